@@ -1,0 +1,1 @@
+#include "System/Version.h"

@@ -1,0 +1,44 @@
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace TestSupport {
+
+std::filesystem::path makeTempDir(const std::string& prefix)
+{
+  std::string templ = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  return std::filesystem::path(buf.data());
+}
+
+std::filesystem::path fixture(const std::string& name)
+{
+  return std::filesystem::path(TAVRIN2_FIXTURES) / name;
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+  if (path.has_parent_path()) {
+    std::filesystem::create_directories(path.parent_path());
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+} // namespace TestSupport

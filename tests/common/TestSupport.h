@@ -1,0 +1,36 @@
+#pragma once
+// Small helpers shared by the test programs.
+#include <filesystem>
+#include <string>
+
+namespace TestSupport {
+
+// A new empty folder under the system temporary folder; the caller removes it.
+std::filesystem::path makeTempDir(const std::string& prefix);
+
+// Path of a checked-in fixture file under tests/fixtures/.
+std::filesystem::path fixture(const std::string& name);
+
+// Whole file as bytes / write bytes to a file (creating folders).
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// A temporary folder removed when the object goes away.
+class TempDir {
+public:
+  explicit TempDir(const std::string& prefix = "tavrin2-test") : path_(makeTempDir(prefix)) {}
+  ~TempDir()
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+  std::filesystem::path path_;
+};
+
+} // namespace TestSupport
