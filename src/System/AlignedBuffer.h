@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+
+namespace System {
+
+// Grow-only memory aligned to 32 bytes. allocMemory reallocates only when the size exceeds the
+// capacity (the old contents are dropped, not copied) and then sets the size.
+class AlignedBuffer {
+public:
+  AlignedBuffer() = default;
+  ~AlignedBuffer();
+  AlignedBuffer(const AlignedBuffer&) = delete;
+  AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+
+  // Failure throws the out-of-memory text (code 14); the buffer is then empty with capacity 0.
+  void allocMemory(std::uint32_t size);
+
+  std::uint8_t* data = nullptr;
+  std::uint32_t capacity = 0;
+  std::uint32_t size = 0;
+};
+
+} // namespace System

@@ -1,0 +1,62 @@
+#pragma once
+// Thin throwing wrapper over a file descriptor. Every reader and writer opens its files here, so
+// open failures carry the same texts everywhere.
+#include <cstdint>
+#include <string>
+
+namespace System {
+
+class File {
+public:
+  // Open modes by number.
+  enum Mode : int {
+    Read = 0,        // read; fails when missing
+    Write = 1,       // write; truncate or create
+    WriteShared = 2, // write, others may read (the log file); truncate or create
+    Update = 3,      // write; open or create, position at the start
+    Temporary = 4,   // read and write; truncate or create; deleted when closed
+  };
+
+  File() = default;
+  File(const std::wstring& path, int mode) { open(path, mode); }
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Closes a held file first. Failure: "failed to open file." with the path as note.
+  void open(const std::wstring& path, int mode);
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+  int handle() const { return fd_; }
+
+  // Exactly size bytes; a short read throws the read-fault text (code 30).
+  void readBlock(void* buffer, std::uint32_t size);
+  // All bytes at the current position; a short write throws the write-fault text (code 29).
+  void write(const void* buffer, std::uint32_t size);
+  void seek(std::int64_t position);
+  std::uint64_t getSize() const;
+  // Flushes written data to the disk (used before a file replaces another).
+  void sync();
+
+  // Whole file as text: UTF-8 when the bytes are valid UTF-8, else CP932. False on any failure
+  // (files over 4 GiB included); a UTF-8 byte-order mark stays as U+FEFF.
+  static bool read(const std::wstring& path, std::wstring& text);
+  // Whole file as bytes; false on any failure.
+  static bool readBytes(const std::wstring& path, std::string& bytes);
+  // Creates the folder and its missing parents; an existing folder is success.
+  static void createDirectory(const std::wstring& path);
+  // The per-user configuration folder (stands in for the shell's known folders).
+  static std::wstring getSystemDirectory(int folderId = 0);
+  // Renames source over destination in one step (both in one folder).
+  static void replaceFile(const std::wstring& source, const std::wstring& destination);
+
+  // Paths in memory are wide; on disk they are UTF-8 bytes.
+  static std::string nativePath(const std::wstring& path);
+  static std::wstring fromNativePath(const std::string& path);
+
+private:
+  int fd_ = -1;
+  std::wstring temporaryPath_;
+};
+
+} // namespace System

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "LogCapture.h"
+#include "System/AlignedBuffer.h"
+#include "System/DataBuffer.h"
+#include "System/File.h"
+#include "System/Text.h"
+#include "TestSupport.h"
+
+using System::File;
+namespace fs = std::filesystem;
+
+namespace {
+std::wstring W(const fs::path& p) { return System::utf8ToWide(p.string()); }
+}
+
+TEST(File, OpenMissingFileThrowsAfterTwoErrorLines)
+{
+  TestSupport::LogCapture log;
+  TestSupport::TempDir dir;
+  const std::wstring path = W(dir / "missing 100%.txt");
+  File f;
+  try {
+    f.open(path, File::Read);
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "failed to open file.\n\n[Note]\n" + System::wideToUtf8(path) + "\n\n[Place]\nSystem::File::open()");
+  }
+  const auto errors = log.at("ERROR");
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].text.rfind("open() failed in System::File::open() [No such file or directory] (HRESULT: 0x80070002)", 0), 0u);
+  EXPECT_EQ(errors[1].text.rfind("failed to open file. in System::File::open()", 0), 0u);
+}
+
+TEST(File, ModesWriteReadAndShortRead)
+{
+  TestSupport::TempDir dir;
+  const std::wstring path = W(dir / "a.bin");
+  {
+    File f(path, File::Write);
+    f.write("hello", 5);
+  }
+  {
+    File f(path, File::Update); // opens without truncating, at the start
+    f.write("J", 1);
+  }
+  EXPECT_EQ(TestSupport::readFile(dir / "a.bin"), "Jello");
+  File r(path, File::Read);
+  EXPECT_EQ(r.getSize(), 5u);
+  char buf[8] = {};
+  r.readBlock(buf, 3);
+  EXPECT_STREQ(buf, "Jel");
+  TestSupport::LogCapture log;
+  try {
+    r.readBlock(buf, 5);
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "The system cannot read from the specified device.\n\n[Place]\nSystem::File::readBlock()");
+  }
+  {
+    File t(W(dir / "x.tmp"), File::Temporary);
+    t.write("abc", 3);
+    EXPECT_TRUE(fs::exists(dir / "x.tmp"));
+  }
+  EXPECT_FALSE(fs::exists(dir / "x.tmp"));
+}
+
+TEST(File, ReadDecodesUtf8OrCp932AsAWhole)
+{
+  TestSupport::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::wstring text;
+  } cases[] = {
+      {"empty", "", L""},
+      {"utf8", "\xE3\x81\x82\nb", L"\u3042\nb"},
+      {"bom", "\xEF\xBB\xBF" "a", L"\uFEFF" "a"},
+      // The second line alone would be valid UTF-8; the whole file is not, so all of it is CP932.
+      {"cp932", "\x82\xA0\nabc", L"\u3042\nabc"},
+  };
+  for (const auto& c : cases) {
+    TestSupport::writeFile(dir / c.name, c.bytes);
+    std::wstring text = L"junk";
+    ASSERT_TRUE(File::read(W(dir / c.name), text)) << c.name;
+    EXPECT_EQ(text, c.text) << c.name;
+  }
+  TestSupport::LogCapture log;
+  std::wstring text;
+  EXPECT_FALSE(File::read(W(dir / "none"), text));
+}
+
+TEST(File, CreateDirectory)
+{
+  TestSupport::TempDir dir;
+  File::createDirectory(W(dir / "a" / "b" / "c"));
+  File::createDirectory(W(dir / "a" / "b" / "c"));
+  EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "c"));
+  TestSupport::writeFile(dir / "file", "x");
+  TestSupport::LogCapture log;
+  try {
+    File::createDirectory(W(dir / "file" / "sub"));
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("mkdir() failed.\n\n[Note]\nHRESULT: 0x80070014\n", 0), 0u) << e.what();
+    EXPECT_NE(std::string(e.what()).find("[Place]\nSystem::File::createDirectory()"), std::string::npos);
+  }
+}
+
+TEST(File, BuffersGrowOnly)
+{
+  System::AlignedBuffer a;
+  a.allocMemory(100);
+  EXPECT_EQ(a.capacity, 100u);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data) % 32, 0u);
+  std::uint8_t* first = a.data;
+  a.allocMemory(10);
+  EXPECT_EQ(a.data, first);
+  EXPECT_EQ(a.size, 10u);
+  EXPECT_EQ(a.capacity, 100u);
+  a.allocMemory(200);
+  EXPECT_EQ(a.capacity, 200u);
+
+  System::DataBuffer d;
+  d.allocMemory(8);
+  d.allocMemory(4);
+  EXPECT_EQ(d.size, 4u);
+  EXPECT_EQ(d.capacity, 8u);
+}
