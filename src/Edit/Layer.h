@@ -1,0 +1,27 @@
+#pragma once
+// Settings of one timeline layer.
+#include <string>
+
+namespace Edit {
+
+class Layer {
+public:
+  explicit Layer(int number = 0) : layer(number) {}
+
+  int x = 0;
+  int y = 0;
+  float volume = 100.0f;
+  float balance = 0.0f;
+  bool hide = false;
+  std::wstring name;
+  bool lock = false;
+  int layer = 0; // equals the index of the entry that holds these settings
+
+  // True when nothing differs from a new layer's settings (the layer number aside).
+  bool isDefault() const
+  {
+    return !hide && !lock && name.empty() && x == 0 && y == 0 && volume == 100.0f && balance == 0.0f;
+  }
+};
+
+} // namespace Edit

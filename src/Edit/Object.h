@@ -1,0 +1,47 @@
+#pragma once
+// One item on a layer: a frame range divided into sections, an effect chain and its switches.
+#include <memory>
+#include <vector>
+
+#include "Edit/EffectManager.h"
+
+namespace Edit {
+
+class Group;
+
+class Object : public EffectManager {
+public:
+  Object(int layer, int start, int end) : startFrame(start), endFrame(end), layerIndex(layer) {}
+  ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  std::shared_ptr<Group> group;
+  int startFrame = 0;
+  int endFrame = 0;             // inclusive
+  std::vector<int> sections;    // boundaries as offsets from the start, ascending
+  int layerIndex = -1;          // -1: in no scene
+  bool clipping = false;
+  bool camera = true;
+  bool selected = false;        // kept equal to membership in the scene's selection
+
+  // Groups.
+  void joinGroup(const std::shared_ptr<Group>& newGroup);
+  void leaveGroup();
+
+  // Sections.
+  int sectionCount() const { return static_cast<int>(sections.size()) + 1; }
+  int getSectionIndex(int frame) const;
+  int getSectionStart(int index) const;
+  int getSectionLength(int index) const;
+  bool isInnerSectionFrame(int frame) const;
+  bool canCreateSection(int frame) const;
+  // Adds a boundary at (or after) the frame; returns the boundary's index or -1 when none fits.
+  int insertSection(int frame);
+  // Removes boundary index - 1; false when there is no such boundary.
+  bool eraseSection(int index);
+  // The absolute frame of every section point: start, each boundary, end.
+  std::vector<int> getFrameList() const;
+};
+
+} // namespace Edit

@@ -1,0 +1,23 @@
+#pragma once
+// Undo state of an object's effect chain: the instances themselves, shared with the chain.
+#include <memory>
+#include <vector>
+
+namespace Effect {
+class EffectBase;
+}
+
+namespace Edit {
+
+class Object;
+class UpdateSection;
+
+struct ObjectUndoEffect {
+  std::vector<std::shared_ptr<Effect::EffectBase>> chain;
+
+  void capture(const Object& object);
+  void restore(const std::shared_ptr<Object>& object, UpdateSection& section) const;
+  static bool commit(ObjectUndoEffect& before, ObjectUndoEffect& after) { return before.chain != after.chain; }
+};
+
+} // namespace Edit

@@ -1,0 +1,59 @@
+#pragma once
+// The root of the document: scenes by id, the scene shown last, the file path, the scene
+// clipboard and data kept for general plug-ins.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Edit {
+
+class Scene;
+
+class Project {
+public:
+  // 64-bit FNV-1a over the four bytes of the id, least significant byte first.
+  struct SceneIdHash {
+    size_t operator()(int id) const noexcept
+    {
+      const uint32_t bits = static_cast<uint32_t>(id);
+      uint64_t h = 0xcbf29ce484222325ull;
+      for (int i = 0; i < 4; ++i) {
+        h ^= (bits >> (8 * i)) & 0xff;
+        h *= 0x100000001b3ull;
+      }
+      return static_cast<size_t>(h);
+    }
+  };
+  using PluginData = std::unordered_map<std::string, std::unordered_map<std::string, std::string>>;
+
+  Project();
+  ~Project();
+  Project(const Project&) = delete;
+  Project& operator=(const Project&) = delete;
+
+  std::wstring filePath;
+  int currentSceneId = 0;
+  std::unordered_map<int, std::shared_ptr<Scene>, SceneIdHash> scenes;
+  PluginData pluginData;
+  std::shared_ptr<Scene> sceneClipboard;
+
+  std::shared_ptr<Scene> findScene(int id) const;
+  std::shared_ptr<Scene> getOrCreateScene(int id);
+  int getNewSceneId() const;
+  void deleteScene(int id);
+  std::vector<std::shared_ptr<Scene>> getSceneList() const;
+  void moveSceneOrderBefore(const std::shared_ptr<Scene>& scene, const std::shared_ptr<Scene>& target);
+  void moveSceneOrderAfter(const std::shared_ptr<Scene>& scene, const std::shared_ptr<Scene>& target);
+  std::shared_ptr<Scene> getClipboardScene() const;
+  void clear();
+  // Root 0, the other scenes 1, 2, ... in ascending order of their current orders.
+  void renumberSceneOrders();
+
+private:
+  int nextOrder() const;
+  int orderOf(const std::shared_ptr<Scene>& target) const;
+};
+
+} // namespace Edit

@@ -1,0 +1,30 @@
+#pragma once
+// A read of the document from any thread: holds the project lock shared and the scene that was
+// current when it was taken.
+#include <memory>
+#include <shared_mutex>
+
+namespace Event {
+class EventService;
+}
+
+namespace Edit {
+
+class EditService;
+class Scene;
+
+class ReadSection {
+public:
+  explicit ReadSection(EditService& service);
+  ~ReadSection();
+  ReadSection(const ReadSection&) = delete;
+  ReadSection& operator=(const ReadSection&) = delete;
+
+  Event::EventService* eventService;
+  std::shared_ptr<Scene> scene;
+
+private:
+  std::shared_mutex* heldLock_;
+};
+
+} // namespace Edit

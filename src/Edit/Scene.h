@@ -1,0 +1,70 @@
+#pragma once
+// One timeline: its layers and objects, video and audio format, cursor and view state, grid and
+// tempo display, focused object, selection and undo history.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Edit/FrameZoom.h"
+#include "Edit/LayerObjectManager.h"
+#include "Edit/SceneDefaults.h"
+#include "Edit/Selection.h"
+#include "Effect/CameraView.h"
+#include "Undo/UndoHistory.h"
+
+namespace Edit {
+
+class Object;
+
+class Scene : public LayerObjectManager {
+public:
+  Scene(int id, int displayOrder);
+  ~Scene() override;
+
+  Undo::UndoHistory undoHistory;
+  std::wstring name;
+  int id = 0;
+  int videoRate = 30;
+  int videoScale = 1;
+  int width = 1920;
+  int height = 1080;
+  std::array<float, 4> background{0.0f, 0.0f, 0.0f, 0.0f};
+  int audioRate = 48000;
+  int cursorFrame = 0;
+  int cursorLayer = 0;
+  std::shared_ptr<Object> focusObject;
+  int selectFirstFrame = -1;
+  int selectLastFrame = -1;
+  int rangeAnchorFrame = 0;
+  bool playing = false;
+  int playPosition = 0;
+  float tempoBeatPerMinute = 120.0f;
+  int tempoBeatTime = 4;
+  float tempoOffsetTime = 0.0f;
+  std::vector<int> gridX;
+  std::vector<int> gridY;
+  int gridWidth = 200;
+  int gridHeight = 200;
+  float gridStep = 200.0f;
+  float gridRange = 10000.0f;
+  Effect::CameraView cameraView;
+  int displayFrame = 0;
+  int displayLayer = 0;
+  FrameZoom zoom;
+  Selection selection;
+  int displayOrder = 0;
+
+  static std::wstring makeDefaultName(int id);
+  static std::vector<int> parseIntList(const std::wstring& text);
+  static std::wstring formatIntList(const std::vector<int>& list);
+
+  // Copies format, cursor, view state, every object and every layer's settings of another scene;
+  // name, id, display order, focus, selection and undo history stay.
+  void copyFrom(const Scene& other);
+  bool anyTargetObject(const std::function<bool(const Object&)>& predicate) const;
+};
+
+} // namespace Edit

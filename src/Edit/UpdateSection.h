@@ -1,0 +1,56 @@
+#pragma once
+// One edit transaction on the UI thread: holds the project lock exclusively while the document
+// changes, then normalises layers, commits the undo step, releases the lock and only then tells
+// the listeners what changed.
+#include <memory>
+#include <shared_mutex>
+
+namespace Event {
+class EventService;
+}
+
+namespace Edit {
+
+class EditService;
+class Object;
+class Scene;
+
+class UpdateSection {
+public:
+  explicit UpdateSection(EditService& service);
+  ~UpdateSection();
+  UpdateSection(const UpdateSection&) = delete;
+  UpdateSection& operator=(const UpdateSection&) = delete;
+
+  // Opens the pending undo step of this section once; call before the first push.
+  void beginUndoStep();
+
+  EditService& service;
+  Event::EventService* eventService;
+  std::shared_ptr<Scene> scene;
+  bool updateLayers = false;
+  bool rebuildSetting = false;
+  bool resetSettingSection = false;
+  bool refreshSettingValues = false;
+  bool refreshTimeSetting = false;
+  bool refreshColorSetting = false;
+  bool refreshTextSetting = false;
+  bool notifyObjectEdited = false;
+  bool notifyLayerEdited = false;
+  bool notifyScene = false;
+  bool notifyFocus = false;
+  bool notifyCursorFrame = false;
+  bool notifyCursorLayer = false;
+  std::shared_ptr<Object> editedObject;
+  int sceneId = 0;
+  bool undoStepOpened = false;
+
+private:
+  void close() noexcept;
+  void callListeners() noexcept;
+  static void reportCloseFailure(const char* text) noexcept;
+
+  std::shared_mutex* heldLock_ = nullptr;
+};
+
+} // namespace Edit

@@ -1,0 +1,149 @@
+#include "Undo/UndoService.h"
+
+#include <algorithm>
+
+#include "Edit/EditService.h"
+#include "Edit/Layer.h"
+#include "Edit/LayerUndoUpdate.h"
+#include "Edit/Object.h"
+#include "Edit/ObjectUndoCreateDelete.h"
+#include "Edit/ObjectUndoEffect.h"
+#include "Edit/ObjectUndoFlag.h"
+#include "Edit/ObjectUndoGroup.h"
+#include "Edit/ObjectUndoSection.h"
+#include "Edit/ObjectUndoUpdate.h"
+#include "Edit/UpdateSection.h"
+#include "Undo/UndoItem.h"
+#include "Undo/UndoItemTemplate.h"
+
+namespace Undo {
+
+namespace {
+void logInfo(const char*, const char*, int) {}
+} // namespace
+
+UndoHistory::UndoHistory() = default;
+UndoHistory::~UndoHistory() = default;
+
+UndoService::UndoService() = default;
+UndoService::~UndoService() = default;
+
+void UndoService::pushItem(std::unique_ptr<UndoItem> item) { pendingItems_.push_back(std::move(item)); }
+
+void UndoService::pushObjectUpdate(const std::shared_ptr<Edit::Object>& object)
+{
+  pushItem(std::make_unique<UndoItemTemplate<Edit::Object, Edit::ObjectUndoUpdate>>(object));
+}
+
+void UndoService::pushObjectCreate(const std::shared_ptr<Edit::Object>& object)
+{
+  using Item = UndoItemTemplate<Edit::Object, Edit::ObjectUndoCreateDelete>;
+  pushItem(std::make_unique<Item>(object, Edit::ObjectUndoCreateDelete{-1}, Item::GivenBefore{}));
+}
+
+void UndoService::pushObjectDelete(const std::shared_ptr<Edit::Object>& object)
+{
+  pushItem(std::make_unique<UndoItemTemplate<Edit::Object, Edit::ObjectUndoCreateDelete>>(object));
+}
+
+void UndoService::pushObjectSection(const std::shared_ptr<Edit::Object>& object)
+{
+  pushItem(std::make_unique<UndoItemTemplate<Edit::Object, Edit::ObjectUndoSection>>(object));
+}
+
+void UndoService::pushObjectGroup(const std::shared_ptr<Edit::Object>& object)
+{
+  pushItem(std::make_unique<UndoItemTemplate<Edit::Object, Edit::ObjectUndoGroup>>(object));
+}
+
+void UndoService::pushObjectEffect(const std::shared_ptr<Edit::Object>& object)
+{
+  pushItem(std::make_unique<UndoItemTemplate<Edit::Object, Edit::ObjectUndoEffect>>(object));
+}
+
+void UndoService::pushObjectFlag(const std::shared_ptr<Edit::Object>& object)
+{
+  pushItem(std::make_unique<UndoItemTemplate<Edit::Object, Edit::ObjectUndoFlag>>(object));
+}
+
+void UndoService::pushLayerUpdate(const std::shared_ptr<Edit::Layer>& layer)
+{
+  pushItem(std::make_unique<UndoItemTemplate<Edit::Layer, Edit::LayerUndoUpdate>>(layer));
+}
+
+void UndoService::beginStep()
+{
+  stepOpen_ = true;
+  pendingItems_.clear();
+}
+
+void UndoService::commitStep()
+{
+  stepOpen_ = false;
+  UndoStep step;
+  auto pending = std::move(pendingItems_);
+  pendingItems_.clear();
+  for (auto& item : pending)
+    if (item->commit())
+      step.push_back(std::move(item));
+  if (step.empty())
+    return;
+  if (currentHistory_) {
+    auto& history = *currentHistory_;
+    const size_t undone = std::min(history.position, history.steps.size());
+    history.steps.erase(history.steps.begin(), history.steps.begin() + static_cast<std::ptrdiff_t>(undone));
+    history.position = 0;
+    history.steps.push_front(std::move(step));
+    const size_t limit = static_cast<size_t>(std::max(undoMax_, 0));
+    while (history.steps.size() > limit)
+      history.steps.pop_back();
+  }
+  modified_ = true;
+}
+
+bool UndoService::canUndo() const
+{
+  return currentHistory_ && currentHistory_->position < currentHistory_->steps.size();
+}
+
+bool UndoService::canRedo() const { return currentHistory_ && currentHistory_->position > 0; }
+
+void UndoService::replay(UndoStep& step, bool backwards)
+{
+  Edit::UpdateSection section(*editService_);
+  section.notifyObjectEdited = true;
+  section.refreshTimeSetting = true;
+  if (backwards) {
+    for (auto it = step.rbegin(); it != step.rend(); ++it)
+      (*it)->undo(section);
+  } else {
+    for (auto& item : step)
+      item->redo(section);
+  }
+}
+
+void UndoService::undo()
+{
+  if (!canUndo() || !editService_)
+    return;
+  auto& history = *currentHistory_;
+  UndoStep& step = history.steps[history.position];
+  history.position += 1;
+  logInfo("Undo::UndoService::undo", "Undo: %d", static_cast<int>(step.size()));
+  replay(step, true);
+}
+
+void UndoService::redo()
+{
+  if (!canRedo() || !editService_)
+    return;
+  auto& history = *currentHistory_;
+  history.position -= 1;
+  if (history.position >= history.steps.size())
+    return;
+  UndoStep& step = history.steps[history.position];
+  logInfo("Undo::UndoService::redo", "Redo: %d", static_cast<int>(step.size()));
+  replay(step, false);
+}
+
+} // namespace Undo

@@ -1,0 +1,72 @@
+#pragma once
+// Undo by records: before a change each target's state is pushed; committing a step keeps the
+// records whose target changed; undo and redo replay a step of the current scene's history.
+#include <memory>
+#include <vector>
+
+#include "Undo/UndoHistory.h"
+
+namespace Effect {
+class EffectBase;
+}
+namespace Edit {
+class EditService;
+class Layer;
+class Object;
+} // namespace Edit
+
+namespace Undo {
+
+class UndoItem;
+
+class UndoService {
+public:
+  static constexpr int kDefaultUndoMax = 100;
+
+  UndoService();
+  ~UndoService();
+  UndoService(const UndoService&) = delete;
+  UndoService& operator=(const UndoService&) = delete;
+
+  void setEditService(Edit::EditService* service) { editService_ = service; }
+  void setCurrentHistory(UndoHistory* history) { currentHistory_ = history; }
+  UndoHistory* getCurrentHistory() const { return currentHistory_; }
+
+  int getUndoMax() const { return undoMax_; }
+  void setUndoMax(int value) { undoMax_ = value; }
+
+  void pushObjectUpdate(const std::shared_ptr<Edit::Object>& object);
+  void pushObjectCreate(const std::shared_ptr<Edit::Object>& object);
+  void pushObjectDelete(const std::shared_ptr<Edit::Object>& object);
+  void pushObjectSection(const std::shared_ptr<Edit::Object>& object);
+  void pushObjectGroup(const std::shared_ptr<Edit::Object>& object);
+  void pushObjectEffect(const std::shared_ptr<Edit::Object>& object);
+  void pushObjectFlag(const std::shared_ptr<Edit::Object>& object);
+  void pushLayerUpdate(const std::shared_ptr<Edit::Layer>& layer);
+  // Records built by their owner (layer moves, insertions and deletions).
+  void pushItem(std::unique_ptr<UndoItem> item);
+
+  void beginStep();
+  void commitStep();
+  void undo();
+  void redo();
+  bool canUndo() const;
+  bool canRedo() const;
+
+  bool isStepOpen() const { return stepOpen_; }
+  bool isModified() const { return modified_; }
+  void setModified(bool modified) { modified_ = modified; }
+  size_t getPendingCount() const { return pendingItems_.size(); }
+
+private:
+  void replay(UndoStep& step, bool backwards);
+
+  int undoMax_ = kDefaultUndoMax;
+  Edit::EditService* editService_ = nullptr;
+  UndoHistory* currentHistory_ = nullptr;
+  std::vector<std::unique_ptr<UndoItem>> pendingItems_;
+  bool modified_ = false;
+  bool stepOpen_ = false;
+};
+
+} // namespace Undo
