@@ -7,6 +7,7 @@
 
 #include "Edit/Group.h"
 #include "Edit/Object.h"
+#include "System/Exception.h"
 
 namespace Edit {
 
@@ -17,7 +18,7 @@ LayerObjectManager::~LayerObjectManager() = default;
 void LayerObjectManager::checkLayerIndex(int index, const char* place)
 {
   if (index < 0 || index >= kLayerLimit)
-    throw std::out_of_range(std::string("layer index out of range. (") + std::to_string(index) + ") in " + place + "()");
+    throw System::makeException(place, "layer index out of range.", std::to_string(index));
 }
 
 const LayerEntry& LayerObjectManager::getLayerEntry(int index) const

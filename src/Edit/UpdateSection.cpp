@@ -1,11 +1,11 @@
 #include "Edit/UpdateSection.h"
 
-#include <cstdio>
 #include <exception>
 
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
+#include "System/Log.h"
 #include "Undo/UndoService.h"
 
 namespace Edit {
@@ -63,7 +63,7 @@ void UpdateSection::callListeners() noexcept {}
 
 void UpdateSection::reportCloseFailure(const char* text) noexcept
 {
-  std::fprintf(stderr, "Edit::UpdateSection::~UpdateSection: %s\n", text);
+  System::Log::error("Edit::UpdateSection::~UpdateSection", "%s", text);
 }
 
 } // namespace Edit

@@ -15,12 +15,9 @@
 #include "Edit/UpdateSection.h"
 #include "Undo/UndoItem.h"
 #include "Undo/UndoItemTemplate.h"
+#include "System/Log.h"
 
 namespace Undo {
-
-namespace {
-void logInfo(const char*, const char*, int) {}
-} // namespace
 
 UndoHistory::UndoHistory() = default;
 UndoHistory::~UndoHistory() = default;
@@ -129,7 +126,7 @@ void UndoService::undo()
   auto& history = *currentHistory_;
   UndoStep& step = history.steps[history.position];
   history.position += 1;
-  logInfo("Undo::UndoService::undo", "Undo: %d", static_cast<int>(step.size()));
+  System::Log::info("Undo::UndoService::undo", "Undo: %d", static_cast<int>(step.size()));
   replay(step, true);
 }
 
@@ -142,7 +139,7 @@ void UndoService::redo()
   if (history.position >= history.steps.size())
     return;
   UndoStep& step = history.steps[history.position];
-  logInfo("Undo::UndoService::redo", "Redo: %d", static_cast<int>(step.size()));
+  System::Log::info("Undo::UndoService::redo", "Redo: %d", static_cast<int>(step.size()));
   replay(step, false);
 }
 

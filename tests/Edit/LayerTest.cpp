@@ -41,10 +41,10 @@ TEST(LayerObjectManager, EmptySceneAndTheSharedEmptyEntry)
 
   // Nothing that is handed a bad index reaches the empty entry.
   auto object = layers.addObject(0, 0, 9);
-  EXPECT_THROW(layers.setObjectLayer(object, -1), std::out_of_range);
-  EXPECT_THROW(layers.ensureLayer(-3), std::out_of_range);
-  EXPECT_THROW(layers.addObject(-1, 0, 1), std::out_of_range);
-  EXPECT_THROW(layers.ensureLayer(LayerObjectManager::kLayerLimit), std::out_of_range);
+  EXPECT_THROW(layers.setObjectLayer(object, -1), std::runtime_error);
+  EXPECT_THROW(layers.ensureLayer(-3), std::runtime_error);
+  EXPECT_THROW(layers.addObject(-1, 0, 1), std::runtime_error);
+  EXPECT_THROW(layers.ensureLayer(LayerObjectManager::kLayerLimit), std::runtime_error);
   EXPECT_FALSE(layers.moveLayer(0, 100));
   EXPECT_EQ(layers.getMediaObjectAtFrame(100, 0, 0), nullptr);
   Object loose(-1, 0, 5);
