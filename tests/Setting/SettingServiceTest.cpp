@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "LogCapture.h"
+#include "Setting/SectionBinding.h"
+#include "Setting/SettingService.h"
+#include "Setting/SettingValue.h"
+#include "System/FileName.h"
+#include "System/Text.h"
+#include "TestSupport.h"
+
+using Setting::SettingService;
+namespace fs = std::filesystem;
+
+namespace {
+std::wstring W(const fs::path& p) { return System::utf8ToWide(p.string()); }
+
+int g_listenerCalls = 0;
+Setting::SettingValue<int> g_separator{[](SettingService& s) {
+  ++g_listenerCalls;
+  return s.styleLayout.getValue("WindowSeparatorSize").toInt(5);
+}};
+
+// An installation folder with its own shipped files and an empty user data folder.
+class SettingsFixture : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    TestSupport::writeFile(install / "system.conf", "[Config]\nWorkerThreadPriority=0\nShadowBufferSize=1024\n");
+    TestSupport::writeFile(install / "style.conf",
+                           "[Layout]\nTitleHeaderHeight=22\nOne=1\nText=abc\nWindowSeparatorSize=5\n"
+                           "[Font]\nControl=9,Yu Gothic UI,extra\nSmall=8\nName=x\n[Color]\nAnchor=ff0000\n");
+    TestSupport::writeFile(install / "effect.conf", "[E]\nk=v\n");
+    System::FileName::initializeVariableList(W(install.path()));
+    appData = fs::path(System::wideToUtf8(System::FileName::getVariable(L"%AppData%")));
+    fs::remove(appData / "tavrin2.ini");
+    fs::remove(appData / "style.conf");
+  }
+  void TearDown() override
+  {
+    fs::remove(appData / "tavrin2.ini");
+    fs::remove(appData / "style.conf");
+    System::FileName::initializeVariableList();
+  }
+  TestSupport::TempDir install;
+  fs::path appData;
+};
+} // namespace
+
+TEST_F(SettingsFixture, FirstRunUsesShippedFilesAndWritesMainSettingsAtExit)
+{
+  const int before = g_listenerCalls;
+  {
+    SettingService& s = SettingService::acquire();
+    EXPECT_EQ(SettingService::Get(), &s);
+    EXPECT_EQ(s.system.config.getValue("ShadowBufferSize").toInt(), 1024);
+    EXPECT_EQ(s.ProjectWidth, 1920);
+    EXPECT_EQ(s.GridX, L"16,-16");
+    EXPECT_FLOAT_EQ(s.TempoBeatPerMinute, 120.0f);
+    EXPECT_EQ(s.effectConf.findSection("E").findValue("k").text, "v");
+    EXPECT_EQ(g_listenerCalls, before + 1);
+    EXPECT_EQ(g_separator.get(), 5);
+    EXPECT_GT(s.system.memorySize, 0);
+    s.ProjectWidth = 1280;
+    SettingService::acquire(); // a second holder
+    SettingService::release();
+    EXPECT_NE(SettingService::Get(), nullptr);
+    EXPECT_FALSE(fs::exists(appData / "tavrin2.ini"));
+    SettingService::release();
+  }
+  EXPECT_EQ(SettingService::Get(), nullptr);
+  EXPECT_EQ(SettingService::getMainSettings(), nullptr);
+  const std::string written = TestSupport::readFile(appData / "tavrin2.ini");
+  EXPECT_NE(written.find("[Edit]\r\n"), std::string::npos);
+  EXPECT_NE(written.find("ProjectWidth=1280\r\n"), std::string::npos);
+  EXPECT_NE(written.find("TempoBeatPerMinute=120.000000\r\n"), std::string::npos);
+
+  // The next run reads it back.
+  SettingService& again = SettingService::acquire();
+  EXPECT_EQ(again.ProjectWidth, 1280);
+  SettingService::release();
+}
+
+TEST_F(SettingsFixture, UserStyleOverridesSingleKeys)
+{
+  TestSupport::writeFile(appData / "style.conf", "[Layout]\nTitleHeaderHeight=30\n");
+  SettingService& s = SettingService::acquire();
+  EXPECT_EQ(s.styleLayout.getValue("TitleHeaderHeight").toInt(), 30);
+  EXPECT_EQ(s.styleLayout.getValue("One").toInt(), 1);
+  EXPECT_EQ(s.styleColor.getValue("Anchor").toRGBA().r, 1.0f);
+  SettingService::release();
+}
+
+TEST_F(SettingsFixture, DpiScalingOfLayoutAndFont)
+{
+  TestSupport::writeFile(appData / "tavrin2.ini", "[Direct3D]\nHighDpiMode=1\n");
+  SettingService::setSystemDpiQuery([] { return 144; });
+  SettingService& s = SettingService::acquire();
+  SettingService::setSystemDpiQuery(nullptr);
+  EXPECT_FLOAT_EQ(s.getUiScale(), 1.5f);
+  EXPECT_EQ(s.styleLayout.getValue("TitleHeaderHeight").text, "33");
+  EXPECT_EQ(s.styleLayout.getValue("One").text, "2");
+  EXPECT_EQ(s.styleLayout.getValue("Text").text, "abc");
+  EXPECT_EQ(s.styleFont.getValue("Control").text, "14,Yu Gothic UI");
+  EXPECT_EQ(s.styleFont.getValue("Small").text, "12");
+  EXPECT_EQ(s.styleFont.getValue("Name").text, "x");
+  EXPECT_EQ(g_separator.get(), 8); // listeners run after scaling
+  SettingService::release();
+  // The scaled texts never reach a file.
+  EXPECT_EQ(TestSupport::readFile(install / "style.conf").find("33"), std::string::npos);
+}
+
+TEST_F(SettingsFixture, TypedSectionsOfOwnersWriteBackBeforeTheFileIsSaved)
+{
+  TestSupport::writeFile(appData / "tavrin2.ini", "[Edit]\nGridWidth=300\n[Panel]\nWidth=abc\nOther=keep\n");
+  SettingService::acquire();
+  {
+    System::Config::Section section{"Panel"};
+    std::int32_t width;
+    System::Config::Int pWidth{section, "Width", &width, 640};
+    Setting::SectionBinding binding{section};
+    EXPECT_EQ(width, 640);
+    width = 800;
+  }
+  EXPECT_EQ(SettingService::Get()->GridWidth, 300);
+  SettingService::release();
+  const std::string written = TestSupport::readFile(appData / "tavrin2.ini");
+  EXPECT_NE(written.find("Width=800\r\n"), std::string::npos);
+  EXPECT_NE(written.find("Other=keep\r\n"), std::string::npos);
+  EXPECT_NE(written.find("GridWidth=300\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsFixture, WithoutAServiceSectionsTakeTheirDefaults)
+{
+  System::Config::Section section{"Loose"};
+  std::int32_t v = 99;
+  System::Config::Int pV{section, "V", &v, 3};
+  Setting::SectionBinding binding{section};
+  EXPECT_EQ(v, 3);
+}
+
+TEST_F(SettingsFixture, UnwritableFolderKeepsTheOldFile)
+{
+  TestSupport::writeFile(appData / "tavrin2.ini", "[Edit]\nProjectWidth=640\n");
+  TestSupport::LogCapture log;
+  SettingService& s = SettingService::acquire();
+  s.ProjectWidth = 1;
+  // The main file cannot be replaced: a folder stands where its temporary file would go.
+  const fs::path blocker = appData / ("tavrin2.ini." + std::to_string(::getpid()) + ".tmp");
+  fs::create_directory(blocker);
+  SettingService::release();
+  fs::remove(blocker);
+  EXPECT_EQ(TestSupport::readFile(appData / "tavrin2.ini"), "[Edit]\nProjectWidth=640\n");
+  bool reported = false;
+  for (const auto& l : log.at("ERROR")) {
+    reported = reported || l.text.rfind("failed to open file.", 0) == 0;
+  }
+  EXPECT_TRUE(reported);
+}
+
+TEST(SettingServiceSystem, KeyboardMetrics)
+{
+  SettingService::System sys;
+  sys.setKeyboardSettings(0, 31);
+  EXPECT_EQ(sys.keyRepeatDelay, 250);
+  EXPECT_EQ(sys.keyRepeatInterval, 30);
+}
