@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "Setting/SettingService.h"
+
 namespace Edit {
 
 namespace {
@@ -47,22 +49,22 @@ std::optional<std::pair<int, int>> parsePair(const std::string& value)
   return std::make_pair(*rate, *scale);
 }
 
-FrameRate::Entries& configured()
+} // namespace
+
+FrameRate::Entries FrameRate::configuredEntries()
 {
-  static FrameRate::Entries entries;
+  Entries entries;
+  if (const auto* settings = Setting::SettingService::Get())
+    for (const auto& [key, value] : *settings->system.frameRate.getSection().keys)
+      entries.emplace_back(key, value.text);
   return entries;
 }
 
-} // namespace
-
-const FrameRate::Entries& FrameRate::configuredEntries() { return configured(); }
-void FrameRate::setConfiguredEntries(Entries entries) { configured() = std::move(entries); }
-
-double FrameRate::toNumber(int rate, int scale) { return toNumber(configured(), rate, scale); }
+double FrameRate::toNumber(int rate, int scale) { return toNumber(configuredEntries(), rate, scale); }
 
 void FrameRate::fromNumber(double number, int& rate, int& scale)
 {
-  fromNumber(configured(), number, rate, scale);
+  fromNumber(configuredEntries(), number, rate, scale);
 }
 
 double FrameRate::toNumber(const Entries& entries, int rate, int scale)

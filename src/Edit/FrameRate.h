@@ -11,7 +11,7 @@ class FrameRate {
 public:
   using Entries = std::vector<std::pair<std::string, std::string>>;
 
-  // Against the configured list.
+  // Against the "FrameRate" section of system.conf.
   static double toNumber(int rate, int scale);
   static void fromNumber(double number, int& rate, int& scale);
 
@@ -19,9 +19,8 @@ public:
   static double toNumber(const Entries& entries, int rate, int scale);
   static void fromNumber(const Entries& entries, double number, int& rate, int& scale);
 
-  // The configured list; empty until a list is installed.
-  static const Entries& configuredEntries();
-  static void setConfiguredEntries(Entries entries);
+  // The entries of the "FrameRate" section of system.conf (empty without a settings service).
+  static Entries configuredEntries();
 };
 
 } // namespace Edit

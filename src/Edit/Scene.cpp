@@ -7,19 +7,36 @@
 
 #include "Edit/Group.h"
 #include "Edit/Object.h"
+#include "Setting/SettingService.h"
 #include "Undo/UndoItem.h"
 
 namespace Edit {
 
-SceneDefaults& SceneDefaults::current()
+SceneDefaults SceneDefaults::current()
 {
-  static SceneDefaults defaults;
-  return defaults;
+  SceneDefaults d;
+  if (const auto* settings = Setting::SettingService::Get()) {
+    d.videoRate = settings->ProjectVideoRate;
+    d.videoScale = settings->ProjectVideoScale;
+    d.width = settings->ProjectWidth;
+    d.height = settings->ProjectHeight;
+    d.audioRate = settings->ProjectAudioRate;
+    d.tempoBeatPerMinute = settings->TempoBeatPerMinute;
+    d.tempoBeatTime = settings->TempoBeatTime;
+    d.tempoOffsetTime = settings->TempoOffsetTime;
+    d.gridWidth = settings->GridWidth;
+    d.gridHeight = settings->GridHeight;
+    d.gridX = settings->GridX;
+    d.gridY = settings->GridY;
+    d.gridStep = settings->GridStep;
+    d.gridRange = settings->GridRange;
+  }
+  return d;
 }
 
 Scene::Scene(int sceneId, int order) : id(sceneId), displayOrder(order)
 {
-  const SceneDefaults& d = SceneDefaults::current();
+  const SceneDefaults d = SceneDefaults::current();
   name = makeDefaultName(sceneId);
   videoRate = d.videoRate;
   videoScale = d.videoScale;

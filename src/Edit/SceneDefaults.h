@@ -20,8 +20,8 @@ struct SceneDefaults {
   float gridStep = 200.0f;
   float gridRange = 10000.0f;
 
-  // The current values; the settings service keeps them.
-  static SceneDefaults& current();
+  // The current "Edit" settings of the settings service; these defaults without one.
+  static SceneDefaults current();
 };
 
 } // namespace Edit

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "Setting/SectionBinding.h"
+#include "System/Config.h"
 #include "Undo/UndoHistory.h"
 
 namespace Effect {
@@ -61,7 +63,11 @@ public:
 private:
   void replay(UndoStep& step, bool backwards);
 
-  int undoMax_ = kDefaultUndoMax;
+  // Settings section "Undo": the number of steps kept per scene.
+  System::Config::Section section_{"Undo"};
+  int32_t undoMax_ = kDefaultUndoMax;
+  System::Config::Int pUndoMax_{section_, "UndoMax", &undoMax_, kDefaultUndoMax};
+  Setting::SectionBinding binding_{section_};
   Edit::EditService* editService_ = nullptr;
   UndoHistory* currentHistory_ = nullptr;
   std::vector<std::unique_ptr<UndoItem>> pendingItems_;

@@ -61,3 +61,29 @@ TEST(FrameRate, UsesTheListAndSkipsUnreadableEntries)
   EXPECT_EQ(rate, 5994);
   EXPECT_EQ(scale, 100);
 }
+
+#include "Edit/Scene.h"
+#include "Setting/SettingService.h"
+
+TEST(FrameRate, ReadsTheShippedListAndScenesTakeTheEditSettings)
+{
+  auto& settings = Setting::SettingService::acquire();
+  EXPECT_DOUBLE_EQ(FrameRate::toNumber(30000, 1001), 29.97);
+  int rate = 0, scale = 0;
+  FrameRate::fromNumber(59.94, rate, scale);
+  EXPECT_EQ(rate, 60000);
+  EXPECT_EQ(scale, 1001);
+
+  const int width = settings.ProjectWidth;
+  settings.ProjectWidth = 640;
+  settings.ProjectAudioRate = 48000;
+  settings.GridX = L"8,x";
+  Edit::Scene scene(1, 0);
+  EXPECT_EQ(scene.width, 640);
+  EXPECT_EQ(scene.audioRate, 48000);
+  EXPECT_EQ(scene.gridX, std::vector<int>{8});
+  settings.ProjectWidth = width;
+  settings.ProjectAudioRate = 44100;
+  settings.GridX = L"16,-16";
+  Setting::SettingService::release();
+}
