@@ -1,0 +1,94 @@
+#pragma once
+// Abstract base of every effect: inputs, outputs, filters, controls, script and plug-in effects.
+// An effect carries its display name (the key files and menus use), its type bytes, three user
+// flags and the ordered list of its items; the items themselves are members of the concrete class.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Effect/EffectTypes.h"
+
+namespace Effect {
+
+struct EffectEvent;
+
+class EffectBase {
+public:
+  virtual ~EffectBase();
+  EffectBase(const EffectBase&) = delete;
+  EffectBase& operator=(const EffectBase&) = delete;
+
+  // Rendering (the processing side of each class fills these in).
+  virtual VideoImage inputVideo(Render::ObjectContext& context);
+  virtual void preInputVideo(Render::ObjectContext& context);
+  virtual void outputVideo(Render::ObjectContext& context, VideoImage image);
+  virtual void collectAnchors(Render::ObjectContext& context, int width, int height);
+  virtual void getOutputView(OutputView& view, Render::ObjectContext& context);
+  // Owns the image it is given; the base releases it and throws.
+  virtual VideoImage filterVideo(VideoImage image, Render::ObjectContext& context);
+  virtual void controlVideo(Render::ObjectContext& context);
+  virtual AudioSamples inputAudio(Render::AudioObjectContext& context);
+  virtual void preInputAudio(Render::AudioObjectContext& context);
+  virtual void outputAudio(Render::AudioObjectContext& context, AudioSamples samples);
+  virtual AudioSamples filterAudio(AudioSamples samples, Render::AudioObjectContext& context);
+  virtual void controlAudio(Render::AudioObjectContext& context);
+
+  // Identity and queries.
+  virtual EffectDefine* getDefaultInput();
+  virtual std::wstring getDisplayName();
+  virtual int queryMedia(int code);
+  virtual int getLayerRange();
+  virtual std::shared_ptr<Media::WaveformBuffer> getWaveform();
+  virtual double getWaveformPosition(Render::ObjectContext& context);
+
+  // Interaction.
+  virtual bool anchorEvent(Anchor::AnchorDrag& drag);
+  virtual bool itemEvent(EffectEvent& event);
+  virtual bool acceptsDroppedFile(const std::wstring& path);
+  virtual void onRegistered();
+  virtual void updateItemVisibility();
+  virtual void customizeItemControls(Component::EffectSetting& block);
+
+  // Instances and shared GPU resources.
+  virtual std::shared_ptr<EffectBase> create() = 0;
+  virtual void createCommonResource();
+  virtual void shareResource(EffectBase& prototype);
+
+  // Reports a change made in the object setting window to the effect when the item asks for it.
+  static void notifyItemChange(Edit::UpdateSection* section, Edit::Object* object,
+                               const std::shared_ptr<EffectBase>& effect, EffectItem& item);
+
+  // Copies every item value (and hidden flag) from another instance of the same effect.
+  void setItemData(const EffectBase& other);
+
+  // The item of the given name, or none.
+  EffectItem* findItem(const std::wstring& name) const;
+
+  // Next id of the process-wide counter (the first effect of a run gets 1).
+  static int64_t nextInstanceId();
+
+  int64_t instanceId;
+  const wchar_t* displayName;
+  EffectType type;
+  MediaType media;
+  uint8_t attribute;
+  const wchar_t* category;
+  std::vector<EffectItem*> items;
+  uint8_t disabled = 0;
+  uint8_t folded = 0;
+  uint8_t locked = 0;
+
+protected:
+  EffectBase(const wchar_t* displayName, EffectType type, MediaType media, uint8_t attribute);
+  EffectBase(const wchar_t* displayName, EffectType type, MediaType media)
+      : EffectBase(displayName, type, media, static_cast<uint8_t>(media))
+  {
+  }
+
+private:
+  static std::atomic<int64_t> counter_;
+};
+
+} // namespace Effect

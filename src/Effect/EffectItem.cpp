@@ -1,0 +1,49 @@
+#include "Effect/EffectItem.h"
+
+#include "System/Exception.h"
+
+namespace Effect {
+
+EffectItem::EffectItem(ItemList* list, EffectItemKind kind, std::wstring name)
+    : kind(kind), name(std::move(name))
+{
+  if (list)
+    list->push_back(this);
+}
+
+void EffectItem::copyBase(const EffectItem& other)
+{
+  kind = other.kind;
+  name = other.name;
+  notify = other.notify;
+  notSaved = other.notSaved;
+  hidden = other.hidden;
+}
+
+void EffectItem::fromNumberText(const std::string& text)
+{
+  fromString(text);
+}
+
+void EffectItem::fromLegacyParameter(const std::string& value, const std::wstring&, const wchar_t*,
+                                     bool)
+{
+  fromString(value);
+}
+
+ItemControl EffectItem::createControl(Window::WindowClient*, Component::EffectSetting&)
+{
+  return {};
+}
+
+const std::wstring* EffectItem::getFilePath() const
+{
+  return nullptr;
+}
+
+void EffectItem::setFilePath(const std::wstring&)
+{
+  throw System::makeException("Effect::EffectItem::setFilePath", "not implement.");
+}
+
+} // namespace Effect
