@@ -2,6 +2,8 @@
 // Settings of one timeline layer.
 #include <string>
 
+#include "System/IniFile.h"
+
 namespace Edit {
 
 class Layer {
@@ -16,6 +18,10 @@ public:
   std::wstring name;
   bool lock = false;
   int layer = 0; // equals the index of the entry that holds these settings
+
+  // The keys of a layer section; the scene id only when it is not 0.
+  void saveIniSection(System::IniFile::Save& save, int sceneId) const;
+  void loadIniSection(const System::IniFile::SectionRef& section);
 
   // True when nothing differs from a new layer's settings (the layer number aside).
   bool isDefault() const

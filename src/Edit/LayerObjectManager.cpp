@@ -274,6 +274,13 @@ void LayerObjectManager::changeSectionLength(Object& object, int section, int le
   markObjectChanged(object);
 }
 
+void LayerObjectManager::swapLayers(LayerObjectManager& other)
+{
+  std::swap(layers_, other.layers_);
+  std::swap(highestLayer_, other.highestLayer_);
+  std::swap(lastFrame_, other.lastFrame_);
+}
+
 std::vector<std::shared_ptr<Object>> LayerObjectManager::getGroupObjectList(const Group& group) const
 {
   std::vector<std::shared_ptr<Object>> list;

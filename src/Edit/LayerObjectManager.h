@@ -2,15 +2,19 @@
 // The layers and objects of a scene: layers created on demand, objects found by frame, the
 // scene's extent and the layer ranges of control objects kept precomputed.
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
 #include "Edit/LayerEntry.h"
+#include "System/IniFile.h"
 
 namespace Edit {
 
 class Group;
 class Object;
+class Scene;
 
 class LayerObjectManager {
 public:
@@ -54,6 +58,29 @@ public:
   void changeSectionLength(Object& object, int section, int length);
 
   std::vector<std::shared_ptr<Object>> getGroupObjectList(const Group& group) const;
+
+  // Group numbers of a file being written: in order of first appearance, from 1.
+  class GroupNumbers {
+  public:
+    int numberOf(const Group* group)
+    {
+      auto [it, added] = numbers_.emplace(group, static_cast<int>(numbers_.size()) + 1);
+      return it->second;
+    }
+
+  private:
+    std::unordered_map<const Group*, int> numbers_;
+  };
+  // Groups of a file being read, by number.
+  using GroupMap = std::unordered_map<int, std::shared_ptr<Group>>;
+
+  static void writeObjectIniFile(System::IniFile::Save& save, int sceneId, const std::string& sectionName,
+                                 const Object& object, GroupNumbers& groups, const Object* focus);
+  static std::shared_ptr<Object> loadObjectIniFile(Scene& scene, const System::IniFile& ini,
+                                                   const System::IniFile::SectionRef& section, GroupMap& groups);
+
+protected:
+  void swapLayers(LayerObjectManager& other);
 
 private:
   static void checkLayerIndex(int index, const char* place);

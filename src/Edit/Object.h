@@ -1,9 +1,11 @@
 #pragma once
 // One item on a layer: a frame range divided into sections, an effect chain and its switches.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Edit/EffectManager.h"
+#include "System/IniFile.h"
 
 namespace Edit {
 
@@ -42,6 +44,13 @@ public:
   bool eraseSection(int index);
   // The absolute frame of every section point: start, each boundary, end.
   std::vector<int> getFrameList() const;
+
+  // Object sections of project and scene files.
+  void writeFrameIniFile(System::IniFile::Save& save) const;
+  void writeFlagIniFile(System::IniFile::Save& save) const;
+  void readFlagIniFile(const System::IniFile::SectionRef& section);
+  void writeEffectIniFile(System::IniFile::Save& save, const std::string& sectionName) const;
+  void loadEffectIniFile(const System::IniFile& ini, const std::string& sectionName);
 };
 
 } // namespace Edit

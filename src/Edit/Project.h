@@ -48,6 +48,14 @@ public:
   void moveSceneOrderAfter(const std::shared_ptr<Scene>& scene, const std::shared_ptr<Scene>& target);
   std::shared_ptr<Scene> getClipboardScene() const;
   void clear();
+  // Project files. A load that fails changes nothing; a load in which some objects could not be
+  // read returns false (those objects are left out).
+  void saveProjectFile(const std::wstring& path) const;
+  bool loadProjectFile(const std::wstring& path);
+  // Scene files: one scene, loaded into a new scene whose id and display order the caller chose.
+  void saveSceneFile(const std::wstring& path, const Scene& scene) const;
+  bool loadSceneFile(const std::wstring& path, Scene& scene);
+
   // Root 0, the other scenes 1, 2, ... in ascending order of their current orders.
   void renumberSceneOrders();
 

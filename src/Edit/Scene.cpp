@@ -156,6 +156,36 @@ void Scene::copyFrom(const Scene& other)
   updateLayers();
 }
 
+void Scene::takeContentFrom(Scene& other)
+{
+  selection.clear();
+  clearLayers();
+  swapLayers(other);
+  name = other.name;
+  videoRate = other.videoRate;
+  videoScale = other.videoScale;
+  width = other.width;
+  height = other.height;
+  background = other.background;
+  audioRate = other.audioRate;
+  cursorFrame = other.cursorFrame;
+  cursorLayer = other.cursorLayer;
+  focusObject = std::move(other.focusObject);
+  tempoBeatPerMinute = other.tempoBeatPerMinute;
+  tempoBeatTime = other.tempoBeatTime;
+  tempoOffsetTime = other.tempoOffsetTime;
+  gridX = other.gridX;
+  gridY = other.gridY;
+  gridWidth = other.gridWidth;
+  gridHeight = other.gridHeight;
+  gridStep = other.gridStep;
+  gridRange = other.gridRange;
+  cameraView = other.cameraView;
+  displayFrame = other.displayFrame;
+  displayLayer = other.displayLayer;
+  zoom = other.zoom.value();
+}
+
 bool Scene::anyTargetObject(const std::function<bool(const Object&)>& predicate) const
 {
   if (!selection.objects.empty()) {

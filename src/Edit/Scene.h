@@ -13,6 +13,7 @@
 #include "Edit/SceneDefaults.h"
 #include "Edit/Selection.h"
 #include "Effect/CameraView.h"
+#include "System/IniFile.h"
 #include "Undo/UndoHistory.h"
 
 namespace Edit {
@@ -64,6 +65,12 @@ public:
   // Copies format, cursor, view state, every object and every layer's settings of another scene;
   // name, id, display order, focus, selection and undo history stay.
   void copyFrom(const Scene& other);
+  // The scene keys of project and scene files; "scene" only in project files.
+  void saveIniSection(System::IniFile::Save& save, bool withId) const;
+  void loadIniSection(const System::IniFile::SectionRef& section);
+  // Takes the format, view state, layers and objects of a scene read from a file.
+  void takeContentFrom(Scene& other);
+
   bool anyTargetObject(const std::function<bool(const Object&)>& predicate) const;
 };
 

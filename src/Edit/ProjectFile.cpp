@@ -1,0 +1,470 @@
+// Project and scene files: ini-form UTF-8 text, written line by line in a fixed order and read
+// back through the ini model.
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "Edit/Group.h"
+#include "Edit/Layer.h"
+#include "Edit/LayerObjectManager.h"
+#include "Edit/Object.h"
+#include "Edit/Project.h"
+#include "Edit/Scene.h"
+#include "System/Exception.h"
+#include "System/File.h"
+#include "System/FileName.h"
+#include "System/IniFile.h"
+#include "System/Log.h"
+#include "System/Text.h"
+#include "System/Version.h"
+
+namespace Edit {
+
+namespace {
+
+using Save = System::IniFile::Save;
+using SectionRef = System::IniFile::SectionRef;
+
+std::string formatFloat(float value)
+{
+  char buffer[64];
+  std::snprintf(buffer, sizeof(buffer), "%f", static_cast<double>(value));
+  return buffer;
+}
+
+int colourByte(float component)
+{
+  long v = std::lround(static_cast<double>(component) * 255.0);
+  return static_cast<int>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Opaque colours keep the six-digit form; a translucent one adds its alpha; none is empty.
+std::string formatBackground(const std::array<float, 4>& c)
+{
+  if (!(c[3] > 0.0f))
+    return {};
+  char buffer[16];
+  if (colourByte(c[3]) >= 255)
+    std::snprintf(buffer, sizeof(buffer), "%02x%02x%02x", colourByte(c[0]), colourByte(c[1]), colourByte(c[2]));
+  else
+    std::snprintf(buffer, sizeof(buffer), "%02x%02x%02x%02x", colourByte(c[0]), colourByte(c[1]), colourByte(c[2]),
+                  colourByte(c[3]));
+  return buffer;
+}
+
+// A layer number read from a file, checked before it sizes the layer table.
+int readLayerNumber(const System::IniFile::VALUE& value, const char* place)
+{
+  const int layer = value.toInt();
+  if (layer < 0 || layer >= LayerObjectManager::kLayerLimit)
+    throw System::makeException(place, "layer number out of range.", value.getPlaceText());
+  return layer;
+}
+
+// The ini model merges a repeated section header into the first; in a document that can only
+// mean a damaged or hand-broken file, so it is refused before anything is read. A file whose last
+// line has no line end was cut short: the writers end every line.
+void checkDocumentText(const std::wstring& path)
+{
+  std::string bytes;
+  if (!System::File::readBytes(System::FileName::toExpandedPath(path), bytes))
+    return;
+  const std::wstring place = L"file=" + path;
+  if (!bytes.empty() && bytes.back() != '\n')
+    throw System::makeException("Edit::Project::checkDocumentText", "file truncated.", place);
+  std::unordered_set<std::string> seen;
+  int line = 0;
+  size_t begin = 0;
+  while (begin < bytes.size()) {
+    size_t end = bytes.find('\n', begin);
+    if (end == std::string::npos)
+      end = bytes.size();
+    ++line;
+    std::string text = bytes.substr(begin, end - begin);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+      text.pop_back();
+    if (line == 1 && text.rfind("\xEF\xBB\xBF", 0) == 0)
+      text.erase(0, 3);
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
+      std::string name = text.substr(1, text.size() - 2);
+      if (!seen.insert(name).second)
+        throw System::makeException("Edit::Project::checkDocumentText", "duplicate section.",
+                                    place + L"(line " + std::to_wstring(line) + L") section=" +
+                                        System::utf8ToWide(name));
+    }
+    begin = end + 1;
+  }
+}
+
+struct Counters {
+  int layer = 0;
+  int object = 0;
+  LayerObjectManager::GroupNumbers groups;
+};
+
+void writeSceneBody(Save& save, const Scene& scene, int sceneId, Counters& counters)
+{
+  // Settings of layers beyond the last used one are written too, so that nothing the user set
+  // on an empty layer is lost.
+  int last = scene.getHighestLayer();
+  for (int l = scene.getLayerCount() - 1; l > last; --l)
+    if (!scene.getLayerEntry(l).settings()->isDefault()) {
+      last = l;
+      break;
+    }
+  for (int l = 0; l <= last; ++l) {
+    const LayerEntry& entry = scene.getLayerEntry(l);
+    auto settings = entry.settings();
+    if (!settings->isDefault()) {
+      save.writeSection("layer." + std::to_string(counters.layer++));
+      Layer copy = *settings;
+      copy.layer = l;
+      copy.saveIniSection(save, sceneId);
+    }
+    for (const auto& object : entry.objects)
+      LayerObjectManager::writeObjectIniFile(save, sceneId, std::to_string(counters.object++), *object,
+                                             counters.groups, scene.focusObject.get());
+  }
+}
+
+using GroupMap = LayerObjectManager::GroupMap;
+
+// Layer and object sections of one file into scenes: `sceneFor` picks the scene of a section.
+template <class SceneFor>
+bool readLayersAndObjects(const System::IniFile& ini, SceneFor sceneFor)
+{
+  for (int k = 0;; ++k) {
+    SectionRef section = ini.findIndexedSection("layer", k);
+    if (!section.exists())
+      break;
+    Scene& scene = sceneFor(section);
+    const int layer = readLayerNumber(section.getValue("layer"), "Edit::Layer::loadIniSection");
+    scene.ensureLayer(layer).settings()->loadIniSection(section);
+  }
+  bool partial = false;
+  GroupMap groups;
+  for (int n = 0;; ++n) {
+    SectionRef section = ini.findSection(std::to_string(n));
+    if (!section.exists())
+      break;
+    try {
+      Scene& scene = sceneFor(section);
+      auto object = LayerObjectManager::loadObjectIniFile(scene, ini, section, groups);
+      if (section.findValue("focus").toInt(0) != 0)
+        scene.focusObject = object;
+    } catch (const std::exception& e) {
+      System::Log::warn("Edit::Project::loadProjectFile", "%s", e.what());
+      partial = true;
+    }
+  }
+  return partial;
+}
+
+} // namespace
+
+// ---- layers --------------------------------------------------------------------------------
+
+void Layer::saveIniSection(Save& save, int sceneId) const
+{
+  save.writeValue("layer", layer);
+  if (sceneId != 0)
+    save.writeValue("scene", sceneId);
+  if (!name.empty())
+    save.writeValue("name", name);
+  if (lock)
+    save.writeValue("lock", 1);
+  if (hide)
+    save.writeValue("hide", 1);
+  if (x != 0)
+    save.writeValue("x", x);
+  if (y != 0)
+    save.writeValue("y", y);
+  if (volume != 100.0f)
+    save.writeValue("volume", formatFloat(volume));
+  if (balance != 0.0f)
+    save.writeValue("balance", formatFloat(balance));
+}
+
+void Layer::loadIniSection(const SectionRef& section)
+{
+  name = section.findValue("name").toString(L"");
+  lock = section.findValue("lock").toInt(0) != 0;
+  hide = section.findValue("hide").toInt(0) != 0;
+  x = section.findValue("x").toInt(0);
+  y = section.findValue("y").toInt(0);
+  volume = section.findValue("volume").toFloat(100.0f);
+  balance = section.findValue("balance").toFloat(0.0f);
+}
+
+// ---- scenes --------------------------------------------------------------------------------
+
+void Scene::saveIniSection(Save& save, bool withId) const
+{
+  if (withId)
+    save.writeValue("scene", id);
+  if (!name.empty())
+    save.writeValue("name", name);
+  save.writeValue("video.width", width);
+  save.writeValue("video.height", height);
+  save.writeValue("video.rate", videoRate);
+  save.writeValue("video.scale", videoScale);
+  save.writeValue("video.background", formatBackground(background));
+  save.writeValue("audio.rate", audioRate);
+  save.writeValue("cursor.frame", cursorFrame);
+  save.writeValue("cursor.layer", cursorLayer);
+  save.writeValue("display.frame", displayFrame);
+  save.writeValue("display.layer", displayLayer);
+  save.writeValue("display.zoom", zoom.value());
+  save.writeValue("display.order", displayOrder);
+  save.writeValue("display.camera", cameraView.toString());
+  save.writeValue("display.grid.x", formatIntList(gridX));
+  save.writeValue("display.grid.y", formatIntList(gridY));
+  save.writeValue("display.grid.width", gridWidth);
+  save.writeValue("display.grid.height", gridHeight);
+  save.writeValue("display.grid.step", formatFloat(gridStep));
+  save.writeValue("display.grid.range", formatFloat(gridRange));
+  save.writeValue("display.tempo.bpm", formatFloat(tempoBeatPerMinute));
+  save.writeValue("display.tempo.beat", tempoBeatTime);
+  save.writeValue("display.tempo.offset", formatFloat(tempoOffsetTime));
+}
+
+void Scene::loadIniSection(const SectionRef& section)
+{
+  const SceneDefaults& d = SceneDefaults::current();
+  name = section.findValue("name").toString(L"");
+  if (name.empty())
+    name = makeDefaultName(id);
+  width = section.getValue("video.width").toInt();
+  height = section.getValue("video.height").toInt();
+  videoRate = section.getValue("video.rate").toInt();
+  videoScale = section.getValue("video.scale").toInt();
+  const auto colour = section.findValue("video.background").toRGBA(System::IniFile::RGBA{0, 0, 0, 0});
+  background = {colour.r, colour.g, colour.b, colour.a};
+  audioRate = section.findValue("audio.rate").toInt(48000);
+  cursorFrame = section.findValue("cursor.frame").toInt(0);
+  cursorLayer = section.findValue("cursor.layer").toInt(0);
+  displayFrame = section.findValue("display.frame").toInt(0);
+  displayLayer = section.findValue("display.layer").toInt(0);
+  zoom = section.findValue("display.zoom").toInt(zoom.value());
+  displayOrder = section.findValue("display.order").toInt(id);
+  cameraView.fromString(section.findValue("display.camera").text);
+  gridX = parseIntList(section.findValue("display.grid.x").toString(d.gridX));
+  gridY = parseIntList(section.findValue("display.grid.y").toString(d.gridY));
+  gridWidth = section.findValue("display.grid.width").toInt(d.gridWidth);
+  gridHeight = section.findValue("display.grid.height").toInt(d.gridHeight);
+  gridStep = section.findValue("display.grid.step").toFloat(d.gridStep);
+  gridRange = section.findValue("display.grid.range").toFloat(d.gridRange);
+  tempoBeatPerMinute = section.findValue("display.tempo.bpm").toFloat(d.tempoBeatPerMinute);
+  tempoBeatTime = section.findValue("display.tempo.beat").toInt(d.tempoBeatTime);
+  tempoOffsetTime = section.findValue("display.tempo.offset").toFloat(d.tempoOffsetTime);
+}
+
+// ---- objects -------------------------------------------------------------------------------
+
+void Object::writeFrameIniFile(Save& save) const
+{
+  std::string text;
+  for (int f : getFrameList()) {
+    if (!text.empty())
+      text += ',';
+    text += std::to_string(f);
+  }
+  save.writeValue("frame", text);
+}
+
+void Object::writeFlagIniFile(Save& save) const
+{
+  if (!camera)
+    save.writeValue("camera", 0);
+  if (clipping)
+    save.writeValue("clipping", 1);
+}
+
+void Object::readFlagIniFile(const SectionRef& section)
+{
+  camera = section.findValue("camera").toInt(1) != 0;
+  clipping = section.findValue("clipping").toInt(0) != 0;
+}
+
+void Object::writeEffectIniFile(Save& save, const std::string& sectionName) const
+{
+  (void)save;
+  (void)sectionName;
+}
+
+void Object::loadEffectIniFile(const System::IniFile& ini, const std::string& sectionName)
+{
+  for (int k = 0;; ++k) {
+    SectionRef section = ini.findSection(sectionName + "." + std::to_string(k));
+    if (!section.exists()) {
+      if (k == 0)
+        throw System::makeException("Edit::Object::loadEffectIniFile", "no effect defined.");
+      break;
+    }
+    const std::wstring name = section.getValue("effect.name").toString();
+    throw System::makeException("Edit::Object::loadEffectIniFile", "not found effect.", name);
+  }
+}
+
+void LayerObjectManager::writeObjectIniFile(Save& save, int sceneId, const std::string& sectionName,
+                                            const Object& object, GroupNumbers& groups, const Object* focus)
+{
+  save.writeSection(sectionName);
+  save.writeValue("layer", object.layerIndex);
+  if (sceneId != 0)
+    save.writeValue("scene", sceneId);
+  if (&object == focus)
+    save.writeValue("focus", 1);
+  object.writeFrameIniFile(save);
+  object.writeFlagIniFile(save);
+  if (object.group)
+    save.writeValue("group", groups.numberOf(object.group.get()));
+  object.writeEffectIniFile(save, sectionName);
+}
+
+std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(Scene& scene, const System::IniFile& ini,
+                                                              const SectionRef& section, GroupMap& groups)
+{
+  constexpr const char* place = "Edit::LayerObjectManager::loadObjectIniFile";
+  const int layer = readLayerNumber(section.getValue("layer"), place);
+  const auto& frameValue = section.getValue("frame");
+  std::vector<int> frames;
+  for (const auto& piece : frameValue.split(","))
+    frames.push_back(piece.toInt());
+  if (frames.size() < 2)
+    throw System::makeException(place, "not enough frame number list.", frameValue.getPlaceText());
+  if (frames.back() < frames.front())
+    throw System::makeException(place, "invalid frame number list.", frameValue.getPlaceText());
+  auto object = scene.addObject(layer, frames.front(), frames.back());
+  try {
+    object->readFlagIniFile(section);
+    for (size_t i = 1; i + 1 < frames.size(); ++i) {
+      if (!object->isInnerSectionFrame(frames[i]))
+        throw System::makeException(place, "invalid frame number list.", frameValue.getPlaceText());
+      object->insertSection(frames[i]);
+    }
+    const int number = section.findValue("group").toInt(0);
+    if (number != 0) {
+      auto& group = groups[number];
+      if (!group)
+        group = std::make_shared<Group>();
+      object->joinGroup(group);
+    }
+    object->loadEffectIniFile(ini, *section.name);
+  } catch (...) {
+    if (LayerEntry* entry = scene.findLayerEntry(layer))
+      entry->removeObjects([&](const std::shared_ptr<Object>& o) { return o == object; });
+    object->layerIndex = -1;
+    object->leaveGroup();
+    throw;
+  }
+  return object;
+}
+
+// ---- files ---------------------------------------------------------------------------------
+
+void Project::saveProjectFile(const std::wstring& path) const
+{
+  Save save(path);
+  save.writeSection("project");
+  save.writeValue("version", System::kHostVersion);
+  save.writeValue("file", filePath);
+  save.writeValue("display.scene", currentSceneId);
+  Counters counters;
+  const auto list = getSceneList();
+  for (size_t i = 0; i < list.size(); ++i) {
+    save.writeSection("scene." + std::to_string(i));
+    list[i]->saveIniSection(save, true);
+    writeSceneBody(save, *list[i], list[i]->id, counters);
+  }
+  int p = 0;
+  for (const auto& [plugin, keys] : pluginData) {
+    if (keys.empty())
+      continue;
+    save.writeSection("plugin." + std::to_string(p++));
+    save.writeValue("plugin.name", plugin);
+    for (const auto& [key, value] : keys)
+      if (key != "plugin.name")
+        save.writeValue(key, value);
+  }
+  save.close();
+}
+
+bool Project::loadProjectFile(const std::wstring& path)
+{
+  checkDocumentText(path);
+  System::IniFile ini;
+  ini.loadFile(path);
+
+  Project loaded;
+  SectionRef project = ini.findSection("project");
+  loaded.filePath = System::FileName::toExpandedPath(project.findValue("file").toString(L""));
+  loaded.currentSceneId = project.findValue("display.scene").toInt(0);
+  for (int i = 0;; ++i) {
+    SectionRef section = ini.findIndexedSection("scene", i);
+    if (!section.exists())
+      break;
+    auto scene = loaded.getOrCreateScene(section.getValue("scene").toInt());
+    scene->loadIniSection(section);
+  }
+  auto sceneFor = [&loaded](const SectionRef& section) -> Scene& {
+    return *loaded.getOrCreateScene(section.findValue("scene").toInt(0));
+  };
+  const bool partial = readLayersAndObjects(ini, sceneFor);
+  for (int p = 0;; ++p) {
+    SectionRef section = ini.findIndexedSection("plugin", p);
+    if (!section.exists())
+      break;
+    const std::string name = section.findValue("plugin.name").text;
+    if (name.empty())
+      continue;
+    auto& table = loaded.pluginData[name];
+    for (const auto& [key, value] : *section.keys)
+      if (key != "plugin.name")
+        table[key] = value.text;
+  }
+  for (auto& [id, scene] : loaded.scenes)
+    scene->updateLayers();
+  loaded.renumberSceneOrders();
+
+  // Only a whole load replaces the project.
+  clear();
+  std::swap(filePath, loaded.filePath);
+  std::swap(currentSceneId, loaded.currentSceneId);
+  std::swap(scenes, loaded.scenes);
+  std::swap(pluginData, loaded.pluginData);
+  return !partial;
+}
+
+void Project::saveSceneFile(const std::wstring& path, const Scene& scene) const
+{
+  Save save(path);
+  save.writeSection("scene");
+  save.writeValue("version", System::kHostVersion);
+  save.writeValue("file", path);
+  scene.saveIniSection(save, false);
+  Counters counters;
+  writeSceneBody(save, scene, 0, counters);
+  save.close();
+}
+
+bool Project::loadSceneFile(const std::wstring& path, Scene& scene)
+{
+  checkDocumentText(path);
+  System::IniFile ini;
+  ini.loadFile(path);
+  SectionRef section = ini.findSection("scene");
+  if (!section.exists())
+    throw System::makeException("Edit::Project::loadSceneFile", "scene section not found.");
+  Scene loaded(scene.id, scene.displayOrder);
+  loaded.loadIniSection(section);
+  auto sceneFor = [&loaded](const SectionRef&) -> Scene& { return loaded; };
+  const bool partial = readLayersAndObjects(ini, sceneFor);
+  loaded.updateLayers();
+  loaded.displayOrder = scene.displayOrder;
+  scene.takeContentFrom(loaded);
+  return !partial;
+}
+
+} // namespace Edit

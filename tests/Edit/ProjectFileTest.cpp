@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+#include "Edit/Group.h"
+#include "Edit/Object.h"
+#include "Edit/Project.h"
+#include "Edit/Scene.h"
+#include "System/Text.h"
+#include "TestSupport.h"
+
+using namespace Edit;
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+namespace {
+
+std::wstring wide(const std::filesystem::path& path) { return System::utf8ToWide(path.string()); }
+
+// Lines joined with "\r\n", the way the writers end every line.
+std::string crlf(std::initializer_list<const char*> lines)
+{
+  std::string text;
+  for (const char* line : lines)
+    text += std::string(line) + "\r\n";
+  return text;
+}
+
+const char* const kRootSceneKeys[] = {
+    "video.width=1920", "video.height=1080", "video.rate=30", "video.scale=1", "video.background=",
+    "audio.rate=44100", "cursor.frame=0", "cursor.layer=0", "display.frame=0", "display.layer=0",
+    "display.zoom=10000", "display.order=0", "display.camera=", "display.grid.x=16,-16", "display.grid.y=16,-16",
+    "display.grid.width=200", "display.grid.height=200", "display.grid.step=200.000000",
+    "display.grid.range=10000.000000", "display.tempo.bpm=120.000000", "display.tempo.beat=4",
+    "display.tempo.offset=0.000000"};
+
+} // namespace
+
+TEST(ProjectFile, ANewProjectWritesItsThreeKeysAndTheRootScene)
+{
+  TestSupport::TempDir dir;
+  Project project;
+  project.getOrCreateScene(0);
+  project.saveProjectFile(wide(dir / "new.tvp2"));
+  std::string expected = crlf({"[project]", "version=2002300", "file=", "display.scene=0", "[scene.0]", "scene=0",
+                               "name=Root"});
+  for (const char* key : kRootSceneKeys)
+    expected += std::string(key) + "\r\n";
+  EXPECT_EQ(readFile(dir / "new.tvp2"), expected);
+}
+
+TEST(ProjectFile, TheFixtureLoadsAndSavesToTheSameText)
+{
+  TestSupport::TempDir dir;
+  const auto fixture = TestSupport::fixture("project/basic.tvp2");
+  Project project;
+  ASSERT_TRUE(project.loadProjectFile(wide(fixture)));
+
+  EXPECT_EQ(project.filePath, L"/home/user/movies/basic.tvp2");
+  EXPECT_EQ(project.currentSceneId, 2);
+  auto root = project.findScene(0);
+  auto second = project.findScene(2);
+  ASSERT_TRUE(root && second);
+  EXPECT_EQ(root->videoRate, 30000);
+  EXPECT_EQ(root->videoScale, 1001);
+  EXPECT_EQ(root->background, (std::array<float, 4>{1.0f, 128.0f / 255.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(root->zoom.value(), 5000);
+  EXPECT_EQ(root->getLayerEntry(0).settings()->name, L"タイトル");
+  EXPECT_TRUE(root->getLayerEntry(0).settings()->lock);
+  EXPECT_EQ(root->getLayerEntry(3).settings()->volume, 50.0f);
+  EXPECT_EQ(second->name, L"オープニング");
+  EXPECT_NEAR(second->background[3], 128.0f / 255.0f, 1e-6);
+  EXPECT_EQ(second->cameraView.rotationY, 45.0f);
+  EXPECT_EQ(second->gridX, (std::vector<int>{8, -8, 32}));
+  EXPECT_TRUE(second->getLayerEntry(1).settings()->hide);
+  EXPECT_EQ(second->getLayerEntry(1).settings()->x, -40);
+  EXPECT_EQ(project.pluginData.at("marker").at("count"), "3");
+
+  project.saveProjectFile(wide(dir / "again.tvp2"));
+  EXPECT_EQ(readFile(dir / "again.tvp2"), readFile(fixture));
+}
+
+TEST(ProjectFile, SceneFileRoundTripKeepsTheNewScenesId)
+{
+  TestSupport::TempDir dir;
+  Project project;
+  ASSERT_TRUE(project.loadProjectFile(wide(TestSupport::fixture("project/basic.tvp2"))));
+  const auto path = wide(dir / "part.scene");
+  project.saveSceneFile(path, *project.findScene(2));
+  const std::string text = readFile(dir / "part.scene");
+  EXPECT_EQ(text.rfind(crlf({"[scene]", "version=2002300"}) + "file=" + (dir / "part.scene").string() + "\r\n" +
+                           "name=オープニング\r\n",
+                       0),
+            0u);
+  EXPECT_EQ(text.find("scene=2"), std::string::npos);
+
+  auto scene = project.getOrCreateScene(project.getNewSceneId());
+  const int id = scene->id;
+  const int order = scene->displayOrder;
+  ASSERT_TRUE(project.loadSceneFile(path, *scene));
+  EXPECT_EQ(scene->id, id);
+  EXPECT_EQ(scene->displayOrder, order);
+  EXPECT_EQ(scene->name, L"オープニング");
+  EXPECT_TRUE(scene->getLayerEntry(1).settings()->hide);
+  project.saveSceneFile(wide(dir / "again.scene"), *scene);
+  std::string again = readFile(dir / "again.scene");
+  // The new scene has its own display order.
+  again.replace(again.find("display.order=" + std::to_string(order)), 15 + std::to_string(order).size() - 1,
+                "display.order=1");
+  // Only the "file" line names another path.
+  auto dropFile = [](std::string s) {
+    auto at = s.find("file=");
+    return s.erase(at, s.find("\r\n", at) - at);
+  };
+  EXPECT_EQ(dropFile(again), dropFile(text));
+  EXPECT_EQ(project.findScene(2)->name, L"オープニング");
+}
+
+TEST(ProjectFile, TranslucentBackgroundKeepsItsAlpha)
+{
+  TestSupport::TempDir dir;
+  Project project;
+  auto scene = project.getOrCreateScene(0);
+  scene->background = {1.0f, 0.0f, 0.0f, 0.5f};
+  project.saveProjectFile(wide(dir / "a.tvp2"));
+  EXPECT_NE(readFile(dir / "a.tvp2").find("video.background=ff000080\r\n"), std::string::npos);
+  Project loaded;
+  loaded.loadProjectFile(wide(dir / "a.tvp2"));
+  EXPECT_NEAR(loaded.findScene(0)->background[3], 0.5f, 1.0f / 255.0f);
+
+  scene->background = {0.0f, 0.0f, 1.0f, 1.0f};
+  project.saveProjectFile(wide(dir / "b.tvp2"));
+  EXPECT_NE(readFile(dir / "b.tvp2").find("video.background=0000ff\r\n"), std::string::npos);
+}
+
+TEST(ProjectFile, BadInputIsRefusedAndChangesNothing)
+{
+  const std::string good = readFile(TestSupport::fixture("project/basic.tvp2"));
+  auto replace = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message;
+    const char* note;
+  } cases[] = {
+      {"truncated", good.substr(0, good.find("video.height=1080") + 9), "file truncated.", "bad.tvp2"},
+      {"missing width", replace("video.width=1920\r\n", ""), "ini file parameter undefined.", "key=video.width"},
+      {"missing scene id", replace("scene=2\r\nname=", "name="), "ini file parameter undefined.", "key=scene"},
+      {"missing layer", replace("layer=3\r\n", ""), "ini file parameter undefined.", "key=layer"},
+      {"duplicate section", good + crlf({"[scene.0]", "scene=5"}), "duplicate section.", "bad.tvp2(line 72) section=scene.0"},
+      {"garbage rate", replace("video.rate=60", "video.rate=sixty"), "ini file parameter invalid format(int)",
+       "bad.tvp2(line 42) section=scene.1 key=video.rate"},
+      {"garbage colour", replace("video.background=ff8000", "video.background=orange"),
+       "ini file parameter invalid format(RGB).", "key=video.background"},
+      {"negative layer", replace("layer=3\r\n", "layer=-1\r\n"), "layer number out of range.", "bad.tvp2(line 35) section=layer.1 key=layer"},
+      {"huge layer", replace("layer=3\r\n", "layer=2000000000\r\n"), "layer number out of range.", "bad.tvp2(line 35) section=layer.1 key=layer"},
+  };
+  for (const auto& c : cases) {
+    TestSupport::TempDir dir;
+    writeFile(dir / "bad.tvp2", c.text);
+    Project project;
+    auto kept = project.getOrCreateScene(0);
+    kept->name = L"kept";
+    project.filePath = L"/old.tvp2";
+    try {
+      project.loadProjectFile(wide(dir / "bad.tvp2"));
+      ADD_FAILURE() << c.name << ": loaded";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.note), std::string::npos) << c.name << ": " << e.what();
+    }
+    EXPECT_EQ(project.scenes.size(), 1u) << c.name;
+    EXPECT_EQ(project.findScene(0), kept) << c.name;
+    EXPECT_EQ(kept->name, L"kept") << c.name;
+    EXPECT_EQ(project.filePath, L"/old.tvp2") << c.name;
+    EXPECT_EQ(readFile(dir / "bad.tvp2"), c.text) << c.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << c.name;
+  }
+}
+
+TEST(ProjectFile, SceneFileErrors)
+{
+  TestSupport::TempDir dir;
+  Project project;
+  auto scene = project.getOrCreateScene(1);
+  writeFile(dir / "x.scene", crlf({"[scene.0]", "video.width=1"}));
+  try {
+    project.loadSceneFile(wide(dir / "x.scene"), *scene);
+    ADD_FAILURE();
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("scene section not found."), std::string::npos) << e.what();
+  }
+  writeFile(dir / "y.scene", crlf({"[scene]", "name=half", "video.width=1", "video.height=1", "video.rate=1",
+                                    "video.scale=1", "[layer.0]", "layer=-4"}));
+  EXPECT_THROW(project.loadSceneFile(wide(dir / "y.scene"), *scene), std::exception);
+  EXPECT_EQ(scene->name, L"Scene1");
+  EXPECT_EQ(scene->width, 1920);
+}
+
+TEST(ProjectFile, AFailedSaveLeavesTheOldFileWhole)
+{
+  TestSupport::TempDir dir;
+  Project project;
+  ASSERT_TRUE(project.loadProjectFile(wide(TestSupport::fixture("project/basic.tvp2"))));
+  const auto path = dir / "keep.tvp2";
+  project.saveProjectFile(wide(path));
+  const std::string before = readFile(path);
+
+  // A disk that fills up in the middle of the save: writes beyond 200 bytes fail.
+  for (int i = 0; i < 200; ++i)
+    project.pluginData["big"]["key" + std::to_string(i)] = std::string(100, 'x');
+  struct rlimit old {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 200;
+  setrlimit(RLIMIT_FSIZE, &small);
+  EXPECT_THROW(project.saveProjectFile(wide(path)), std::exception);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_EQ(readFile(path), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
