@@ -1,0 +1,199 @@
+#include "Window/ListBox.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWheelEvent>
+
+#include "Window/ProgramWindow.h"
+#include "Window/WindowService.h"
+
+namespace Window {
+namespace {
+
+struct State {
+  QListWidget* list = nullptr;
+  bool open = false;
+  const void* owner = nullptr;
+  int initial = -1;
+  std::map<int, std::function<void()>> functions;
+};
+
+State& state()
+{
+  static State s;
+  return s;
+}
+
+class Filter : public QObject {
+public:
+  bool eventFilter(QObject* o, QEvent* e) override
+  {
+    QListWidget* list = state().list;
+    if (!list || (o != list && o != list->viewport()))
+      return false;
+    switch (e->type()) {
+    case QEvent::MouseMove: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (QListWidgetItem* it = list->itemAt(m->position().toPoint()))
+        list->setCurrentItem(it);
+      return false;
+    }
+    case QEvent::MouseButtonPress: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (QListWidgetItem* it = list->itemAt(m->position().toPoint()))
+        list->setCurrentItem(it);
+      return ListBox::handleEvent(WM_LBUTTONDOWN, 0, 0, m->modifiers() & Qt::ControlModifier, 0);
+    }
+    case QEvent::KeyPress:
+      return ListBox::handleEvent(WM_KEYDOWN, 0, 0, false, static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape ? VK_ESCAPE : 0);
+    case QEvent::FocusOut:
+      return ListBox::handleEvent(WM_KILLFOCUS, 0, 0, false, 0);
+    case QEvent::Wheel: {
+      auto* w = static_cast<QWheelEvent*>(e);
+      list->scrollToItem(list->item(std::max(0, list->indexAt(QPoint(1, 1)).row() + (w->angleDelta().y() < 0 ? 2 : -2))),
+                         QAbstractItemView::PositionAtTop);
+      return true;
+    }
+    default:
+      return false;
+    }
+  }
+};
+
+} // namespace
+
+QListWidget* ListBox::widget() { return state().list; }
+
+void ListBox::initialize()
+{
+  State& s = state();
+  if (!s.list) {
+    WindowService* service = WindowService::instance();
+    s.list = new QListWidget(service ? service->mainWindow : nullptr);
+    s.list->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    s.list->setMouseTracking(true);
+    auto* filter = new Filter;
+    filter->setParent(s.list);
+    s.list->installEventFilter(filter);
+    s.list->viewport()->installEventFilter(filter);
+    s.open = true;
+  }
+  hide();
+  s.initial = -1;
+}
+
+int ListBox::addItem(const QString& text, std::function<void()> function)
+{
+  State& s = state();
+  if (!s.list)
+    initialize();
+  s.list->addItem(text);
+  const int index = s.list->count() - 1;
+  s.functions[index] = std::move(function);
+  return index;
+}
+
+void ListBox::setInitialSelection(int index) { state().initial = index; }
+
+int ListBox::listHeight(int mainWindowHeight, int itemHeight, int count)
+{
+  return std::min(std::max(mainWindowHeight / 4, 256), itemHeight * count) + 4;
+}
+
+void ListBox::show(WindowHandle window, int x, int y, int width, int openerHeight, const void* owner)
+{
+  State& s = state();
+  if (!s.list || s.open)
+    return;
+  s.open = true;
+  s.owner = owner;
+  QPoint p(x, y);
+  if (window)
+    p = window->screenFromClient(p);
+  const int itemHeight = s.list->count() ? std::max(1, s.list->sizeHintForRow(0)) : 16;
+  WindowService* service = WindowService::instance();
+  const int mainHeight = service && service->mainWindow ? service->mainWindow->frameGeometry().height() : 0;
+  const int height = listHeight(mainHeight, itemHeight, s.list->count());
+  int top = p.y() + openerHeight;
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    if (top + height > screen->virtualGeometry().bottom() + 1)
+      top = p.y() - height;
+  s.list->setGeometry(p.x(), top, width, height);
+  if (s.initial >= 0 && s.initial < s.list->count()) {
+    s.list->setCurrentRow(s.initial);
+    s.list->scrollToItem(s.list->item(s.initial), QAbstractItemView::PositionAtTop);
+  }
+  s.list->show();
+  s.list->setFocus();
+}
+
+void ListBox::hide()
+{
+  State& s = state();
+  if (!s.open)
+    return;
+  s.open = false;
+  if (s.list) {
+    s.list->hide();
+    s.list->clear();
+  }
+  s.functions.clear();
+  s.initial = 0;
+}
+
+void ListBox::choose()
+{
+  State& s = state();
+  if (!s.open || !s.list)
+    return;
+  const int row = s.list->currentRow();
+  auto it = s.functions.find(row);
+  if (row >= 0 && it != s.functions.end() && it->second) {
+    auto f = it->second;
+    f();
+  }
+}
+
+void ListBox::moveSelection(int delta)
+{
+  State& s = state();
+  if (!s.list)
+    return;
+  int row = s.list->currentRow();
+  if (row >= 0)
+    row = std::max(0, std::min(row + delta, s.list->count() - 1));
+  s.list->setCurrentRow(row);
+  choose();
+}
+
+bool ListBox::isOpen() { return state().open && state().list && state().list->isVisible(); }
+
+bool ListBox::isOpenFor(const void* owner) { return isOpen() && state().owner == owner; }
+
+bool ListBox::handleEvent(int id, int, int, bool ctrl, int key)
+{
+  switch (id) {
+  case WM_LBUTTONDOWN:
+    choose();
+    if (ctrl)
+      return false; // the list stays open
+    hide();
+    return true;
+  case WM_KILLFOCUS:
+    hide();
+    return false;
+  case WM_KEYDOWN:
+    if (key == VK_ESCAPE)
+      hide();
+    return false;
+  default:
+    return false;
+  }
+}
+
+} // namespace Window

@@ -1,0 +1,21 @@
+#pragma once
+// While a dialog or message box is open nothing else of the program can be used: playback stops
+// and every program window is disabled, and enabled again however the scope is left.
+#include <map>
+
+#include "Window/Message.h"
+
+namespace Window {
+
+class ModalScope {
+public:
+  ModalScope();
+  ~ModalScope();
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+
+private:
+  std::map<WindowHandle, bool> enabled_;
+};
+
+} // namespace Window

@@ -1,0 +1,72 @@
+// The balloon shown when a file export has finished: in the system tray where there is one,
+// otherwise (no tray, as on a headless display) in the footer and the log.
+#include <QApplication>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "Window/ProgramWindow.h"
+#include "Window/Translate.h"
+#include "Window/WindowFooter.h"
+#include "Window/WindowService.h"
+
+namespace Window {
+namespace {
+
+struct Balloon {
+  bool shown = false;
+  QTimer* timer = nullptr;
+  QSystemTrayIcon* icon = nullptr;
+};
+
+Balloon& balloon()
+{
+  static Balloon b;
+  if (!b.timer) {
+    b.timer = new QTimer(QCoreApplication::instance());
+    b.timer->setSingleShot(true);
+    QObject::connect(b.timer, &QTimer::timeout, [] {
+      if (auto* s = WindowService::instance())
+        s->removeOutputBalloon();
+    });
+  }
+  return b;
+}
+
+} // namespace
+
+void WindowService::showOutputBalloon()
+{
+  Balloon& b = balloon();
+  const std::wstring text = translate("Message", L"ファイル出力が完了しました");
+  if (b.shown)
+    removeOutputBalloon();
+  if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!b.icon) {
+      b.icon = new QSystemTrayIcon(QApplication::windowIcon(), mainWindow);
+    }
+    b.icon->show();
+    b.icon->showMessage(QString::fromStdWString(title.substr(0, 63)), QString::fromStdWString(text.substr(0, 255)),
+                        QSystemTrayIcon::Information, 5000);
+  } else {
+    if (footer)
+      footer->setText(text.c_str(), nullptr);
+    qInfo("%s", QString::fromStdWString(text).toUtf8().constData());
+  }
+  b.shown = true;
+  b.timer->start(5000);
+}
+
+void WindowService::removeOutputBalloon()
+{
+  Balloon& b = balloon();
+  if (!b.shown)
+    return;
+  b.shown = false;
+  b.timer->stop();
+  if (b.icon)
+    b.icon->hide();
+}
+
+bool WindowService::balloonShown() const { return balloon().shown; }
+
+} // namespace Window

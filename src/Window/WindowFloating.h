@@ -1,0 +1,25 @@
+#pragma once
+// The frame window of a floating panel, owned by the main window, with its own render target.
+#include "Media/RenderTargetWindow.h"
+#include "Window/WindowProcHook.h"
+
+namespace Window {
+
+class WindowClient;
+class ProgramWindow;
+
+class WindowFloating : public Media::RenderTargetWindow, public WindowProcHook {
+public:
+  explicit WindowFloating(WindowClient* client);
+  ~WindowFloating() override;
+
+  static constexpr int kDockCommand = 50000; // "ウィンドウを統合" of the system menu
+
+  void createWindow();
+  intptr_t procWindow(WindowHandle window, const Message& msg) override;
+
+  WindowClient* client;
+  ProgramWindow* frameWindow = nullptr;
+};
+
+} // namespace Window

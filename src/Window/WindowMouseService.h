@@ -1,0 +1,114 @@
+#pragma once
+// The input dispatcher: the registry of every input object and the rules by which mouse,
+// keyboard, IME, focus and drop messages of every program window reach them: hit testing by
+// priority, press capture with drag detection, double clicks, hover, wheel routing, held keys,
+// colour picking and the cursor.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Window/Message.h"
+#include "Window/MouseCursor.h"
+#include "Window/WindowMouse.h"
+
+namespace Window {
+
+class WindowMouseService {
+public:
+  WindowMouseService();
+  ~WindowMouseService();
+  WindowMouseService(const WindowMouseService&) = delete;
+  WindowMouseService& operator=(const WindowMouseService&) = delete;
+
+  static WindowMouseService* instance();
+
+  bool procMessage(WindowHandle window, const Message& msg);
+
+  void addMouse(WindowMouse* object);
+  void removeMouse(WindowMouse* object);
+  bool killFocus(WindowMouse* next);
+  void clearHover();
+  void captureMouse(int x, int y, MouseCursor cursor);
+  void releaseMouse();
+  void startPickColor(WindowMouse* object);
+  // Registers a held key (0x10000 = held while the object has the focus).
+  bool holdKey(WindowMouse* object, int key);
+  void checkKeyHold();
+  void applyCursor();
+
+  // Hit tests take the dispatch lock; release it when the operation is done.
+  WindowMouse* hitTest(WindowHandle window, int x, int y);
+  WindowMouse* hitTestIf(WindowHandle window, int x, int y, const std::function<bool(WindowMouse*)>& pred);
+  void unlock() { dispatchLocked_ = false; }
+
+  // The requested cursor may be set by any object during a dispatch.
+  MouseCursor defaultCursor = MouseCursor::Arrow;
+  MouseCursor requestedCursor = MouseCursor::Arrow;
+  MouseCursor appliedCursor = MouseCursor::Arrow;
+
+  WindowHandle mainWindow = nullptr;
+  WindowMouse* focusObject = nullptr;
+  WindowMouse* pressTarget = nullptr;
+  WindowMouse* hoveredObject = nullptr;
+  WindowMouse* dragOverObject = nullptr;
+  WindowMouse* keyHoldObject = nullptr;
+  int keyHoldKey = 0;
+  WindowMouse* pickObject = nullptr;
+  WindowMouse* lastLeftPressObject = nullptr;
+  bool imeAttached = false;
+  WindowHandle imeWindow = nullptr;
+  bool armed = false;
+  bool dragging = false;
+  int originX = 0, originY = 0;
+  bool doubleClick = false;
+  bool rightPressTookFocus = false;
+  bool lastSysKeyResult = false;
+
+  // Metrics and the environment (settable by the settings service and by tests).
+  int dragWidth = 4, dragHeight = 4;
+  int doubleClickTime = 500;
+  std::function<uint64_t()> tickCount;          // milliseconds
+  std::function<bool(int vk)> isKeyDown;        // current state of a key
+  std::function<bool(int vk)> shortcutKeyDown;  // the shortcut table's key handling
+  std::function<void()> hideToolTipTracking;
+  std::function<void()> hideToolTip;
+  bool altLeftClickToRightClick = false;
+
+  const std::vector<WindowMouse*>& registry() const { return registry_; }
+
+  // Key state tracked from the key messages (what GetKeyState would answer).
+  void setKeyState(int vk, bool down);
+  bool keyState(int vk) const;
+
+private:
+  bool shortcutKey(int key);
+  void pressPrologue(WindowHandle window, const Message& msg);
+  bool mouseMove(WindowHandle window, const Message& msg);
+  bool leftDown(WindowHandle window, const Message& msg);
+  bool rightDown(WindowHandle window, const Message& msg);
+  bool leftUp(WindowHandle window, const Message& msg);
+  bool rightUp(WindowHandle window, const Message& msg);
+  void captureChanged();
+  void endPick(WindowHandle window);
+  void cancelPick();
+  bool dragMessage(WindowHandle window, const Message& msg);
+  void replacePressTarget(WindowMouse* object);
+  // Runs an operation of an object found by a hit test and frees the dispatch lock afterwards.
+  template <class F>
+  void call(F&& f);
+
+  std::vector<WindowMouse*> registry_;
+  bool dispatchLocked_ = false;
+  int lastPressId = 0;
+  uint64_t lastPressTick = 0;
+  Message lastPress;
+  Message lastMove;
+  bool haveLastMove = false;
+  uint64_t lastWheelTick = 0;
+  WindowMouse* lastWheelObject = nullptr;
+  int pressX = 0, pressY = 0; // the press point in window pixels
+  uint64_t pressTick = 0;
+  std::vector<bool> keys_ = std::vector<bool>(256, false);
+};
+
+} // namespace Window
