@@ -1,15 +1,22 @@
 #pragma once
-// The effect chain of an object: what the object is (media, filter or control object) and the
-// order in which its effects apply.
+// The effect chain of an object: what the object is (media, filter or control object), the
+// order in which its effects apply, and the rules for placing, moving and removing effects.
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace Effect {
 class EffectBase;
+class EffectDefine;
+class EffectItemNumber;
 class EffectService;
 } // namespace Effect
 
 namespace Edit {
+
+class Object;
+class Scene;
 
 class EffectManager {
 public:
@@ -22,12 +29,31 @@ public:
 
   bool isControlObject() const { return controlFlag; }
 
+  void moveFilterEffectUp(const Effect::EffectBase* effect);
+  void moveFilterEffectDown(const Effect::EffectBase* effect);
+  void moveLastFilterEffectBefore(const Effect::EffectBase* effect, const Effect::EffectBase* target);
+  void removeEffectIf(const std::function<bool(const std::shared_ptr<Effect::EffectBase>&)>& predicate);
+  int findEffectIndex(const std::function<bool(const std::shared_ptr<Effect::EffectBase>&)>& predicate) const;
+  static void setItemSectionCount(Effect::EffectBase& effect, int sectionCount);
+  // Deep copy of the chain into another object (new instances with the same values and flags).
+  void copyEffectChain(EffectManager& target) const;
+  int getObjectType() const;
+
+  // The attribute byte of the first effect (0 for an empty chain).
+  int getAttribute() const;
   // The layer-range value of the first effect (0 when it has none).
   int getLayerRangeValue() const;
-  // Deep copy of the chain into another object (new instances with the same values).
-  void copyEffectChain(EffectManager& target) const;
   // Whether the object takes part in rendering media of kind `media` (0 = any).
   bool isVisibleFor(int media) const;
+  // Calls the function for every number item of every effect of the chain.
+  void forEachNumberItem(const std::function<void(Effect::EffectItemNumber&)>& function) const;
+
+  // The fit rule (adding effects) and the keep rule (normalising).
+  static bool fits(int media, int attribute);
+  static bool keeps(int media, int reference);
+
+protected:
+  int findPosition(const Effect::EffectBase* effect) const;
 };
 
 } // namespace Edit

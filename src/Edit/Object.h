@@ -5,11 +5,16 @@
 #include <vector>
 
 #include "Edit/EffectManager.h"
+#include "Effect/EffectItemNumber.h"
 #include "System/IniFile.h"
 
 namespace Edit {
 
 class Group;
+class Scene;
+
+// Values of number items at a frame, kept when a section boundary is added there.
+using SectionValues = Effect::EffectItemNumber::CapturedValues;
 
 class Object : public EffectManager {
 public:
@@ -40,8 +45,18 @@ public:
   bool canCreateSection(int frame) const;
   // Adds a boundary at (or after) the frame; returns the boundary's index or -1 when none fits.
   int insertSection(int frame);
+  // The same, and every number item gets the point of the new boundary (its default, or the
+  // captured value).
+  void insertSection(int frame, const SectionValues* captured);
   // Removes boundary index - 1; false when there is no such boundary.
   bool eraseSection(int index);
+  // The same, and number items whose points follow the sections lose that boundary's point.
+  void eraseSectionPoints(int index);
+  // The value of every number item at the frame (for a new boundary or for cutting in two).
+  SectionValues captureSectionValues(Scene* scene, const std::shared_ptr<Object>& self, int frame,
+                                     bool forSplitting) const;
+  // Removes an effect; a leading effect only when it is a filter followed by another filter.
+  void removeEffect(const Effect::EffectBase* effect);
   // The absolute frame of every section point: start, each boundary, end.
   std::vector<int> getFrameList() const;
 

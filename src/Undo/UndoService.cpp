@@ -10,9 +10,12 @@
 #include "Edit/ObjectUndoEffect.h"
 #include "Edit/ObjectUndoFlag.h"
 #include "Edit/ObjectUndoGroup.h"
+#include "Edit/ObjectUndoLayerRange.h"
 #include "Edit/ObjectUndoSection.h"
 #include "Edit/ObjectUndoUpdate.h"
 #include "Edit/UpdateSection.h"
+#include "Effect/EffectBase.h"
+#include "Effect/EffectUndoUpdate.h"
 #include "Undo/UndoItem.h"
 #include "Undo/UndoItemTemplate.h"
 #include "System/Log.h"
@@ -46,6 +49,19 @@ void UndoService::pushObjectDelete(const std::shared_ptr<Edit::Object>& object)
 void UndoService::pushObjectSection(const std::shared_ptr<Edit::Object>& object)
 {
   pushItem(std::make_unique<UndoItemTemplate<Edit::Object, Edit::ObjectUndoSection>>(object));
+  // A new section count changes the points of every number item.
+  for (const auto& effect : object->chain)
+    pushEffectUpdate(effect);
+}
+
+void UndoService::pushObjectLayerRange(const std::shared_ptr<Edit::Object>& object)
+{
+  pushItem(std::make_unique<UndoItemTemplate<Edit::Object, Edit::ObjectUndoLayerRange>>(object));
+}
+
+void UndoService::pushEffectUpdate(const std::shared_ptr<Effect::EffectBase>& effect)
+{
+  pushItem(std::make_unique<UndoItemTemplate<Effect::EffectBase, Effect::EffectUndoUpdate>>(effect));
 }
 
 void UndoService::pushObjectGroup(const std::shared_ptr<Edit::Object>& object)
@@ -105,7 +121,7 @@ bool UndoService::canUndo() const
 
 bool UndoService::canRedo() const { return currentHistory_ && currentHistory_->position > 0; }
 
-void UndoService::replay(UndoStep& step, bool backwards)
+void UndoService::replay(UndoStep& step, bool backwards, bool textOnly)
 {
   Edit::UpdateSection section(*editService_);
   section.notifyObjectEdited = true;
@@ -117,6 +133,54 @@ void UndoService::replay(UndoStep& step, bool backwards)
     for (auto& item : step)
       item->redo(section);
   }
+  if (textOnly) {
+    // Only the text panel and the object listeners refresh.
+    section.rebuildSetting = false;
+    section.refreshTimeSetting = false;
+    section.refreshColorSetting = false;
+  }
+}
+
+bool UndoService::isTextOnlyStep(const UndoStep& step, const Effect::EffectItem* item)
+{
+  using Record = UndoItemTemplate<Effect::EffectBase, Effect::EffectUndoUpdate>;
+  if (step.size() != 1)
+    return false;
+  const auto* record = dynamic_cast<const Record*>(step.front().get());
+  if (!record)
+    return false;
+  const Effect::EffectBase& effect = *record->target();
+  return record->before().hasOnlyEffectItem(effect, item) && record->after().hasOnlyEffectItem(effect, item);
+}
+
+bool UndoService::undoText(const Effect::EffectItem* item)
+{
+  if (!canUndo() || !editService_)
+    return false;
+  auto& history = *currentHistory_;
+  UndoStep& step = history.steps[history.position];
+  if (!isTextOnlyStep(step, item))
+    return false;
+  history.position += 1;
+  System::Log::info("Undo::UndoService::undoText", "UndoText: %d", static_cast<int>(step.size()));
+  replay(step, true, true);
+  return true;
+}
+
+bool UndoService::redoText(const Effect::EffectItem* item)
+{
+  if (!canRedo() || !editService_)
+    return false;
+  auto& history = *currentHistory_;
+  if (history.position - 1 >= history.steps.size())
+    return false;
+  UndoStep& step = history.steps[history.position - 1];
+  if (!isTextOnlyStep(step, item))
+    return false;
+  history.position -= 1;
+  System::Log::info("Undo::UndoService::redoText", "Redo: %d", static_cast<int>(step.size()));
+  replay(step, false, true);
+  return true;
 }
 
 void UndoService::undo()
@@ -127,7 +191,7 @@ void UndoService::undo()
   UndoStep& step = history.steps[history.position];
   history.position += 1;
   System::Log::info("Undo::UndoService::undo", "Undo: %d", static_cast<int>(step.size()));
-  replay(step, true);
+  replay(step, true, false);
 }
 
 void UndoService::redo()
@@ -140,7 +204,7 @@ void UndoService::redo()
     return;
   UndoStep& step = history.steps[history.position];
   System::Log::info("Undo::UndoService::redo", "Redo: %d", static_cast<int>(step.size()));
-  replay(step, false);
+  replay(step, false, false);
 }
 
 } // namespace Undo

@@ -10,7 +10,8 @@
 
 namespace Effect {
 class EffectBase;
-}
+class EffectItem;
+} // namespace Effect
 namespace Edit {
 class EditService;
 class Layer;
@@ -44,6 +45,8 @@ public:
   void pushObjectGroup(const std::shared_ptr<Edit::Object>& object);
   void pushObjectEffect(const std::shared_ptr<Edit::Object>& object);
   void pushObjectFlag(const std::shared_ptr<Edit::Object>& object);
+  void pushObjectLayerRange(const std::shared_ptr<Edit::Object>& object);
+  void pushEffectUpdate(const std::shared_ptr<Effect::EffectBase>& effect);
   void pushLayerUpdate(const std::shared_ptr<Edit::Layer>& layer);
   // Records built by their owner (layer moves, insertions and deletions).
   void pushItem(std::unique_ptr<UndoItem> item);
@@ -54,6 +57,10 @@ public:
   void redo();
   bool canUndo() const;
   bool canRedo() const;
+  // Undo and redo restricted to a step that edited nothing but the given text item.
+  bool undoText(const Effect::EffectItem* item);
+  bool redoText(const Effect::EffectItem* item);
+  static bool isTextOnlyStep(const UndoStep& step, const Effect::EffectItem* item);
 
   bool isStepOpen() const { return stepOpen_; }
   bool isModified() const { return modified_; }
@@ -61,7 +68,7 @@ public:
   size_t getPendingCount() const { return pendingItems_.size(); }
 
 private:
-  void replay(UndoStep& step, bool backwards);
+  void replay(UndoStep& step, bool backwards, bool textOnly);
 
   // Settings section "Undo": the number of steps kept per scene.
   System::Config::Section section_{"Undo"};

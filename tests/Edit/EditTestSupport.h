@@ -1,0 +1,47 @@
+#pragma once
+// Shared helpers of the project-model tests: the built-in movements installed without the
+// registry, and small effects of each type with a few items.
+#include <memory>
+
+#include "Effect/EffectBase.h"
+#include "Effect/EffectItemInteger.h"
+#include "Effect/EffectItemNumber.h"
+#include "Effect/EffectItemString.h"
+
+namespace EditTest {
+
+// Installs the built-in movements for lookups by name; uninstalls them when destroyed.
+class MovementTable {
+public:
+  MovementTable();
+  ~MovementTable();
+};
+
+// An effect of any type and media with one number, one string and one layer-range item.
+class TestEffect : public Effect::EffectBase {
+public:
+  TestEffect(const wchar_t* name, Effect::EffectType type, Effect::MediaType media, uint8_t attribute)
+      : EffectBase(name, type, media, attribute)
+  {
+  }
+  TestEffect(const wchar_t* name, Effect::EffectType type, Effect::MediaType media)
+      : EffectBase(name, type, media)
+  {
+  }
+  std::shared_ptr<EffectBase> create() override
+  {
+    return std::make_shared<TestEffect>(displayName, type, media, attribute);
+  }
+  int getLayerRange() override { return layers.value; }
+
+  Effect::EffectItemNumber number{&items, L"X", 0, -1000, 1000, 0.1};
+  Effect::EffectItemString text{&items, L"テキスト", L""};
+  Effect::EffectItemLayerRange layers{&items, L"対象レイヤー数", 1, 0, 1000};
+};
+
+std::shared_ptr<TestEffect> input(Effect::MediaType media = Effect::MediaType::Video);
+std::shared_ptr<TestEffect> output(Effect::MediaType media = Effect::MediaType::Video);
+std::shared_ptr<TestEffect> filter(Effect::MediaType media = Effect::MediaType::Video);
+std::shared_ptr<TestEffect> control(uint8_t attribute = 1);
+
+} // namespace EditTest
