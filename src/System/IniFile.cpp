@@ -1,5 +1,6 @@
 #include "System/IniFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -396,11 +397,24 @@ void IniFile::parse(std::string_view text, bool merge, bool ansi, bool fromFile,
 
 void IniFile::save(const std::wstring& path)
 {
+  // The maps have no order; the file is written sorted by name so that it reads and diffs well.
+  std::vector<const SectionMap::value_type*> sections;
+  sections.reserve(sections_.size());
+  for (const auto& s : sections_) {
+    sections.push_back(&s);
+  }
+  std::sort(sections.begin(), sections.end(), [](auto* a, auto* b) { return a->first < b->first; });
   Save out(path);
-  for (const auto& [name, keys] : sections_) {
-    out.writeSection(name);
-    for (const auto& [key, value] : keys) {
-      out.writeValue(key, value.text);
+  std::vector<const KeyMap::value_type*> keys;
+  for (const auto* section : sections) {
+    out.writeSection(section->first);
+    keys.clear();
+    for (const auto& k : section->second) {
+      keys.push_back(&k);
+    }
+    std::sort(keys.begin(), keys.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    for (const auto* k : keys) {
+      out.writeValue(k->first, k->second.text);
     }
   }
   out.close();

@@ -1,0 +1,45 @@
+#pragma once
+// The test seam of every box: while an AnswerSeam lives, boxes are not shown; each call is
+// recorded with its text and title and answered from a queue of prepared answers (when the queue
+// is empty, with the box's default button, as pressing Enter would).
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Dialog {
+
+class AnswerSeam {
+public:
+  enum Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+  enum Kind { Error, Confirm, Information };
+
+  struct Call {
+    Kind kind;
+    std::wstring text;
+    std::wstring title;
+    int defaultAnswer;
+    int answer;
+  };
+
+  AnswerSeam();
+  ~AnswerSeam();
+  AnswerSeam(const AnswerSeam&) = delete;
+  AnswerSeam& operator=(const AnswerSeam&) = delete;
+
+  void push(int answer);
+  std::vector<Call> calls() const;
+  void clear();
+
+  // Used by the box code: the active seam, or null.
+  static AnswerSeam* active();
+  int answer(Kind kind, const std::wstring& text, const std::wstring& title, int defaultAnswer);
+
+private:
+  mutable std::mutex mutex_;
+  std::deque<int> answers_;
+  std::vector<Call> calls_;
+  AnswerSeam* previous_;
+};
+
+} // namespace Dialog

@@ -1,0 +1,156 @@
+#include "Dialog/MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdarg>
+#include <stdexcept>
+
+#include "Dialog/AnswerSeam.h"
+#include "Event/EventService.h"
+#include "System/Log.h"
+#include "System/Text.h"
+#include "Translate/TranslateService.h"
+
+namespace Dialog {
+namespace {
+
+ModalScopeFactory& modalScopeFactory()
+{
+  static ModalScopeFactory f;
+  return f;
+}
+
+std::function<QWidget*()>& ownerQuery()
+{
+  static std::function<QWidget*()> q;
+  return q;
+}
+
+QString toQString(const std::wstring& s) { return QString::fromStdWString(s); }
+
+std::wstring translateMessage(const std::wstring& text)
+{
+  if (!Translate::TranslateService::isActive()) {
+    return text;
+  }
+  return Translate::TranslateService::translate(Translate::TableType::Message, text);
+}
+
+// The one place every box is shown: seam, modal scope, owner, QMessageBox.
+int showBox(AnswerSeam::Kind kind, const std::wstring& text, const std::wstring& title, bool okIsDefault)
+{
+  const int defaultAnswer = (kind == AnswerSeam::Confirm && !okIsDefault) ? AnswerSeam::Cancel : AnswerSeam::Ok;
+  if (AnswerSeam* seam = AnswerSeam::active()) {
+    return seam->answer(kind, text, title, defaultAnswer);
+  }
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    return 0; // no screen: the box cannot be shown
+  }
+  std::shared_ptr<void> scope;
+  if (modalScopeFactory()) {
+    scope = modalScopeFactory()();
+  }
+  QWidget* owner = ownerQuery() ? ownerQuery()() : nullptr;
+  QMessageBox box(owner);
+  box.setWindowTitle(toQString(title));
+  box.setText(toQString(text));
+  if (!owner) {
+    box.setWindowModality(Qt::ApplicationModal);
+  }
+  switch (kind) {
+  case AnswerSeam::Error:
+    box.setIcon(QMessageBox::Critical);
+    box.setStandardButtons(QMessageBox::Ok);
+    break;
+  case AnswerSeam::Information:
+    box.setIcon(QMessageBox::Information);
+    box.setStandardButtons(QMessageBox::Ok);
+    break;
+  case AnswerSeam::Confirm:
+    box.setIcon(QMessageBox::Warning);
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(okIsDefault ? QMessageBox::Ok : QMessageBox::Cancel);
+    break;
+  }
+  const int r = box.exec();
+  return r == QMessageBox::Ok ? AnswerSeam::Ok : AnswerSeam::Cancel;
+}
+
+} // namespace
+
+void setModalScopeFactory(ModalScopeFactory factory) { modalScopeFactory() = std::move(factory); }
+void setOwnerWindowQuery(std::function<QWidget*()> query) { ownerQuery() = std::move(query); }
+
+bool showConfirm(const std::wstring& text, bool okIsDefault)
+{
+  return showBox(AnswerSeam::Confirm, translateMessage(text), System::utf8ToWide(kTitle), okIsDefault) == AnswerSeam::Ok;
+}
+
+bool showConfirm(const wchar_t* text, bool okIsDefault) { return showConfirm(std::wstring(text ? text : L""), okIsDefault); }
+
+int showErrorBox(const char* text, const char* caption)
+{
+  return showBox(AnswerSeam::Error, System::utf8ToWide(text), System::utf8ToWide(caption), true);
+}
+
+void showError(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  const std::string text = System::formatNarrowV(format, args);
+  va_end(args);
+  System::Log::error("Dialog::showError", "show error dialog.\n%s", text.c_str());
+  showErrorBox(text.c_str(), kTitle);
+}
+
+void showError(const wchar_t* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  const std::wstring text = System::formatTextV(format, args);
+  va_end(args);
+  System::Log::errorWide("Dialog::showError", L"show error dialog.\n%ls", text.c_str());
+  showBox(AnswerSeam::Error, translateMessage(text), System::utf8ToWide(kTitle), true);
+}
+
+void showException(const std::exception& e)
+{
+  const std::wstring text = System::utf8ToWide(e.what()) +
+                            L"\n\n\u30D7\u30ED\u30B8\u30A7\u30AF\u30C8\u3092\u30D0\u30C3\u30AF\u30A2\u30C3\u30D7"
+                            L"\u3057\u3066\u30A2\u30D7\u30EA\u30B1\u30FC\u30B7\u30E7\u30F3\u3092\u7D42\u4E86\u3057\u307E\u3059";
+  System::Log::errorWide("Dialog::showException", L"show exception dialog.\n%ls", text.c_str());
+  showBox(AnswerSeam::Error, text, System::utf8ToWide(kExceptionCaption), true);
+}
+
+void showInformation(const std::wstring& text)
+{
+  showBox(AnswerSeam::Information, translateMessage(text), System::utf8ToWide(kTitle), true);
+}
+
+bool postError(const wchar_t* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  auto* text = new std::wstring(System::formatTextV(format, args));
+  va_end(args);
+  Event::EventService* events = Event::EventService::Get();
+  if (!events || !events->postCommand(Event::ShowError, reinterpret_cast<std::intptr_t>(text))) {
+    delete text;
+    return false;
+  }
+  return true;
+}
+
+bool postException(const std::exception& e)
+{
+  auto* copy = new std::runtime_error(e.what());
+  Event::EventService* events = Event::EventService::Get();
+  if (!events || !events->postCommand(Event::ShowException, reinterpret_cast<std::intptr_t>(copy))) {
+    delete copy;
+    return false;
+  }
+  return true;
+}
+
+} // namespace Dialog

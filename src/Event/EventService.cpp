@@ -1,0 +1,227 @@
+#include "Event/EventService.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QThread>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "Dialog/MessageBox.h"
+#include "Sync/Event.h"
+#include "System/Log.h"
+#include "System/Text.h"
+#include "System/Version.h"
+
+namespace Event {
+namespace {
+
+int commandEventType()
+{
+  static const int type = QEvent::registerEventType();
+  return type;
+}
+
+class CommandEvent : public QEvent {
+public:
+  CommandEvent(int command, std::intptr_t payload, std::shared_ptr<Sync::Event> done)
+      : QEvent(static_cast<QEvent::Type>(commandEventType())), command(command), payload(payload), done(std::move(done))
+  {
+  }
+  ~CommandEvent() override
+  {
+    // A command dropped unrun (the loop ended) still lets its sender go.
+    if (done) {
+      done->set();
+    }
+  }
+  int command;
+  std::intptr_t payload;
+  std::shared_ptr<Sync::Event> done;
+};
+
+} // namespace
+
+// Lives on the UI thread and runs the commands that arrive there.
+class CommandReceiver : public QObject {
+public:
+  explicit CommandReceiver(EventService* service) : service_(service) {}
+  bool event(QEvent* e) override
+  {
+    if (e->type() != static_cast<QEvent::Type>(commandEventType())) {
+      return QObject::event(e);
+    }
+    auto* ce = static_cast<CommandEvent*>(e);
+    service_->runFromLoop(ce->command, ce->payload);
+    if (ce->done) {
+      ce->done->set();
+      ce->done.reset();
+    }
+    return true;
+  }
+
+private:
+  EventService* service_;
+};
+
+struct EventService::Impl {
+  std::unique_ptr<CommandReceiver> receiver;
+  Qt::HANDLE uiThread = nullptr;
+  std::map<int, CommandHandler> handlers;
+  std::function<void(std::exception_ptr)> exceptionHandler;
+};
+
+EventService::EventService() : impl_(std::make_unique<Impl>())
+{
+  impl_->uiThread = QThread::currentThreadId();
+  impl_->receiver = std::make_unique<CommandReceiver>(this);
+}
+
+EventService::~EventService()
+{
+  // Commands still queued for the receiver are dropped (their senders are let go).
+  impl_->receiver.reset();
+}
+
+System::ServiceHolder<EventService>& EventService::holder()
+{
+  static System::ServiceHolder<EventService> h;
+  return h;
+}
+
+EventService& EventService::acquire() { return holder().acquire(); }
+void EventService::release() { holder().release(); }
+EventService* EventService::Get() { return holder().get(); }
+
+void EventService::removeListener(const void* owner)
+{
+  cursorFrame.remove(owner);
+  viewRange.remove(owner);
+  selectRange.remove(owner);
+  focusObject.remove(owner);
+  cursorLayer.remove(owner);
+  settingSection.remove(owner);
+  sceneChanged.remove(owner);
+  frameShown.remove(owner);
+  audioLevels.remove(owner);
+  waveformReady.remove(owner);
+  objectEdited.remove(owner);
+  layerRefresh.remove(owner);
+  selectionChanged.remove(owner);
+  explorerChanged.remove(owner);
+  playing.remove(owner);
+  startup.remove(owner);
+  exit.remove(owner);
+  projectLoad.remove(owner);
+  projectSave.remove(owner);
+}
+
+bool EventService::isUiThread() const { return QThread::currentThreadId() == impl_->uiThread; }
+
+void EventService::setCommandHandler(int command, CommandHandler handler) { impl_->handlers[command] = std::move(handler); }
+
+void EventService::setExceptionHandler(std::function<void(std::exception_ptr)> handler)
+{
+  impl_->exceptionHandler = std::move(handler);
+}
+
+void EventService::processEventCommandMessage(int command, std::intptr_t payload)
+{
+  switch (command) {
+  case RenderedVideoFrame:
+    frameShown.call(1, static_cast<int>(payload));
+    return;
+  case RenderedAudioFrame:
+    audioLevels.call(1, static_cast<int>(payload));
+    return;
+  case WaveformReady:
+    waveformReady.call();
+    return;
+  case ThrowException: {
+    std::unique_ptr<std::runtime_error> e(reinterpret_cast<std::runtime_error*>(payload));
+    if (e) {
+      throw std::runtime_error(*e);
+    }
+    return;
+  }
+  case ShowException: {
+    std::unique_ptr<std::runtime_error> e(reinterpret_cast<std::runtime_error*>(payload));
+    if (e) {
+      System::Log::error("Dialog::showException", "show exception dialog.\n%s", e->what());
+      Dialog::showErrorBox(e->what(), Dialog::kExceptionCaption);
+    }
+    return;
+  }
+  case ShowError: {
+    std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(payload));
+    if (text) {
+      // Shown as text, never used as a format.
+      Dialog::showError(L"%ls", text->c_str());
+    }
+    return;
+  }
+  case PluginEditSection:
+  case PluginEditSectionParam:
+  case UpdateLayout:
+  case CopyImage:
+  case OutputFileEnd: {
+    const auto it = impl_->handlers.find(command);
+    if (it != impl_->handlers.end() && it->second) {
+      it->second(payload);
+    } else {
+      System::Log::warn("Event::EventService::processEventCommandMessage", "no handler for EventCommandType %d.", command);
+    }
+    return;
+  }
+  default:
+    System::Log::warn("Event::EventService::processEventCommandMessage", "unknown EventCommandType.");
+    return;
+  }
+}
+
+void EventService::runFromLoop(int command, std::intptr_t payload)
+{
+  // Exceptions must not cross the event loop.
+  try {
+    processEventCommandMessage(command, payload);
+  } catch (...) {
+    const std::exception_ptr e = std::current_exception();
+    if (impl_->exceptionHandler) {
+      impl_->exceptionHandler(e);
+      return;
+    }
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+      Dialog::showException(ex);
+    } catch (...) {
+    }
+  }
+}
+
+bool EventService::postCommand(int command, std::intptr_t payload)
+{
+  if (!QCoreApplication::instance() || !impl_->receiver) {
+    return false;
+  }
+  QCoreApplication::postEvent(impl_->receiver.get(), new CommandEvent(command, payload, nullptr));
+  return true;
+}
+
+bool EventService::sendCommand(int command, std::intptr_t payload)
+{
+  if (isUiThread()) {
+    runFromLoop(command, payload);
+    return true;
+  }
+  if (!QCoreApplication::instance() || !impl_->receiver) {
+    return false;
+  }
+  auto done = std::make_shared<Sync::Event>();
+  QCoreApplication::postEvent(impl_->receiver.get(), new CommandEvent(command, payload, done));
+  done->wait();
+  return true;
+}
+
+} // namespace Event

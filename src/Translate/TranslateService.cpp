@@ -1,0 +1,204 @@
+#include "Translate/TranslateService.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include "Dialog/MessageBox.h"
+#include "Setting/SectionBinding.h"
+#include "System/Exception.h"
+#include "System/File.h"
+#include "System/FileName.h"
+#include "System/IniFile.h"
+#include "System/Log.h"
+#include "System/Text.h"
+
+namespace Translate {
+namespace {
+
+using Table = std::unordered_map<std::wstring, std::wstring>;
+struct Tables {
+  Table table[5];
+};
+
+std::shared_mutex g_tablesMutex;
+std::shared_ptr<const Tables> g_tables = std::make_shared<Tables>();
+std::atomic<bool> g_active{false};
+
+const char* const kTableNames[5] = {"Effect", "Message", "Menu", "Dialog", "Name"};
+
+std::vector<std::function<void()>>& applyListeners()
+{
+  static std::vector<std::function<void()>> list;
+  return list;
+}
+
+bool localeIsJapanese()
+{
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) {
+      return std::string(v).rfind("ja", 0) == 0;
+    }
+  }
+  return false;
+}
+
+std::function<bool()>& japaneseQuery()
+{
+  static std::function<bool()> q = localeIsJapanese;
+  return q;
+}
+
+void swapTables(std::shared_ptr<const Tables> next)
+{
+  std::unique_lock<std::shared_mutex> lock(g_tablesMutex);
+  g_tables.swap(next);
+}
+
+void replaceBackslashN(std::wstring& s) { System::replaceAll(s, L"\\n", L"\n"); }
+
+} // namespace
+
+TranslateService::TranslateService() : binding_(std::make_unique<Setting::SectionBinding>(section)) {}
+
+TranslateService::~TranslateService()
+{
+  binding_.reset(); // writes "Translate" back
+}
+
+System::ServiceHolder<TranslateService>& TranslateService::holder()
+{
+  static System::ServiceHolder<TranslateService> h;
+  return h;
+}
+
+TranslateService& TranslateService::acquire() { return holder().acquire(); }
+void TranslateService::release() { holder().release(); }
+TranslateService* TranslateService::Get() { return holder().get(); }
+
+std::wstring TranslateService::translate(TableType table, const std::wstring& text)
+{
+  std::shared_lock<std::shared_mutex> lock(g_tablesMutex);
+  const Table& t = g_tables->table[static_cast<int>(table)];
+  const auto it = t.find(text);
+  return it == t.end() ? text : it->second;
+}
+
+std::wstring TranslateService::translate(TableType table, const wchar_t* text)
+{
+  return text ? translate(table, std::wstring(text)) : std::wstring();
+}
+
+std::wstring TranslateService::translate(const char* table, const std::wstring& text)
+{
+  for (int i = 0; i < 5; ++i) {
+    if (table && std::string(table) == kTableNames[i]) {
+      return translate(static_cast<TableType>(i), text);
+    }
+  }
+  return text;
+}
+
+std::wstring TranslateService::translateMenu(const std::wstring& text)
+{
+  return isActive() ? translate(TableType::Menu, text) : text;
+}
+
+bool TranslateService::isActive() { return g_active.load(); }
+
+void TranslateService::loadLanguage()
+{
+  if (Language == L"*") {
+    Language.clear();
+    const bool japanese = japaneseQuery() ? japaneseQuery()() : false;
+    if (!japanese) {
+      const std::vector<std::wstring> list = getLanguageList();
+      if (list.size() > 1) {
+        Language = list[1];
+      }
+    }
+  }
+  if (Language.empty()) {
+    g_active = false;
+    swapTables(std::make_shared<Tables>());
+    return;
+  }
+  try {
+    System::IniFile ini;
+    ini.loadFile(System::FileName::toExpandedPath(L"%Language%/" + Language + L".tvl2"), false);
+    auto tables = std::make_shared<Tables>();
+    for (int i = 0; i < 5; ++i) {
+      const System::IniFile::SectionRef ref = ini.findSection(kTableNames[i]);
+      for (const auto& [key, value] : *ref.keys) {
+        std::wstring k = System::utf8ToWide(key);
+        replaceBackslashN(k);
+        std::wstring v = value.toString(k);
+        replaceBackslashN(v);
+        tables->table[i][k] = v;
+      }
+    }
+    swapTables(tables);
+    g_active = true;
+  } catch (const std::exception&) {
+    Language.clear();
+    g_active = false;
+    swapTables(std::make_shared<Tables>());
+  }
+}
+
+void TranslateService::applyLanguage()
+{
+  loadLanguage();
+  const std::vector<std::function<void()>> copy = applyListeners();
+  for (const auto& l : copy) {
+    if (l) {
+      l();
+    }
+  }
+}
+
+std::vector<std::wstring> TranslateService::getLanguageList() const
+{
+  std::vector<std::wstring> out{L"Default"};
+  for (const System::FileEntry& e : System::FileName::getFileList(L"%Language%/*.tvl2")) {
+    out.push_back(System::FileName::getBaseName(e.path));
+  }
+  return out;
+}
+
+void TranslateService::registerLanguageFile(const std::wstring& path)
+{
+  namespace fs = std::filesystem;
+  const std::wstring source = System::FileName::toExpandedPath(path);
+  const size_t slash = source.rfind(L'/');
+  const std::wstring name = slash == std::wstring::npos ? source : source.substr(slash + 1);
+  const std::wstring destination = System::FileName::toExpandedPath(L"%Language%/" + name);
+  std::error_code ec;
+  const fs::path src(System::File::nativePath(source));
+  const fs::path dst(System::File::nativePath(destination));
+  if (!fs::equivalent(src, dst, ec)) {
+    // Copied beside the target first, then renamed over it, so a failed copy keeps the old file.
+    const fs::path tmp = dst.string() + ".tmp";
+    ec.clear();
+    fs::copy_file(src, tmp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) {
+      fs::rename(tmp, dst, ec);
+    }
+    if (ec) {
+      std::error_code ignored;
+      fs::remove(tmp, ignored);
+      throw System::makeErrnoException("copy_file", "Translate::TranslateService::registerLanguageFile", ec.value());
+    }
+  }
+  Language = System::FileName::getBaseName(destination);
+  applyLanguage();
+  Dialog::showInformation(L"\u8A00\u8A9E\u30D5\u30A1\u30A4\u30EB\u3092\u8A2D\u5B9A\u3057\u307E\u3057\u305F");
+}
+
+void TranslateService::addApplyListener(std::function<void()> listener) { applyListeners().push_back(std::move(listener)); }
+void TranslateService::setJapaneseUserQuery(std::function<bool()> query) { japaneseQuery() = std::move(query); }
+
+} // namespace Translate

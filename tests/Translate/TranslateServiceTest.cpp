@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "Dialog/AnswerSeam.h"
+#include "Dialog/MessageBox.h"
+#include "System/File.h"
+#include "System/FileName.h"
+#include "System/Text.h"
+#include "TestSupport.h"
+#include "Translate/TranslateService.h"
+
+using Translate::TableType;
+using Translate::TranslateService;
+namespace fs = std::filesystem;
+
+namespace {
+class TranslateFixture : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    language = fs::path(System::wideToUtf8(System::FileName::getVariable(L"%Language%")));
+    for (const auto& e : fs::directory_iterator(language)) {
+      fs::remove(e.path());
+    }
+    TranslateService::setJapaneseUserQuery([] { return false; });
+  }
+  void TearDown() override
+  {
+    for (const auto& e : fs::directory_iterator(language)) {
+      fs::remove(e.path());
+    }
+    TranslateService::setJapaneseUserQuery(nullptr);
+    // Leave the process without an active language.
+    TranslateService t;
+    t.Language.clear();
+    t.loadLanguage();
+  }
+  fs::path language;
+};
+} // namespace
+
+TEST_F(TranslateFixture, FiveTablesFromALanguageFile)
+{
+  fs::copy_file(TestSupport::fixture("lang/English.tvl2"), language / "English.tvl2");
+  TranslateService t;
+  t.Language = L"English";
+  t.loadLanguage();
+  ASSERT_TRUE(TranslateService::isActive());
+  struct Case {
+    TableType table;
+    std::wstring in, out;
+  } cases[] = {
+      {TableType::Effect, L"\u52D5\u753B\u30D5\u30A1\u30A4\u30EB", L"Video file"},
+      {TableType::Message, L"\u4FDD\u5B58\u3057\u307E\u3059\u304B\uFF1F", L"Save?"},
+      {TableType::Message, L"\u4E8C\u884C\n\u76EE", L"Two\nlines"},
+      {TableType::Message, L"\u7A7A", L"\u7A7A"}, // an empty value translates to the key
+      {TableType::Menu, L"\u30D5\u30A1\u30A4\u30EB", L"File"},
+      {TableType::Dialog, L"\u540D\u524D", L"Name"},
+      {TableType::Name, L"\u30EB\u30FC\u30C8", L"Root"},
+      {TableType::Effect, L"\u30D5\u30A1\u30A4\u30EB", L"\u30D5\u30A1\u30A4\u30EB"}, // tables are separate
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TranslateService::translate(c.table, c.in), c.out);
+  }
+  EXPECT_EQ(TranslateService::translate("Menu", L"\u30D5\u30A1\u30A4\u30EB"), L"File");
+  EXPECT_EQ(TranslateService::translateMenu(L"\u30D5\u30A1\u30A4\u30EB"), L"File");
+  t.Language.clear();
+  t.loadLanguage();
+  EXPECT_FALSE(TranslateService::isActive());
+  EXPECT_EQ(TranslateService::translateMenu(L"\u30D5\u30A1\u30A4\u30EB"), L"\u30D5\u30A1\u30A4\u30EB");
+}
+
+TEST_F(TranslateFixture, AutomaticChoiceHappensOnce)
+{
+  TestSupport::writeFile(language / "B.tvl2", "[Menu]\nx=y\n");
+  TestSupport::writeFile(language / "A.tvl2", "[Menu]\nx=z\n");
+  {
+    TranslateService t;
+    EXPECT_EQ(t.Language, L"*");
+    EXPECT_EQ(t.getLanguageList(), (std::vector<std::wstring>{L"Default", L"A", L"B"}));
+    t.loadLanguage();
+    EXPECT_EQ(t.Language, L"A");
+    EXPECT_EQ(TranslateService::translate(TableType::Menu, L"x"), L"z");
+  }
+  TranslateService::setJapaneseUserQuery([] { return true; });
+  TranslateService ja;
+  ja.loadLanguage();
+  EXPECT_EQ(ja.Language, L"");
+  EXPECT_FALSE(TranslateService::isActive());
+}
+
+TEST_F(TranslateFixture, MissingFileLoadsEmptyAndActive)
+{
+  TranslateService t;
+  t.Language = L"Nowhere";
+  t.loadLanguage();
+  EXPECT_TRUE(TranslateService::isActive());
+  EXPECT_EQ(TranslateService::translate(TableType::Menu, L"x"), L"x");
+}
+
+TEST_F(TranslateFixture, DroppedFileIsInstalledAndActivated)
+{
+  TestSupport::TempDir drop;
+  TestSupport::writeFile(language / "English.tvl2", "[Menu]\nx=old\n");
+  fs::copy_file(TestSupport::fixture("lang/English.tvl2"), drop / "English.tvl2");
+  Dialog::AnswerSeam seam;
+  static int applied = 0; // the listener stays registered for the whole run
+  static const bool registered = [] {
+    TranslateService::addApplyListener([] { ++applied; });
+    return true;
+  }();
+  (void)registered;
+  applied = 0;
+  TranslateService t;
+  t.registerLanguageFile(System::utf8ToWide((drop / "English.tvl2").string()));
+  EXPECT_EQ(t.Language, L"English");
+  EXPECT_EQ(TranslateService::translateMenu(L"\u30D5\u30A1\u30A4\u30EB"), L"File");
+  EXPECT_EQ(TranslateService::translate(TableType::Menu, L"x"), L"x"); // the old file was replaced
+  EXPECT_EQ(applied, 1);
+  const auto calls = seam.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].kind, Dialog::AnswerSeam::Information);
+  EXPECT_EQ(calls[0].text, L"\u8A00\u8A9E\u30D5\u30A1\u30A4\u30EB\u3092\u8A2D\u5B9A\u3057\u307E\u3057\u305F");
+}
+
+TEST_F(TranslateFixture, SwappingTablesWhileOtherThreadsRead)
+{
+  TestSupport::writeFile(language / "L1.tvl2", "[Effect]\nk=one\n");
+  TestSupport::writeFile(language / "L2.tvl2", "[Effect]\nk=two\n");
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 3; ++i) {
+    readers.emplace_back([&] {
+      while (!stop) {
+        const std::wstring v = TranslateService::translate(TableType::Effect, L"k");
+        if (v != L"one" && v != L"two" && v != L"k") {
+          ++bad;
+        }
+      }
+    });
+  }
+  TranslateService t;
+  for (int i = 0; i < 200; ++i) {
+    t.Language = (i % 2) ? L"L1" : L"L2";
+    t.loadLanguage();
+  }
+  stop = true;
+  for (auto& r : readers) {
+    r.join();
+  }
+  EXPECT_EQ(bad, 0);
+}
