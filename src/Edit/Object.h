@@ -55,6 +55,9 @@ public:
   // The value of every number item at the frame (for a new boundary or for cutting in two).
   SectionValues captureSectionValues(Scene* scene, const std::shared_ptr<Object>& self, int frame,
                                      bool forSplitting) const;
+  // Fills two new objects with the parts before and from the frame; false when the frame is not
+  // inside (start excluded).
+  bool splitAt(const std::shared_ptr<Object>& self, int frame, Object& first, Object& second, Scene* scene) const;
   // Removes an effect; a leading effect only when it is a filter followed by another filter.
   void removeEffect(const Effect::EffectBase* effect);
   // The absolute frame of every section point: start, each boundary, end.

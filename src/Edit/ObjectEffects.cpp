@@ -1,6 +1,7 @@
 // The parts of objects, layers and scenes that act on effect chains and number items.
 #include <algorithm>
 #include <cwchar>
+#include <typeinfo>
 
 #include "Edit/LayerObjectManager.h"
 #include "Edit/Object.h"
@@ -82,6 +83,94 @@ SectionValues Object::captureSectionValues(Scene* scene, const std::shared_ptr<O
 }
 
 
+
+bool Object::splitAt(const std::shared_ptr<Object>& self, int frame, Object& first, Object& second, Scene* scene) const
+{
+  if (frame <= startFrame || frame > endFrame)
+    return false;
+  for (Object* part : {&first, &second}) {
+    part->clipping = clipping;
+    part->camera = camera;
+    part->layerIndex = layerIndex;
+    part->startFrame = startFrame;
+    part->endFrame = endFrame;
+    part->sections = sections;
+    part->effectService = effectService;
+    copyEffectChain(*part);
+  }
+  // Values by item of this object, then mapped to the items of each copy by position.
+  const SectionValues before = captureSectionValues(scene, self, frame - 1, true);
+  const SectionValues at = captureSectionValues(scene, self, frame, true);
+  std::vector<const Effect::EffectItemNumber*> own;
+  forEachNumberItem([&](Effect::EffectItemNumber& item) { own.push_back(&item); });
+  auto apply = [&](Object& part, const SectionValues& values, bool last) {
+    size_t i = 0;
+    part.forEachNumberItem([&](Effect::EffectItemNumber& item) {
+      auto found = values.find(own[i++]);
+      if (found == values.end())
+        return;
+      SectionValues one{{&item, found->second}};
+      one[&item].index = -1;
+      item.setPointValue(last ? item.pointCount() - 1 : 0, &one);
+    });
+  };
+  apply(first, before, true);
+  apply(second, at, false);
+  for (int k = static_cast<int>(sections.size()); k >= 1; --k) {
+    const int boundaryFrame = startFrame + sections[static_cast<size_t>(k - 1)];
+    if (boundaryFrame >= frame - 1)
+      first.eraseSectionPoints(k);
+    if (boundaryFrame <= frame)
+      second.eraseSectionPoints(k);
+  }
+  first.endFrame = frame - 1;
+  const int shift = frame - second.startFrame;
+  second.startFrame = frame;
+  for (int& b : second.sections)
+    b -= shift;
+  return true;
+}
+
+std::vector<std::pair<std::shared_ptr<Object>, std::shared_ptr<Effect::EffectBase>>>
+Scene::getSameEffectObjects(const Object* object, const Effect::EffectBase* effect) const
+{
+  std::vector<std::pair<std::shared_ptr<Object>, std::shared_ptr<Effect::EffectBase>>> list;
+  if (selection.objects.empty() || !object)
+    return list;
+  const int k = object->findEffectIndex([effect](const auto& e) { return e.get() == effect; });
+  if (k < 0)
+    return list;
+  for (const auto& other : selection.objects) {
+    if (other.get() == object || static_cast<int>(other->chain.size()) <= k)
+      continue;
+    const auto& candidate = other->chain[static_cast<size_t>(k)];
+    if (std::wcscmp(candidate->displayName, effect->displayName) == 0)
+      list.emplace_back(other, candidate);
+  }
+  return list;
+}
+
+std::vector<std::shared_ptr<Effect::EffectBase>> Scene::getSameEffects(const Object* object,
+                                                                      const Effect::EffectBase* effect) const
+{
+  std::vector<std::shared_ptr<Effect::EffectBase>> list;
+  for (auto& [other, e] : getSameEffectObjects(object, effect))
+    list.push_back(e);
+  return list;
+}
+
+std::vector<std::pair<std::shared_ptr<Object>, std::shared_ptr<Effect::EffectBase>>>
+Scene::getSameInputObjects(const Object* object) const
+{
+  std::vector<std::pair<std::shared_ptr<Object>, std::shared_ptr<Effect::EffectBase>>> list;
+  if (selection.objects.empty() || !object || object->chain.empty())
+    return list;
+  const Effect::EffectBase& first = *object->chain[0];
+  for (const auto& other : selection.objects)
+    if (other.get() != object && !other->chain.empty() && typeid(*other->chain[0]) == typeid(first))
+      list.emplace_back(other, nullptr);
+  return list;
+}
 
 void Object::removeEffect(const Effect::EffectBase* effect)
 {

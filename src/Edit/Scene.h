@@ -16,6 +16,10 @@
 #include "System/IniFile.h"
 #include "Undo/UndoHistory.h"
 
+namespace Effect {
+class EffectBase;
+}
+
 namespace Edit {
 
 class Object;
@@ -70,6 +74,15 @@ public:
   void loadIniSection(const System::IniFile::SectionRef& section);
   // Takes the format, view state, layers and objects of a scene read from a file.
   void takeContentFrom(Scene& other);
+
+  // Effects at the same chain position and of the same kind in the other selected objects.
+  std::vector<std::shared_ptr<Effect::EffectBase>> getSameEffects(const Object* object,
+                                                                  const Effect::EffectBase* effect) const;
+  std::vector<std::pair<std::shared_ptr<Object>, std::shared_ptr<Effect::EffectBase>>>
+  getSameEffectObjects(const Object* object, const Effect::EffectBase* effect) const;
+  // The other selected objects whose first effect is of the same class as the object's.
+  std::vector<std::pair<std::shared_ptr<Object>, std::shared_ptr<Effect::EffectBase>>>
+  getSameInputObjects(const Object* object) const;
 
   bool anyTargetObject(const std::function<bool(const Object&)>& predicate) const;
 };

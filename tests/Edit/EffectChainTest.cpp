@@ -205,3 +205,60 @@ TEST_F(EffectChain, CopiedChainsHoldNewInstancesWithTheSameValues)
   EXPECT_EQ(c->locked, 1);
   EXPECT_TRUE(copy.controlFlag);
 }
+
+TEST_F(EffectChain, SplittingKeepsTheValuesOnBothSidesOfTheCut)
+{
+  auto o = std::make_shared<Object>(0, 100, 199);
+  o->sections = {20, 50};
+  auto in = EditTest::input();
+  in->number.setMovement(&Effect::Movements::find(L"直線移動"));
+  in->number.setPointCount(4);
+  for (int i = 0; i < 4; ++i)
+    in->number.setValue(i * 100, i);
+  o->chain = {in, EditTest::output()};
+
+  Object first(0, 0, 0), second(0, 0, 0);
+  EXPECT_FALSE(o->splitAt(o, 100, first, second, nullptr));
+  EXPECT_FALSE(o->splitAt(o, 200, first, second, nullptr));
+  ASSERT_TRUE(o->splitAt(o, 130, first, second, nullptr));
+  EXPECT_EQ(first.startFrame, 100);
+  EXPECT_EQ(first.endFrame, 129);
+  EXPECT_EQ(first.sections, std::vector<int>{20});
+  EXPECT_EQ(second.startFrame, 130);
+  EXPECT_EQ(second.endFrame, 199);
+  EXPECT_EQ(second.sections, std::vector<int>{20});
+  auto& a = static_cast<TestEffect&>(*first.chain[0]).number;
+  auto& b = static_cast<TestEffect&>(*second.chain[0]).number;
+  EXPECT_EQ(a.points, (std::vector<int32_t>{0, 1000, 1300}));
+  EXPECT_EQ(b.points, (std::vector<int32_t>{1333, 2000, 3000}));
+  EXPECT_EQ(in->number.pointCount(), 4); // the original is untouched
+
+  Object one(0, 0, 0), rest(0, 0, 0);
+  ASSERT_TRUE(o->splitAt(o, 101, one, rest, nullptr));
+  EXPECT_EQ(one.endFrame, 100);
+  EXPECT_TRUE(one.sections.empty());
+}
+
+#include "Edit/Scene.h"
+
+TEST_F(EffectChain, SameEffectsOfTheOtherSelectedObjects)
+{
+  Scene scene(0, 0);
+  auto a = scene.addObject(0, 0, 9);
+  auto b = scene.addObject(1, 0, 9);
+  auto c = scene.addObject(2, 0, 9);
+  a->chain = {EditTest::input(), EditTest::output(), EditTest::filter()};
+  b->chain = {EditTest::input(), EditTest::output(), EditTest::filter()};
+  c->chain = {EditTest::filter()};
+  scene.updateLayers();
+  EXPECT_TRUE(scene.getSameEffects(a.get(), a->chain[2].get()).empty());
+  for (auto& o : {a, b, c})
+    scene.selection.addObject(o, scene);
+  auto same = scene.getSameEffects(a.get(), a->chain[2].get());
+  ASSERT_EQ(same.size(), 1u);
+  EXPECT_EQ(same[0], b->chain[2]);
+  EXPECT_TRUE(scene.getSameEffects(a.get(), EditTest::filter().get()).empty());
+  auto inputs = scene.getSameInputObjects(a.get());
+  ASSERT_EQ(inputs.size(), 2u); // every test effect is of one class
+  EXPECT_EQ(inputs[0].first, b);
+}
