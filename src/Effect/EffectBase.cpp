@@ -2,7 +2,10 @@
 
 #include "Effect/EffectEvent.h"
 #include "Effect/EffectItem.h"
+#include "Setting/SettingService.h"
 #include "System/Exception.h"
+#include "System/Log.h"
+#include "System/Text.h"
 
 namespace Effect {
 
@@ -165,6 +168,108 @@ EffectItem* EffectBase::findItem(const std::wstring& name) const
     if (item->name == name)
       return item;
   return nullptr;
+}
+
+} // namespace Effect
+
+namespace Effect {
+
+namespace {
+
+void writeFlags(System::IniFile::Save& writer, const EffectBase& effect)
+{
+  writer.writeValue("effect.name", std::wstring(effect.displayName));
+  if (effect.disabled)
+    writer.writeValue("effect.disable", "1");
+  if (effect.folded)
+    writer.writeValue("display.hide", "1");
+  if (effect.locked)
+    writer.writeValue("display.lock", "1");
+}
+
+} // namespace
+
+void EffectBase::saveIniSectionParameter(System::IniFile::Save& writer) const
+{
+  writeFlags(writer, *this);
+  for (const EffectItem* item : items) {
+    if (item->name.empty())
+      continue;
+    const std::string key = System::wideToUtf8(item->name);
+    if (!item->notSaved)
+      writer.writeValue(key, item->toString());
+    if (item->hidden)
+      writer.writeValue(key + ".hide", "1");
+  }
+}
+
+void EffectBase::saveIniSectionParameter(
+    System::IniFile::Save& writer, const std::unordered_map<std::wstring, bool>& selection) const
+{
+  writeFlags(writer, *this);
+  for (const EffectItem* item : items) {
+    const auto it = selection.find(item->name);
+    if (item->name.empty() || it == selection.end() || !it->second)
+      continue;
+    writer.writeValue(System::wideToUtf8(item->name), item->toString());
+  }
+}
+
+void EffectBase::loadIniSectionParameter(const System::IniFile::SectionRef& section)
+{
+  disabled = section.findValue("effect.disable").toInt(0) != 0;
+  folded = section.findValue("display.hide").toInt(0) != 0;
+  locked = section.findValue("display.lock").toInt(0) != 0;
+  for (EffectItem* item : items) {
+    const std::string key = System::wideToUtf8(item->name);
+    if (key.empty())
+      continue;
+    if (!item->notSaved) {
+      const auto found = section.keys->find(key);
+      if (found != section.keys->end()) {
+        try {
+          item->fromString(found->second.text);
+        } catch (const std::exception& e) {
+          System::Log::warn("Effect::EffectBase::loadIniSectionParameter", "%s", e.what());
+        }
+      }
+    }
+    item->hidden = section.findValue(key + ".hide").toInt(0) != 0;
+  }
+}
+
+EffectItem* EffectBase::findLegacyItem(const std::wstring& legacyKey) const
+{
+  const Setting::SettingService* settings = Setting::SettingService::Get();
+  if (!settings)
+    return nullptr;
+  const auto section =
+      settings->effectConf.findSection("OldScript." + System::wideToUtf8(displayName));
+  const auto found = section.keys->find(System::wideToUtf8(legacyKey));
+  if (found == section.keys->end())
+    return nullptr;
+  return findItem(System::utf8ToWide(found->second.text));
+}
+
+void EffectBase::loadSvoSectionParameter(const System::IniFile::SectionRef& section)
+{
+  disabled = section.findValue("_disable").toInt(0) != 0;
+  for (const auto& [key, value] : *section.keys) {
+    if (key == "_name")
+      continue;
+    const std::wstring wideKey = System::utf8ToWide(key);
+    try {
+      EffectItem* item = findItem(wideKey);
+      if (!item)
+        item = findLegacyItem(wideKey);
+      if (item)
+        item->fromLegacyParameter(value.text, wideKey, displayName, false);
+    } catch (const std::exception&) {
+      System::Log::warnWide("Effect::EffectBase::loadSvoSectionParameter",
+                            L"ini file effect parameter invalid. [%ls](%ls)", displayName,
+                            wideKey.c_str());
+    }
+  }
 }
 
 } // namespace Effect

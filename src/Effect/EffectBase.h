@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Effect/EffectTypes.h"
+#include "System/IniFile.h"
 
 namespace Effect {
 
@@ -62,6 +64,19 @@ public:
 
   // Copies every item value (and hidden flag) from another instance of the same effect.
   void setItemData(const EffectBase& other);
+
+  // Effect sections: "effect.name", the set flags, then one key per saved item in item order and
+  // "<name>.hide" for hidden items. The caller writes the section header.
+  void saveIniSectionParameter(System::IniFile::Save& writer) const;
+  // The preset form: only the items checked in the selection, no ".hide" keys.
+  void saveIniSectionParameter(System::IniFile::Save& writer,
+                               const std::unordered_map<std::wstring, bool>& selection) const;
+  // Reads a section into this instance; an item value it cannot read is logged and skipped.
+  void loadIniSectionParameter(const System::IniFile::SectionRef& section);
+  // Reads an effect section of a legacy object file.
+  void loadSvoSectionParameter(const System::IniFile::SectionRef& section);
+  // The item that now holds a legacy parameter, through the rename table of "effect.conf".
+  EffectItem* findLegacyItem(const std::wstring& legacyKey) const;
 
   // The item of the given name, or none.
   EffectItem* findItem(const std::wstring& name) const;

@@ -1,0 +1,27 @@
+#pragma once
+// The YUV conversion choice of the movie input: a table of the system settings (0 = automatic)
+// and the range (0 limited, 1 full). No control of its own; the input's menu edits it.
+#include <vector>
+
+#include "Effect/EffectItem.h"
+
+namespace Effect {
+
+class EffectItemYUV : public EffectItem {
+public:
+  EffectItemYUV(ItemList* list, std::wstring name);
+
+  void copyValue(const EffectItem& other) override;
+  bool equals(const EffectItem& other) const override;
+  std::unique_ptr<EffectItem> clone() const override;
+  std::string toString() const override;
+  void fromString(const std::string& text) override;
+
+  // Names of the YUV-to-RGB tables of system.conf [YUV2RGB], keys "0" to "99" in order (UTF-8).
+  static std::vector<std::string> getTableNames();
+
+  int32_t conversion = 0;
+  int32_t range = 0;
+};
+
+} // namespace Effect

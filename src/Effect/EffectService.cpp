@@ -1,0 +1,303 @@
+#include "Effect/EffectService.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cxxabi.h>
+
+#include "Effect/BasicFilters.h"
+#include "Effect/BuiltinMovements.h"
+#include "Effect/EffectBase.h"
+#include "Effect/MediaInputs.h"
+#include "Effect/Movements.h"
+#include "Effect/OutputEffects.h"
+#include "Setting/SettingService.h"
+#include "System/Exception.h"
+#include "System/Log.h"
+#include "System/Text.h"
+
+namespace Effect {
+
+System::ServiceHolder<EffectService> EffectService::holder_;
+
+namespace {
+
+std::atomic<EffectService*> g_current{nullptr};
+
+// "class Effect::MovieLoad" for a type name of the ABI.
+std::string className(const char* mangled)
+{
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = std::string("class ") + (status == 0 && demangled ? demangled : mangled);
+  std::free(demangled);
+  return name;
+}
+
+bool mediaPasses(uint8_t value, uint8_t filter)
+{
+  if (filter == 0 || value == filter)
+    return true;
+  if ((value == 1 || value == 2) && filter == 3)
+    return true;
+  return value == 3 && filter != 4;
+}
+
+} // namespace
+
+EffectService::EffectService()
+{
+  g_current = this;
+  try {
+    registerMovement<NoMove>();
+    registerMovement<MovieRange>();
+    registerMovement<LinearMove>();
+    registerMovement<LinearSpeed>();
+    registerMovement<InterpolationMove>();
+    registerMovement<InterpolationSpeed>();
+    registerMovement<RandomMove>();
+    registerMovement<TeleportationMove>();
+    registerMovement<SpeedMove>();
+
+    const MovementBase* noMove = findMovement(L"移動無し").movement.get();
+    const MovementBase* linearSpeed = findMovement(L"直線移動(時間制御)").movement.get();
+    const MovementBase* movieRange = findMovement(L"再生範囲").movement.get();
+    Movements::install(noMove, movieRange, linearSpeed,
+                       [this](const std::wstring& name) -> const MovementBase& {
+                         return *findMovement(name).movement;
+                       });
+
+    // Built-in effects in their fixed order; the numbers of classes not in this build stay free.
+    registerEffect<MovieLoad>();       // 9
+    registerEffect<ImageLoad>();       // 10
+    registerEffect<AudioLoad>();       // 11
+    registerEffect<ModelLoad>();       // 12
+    skipOrderNumbers(1);               // 13 text input
+    registerEffect<FigureLoad>();      // 14
+    registerEffect<SceneLoad>();       // 15
+    skipOrderNumbers(3);               // 16 to 18: frame buffer, audio buffer, previous object
+    registerEffect<VideoOutput>();     // 19
+    registerEffect<AudioOutput>();     // 20
+    registerEffect<MovieOutput>();     // 21
+    registerEffect<SimpleOutput>();    // 22
+    registerEffect<ParticleOutput>();  // 23
+    skipOrderNumbers(82 - 24);         // 24 to 81: controls, filters and camera effects
+    registerEffect<BasicMove>();       // 82
+    registerEffect<BasicScale>();      // 83
+    registerEffect<BasicAlpha>();      // 84
+    registerEffect<BasicAngle>();      // 85
+    registerEffect<BasicExpand>();     // 86
+    registerEffect<BasicInvert>();     // 87
+    registerEffect<AudioFadeFilter>(); // 88
+    registerEffect<AudioMonoFilter>(); // 89
+    registerEffect<AudioVolume>();     // 90
+  } catch (...) {
+    Movements::install(nullptr, nullptr, nullptr, {});
+    g_current = nullptr;
+    throw;
+  }
+  ready_ = true;
+}
+
+EffectService::~EffectService()
+{
+  // Number items of the prototypes point at the movements; they go first.
+  effects_.clear();
+  Movements::install(nullptr, nullptr, nullptr, {});
+  movements_.clear();
+  EffectService* self = this;
+  g_current.compare_exchange_strong(self, nullptr);
+}
+
+EffectService& EffectService::acquire()
+{
+  return holder_.acquire();
+}
+
+void EffectService::release()
+{
+  holder_.release();
+}
+
+EffectService* EffectService::Get()
+{
+  return g_current.load();
+}
+
+EffectDefine* EffectService::findEffectDefine(const std::wstring& name)
+{
+  EffectService* service = Get();
+  if (!service)
+    return nullptr;
+  const auto it = service->effects_.find(name);
+  return it == service->effects_.end() ? nullptr : it->second.get();
+}
+
+MovementDefine* EffectService::findMovementDefine(const std::wstring& name)
+{
+  EffectService* service = Get();
+  if (!service)
+    return nullptr;
+  const auto it = service->movements_.find(name);
+  return it == service->movements_.end() ? nullptr : it->second.get();
+}
+
+void EffectService::reportFailure(const char* what, const char* typeName, const char* message)
+{
+  System::Log::error(what[0] == 'e' ? "Effect::EffectService::registerEffect"
+                                    : "Effect::EffectService::registerMovement",
+                     "Failed to register %s. [%s]\n\n%s", what, className(typeName).c_str(),
+                     message);
+}
+
+bool EffectService::insertEffect(const std::shared_ptr<EffectBase>& prototype, int order)
+{
+  const std::wstring key = prototype->displayName;
+  if (effects_.count(key)) {
+    System::Log::errorWide("Effect::EffectService::registerEffect",
+                           L"Failed to register effect. [%ls]\n\n%ls", key.c_str(),
+                           L"Duplicate effects with the same key exist.");
+    return false;
+  }
+  effects_.emplace(key, std::make_unique<EffectDefine>(prototype, order));
+  System::Log::infoWide("Effect::EffectService::registerEffect", L"register effect [%ls]",
+                        key.c_str());
+  return true;
+}
+
+bool EffectService::insertMovement(const std::shared_ptr<MovementBase>& movement, int order)
+{
+  const std::wstring key = movement->name;
+  if (movements_.count(key)) {
+    System::Log::errorWide("Effect::EffectService::registerMovement",
+                           L"Failed to register movement. [%ls]\n\n%ls", key.c_str(),
+                           L"Duplicate movements with the same key exist.");
+    return false;
+  }
+  movements_.emplace(key, std::make_unique<MovementDefine>(movement, order));
+  System::Log::infoWide("Effect::EffectService::registerMovement", L"register movement [%ls]",
+                        key.c_str());
+  return true;
+}
+
+EffectDefine& EffectService::findEffect(const std::wstring& name)
+{
+  const auto it = effects_.find(name);
+  if (it == effects_.end())
+    throw System::makeException("Effect::EffectService::findEffect", "not found effect.", name);
+  return *it->second;
+}
+
+std::shared_ptr<EffectBase> EffectService::createEffect(const std::wstring& name)
+{
+  const auto it = effects_.find(name);
+  if (it == effects_.end())
+    return {};
+  return it->second->createEffect();
+}
+
+std::wstring EffectService::renameLegacyEffect(const std::wstring& name) const
+{
+  const Setting::SettingService* settings = Setting::SettingService::Get();
+  if (!settings)
+    return name;
+  const auto section = settings->effectConf.findSection("OldScript");
+  const auto found = section.keys->find(System::wideToUtf8(name));
+  if (found == section.keys->end())
+    return name;
+  return System::utf8ToWide(found->second.text);
+}
+
+EffectDefine& EffectService::findEffectLegacy(const std::wstring& name)
+{
+  const auto it = effects_.find(name);
+  if (it != effects_.end())
+    return *it->second;
+  return findEffect(renameLegacyEffect(name));
+}
+
+MovementDefine& EffectService::findMovement(const std::wstring& name)
+{
+  const auto it = movements_.find(name);
+  if (it == movements_.end())
+    throw System::makeException("Effect::EffectService::findMovement", "not found movement.");
+  return *it->second;
+}
+
+std::vector<EffectMenuDefine*> EffectService::getEffectMenuList(uint8_t kind, uint8_t media,
+                                                                 uint8_t attribute)
+{
+  std::vector<EffectMenuDefine*> list;
+  for (const auto& [name, define] : effects_) {
+    const uint8_t k = define->getKind();
+    bool keep;
+    if (kind == 0)
+      keep = true;
+    else if (kind == 200)
+      keep = k == 1 || k == 4 || k == 100 || define->getPrototype()->getDefaultInput() != nullptr;
+    else if (kind == 201)
+      keep = k == 3 || k == 101;
+    else
+      keep = k == kind;
+    if (keep && mediaPasses(define->getMedia(), media) &&
+        mediaPasses(define->getAttribute(), attribute))
+      list.push_back(define.get());
+  }
+  std::stable_sort(list.begin(), list.end(),
+                   [](const EffectMenuDefine* a, const EffectMenuDefine* b) {
+                     return a->order < b->order;
+                   });
+  return list;
+}
+
+std::vector<std::wstring> EffectService::getLabelList()
+{
+  std::vector<const EffectMenuDefine*> defines;
+  for (const auto& [name, define] : effects_)
+    defines.push_back(define.get());
+  std::stable_sort(defines.begin(), defines.end(),
+                   [](const EffectMenuDefine* a, const EffectMenuDefine* b) {
+                     return a->order < b->order;
+                   });
+  std::vector<std::wstring> labels;
+  for (const EffectMenuDefine* define : defines)
+    if (!define->label.empty() &&
+        std::find(labels.begin(), labels.end(), define->label) == labels.end())
+      labels.push_back(define->label);
+  return labels;
+}
+
+std::vector<MovementDefine*> EffectService::getMovementList(
+    const std::function<void(std::vector<MovementDefine*>&)>& adjust)
+{
+  std::vector<MovementDefine*> list;
+  for (const auto& [name, define] : movements_)
+    if (define->movement->listed)
+      list.push_back(define.get());
+  if (adjust)
+    adjust(list);
+  std::stable_sort(list.begin(), list.end(),
+                   [](const MovementDefine* a, const MovementDefine* b) {
+                     return a->order < b->order;
+                   });
+  return list;
+}
+
+EffectDefine& EffectService::getOutputEffect(EffectDefine& input)
+{
+  input.loadDefaultEffect();
+  if (EffectDefine* output = input.getDefaultOutputDefine())
+    return *output;
+  switch (input.getMedia()) {
+  case 3:
+    return findEffect(L"映像再生");
+  case 1:
+    return findEffect(input.getName() == L"フレームバッファ" ? L"基本出力" : L"標準描画");
+  case 2:
+    return findEffect(L"音声再生");
+  default:
+    throw System::makeException("Effect::EffectService::getOutputEffect",
+                                "invalid input effect type.");
+  }
+}
+
+} // namespace Effect

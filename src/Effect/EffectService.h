@@ -1,0 +1,115 @@
+#pragma once
+// The registry of everything that can stand in an effect chain or a menu: effect definitions
+// (each holding a prototype) and movement definitions, found by their exact display names.
+// Built once at start-up; the maps do not change after construction, so any thread may read them.
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+#include "Effect/EffectDefine.h"
+#include "Effect/MovementDefine.h"
+#include "System/ServiceHolder.h"
+
+namespace Effect {
+
+class EffectService {
+public:
+  // Registers the nine movements and the built-in effects.
+  EffectService();
+  ~EffectService();
+  EffectService(const EffectService&) = delete;
+  EffectService& operator=(const EffectService&) = delete;
+
+  static EffectService& acquire();
+  static void release();
+  // The registry while one exists (also while it is being built), else null.
+  static EffectService* Get();
+  // Lookups through the current registry; none when there is no registry or no such entry.
+  static EffectDefine* findEffectDefine(const std::wstring& name);
+  static MovementDefine* findMovementDefine(const std::wstring& name);
+
+  // Throws "not found effect." with the name as note.
+  EffectDefine& findEffect(const std::wstring& name);
+  // A new instance, or empty when the name is not registered.
+  std::shared_ptr<EffectBase> createEffect(const std::wstring& name);
+  // The name itself when registered, else its replacement under effect.conf [OldScript].
+  EffectDefine& findEffectLegacy(const std::wstring& name);
+  std::wstring renameLegacyEffect(const std::wstring& name) const;
+  // Throws "not found movement.".
+  MovementDefine& findMovement(const std::wstring& name);
+
+  // Kind filter 0 (none), 200 (what can start a media object), 201 (what can be added as a
+  // filter) or a kind; media and attribute filters 0 (none) or a byte. Sorted by "order".
+  std::vector<EffectMenuDefine*> getEffectMenuList(uint8_t kind, uint8_t media, uint8_t attribute);
+  std::vector<std::wstring> getLabelList();
+  std::vector<MovementDefine*> getMovementList(
+      const std::function<void(std::vector<MovementDefine*>&)>& adjust = {});
+  // The output a new object of the input gets: its defaults file's output, else by media.
+  EffectDefine& getOutputEffect(EffectDefine& input);
+
+  template <class T>
+  std::shared_ptr<T> registerEffect();
+  template <class T>
+  std::shared_ptr<T> registerMovement();
+
+  const std::unordered_map<std::wstring, std::unique_ptr<EffectDefine>>& getEffects() const
+  {
+    return effects_;
+  }
+  const std::unordered_map<std::wstring, std::unique_ptr<MovementDefine>>& getMovements() const
+  {
+    return movements_;
+  }
+  int getRegistrationCounter() const { return counter_; }
+  // Leaves `count` order numbers unused (built-in classes this build does not have yet, so that
+  // every other entry keeps its number).
+  void skipOrderNumbers(int count) { counter_ += count; }
+  bool isReady() const { return ready_; }
+
+private:
+  bool insertEffect(const std::shared_ptr<EffectBase>& prototype, int order);
+  bool insertMovement(const std::shared_ptr<MovementBase>& movement, int order);
+  void reportFailure(const char* what, const char* typeName, const char* message);
+
+  bool ready_ = false;
+  int counter_ = 0;
+  std::unordered_map<std::wstring, std::unique_ptr<EffectDefine>> effects_;
+  std::unordered_map<std::wstring, std::unique_ptr<MovementDefine>> movements_;
+  static System::ServiceHolder<EffectService> holder_;
+};
+
+template <class T>
+std::shared_ptr<T> EffectService::registerEffect()
+{
+  try {
+    auto prototype = std::make_shared<T>();
+    const int order = counter_++;
+    if (!insertEffect(prototype, order))
+      return {};
+    prototype->onRegistered();
+    return prototype;
+  } catch (const std::exception& e) {
+    reportFailure("effect", typeid(T).name(), e.what());
+    return {};
+  }
+}
+
+template <class T>
+std::shared_ptr<T> EffectService::registerMovement()
+{
+  try {
+    auto movement = std::make_shared<T>();
+    const int order = counter_++;
+    if (!insertMovement(movement, order))
+      return {};
+    return movement;
+  } catch (const std::exception& e) {
+    reportFailure("movement", typeid(T).name(), e.what());
+    return {};
+  }
+}
+
+} // namespace Effect

@@ -1,0 +1,119 @@
+#pragma once
+// The output effects: the drawing outputs "標準描画" and "映像再生", the particle output, the
+// simple 2-D output and the audio output, with the process-wide blend-mode list.
+#include "Effect/EffectBase.h"
+#include "Effect/EffectItemCheck.h"
+#include "Effect/EffectItemGroupLabel.h"
+#include "Effect/EffectItemNumber.h"
+#include "Effect/EffectItemNumberGroup.h"
+#include "Effect/EffectItemSelect.h"
+
+namespace Effect {
+
+// "通常", "加算", ... "差分" (values 0 to 12); their names are file keys.
+const EffectItemSelect::SharedList& blendModeList();
+
+// The audio items of "映像再生" and "音声再生".
+class OutputAudioEffect {
+public:
+  explicit OutputAudioEffect(ItemList& items);
+  EffectItemGroupLabel audioLabel;
+  EffectItemNumber volume;
+  EffectItemNumber balance;
+};
+
+// The drawing items shared by "標準描画" and "映像再生".
+class BasicOutput : public EffectBase {
+public:
+  // Shared GPU resource of the drawing outputs: one 160-byte constant buffer, made by the GPU
+  // layer when the prototype's definition is made.
+  struct CommonResource;
+
+  BasicOutput(const wchar_t* displayName, MediaType media);
+  void createCommonResource() override;
+  void shareResource(EffectBase& prototype) override;
+
+  EffectItemGroupLabel drawLabel{&items, L"描画"};
+  EffectItemNumber x{&items, L"X", 0, -100000, 100000, 0.01};
+  EffectItemNumber y{&items, L"Y", 0, -100000, 100000, 0.01};
+  EffectItemNumber z{&items, L"Z", 0, -100000, 100000, 0.01};
+  EffectItemNumberGroup position{&items, L"Group", {&x, &y, &z}};
+  EffectItemNumber centerX{&items, L"中心X", 0, -5000, 5000, 0.01};
+  EffectItemNumber centerY{&items, L"中心Y", 0, -5000, 5000, 0.01};
+  EffectItemNumber centerZ{&items, L"中心Z", 0, -5000, 5000, 0.01};
+  EffectItemNumber rotationX{&items, L"X軸回転", 0, -3600, 3600, 0.01};
+  EffectItemNumber rotationY{&items, L"Y軸回転", 0, -3600, 3600, 0.01};
+  EffectItemNumber rotationZ{&items, L"Z軸回転", 0, -3600, 3600, 0.01};
+  EffectItemNumber scale{&items, L"拡大率", 100, 0, 10000, 0.001};
+  EffectItemNumber aspect{&items, L"縦横比", 0, -100, 100, 0.001};
+  EffectItemNumber alpha{&items, L"透明度", 0, 0, 100, 0.01};
+  EffectItemSelect blend{&items, L"合成モード", 0, blendModeList()};
+
+  std::shared_ptr<CommonResource> commonResource;
+};
+
+class VideoOutput : public BasicOutput {
+public:
+  VideoOutput();
+  std::shared_ptr<EffectBase> create() override { return std::make_shared<VideoOutput>(); }
+};
+
+class MovieOutput : public BasicOutput, public OutputAudioEffect {
+public:
+  MovieOutput();
+  std::shared_ptr<EffectBase> create() override { return std::make_shared<MovieOutput>(); }
+};
+
+class AudioOutput : public EffectBase, public OutputAudioEffect {
+public:
+  AudioOutput();
+  std::shared_ptr<EffectBase> create() override { return std::make_shared<AudioOutput>(); }
+};
+
+class ParticleOutput : public EffectBase {
+public:
+  ParticleOutput();
+  std::shared_ptr<EffectBase> create() override { return std::make_shared<ParticleOutput>(); }
+  // The figure input "図形", when it is registered.
+  EffectDefine* getDefaultInput() override;
+
+  EffectItemGroupLabel label{&items, L"パーティクル"};
+  EffectItemNumber x{&items, L"X", 0, -100000, 100000, 0.01};
+  EffectItemNumber y{&items, L"Y", 0, -100000, 100000, 0.01};
+  EffectItemNumber z{&items, L"Z", 0, -100000, 100000, 0.01};
+  EffectItemNumberGroup position{&items, L"Group", {&x, &y, &z}};
+  EffectItemNumber rate{&items, L"出力頻度", 20, 0, 500, 0.1};
+  EffectItemNumber speed{&items, L"出力速度", 400, 0, 20000, 0.1};
+  EffectItemNumber acceleration{&items, L"加速度", 0, -20000, 20000, 0.1};
+  EffectItemNumber direction{&items, L"出力方向", 0, -3600, 3600, 0.01};
+  EffectItemNumber spread{&items, L"拡散角度", 30, 0, 360, 0.01};
+  EffectItemNumber transparency{&items, L"透過率", 0, 0, 100, 0.01};
+  EffectItemNumber transparencySpeed{&items, L"透過速度", 0, -200, 200, 0.01};
+  EffectItemNumber scale{&items, L"拡大率", 100, 0, 10000, 0.001};
+  EffectItemNumber scaleSpeed{&items, L"拡大速度", 0, -1000, 1000, 0.001};
+  EffectItemNumber angle{&items, L"回転角", 0, -3600, 3600, 0.01};
+  EffectItemNumber angleSpeed{&items, L"回転速度", 0, -10, 10, 0.01};
+  EffectItemNumber gravity{&items, L"重力", 0, -2000, 2000, 0.01};
+  EffectItemNumber lifetime{&items, L"生存時間", 0, 0, 600, 0.1};
+  EffectItemSelect blend{&items, L"合成モード", 0, blendModeList()};
+  EffectItemCheck randomOrigin{&items, L"移動範囲の座標からランダムに出力", false};
+  EffectItemCheck directionAlongPath{&items, L"出力方向の基準を移動方向にする", false};
+  EffectItemCheck angleAlongPath{&items, L"回転角の基準を移動方向にする", false};
+  EffectItemCheck randomRotation3D{&items, L"3Dランダム回転", false};
+};
+
+class SimpleOutput : public EffectBase {
+public:
+  SimpleOutput();
+  std::shared_ptr<EffectBase> create() override { return std::make_shared<SimpleOutput>(); }
+
+  EffectItemGroupLabel drawLabel{&items, L"描画"};
+  EffectItemNumber x{&items, L"X", 0, -10000, 10000, 1};
+  EffectItemNumber y{&items, L"Y", 0, -10000, 10000, 1};
+  EffectItemNumberGroup position{&items, L"Group", {&x, &y}};
+  EffectItemNumber scale{&items, L"拡大率", 100, 0, 10000, 0.001};
+  EffectItemNumber alpha{&items, L"透明度", 0, 0, 100, 0.01};
+  EffectItemSelect blend{&items, L"合成モード", 0, blendModeList()};
+};
+
+} // namespace Effect
