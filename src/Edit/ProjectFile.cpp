@@ -11,6 +11,7 @@
 #include "Edit/Object.h"
 #include "Edit/Project.h"
 #include "Edit/Scene.h"
+#include "Dialog/MessageBox.h"
 #include "System/Exception.h"
 #include "System/File.h"
 #include "System/FileName.h"
@@ -158,6 +159,8 @@ bool readLayersAndObjects(const System::IniFile& ini, SceneFor sceneFor)
       partial = true;
     }
   }
+  if (partial)
+    Dialog::postError(L"%ls", L"一部のオブジェクトの読み込みに失敗しました");
   return partial;
 }
 

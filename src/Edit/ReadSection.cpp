@@ -5,7 +5,7 @@
 namespace Edit {
 
 ReadSection::ReadSection(EditService& service)
-    : eventService(service.getEventService()), heldLock_(&service.getProjectLock())
+    : heldLock_(&service.getProjectLock())
 {
   // The lock first: the UI thread replaces the current-scene pointer only while it holds the
   // lock exclusively, so the copy is always whole.

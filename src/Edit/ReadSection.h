@@ -4,23 +4,20 @@
 #include <memory>
 #include <shared_mutex>
 
-namespace Event {
-class EventService;
-}
+#include "Event/EventInstance.h"
 
 namespace Edit {
 
 class EditService;
 class Scene;
 
-class ReadSection {
+class ReadSection : public Event::EventInstance {
 public:
   explicit ReadSection(EditService& service);
   ~ReadSection();
   ReadSection(const ReadSection&) = delete;
   ReadSection& operator=(const ReadSection&) = delete;
 
-  Event::EventService* eventService;
   std::shared_ptr<Scene> scene;
 
 private:

@@ -11,7 +11,7 @@
 namespace Edit {
 
 UpdateSection::UpdateSection(EditService& editService)
-    : service(editService), eventService(editService.getEventService())
+    : service(editService)
 {
   EditService::countEdit();
   service.stopPlayback();
@@ -59,7 +59,34 @@ void UpdateSection::close() noexcept
   scene.reset();
 }
 
-void UpdateSection::callListeners() noexcept {}
+void UpdateSection::callListeners() noexcept
+{
+  Event::EventService* events = eventService;
+  if (!events)
+    return;
+  // A listener that throws is logged; the lists after it still run.
+  auto guarded = [](const char* list, auto&& call) {
+    try {
+      call();
+    } catch (const std::exception& e) {
+      System::Log::error("Edit::UpdateSection::~UpdateSection", "listener of %s failed: %s", list, e.what());
+    } catch (...) {
+      System::Log::error("Edit::UpdateSection::~UpdateSection", "listener of %s failed.", list);
+    }
+  };
+  if (notifyObjectEdited)
+    guarded("objectEdited", [&] { events->objectEdited.call(editedObject); });
+  if (notifyLayerEdited)
+    guarded("layerRefresh", [&] { events->layerRefresh.call(); });
+  if (notifyScene)
+    guarded("sceneChanged", [&] { events->sceneChanged.call(sceneId); });
+  if (notifyFocus)
+    guarded("focusObject", [&] { events->focusObject.call(scene ? scene->focusObject : nullptr); });
+  if (notifyCursorFrame)
+    guarded("cursorFrame", [&] { events->cursorFrame.call(scene ? scene->cursorFrame : 0); });
+  if (notifyCursorLayer)
+    guarded("cursorLayer", [&] { events->cursorLayer.call(scene ? scene->cursorLayer : 0); });
+}
 
 void UpdateSection::reportCloseFailure(const char* text) noexcept
 {

@@ -5,9 +5,7 @@
 #include <memory>
 #include <shared_mutex>
 
-namespace Event {
-class EventService;
-}
+#include "Event/EventInstance.h"
 
 namespace Edit {
 
@@ -15,7 +13,7 @@ class EditService;
 class Object;
 class Scene;
 
-class UpdateSection {
+class UpdateSection : public Event::EventInstance {
 public:
   explicit UpdateSection(EditService& service);
   ~UpdateSection();
@@ -26,7 +24,6 @@ public:
   void beginUndoStep();
 
   EditService& service;
-  Event::EventService* eventService;
   std::shared_ptr<Scene> scene;
   bool updateLayers = false;
   bool rebuildSetting = false;

@@ -107,3 +107,97 @@ TEST(ReadSection, ReadersRunTogetherAndHoldTheirScene)
   }
   EXPECT_TRUE(watch.expired());
 }
+
+#include "Event/EventService.h"
+
+namespace {
+
+struct Listeners : ::testing::Test {
+  Event::EventService& events = Event::EventService::acquire();
+  Undo::UndoService undo;
+  EditService service{&undo, &events};
+  std::shared_ptr<Scene> scene = service.getCurrentScene();
+  std::vector<std::string> calls;
+  int owner = 0;
+
+  ~Listeners() override
+  {
+    events.removeListener(&owner);
+    Event::EventService::release();
+  }
+  void listenAll()
+  {
+    events.objectEdited.add(&owner, [this](std::shared_ptr<Object> o) { calls.push_back(o ? "10:obj" : "10:-"); });
+    events.layerRefresh.add(&owner, [this] { calls.push_back("11"); });
+    events.sceneChanged.add(&owner, [this](int id) { calls.push_back("6:" + std::to_string(id)); });
+    events.focusObject.add(&owner, [this](std::shared_ptr<Object> o) { calls.push_back(o ? "3:obj" : "3:-"); });
+    events.cursorFrame.add(&owner, [this](int f) { calls.push_back("0:" + std::to_string(f)); });
+    events.cursorLayer.add(&owner, [this](int l) { calls.push_back("4:" + std::to_string(l)); });
+  }
+};
+
+} // namespace
+
+TEST_F(Listeners, ClosingCallsTheMarkedListsInOrderWithTheStateAfterTheChange)
+{
+  listenAll();
+  {
+    UpdateSection section(service);
+  }
+  EXPECT_TRUE(calls.empty());
+  auto object = scene->addObject(0, 0, 9);
+  {
+    UpdateSection section(service);
+    section.notifyCursorLayer = section.notifyCursorFrame = section.notifyFocus = true;
+    section.notifyScene = section.notifyLayerEdited = section.notifyObjectEdited = true;
+    section.editedObject = object;
+    section.sceneId = 7;
+    scene->cursorFrame = 42;
+    scene->cursorLayer = 3;
+    scene->focusObject = object;
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"10:obj", "11", "6:7", "3:obj", "0:42", "4:3"}));
+}
+
+TEST_F(Listeners, AFocusedObjectThatLeftTheSceneIsAnnounced)
+{
+  listenAll();
+  auto object = scene->addObject(0, 0, 9);
+  scene->updateLayers();
+  scene->focusObject = object;
+  {
+    UpdateSection section(service);
+    section.updateLayers = true;
+    scene->findLayerEntry(0)->objectsMovedOut = true;
+    object->layerIndex = -1;
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"3:-"}));
+}
+
+TEST_F(Listeners, AThrowingListenerIsLoggedAndTheOthersStillRun)
+{
+  events.objectEdited.add(&owner, [](std::shared_ptr<Object>) { throw std::runtime_error("broken panel"); });
+  listenAll();
+  {
+    UpdateSection section(service);
+    section.notifyObjectEdited = true;
+    section.notifyCursorFrame = true;
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"0:0"}));
+  EXPECT_TRUE(service.getProjectLock().try_lock());
+  service.getProjectLock().unlock();
+}
+
+TEST_F(Listeners, AListenerMayOpenItsOwnSection)
+{
+  int inner = 0;
+  events.objectEdited.add(&owner, [&](std::shared_ptr<Object>) {
+    UpdateSection again(service);
+    ++inner;
+  });
+  {
+    UpdateSection section(service);
+    section.notifyObjectEdited = true;
+  }
+  EXPECT_EQ(inner, 1);
+}
