@@ -11,6 +11,9 @@
 #include "System/Log.h"
 #include "System/Text.h"
 #include "Translate/TranslateService.h"
+#include "Window/ModalScope.h"
+#include "Window/ProgramWindow.h"
+#include "Window/WindowService.h"
 
 namespace Dialog {
 namespace {
@@ -47,11 +50,20 @@ int showBox(AnswerSeam::Kind kind, const std::wstring& text, const std::wstring&
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     return 0; // no screen: the box cannot be shown
   }
+  // Playback stops and the program's windows are disabled while the box is open.
   std::shared_ptr<void> scope;
   if (modalScopeFactory()) {
     scope = modalScopeFactory()();
+  } else {
+    scope = std::make_shared<Window::ModalScope>();
   }
-  QWidget* owner = ownerQuery() ? ownerQuery()() : nullptr;
+  // Owned by the main window while the window service exists; else application-modal.
+  QWidget* owner = nullptr;
+  if (ownerQuery()) {
+    owner = ownerQuery()();
+  } else if (Window::WindowService* windows = Window::WindowService::instance()) {
+    owner = windows->mainWindow;
+  }
   QMessageBox box(owner);
   box.setWindowTitle(toQString(title));
   box.setText(toQString(text));

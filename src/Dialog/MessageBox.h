@@ -35,8 +35,9 @@ void showInformation(const std::wstring& text);
 bool postError(const wchar_t* format, ...);
 bool postException(const std::exception& e);
 
-// The one place a box is shown. The window framework installs the modal scope (the returned
-// object lives while the box is open) and the owner window of the boxes.
+// Every box runs inside a Window::ModalScope and is owned by the main window while the window
+// service exists. These hooks replace the scope (the returned object lives while the box is
+// open) and the owner, for code that shows boxes before or without the window service.
 using ModalScopeFactory = std::function<std::shared_ptr<void>()>;
 void setModalScopeFactory(ModalScopeFactory factory);
 void setOwnerWindowQuery(std::function<QWidget*()> query);

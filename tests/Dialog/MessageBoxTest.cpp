@@ -47,3 +47,38 @@ TEST(MessageBox, ErrorsAreCutLoggedAndShown)
   EXPECT_EQ(errors[2].place, "Dialog::showException");
   EXPECT_EQ(errors[2].text.rfind("show exception dialog.\nboom\n\n", 0), 0u);
 }
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+// Presses Enter in the box that is open once the event loop runs, and records its title.
+void pressEnterInNextBox(QString* title)
+{
+  QTimer::singleShot(20, [title] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box) {
+      return;
+    }
+    *title = box->windowTitle();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+  });
+}
+} // namespace
+
+TEST(MessageBox, RealBoxEnterPressesTheDefaultButton)
+{
+  QString title;
+  pressEnterInNextBox(&title);
+  EXPECT_FALSE(Dialog::showConfirm(L"q"));
+  EXPECT_EQ(title, QString("Tavrin Sorvel2"));
+  pressEnterInNextBox(&title);
+  EXPECT_TRUE(Dialog::showConfirm(L"q", true));
+  title.clear();
+  pressEnterInNextBox(&title);
+  EXPECT_EQ(Dialog::showErrorBox("text", "caption"), AnswerSeam::Ok);
+  EXPECT_EQ(title, QString("caption"));
+}

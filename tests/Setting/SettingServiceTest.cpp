@@ -35,12 +35,12 @@ protected:
     TestSupport::writeFile(install / "effect.conf", "[E]\nk=v\n");
     System::FileName::initializeVariableList(W(install.path()));
     appData = fs::path(System::wideToUtf8(System::FileName::getVariable(L"%AppData%")));
-    fs::remove(appData / "tavrin2.ini");
+    fs::remove_all(appData / "tavrin2.ini");
     fs::remove(appData / "style.conf");
   }
   void TearDown() override
   {
-    fs::remove(appData / "tavrin2.ini");
+    fs::remove_all(appData / "tavrin2.ini");
     fs::remove(appData / "style.conf");
     System::FileName::initializeVariableList();
   }
@@ -158,6 +158,26 @@ TEST_F(SettingsFixture, UnwritableFolderKeepsTheOldFile)
     reported = reported || l.text.rfind("failed to open file.", 0) == 0;
   }
   EXPECT_TRUE(reported);
+}
+
+TEST_F(SettingsFixture, UnreadableMainSettingsAreNotOverwritten)
+{
+  fs::create_directory(appData / "tavrin2.ini");
+  TestSupport::writeFile(appData / "tavrin2.ini" / "inside", "x");
+  TestSupport::LogCapture log;
+  SettingService& s = SettingService::acquire();
+  EXPECT_EQ(s.ProjectWidth, 1920);
+  SettingService::release();
+  bool warned = false;
+  for (const auto& l : log.at("WARN")) {
+    warned = warned || l.text.rfind("main settings file cannot be read and will not be written.", 0) == 0;
+  }
+  EXPECT_TRUE(warned);
+  for (const auto& l : log.at("VERBOSE")) {
+    EXPECT_EQ(l.text.rfind("saveFile", 0), std::string::npos);
+  }
+  EXPECT_EQ(TestSupport::readFile(appData / "tavrin2.ini" / "inside"), "x");
+  fs::remove_all(appData / "tavrin2.ini");
 }
 
 TEST(SettingServiceSystem, KeyboardMetrics)

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "LogCapture.h"
 #include "System/IniFile.h"
@@ -126,17 +124,17 @@ TEST(IniFile, AnsiModeAndNonUtf8Warning)
 
 TEST(IniFile, UnreadableFileIsReported)
 {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "root reads every file";
-  }
   TestSupport::TempDir dir;
-  TestSupport::writeFile(dir / "locked.ini", "[a]\nb=1\n");
-  ::chmod((dir / "locked.ini").c_str(), 0);
+  // A folder where the file should be: found, but it cannot be read.
+  fs::create_directory(dir / "settings.ini");
   LogCapture log;
   IniFile ini;
-  ini.loadFile(W(dir / "locked.ini"));
+  ini.loadFile(W(dir / "settings.ini"));
   EXPECT_TRUE(ini.hasLoadError());
-  EXPECT_FALSE(log.at("WARN").empty());
+  const auto warns = log.at("WARN");
+  ASSERT_EQ(warns.size(), 1u);
+  EXPECT_EQ(warns[0].text, "ini file cannot be read. file=" + (dir / "settings.ini").string());
+  EXPECT_FALSE(log.at("ERROR").empty()); // the read failure itself
 }
 
 TEST(IniFile, StrictAndDefaultedConversions)
