@@ -9,6 +9,7 @@
 #include "Setting/SectionBinding.h"
 #include "System/Exception.h"
 #include "System/Log.h"
+#include "System/PerformanceCounter.h"
 #include "System/Text.h"
 
 namespace Setting {
@@ -74,9 +75,8 @@ SettingService::System::System()
     }
     ++g_mainHolders;
   }
-  counterStart = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                     std::chrono::steady_clock::now().time_since_epoch())
-                     .count();
+  counterFrequency = ::System::PerformanceCounter::frequency();
+  counterStart = ::System::PerformanceCounter::now();
   // Linux has no system-wide keyboard repeat settings: the defaults below stand (delay setting 1,
   // speed setting 8); the window framework may measure them later.
   setKeyboardSettings(1, 8);

@@ -43,7 +43,7 @@ public:
     SectionHandle keyCode;       // system.conf [KeyCode]
     SectionHandle presetExclude; // system.conf [PresetExclude]
 
-    // Time origin of the program (steady clock, nanoseconds; frequency in ticks per second).
+    // Time origin of the program in System::PerformanceCounter ticks, and their frequency.
     std::int64_t counterFrequency = 1000000000;
     std::int64_t counterStart = 0;
 
