@@ -1,0 +1,49 @@
+# Built-in shaders: src/Shader/<name>.<ps|vs|cs>.hlsl are compiled at build time by glslc (HLSL ->
+# SPIR-V) and spirv-cross (SPIR-V -> GLSL 4.50) and embedded into the library: the GLSL is what the
+# driver compiles, the SPIR-V is kept for reflection (inputs, bindings, constant blocks).
+find_program(TAVRIN2_GLSLC glslc REQUIRED)
+find_program(TAVRIN2_SPIRV_CROSS spirv-cross REQUIRED)
+
+function(tavrin2_add_shaders target)
+  set(dir ${CMAKE_SOURCE_DIR}/src/Shader)
+  file(GLOB shaders CONFIGURE_DEPENDS ${dir}/*.hlsl)
+  file(GLOB includes CONFIGURE_DEPENDS ${dir}/*.hlsli)
+  set(out ${CMAKE_BINARY_DIR}/shaders)
+  file(MAKE_DIRECTORY ${out})
+  set(outputs)
+  foreach(src IN LISTS shaders)
+    get_filename_component(file ${src} NAME)
+    string(REGEX MATCH "^([A-Za-z0-9_]+)\\.(ps|vs|cs)\\.hlsl$" ok ${file})
+    if(NOT ok)
+      message(FATAL_ERROR "shader file name must be <name>.<ps|vs|cs>.hlsl: ${file}")
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    set(kind ${CMAKE_MATCH_2})
+    if(kind STREQUAL "ps")
+      set(stage frag)
+    elseif(kind STREQUAL "vs")
+      set(stage vert)
+    else()
+      set(stage comp)
+    endif()
+    add_custom_command(
+      OUTPUT ${out}/${name}.spv ${out}/${name}.glsl
+      COMMAND ${TAVRIN2_GLSLC} -x hlsl -fhlsl-iomap -fhlsl-functionality1 -fshader-stage=${stage}
+              -fentry-point=main -O -I ${dir} -o ${out}/${name}.spv ${src}
+      COMMAND ${TAVRIN2_SPIRV_CROSS} ${out}/${name}.spv --version 450 --no-es
+              --separate-shader-objects --combined-samplers-inherit-bindings --output ${out}/${name}.glsl
+      DEPENDS ${src} ${includes}
+      COMMENT "Shader ${name}"
+      VERBATIM)
+    list(APPEND outputs ${out}/${name}.spv ${out}/${name}.glsl)
+  endforeach()
+  set(table ${out}/BuiltinShaderTable.cpp)
+  add_custom_command(
+    OUTPUT ${table}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${table} -DDIR=${out} "-DSOURCES=${shaders}"
+            -P ${CMAKE_SOURCE_DIR}/cmake/EmbedShaders.cmake
+    DEPENDS ${outputs} ${CMAKE_SOURCE_DIR}/cmake/EmbedShaders.cmake
+    COMMENT "Embedding built-in shaders"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${table})
+endfunction()

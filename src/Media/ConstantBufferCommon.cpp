@@ -1,0 +1,48 @@
+#include "Media/ConstantBufferCommon.h"
+
+#include <epoxy/gl.h>
+
+#include "Media/GpuContext.h"
+#include "Media/GpuError.h"
+
+namespace Media {
+
+ConstantBufferCommon::~ConstantBufferCommon() { release(); }
+
+void ConstantBufferCommon::release()
+{
+  if (buffer && GpuContext::hasCurrent())
+    glDeleteBuffers(1, &buffer);
+  buffer = 0;
+}
+
+void ConstantBufferCommon::create(ConstantBufferCommon& holder, const void* data, std::size_t bytes)
+{
+  GpuContext::current();
+  holder.release();
+  holder.size = bytes;
+  clearGlErrors();
+  glCreateBuffers(1, &holder.buffer);
+  // Rounded up to 16 bytes as constant buffers are.
+  glNamedBufferStorage(holder.buffer, GLsizeiptr((bytes + 15) & ~std::size_t(15)), nullptr, GL_DYNAMIC_STORAGE_BIT);
+  if (data)
+    glNamedBufferSubData(holder.buffer, 0, GLsizeiptr(bytes), data);
+  const GLenum e = glGetError();
+  if (e != GL_NO_ERROR) {
+    holder.release();
+    throwGpuError("Direct3DService::Get().device->CreateBuffer", "Media::ConstantBufferCommon::create", glErrorHresult(e));
+  }
+}
+
+void ConstantBufferCommon::update(const void* data)
+{
+  if (buffer && data)
+    glNamedBufferSubData(buffer, 0, GLsizeiptr(size), data);
+}
+
+void ConstantBufferCommon::bind(std::uint32_t slot) const
+{
+  glBindBufferBase(GL_UNIFORM_BUFFER, slot, buffer);
+}
+
+} // namespace Media

@@ -1,0 +1,174 @@
+#include "Media/Direct3DService.h"
+
+#include <epoxy/gl.h>
+#include <mutex>
+
+#include "Media/GpuError.h"
+#include "Media/PixelFormat.h"
+#include "Media/RenderBuffer.h"
+#include "Media/ResourceBuffer.h"
+#include "Media/VertexBufferCommon.h"
+#include "Media/YUVformat.h"
+
+namespace Media {
+
+namespace {
+constexpr const char* place = "Media::Direct3DService::Direct3DService";
+Direct3DService* instance = nullptr;
+
+std::mutex& handlerMutex()
+{
+  static std::mutex m;
+  return m;
+}
+Direct3DService::WarningHandler& warningHandler()
+{
+  static Direct3DService::WarningHandler h;
+  return h;
+}
+
+// The formats checked and logged at start-up, in this order.
+const std::uint32_t checkedFormats[] = {28, 87, 65, 10, 69, 11, 13};
+} // namespace
+
+Direct3DInstance::Direct3DInstance() : Direct3D(Direct3DService::Get()) {}
+
+void Direct3DService::setWarningHandler(WarningHandler handler)
+{
+  std::lock_guard lock(handlerMutex());
+  warningHandler() = std::move(handler);
+}
+
+Direct3DService::Direct3DService(const Settings& settings)
+{
+  multiSampleCount = settings.multiSampleCount;
+  maxAnisotropy = settings.maxAnisotropy;
+  highDpiMode = settings.highDpiMode;
+  outputYUVColorSpace = settings.outputYUVColorSpace;
+  outputYUVColorRange = settings.outputYUVColorRange;
+
+  // The device: the share group's first context, current on this thread.
+  GpuDisplay::open();
+  GpuContext& c = GpuContext::current();
+  c.clearSlots();
+  featureLevel = GpuDisplay::glLevel();
+  if (featureLevel < 0x4500)
+    throwGpuError("eglCreateContext", place, eglErrorHresult(0x3003 /* EGL_BAD_ALLOC */));
+  gpuLogInfo(place, "D3D feature level : 0x%08x", featureLevel);
+  gpuLogInfo(place, "GL renderer : %s (%s)", GpuDisplay::renderer().c_str(), GpuDisplay::version().c_str());
+
+  pixelFormat = settings.pixelFormat ? settings.pixelFormat : 10;
+  maskFormat = settings.maskFormat ? settings.maskFormat : 65;
+  glFormat(pixelFormat, place);
+  glFormat(maskFormat, place);
+  shadowBufferSize = settings.shadowBufferSize;
+  defaultSampleDesc = {1, 0};
+
+  rovsSupported = GpuDisplay::hasExtension("GL_ARB_fragment_shader_interlock");
+  gpuLogInfo(place, "D3D ROVsSupported : %d", rovsSupported ? 1 : 0);
+  if (!rovsSupported) {
+    const std::wstring message = L"D3D ROVs not supported.\n\n一部の機能が正しく動作しない可能性があります";
+    WarningHandler handler;
+    {
+      std::lock_guard lock(handlerMutex());
+      handler = warningHandler();
+    }
+    if (handler)
+      handler(message, L"Tavrin Sorvel2");
+    else
+      gpuLogWarn(place, "D3D ROVs not supported.");
+  }
+
+  for (std::uint32_t id : checkedFormats) {
+    const GlFormat& f = *findGlFormat(id);
+    GLint supported = GL_FALSE;
+    glGetInternalformativ(GL_TEXTURE_2D, f.internal, GL_INTERNALFORMAT_SUPPORTED, 1, &supported);
+    gpuLogInfo(place, "D3D %s Texture2D Supported : %d", f.name, supported == GL_TRUE ? 1 : 0);
+  }
+  instance = this;
+  YUVformat::InitializeColorTable(settings.yuv2rgb, settings.rgb2yuv);
+}
+
+Direct3DService::~Direct3DService()
+{
+  if (GpuContext::hasCurrent())
+    GpuContext::current().resetState();
+  YUVformat::clear();
+  if (instance == this)
+    instance = nullptr;
+}
+
+Direct3DService& Direct3DService::Get()
+{
+  if (!instance)
+    throwGpuMessage("Media::Direct3DService::Get", "Direct3D service not created.");
+  return *instance;
+}
+
+bool Direct3DService::exists() { return instance != nullptr; }
+
+void Direct3DService::clearBoundState()
+{
+  GpuContext::current().resetState();
+}
+
+void Direct3DService::bindTarget(std::uint32_t texture, std::uint32_t width, std::uint32_t height)
+{
+  GpuContext& c = GpuContext::current();
+  glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
+  glNamedFramebufferDrawBuffer(c.framebuffer, GL_COLOR_ATTACHMENT0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.framebuffer);
+  glViewport(0, 0, GLsizei(width), GLsizei(height));
+  glDepthRangef(0.0f, 1.0f);
+}
+
+void Direct3DService::setRenderBufferTarget(RenderBuffer& buffer)
+{
+  bindTarget(buffer.getRenderTargetView(), buffer.width(), buffer.height());
+}
+
+void Direct3DService::setRenderBufferTargetWithUav(RenderBuffer& buffer, std::uint32_t count, ResourceBuffer* const* views)
+{
+  setRenderBufferTarget(buffer);
+  GpuContext& c = GpuContext::current();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!views[i])
+      continue;
+    const GlFormat& f = glFormat(views[i]->format(), "Media::Direct3DService::setRenderBufferTargetWithUav");
+    glBindImageTexture(1 + i, views[i]->getUnorderedAccessView(), 0, GL_FALSE, 0, GL_READ_WRITE, f.imageFormat);
+    c.imageUnitsBound |= 1u << (1 + i);
+  }
+}
+
+void Direct3DService::setResourceBufferTarget(ResourceBuffer& buffer)
+{
+  bindTarget(buffer.getRenderTargetView(), buffer.width(), buffer.height());
+}
+
+void Direct3DService::setComputeUav(std::uint32_t slotIndex, ResourceBuffer& buffer)
+{
+  const GlFormat& f = glFormat(buffer.format(), "Media::Direct3DService::setComputeUav");
+  glBindImageTexture(slotIndex, buffer.getUnorderedAccessView(), 0, GL_FALSE, 0, GL_READ_WRITE, f.imageFormat);
+  GpuContext::current().imageUnitsBound |= 1u << slotIndex;
+}
+
+void Direct3DService::unbindRenderTargets()
+{
+  GpuContext& c = GpuContext::current();
+  glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
+  c.barrierIfImagesBound();
+  for (std::uint32_t u = 0; u < 8; ++u)
+    if (c.imageUnitsBound & (1u << u))
+      glBindImageTexture(u, 0, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA8);
+  c.imageUnitsBound = 0;
+}
+
+void Direct3DService::drawVertexBuffer(const VertexBufferCommon& buffer)
+{
+  GpuContext& c = GpuContext::current();
+  glVertexArrayVertexBuffer(c.vertexArray, 0, buffer.buffer, 0, GLsizei(buffer.stride));
+  glDrawArrays(buffer.topology == 5 ? GL_TRIANGLE_STRIP : GL_TRIANGLES, 0, GLsizei(buffer.count));
+  c.barrierIfImagesBound();
+}
+
+} // namespace Media

@@ -1,0 +1,92 @@
+#pragma once
+// The process-wide owner of the GPU: the EGL display with the first context of the share group,
+// the composition and mask pixel formats, the shadow-map size, the "Direct3D" settings, and the
+// per-context cache of the last bound pipeline objects.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <vector>
+
+#include "Media/GpuContext.h"
+#include "Media/YUVformat.h"
+
+namespace Media {
+
+class RenderBuffer;
+class ResourceBuffer;
+struct VertexBufferCommon;
+struct XYZ_COL;
+
+struct SampleDesc {
+  std::uint32_t count = 1;
+  std::uint32_t quality = 0;
+};
+
+class Direct3DService {
+public:
+  // What the service reads at construction: "PixelFormat", "MaskFormat", "ShadowBufferSize" of the
+  // section "Config" of system.conf and the parameters of the section "Direct3D".
+  struct Settings {
+    std::uint32_t pixelFormat = 10;
+    std::uint32_t maskFormat = 65;
+    std::int32_t shadowBufferSize = 1024;
+    std::int32_t multiSampleCount = 8;
+    std::int32_t maxAnisotropy = 16;
+    std::int32_t highDpiMode = 1;
+    std::wstring outputYUVColorSpace;
+    std::int32_t outputYUVColorRange = 0;
+    // Values of the keys "0", "1", ... of the sections "YUV2RGB" and "RGB2YUV" of system.conf.
+    std::vector<YUVformat::Setting> yuv2rgb;
+    std::vector<YUVformat::Setting> rgb2yuv;
+  };
+
+  // Shows the warning about missing rasterizer-ordered views (message, title); the start-up wires it
+  // to the message-box seam.
+  using WarningHandler = std::function<void(const std::wstring& message, const std::wstring& title)>;
+  static void setWarningHandler(WarningHandler handler);
+
+  explicit Direct3DService(const Settings& settings);
+  ~Direct3DService();
+  Direct3DService(const Direct3DService&) = delete;
+  Direct3DService& operator=(const Direct3DService&) = delete;
+
+  static Direct3DService& Get();
+  static bool exists();
+
+  // GL level achieved (0x4500 = 4.5) and whether rasterizer-ordered views exist.
+  std::uint32_t featureLevel = 0;
+  bool rovsSupported = false;
+
+  std::uint32_t pixelFormat = 10;
+  std::uint32_t maskFormat = 65;
+  SampleDesc defaultSampleDesc;
+  std::int32_t shadowBufferSize = 0;
+
+  // Parameters of the section "Direct3D".
+  std::int32_t multiSampleCount = 8;
+  std::int32_t maxAnisotropy = 16;
+  std::int32_t highDpiMode = 1;
+  std::wstring outputYUVColorSpace;
+  std::int32_t outputYUVColorRange = 0;
+
+  // The calling thread's context and its bound-state cache (15 slots).
+  GpuContext& context() const { return GpuContext::current(); }
+  const void*& slot(int i) const { return GpuContext::current().slots[std::size_t(i)]; }
+  // Clears this context's slots and GL state, before foreign code uses the device.
+  void clearBoundState();
+
+  void setRenderBufferTarget(RenderBuffer& buffer);
+  void setRenderBufferTargetWithUav(RenderBuffer& buffer, std::uint32_t count, ResourceBuffer* const* views);
+  void setResourceBufferTarget(ResourceBuffer& buffer);
+  void setComputeUav(std::uint32_t slot, ResourceBuffer& buffer);
+  void unbindRenderTargets();
+  void drawVertexBuffer(const VertexBufferCommon& buffer);
+  void drawTriangle(const XYZ_COL vertices[3]);
+
+private:
+  void bindTarget(std::uint32_t texture, std::uint32_t width, std::uint32_t height);
+};
+
+} // namespace Media

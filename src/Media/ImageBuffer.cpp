@@ -1,0 +1,200 @@
+#include "Media/ImageBuffer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "Media/GpuError.h"
+
+namespace Media {
+
+namespace {
+constexpr std::uint32_t fourcc(char a, char b, char c, char d)
+{
+  return std::uint32_t(std::uint8_t(a)) | (std::uint32_t(std::uint8_t(b)) << 8) | (std::uint32_t(std::uint8_t(c)) << 16) |
+         (std::uint32_t(std::uint8_t(d)) << 24);
+}
+
+[[noreturn]] void unsupported(const char* place, std::uint32_t format)
+{
+  char note[64];
+  std::snprintf(note, sizeof note, "dxgi format = %d", int(format));
+  throwGpuMessage(place, "image format not supported.", note);
+}
+
+std::uint32_t dibRowBytes(std::uint32_t width, std::uint32_t bits) { return (width * (bits / 8) + 3) & ~3u; }
+} // namespace
+
+void ImageBuffer::Free::operator()(std::uint8_t* p) const { std::free(p); }
+
+std::uint32_t ImageBuffer::bytesPerPixel(std::uint32_t format)
+{
+  switch (format) {
+  case 10: case 11: case 13: return 8;
+  case 28: case 87: case 88: return 4;
+  case 107: return 2;
+  default: return 0;
+  }
+}
+
+std::uint32_t ImageBuffer::getDefaultPitchSize(std::uint32_t format, std::uint32_t width)
+{
+  const std::uint32_t bpp = bytesPerPixel(format);
+  if (!bpp)
+    unsupported("Media::ImageBuffer::getDefaultPitchSize", format);
+  return (width * bpp + 31) & ~31u;
+}
+
+void ImageBuffer::allocate(std::uint32_t width, std::uint32_t height, std::uint32_t pitch)
+{
+  constexpr const char* place = "Media::ImageBuffer::allocate";
+  if (width > maxSide || height > maxSide) {
+    char note[96];
+    std::snprintf(note, sizeof note, "image size = %u x %u", width, height);
+    throwGpuMessage(place, "image size too large.", note);
+  }
+  if (pitch == 0)
+    pitch = getDefaultPitchSize(format_, width);
+  width_ = width;
+  height_ = height;
+  pitch_ = pitch;
+  const std::size_t bytes = std::size_t(height) * pitch;
+  if (bytes > capacity_ || !data_) {
+    const std::size_t capacity = (bytes + 31) & ~std::size_t(31);
+    data_.reset();
+    capacity_ = 0;
+    size_ = 0;
+    auto* p = static_cast<std::uint8_t*>(std::aligned_alloc(32, capacity ? capacity : 32));
+    if (!p)
+      throwGpuError("System::AlignedBuffer::allocMemory", place, 0x8007000Eu);
+    data_.reset(p);
+    capacity_ = capacity;
+  }
+  size_ = bytes;
+}
+
+BitmapInfoHeader ImageBuffer::getBitmapInfoHeader() const
+{
+  BitmapInfoHeader h;
+  h.biWidth = std::int32_t(width_);
+  h.biHeight = std::int32_t(height_);
+  switch (format_) {
+  case 10: h.biBitCount = 64; h.biCompression = fourcc('H', 'F', '6', '4'); break;
+  case 11: h.biBitCount = 64; h.biCompression = fourcc('P', 'A', '6', '4'); break;
+  case 13: h.biBitCount = 48; h.biCompression = fourcc('Y', 'C', '4', '8'); break;
+  case 87: h.biBitCount = 32; h.biCompression = 0; break;
+  case 88: h.biBitCount = 24; h.biCompression = 0; break;
+  case 107: h.biBitCount = 16; h.biCompression = fourcc('Y', 'U', 'Y', '2'); break;
+  default: unsupported("Media::ImageBuffer::getBitmapInfoHeader", format_);
+  }
+  h.biSizeImage = dibRowBytes(width_, h.biBitCount) * height_;
+  return h;
+}
+
+void ImageBuffer::convertFrom(const BitmapInfoHeader& header, const void* pixels)
+{
+  const auto* src = static_cast<const std::uint8_t*>(pixels);
+  const std::uint32_t bits = header.biBitCount;
+  const std::uint32_t rowBytes = dibRowBytes(width_, bits);
+  if (bits == 16 && format_ == 107) {
+    for (std::uint32_t y = 0; y < height_; ++y)
+      std::memcpy(row(y), src + std::size_t(y) * rowBytes, std::size_t(width_) * 2);
+  } else if (bits == 24 && format_ == 88) {
+    for (std::uint32_t y = 0; y < height_; ++y) {
+      const std::uint8_t* s = src + std::size_t(height_ - 1 - y) * rowBytes;
+      std::uint8_t* d = row(y);
+      for (std::uint32_t x = 0; x < width_; ++x) {
+        d[4 * x] = s[3 * x];
+        d[4 * x + 1] = s[3 * x + 1];
+        d[4 * x + 2] = s[3 * x + 2];
+        d[4 * x + 3] = 0;
+      }
+    }
+  } else if (bits == 32 && format_ == 87) {
+    for (std::uint32_t y = 0; y < height_; ++y)
+      std::memcpy(row(y), src + std::size_t(height_ - 1 - y) * rowBytes, std::size_t(width_) * 4);
+  } else if (bits == 48 && format_ == 13) {
+    for (std::uint32_t y = 0; y < height_; ++y) {
+      const std::uint8_t* s = src + std::size_t(y) * rowBytes;
+      std::uint8_t* d = row(y);
+      for (std::uint32_t x = 0; x < width_; ++x) {
+        std::memcpy(d + 8 * x, s + 6 * x, 6);
+        d[8 * x + 6] = d[8 * x + 7] = 0;
+      }
+    }
+  } else if (bits == 64 && (format_ == 10 || format_ == 11)) {
+    if (pitch_ == width_ * 8)
+      std::memcpy(data(), src, std::size_t(width_) * 8 * height_);
+    else
+      for (std::uint32_t y = 0; y < height_; ++y)
+        std::memcpy(row(y), src + std::size_t(y) * width_ * 8, std::size_t(width_) * 8);
+  } else {
+    gpuLogWarn("Media::ImageBuffer::convertFrom", "can not convert DIB image data. bit=%d fcc=%04x", int(bits),
+               unsigned(header.biCompression));
+    if (data_)
+      std::memset(data(), 0, size_);
+  }
+}
+
+void ImageBuffer::convertTo(const BitmapInfoHeader& header, void* pixels) const
+{
+  auto* dst = static_cast<std::uint8_t*>(pixels);
+  const std::uint32_t bits = header.biBitCount;
+  const std::uint32_t rowBytes = dibRowBytes(width_, bits);
+  if (bits == 16 && format_ == 107) {
+    for (std::uint32_t y = 0; y < height_; ++y)
+      std::memcpy(dst + std::size_t(y) * rowBytes, row(y), std::size_t(width_) * 2);
+  } else if (bits == 24 && format_ == 88) {
+    for (std::uint32_t y = 0; y < height_; ++y) {
+      std::uint8_t* d = dst + std::size_t(height_ - 1 - y) * rowBytes;
+      const std::uint8_t* s = row(y);
+      for (std::uint32_t x = 0; x < width_; ++x) {
+        d[3 * x] = s[4 * x];
+        d[3 * x + 1] = s[4 * x + 1];
+        d[3 * x + 2] = s[4 * x + 2];
+      }
+    }
+  } else if (bits == 32 && format_ == 87) {
+    for (std::uint32_t y = 0; y < height_; ++y)
+      std::memcpy(dst + std::size_t(height_ - 1 - y) * rowBytes, row(y), std::size_t(width_) * 4);
+  } else if (bits == 48 && format_ == 13) {
+    for (std::uint32_t y = 0; y < height_; ++y)
+      for (std::uint32_t x = 0; x < width_; ++x)
+        std::memcpy(dst + std::size_t(y) * rowBytes + 6 * x, row(y) + 8 * x, 6);
+  } else if (bits == 64 && (format_ == 10 || format_ == 11)) {
+    for (std::uint32_t y = 0; y < height_; ++y)
+      std::memcpy(dst + std::size_t(y) * width_ * 8, row(y), std::size_t(width_) * 8);
+  }
+}
+
+std::shared_ptr<ImageBuffer> createImageBuffer(std::uint32_t format, std::uint32_t width, std::uint32_t height)
+{
+  auto image = std::make_shared<ImageBuffer>(format);
+  image->allocate(width, height);
+  return image;
+}
+
+void packYuy2(const std::uint8_t* source, std::uint32_t sourcePitch, ImageBuffer& destination)
+{
+  const std::uint32_t w = destination.width();
+  for (std::uint32_t y = 0; y < destination.height(); ++y) {
+    const std::uint8_t* s = source + std::size_t(y) * sourcePitch;
+    std::uint8_t* d = destination.row(y);
+    for (std::uint32_t x = 0; x < w; x += 2) {
+      const std::uint8_t* p0 = s + 4 * x;
+      const std::uint8_t y1 = x + 1 < w ? s[4 * (x + 1)] : p0[0];
+      d[2 * x] = p0[0];
+      d[2 * x + 1] = p0[1];
+      if (x + 1 < w) {
+        d[2 * x + 2] = y1;
+        d[2 * x + 3] = p0[2];
+      } else if (2 * x + 3 < destination.pitch()) {
+        d[2 * x + 2] = y1;
+        d[2 * x + 3] = p0[2];
+      }
+    }
+  }
+}
+
+} // namespace Media

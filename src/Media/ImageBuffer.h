@@ -1,0 +1,72 @@
+#pragma once
+// CPU image: width, height, row pitch and a DXGI-numbered pixel format over 32-byte-aligned memory.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace Media {
+
+// The device-independent bitmap header that plug-ins exchange (40 bytes).
+#pragma pack(push, 1)
+struct BitmapInfoHeader {
+  std::uint32_t biSize = 40;
+  std::int32_t biWidth = 0;
+  std::int32_t biHeight = 0;
+  std::uint16_t biPlanes = 1;
+  std::uint16_t biBitCount = 0;
+  std::uint32_t biCompression = 0;
+  std::uint32_t biSizeImage = 0;
+  std::int32_t biXPelsPerMeter = 0;
+  std::int32_t biYPelsPerMeter = 0;
+  std::uint32_t biClrUsed = 0;
+  std::uint32_t biClrImportant = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(BitmapInfoHeader) == 40);
+
+class ImageBuffer {
+public:
+  // Largest side accepted for an image; larger sizes are refused before anything is allocated.
+  static constexpr std::uint32_t maxSide = 32768;
+
+  explicit ImageBuffer(std::uint32_t format = 28) : format_(format) {}
+
+  // Default pitch of a format: width x bytes per pixel rounded up to 32.
+  static std::uint32_t getDefaultPitchSize(std::uint32_t format, std::uint32_t width);
+  static std::uint32_t bytesPerPixel(std::uint32_t format);
+
+  // Sets the size and (re)allocates height x pitch bytes; pitch 0 = the default pitch.
+  void allocate(std::uint32_t width, std::uint32_t height, std::uint32_t pitch = 0);
+
+  BitmapInfoHeader getBitmapInfoHeader() const;
+  void convertFrom(const BitmapInfoHeader& header, const void* pixels);
+  void convertTo(const BitmapInfoHeader& header, void* pixels) const;
+
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+  std::uint32_t pitch() const { return pitch_; }
+  std::uint32_t format() const { return format_; }
+  void setFormat(std::uint32_t format) { format_ = format; }
+  std::uint8_t* data() { return data_.get(); }
+  const std::uint8_t* data() const { return data_.get(); }
+  std::uint8_t* row(std::uint32_t y) { return data_.get() + std::size_t(y) * pitch_; }
+  const std::uint8_t* row(std::uint32_t y) const { return data_.get() + std::size_t(y) * pitch_; }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+
+private:
+  struct Free {
+    void operator()(std::uint8_t* p) const;
+  };
+  std::uint32_t width_ = 0, height_ = 0, pitch_ = 0, format_ = 28;
+  std::unique_ptr<std::uint8_t, Free> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
+std::shared_ptr<ImageBuffer> createImageBuffer(std::uint32_t format, std::uint32_t width, std::uint32_t height);
+
+// YUY2 packing of rows of 4-byte (Y, Cb, Cr, x) pixels: Y0 Cb0 Y1 Cr0 per pair; an odd last pixel
+// repeats its own luma.
+void packYuy2(const std::uint8_t* source, std::uint32_t sourcePitch, ImageBuffer& destination);
+
+} // namespace Media

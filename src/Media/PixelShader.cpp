@@ -1,0 +1,209 @@
+#include "Media/PixelShader.h"
+
+#include <epoxy/gl.h>
+
+#include "Media/ConstantBufferCommon.h"
+#include "Media/Direct3DService.h"
+#include "Media/RenderBuffer.h"
+#include "Media/ResourceBuffer.h"
+#include "Media/VertexShader.h"
+#include "Resource/SharedResourceSet.h"
+#include "Shader/BuiltinShaders.h"
+#include "Shader/PixelShaderList.h"
+
+namespace Media {
+
+namespace {
+void drawNothing(PixelShader&, const Shader::BlendState*, const float*) {}
+
+void drawQuad(PixelShader& shader, const Shader::BlendState* blend, const float* blendFactor, bool textured)
+{
+  Resource::SharedResourceSet& set = Resource::SharedResourceSet::Get();
+  set.rasterizers().get(0)->bind();
+  (blend ? blend : set.blends().get(4))->bind(blendFactor);
+  Shader::PixelShaderList& list = set.shaders();
+  (textured ? list.fullScreenTexturedVertex : list.fullScreenVertex).bind();
+  shader.bind();
+  shader.Direct3D.drawVertexBuffer(textured ? list.fullScreenTexturedQuad : list.fullScreenQuad);
+}
+
+void bindSource(std::uint32_t unit, std::uint32_t texture) { glBindTextureUnit(unit, texture); }
+void unbindSources(std::uint32_t count)
+{
+  for (std::uint32_t u = 0; u < count; ++u)
+    glBindTextureUnit(u, 0);
+}
+} // namespace
+
+PixelShader::PixelShader() : drawFunction(drawNothing) {}
+
+void PixelShader::loadFromMemory(const std::uint32_t* spirv, std::size_t words, const char* glsl)
+{
+  createFrom(GL_FRAGMENT_SHADER, spirv, words, glsl, source_, "Direct3D.device->CreatePixelShader", "Media::PixelShader::loadFromMemory");
+  selectDrawFunction();
+}
+
+void PixelShader::loadBuiltin(const Shader::BuiltinShader& shader) { loadFromMemory(shader.spirv, shader.spirvWords, shader.glsl); }
+
+void PixelShader::loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint)
+{
+  CompiledShader c = ShaderCompile::compileFromMemory(name, source, entryPoint, "ps_5_0");
+  source_ = &source;
+  try {
+    loadFromMemory(c.spirv.data(), c.spirv.size(), c.glsl.c_str());
+  } catch (...) {
+    source_ = nullptr;
+    throw;
+  }
+  source_ = nullptr;
+}
+
+void PixelShader::selectDrawFunction()
+{
+  const auto& in = reflection_.inputs;
+  auto isPosition = [](const ShaderReflection::Input& i) {
+    return i.semantic.rfind("SV_Position", 0) == 0 && i.type == ShaderReflection::BaseType::Float;
+  };
+  if (in.size() == 1 && isPosition(in[0])) {
+    kind_ = DrawKind::Position;
+    drawFunction = [](PixelShader& s, const Shader::BlendState* b, const float* f) { drawQuad(s, b, f, false); };
+  } else if (in.size() == 2 && isPosition(in[0]) && in[1].semantic.rfind("TEXCOORD", 0) == 0 &&
+             in[1].type == ShaderReflection::BaseType::Float) {
+    kind_ = DrawKind::Textured;
+    drawFunction = [](PixelShader& s, const Shader::BlendState* b, const float* f) { drawQuad(s, b, f, true); };
+  }
+}
+
+void PixelShader::bind() const
+{
+  GpuContext& c = GpuContext::current();
+  if (c.slots[GpuContext::PixelShaderSlot] == this)
+    return;
+  c.slots[GpuContext::PixelShaderSlot] = this;
+  glUseProgramStages(c.pipeline, GL_FRAGMENT_SHADER_BIT, program_);
+  Shader::applySamplerRegisters();
+}
+
+void PixelShader::drawConstant(ResourceBuffer& destination, ConstantBufferCommon* constants, const Shader::BlendState* blend)
+{
+  if (constants)
+    constants->bind(0);
+  Direct3D.setResourceBufferTarget(destination);
+  draw(blend);
+  Direct3D.unbindRenderTargets();
+}
+
+void PixelShader::drawSourceConstant(ResourceBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants, const Shader::BlendState* blend)
+{
+  Direct3D.setResourceBufferTarget(destination);
+  bindSource(0, source.getShaderResourceView());
+  if (constants)
+    constants->bind(0);
+  draw(blend);
+  unbindSources(1);
+  Direct3D.unbindRenderTargets();
+}
+
+void PixelShader::drawSourceConstantToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants, const Shader::BlendState* blend)
+{
+  Direct3D.setRenderBufferTarget(destination);
+  bindSource(0, source.getShaderResourceView());
+  if (constants)
+    constants->bind(0);
+  draw(blend);
+  unbindSources(1);
+  Direct3D.unbindRenderTargets();
+}
+
+void PixelShader::drawSourceBlendToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source, const Shader::BlendState* blend, const float* blendFactor)
+{
+  Direct3D.setRenderBufferTarget(destination);
+  bindSource(0, source.getShaderResourceView());
+  draw(blend, blendFactor);
+  unbindSources(1);
+  Direct3D.unbindRenderTargets();
+}
+
+void PixelShader::drawSource(ResourceBuffer& destination, ResourceBuffer& source, const Shader::BlendState* blend)
+{
+  Direct3D.setResourceBufferTarget(destination);
+  bindSource(0, source.getShaderResourceView());
+  draw(blend);
+  unbindSources(1);
+  Direct3D.unbindRenderTargets();
+}
+
+void PixelShader::drawSourceToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source)
+{
+  Direct3D.setRenderBufferTarget(destination);
+  bindSource(0, source.getShaderResourceView());
+  draw(nullptr);
+  unbindSources(1);
+  Direct3D.unbindRenderTargets();
+}
+
+void PixelShader::drawTwoSources(ResourceBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1, const Shader::BlendState* blend)
+{
+  Direct3D.setResourceBufferTarget(destination);
+  bindSource(0, source0.getShaderResourceView());
+  bindSource(1, source1.getShaderResourceView());
+  draw(blend);
+  unbindSources(2);
+  Direct3D.unbindRenderTargets();
+}
+
+void PixelShader::drawTwoSourcesToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1, const Shader::BlendState* blend)
+{
+  Direct3D.setRenderBufferTarget(destination);
+  bindSource(0, source0.getShaderResourceView());
+  bindSource(1, source1.getShaderResourceView());
+  draw(blend);
+  unbindSources(2);
+  Direct3D.unbindRenderTargets();
+}
+
+void PixelShader::drawViewToRenderBuffer(RenderBuffer& destination, std::uint32_t view, const Shader::BlendState* blend)
+{
+  Direct3D.setRenderBufferTarget(destination);
+  bindSource(0, view);
+  draw(blend);
+  unbindSources(1);
+  Direct3D.unbindRenderTargets();
+}
+
+void PixelShader::drawRenderBufferSource(ResourceBuffer& destination, RenderBuffer& source)
+{
+  Direct3D.setResourceBufferTarget(destination);
+  bindSource(0, source.getShaderResourceView());
+  draw(nullptr);
+  unbindSources(1);
+  Direct3D.unbindRenderTargets();
+}
+
+void ComputeShader::loadFromMemory(const std::uint32_t* spirv, std::size_t words, const char* glsl)
+{
+  createFrom(GL_COMPUTE_SHADER, spirv, words, glsl, nullptr, "Direct3D.device->CreateComputeShader", "Media::ComputeShader::loadFromMemory");
+}
+
+void ComputeShader::loadBuiltin(const Shader::BuiltinShader& shader) { loadFromMemory(shader.spirv, shader.spirvWords, shader.glsl); }
+
+void ComputeShader::loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint)
+{
+  CompiledShader c = ShaderCompile::compileFromMemory(name, source, entryPoint, "cs_5_0");
+  loadFromMemory(c.spirv.data(), c.spirv.size(), c.glsl.c_str());
+}
+
+void ComputeShader::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z)
+{
+  GpuContext& c = GpuContext::current();
+  if (c.slots[GpuContext::ComputeShaderSlot] != this) {
+    c.slots[GpuContext::ComputeShaderSlot] = this;
+    glUseProgramStages(c.computePipeline, GL_COMPUTE_SHADER_BIT, program_);
+  }
+  glBindProgramPipeline(c.computePipeline);
+  glDispatchCompute(x, y, z);
+  glMemoryBarrier(GL_ALL_BARRIER_BITS);
+  glBindProgramPipeline(c.pipeline);
+}
+
+} // namespace Media

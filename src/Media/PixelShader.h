@@ -1,0 +1,60 @@
+#pragma once
+// Pixel shader wrapper with its draw function and the full-screen passes built on it.
+#include <functional>
+
+#include "Media/ShaderBase.h"
+
+namespace Shader {
+struct BlendState;
+}
+
+namespace Media {
+
+class ResourceBuffer;
+class RenderBuffer;
+struct ConstantBufferCommon;
+
+class PixelShader : public ShaderBase {
+public:
+  using DrawFunction = std::function<void(PixelShader&, const Shader::BlendState*, const float*)>;
+
+  PixelShader();
+  void loadFromMemory(const std::uint32_t* spirv, std::size_t words, const char* glsl = nullptr);
+  void loadBuiltin(const Shader::BuiltinShader& shader);
+  void loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint);
+  // Position only -> position quad; position + TEXCOORD -> textured quad; else nothing is drawn.
+  void selectDrawFunction();
+  enum class DrawKind { None, Position, Textured };
+  DrawKind drawKind() const { return kind_; }
+
+  // Binds this shader through the bound-state cache (slot 2).
+  void bind() const;
+  void draw(const Shader::BlendState* blend = nullptr, const float* blendFactor = nullptr) { drawFunction(*this, blend, blendFactor); }
+
+  void drawConstant(ResourceBuffer& destination, ConstantBufferCommon* constants, const Shader::BlendState* blend);
+  void drawSourceConstant(ResourceBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants, const Shader::BlendState* blend);
+  void drawSourceConstantToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants, const Shader::BlendState* blend);
+  void drawSourceBlendToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source, const Shader::BlendState* blend, const float* blendFactor);
+  void drawSource(ResourceBuffer& destination, ResourceBuffer& source, const Shader::BlendState* blend);
+  void drawSourceToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source);
+  void drawTwoSources(ResourceBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1, const Shader::BlendState* blend);
+  void drawTwoSourcesToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1, const Shader::BlendState* blend);
+  void drawViewToRenderBuffer(RenderBuffer& destination, std::uint32_t view, const Shader::BlendState* blend);
+  void drawRenderBufferSource(ResourceBuffer& destination, RenderBuffer& source);
+
+  DrawFunction drawFunction;
+
+private:
+  DrawKind kind_ = DrawKind::None;
+  const std::string* source_ = nullptr;
+};
+
+class ComputeShader : public ShaderBase {
+public:
+  void loadFromMemory(const std::uint32_t* spirv, std::size_t words, const char* glsl = nullptr);
+  void loadBuiltin(const Shader::BuiltinShader& shader);
+  void loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint);
+  void dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z);
+};
+
+} // namespace Media

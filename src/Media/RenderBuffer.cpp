@@ -1,0 +1,278 @@
+#include "Media/RenderBuffer.h"
+
+#include <cstring>
+#include <epoxy/gl.h>
+#include <stdexcept>
+
+#include "Media/GpuError.h"
+#include "Media/ImageBuffer.h"
+#include "Media/PixelFormat.h"
+#include "Media/PixelShader.h"
+#include "Media/ResourceBuffer.h"
+#include "Media/ResourceConvert.h"
+#include "Resource/SharedResourceSet.h"
+#include "Shader/PixelShaderList.h"
+
+namespace Media {
+
+namespace {
+std::uint32_t transferPitch(const GlFormat& f, std::uint32_t width) { return (width * f.bytesPerPixel + 31) & ~31u; }
+} // namespace
+
+RenderBuffer::RenderBuffer() : format_(Direct3D.pixelFormat), samples_(Direct3D.defaultSampleDesc) {}
+
+RenderBuffer::RenderBuffer(std::uint32_t format, SampleDesc samples) : format_(format), samples_(samples) {}
+
+RenderBuffer::~RenderBuffer()
+{
+  release();
+  shadowMaps_.clear();
+}
+
+void RenderBuffer::createTexture2D(std::uint32_t width, std::uint32_t height)
+{
+  constexpr const char* place = "Media::RenderBuffer::createTexture2D";
+  if (texture_ && width == width_ && height == height_)
+    return;
+  width_ = width;
+  height_ = height;
+  release();
+  GpuContext::current();
+  const GlFormat& f = glFormat(format_, place);
+  clearGlErrors();
+  GLuint t = 0;
+  if (samples_.count > 1) {
+    glCreateTextures(GL_TEXTURE_2D_MULTISAMPLE, 1, &t);
+    glTextureStorage2DMultisample(t, GLsizei(samples_.count), f.internal, GLsizei(width), GLsizei(height), GL_TRUE);
+  } else {
+    glCreateTextures(GL_TEXTURE_2D, 1, &t);
+    glTextureStorage2D(t, 1, f.internal, GLsizei(width), GLsizei(height));
+    glTextureParameteri(t, GL_TEXTURE_MAX_LEVEL, 0);
+    glTextureParameteri(t, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTextureParameteri(t, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    if (f.swizzle[0])
+      glTextureParameteriv(t, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
+  }
+  const GLenum e = glGetError();
+  if (e != GL_NO_ERROR || width == 0 || height == 0) {
+    glDeleteTextures(1, &t);
+    throwGpuError("Direct3D.device->CreateTexture2D", place, glErrorHresult(e ? e : GL_INVALID_VALUE));
+  }
+  texture_ = t;
+}
+
+void RenderBuffer::release()
+{
+  if (texture_ && GpuContext::hasCurrent())
+    glDeleteTextures(1, &texture_);
+  texture_ = 0;
+}
+
+std::uint32_t RenderBuffer::getRenderTargetView() { return texture_; }
+std::uint32_t RenderBuffer::getShaderResourceView() { return texture_; }
+std::uint32_t RenderBuffer::getUnorderedAccessView() { return texture_; }
+
+void RenderBuffer::clear(const float rgba[4])
+{
+  if (texture_)
+    glClearTexImage(texture_, 0, GL_RGBA, GL_FLOAT, rgba);
+}
+
+std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool exact)
+{
+  auto out = ResourceBuffer::create(width_, height_, Direct3D.pixelFormat);
+  GpuContext& c = GpuContext::current();
+  if (samples_.count > 1) {
+    glNamedFramebufferTexture(c.readFramebuffer, GL_COLOR_ATTACHMENT0, texture_, 0);
+    glNamedFramebufferReadBuffer(c.readFramebuffer, GL_COLOR_ATTACHMENT0);
+    glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, out->texture(), 0);
+    glBlitNamedFramebuffer(c.readFramebuffer, c.framebuffer, 0, 0, GLint(width_), GLint(height_), 0, 0, GLint(width_),
+                           GLint(height_), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glNamedFramebufferTexture(c.readFramebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
+    glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
+  } else if (exact) {
+    glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, 0, 0, 0, out->texture(), GL_TEXTURE_2D, 0, 0, 0, 0, GLsizei(width_), GLsizei(height_), 1);
+  } else {
+    Resource::SharedResourceSet::Get().shaders().opaqueCopy.drawRenderBufferSource(*out, *this);
+  }
+  return out;
+}
+
+ResourceBuffer& RenderBuffer::auxiliary(std::unique_ptr<ResourceBuffer>& slot, std::uint32_t format, const float clearColor[4])
+{
+  if (!slot) {
+    slot = ResourceBuffer::create(width_, height_, format);
+    slot->clear(clearColor);
+  }
+  return *slot;
+}
+
+ResourceBuffer& RenderBuffer::getDepthBuffer()
+{
+  const float zero[4] = {0, 0, 0, 0};
+  return auxiliary(depth_, FORMAT_R32_FLOAT, zero);
+}
+ResourceBuffer& RenderBuffer::getTransparentDepthBuffer()
+{
+  const float zero[4] = {0, 0, 0, 0};
+  return auxiliary(transparentDepth_, FORMAT_R32_FLOAT, zero);
+}
+ResourceBuffer& RenderBuffer::getTransparentBuffer()
+{
+  const float zero[4] = {0, 0, 0, 0};
+  return auxiliary(transparent_, format_, zero);
+}
+ResourceBuffer& RenderBuffer::getNormalBuffer()
+{
+  const float none[4] = {0, 0, 0, -1};
+  return auxiliary(normal_, FORMAT_R16G16B16A16_FLOAT, none);
+}
+ResourceBuffer& RenderBuffer::getNormalTransparentBuffer()
+{
+  const float none[4] = {0, 0, 0, -1};
+  return auxiliary(normalTransparent_, FORMAT_R16G16B16A16_FLOAT, none);
+}
+
+ResourceBuffer& RenderBuffer::getShadowBuffer(std::size_t i)
+{
+  if (i >= shadowMaps_.size())
+    throw std::out_of_range("invalid vector subscript");
+  if (!shadowMaps_[i]) {
+    const auto side = std::uint32_t(std::max(Direct3D.shadowBufferSize, 1));
+    shadowMaps_[i] = ResourceBuffer::create(side, side, FORMAT_R32G32_FLOAT);
+    const float one[4] = {1, 1, 1, 1};
+    shadowMaps_[i]->clear(one);
+  }
+  return *shadowMaps_[i];
+}
+
+std::shared_ptr<ImageBuffer> RenderBuffer::copyToImage()
+{
+  const GlFormat& f = glFormat(format_, "Media::RenderBuffer::copyToImage");
+  CpuAccessBuffer staging(width_, height_, format_);
+  staging.copyFrom(texture_);
+  CpuAccessBuffer::Mapping map(staging);
+  auto image = std::make_shared<ImageBuffer>(format_);
+  (void)f;
+  image->allocate(width_, height_, map.rowPitch());
+  std::memcpy(image->data(), map.data(), std::size_t(map.rowPitch()) * height_);
+  return image;
+}
+
+std::shared_ptr<ImageBuffer> RenderBuffer::convertToImage(std::uint32_t format, bool straight)
+{
+  if (format == FORMAT_YUY2 || format == FORMAT_R16G16B16A16_SNORM)
+    return ResourceConvert::convert(*this, format);
+  Shader::PixelShaderList& list = Resource::SharedResourceSet::Get().shaders();
+  RenderBuffer temp(format);
+  temp.createTexture2D(width_, height_);
+  PixelShader* shader = &list.copy;
+  if (format == FORMAT_R8G8B8A8_UNORM || format == FORMAT_B8G8R8A8_UNORM)
+    shader = straight ? &list.unpremultiply : &list.clampPremultiplied;
+  else if (format == FORMAT_B8G8R8X8_UNORM)
+    shader = &list.opaqueCopy;
+  shader->drawViewToRenderBuffer(temp, getShaderResourceView(), nullptr);
+  return temp.copyToImage();
+}
+
+std::shared_ptr<ImageBuffer> RenderBuffer::copyToYuy2Image()
+{
+  CpuAccessBuffer staging(width_, height_, FORMAT_R8G8B8A8_UNORM);
+  staging.copyFrom(texture_);
+  CpuAccessBuffer::Mapping map(staging);
+  auto image = createImageBuffer(FORMAT_YUY2, width_, height_);
+  packYuy2(map.data(), map.rowPitch(), *image);
+  return image;
+}
+
+void RenderBuffer::copyToRGBA(void* pixels)
+{
+  if (format_ != FORMAT_R8G8B8A8_UNORM && format_ != FORMAT_B8G8R8A8_UNORM)
+    throwGpuMessage("Media::RenderBuffer::copyToRGBA", "invalid pixel format.");
+  CpuAccessBuffer staging(width_, height_, format_);
+  staging.copyFrom(texture_);
+  CpuAccessBuffer::Mapping map(staging);
+  auto* out = static_cast<std::uint8_t*>(pixels);
+  for (std::uint32_t y = 0; y < height_; ++y)
+    std::memcpy(out + std::size_t(y) * width_ * 4, map.data() + std::size_t(y) * map.rowPitch(), std::size_t(width_) * 4);
+}
+
+CpuAccessBuffer::CpuAccessBuffer(std::uint32_t width, std::uint32_t height, std::uint32_t format)
+    : width_(width), height_(height), format_(format)
+{
+  constexpr const char* place = "Media::CpuAccessBuffer::CpuAccessBuffer";
+  const GlFormat& f = glFormat(format, place);
+  alphaOnly_ = format == FORMAT_A8_UNORM;
+  // A8 lives in RGBA storage and reads back as RGBA rows.
+  pitch_ = alphaOnly_ ? (width * 4 + 31) & ~31u : transferPitch(f, width);
+  GpuContext::current();
+  clearGlErrors();
+  glCreateBuffers(1, &buffer_);
+  // A8 is read as RGBA and narrowed when mapped.
+  const std::size_t bytes = std::size_t(pitch_) * height;
+  glNamedBufferStorage(buffer_, GLsizeiptr(bytes ? bytes : 32), nullptr, GL_MAP_READ_BIT | GL_CLIENT_STORAGE_BIT);
+  const GLenum e = glGetError();
+  if (e != GL_NO_ERROR) {
+    glDeleteBuffers(1, &buffer_);
+    buffer_ = 0;
+    throwGpuError("Direct3DService::Get().device->CreateTexture2D", place, glErrorHresult(e));
+  }
+}
+
+CpuAccessBuffer::~CpuAccessBuffer()
+{
+  if (buffer_ && GpuContext::hasCurrent())
+    glDeleteBuffers(1, &buffer_);
+}
+
+void CpuAccessBuffer::copyFrom(std::uint32_t texture)
+{
+  const GlFormat& f = *findGlFormat(format_);
+  const std::uint32_t rowPixels = pitch_ / (alphaOnly_ ? 4 : f.bytesPerPixel);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer_);
+  glPixelStorei(GL_PACK_ROW_LENGTH, GLint(rowPixels));
+  const std::size_t bytes = std::size_t(rowPixels) * (alphaOnly_ ? 4 : f.bytesPerPixel) * height_;
+  if (alphaOnly_)
+    glGetTextureImage(texture, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(bytes), nullptr);
+  else
+    glGetTextureImage(texture, 0, f.transfer, f.type, GLsizei(bytes), nullptr);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+}
+
+CpuAccessBuffer::Mapping::Mapping(CpuAccessBuffer& buffer) : buffer_(buffer)
+{
+  const std::size_t bytes = std::size_t(buffer.pitch_) * buffer.height_;
+  data_ = static_cast<const std::uint8_t*>(glMapNamedBufferRange(buffer.buffer_, 0, GLsizeiptr(bytes ? bytes : 32), GL_MAP_READ_BIT));
+  pitch_ = buffer.pitch_;
+  if (!data_)
+    throwGpuError("Direct3D.context->Map", "Media::CpuAccessBuffer::Mapping", glErrorHresult(glGetError()));
+}
+
+CpuAccessBuffer::Mapping::~Mapping()
+{
+  glUnmapNamedBuffer(buffer_.buffer_);
+}
+
+void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer)
+{
+  std::unique_ptr<ResourceBuffer> resolved;
+  std::uint32_t view = buffer.getShaderResourceView();
+  if (buffer.sampleDesc().count != 1) {
+    resolved = buffer.createResourceBuffer(true);
+    view = resolved->getShaderResourceView();
+  }
+  RenderBuffer temp(FORMAT_R8G8B8A8_UNORM);
+  temp.createTexture2D(buffer.width(), buffer.height());
+  Resource::SharedResourceSet::Get().shaders().copy.drawViewToRenderBuffer(temp, view, nullptr);
+  CpuAccessBuffer staging(buffer.width(), buffer.height(), FORMAT_R8G8B8A8_UNORM);
+  staging.copyFrom(temp.texture());
+  CpuAccessBuffer::Mapping map(staging);
+  std::lock_guard lock(holder.mutex);
+  if (!holder.image || holder.image->width() != buffer.width() || holder.image->height() != buffer.height())
+    holder.image = std::make_shared<ImageBuffer>(FORMAT_R8G8B8A8_UNORM);
+  holder.image->allocate(buffer.width(), buffer.height(), map.rowPitch());
+  std::memcpy(holder.image->data(), map.data(), std::size_t(map.rowPitch()) * buffer.height());
+}
+
+} // namespace Media

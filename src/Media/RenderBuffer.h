@@ -1,0 +1,103 @@
+#pragma once
+// The composition target of a frame: possibly multisampled, with the auxiliary buffers of the 3D
+// drawing and the shadow maps of the frame's lights made on first use.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Media/Direct3DInstance.h"
+#include "Media/Direct3DService.h"
+
+namespace Media {
+
+class ImageBuffer;
+class ResourceBuffer;
+
+class RenderBuffer : public Direct3DInstance {
+public:
+  RenderBuffer();
+  explicit RenderBuffer(std::uint32_t format, SampleDesc samples = {1, 0});
+  ~RenderBuffer();
+  RenderBuffer(const RenderBuffer&) = delete;
+  RenderBuffer& operator=(const RenderBuffer&) = delete;
+
+  void createTexture2D(std::uint32_t width, std::uint32_t height);
+  void release();
+  std::uint32_t getRenderTargetView();
+  std::uint32_t getShaderResourceView();
+  std::uint32_t getUnorderedAccessView();
+
+  std::unique_ptr<ResourceBuffer> createResourceBuffer(bool exact);
+  ResourceBuffer& getDepthBuffer();
+  ResourceBuffer& getTransparentDepthBuffer();
+  ResourceBuffer& getTransparentBuffer();
+  ResourceBuffer& getNormalBuffer();
+  ResourceBuffer& getNormalTransparentBuffer();
+  // Slot i of the shadow-map list (sized by the caller through shadowMaps().resize).
+  ResourceBuffer& getShadowBuffer(std::size_t i);
+  std::vector<std::unique_ptr<ResourceBuffer>>& shadowMaps() { return shadowMaps_; }
+
+  std::shared_ptr<ImageBuffer> copyToImage();
+  std::shared_ptr<ImageBuffer> convertToImage(std::uint32_t format, bool straight);
+  std::shared_ptr<ImageBuffer> copyToYuy2Image();
+  void copyToRGBA(void* pixels);
+  void clear(const float rgba[4]);
+
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+  std::uint32_t format() const { return format_; }
+  SampleDesc sampleDesc() const { return samples_; }
+  std::uint32_t texture() const { return texture_; }
+
+private:
+  ResourceBuffer& auxiliary(std::unique_ptr<ResourceBuffer>& slot, std::uint32_t format, const float clearColor[4]);
+  std::uint32_t width_ = 0, height_ = 0, format_ = 0;
+  SampleDesc samples_;
+  std::uint32_t texture_ = 0;
+  std::unique_ptr<ResourceBuffer> depth_, transparent_, transparentDepth_, normal_, normalTransparent_;
+  std::vector<std::unique_ptr<ResourceBuffer>> shadowMaps_;
+};
+
+// A read-back buffer (pixel-pack buffer standing in for a staging texture) with rows of the
+// image's default pitch.
+class CpuAccessBuffer {
+public:
+  CpuAccessBuffer(std::uint32_t width, std::uint32_t height, std::uint32_t format);
+  ~CpuAccessBuffer();
+  CpuAccessBuffer(const CpuAccessBuffer&) = delete;
+  CpuAccessBuffer& operator=(const CpuAccessBuffer&) = delete;
+  // Copies the whole texture (single-sampled) into the buffer.
+  void copyFrom(std::uint32_t texture);
+
+  class Mapping {
+  public:
+    explicit Mapping(CpuAccessBuffer& buffer);
+    ~Mapping();
+    const std::uint8_t* data() const { return data_; }
+    std::uint32_t rowPitch() const { return pitch_; }
+
+  private:
+    CpuAccessBuffer& buffer_;
+    const std::uint8_t* data_ = nullptr;
+    std::uint32_t pitch_ = 0;
+  };
+
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+  std::uint32_t pitch() const { return pitch_; }
+
+private:
+  std::uint32_t width_, height_, format_, pitch_ = 0;
+  std::uint32_t buffer_ = 0;
+  bool alphaOnly_ = false;
+};
+
+// The preview's and the player's copy of the last frame.
+struct FrameCaptureHolder {
+  std::shared_ptr<ImageBuffer> image;
+  std::mutex mutex;
+};
+void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer);
+
+} // namespace Media

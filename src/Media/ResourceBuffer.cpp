@@ -1,0 +1,224 @@
+#include "Media/ResourceBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <epoxy/gl.h>
+#include <vector>
+
+#include "Media/Direct3DService.h"
+#include "Media/GpuError.h"
+#include "Media/ImageBuffer.h"
+#include "Media/PixelFormat.h"
+#include "Media/ResourceConvert.h"
+
+namespace Media {
+
+namespace {
+// Creates an immutable single-level texture of the format; 0 on GL failure (error code out).
+std::uint32_t makeTexture(const GlFormat& f, std::uint32_t width, std::uint32_t height, GLenum& error)
+{
+  clearGlErrors();
+  GLuint t = 0;
+  glCreateTextures(GL_TEXTURE_2D, 1, &t);
+  glTextureStorage2D(t, 1, f.internal, GLsizei(width), GLsizei(height));
+  glTextureParameteri(t, GL_TEXTURE_MAX_LEVEL, 0);
+  glTextureParameteri(t, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTextureParameteri(t, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  if (f.swizzle[0])
+    glTextureParameteriv(t, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
+  error = glGetError();
+  if (error != GL_NO_ERROR) {
+    glDeleteTextures(1, &t);
+    return 0;
+  }
+  return t;
+}
+
+void uploadPixels(std::uint32_t texture, const GlFormat& f, std::uint32_t width, std::uint32_t height, const void* pixels, std::uint32_t pitch)
+{
+  if (f.id == FORMAT_A8_UNORM) {
+    // One byte of alpha per pixel becomes (0, 0, 0, A) in the RGBA storage.
+    std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4, 0);
+    const auto* src = static_cast<const std::uint8_t*>(pixels);
+    for (std::uint32_t y = 0; y < height; ++y)
+      for (std::uint32_t x = 0; x < width; ++x)
+        rgba[(std::size_t(y) * width + x) * 4 + 3] = src[std::size_t(y) * pitch + x];
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTextureSubImage2D(texture, 0, 0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return;
+  }
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch ? GLint(pitch / f.bytesPerPixel) : 0);
+  glTextureSubImage2D(texture, 0, 0, 0, GLsizei(width), GLsizei(height), f.transfer, f.type, pixels);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+} // namespace
+
+ResourceBuffer::ResourceBuffer() : format_(Direct3D.pixelFormat) {}
+
+ResourceBuffer::ResourceBuffer(std::uint32_t width, std::uint32_t height) : format_(Direct3D.pixelFormat)
+{
+  width_ = std::min(width, maxSide);
+  height_ = std::min(height, maxSide);
+  if (width_ != 0 || height_ != 0)
+    createTexture2D();
+}
+
+ResourceBuffer::ResourceBuffer(const ImageBuffer& image, YuvOptions options) : format_(Direct3D.pixelFormat)
+{
+  initializeFromImage(image, options);
+}
+
+ResourceBuffer::~ResourceBuffer() { release(); }
+
+std::unique_ptr<ResourceBuffer> ResourceBuffer::create(std::uint32_t width, std::uint32_t height, std::uint32_t format)
+{
+  auto b = std::make_unique<ResourceBuffer>();
+  b->format_ = format;
+  b->width_ = std::min(width, maxSide);
+  b->height_ = std::min(height, maxSide);
+  if (b->width_ != 0 || b->height_ != 0)
+    b->createTexture2D();
+  return b;
+}
+
+void ResourceBuffer::setSize(std::uint32_t width, std::uint32_t height)
+{
+  width_ = std::min(width, maxSide);
+  height_ = std::min(height, maxSide);
+}
+
+void ResourceBuffer::initializeFromImage(const ImageBuffer& image, YuvOptions options)
+{
+  if (image.format() == Direct3D.pixelFormat)
+    uploadImage(image);
+  else
+    ResourceConvert::convert(image, *this, options);
+}
+
+void ResourceBuffer::uploadImage(const ImageBuffer& image)
+{
+  release();
+  width_ = image.width();
+  height_ = image.height();
+  format_ = image.format() == FORMAT_YUY2 ? std::uint32_t(FORMAT_G8R8_G8B8_UNORM) : image.format();
+  createTexture2D(image.data(), image.pitch());
+}
+
+void ResourceBuffer::copyFromRGBA(std::uint32_t format, const void* pixels, std::uint32_t width, std::uint32_t height)
+{
+  constexpr const char* place = "Media::ResourceBuffer::copyFromRGBA";
+  if (width_ != 0 || height_ != 0 || texture_)
+    throwGpuMessage(place, "already allocated resource buffer.");
+  if (format != FORMAT_R8G8B8A8_UNORM && format != FORMAT_B8G8R8A8_UNORM)
+    throwGpuMessage(place, "invalid pixel format.");
+  format_ = format;
+  width_ = width;
+  height_ = height;
+  createTexture2D(pixels, 4 * width);
+}
+
+void ResourceBuffer::createTexture2D(const void* initial, std::uint32_t pitch)
+{
+  constexpr const char* place = "Media::ResourceBuffer::createTexture2D";
+  GpuContext::current();
+  release();
+  const GlFormat& f = glFormat(format_, place);
+  if (width_ == 0 || height_ == 0)
+    throwGpuError("Direct3D.device->CreateTexture2D", place, glErrorHresult(GL_INVALID_VALUE));
+  GLenum error = GL_NO_ERROR;
+  texture_ = makeTexture(f, width_, height_, error);
+  if (!texture_)
+    throwGpuError("Direct3D.device->CreateTexture2D", place, glErrorHresult(error));
+  if (initial)
+    uploadPixels(texture_, f, width_, height_, initial, pitch);
+}
+
+void ResourceBuffer::release()
+{
+  if (texture_ && GpuContext::hasCurrent())
+    glDeleteTextures(1, &texture_);
+  texture_ = 0;
+  fence_.reset();
+}
+
+void ResourceBuffer::handOver()
+{
+  fence_ = std::make_shared<GpuFence>();
+}
+
+void ResourceBuffer::waitHandOver()
+{
+  if (fence_) {
+    fence_->waitOnGpu();
+    if (fence_->producer() != GpuContext::current().id)
+      fence_.reset();
+  }
+}
+
+std::uint32_t ResourceBuffer::getShaderResourceView()
+{
+  waitHandOver();
+  return texture_;
+}
+
+std::uint32_t ResourceBuffer::getRenderTargetView()
+{
+  waitHandOver();
+  return texture_;
+}
+
+std::uint32_t ResourceBuffer::getUnorderedAccessView()
+{
+  waitHandOver();
+  return texture_;
+}
+
+void ResourceBuffer::clear(const float rgba[4])
+{
+  waitHandOver();
+  if (texture_)
+    glClearTexImage(texture_, 0, GL_RGBA, GL_FLOAT, rgba);
+}
+
+std::unique_ptr<ResourceBuffer> ResourceBuffer::clone()
+{
+  auto b = create(width_, height_, Direct3D.pixelFormat);
+  waitHandOver();
+  if (texture_ && b->texture_)
+    glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, 0, 0, 0, b->texture_, GL_TEXTURE_2D, 0, 0, 0, 0, GLsizei(width_), GLsizei(height_), 1);
+  return b;
+}
+
+void ResourceBuffer::copyRegion(ResourceBuffer& source, std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height)
+{
+  // The box [x, x + width) x [y, y + height) of the source goes to this buffer's origin. A box
+  // smaller than this buffer copies what it holds and leaves the rest; parts of the box outside the
+  // source or beyond this buffer are skipped instead of making the whole copy fail.
+  source.waitHandOver();
+  const std::int64_t x0 = std::max<std::int64_t>(x, 0), y0 = std::max<std::int64_t>(y, 0);
+  const std::int64_t x1 = std::min({std::int64_t(x) + width, std::int64_t(source.width_), std::int64_t(x) + width_});
+  const std::int64_t y1 = std::min({std::int64_t(y) + height, std::int64_t(source.height_), std::int64_t(y) + height_});
+  if (x1 <= x0 || y1 <= y0 || !texture_ || !source.texture_)
+    return;
+  glCopyImageSubData(source.texture_, GL_TEXTURE_2D, 0, GLint(x0), GLint(y0), 0, texture_, GL_TEXTURE_2D, 0, GLint(x0 - x),
+                     GLint(y0 - y), 0, GLsizei(x1 - x0), GLsizei(y1 - y0), 1);
+}
+
+std::unique_ptr<ResourceBuffer> ResourceBuffer::createCropped(std::uint32_t width, std::uint32_t height, std::int32_t x, std::int32_t y)
+{
+  auto b = create(width, height, Direct3D.pixelFormat);
+  const float transparent[4] = {0, 0, 0, 0};
+  b->clear(transparent);
+  waitHandOver();
+  // The part of this buffer that lands inside the new one: source [sx0, sx1) at x + sx.
+  const std::int64_t sx0 = std::max<std::int64_t>(0, -std::int64_t(x));
+  const std::int64_t sy0 = std::max<std::int64_t>(0, -std::int64_t(y));
+  const std::int64_t sx1 = std::min<std::int64_t>(width_, std::int64_t(b->width_) - x);
+  const std::int64_t sy1 = std::min<std::int64_t>(height_, std::int64_t(b->height_) - y);
+  if (sx1 > sx0 && sy1 > sy0 && texture_ && b->texture_ && format_ == b->format_)
+    glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, GLint(sx0), GLint(sy0), 0, b->texture_, GL_TEXTURE_2D, 0, GLint(sx0 + x),
+                       GLint(sy0 + y), 0, GLsizei(sx1 - sx0), GLsizei(sy1 - sy0), 1);
+  return b;
+}
+
+} // namespace Media

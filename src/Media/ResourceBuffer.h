@@ -1,0 +1,65 @@
+#pragma once
+// The GPU image an effect produces and the next consumes: one single-sampled 2D texture. In GL the
+// texture itself serves as shader-resource view (texture unit), render-target view (framebuffer
+// attachment) and unordered-access view (image unit).
+#include <cstdint>
+#include <memory>
+
+#include "Media/Direct3DInstance.h"
+#include "Media/GpuContext.h"
+
+namespace Media {
+
+class ImageBuffer;
+
+struct YuvOptions {
+  std::uint32_t choice = 0; // 0 automatic, n = entry n - 1
+  std::int32_t range = 0;   // 0 limited, else full
+};
+
+class ResourceBuffer : public Direct3DInstance {
+public:
+  static constexpr std::uint32_t maxSide = 16384;
+
+  ResourceBuffer();
+  ResourceBuffer(std::uint32_t width, std::uint32_t height);
+  ResourceBuffer(const ImageBuffer& image, YuvOptions options = {});
+  ~ResourceBuffer();
+  ResourceBuffer(const ResourceBuffer&) = delete;
+  ResourceBuffer& operator=(const ResourceBuffer&) = delete;
+
+  static std::unique_ptr<ResourceBuffer> create(std::uint32_t width, std::uint32_t height, std::uint32_t format);
+
+  void initializeFromImage(const ImageBuffer& image, YuvOptions options);
+  void uploadImage(const ImageBuffer& image);
+  void copyFromRGBA(std::uint32_t format, const void* pixels, std::uint32_t width, std::uint32_t height);
+
+  // (Re)creates the texture; initial pixels in the format's transfer layout with the given pitch.
+  void createTexture2D(const void* initial = nullptr, std::uint32_t pitch = 0);
+  void release();
+  void clear(const float rgba[4]);
+  std::unique_ptr<ResourceBuffer> clone();
+  void copyRegion(ResourceBuffer& source, std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height);
+  std::unique_ptr<ResourceBuffer> createCropped(std::uint32_t width, std::uint32_t height, std::int32_t x, std::int32_t y);
+
+  // Hand-over to another thread: the producer fences, the consumer's context waits on first use.
+  void handOver();
+
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+  std::uint32_t format() const { return format_; }
+  void setFormat(std::uint32_t format) { format_ = format; }
+  void setSize(std::uint32_t width, std::uint32_t height);
+  std::uint32_t texture() const { return texture_; }
+  std::uint32_t getShaderResourceView();
+  std::uint32_t getRenderTargetView();
+  std::uint32_t getUnorderedAccessView();
+
+private:
+  void waitHandOver();
+  std::uint32_t width_ = 0, height_ = 0, format_ = 0;
+  std::uint32_t texture_ = 0;
+  std::shared_ptr<GpuFence> fence_;
+};
+
+} // namespace Media

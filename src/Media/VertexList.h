@@ -1,0 +1,95 @@
+#pragma once
+// Vertex lists: quads (4 corners each) or triangles (3 vertices each) in one of the four vertex
+// formats, drawn through the shared shader sets and appended under a transform.
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "Media/VertexBufferCommon.h"
+
+namespace Media {
+
+// Row-vector 4x4 matrix: a point p is transformed as p x M.
+struct Float4x4 {
+  float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+};
+
+void bindTexturedShader();
+void bindTexturedDepthShader();
+void bindTexturedNormalShader();
+void bindTexturedShadowShader();
+void bindColoredShader();
+void bindColoredDepthShader();
+void bindColoredNormalShader();
+void bindColoredShadowShader();
+
+class VertexList {
+public:
+  virtual ~VertexList() = default;
+  // Draws position and payload (28-byte vertices). Returns false when the list holds no complete
+  // quad or triangle, in which case nothing is drawn.
+  virtual bool draw() = 0;
+  // Draws 40-byte vertices with face normals (or the list's own normals).
+  virtual bool drawWithNormals() = 0;
+  virtual void bindShader() = 0;
+  virtual void bindDepthShader() = 0;
+  virtual void bindNormalShader() = 0;
+  virtual void bindShadowShader() = 0;
+  virtual std::shared_ptr<VertexList> createEmpty() const = 0;
+  virtual bool isEmpty() const = 0;
+  virtual void appendTransformed(const VertexList& source, const Float4x4& m, float alphaFactor) = 0;
+};
+
+template <class V>
+class VertexListTemplate : public VertexList {
+public:
+  std::vector<V> vertices;
+  bool isEmpty() const override { return vertices.empty(); }
+  void appendTransformed(const VertexList& source, const Float4x4& m, float alphaFactor) override;
+  void bindShader() override;
+  void bindDepthShader() override;
+  void bindNormalShader() override;
+  void bindShadowShader() override;
+};
+
+template <class V>
+class VertexListQuadTemplate : public VertexListTemplate<V> {
+public:
+  bool draw() override;
+  bool drawWithNormals() override;
+};
+
+template <class V>
+class VertexListTriangleTemplate : public VertexListTemplate<V> {
+public:
+  bool draw() override;
+  bool drawWithNormals() override;
+};
+
+#define TAVRIN2_VERTEX_LIST(Name, Base, V)                                                                  \
+  class Name : public Base<V> {                                                                            \
+  public:                                                                                                  \
+    std::shared_ptr<VertexList> createEmpty() const override { return std::make_shared<Name>(); }          \
+  };
+
+TAVRIN2_VERTEX_LIST(VertexListQuadPosUv, VertexListQuadTemplate, XYZ_UV)
+TAVRIN2_VERTEX_LIST(VertexListQuadPosColor, VertexListQuadTemplate, XYZ_COL)
+TAVRIN2_VERTEX_LIST(VertexListQuadPosUvNorm, VertexListQuadTemplate, XYZ_UV_NORM)
+TAVRIN2_VERTEX_LIST(VertexListQuadPosColorNorm, VertexListQuadTemplate, XYZ_COL_NORM)
+TAVRIN2_VERTEX_LIST(VertexListTrianglePosUv, VertexListTriangleTemplate, XYZ_UV)
+TAVRIN2_VERTEX_LIST(VertexListTrianglePosColor, VertexListTriangleTemplate, XYZ_COL)
+TAVRIN2_VERTEX_LIST(VertexListTrianglePosUvNorm, VertexListTriangleTemplate, XYZ_UV_NORM)
+TAVRIN2_VERTEX_LIST(VertexListTrianglePosColorNorm, VertexListTriangleTemplate, XYZ_COL_NORM)
+#undef TAVRIN2_VERTEX_LIST
+
+// The process-wide single quad of four XYZ_UV vertices used for ordinary object drawing.
+class VertexListQuadPosUvCommon {
+public:
+  static VertexListQuadPosUv& getQuad(float width, float height);
+};
+
+// Face normal of a triangle A, B, C in list order: (C - A) x (B - A) normalised, (0, 0, 0) when
+// degenerate.
+void faceNormal(const float a[3], const float b[3], const float c[3], float out[3]);
+
+} // namespace Media

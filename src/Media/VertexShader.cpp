@@ -1,0 +1,91 @@
+#include "Media/VertexShader.h"
+
+#include <epoxy/gl.h>
+
+#include "Media/GpuError.h"
+#include "Shader/BuiltinShaders.h"
+#include "System/Log.h"
+
+namespace Media {
+
+VertexShader::~VertexShader() { release(); }
+
+void VertexShader::release()
+{
+  if (program_ && GpuContext::hasCurrent())
+    glDeleteProgram(program_);
+  program_ = 0;
+  layout_.clear();
+}
+
+void VertexShader::loadFromMemory(const std::uint32_t* spirv, std::size_t words, const char* glsl)
+{
+  constexpr const char* place = "Media::VertexShader::loadFromMemory";
+  GpuContext::current();
+  release();
+  ShaderReflection r = ShaderCompile::getShaderReflection(spirv, words, source_);
+  const std::string text = glsl ? std::string(glsl) : ShaderCompile::translateToGlsl(spirv, words);
+  std::string log;
+  program_ = ShaderCompile::createProgram(GL_VERTEX_SHADER, text, &log);
+  if (!program_) {
+    System::Log::error(place, "%s", log.c_str());
+    throwGpuError("Direct3D.device->CreateVertexShader", place, glErrorHresult(GL_INVALID_OPERATION));
+  }
+  reflection_ = std::move(r);
+  createInputLayout();
+}
+
+void VertexShader::loadBuiltin(const Shader::BuiltinShader& shader) { loadFromMemory(shader.spirv, shader.spirvWords, shader.glsl); }
+
+void VertexShader::loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint)
+{
+  CompiledShader c = ShaderCompile::compileFromMemory(name, source, entryPoint, "vs_5_0");
+  source_ = &source;
+  try {
+    loadFromMemory(c.spirv.data(), c.spirv.size(), c.glsl.c_str());
+  } catch (...) {
+    source_ = nullptr;
+    throw;
+  }
+  source_ = nullptr;
+}
+
+void VertexShader::createInputLayout()
+{
+  std::vector<InputElement> layout;
+  std::uint32_t offset = 0;
+  for (const ShaderReflection::Input& in : reflection_.inputs) {
+    if (in.systemValue)
+      continue;
+    InputElement e;
+    e.semantic = in.semantic;
+    e.semanticIndex = in.semanticIndex;
+    e.location = in.location;
+    // Component mask of n components: 1, 3, 7, 15; four-component positions and normals take three.
+    std::uint32_t comps = in.components;
+    if (comps == 4 && (in.semantic.rfind("POSITION", 0) == 0 || in.semantic.rfind("NORMAL", 0) == 0))
+      comps = 3;
+    if (comps < 1 || comps > 4 || in.type == ShaderReflection::BaseType::Other) {
+      layout_.clear();
+      throwGpuError("Direct3D.device->CreateInputLayout", "Media::VertexShader::createInputLayout", 0x80070057u);
+    }
+    e.components = comps;
+    e.glType = in.type == ShaderReflection::BaseType::Float ? GL_FLOAT : in.type == ShaderReflection::BaseType::Int ? GL_INT : GL_UNSIGNED_INT;
+    e.offset = offset;
+    offset += 4 * comps;
+    layout.push_back(e);
+  }
+  layout_ = std::move(layout);
+}
+
+void VertexShader::bind() const
+{
+  GpuContext& c = GpuContext::current();
+  if (c.slots[GpuContext::VertexShaderSlot] == this)
+    return;
+  c.slots[GpuContext::VertexShaderSlot] = this;
+  glUseProgramStages(c.pipeline, GL_VERTEX_SHADER_BIT, program_);
+  c.applyInputLayout(this, layout_.data(), layout_.size());
+}
+
+} // namespace Media

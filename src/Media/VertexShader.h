@@ -1,0 +1,43 @@
+#pragma once
+// A vertex shader with the input layout derived from its own input signature.
+#include <cstdint>
+#include <vector>
+
+#include "Media/Direct3DInstance.h"
+#include "Media/GpuContext.h"
+#include "Media/ShaderCompile.h"
+
+namespace Shader {
+struct BuiltinShader;
+}
+
+namespace Media {
+
+class VertexShader : public Direct3DInstance {
+public:
+  VertexShader() = default;
+  ~VertexShader();
+  VertexShader(const VertexShader&) = delete;
+  VertexShader& operator=(const VertexShader&) = delete;
+
+  void loadFromMemory(const std::uint32_t* spirv, std::size_t words, const char* glsl = nullptr);
+  void loadBuiltin(const Shader::BuiltinShader& shader);
+  void loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint);
+  // Derives the layout from the reflected inputs; throws when an input has no vertex format.
+  void createInputLayout();
+  // Binds shader and layout through the bound-state cache (slot 1).
+  void bind() const;
+
+  std::uint32_t program() const { return program_; }
+  const std::vector<InputElement>& inputLayout() const { return layout_; }
+  const ShaderReflection& reflection() const { return reflection_; }
+
+private:
+  void release();
+  std::uint32_t program_ = 0;
+  ShaderReflection reflection_;
+  std::vector<InputElement> layout_;
+  const std::string* source_ = nullptr;
+};
+
+} // namespace Media

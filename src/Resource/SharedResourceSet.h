@@ -1,0 +1,50 @@
+#pragma once
+// The GPU resources the whole program shares, built once after the device service: the state lists
+// and the built-in shader list (further members join as their users are built).
+#include <memory>
+
+#include "Shader/BlendStateList.h"
+#include "Shader/PixelShaderList.h"
+
+namespace Resource {
+
+class SharedResourceSet {
+public:
+  SharedResourceSet();
+  ~SharedResourceSet();
+  static SharedResourceSet& Get();
+  static bool exists();
+
+  Shader::PixelShaderList& shaders() { return *shaders_; }
+  Shader::SamplerStateList& samplers() { return samplers_; }
+  Shader::BlendStateList& blends() { return blends_; }
+  Shader::RasterizerStateList& rasterizers() { return rasterizers_; }
+
+private:
+  Shader::SamplerStateList samplers_;
+  Shader::BlendStateList blends_;
+  Shader::RasterizerStateList rasterizers_;
+  std::unique_ptr<Shader::PixelShaderList> shaders_;
+};
+
+// Mix-in of classes that use the built-in shader list.
+class ShaderResource {
+public:
+  ShaderResource() : shaderList(&SharedResourceSet::Get().shaders()) {}
+  Shader::PixelShaderList* shaderList;
+};
+
+// Mix-in of classes that use the sampler, blend and rasterizer lists.
+class ShaderStateResource {
+public:
+  ShaderStateResource()
+      : samplerList(&SharedResourceSet::Get().samplers()), blendList(&SharedResourceSet::Get().blends()),
+        rasterizerList(&SharedResourceSet::Get().rasterizers())
+  {
+  }
+  Shader::SamplerStateList* samplerList;
+  Shader::BlendStateList* blendList;
+  Shader::RasterizerStateList* rasterizerList;
+};
+
+} // namespace Resource

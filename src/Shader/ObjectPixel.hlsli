@@ -1,0 +1,117 @@
+// The object pixel shaders in one body: OBJECT_TEXTURED (else coloured), OBJECT_DEPTH, OBJECT_NORMAL.
+#include "Object.hlsli"
+
+#ifdef OBJECT_TEXTURED
+SamplerState sampler0 : register(s0);
+Texture2D texture0 : register(t0);
+#endif
+Texture2D frameBuffer : register(t1);
+#ifdef OBJECT_DEPTH
+[[vk::image_format("r32f")]] RWTexture2D<float> depthBuffer : register(u1);
+[[vk::image_format("rgba16f")]] RWTexture2D<float4> transparentBuffer : register(u2);
+[[vk::image_format("r32f")]] RWTexture2D<float> transparentDepthBuffer : register(u3);
+#endif
+#ifdef OBJECT_NORMAL
+[[vk::image_format("rgba16f")]] RWTexture2D<float4> normalBuffer : register(u4);
+[[vk::image_format("rgba16f")]] RWTexture2D<float4> normalTransparentBuffer : register(u5);
+#endif
+
+#if defined(OBJECT_TEXTURED) && defined(OBJECT_NORMAL)
+#define INPUT NormalOutput
+#elif defined(OBJECT_TEXTURED)
+#define INPUT Output
+#elif defined(OBJECT_NORMAL)
+#define INPUT ColorNormalOutput
+#else
+#define INPUT ColorOutput
+#endif
+
+float4 sourceColor(INPUT i, out float opacity)
+{
+#ifdef OBJECT_TEXTURED
+  uint w, h;
+  texture0.GetDimensions(w, h);
+  float2 size = float2(w, h);
+  float2 dx = ddx(i.uv) * size, dy = ddy(i.uv) * size;
+  float2 footprint = float2(max(abs(dx.x), abs(dy.x)), max(abs(dx.y), abs(dy.y)));
+  opacity = i.alpha;
+  return sampleFootprint(texture0, sampler0, i.uv, footprint, 1.0 / size);
+#else
+  opacity = 1.0;
+  return i.color;
+#endif
+}
+
+float4 main(INPUT i, bool front : SV_IsFrontFace) : SV_Target
+{
+  int2 p = int2(i.position.xy);
+  float opacity;
+  float4 s = sourceColor(i, opacity);
+#ifndef OBJECT_DEPTH
+  if (blend == 0)
+    return s * opacity;
+  if (s.a < 0.001)
+    discard;
+  return blendMode(s, frameBuffer.Load(int3(p, 0)), blend, opacity);
+#else
+  float z = i.position.z;
+  float D = depthBuffer[p];
+  float f = 1.0;
+  if (D > 0.0) {
+    f = 51.2 * (z - D) / (D * z) + 0.5;
+    if (f <= 0.0)
+      discard;
+  }
+  float T = transparentDepthBuffer[p];
+  float4 c;
+  if (blend == 0) {
+    c = s * opacity;
+  } else {
+    if (s.a < 0.001)
+      discard;
+    float4 d = frameBuffer.Load(int3(p, 0));
+    if (T < D) {
+      float4 t = transparentBuffer[p];
+      d = t * (1.0 - d.a) + d;
+    }
+    c = blendMode(s, d, blend, opacity);
+  }
+  if (f < 1.0)
+    return f * c;
+#ifdef OBJECT_NORMAL
+  float4 n = float4(front ? i.normal.xyz : -i.normal.xyz, i.normal.w);
+#endif
+  if (c.a < 0.99) {
+    if (c.a < 0.001)
+      discard;
+    float4 t = transparentBuffer[p];
+    if (z >= T) {
+      transparentDepthBuffer[p] = z;
+      transparentBuffer[p] = t * (1.0 - c.a) + c;
+#ifdef OBJECT_NORMAL
+      if (c.a >= (1.0 - c.a) * t.a)
+        normalTransparentBuffer[p] = n;
+#endif
+    } else {
+      transparentBuffer[p] = c * (1.0 - t.a) + t;
+#ifdef OBJECT_NORMAL
+      if (t.a < (1.0 - t.a) * c.a)
+        normalTransparentBuffer[p] = n;
+#endif
+    }
+    discard;
+  }
+  if (T < z) {
+    transparentDepthBuffer[p] = z;
+    transparentBuffer[p] = float4(0, 0, 0, 0);
+#ifdef OBJECT_NORMAL
+    normalTransparentBuffer[p] = float4(0, 0, 0, -1);
+#endif
+  }
+  depthBuffer[p] = z;
+#ifdef OBJECT_NORMAL
+  normalBuffer[p] = n;
+#endif
+  return c;
+#endif
+}

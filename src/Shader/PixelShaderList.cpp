@@ -1,0 +1,99 @@
+#include "Shader/PixelShaderList.h"
+
+#include <cstring>
+#include <string>
+
+#include "Media/GpuError.h"
+#include "Media/VertexList.h"
+#include "Resource/SharedResourceSet.h"
+#include "Shader/BuiltinShaders.h"
+
+namespace Shader {
+
+const BuiltinShader& findBuiltinShader(std::string_view name)
+{
+  std::size_t count = 0;
+  const BuiltinShader* table = builtinShaders(count);
+  for (std::size_t i = 0; i < count; ++i)
+    if (name == table[i].name)
+      return table[i];
+  Media::throwGpuMessage("Shader::findBuiltinShader", "built-in shader not found.", std::string(name).c_str());
+}
+
+PixelShaderList::PixelShaderList()
+{
+  struct P { Media::PixelShader* s; const char* n; };
+  const P pixel[] = {
+    {&yuvToRgb, "yuvToRgb"}, {&rgbToYuv, "rgbToYuv"}, {&copy, "copy"}, {&fillColor, "fillColor"}, {&white, "white"},
+    {&copyOffset, "copyOffset"}, {&copyOffsetClamped, "copyOffsetClamped"}, {&copyTwo, "copyTwo"},
+    {&alphaColor, "alphaColor"}, {&multiplyAlpha, "multiplyAlpha"}, {&offsetMultiplyAlpha, "offsetMultiplyAlpha"},
+    {&sampleCopy, "sampleCopy"}, {&premultiply, "premultiply"}, {&unpremultiply, "unpremultiply"},
+    {&opaqueCopy, "opaqueCopy"}, {&clampPremultiplied, "clampPremultiplied"}, {&saturateCopy, "saturateCopy"},
+    {&boxAverageX, "boxAverageX"}, {&boxAverageY, "boxAverageY"}, {&resample, "resample"},
+    {&brightExtract, "brightExtract"}, {&expEncode, "expEncode"}, {&logDecode, "logDecode"},
+    {&luminanceMask, "luminanceMask"}, {&blendComposite, "blendComposite"}, {&blendCompositeOffset, "blendCompositeOffset"},
+    {&yuy2ToRgb, "yuy2ToRgb"},
+    {&objectTexturedPixel, "objectTexturedPixel"}, {&objectTexturedDepthPixel, "objectTexturedDepthPixel"},
+    {&objectTexturedNormalPixel, "objectTexturedNormalPixel"}, {&lightingPixel, "lightingPixel"},
+    {&transparentCompositePixel, "transparentCompositePixel"}, {&objectColoredPixel, "objectColoredPixel"},
+    {&objectColoredDepthPixel, "objectColoredDepthPixel"}, {&objectColoredNormalPixel, "objectColoredNormalPixel"},
+    {&shadowTexturedPixel, "shadowTexturedPixel"}, {&shadowColoredPixel, "shadowColoredPixel"},
+  };
+  for (const P& p : pixel)
+    p.s->loadBuiltin(findBuiltinShader(p.n));
+
+  struct V { Media::VertexShader* s; const char* n; };
+  const V vertex[] = {
+    {&fullScreenVertex, "fullScreenVertex"}, {&fullScreenTexturedVertex, "fullScreenTexturedVertex"},
+    {&objectTexturedVertex, "objectTexturedVertex"}, {&objectTexturedDepthVertex, "objectTexturedDepthVertex"},
+    {&objectTexturedNormalVertex, "objectTexturedNormalVertex"}, {&objectColoredVertex, "objectColoredVertex"},
+    {&objectColoredDepthVertex, "objectColoredDepthVertex"}, {&objectColoredNormalVertex, "objectColoredNormalVertex"},
+    {&passThroughNormalVertex, "passThroughNormalVertex"}, {&shadowTexturedVertex, "shadowTexturedVertex"},
+    {&shadowColoredVertex, "shadowColoredVertex"},
+  };
+  for (const V& v : vertex)
+    v.s->loadBuiltin(findBuiltinShader(v.n));
+
+  putPixel.loadBuiltin(findBuiltinShader("putPixel"));
+  copyPixel.loadBuiltin(findBuiltinShader("copyPixel"));
+  copyPixelBetween.loadBuiltin(findBuiltinShader("copyPixelBetween"));
+
+  const float position[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+  Media::VertexBufferCommon::create(fullScreenQuad, position, 4, 12);
+  fullScreenQuad.topology = Media::VertexBufferCommon::TriangleStrip;
+  const Media::XYZ_UV textured[4] = {{-1, -1, 0, 0, 1, 1, 0}, {1, -1, 0, 1, 1, 1, 0}, {-1, 1, 0, 0, 0, 1, 0}, {1, 1, 0, 1, 0, 1, 0}};
+  Media::VertexBufferCommon::create(fullScreenTexturedQuad, textured, 4, sizeof(Media::XYZ_UV));
+  fullScreenTexturedQuad.topology = Media::VertexBufferCommon::TriangleStrip;
+  Media::ConstantBufferCommon::create(smallConstants, nullptr, 16);
+  Media::ConstantBufferCommon::create(objectConstants, nullptr, sizeof(ObjectConstants));
+  Media::ConstantBufferCommon::create(lightProjection, nullptr, 64);
+  singleQuad28.count = singleQuad40.count = 4;
+  singleQuad28.vertices.assign(4 * 28, 0);
+  singleQuad40.vertices.assign(4 * 40, 0);
+  singleQuad28.update(28);
+  singleQuad40.update(40);
+}
+
+} // namespace Shader
+
+namespace Media {
+
+namespace {
+Shader::PixelShaderList& list() { return Resource::SharedResourceSet::Get().shaders(); }
+void bindPair(const VertexShader& v, const PixelShader& p)
+{
+  v.bind();
+  p.bind();
+}
+} // namespace
+
+void bindTexturedShader() { bindPair(list().objectTexturedVertex, list().objectTexturedPixel); }
+void bindTexturedDepthShader() { bindPair(list().objectTexturedDepthVertex, list().objectTexturedDepthPixel); }
+void bindTexturedNormalShader() { bindPair(list().objectTexturedNormalVertex, list().objectTexturedNormalPixel); }
+void bindTexturedShadowShader() { bindPair(list().shadowTexturedVertex, list().shadowTexturedPixel); }
+void bindColoredShader() { bindPair(list().objectColoredVertex, list().objectColoredPixel); }
+void bindColoredDepthShader() { bindPair(list().objectColoredDepthVertex, list().objectColoredDepthPixel); }
+void bindColoredNormalShader() { bindPair(list().objectColoredNormalVertex, list().objectColoredNormalPixel); }
+void bindColoredShadowShader() { bindPair(list().shadowColoredVertex, list().shadowColoredPixel); }
+
+} // namespace Media

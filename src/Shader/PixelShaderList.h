@@ -1,0 +1,62 @@
+#pragma once
+// The built-in shader list: utility pixel shaders, the full-screen set, the 3D object-drawing set
+// and three compute shaders, each created once from the shaders compiled into the program.
+#include "Media/ConstantBufferCommon.h"
+#include "Media/PixelShader.h"
+#include "Media/VertexBufferCommon.h"
+#include "Media/VertexShader.h"
+
+namespace Shader {
+
+class PixelShaderList {
+public:
+  PixelShaderList();
+  PixelShaderList(const PixelShaderList&) = delete;
+  PixelShaderList& operator=(const PixelShaderList&) = delete;
+
+  // 26 utility pixel shaders, in list order.
+  Media::PixelShader yuvToRgb, rgbToYuv, copy, fillColor, white, copyOffset, copyOffsetClamped, copyTwo, alphaColor,
+      multiplyAlpha, offsetMultiplyAlpha, sampleCopy, premultiply, unpremultiply, opaqueCopy, clampPremultiplied,
+      saturateCopy, boxAverageX, boxAverageY, resample, brightExtract, expEncode, logDecode, luminanceMask,
+      blendComposite, blendCompositeOffset;
+  // YUY2 stored as RG8 at full width: unpacks (Cb, Y, Cr) from texels x & ~1 and x | 1, then as yuvToRgb.
+  Media::PixelShader yuy2ToRgb;
+
+  // Full-screen set.
+  Media::VertexShader fullScreenVertex, fullScreenTexturedVertex;
+  Media::VertexBufferCommon fullScreenQuad, fullScreenTexturedQuad;
+  Media::ConstantBufferCommon smallConstants; // 16 bytes shared by small passes
+
+  // Object-drawing set.
+  Media::PixelShader objectTexturedPixel, objectTexturedDepthPixel, objectTexturedNormalPixel, lightingPixel,
+      transparentCompositePixel, objectColoredPixel, objectColoredDepthPixel, objectColoredNormalPixel,
+      shadowTexturedPixel, shadowColoredPixel;
+  Media::VertexShader objectTexturedVertex, objectTexturedDepthVertex, objectTexturedNormalVertex, objectColoredVertex,
+      objectColoredDepthVertex, objectColoredNormalVertex, passThroughNormalVertex, shadowTexturedVertex,
+      shadowColoredVertex;
+  Media::VertexBufferCommon singleQuad28, singleQuad40;
+  Media::ConstantBufferCommon objectConstants;  // "Constant", 160 bytes
+  Media::ConstantBufferCommon lightProjection;  // 64 bytes
+
+  // Compute shaders.
+  Media::ComputeShader putPixel, copyPixel, copyPixelBetween;
+
+  // Number of shaders of the list proper (without the YUY2 unpacker): 50.
+  static constexpr int shaderCount = 50;
+};
+
+// The object constants "Constant" as the object shaders read them.
+struct ObjectConstants {
+  float projection[4][4];
+  float alpha;
+  std::int32_t blend;
+  float pad0[2];
+  float normalWorld[4][4];
+  float shine;
+  float pad1[3];
+};
+static_assert(offsetof(ObjectConstants, alpha) == 64 && offsetof(ObjectConstants, blend) == 68);
+static_assert(offsetof(ObjectConstants, normalWorld) == 80 && offsetof(ObjectConstants, shine) == 144);
+static_assert(sizeof(ObjectConstants) == 160);
+
+} // namespace Shader

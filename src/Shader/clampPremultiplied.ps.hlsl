@@ -1,0 +1,6 @@
+Texture2D texture0 : register(t0);
+float4 main(float4 pos : SV_Position) : SV_Target
+{
+  float4 c = texture0.Load(int3(pos.xy, 0));
+  return min(c.a, max(c, 0.0));
+}

@@ -1,0 +1,2 @@
+#define OBJECT_DEPTH
+#include "ObjectPixel.hlsli"

@@ -1,0 +1,3 @@
+#define OBJECT_DEPTH
+#define OBJECT_NORMAL
+#include "ObjectPixel.hlsli"

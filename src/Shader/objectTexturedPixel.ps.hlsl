@@ -1,0 +1,2 @@
+#define OBJECT_TEXTURED
+#include "ObjectPixel.hlsli"
