@@ -29,7 +29,7 @@ function(tavrin2_add_shaders target)
     add_custom_command(
       OUTPUT ${out}/${name}.spv ${out}/${name}.glsl
       COMMAND ${TAVRIN2_GLSLC} -x hlsl -fhlsl-iomap -fhlsl-functionality1 -fshader-stage=${stage}
-              -fentry-point=main -O -I ${dir} -o ${out}/${name}.spv ${src}
+              -fentry-point=main -I ${dir} -o ${out}/${name}.spv ${src}
       COMMAND ${TAVRIN2_SPIRV_CROSS} ${out}/${name}.spv --version 450 --no-es
               --separate-shader-objects --combined-samplers-inherit-bindings --output ${out}/${name}.glsl
       DEPENDS ${src} ${includes}

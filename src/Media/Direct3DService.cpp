@@ -9,6 +9,9 @@
 #include "Media/ResourceBuffer.h"
 #include "Media/VertexBufferCommon.h"
 #include "Media/YUVformat.h"
+#include "Setting/SectionBinding.h"
+#include "Setting/SettingService.h"
+#include "System/Config.h"
 
 namespace Media {
 
@@ -39,7 +42,66 @@ void Direct3DService::setWarningHandler(WarningHandler handler)
   warningHandler() = std::move(handler);
 }
 
+// The section "Direct3D" of the main settings file, bound to the service's members.
+struct Direct3DService::SettingsBinding {
+  explicit SettingsBinding(Direct3DService& d)
+      : multiSampleCount(section, "MultiSampleCount", &d.multiSampleCount, 8),
+        maxAnisotropy(section, "MaxAnisotropy", &d.maxAnisotropy, 16), highDpiMode(section, "HighDpiMode", &d.highDpiMode, 1),
+        outputYUVColorSpace(section, "OutputYUVColorSpace", &d.outputYUVColorSpace, L""),
+        outputYUVColorRange(section, "OutputYUVColorRange", &d.outputYUVColorRange, 0), binding(section)
+  {
+  }
+  System::Config::Section section{"Direct3D"};
+  System::Config::Int multiSampleCount;
+  System::Config::Int maxAnisotropy;
+  System::Config::Int highDpiMode;
+  System::Config::String outputYUVColorSpace;
+  System::Config::Int outputYUVColorRange;
+  Setting::SectionBinding binding;
+};
+
+Direct3DService::Settings Direct3DService::readSystemSettings()
+{
+  Settings s;
+  Setting::SettingService* service = Setting::SettingService::Get();
+  if (!service)
+    throwGpuMessage(place, "settings service not created.");
+  const System::IniFile& conf = service->system.systemConf;
+  const System::IniFile::SectionRef config = conf.findSection("Config");
+  s.pixelFormat = std::uint32_t(config.findValue("PixelFormat").toInt(10));
+  s.maskFormat = std::uint32_t(config.findValue("MaskFormat").toInt(65));
+  s.shadowBufferSize = config.findValue("ShadowBufferSize").toInt();
+  for (const char* name : {"YUV2RGB", "RGB2YUV"}) {
+    const System::IniFile::SectionRef section = conf.findSection(name);
+    std::vector<YUVformat::Setting>& out = std::string(name) == "YUV2RGB" ? s.yuv2rgb : s.rgb2yuv;
+    for (int key = 0; key < 100; ++key) {
+      const System::IniFile::VALUE& v = section.findValue(std::to_string(key));
+      if (v.file == nullptr)
+        break; // the first missing key ends the section
+      out.push_back({v.text, v.getPlaceText()});
+    }
+  }
+  return s;
+}
+
+Direct3DService::Direct3DService()
+{
+  Settings s = readSystemSettings();
+  binding_ = std::make_unique<SettingsBinding>(*this);
+  s.multiSampleCount = multiSampleCount;
+  s.maxAnisotropy = maxAnisotropy;
+  s.highDpiMode = highDpiMode;
+  s.outputYUVColorSpace = outputYUVColorSpace;
+  s.outputYUVColorRange = outputYUVColorRange;
+  construct(s);
+}
+
 Direct3DService::Direct3DService(const Settings& settings)
+{
+  construct(settings);
+}
+
+void Direct3DService::construct(const Settings& settings)
 {
   multiSampleCount = settings.multiSampleCount;
   maxAnisotropy = settings.maxAnisotropy;
@@ -85,17 +147,21 @@ Direct3DService::Direct3DService(const Settings& settings)
     glGetInternalformativ(GL_TEXTURE_2D, f.internal, GL_INTERNALFORMAT_SUPPORTED, 1, &supported);
     gpuLogInfo(place, "D3D %s Texture2D Supported : %d", f.name, supported == GL_TRUE ? 1 : 0);
   }
+  previous_ = instance;
   instance = this;
   YUVformat::InitializeColorTable(settings.yuv2rgb, settings.rgb2yuv);
 }
 
 Direct3DService::~Direct3DService()
 {
+  binding_.reset(); // writes the section "Direct3D" back
   if (GpuContext::hasCurrent())
     GpuContext::current().resetState();
-  YUVformat::clear();
-  if (instance == this)
-    instance = nullptr;
+  if (instance == this) {
+    instance = previous_;
+    if (!previous_)
+      YUVformat::clear();
+  }
 }
 
 Direct3DService& Direct3DService::Get()

@@ -47,7 +47,12 @@ public:
   using WarningHandler = std::function<void(const std::wstring& message, const std::wstring& title)>;
   static void setWarningHandler(WarningHandler handler);
 
+  // Reads system.conf and the main settings file through the settings service; the section
+  // "Direct3D" is written back when the service goes.
+  Direct3DService();
   explicit Direct3DService(const Settings& settings);
+  // What the default constructor reads (system.conf of the settings service).
+  static Settings readSystemSettings();
   ~Direct3DService();
   Direct3DService(const Direct3DService&) = delete;
   Direct3DService& operator=(const Direct3DService&) = delete;
@@ -86,6 +91,10 @@ public:
   void drawTriangle(const XYZ_COL vertices[3]);
 
 private:
+  struct SettingsBinding;
+  void construct(const Settings& settings);
+  std::unique_ptr<SettingsBinding> binding_;
+  Direct3DService* previous_ = nullptr; // a service made while another lives replaces it until it goes
   void bindTarget(std::uint32_t texture, std::uint32_t width, std::uint32_t height);
 };
 

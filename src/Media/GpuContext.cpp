@@ -1,7 +1,7 @@
 #include "Media/GpuContext.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include <epoxy/egl.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -144,6 +144,7 @@ GpuContext* GpuDisplay::createContext()
     std::lock_guard lock(s.mutex);
     if (!s.open)
       throwGpuMessage("Media::GpuContext::current", "GPU display not open.");
+    eglBindAPI(EGL_OPENGL_API); // the bound API is per thread
     ctx = makeContext(s, s.root);
   }
   if (ctx == EGL_NO_CONTEXT)

@@ -28,7 +28,7 @@ struct GlFormat {
   std::uint32_t type = 0;        // GL component type of uploads and read-backs
   std::uint32_t imageFormat = 0; // format of image-unit bindings (0: not bindable)
   std::uint32_t bytesPerPixel = 0; // CPU bytes per texel as moved (A8: 1, expanded on upload)
-  std::int32_t swizzle[4] = {0, 0, 0, 0}; // 0: none
+  std::int32_t swizzle[4] = {0, 0, 0, 0}; // all 0: none (the alpha entry is never GL_ZERO)
   bool renderable = true;
   const char* name = "";
 };

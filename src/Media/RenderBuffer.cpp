@@ -50,7 +50,7 @@ void RenderBuffer::createTexture2D(std::uint32_t width, std::uint32_t height)
     glTextureParameteri(t, GL_TEXTURE_MAX_LEVEL, 0);
     glTextureParameteri(t, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTextureParameteri(t, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    if (f.swizzle[0])
+    if (f.swizzle[3]) // alpha source set: the format has a swizzle
       glTextureParameteriv(t, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
   }
   const GLenum e = glGetError();

@@ -24,7 +24,7 @@ std::uint32_t makeTexture(const GlFormat& f, std::uint32_t width, std::uint32_t 
   glTextureParameteri(t, GL_TEXTURE_MAX_LEVEL, 0);
   glTextureParameteri(t, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTextureParameteri(t, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  if (f.swizzle[0])
+  if (f.swizzle[3]) // alpha source set: the format has a swizzle
     glTextureParameteriv(t, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
   error = glGetError();
   if (error != GL_NO_ERROR) {

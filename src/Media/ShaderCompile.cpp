@@ -271,19 +271,23 @@ std::string ShaderCompile::translateToGlsl(const std::uint32_t* words, std::size
   return glsl;
 }
 
-std::string ShaderCompile::adaptGlsl(const std::string& glsl)
+std::string ShaderCompile::adaptGlsl(const std::string& glsl, std::uint32_t glStage)
 {
   std::string out = glsl;
   static const std::regex second(R"(layout\(location = 1\) out )");
   static const std::regex first(R"(layout\(location = 0\) out )");
-  if (std::regex_search(out, first) && std::regex_search(out, second))
+  if (glStage == GL_FRAGMENT_SHADER && std::regex_search(out, first) && std::regex_search(out, second))
     out = std::regex_replace(out, second, "layout(location = 0, index = 1) out ");
+  // Four-channel image units are declared by the compiler as 32-bit float; they bind composition
+  // images, which are 16-bit float.
+  static const std::regex rgba32(R"(, rgba32f\) uniform (readonly |writeonly )?image2D)");
+  out = std::regex_replace(out, rgba32, ", rgba16f) uniform $1image2D");
   return out;
 }
 
 std::uint32_t ShaderCompile::createProgram(std::uint32_t glStage, const std::string& glsl, std::string* log)
 {
-  const std::string text = adaptGlsl(glsl);
+  const std::string text = adaptGlsl(glsl, glStage);
   const char* src = text.c_str();
   GLuint program = glCreateShaderProgramv(glStage, 1, &src);
   GLint linked = 0;

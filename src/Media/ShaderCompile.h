@@ -57,7 +57,7 @@ public:
   static std::string translateToGlsl(const std::uint32_t* words, std::size_t count);
   // The GLSL the driver is given: one render target means a second output is the dual-source
   // blend input (index 1 of location 0).
-  static std::string adaptGlsl(const std::string& glsl);
+  static std::string adaptGlsl(const std::string& glsl, std::uint32_t glStage);
   // Creates the separable GL program of one stage (GL_VERTEX_SHADER, ...); 0 with the log on failure.
   static std::uint32_t createProgram(std::uint32_t glStage, const std::string& glsl, std::string* log);
 };

@@ -7,13 +7,13 @@ Texture2D texture0 : register(t0);
 #endif
 Texture2D frameBuffer : register(t1);
 #ifdef OBJECT_DEPTH
-[[vk::image_format("r32f")]] RWTexture2D<float> depthBuffer : register(u1);
-[[vk::image_format("rgba16f")]] RWTexture2D<float4> transparentBuffer : register(u2);
-[[vk::image_format("r32f")]] RWTexture2D<float> transparentDepthBuffer : register(u3);
+RWTexture2D<float> depthBuffer : register(u1);
+RWTexture2D<float4> transparentBuffer : register(u2);
+RWTexture2D<float> transparentDepthBuffer : register(u3);
 #endif
 #ifdef OBJECT_NORMAL
-[[vk::image_format("rgba16f")]] RWTexture2D<float4> normalBuffer : register(u4);
-[[vk::image_format("rgba16f")]] RWTexture2D<float4> normalTransparentBuffer : register(u5);
+RWTexture2D<float4> normalBuffer : register(u4);
+RWTexture2D<float4> normalTransparentBuffer : register(u5);
 #endif
 
 #if defined(OBJECT_TEXTURED) && defined(OBJECT_NORMAL)

@@ -1,4 +1,4 @@
-[[vk::image_format("rgba16f")]] RWTexture2D<float4> dst : register(u0);
+RWTexture2D<float4> dst : register(u0);
 cbuffer constant0 : register(b0) { int2 dstPos; int2 srcPos; int blend; };
 #include "PixelBlend.hlsli"
 [numthreads(1, 1, 1)]

@@ -1,5 +1,5 @@
-[[vk::image_format("rgba16f")]] RWTexture2D<float4> dst : register(u0);
-[[vk::image_format("rgba16f")]] RWTexture2D<float4> src : register(u1);
+RWTexture2D<float4> dst : register(u0);
+RWTexture2D<float4> src : register(u1);
 cbuffer constant0 : register(b0) { int2 dstPos; int2 srcPos; int blend; };
 #include "PixelBlend.hlsli"
 [numthreads(1, 1, 1)]

@@ -10,13 +10,16 @@ Texture2D shadow5 : register(t7);
 Texture2D shadow6 : register(t8);
 Texture2D shadow7 : register(t9);
 
-struct Light { int type; float3 pos; float4 col; float range; float depth; float2 dummy; };
+// Vectors at offsets std140 cannot express are spelled as scalars (same bytes).
+struct Light { int type; float posX; float posY; float posZ; float4 col; float range; float depth; float2 dummy; };
 cbuffer Constant : register(b0)
 {
   float4 projection[32]; // 8 matrices of 4 rows
   Light source[8];
   int lightNum;
-  float3 ambient;
+  float ambientR;
+  float ambientG;
+  float ambientB;
 };
 
 float2 moments(int i, float2 uv)
@@ -71,12 +74,12 @@ float4 main(float4 pos : SV_Position, float3 view : TEXCOORD0) : SV_Target
   float vl = length(view);
   float3 V = vl > 0.0 ? view / vl : float3(0, 0, 1);
   float z = depthBuffer.Load(p).r;
-  float4 sum = float4(ambient, 0);
+  float4 sum = float4(ambientR, ambientG, ambientB, 0);
   for (int i = 0; i < min(lightNum, 8); ++i) {
     int type = source[i].type;
     if (type != 1 && type != 2)
       continue;
-    float3 L = source[i].pos;
+    float3 L = float3(source[i].posX, source[i].posY, source[i].posZ);
     float3 hv = V + L;
     float hl = length(hv);
     float3 H = hl > 0.0 ? hv / hl : float3(0, 0, 0);

@@ -1,4 +1,4 @@
-[[vk::image_format("rgba16f")]] RWTexture2D<float4> dst : register(u0);
+RWTexture2D<float4> dst : register(u0);
 cbuffer constant0 : register(b0) { float4 color; int2 pos; int blend; };
 #include "PixelBlend.hlsli"
 [numthreads(1, 1, 1)]

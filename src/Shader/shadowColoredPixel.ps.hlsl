@@ -1,6 +1,6 @@
 #include "Object.hlsli"
 
-[[vk::image_format("rg32f")]] RWTexture2D<float2> depthBuffer : register(u0);
+RWTexture2D<float2> depthBuffer : register(u0);
 float4 main(ColorOutput i) : SV_Target
 {
   int2 p = int2(i.position.xy);

@@ -1,7 +1,7 @@
 #include "Object.hlsli"
 SamplerState sampler0 : register(s0);
 Texture2D texture0 : register(t0);
-[[vk::image_format("rg32f")]] RWTexture2D<float2> depthBuffer : register(u0);
+RWTexture2D<float2> depthBuffer : register(u0);
 float4 main(Output i) : SV_Target
 {
   int2 p = int2(i.position.xy);

@@ -1,0 +1,459 @@
+// Device start-up, state lists, built-in shaders and passes against CPU references.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <epoxy/gl.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GpuTestSupport.h"
+#include "Media/ConstantBufferCommon.h"
+#include "Media/ImageBuffer.h"
+#include "Media/RenderBuffer.h"
+#include "Media/VertexList.h"
+#include "Media/YUVformat.h"
+#include "Resource/SharedResourceSet.h"
+#include "Shader/BuiltinShaders.h"
+#include "System/Log.h"
+
+using GpuTest::Pixel;
+
+namespace {
+
+struct LogCapture {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  LogCapture()
+  {
+    System::Log::setSink([this](const System::Log::Type& t, const char* place, const char* text) {
+      std::lock_guard lock(mutex);
+      lines.push_back(std::string(t.name) + " " + place + " " + text);
+    });
+  }
+  ~LogCapture() { System::Log::setSink({}); }
+  bool has(const std::string& part)
+  {
+    std::lock_guard lock(mutex);
+    for (const auto& l : lines)
+      if (l.find(part) != std::string::npos)
+        return true;
+    return false;
+  }
+};
+
+Shader::PixelShaderList& shaders() { return Resource::SharedResourceSet::Get().shaders(); }
+
+void expectNear(const Pixel& a, const Pixel& b, float tolerance, const std::string& what)
+{
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FALSE(std::isnan(a[std::size_t(i)])) << what;
+    EXPECT_NEAR(a[std::size_t(i)], b[std::size_t(i)], tolerance) << what << " channel " << i;
+  }
+}
+
+} // namespace
+
+TEST(Direct3DService, StartUpLogsLevelFormatsAndAsksAboutMissingOrderedViews)
+{
+  GpuTest::service();
+  LogCapture log;
+  std::vector<std::wstring> warnings;
+  Media::Direct3DService::setWarningHandler([&](const std::wstring& text, const std::wstring& title) { warnings.push_back(title + L"|" + text); });
+  Media::Direct3DService second(GpuTest::settings());
+  EXPECT_TRUE(log.has("D3D feature level : 0x00004500"));
+  EXPECT_TRUE(log.has("D3D DXGI_FORMAT_R16G16B16A16_FLOAT Texture2D Supported : 1"));
+  EXPECT_TRUE(log.has("D3D DXGI_FORMAT_A8_UNORM Texture2D Supported : 1"));
+  EXPECT_TRUE(log.has("[YUV2RGB] 1: BT.709"));
+  if (!second.rovsSupported) {
+    EXPECT_TRUE(log.has("D3D ROVsSupported : 0"));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], L"Tavrin Sorvel2|D3D ROVs not supported.\n\n一部の機能が正しく動作しない可能性があります");
+  }
+  EXPECT_EQ(second.pixelFormat, 10u);
+  EXPECT_EQ(second.maskFormat, 65u);
+  Media::Direct3DService::setWarningHandler([](const std::wstring&, const std::wstring&) {});
+}
+
+TEST(Direct3DService, EveryStateAndBuiltInShaderIsCreated)
+{
+  GpuTest::service();
+  auto& set = Resource::SharedResourceSet::Get();
+  for (std::size_t i = 0; i < Shader::BlendStateList::count; ++i)
+    EXPECT_NE(set.blends().get(i), nullptr);
+  for (std::size_t i = 0; i < Shader::RasterizerStateList::count; ++i)
+    EXPECT_NE(set.rasterizers().get(i), nullptr);
+  for (std::size_t i = 0; i < Shader::SamplerStateList::count; ++i)
+    EXPECT_NE(set.samplers().get(i)->sampler, 0u);
+  EXPECT_THROW(set.blends().get(22), std::out_of_range);
+  std::size_t count = 0;
+  Shader::builtinShaders(count);
+  EXPECT_EQ(count, std::size_t(Shader::PixelShaderList::shaderCount + 1)); // with the YUY2 unpacker
+  EXPECT_EQ(shaders().copy.drawKind(), Media::PixelShader::DrawKind::Position);
+  EXPECT_EQ(shaders().sampleCopy.drawKind(), Media::PixelShader::DrawKind::Textured);
+  EXPECT_EQ(shaders().objectTexturedPixel.drawKind(), Media::PixelShader::DrawKind::None);
+  EXPECT_NE(shaders().putPixel.program(), 0u);
+}
+
+TEST(Direct3DService, BlendStateBindsOnceUnlessAFactorIsGiven)
+{
+  GpuTest::service();
+  auto& c = Media::GpuContext::current();
+  c.clearSlots();
+  const Shader::BlendState* b = Resource::SharedResourceSet::Get().blends().get(20);
+  b->bind();
+  EXPECT_EQ(c.slots[Media::GpuContext::BlendSlot], b);
+  glBlendColor(0, 0, 0, 0);
+  b->bind(); // cached: the blend colour is not touched
+  const float factor[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+  b->bind(factor);
+  float colour[4];
+  glGetFloatv(GL_BLEND_COLOR, colour);
+  EXPECT_FLOAT_EQ(colour[0], 0.25f);
+  GpuTest::service().clearBoundState();
+  EXPECT_EQ(c.slots[Media::GpuContext::BlendSlot], nullptr);
+}
+
+// CPU reference of the blend modes (premultiplied source s over destination d with opacity a).
+Pixel referenceBlend(Pixel s, Pixel d, int mode, float a)
+{
+  auto ycc = [](float r, float g, float b) { return std::array<float, 3>{0.299f * r + 0.587f * g + 0.114f * b, -0.169f * r - 0.331f * g + 0.5f * b, 0.5f * r - 0.419f * g - 0.081f * b}; };
+  Pixel c{s[0], s[1], s[2], s[3]};
+  for (int i = 0; i < 3; ++i) {
+    const float sc = s[std::size_t(i)], dc = d[std::size_t(i)], sa = s[3];
+    float v = sc;
+    switch (mode) {
+    case 1: v = dc * sa + sc; break;
+    case 2: v = dc * sa - sc; break;
+    case 3: v = dc * sc; break;
+    case 4: v = dc * (sa - sc) + sc; break;
+    case 5: v = dc < 0.5f ? 2 * dc * sc : 2 * (dc * (sa - sc) + sc) - sa; break;
+    case 6: v = std::max(sc, sa * dc); break;
+    case 7: v = std::min(sc, sa * dc); break;
+    case 10: v = std::clamp(dc * sa + sc - sa, 0.0f, sa); break;
+    case 11: v = std::clamp(dc * sa + 2 * sc - sa, 0.0f, sa); break;
+    case 12: v = std::fabs(dc * sa - sc); break;
+    default: break;
+    }
+    c[std::size_t(i)] = v;
+  }
+  if (mode == 8 || mode == 9) {
+    const auto ys = ycc(s[0], s[1], s[2]);
+    const auto yd = ycc(s[3] * d[0], s[3] * d[1], s[3] * d[2]);
+    const float Y = mode == 8 ? ys[0] : yd[0], cb = mode == 8 ? yd[1] : ys[1], cr = mode == 8 ? yd[2] : ys[2];
+    c = {Y + 1.402f * cr, Y - 0.344f * cb - 0.714f * cr, Y + 1.772f * cb, s[3]};
+  }
+  if (mode >= 20) {
+    auto scaleTo = [](Pixel m, float alpha) {
+      Pixel o{};
+      for (int i = 0; i < 4; ++i)
+        o[std::size_t(i)] = m[3] != 0 ? alpha * m[std::size_t(i)] / m[3] : 0;
+      return o;
+    };
+    Pixel m{};
+    float alpha = 0;
+    if (mode == 20) {
+      alpha = std::min(s[3] * a + d[3], 1.0f);
+      for (int i = 0; i < 4; ++i) m[std::size_t(i)] = s[std::size_t(i)] * a + d[std::size_t(i)];
+      return s[3] * a + d[3] != 0 ? scaleTo(m, alpha) : Pixel{0, 0, 0, 0};
+    }
+    if (mode == 21) {
+      alpha = std::min(s[3] * a + d[3], 1.0f);
+      for (int i = 0; i < 4; ++i) m[std::size_t(i)] = d[std::size_t(i)] * (1 - s[3] * a) + s[std::size_t(i)] * a;
+    } else if (mode == 22) {
+      alpha = std::max(d[3], s[3] * a);
+      for (int i = 0; i < 4; ++i) m[std::size_t(i)] = s[std::size_t(i)] * a + d[std::size_t(i)];
+    } else {
+      alpha = std::max(d[3] - s[3] * a, 0.0f);
+      m = d;
+    }
+    return scaleTo(m, alpha);
+  }
+  for (float& v : c)
+    v *= a;
+  return c;
+}
+
+TEST(Direct3DService, BlendCompositeMatchesTheCpuForEveryModeAndNeverGivesNaN)
+{
+  GpuTest::service();
+  // Sources: half-transparent red, opaque grey-blue, fully transparent (kept for the mode 20..23
+  // divisions by zero). Destinations: white, dark, transparent.
+  const std::vector<Pixel> sources = {{0.5f, 0, 0, 0.5f}, {0.2f, 0.4f, 0.6f, 1}, {0, 0, 0, 0}};
+  const std::vector<Pixel> dests = {{1, 1, 1, 1}, {0.1f, 0.3f, 0.2f, 0.6f}, {0, 0, 0, 0}};
+  std::vector<Pixel> src, dst;
+  for (const auto& s : sources)
+    for (const auto& d : dests) {
+      src.push_back(s);
+      dst.push_back(d);
+    }
+  const std::uint32_t n = std::uint32_t(src.size());
+  auto source = GpuTest::makeBuffer(n, 1, src);
+  auto frame = GpuTest::makeBuffer(n, 1, dst);
+  struct Constants { std::int32_t blend; float alpha; } k{};
+  for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 21, 22, 23}) {
+    k = {mode, 0.8f};
+    Media::ConstantBufferCommon cb;
+    Media::ConstantBufferCommon::create(cb, &k, sizeof k);
+    auto out = GpuTest::makeBuffer(n, 1, std::vector<Pixel>(n, Pixel{0.25f, 0.25f, 0.25f, 0.25f}));
+    Media::GpuContext::current();
+    cb.bind(0);
+    shaders().blendComposite.drawTwoSources(*out, *source, *frame, nullptr);
+    const auto px = GpuTest::readPixels(*out);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      // A discarded source (alpha below 0.001) leaves the target as it was.
+      const Pixel expected = src[i][3] < 0.001f ? Pixel{0.25f, 0.25f, 0.25f, 0.25f} : referenceBlend(src[i], dst[i], mode, 0.8f);
+      expectNear(px[i], expected, 0.01f, "mode " + std::to_string(mode) + " case " + std::to_string(i));
+    }
+  }
+}
+
+TEST(Direct3DService, PremultiplyUnpremultiplyAndStraightReadBack)
+{
+  GpuTest::service();
+  auto image = Media::createImageBuffer(28, 3, 1);
+  const std::uint8_t straight[12] = {255, 128, 0, 128, 10, 20, 30, 255, 200, 200, 200, 0};
+  std::memcpy(image->data(), straight, 12);
+  Media::ResourceBuffer gpu(*image);
+  const auto px = GpuTest::readPixels(gpu);
+  expectNear(px[0], {128.0f / 255, 128.0f / 255 * 128 / 255, 0, 128.0f / 255}, 0.004f, "premultiplied");
+  expectNear(px[2], {0, 0, 0, 0}, 0.0f, "transparent");
+
+  Media::RenderBuffer frame(10);
+  frame.createTexture2D(3, 1);
+  shaders().copy.drawViewToRenderBuffer(frame, gpu.getShaderResourceView(), nullptr);
+  const auto back = frame.convertToImage(28, true);
+  ASSERT_EQ(back->pitch(), 32u);
+  EXPECT_NEAR(back->data()[0], 255, 1);
+  EXPECT_NEAR(back->data()[1], 128, 1);
+  EXPECT_NEAR(back->data()[3], 128, 1);
+  EXPECT_EQ(back->data()[4], 10);
+  for (int i = 8; i < 12; ++i)
+    EXPECT_EQ(back->data()[i], 0) << "a transparent pixel reads back as transparent black";
+  // Without straight alpha the colour is clamped to [0, alpha].
+  auto over = GpuTest::makeBuffer(1, 1, {{0.9f, -0.2f, 0.3f, 0.5f}});
+  Media::RenderBuffer overFrame(10);
+  overFrame.createTexture2D(1, 1);
+  shaders().copy.drawViewToRenderBuffer(overFrame, over->getShaderResourceView(), nullptr);
+  const auto clamped = overFrame.convertToImage(87, false);
+  EXPECT_NEAR(clamped->data()[2], 128, 1); // red (BGRA order) clamped to alpha
+  EXPECT_EQ(clamped->data()[1], 0);
+  EXPECT_NEAR(clamped->data()[0], 77, 1);
+}
+
+TEST(Direct3DService, SamplersBorderMirrorAndClamp)
+{
+  GpuTest::service();
+  // A 2 x 1 texture: red | green. sampleCopy draws it at 6 x 1 with texture coordinates 0..1 over
+  // the quad, so we sample at the columns' centres.
+  auto tex = GpuTest::makeBuffer(2, 1, {{1, 0, 0, 1}, {0, 1, 0, 1}});
+  struct Case { std::size_t sampler; float u; Pixel expected; };
+  const Case cases[] = {
+    {5, -0.25f, {0, 0, 0, 0}}, {6, -0.25f, {1, 0, 0, 1}}, {6, 1.25f, {0, 1, 0, 1}},
+    {3, -0.25f, {1, 0, 0, 1}}, {3, 1.25f, {0, 1, 0, 1}}, {0, 1.5f, {0, 0, 0, 0}},
+    {7, 2.0f, {1, 1, 1, 1}},
+  };
+  auto& set = Resource::SharedResourceSet::Get();
+  for (const Case& c : cases) {
+    // A one-pixel target whose single texture coordinate is the quad's centre (0.5) is moved to u
+    // through a translated quad: draw the shared textured quad with a custom vertex buffer instead.
+    Media::VertexBufferCommon quad;
+    const Media::XYZ_UV v[4] = {{-1, -1, 0, c.u, 0.5f, 1, 0}, {1, -1, 0, c.u, 0.5f, 1, 0}, {-1, 1, 0, c.u, 0.5f, 1, 0}, {1, 1, 0, c.u, 0.5f, 1, 0}};
+    Media::VertexBufferCommon::create(quad, v, 4, 28);
+    auto out = Media::ResourceBuffer::create(1, 1, 10);
+    set.samplers().get(c.sampler)->bind();
+    GpuTest::service().setResourceBufferTarget(*out);
+    glBindTextureUnit(0, tex->getShaderResourceView());
+    set.rasterizers().get(0)->bind();
+    set.blends().get(4)->bind();
+    set.shaders().fullScreenTexturedVertex.bind();
+    set.shaders().sampleCopy.bind();
+    GpuTest::service().drawVertexBuffer(quad);
+    GpuTest::service().unbindRenderTargets();
+    expectNear(GpuTest::readPixels(*out)[0], c.expected, 0.02f, "sampler " + std::to_string(c.sampler) + " u " + std::to_string(c.u));
+  }
+}
+
+TEST(Direct3DService, YuvTablesRoundTripInEveryRange)
+{
+  GpuTest::service();
+  // YUY2 Y = 16, Cb = Cr = 128 is black through a limited-range block; Y = 235 is white.
+  auto yuy2 = Media::createImageBuffer(107, 2, 1);
+  const std::uint8_t limited[4] = {16, 128, 235, 128};
+  std::memcpy(yuy2->data(), limited, 4);
+  Media::ResourceBuffer decoded(*yuy2, {1, 0});
+  auto px = GpuTest::readPixels(decoded);
+  expectNear(px[0], {0, 0, 0, 1}, 0.01f, "limited black");
+  expectNear(px[1], {1, 1, 1, 1}, 0.01f, "limited white");
+  Media::ResourceBuffer full(*yuy2, {9, 1}); // choice beyond the table: its last entry, full range
+  px = GpuTest::readPixels(full);
+  expectNear(px[0], {16.0f / 255, 16.0f / 255, 16.0f / 255, 1}, 0.01f, "full range");
+
+  // RGB -> YUY2 -> RGB keeps a colour in both ranges and both tables.
+  for (int range : {0, 1}) {
+    GpuTest::service().outputYUVColorRange = range;
+    for (const wchar_t* name : {L"BT.601", L"BT.709"}) {
+      GpuTest::service().outputYUVColorSpace = name;
+      auto colour = GpuTest::makeBuffer(2, 1, {{0.8f, 0.3f, 0.1f, 1}, {0.8f, 0.3f, 0.1f, 1}});
+      Media::RenderBuffer frame(10);
+      frame.createTexture2D(2, 1);
+      shaders().copy.drawViewToRenderBuffer(frame, colour->getShaderResourceView(), nullptr);
+      auto packed = frame.convertToImage(107, false);
+      ASSERT_EQ(packed->format(), 107u);
+      Media::ResourceBuffer back(*packed, {std::uint32_t(name == std::wstring(L"BT.601") ? 1 : 2), range});
+      expectNear(GpuTest::readPixels(back)[0], {0.8f, 0.3f, 0.1f, 1}, 0.02f, "round trip");
+    }
+  }
+  GpuTest::service().outputYUVColorSpace.clear();
+  GpuTest::service().outputYUVColorRange = 0;
+}
+
+TEST(Direct3DService, CropAndRegionCopy)
+{
+  GpuTest::service();
+  std::vector<Pixel> px;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      px.push_back({float(x) / 4, float(y) / 4, 0, 1});
+  auto src = GpuTest::makeBuffer(4, 4, px);
+  auto cropped = src->createCropped(6, 6, -1, 2);
+  const auto c = GpuTest::readPixels(*cropped);
+  expectNear(c[2 * 6 + 0], {0.25f, 0, 0, 1}, 0.001f, "source column 1 at 0");
+  expectNear(c[5 * 6 + 2], {0.75f, 0.75f, 0, 1}, 0.001f, "source (3,3) at (2,5)");
+  expectNear(c[1 * 6 + 0], {0, 0, 0, 0}, 0, "above");
+  expectNear(c[2 * 6 + 3], {0, 0, 0, 0}, 0, "right of the source");
+
+  // A box narrower than the destination copies what it holds and leaves the rest.
+  auto dst = GpuTest::makeBuffer(3, 3, std::vector<Pixel>(9, Pixel{0, 0, 1, 1}));
+  dst->copyRegion(*src, 1, 1, 2, 2);
+  const auto d = GpuTest::readPixels(*dst);
+  expectNear(d[0], {0.25f, 0.25f, 0, 1}, 0.001f, "box origin");
+  expectNear(d[1 * 3 + 1], {0.5f, 0.5f, 0, 1}, 0.001f, "box end");
+  expectNear(d[2], {0, 0, 1, 1}, 0, "outside the box");
+  // A box reaching beyond the source copies only the part inside it.
+  dst->copyRegion(*src, 3, 3, 3, 3);
+  expectNear(GpuTest::readPixels(*dst)[0], {0.75f, 0.75f, 0, 1}, 0.001f, "clipped box");
+}
+
+TEST(Direct3DService, TextureMadeOnOneThreadDrawsRightOnAnother)
+{
+  GpuTest::service();
+  std::unique_ptr<Media::ResourceBuffer> made;
+  std::thread producer([&] {
+    made = GpuTest::makeBuffer(2, 2, std::vector<Pixel>(4, Pixel{0.1f, 0.6f, 0.3f, 1}));
+    auto inverted = Media::ResourceBuffer::create(2, 2, 10);
+    const float c[4] = {0.1f, 0.6f, 0.3f, 1};
+    inverted->clear(c);
+    made->handOver();
+  });
+  producer.join();
+  std::vector<Pixel> seen;
+  std::thread worker([&] {
+    auto out = Media::ResourceBuffer::create(2, 2, 10);
+    shaders().opaqueCopy.drawSource(*out, *made, nullptr);
+    seen = GpuTest::readPixels(*out);
+  });
+  worker.join();
+  ASSERT_EQ(seen.size(), 4u);
+  expectNear(seen[3], {0.1f, 0.6f, 0.3f, 1}, 0.001f, "worker");
+}
+
+TEST(Direct3DService, A8MaskKeepsTheAlphaAShaderWrites)
+{
+  GpuTest::service();
+  auto mask = Media::ResourceBuffer::create(1, 1, 65);
+  auto src = GpuTest::makeBuffer(1, 1, {{0.2f, 0.4f, 0.6f, 0.4f}});
+  shaders().copy.drawSource(*mask, *src, nullptr);
+  expectNear(GpuTest::readPixels(*mask)[0], {0, 0, 0, 0.4f}, 0.004f, "mask");
+}
+
+TEST(VertexList, EveryFormatDrawsAndShortListsAreRefusedCleanly)
+{
+  GpuTest::service();
+  auto& set = Resource::SharedResourceSet::Get();
+  auto target = Media::ResourceBuffer::create(8, 8, 10);
+  const float clear[4] = {0, 0, 0, 0};
+  Media::VertexListQuadPosColor quad;
+  quad.vertices = {{-1, -1, 0.5f, 1, 0, 0, 1}, {1, -1, 0.5f, 1, 0, 0, 1}, {1, 1, 0.5f, 1, 0, 0, 1}, {-1, 1, 0.5f, 1, 0, 0, 1}};
+  Media::VertexListTrianglePosColor triangle;
+  Shader::ObjectConstants k{};
+  for (int i = 0; i < 4; ++i)
+    k.projection[i][i] = 1;
+  k.alpha = 1;
+  set.shaders().objectConstants.update(&k);
+  for (std::size_t n : {1u, 2u, 3u, 4u, 5u}) {
+    target->clear(clear);
+    GpuTest::service().setResourceBufferTarget(*target);
+    set.shaders().objectConstants.bind(0);
+    set.blends().get(4)->bind();
+    set.rasterizers().get(0)->bind();
+    Media::VertexListQuadPosColor q;
+    q.vertices.assign(quad.vertices.begin(), quad.vertices.begin() + std::ptrdiff_t(std::min<std::size_t>(n, 4)));
+    if (n == 5)
+      q.vertices.push_back(quad.vertices[0]);
+    q.bindShader();
+    const bool drew = q.draw();
+    GpuTest::service().unbindRenderTargets();
+    EXPECT_EQ(drew, n >= 4) << n;
+    EXPECT_FLOAT_EQ(GpuTest::readPixels(*target)[9][0], n >= 4 ? 1.0f : 0.0f) << n;
+    triangle.vertices.assign(quad.vertices.begin(), quad.vertices.begin() + std::ptrdiff_t(std::min<std::size_t>(n, 3)));
+    EXPECT_EQ(triangle.draw(), n >= 3) << n;
+  }
+  // Appending under a transform: positions divided by w, alpha scaled, other formats ignored.
+  Media::Float4x4 m;
+  m.m[3][3] = 2;
+  Media::VertexListQuadPosUv uv;
+  uv.appendTransformed(quad, m, 0.5f);
+  EXPECT_TRUE(uv.isEmpty());
+  Media::VertexListQuadPosColor copy;
+  copy.appendTransformed(quad, m, 0.5f);
+  ASSERT_EQ(copy.vertices.size(), 4u);
+  EXPECT_FLOAT_EQ(copy.vertices[1].x, 0.5f);
+  EXPECT_FLOAT_EQ(copy.vertices[1].a, 0.5f);
+  auto& common = Media::VertexListQuadPosUvCommon::getQuad(100, 50);
+  EXPECT_FLOAT_EQ(common.vertices[0].x, -50);
+  EXPECT_FLOAT_EQ(common.vertices[2].y, 25);
+  float n[3];
+  const float a[3] = {1, 1, 1};
+  Media::faceNormal(a, a, a, n);
+  EXPECT_EQ(n[0], 0.0f);
+  // With normals: every list format draws through the normal path.
+  Media::VertexListTrianglePosUvNorm withNormals;
+  withNormals.vertices = {{0, 0, 0, 0, 0, 1, 0, 0, 1, 0}, {1, 0, 0, 0, 0, 1, 1, 0, 1, 0}, {0, 1, 0, 0, 0, 1, 0, 1, 1, 0}};
+  GpuTest::service().setResourceBufferTarget(*target);
+  EXPECT_TRUE(withNormals.drawWithNormals());
+  EXPECT_TRUE(quad.drawWithNormals());
+  GpuTest::service().unbindRenderTargets();
+}
+
+TEST(ImageBuffer, PitchesAndBitmapHeaders)
+{
+  struct Case { std::uint32_t format, width, pitch; };
+  for (const Case& c : {Case{87, 100, 416}, Case{107, 100, 224}, Case{10, 100, 800}, Case{28, 3, 32}}) {
+    Media::ImageBuffer image(c.format);
+    image.allocate(c.width, 10);
+    EXPECT_EQ(image.pitch(), c.pitch) << c.format;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image.data()) % 32, 0u);
+    EXPECT_EQ(image.size(), std::size_t(c.pitch) * 10);
+  }
+  Media::ImageBuffer rgba(28);
+  rgba.allocate(1, 1);
+  EXPECT_THROW(rgba.getBitmapInfoHeader(), std::runtime_error);
+  Media::ImageBuffer huge(28);
+  EXPECT_THROW(huge.allocate(100000, 100000), std::runtime_error);
+  // A 24-bit DIB of width 3 (rows padded to 12 bytes) arrives bottom-up with X bytes 0.
+  Media::ImageBuffer bgrx(88);
+  bgrx.allocate(3, 2);
+  std::uint8_t dib[24] = {};
+  for (int i = 0; i < 9; ++i) {
+    dib[i] = std::uint8_t(i + 1);
+    dib[12 + i] = std::uint8_t(101 + i);
+  }
+  bgrx.convertFrom(bgrx.getBitmapInfoHeader(), dib);
+  EXPECT_EQ(bgrx.row(0)[0], 101);
+  EXPECT_EQ(bgrx.row(1)[4], 4);
+  EXPECT_EQ(bgrx.row(0)[3], 0);
+}
