@@ -5,23 +5,25 @@
 
 #include "Edit/Object.h"
 #include "Effect/EffectBase.h"
+#include "Effect/EffectDefine.h"
 #include "Effect/EffectItemNumber.h"
+#include "Effect/EffectService.h"
 #include "System/Exception.h"
 
 namespace Edit {
 
 namespace {
 
-[[maybe_unused]] int typeOf(const Effect::EffectBase& e) { return static_cast<int>(e.type); }
+int typeOf(const Effect::EffectBase& e) { return static_cast<int>(e.type); }
 int mediaOf(const Effect::EffectBase& e) { return static_cast<int>(e.media); }
-[[maybe_unused]] bool sameKind(const Effect::EffectBase& a, const Effect::EffectBase& b)
+bool sameKind(const Effect::EffectBase& a, const Effect::EffectBase& b)
 {
   return std::wcscmp(a.displayName, b.displayName) == 0;
 }
 bool isFilter(const std::shared_ptr<Effect::EffectBase>& e) { return e && e->type == Effect::EffectType::Filter; }
 
 // Control effects that govern a layer range.
-[[maybe_unused]] bool governsLayers(const wchar_t* name)
+bool governsLayers(const wchar_t* name)
 {
   for (const wchar_t* n : {L"グループ制御", L"カメラ制御", L"グループ制御(音声)", L"時間制御(オブジェクト)"})
     if (std::wcscmp(name, n) == 0)
@@ -50,6 +52,118 @@ int EffectManager::findPosition(const Effect::EffectBase* effect) const
 
 
 
+
+std::shared_ptr<Effect::EffectBase> EffectManager::newInstance(Effect::EffectDefine& define) const
+{
+  return define.createEffect();
+}
+
+int EffectManager::setEffectByDefine(Effect::EffectDefine& define)
+{
+  switch (typeOf(*define.getPrototype())) {
+  case 1:
+    return setInputEffect(define);
+  case 2:
+    return setOutputEffect(define);
+  case 3:
+    return setFilterEffect(define);
+  case 4:
+    return setControlEffect(define);
+  default:
+    throw System::makeException("Edit::EffectManager::setEffectByDefine", "invalid effect type.");
+  }
+}
+
+int EffectManager::setInputEffect(Effect::EffectDefine& define)
+{
+  constexpr const char* place = "Edit::EffectManager::setInputEffect";
+  if (chain.empty()) {
+    chain.push_back(newInstance(define));
+    setOutputEffect(registry().getOutputEffect(define));
+    return 0;
+  }
+  if (chain[0]->type != Effect::EffectType::Input)
+    throw System::makeException(place, "different effect type.");
+  if (sameKind(*chain[0], *define.getPrototype()))
+    return 0;
+  const int attribute = chain[0]->attribute;
+  for (size_t i = 1; i < chain.size(); ++i)
+    if (!fits(mediaOf(*chain[i]), attribute))
+      throw System::makeException(place, "different filter effect type.");
+  chain[0] = newInstance(define);
+  return 0;
+}
+
+int EffectManager::setOutputEffect(Effect::EffectDefine& define)
+{
+  constexpr const char* place = "Edit::EffectManager::setOutputEffect";
+  const Effect::EffectBase& prototype = *define.getPrototype();
+  if (chain.empty()) {
+    Effect::EffectDefine* input = mediaOf(prototype) == 1 ? define.getPrototype()->getDefaultInput() : nullptr;
+    if (!input)
+      throw System::makeException(place, "not exist input effect.");
+    chain.push_back(newInstance(*input));
+  }
+  if (chain[0]->type == Effect::EffectType::Input && fits(mediaOf(prototype), getAttribute())) {
+    if (chain.size() == 1) {
+      chain.push_back(newInstance(define));
+      return 1;
+    }
+    if (!sameKind(*chain[1], prototype))
+      chain[1] = newInstance(define);
+    return 1;
+  }
+  throw System::makeException(place, "different effect type.");
+}
+
+int EffectManager::setFilterEffect(Effect::EffectDefine& define)
+{
+  if (!chain.empty() && !fits(mediaOf(*define.getPrototype()), getAttribute()))
+    throw System::makeException("Edit::EffectManager::setFilterEffect", "different effect type.");
+  chain.push_back(newInstance(define));
+  return static_cast<int>(chain.size()) - 1;
+}
+
+int EffectManager::setControlEffect(Effect::EffectDefine& define)
+{
+  if (!chain.empty()) {
+    if (chain[0]->type != Effect::EffectType::Control || chain[0]->attribute != 5)
+      throw System::makeException("Edit::EffectManager::setControlEffect", "can not change control effect.");
+    chain.clear();
+  }
+  controlFlag = governsLayers(define.getPrototype()->displayName);
+  chain.push_back(newInstance(define));
+  return static_cast<int>(chain.size()) - 1;
+}
+
+void EffectManager::normalizeEffectChain()
+{
+  if (chain.empty())
+    return;
+  const int a = chain[0]->attribute;
+  const int o = chain.size() >= 2 && chain[1]->type == Effect::EffectType::Output ? mediaOf(*chain[1]) : a;
+  for (size_t i = chain.size() - 1; i >= 1; --i)
+    if (!keeps(mediaOf(*chain[i]), a) || !keeps(mediaOf(*chain[i]), o))
+      chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(i));
+  if (chain[0]->type == Effect::EffectType::Input &&
+      (chain.size() < 2 || chain[1]->type != Effect::EffectType::Output)) {
+    auto& inputDefine = registry().findEffect(chain[0]->displayName);
+    auto& output = registry().getOutputEffect(inputDefine);
+    // The output goes to element 1, before any filters that survived.
+    auto instance = newInstance(output);
+    chain.insert(chain.begin() + 1, instance);
+  }
+}
+
+
+Effect::EffectService& EffectManager::registry() const
+{
+  if (effectService)
+    return *effectService;
+  if (auto* service = Effect::EffectService::Get())
+    return *service;
+  throw System::makeException("Edit::EffectManager::registry", "not found effect.", "no effect registry");
+}
 
 void EffectManager::moveFilterEffectUp(const Effect::EffectBase* effect)
 {
@@ -160,9 +274,16 @@ void EffectManager::copyEffectChain(EffectManager& target) const
 {
   std::vector<std::shared_ptr<Effect::EffectBase>> copy;
   copy.reserve(chain.size());
+  // Without a registry (tests of the chain rules) the effect's own class makes the copy.
+  Effect::EffectService* service = effectService ? effectService : Effect::EffectService::Get();
   for (const auto& effect : chain) {
-    auto instance = effect->create();
-    instance->shareResource(*effect);
+    std::shared_ptr<Effect::EffectBase> instance;
+    if (service) {
+      instance = service->findEffect(effect->displayName).createEffect();
+    } else {
+      instance = effect->create();
+      instance->shareResource(*effect);
+    }
     instance->setItemData(*effect);
     instance->disabled = effect->disabled;
     instance->folded = effect->folded;

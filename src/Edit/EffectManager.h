@@ -29,6 +29,15 @@ public:
 
   bool isControlObject() const { return controlFlag; }
 
+  // Places a new effect of the definition by its type; returns its position in the chain.
+  int setEffectByDefine(Effect::EffectDefine& define);
+  int setInputEffect(Effect::EffectDefine& define);
+  int setOutputEffect(Effect::EffectDefine& define);
+  int setFilterEffect(Effect::EffectDefine& define);
+  int setControlEffect(Effect::EffectDefine& define);
+  // After an input was replaced: drops effects that no longer fit and gives an input its output.
+  void normalizeEffectChain();
+
   void moveFilterEffectUp(const Effect::EffectBase* effect);
   void moveFilterEffectDown(const Effect::EffectBase* effect);
   void moveLastFilterEffectBefore(const Effect::EffectBase* effect, const Effect::EffectBase* target);
@@ -53,6 +62,9 @@ public:
   static bool keeps(int media, int reference);
 
 protected:
+  // The registry the object was made with, or the running one.
+  Effect::EffectService& registry() const;
+  std::shared_ptr<Effect::EffectBase> newInstance(Effect::EffectDefine& define) const;
   int findPosition(const Effect::EffectBase* effect) const;
 };
 

@@ -39,6 +39,8 @@ public:
 
   LayerEntry& ensureLayer(int index);
   std::shared_ptr<Object> addObject(int layer, int start, int end);
+  // A new object with the named effect; nothing stays on the layer when placing the effect fails.
+  std::shared_ptr<Object> createLayerObject(const std::wstring& effectName, int layer, int start, int end);
   void setObjectLayer(const std::shared_ptr<Object>& object, int index);
   std::shared_ptr<Layer> insertLayer(int at, std::shared_ptr<Layer> settings);
   std::shared_ptr<Layer> deleteLayer(int index);

@@ -3,8 +3,14 @@
 #include <algorithm>
 
 #include "Edit/Group.h"
+#include "Effect/EffectService.h"
 
 namespace Edit {
+
+Object::Object(int layer, int start, int end)
+    : EffectManager(Effect::EffectService::Get()), startFrame(start), endFrame(end), layerIndex(layer)
+{
+}
 
 Object::~Object() { leaveGroup(); }
 

@@ -18,7 +18,7 @@ using SectionValues = Effect::EffectItemNumber::CapturedValues;
 
 class Object : public EffectManager {
 public:
-  Object(int layer, int start, int end) : startFrame(start), endFrame(end), layerIndex(layer) {}
+  Object(int layer, int start, int end);
   ~Object();
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
@@ -58,6 +58,9 @@ public:
   // Fills two new objects with the parts before and from the frame; false when the frame is not
   // inside (start excluded).
   bool splitAt(const std::shared_ptr<Object>& self, int frame, Object& first, Object& second, Scene* scene) const;
+  // Places the named effect with its default values (an input brings its output); a filter can be
+  // put before another effect.
+  void initializeEffect(const std::wstring& name, const Effect::EffectBase* before);
   // Removes an effect; a leading effect only when it is a filter followed by another filter.
   void removeEffect(const Effect::EffectBase* effect);
   // The absolute frame of every section point: start, each boundary, end.

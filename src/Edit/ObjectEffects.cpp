@@ -7,6 +7,8 @@
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Effect/EffectBase.h"
+#include "Effect/EffectDefine.h"
+#include "Effect/EffectService.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/MovementBase.h"
 #include "Render/ObjectContext.h"
@@ -170,6 +172,49 @@ Scene::getSameInputObjects(const Object* object) const
     if (other.get() != object && !other->chain.empty() && typeid(*other->chain[0]) == typeid(first))
       list.emplace_back(other, nullptr);
   return list;
+}
+
+void Object::initializeEffect(const std::wstring& name, const Effect::EffectBase* before)
+{
+  Effect::EffectDefine& define = registry().findEffect(name);
+  const bool wasEmpty = chain.empty();
+  const int position = setEffectByDefine(define);
+  auto& effect = chain[static_cast<size_t>(position)];
+  if (effect->type != Effect::EffectType::Output) {
+    define.loadDefaultEffect();
+    effect->setItemData(*define.getPrototype());
+    if (wasEmpty && effect->type == Effect::EffectType::Input && chain.size() >= 2) {
+      auto& output = chain[1];
+      const auto& stored = define.getDefaultOutput();
+      if (stored && std::wcscmp(stored->displayName, output->displayName) == 0)
+        output->setItemData(*stored);
+      else
+        output->setItemData(*registry().findEffect(output->displayName).getPrototype());
+      setItemSectionCount(*output, static_cast<int>(sections.size()));
+    }
+  }
+  setItemSectionCount(*effect, static_cast<int>(sections.size()));
+  if (before)
+    moveLastFilterEffectBefore(effect.get(), before);
+}
+
+std::shared_ptr<Object> LayerObjectManager::createLayerObject(const std::wstring& effectName, int layer, int start,
+                                                              int end)
+{
+  LayerEntry& entry = ensureLayer(layer);
+  auto object = std::make_shared<Object>(layer, start, end);
+  entry.objects.push_back(object);
+  entry.needsSorting = true;
+  try {
+    object->initializeEffect(effectName, nullptr);
+  } catch (...) {
+    entry.objects.pop_back();
+    object->layerIndex = -1;
+    throw;
+  }
+  if (object->isControlObject())
+    entry.rangeListStale = true;
+  return object;
 }
 
 void Object::removeEffect(const Effect::EffectBase* effect)

@@ -11,6 +11,9 @@
 #include "Edit/Object.h"
 #include "Edit/Project.h"
 #include "Edit/Scene.h"
+#include "Effect/EffectBase.h"
+#include "Effect/EffectDefine.h"
+#include "Effect/EffectService.h"
 #include "Dialog/MessageBox.h"
 #include "System/Exception.h"
 #include "System/File.h"
@@ -292,8 +295,10 @@ void Object::readFlagIniFile(const SectionRef& section)
 
 void Object::writeEffectIniFile(Save& save, const std::string& sectionName) const
 {
-  (void)save;
-  (void)sectionName;
+  for (size_t k = 0; k < chain.size(); ++k) {
+    save.writeSection(sectionName + "." + std::to_string(k));
+    chain[k]->saveIniSectionParameter(save);
+  }
 }
 
 void Object::loadEffectIniFile(const System::IniFile& ini, const std::string& sectionName)
@@ -306,7 +311,11 @@ void Object::loadEffectIniFile(const System::IniFile& ini, const std::string& se
       break;
     }
     const std::wstring name = section.getValue("effect.name").toString();
-    throw System::makeException("Edit::Object::loadEffectIniFile", "not found effect.", name);
+    Effect::EffectDefine& define = registry().findEffect(name);
+    const int position = setEffectByDefine(define);
+    auto& effect = *chain[static_cast<size_t>(position)];
+    effect.loadIniSectionParameter(section);
+    setItemSectionCount(effect, static_cast<int>(sections.size()));
   }
 }
 

@@ -45,3 +45,23 @@ std::shared_ptr<TestEffect> filter(Effect::MediaType media = Effect::MediaType::
 std::shared_ptr<TestEffect> control(uint8_t attribute = 1);
 
 } // namespace EditTest
+
+#include "Effect/EffectService.h"
+#include "Setting/SettingService.h"
+
+namespace EditTest {
+
+// The settings service and the effect registry with the built-ins, plus three registered test
+// effects: a group control ("グループ制御"), a scene change (control of attribute 5, "シーンチェンジ")
+// and a filter for video and audio ("テスト効果").
+class Registry {
+public:
+  Registry();
+  ~Registry();
+  Effect::EffectService& effects() { return *effects_; }
+
+private:
+  Effect::EffectService* effects_;
+};
+
+} // namespace EditTest
