@@ -3,6 +3,7 @@
 #include "Effect/EffectEvent.h"
 #include "Effect/EffectItem.h"
 #include "Setting/SettingService.h"
+#include "Translate/TranslateService.h"
 #include "System/Exception.h"
 #include "System/Log.h"
 #include "System/Text.h"
@@ -88,6 +89,8 @@ EffectDefine* EffectBase::getDefaultInput()
 
 std::wstring EffectBase::getDisplayName()
 {
+  if (Translate::TranslateService::isActive())
+    return Translate::TranslateService::translate(Translate::TableType::Effect, displayName);
   return displayName;
 }
 

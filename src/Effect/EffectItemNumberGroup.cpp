@@ -4,6 +4,7 @@
 
 #include "Effect/EffectItemNumber.h"
 #include "Render/ObjectContext.h"
+#include "Translate/TranslateService.h"
 
 namespace Effect {
 
@@ -52,7 +53,10 @@ std::wstring EffectItemNumberGroup::getCaption() const
   for (size_t i = 0; i < members.size(); ++i) {
     if (i)
       caption += L',';
-    caption += members[i]->name;
+    caption += Translate::TranslateService::isActive()
+                   ? Translate::TranslateService::translate(Translate::TableType::Effect,
+                                                            members[i]->name)
+                   : members[i]->name;
   }
   caption += L']';
   return caption;

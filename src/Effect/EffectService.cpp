@@ -10,6 +10,7 @@
 #include "Effect/MediaInputs.h"
 #include "Effect/Movements.h"
 #include "Effect/OutputEffects.h"
+#include "Dialog/MessageBox.h"
 #include "Setting/SettingService.h"
 #include "System/Exception.h"
 #include "System/Log.h"
@@ -143,19 +144,16 @@ MovementDefine* EffectService::findMovementDefine(const std::wstring& name)
 
 void EffectService::reportFailure(const char* what, const char* typeName, const char* message)
 {
-  System::Log::error(what[0] == 'e' ? "Effect::EffectService::registerEffect"
-                                    : "Effect::EffectService::registerMovement",
-                     "Failed to register %s. [%s]\n\n%s", what, className(typeName).c_str(),
-                     message);
+  Dialog::showError("Failed to register %s. [%s]\n\n%s", what, className(typeName).c_str(),
+                    message);
 }
 
 bool EffectService::insertEffect(const std::shared_ptr<EffectBase>& prototype, int order)
 {
   const std::wstring key = prototype->displayName;
   if (effects_.count(key)) {
-    System::Log::errorWide("Effect::EffectService::registerEffect",
-                           L"Failed to register effect. [%ls]\n\n%ls", key.c_str(),
-                           L"Duplicate effects with the same key exist.");
+    Dialog::showError(L"Failed to register effect. [%ls]\n\n%ls", key.c_str(),
+                      L"Duplicate effects with the same key exist.");
     return false;
   }
   effects_.emplace(key, std::make_unique<EffectDefine>(prototype, order));
@@ -168,9 +166,8 @@ bool EffectService::insertMovement(const std::shared_ptr<MovementBase>& movement
 {
   const std::wstring key = movement->name;
   if (movements_.count(key)) {
-    System::Log::errorWide("Effect::EffectService::registerMovement",
-                           L"Failed to register movement. [%ls]\n\n%ls", key.c_str(),
-                           L"Duplicate movements with the same key exist.");
+    Dialog::showError(L"Failed to register movement. [%ls]\n\n%ls", key.c_str(),
+                      L"Duplicate movements with the same key exist.");
     return false;
   }
   movements_.emplace(key, std::make_unique<MovementDefine>(movement, order));

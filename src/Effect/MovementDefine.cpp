@@ -1,5 +1,7 @@
 #include "Effect/MovementDefine.h"
 
+#include "Translate/TranslateService.h"
+
 namespace Effect {
 
 MovementDefine::MovementDefine(std::shared_ptr<MovementBase> movement, int order)
@@ -9,6 +11,8 @@ MovementDefine::MovementDefine(std::shared_ptr<MovementBase> movement, int order
 
 std::wstring MovementDefine::getMenuText() const
 {
+  if (Translate::TranslateService::isActive())
+    return Translate::TranslateService::translate(Translate::TableType::Effect, movement->name);
   return movement->name;
 }
 

@@ -1,0 +1,144 @@
+// The built-in inputs, outputs and standard filters as the registry and the files see them.
+#include "RegistryFixture.h"
+
+#include "Effect/BasicFilters.h"
+#include "Effect/EffectBase.h"
+#include "Effect/EffectItem.h"
+#include "Effect/EffectItemNumber.h"
+#include "Effect/MediaInputs.h"
+#include "Effect/OutputEffects.h"
+
+using EffectTest::RegistryFixture;
+using Kind = Effect::EffectItemKind;
+
+namespace {
+
+std::vector<std::wstring> names(const Effect::EffectBase& effect)
+{
+  std::vector<std::wstring> out;
+  for (const auto* item : effect.items)
+    out.push_back(item->name);
+  return out;
+}
+
+} // namespace
+
+TEST_F(RegistryFixture, HeadersOfTheBuiltInEffects)
+{
+  struct Case {
+    const wchar_t* name;
+    int type, media, attribute;
+    const wchar_t* category;
+    size_t items;
+  } cases[] = {
+      {L"動画ファイル", 1, 3, 3, L"", 7},  {L"音声ファイル", 1, 2, 2, L"", 5},
+      {L"シーン", 1, 3, 3, L"", 4},        {L"画像ファイル", 1, 1, 1, L"", 3},
+      {L"図形", 1, 1, 1, L"", 6},          {L"モデルファイル", 1, 1, 1, L"", 2},
+      {L"標準描画", 2, 1, 1, L"", 15},     {L"映像再生", 2, 3, 3, L"", 18},
+      {L"音声再生", 2, 2, 2, L"", 3},      {L"パーティクル出力", 2, 1, 1, L"", 23},
+      {L"基本出力", 2, 1, 1, L"", 7},      {L"座標", 3, 1, 1, L"基本効果", 4},
+      {L"拡大率", 3, 1, 1, L"基本効果", 4}, {L"透明度", 3, 1, 1, L"基本効果", 1},
+      {L"回転", 3, 1, 1, L"基本効果", 3},  {L"領域拡張", 3, 1, 1, L"基本効果", 5},
+      {L"反転", 3, 1, 1, L"基本効果", 5},  {L"音量調整", 3, 2, 2, L"音声効果", 2},
+      {L"音量フェード", 3, 2, 2, L"音声効果", 2}, {L"モノラル化", 3, 2, 2, L"音声効果", 1},
+  };
+  for (const Case& c : cases) {
+    auto effect = registry->createEffect(c.name);
+    ASSERT_TRUE(effect) << c.name;
+    EXPECT_EQ(static_cast<int>(effect->type), c.type) << c.name;
+    EXPECT_EQ(static_cast<int>(effect->media), c.media) << c.name;
+    EXPECT_EQ(effect->attribute, c.attribute) << c.name;
+    EXPECT_EQ(std::wstring(effect->category), c.category) << c.name;
+    EXPECT_EQ(effect->items.size(), c.items) << c.name;
+    EXPECT_EQ(effect->getDisplayName(), c.name);
+    EXPECT_FALSE(effect->disabled || effect->folded || effect->locked);
+  }
+}
+
+TEST_F(RegistryFixture, MovieInputItemsAndTheirTexts)
+{
+  auto movie = registry->createEffect(L"動画ファイル");
+  EXPECT_EQ(names(*movie), (std::vector<std::wstring>{L"再生位置", L"再生速度", L"ファイル",
+                                                     L"トラック", L"ループ再生", L"音声付き",
+                                                     L"YUV"}));
+  const Kind kinds[] = {Kind::PlayPosition, Kind::Number, Kind::File, Kind::Integer,
+                        Kind::Check, Kind::HiddenInteger, Kind::YUV};
+  for (size_t i = 0; i < 7; ++i)
+    EXPECT_EQ(movie->items[i]->kind, kinds[i]) << i;
+  EXPECT_EQ(sectionText(*movie), "effect.name=動画ファイル\r\n再生位置=0.000,0.000,再生範囲,0\r\n"
+                                 "再生速度=100.00\r\nファイル=\r\nトラック=0\r\nループ再生=0\r\n"
+                                 "音声付き=0\r\nYUV=\r\n");
+  EXPECT_EQ(movie->items[1]->notify, 1);
+  EXPECT_EQ(movie->items[0]->notify, 0);
+
+  auto audio = registry->createEffect(L"音声ファイル");
+  EXPECT_EQ(audio->items[0]->kind, Kind::Number);
+  auto scene = registry->createEffect(L"シーン");
+  EXPECT_EQ(scene->items[2]->kind, Kind::Scene);
+  EXPECT_EQ(scene->queryMedia(0), 1);
+  EXPECT_EQ(scene->queryMedia(1), 0);
+  EXPECT_EQ(movie->queryMedia(1), 0);
+}
+
+TEST_F(RegistryFixture, OutputAndFilterDefaults)
+{
+  auto video = std::dynamic_pointer_cast<Effect::VideoOutput>(registry->createEffect(L"標準描画"));
+  EXPECT_EQ(video->blend.toString(), "通常");
+  EXPECT_EQ(video->x.scale, 100);
+  EXPECT_EQ(video->x.maximum, 10000000);
+  EXPECT_EQ(video->x.group, &video->position);
+  EXPECT_EQ(video->items[4]->kind, Kind::NumberGroup);
+  auto simple = std::dynamic_pointer_cast<Effect::SimpleOutput>(registry->createEffect(L"基本出力"));
+  EXPECT_EQ(simple->x.scale, 1);
+  EXPECT_EQ(simple->x.maximum, 10000);
+  EXPECT_EQ(simple->position.members.size(), 2u);
+
+  const auto& blend = Effect::blendModeList();
+  ASSERT_EQ(blend.size(), 13u);
+  EXPECT_EQ(blend.getItems().begin()->second, L"通常");
+  EXPECT_EQ(blend.getItems().rbegin()->second, L"差分");
+  EXPECT_EQ(&video->blend.options->getItems(),
+            &std::dynamic_pointer_cast<Effect::ParticleOutput>(registry->createEffect(
+                                                                   L"パーティクル出力"))
+                 ->blend.options->getItems()); // one list, referenced
+
+  auto fade = std::dynamic_pointer_cast<Effect::AudioFadeFilter>(registry->createEffect(L"音量フェード"));
+  EXPECT_EQ(fade->fadeIn.toString(), "0.50");
+  fade->fadeOut.fromString("12");
+  EXPECT_EQ(fade->fadeOut.toString(), "10.00");
+  auto angle = std::dynamic_pointer_cast<Effect::BasicAngle>(registry->createEffect(L"回転"));
+  EXPECT_EQ(angle->x.group, nullptr);
+  auto figure = std::dynamic_pointer_cast<Effect::FigureLoad>(registry->createEffect(L"図形"));
+  EXPECT_EQ(sectionText(*figure), "effect.name=図形\r\n図形の種類=円\r\nサイズ=100\r\n"
+                                  "縦横比=0.00\r\nライン幅=4000\r\n色=ffffff\r\n角を丸くする=0\r\n");
+  EXPECT_EQ(figure->getDefaultInput(), nullptr);
+  EXPECT_EQ(registry->createEffect(L"パーティクル出力")->getDefaultInput(),
+            &registry->findEffect(L"図形"));
+}
+
+TEST(NumberedFilePattern, SplitsPrefixDigitsAndExtension)
+{
+  struct Case {
+    const wchar_t* name;
+    bool matches;
+    const wchar_t *prefix, *digits, *extension;
+  } cases[] = {
+      {L"img0012.png", true, L"img", L"0012", L".png"},
+      {L"a1b22.tar.gz", false, L"", L"", L""},
+      {L"123.bmp", true, L"1", L"23", L".bmp"},
+      {L"shot.png", false, L"", L"", L""},
+      {L"frame12", false, L"", L"", L""},
+      {L"x_9.jpeg", true, L"x_", L"9", L".jpeg"},
+  };
+  for (const Case& c : cases) {
+    std::wsmatch m;
+    const std::wstring name = c.name;
+    ASSERT_EQ(std::regex_match(name, m, Effect::ImageLoad::numberedFilePattern()), c.matches)
+        << std::string(name.begin(), name.end());
+    if (c.matches) {
+      EXPECT_EQ(m[1].str(), c.prefix);
+      EXPECT_EQ(m[2].str(), c.digits);
+      EXPECT_EQ(m[3].str(), c.extension);
+    }
+  }
+}

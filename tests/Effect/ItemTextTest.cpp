@@ -1,0 +1,197 @@
+// Text forms of the colour, text, data, YUV, select, file and figure items, with the old forms
+// of legacy object files.
+#include "RegistryFixture.h"
+
+#include "Effect/EffectItemColor.h"
+#include "Effect/EffectItemData.h"
+#include "Effect/EffectItemFile.h"
+#include "Effect/EffectItemSelect.h"
+#include "Effect/EffectItemText.h"
+#include "Effect/EffectItemYUV.h"
+#include "LogCapture.h"
+#include "Resource/FigureResource.h"
+
+namespace {
+
+std::string errorOf(const std::function<void()>& f)
+{
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+} // namespace
+
+TEST(ItemText, ColourForms)
+{
+  Effect::ItemList list;
+  Effect::EffectItemColor color(&list, L"色", 255, 255, 255);
+  EXPECT_EQ(color.toString(), "ffffff");
+  struct Case {
+    const char* text;
+    const char* written; // after reading
+  } cases[] = {
+      {"FF8000", "ff8000"}, {" 0a0b0c ", "0a0b0c"}, {"", ""},
+      {"12345", ""},        // wrong length: nothing is set (stays none)
+      {"123456", "123456"}, {"12345g", "123456"}, {"1234567", "123456"},
+  };
+  for (const Case& c : cases) {
+    color.fromString(c.text);
+    EXPECT_EQ(color.toString(), c.written) << c.text;
+  }
+  EXPECT_EQ(errorOf([&] { color.fromString("   "); }).rfind("RGB argument is invalid.", 0), 0u);
+  color.fromNumberText("16744448"); // 0xff8000
+  EXPECT_EQ(color.toString(), "ff8000");
+  color.fromNumberText("abcdef");
+  EXPECT_EQ(color.toString(), "abcdef");
+
+  // Legacy forms: "no_" keys clear the colour, "color_yc" keys hold YCbCr.
+  color.fromLegacyParameter("1", L"no_color", L"x", false);
+  EXPECT_EQ(color.toString(), "");
+  color.fromLegacyParameter("0", L"no_color", L"x", false);
+  EXPECT_EQ(color.none, 1);
+  // Y = 4096, Cb = Cr = 0 is white; Y = 0 with Cr = 0x0800 is a strong red.
+  color.fromLegacyParameter("001000000000", L"color_yc", L"x", false);
+  EXPECT_EQ(color.toString(), "ffffff");
+  color.fromLegacyParameter("000000000008", L"color_yc", L"x", false);
+  EXPECT_EQ(color.toString(), "b30000"); // round(1.402 * 2048 * 255 / 4096) = 179
+  color.fromLegacyParameter("00f0", L"color_yc", L"x", false); // wrong length: unchanged
+  EXPECT_EQ(color.toString(), "b30000");
+  color.fromLegacyParameter("65280", L"color", L"x", true);
+  EXPECT_EQ(color.toString(), "00ff00");
+}
+
+TEST(ItemText, TextEscapesRoundTrip)
+{
+  Effect::ItemList list;
+  Effect::EffectItemText text(&list, L"テキスト", L"a\\b\r\n二行目\rc\nd");
+  EXPECT_EQ(text.toString(), "a\\\\b\\n二行目\\nc\\nd");
+  Effect::EffectItemText back(&list, L"t", L"");
+  back.fromString(text.toString());
+  EXPECT_EQ(back.text, L"a\\b\n二行目\nc\nd");
+  struct Case {
+    const char* in;
+    const wchar_t* out;
+  } cases[] = {{"\\x", L"\\x"}, {"end\\", L"end\\"}, {"\\\\n", L"\\n"}, {"\\\\\\n", L"\\\n"}};
+  for (const Case& c : cases) {
+    back.fromString(c.in);
+    EXPECT_EQ(back.text, c.out) << c.in;
+  }
+  // Legacy "text": UTF-16 code units as hex, low byte first.
+  back.fromLegacyParameter("41004230e53000", L"text", L"テキスト", false);
+  EXPECT_EQ(back.text, L"A\u3042\u30e5"); // the last incomplete group is dropped
+  back.fromLegacyParameter("41", L"other", L"テキスト", false);
+  EXPECT_EQ(back.text, L"41");
+}
+
+TEST(ItemText, TextUndoRecordsKeepOnlyTheChange)
+{
+  Effect::EffectItemText before(nullptr, L"t", L"hello world"), after(nullptr, L"t", L"hello there world");
+  before.trimToDifference(after);
+  EXPECT_EQ(before.text, L"");
+  EXPECT_EQ(after.text, L"there ");
+  EXPECT_EQ(after.prefix, 6);
+  EXPECT_EQ(after.suffix, 5);
+  Effect::EffectItemText target(nullptr, L"t", L"hello world");
+  target.copyValue(after);
+  EXPECT_EQ(target.text, L"hello there world");
+  target.copyValue(before);
+  EXPECT_EQ(target.text, L"hello world");
+}
+
+TEST(ItemText, DataBlocks)
+{
+  Effect::ItemList list;
+  EXPECT_EQ(errorOf([&] { Effect::EffectItemData big(&list, L"d", 1025); }),
+            "invalid data size\n\n[Place]\nEffect::EffectItemData::EffectItemData()");
+  EXPECT_TRUE(list.empty()); // nothing half-made is left in the list
+  Effect::EffectItemData full(&list, L"full", 1024);
+  EXPECT_EQ(full.toString(), std::string(2048, '0'));
+  const uint8_t initial[3] = {1, 2, 255};
+  Effect::EffectItemData data(&list, L"d", 3, initial);
+  EXPECT_EQ(data.toString(), "0102ff");
+  data.fromString("0a0B0c");
+  EXPECT_EQ(data.bytes, (std::vector<uint8_t>{10, 11, 12}));
+  data.fromString("0a0b"); // other lengths are ignored
+  EXPECT_EQ(data.toString(), "0a0b0c");
+  TestSupport::LogCapture log;
+  data.fromString("ffzz00");
+  EXPECT_EQ(data.bytes, (std::vector<uint8_t>{255, 11, 12}));
+  ASSERT_EQ(log.at("WARN").size(), 1u);
+  EXPECT_EQ(log.at("WARN")[0].text, "invalid hex format");
+}
+
+TEST(ItemText, SelectAndLegacyNumbers)
+{
+  const Effect::EffectItemSelect::SharedList options{{0, L"A"}, {1, L"B"}, {5, L"B"}};
+  EXPECT_EQ(options.getValue(L"B"), 1); // the smaller value answers for a shared name
+  EXPECT_EQ(errorOf([&] { options.getValue(L"C"); }), "invalid unordered_map<K, T> key");
+  Effect::ItemList list;
+  Effect::EffectItemSelect select(&list, L"s", 0, options);
+  select.fromString("1");
+  EXPECT_EQ(select.value, 0); // not a name
+  select.fromString("B");
+  EXPECT_EQ(select.value, 1);
+  select.fromLegacyParameter("5", L"s", L"x", false);
+  EXPECT_EQ(select.toString(), "B");
+  EXPECT_EQ(select.value, 5);
+  select.fromLegacyParameter("7", L"s", L"x", false);
+  EXPECT_EQ(select.value, 0);
+  select.fromLegacyParameter("B", L"s", L"x", false);
+  EXPECT_EQ(select.value, 1);
+  select.value = 3;
+  EXPECT_EQ(errorOf([&] { select.toString(); }), "invalid map<K, T> key");
+}
+
+TEST(ItemText, FilesAndFigures)
+{
+  Effect::ItemList list;
+  Effect::EffectItemFile file(&list, L"ファイル", L"", Effect::makeFileFilter(L"ObjFile (*.obj)"));
+  EXPECT_EQ(file.filter, std::wstring(L"ObjFile (*.obj)\0*.obj\0\0", 23));
+  file.fromString("/media/clip one.mp4");
+  EXPECT_EQ(file.toString(), "/media/clip one.mp4");
+  EXPECT_EQ(*file.getFilePath(), L"/media/clip one.mp4");
+
+  Effect::EffectItemFigureSelect figure(&list, L"図形の種類");
+  EXPECT_EQ(figure.toString(), "円");
+  figure.fromString("ハート");
+  EXPECT_EQ(figure.choice, 7);
+  figure.fromString("/figures/star.svg");
+  EXPECT_EQ(figure.choice, -1);
+  EXPECT_EQ(figure.toString(), "/figures/star.svg");
+  EXPECT_EQ(figure.getDisplayName(), L"star.svg");
+  figure.fromString("nothing"); // neither a name nor a file: unchanged
+  EXPECT_EQ(figure.toString(), "/figures/star.svg");
+  figure.fromLegacyParameter("2", L"type", L"図形", false);
+  EXPECT_EQ(figure.toString(), "四角形");
+  EXPECT_TRUE(figure.path.empty());
+  figure.setFilePath(L"");
+  EXPECT_EQ(figure.choice, 2);
+  EXPECT_EQ(errorOf([&] { Effect::EffectItemFigureSelect bad(&list, L"x", L"謎"); }),
+            "invalid unordered_map<K, T> key");
+  EXPECT_EQ(Resource::FigureResource::getFigureList().getItems().at(0), L"背景");
+}
+
+using EffectTest::RegistryFixture;
+
+TEST_F(RegistryFixture, YuvChoicesUseTheTableNames)
+{
+  Effect::EffectItemYUV yuv(nullptr, L"YUV");
+  EXPECT_EQ(yuv.toString(), "");
+  yuv.fromString(",1");
+  EXPECT_EQ(yuv.conversion, 0);
+  EXPECT_EQ(yuv.range, 1);
+  EXPECT_EQ(yuv.toString(), ",1");
+  yuv.fromString("BT.709");
+  EXPECT_EQ(yuv.conversion, 2);
+  EXPECT_EQ(yuv.range, 0);
+  EXPECT_EQ(yuv.toString(), "BT.709");
+  yuv.fromString("自動,x");
+  EXPECT_EQ(yuv.conversion, 0);
+  EXPECT_EQ(yuv.range, 0);
+  yuv.conversion = 9;
+  EXPECT_EQ(yuv.toString(), "自動");
+}
