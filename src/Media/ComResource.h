@@ -6,13 +6,9 @@
 #include <string>
 #include <typeinfo>
 
-namespace Media {
+#include "System/Exception.h"
 
-// Raised when a holder is used before its generator was set.
-class ResourceError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
+namespace Media {
 
 template <class T>
 class ComResource {
@@ -40,9 +36,10 @@ public:
   void createResource()
   {
     Generator generator = generator_;
-    if (!generator)
-      throw ResourceError(std::string("resource generator not set.\n\n[Place]\nMedia::ComResource<") +
-                          typeid(T).name() + ">::createResource()");
+    if (!generator) {
+      const std::string place = std::string("Media::ComResource<") + typeid(T).name() + ">::createResource";
+      throw System::makeException(place.c_str(), "resource generator not set.");
+    }
     generator(&object_);
   }
 

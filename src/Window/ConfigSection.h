@@ -1,52 +1,38 @@
 #pragma once
-// Typed settings of one owner, stored as texts in a section of the main settings file and kept
-// across runs: loaded when the owner is built, written back when it is destroyed.
-#include <map>
+// The typed settings of one window owner (the main window's rectangle, a panel's placement),
+// bound to the main settings file: loaded when the owner is built, written back when it goes.
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-namespace Window {
+#include "Setting/SectionBinding.h"
+#include "System/Config.h"
 
-// The in-memory main settings file the sections are bound to.
-class ConfigStore {
-public:
-  using Sections = std::map<std::string, std::map<std::string, std::string>>;
-  static Sections& data();
-};
+namespace Window {
 
 class ConfigSection {
 public:
-  explicit ConfigSection(std::string name = {}) : name_(std::move(name)) {}
-  ~ConfigSection() { save(); }
+  explicit ConfigSection(std::string name = {}) : name_(std::move(name)) { section_.setName(name_.c_str()); }
+  ~ConfigSection() = default; // the binding writes the section back
   ConfigSection(const ConfigSection&) = delete;
   ConfigSection& operator=(const ConfigSection&) = delete;
 
-  void setName(std::string name) { name_ = std::move(name); }
   const std::string& name() const { return name_; }
   void addInt(const char* key, int* value, int def);
   void addFloat(const char* key, float* value, float def);
-  // Missing section: every value takes its default; a missing or unreadable key: that value.
+  // Binds the section to the main settings file, which loads it (defaults where keys are missing).
   void load();
   void save() const;
 
 private:
-  struct Param {
-    const char* key;
-    bool isFloat;
-    void* value;
-    float def;
-  };
   std::string name_;
-  std::vector<Param> params_;
+  System::Config::Section section_;
+  std::vector<std::unique_ptr<System::Config::Parameter>> params_;
+  std::unique_ptr<Setting::SectionBinding> binding_;
 };
 
-} // namespace Window
-
-#include <filesystem>
-
-namespace Window {
-// "%AppData%": the portable "data" folder beside the program when it exists, else the user's.
+// "%AppData%": where the user's files of the program live.
 std::filesystem::path appDataFolder();
-// "%AppInstall%": the folder of the program.
-std::filesystem::path installFolder();
+
 } // namespace Window

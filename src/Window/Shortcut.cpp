@@ -7,9 +7,11 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "Setting/SettingService.h"
+#include "System/IniFile.h"
+#include "System/Log.h"
 #include "Window/ConfigSection.h"
 #include "Window/ProgramWindow.h"
-#include "Window/Style.h"
 #include "Window/WindowMenuManager.h"
 #include "Window/WindowMouseService.h"
 #include "Window/WindowService.h"
@@ -44,15 +46,23 @@ std::map<int, std::wstring> builtInNames()
 
 Shortcut* Shortcut::instance() { return g_shortcut; }
 
-Shortcut::Shortcut(const std::map<std::string, std::string>& lines) : keyNames(builtInNames())
+Shortcut::Shortcut() : keyNames(builtInNames())
 {
   g_shortcut = this;
-  for (const auto& [key, value] : lines) {
-    char* end = nullptr;
-    const long code = std::strtol(key.c_str(), &end, 10);
-    if (end == key.c_str() || *end || value.empty())
-      continue; // a line that cannot be read is skipped
-    keyNames[int(code) & 0xfff] = QString::fromUtf8(value.c_str()).toStdWString();
+  if (Setting::SettingService* settings = Setting::SettingService::Get()) {
+    const auto section = settings->system.keyCode.getSection();
+    for (const auto& [key, value] : *section.keys) {
+      try {
+        const std::wstring name = value.toString();
+        size_t used = 0;
+        const int code = std::stoi(key, &used, 10);
+        if (used != key.size())
+          continue;
+        keyNames[code & 0xfff] = name;
+      } catch (const std::exception&) {
+        // a line that cannot be read is skipped
+      }
+    }
   }
   heldModifiers = [] {
     auto* mouse = WindowMouseService::instance();
@@ -77,61 +87,42 @@ std::filesystem::path Shortcut::filePath() { return appDataFolder() / "keyboard.
 
 void Shortcut::load()
 {
-  std::ifstream in(filePath(), std::ios::binary);
-  if (!in)
-    return;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  ConfigStore::Sections ini;
-  Style::mergeIniText(ini, ss.str());
-  for (int i = 0;; ++i) {
-    auto s = ini.find("shortcut." + std::to_string(i));
-    if (s == ini.end())
-      return;
-    auto name = s->second.find("name"), code = s->second.find("code");
-    if (name == s->second.end() || code == s->second.end() || name->second.empty())
-      return; // a broken section ends loading; what was read stays
-    char* end = nullptr;
-    const long c = std::strtol(code->second.c_str(), &end, 10);
-    if (end == code->second.c_str() || *end)
-      return;
-    storedCodes.emplace(QString::fromUtf8(name->second.c_str()).toStdWString(), int(c));
+  // errors while reading end loading silently; what was read before stays
+  try {
+    System::IniFile ini;
+    ini.loadFile(filePath().wstring());
+    for (int i = 0;; ++i) {
+      const auto section = ini.findIndexedSection("shortcut", i);
+      if (!section.exists())
+        return;
+      const std::wstring name = section.getValue("name").toString();
+      const int code = section.getValue("code").toInt();
+      storedCodes.emplace(name, code);
+    }
+  } catch (const std::exception&) {
   }
 }
 
 bool Shortcut::save() const
 {
-  const auto path = filePath();
-  std::string text;
-  int n = 0;
-  for (const Command& c : commands) {
-    if (c.code == c.defaultCode)
-      continue;
-    text += "[shortcut." + std::to_string(n++) + "]\r\n";
-    text += "name=" + QString::fromStdWString(c.name).toStdString() + "\r\n";
-    text += "code=" + std::to_string(c.code) + "\r\n";
-  }
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  const auto temp = path.parent_path() / ("keyboard.ini.tmp" + std::to_string(::getpid()));
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out)
-      return false;
-    out.write(text.data(), std::streamsize(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::filesystem::remove(temp, ec);
-      return false;
+  // written through a temporary file renamed over the old one: a failure keeps the old file
+  try {
+    const std::wstring path = filePath().wstring();
+    System::Log::verboseWide("System::IniFile::Save::Save", L"saveFile : %ls", path.c_str());
+    System::IniFile::Save out(path);
+    int n = 0;
+    for (const Command& c : commands) {
+      if (c.code == c.defaultCode)
+        continue;
+      out.writeSection("shortcut." + std::to_string(n++));
+      out.writeValue("name", c.name);
+      out.writeValue("code", c.code);
     }
-  }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
+    out.close();
+    return true;
+  } catch (const std::exception&) {
     return false;
   }
-  return true;
 }
 
 Shortcut::Command* Shortcut::findByCode(int code)
@@ -203,9 +194,7 @@ std::wstring Shortcut::getCodeName(int code) const
 {
   auto it = keyNames.find(code & 0xfff);
   if (it == keyNames.end()) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "invalid shortcut key code. %08x", unsigned(code));
-    qWarning("%s", buf);
+    System::Log::warn("Window::Shortcut::getCodeName", "invalid shortcut key code. %08x", unsigned(code));
     return {};
   }
   std::wstring s;

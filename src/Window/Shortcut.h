@@ -25,8 +25,8 @@ public:
     int menuId = 0;
   };
 
-  // keyNames: the "KeyCode" lines of system.conf (decimal code -> display name).
-  explicit Shortcut(const std::map<std::string, std::string>& keyNames = {});
+  // Key names come from the built-in table and the "KeyCode" section of system.conf.
+  Shortcut();
   ~Shortcut();
   static Shortcut* instance();
 

@@ -21,7 +21,6 @@ const char* const kNames[StyleBrushList::Count] = {
     "HandleZ", "HandleXHover", "HandleYHover", "HandleZHover", "OutsideDisplay", "LevelMeterRed0",
     "LevelMeterRed1", "LevelMeterYellow0", "LevelMeterYellow1", "LevelMeterGreen0", "LevelMeterGreen1"};
 
-std::string colorText(const std::string& key) { return Style::text("Color", key); }
 
 using Gen = Media::ComResource<Media::Brush>::Generator;
 
@@ -29,7 +28,7 @@ Gen solid(std::string key)
 {
   return [key](std::unique_ptr<Media::Brush>* out) {
     auto b = std::make_unique<Media::Brush>();
-    b->color = Style::parseColor(colorText(key), key);
+    b->color = Style::color(key);
     *out = std::move(b);
   };
 }
@@ -38,7 +37,7 @@ Gen halfAlpha(std::string key)
 {
   return [key](std::unique_ptr<Media::Brush>* out) {
     auto b = std::make_unique<Media::Brush>();
-    b->color = Style::parseColor(colorText(key), key);
+    b->color = Style::color(key);
     b->color.setAlphaF(b->color.alphaF() * 0.5f);
     *out = std::move(b);
   };
@@ -47,7 +46,7 @@ Gen halfAlpha(std::string key)
 Gen indexed(std::string key, size_t n)
 {
   return [key, n](std::unique_ptr<Media::Brush>* out) {
-    const auto list = Style::parseColorList(colorText(key), key);
+    const auto list = Style::colorList(key);
     auto b = std::make_unique<Media::Brush>();
     b->color = list[std::min(n, list.size() - 1)];
     *out = std::move(b);
@@ -57,7 +56,7 @@ Gen indexed(std::string key, size_t n)
 Gen gradient(std::string key)
 {
   return [key](std::unique_ptr<Media::Brush>* out) {
-    const auto list = Style::parseColorList(colorText(key), key);
+    const auto list = Style::colorList(key);
     auto b = std::make_unique<Media::Brush>();
     b->gradient = true;
     b->color = list.front();
@@ -69,7 +68,7 @@ Gen gradient(std::string key)
 Gen fade(std::string key, float factor)
 {
   return [key, factor](std::unique_ptr<Media::Brush>* out) {
-    const auto list = Style::parseColorList(colorText(key), key);
+    const auto list = Style::colorList(key);
     auto b = std::make_unique<Media::Brush>();
     b->gradient = true;
     b->color = list.back();

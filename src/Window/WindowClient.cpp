@@ -32,6 +32,8 @@ WindowClient::WindowClient(const wchar_t* t, const char* windowKey, const Client
   section.addInt("h", &frameH, 0);
   section.addInt("zoom", &zoom, 0);
   section.load();
+  if (hide)
+    clientRect = {kHidden, kHidden, 0, 0};
   if (floating) {
     frame = std::make_unique<WindowFloating>(this);
     renderWindow = frame.get();
@@ -46,7 +48,7 @@ WindowClient::~WindowClient()
   if (service)
     service->unregisterClient(this);
   section.save();
-  tabHeader.reset();
+  destroyTabHeader();
   frame.reset();
 }
 
@@ -70,7 +72,7 @@ void WindowClient::procShow(bool show)
 void WindowClient::updatePlacement(bool force)
 {
   if (isHidden()) {
-    tabHeader.reset();
+    destroyTabHeader();
     const Rect hiddenRect{kHidden, kHidden, 0, 0};
     if (clientRect != hiddenRect) {
       clientRect = hiddenRect;
@@ -97,13 +99,13 @@ void WindowClient::updatePlacement(bool force)
     const int th = std::min((bottom - top) / 2, Style::groupTabHeight);
     if (!tabHeader) {
       tabHeader = std::make_unique<ControlContainer>(this, 0, 0, 200, &clientRect, &clientRect);
-      new WindowGroupTab::Control(tabHeader.get(), th);
+      tabControl = std::make_unique<WindowGroupTab::Control>(tabHeader.get(), th);
     }
     if (!tabHeader->children.empty())
       tabHeader->children.front()->anchorH = th;
     top += th;
   } else {
-    tabHeader.reset();
+    destroyTabHeader();
   }
   const Rect next{left, top, right - left, bottom - top};
   if (next != clientRect) {
@@ -114,6 +116,12 @@ void WindowClient::updatePlacement(bool force)
     procMove();
     procPaint();
   }
+}
+
+void WindowClient::destroyTabHeader()
+{
+  tabControl.reset();
+  tabHeader.reset();
 }
 
 void WindowClient::updateGroupTab() { updatePlacement(false); }

@@ -17,6 +17,7 @@ namespace Window {
 class WindowService;
 class WindowFloating;
 class ControlContainer;
+class WindowControl;
 class PopupMenu;
 class BaseMenu;
 
@@ -68,6 +69,8 @@ public:
   const wchar_t* title;
   std::unique_ptr<WindowFloating> frame;
   std::unique_ptr<ControlContainer> tabHeader;
+  std::unique_ptr<WindowControl> tabControl; // the header's tab control, owned with it
+  void destroyTabHeader();
   int flags;
 
   ConfigSection section;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "Setting/SettingService.h"
 #include "Window/ProgramWindow.h"
 #include "Window/Shortcut.h"
 
@@ -72,7 +73,11 @@ bool WindowMouse::setFocus(bool on, bool wantsIme)
 WindowMouseService::WindowMouseService()
 {
   g_instance = this;
-  if (auto* hints = QGuiApplication::styleHints()) {
+  if (Setting::SettingService* settings = Setting::SettingService::Get()) {
+    dragWidth = std::max(1, settings->system.dragWidth);
+    dragHeight = std::max(1, settings->system.dragHeight);
+    doubleClickTime = settings->system.doubleClickTime;
+  } else if (auto* hints = QGuiApplication::styleHints()) {
     dragWidth = dragHeight = std::max(1, hints->startDragDistance() < 2 ? 1 : hints->startDragDistance());
     doubleClickTime = hints->mouseDoubleClickInterval();
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Media/RenderTargetWindow.h"
+#include "Setting/SettingService.h"
 #include "Window/ConfigSection.h"
 #include "Window/ProgramWindow.h"
 #include "Window/Shortcut.h"
@@ -115,13 +116,14 @@ class Services {
 public:
   explicit Services(int width = 800, int height = 600)
   {
-    Window::Style::loadDefaultFiles();
+    Setting::SettingService::acquire();
     Window::Style::update();
     mouse = std::make_unique<Window::WindowMouseService>();
     mouse->tickCount = [this] { return now; };
     shortcut = std::make_unique<Window::Shortcut>();
     service = std::make_unique<Window::WindowService>();
-    main()->resize(width, height + main()->clientTop());
+    if (width > 0)
+      main()->resize(width, height + main()->clientTop());
     QApplication::processEvents();
   }
   ~Services()
@@ -130,6 +132,7 @@ public:
     service.reset();
     shortcut.reset();
     mouse.reset();
+    Setting::SettingService::release();
   }
   Window::ProgramWindow* main() { return service->mainWindow; }
   Panel* add(const wchar_t* title, const char* key, Window::ClientPlacement p, QColor c = Qt::red, int flags = 1)
