@@ -68,6 +68,9 @@ SettingService::System::System()
   frameRate = {"FrameRate", &systemConf};
   keyCode = {"KeyCode", &systemConf};
   presetExclude = {"PresetExclude", &systemConf};
+  for (const auto& [key, value] : *systemConf.findSection("Config").keys) {
+    configSnapshot_[key] = value.text;
+  }
   {
     std::lock_guard<std::mutex> lock(g_mainMutex);
     if (!g_main) {
@@ -115,6 +118,17 @@ SettingService::System::~System()
     std::lock_guard<std::mutex> lock(g_mainMutex);
     g_main = nullptr;
   }
+}
+
+int SettingService::System::getConfigInt(const std::string& key, int defaultValue) const
+{
+  const auto it = configSnapshot_.find(key);
+  if (it == configSnapshot_.end()) {
+    return defaultValue;
+  }
+  ::System::IniFile::VALUE v;
+  v.text = it->second;
+  return v.toInt(defaultValue);
 }
 
 void SettingService::System::setKeyboardSettings(int delaySetting, int speedSetting)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "System/Config.h"
 #include "System/IniFile.h"
@@ -42,6 +43,9 @@ public:
     SectionHandle frameRate;     // system.conf [FrameRate]
     SectionHandle keyCode;       // system.conf [KeyCode]
     SectionHandle presetExclude; // system.conf [PresetExclude]
+    // The [Config] integers as loaded, for readers on other threads (thread priorities): the
+    // model itself is only touched on the UI thread.
+    int getConfigInt(const std::string& key, int defaultValue) const;
 
     // Time origin of the program in System::PerformanceCounter ticks, and their frequency.
     std::int64_t counterFrequency = 1000000000;
@@ -62,6 +66,9 @@ public:
 
     // (keyboard delay setting + 1) × 250 and 1000 / (speed setting + 2).
     void setKeyboardSettings(int delaySetting, int speedSetting);
+
+  private:
+    std::unordered_map<std::string, std::string> configSnapshot_;
   };
 
   SettingService();

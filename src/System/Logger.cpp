@@ -88,7 +88,7 @@ void Logger::write(const Log::Type& type, const char* place, const char* text)
       for (size_t i = 0; i <= length; ++i) {
         if (i == length || line[i] == '\n' || line[i] == '\r' || line[i] == '\0') {
           if (i > start) {
-            viewList_.push_front({&type, std::string(line + start, i - start)});
+            viewList_.push_front({type, std::string(line + start, i - start)});
             ++changeCount_;
           }
           start = i + 1;

@@ -24,7 +24,7 @@ namespace System {
 class Logger {
 public:
   struct Entry {
-    const Log::Type* type;
+    Log::Type type; // name, level and display colour
     std::string text;
   };
 

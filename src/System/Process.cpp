@@ -17,7 +17,7 @@ void SetThreadPriority(const char* key)
     if (!settings) {
       return;
     }
-    const int value = settings->system.config.getSection().findValue(key).toInt(0);
+    const int value = settings->system.getConfigInt(key, 0);
     if (value == 0) {
       return;
     }

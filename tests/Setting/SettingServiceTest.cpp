@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "LogCapture.h"
@@ -10,6 +12,7 @@
 #include "System/FileName.h"
 #include "System/Text.h"
 #include "TestSupport.h"
+#include "Worker/WorkerThread.h"
 
 using Setting::SettingService;
 namespace fs = std::filesystem;
@@ -178,6 +181,26 @@ TEST_F(SettingsFixture, UnreadableMainSettingsAreNotOverwritten)
   }
   EXPECT_EQ(TestSupport::readFile(appData / "tavrin2.ini" / "inside"), "x");
   fs::remove_all(appData / "tavrin2.ini");
+}
+
+TEST_F(SettingsFixture, WorkerThreadPriorityIsApplied)
+{
+  auto niceOfWorker = [] {
+    int nice = 0;
+    Worker::WorkerThread w("PriorityWorker");
+    w.pushTask(1, [&] { nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))); });
+    w.waitTasks();
+    return nice;
+  };
+  const int base = ::getpriority(PRIO_PROCESS, 0);
+  SettingService::acquire();
+  EXPECT_EQ(niceOfWorker(), base); // 0 leaves it untouched
+  SettingService::release();
+  // A lower priority (negative value) is always allowed.
+  TestSupport::writeFile(install / "system.conf", "[Config]\nWorkerThreadPriority=-2\n");
+  SettingService::acquire();
+  EXPECT_EQ(niceOfWorker(), std::min(19, base + 2));
+  SettingService::release();
 }
 
 TEST(SettingServiceSystem, KeyboardMetrics)

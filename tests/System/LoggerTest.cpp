@@ -57,7 +57,8 @@ TEST_F(LoggerFixture, DefaultTargetsAndLineSplitting)
   EXPECT_EQ(body(view[0].text), "[ERROR] [P::q] bad 1");
   EXPECT_EQ(view[1].text, "second");
   EXPECT_EQ(body(view[2].text), "[INFO] [Edit::EditCommand::split] first");
-  EXPECT_STREQ(view[0].type->name, "ERROR");
+  EXPECT_STREQ(view[0].type.name, "ERROR");
+  EXPECT_EQ(view[0].type.color, 0xFF7F7Fu);
   {
     std::lock_guard<std::mutex> lock(logger.getMutex());
     EXPECT_EQ(logger.getChangeCount(), 4);
