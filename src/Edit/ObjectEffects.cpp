@@ -190,10 +190,10 @@ void Object::initializeEffect(const std::wstring& name, const Effect::EffectBase
         output->setItemData(*stored);
       else
         output->setItemData(*registry().findEffect(output->displayName).getPrototype());
-      setItemSectionCount(*output, static_cast<int>(sections.size()));
+      setItemSectionCount(*output, sectionCount());
     }
   }
-  setItemSectionCount(*effect, static_cast<int>(sections.size()));
+  setItemSectionCount(*effect, sectionCount());
   if (before)
     moveLastFilterEffectBefore(effect.get(), before);
 }

@@ -315,7 +315,7 @@ void Object::loadEffectIniFile(const System::IniFile& ini, const std::string& se
     const int position = setEffectByDefine(define);
     auto& effect = *chain[static_cast<size_t>(position)];
     effect.loadIniSectionParameter(section);
-    setItemSectionCount(effect, static_cast<int>(sections.size()));
+    setItemSectionCount(effect, sectionCount());
   }
 }
 

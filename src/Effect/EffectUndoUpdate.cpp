@@ -3,6 +3,7 @@
 #include "Edit/UpdateSection.h"
 #include "Effect/EffectBase.h"
 #include "Effect/EffectItem.h"
+#include "Effect/EffectItemText.h"
 #include "System/Exception.h"
 
 namespace Effect {
@@ -50,6 +51,8 @@ bool EffectUndoUpdate::commit(EffectUndoUpdate& before, EffectUndoUpdate& after)
       b.reset();
       continue;
     }
+    if (a->kind == EffectItemKind::Text)
+      static_cast<EffectItemText&>(*a).trimToDifference(static_cast<EffectItemText&>(*b));
     changed = true;
   }
   return changed;

@@ -1,6 +1,6 @@
 #pragma once
 // Undo state of an effect: a clone of every item and the disabled and locked flags. Committing
-// drops the clones of items that did not change.
+// drops the clones of items that did not change and keeps only the changed middle of texts.
 #include <cstdint>
 #include <memory>
 #include <vector>

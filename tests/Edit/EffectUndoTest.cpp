@@ -146,3 +146,36 @@ TEST_F(EffectUndo, AChangedItemListIsReportedAndReleasesTheLock)
   service.getProjectLock().unlock();
   in->items.push_back(&in->layers);
 }
+
+#include "Effect/EffectItemText.h"
+
+namespace {
+
+class TextEffect : public Effect::EffectBase {
+public:
+  TextEffect() : EffectBase(L"テキスト", Effect::EffectType::Input, Effect::MediaType::Video) {}
+  std::shared_ptr<EffectBase> create() override { return std::make_shared<TextEffect>(); }
+  Effect::EffectItemText text{&items, L"テキスト", L"The quick brown fox"};
+};
+
+} // namespace
+
+TEST_F(EffectUndo, TextEditsKeepOnlyTheChangedMiddle)
+{
+  auto effect = std::make_shared<TextEffect>();
+  auto o = scene->addObject(3, 0, 9);
+  o->chain = {effect};
+  step([&](UpdateSection&) {
+    undo.pushEffectUpdate(effect);
+    effect->text.text = L"The slow brown fox";
+  });
+  using Record = Undo::UndoItemTemplate<Effect::EffectBase, Effect::EffectUndoUpdate>;
+  auto* record = dynamic_cast<Record*>(undo.getCurrentHistory()->steps.front().front().get());
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(static_cast<Effect::EffectItemText&>(*record->before().items[0]).text, L"quick");
+  EXPECT_EQ(static_cast<Effect::EffectItemText&>(*record->after().items[0]).text, L"slow");
+  undo.undo();
+  EXPECT_EQ(effect->text.text, L"The quick brown fox");
+  undo.redo();
+  EXPECT_EQ(effect->text.text, L"The slow brown fox");
+}
