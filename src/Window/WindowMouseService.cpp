@@ -11,6 +11,7 @@
 #include "Setting/SettingService.h"
 #include "Window/ProgramWindow.h"
 #include "Window/Shortcut.h"
+#include "Window/ToolTips.h"
 
 namespace Window {
 namespace {
@@ -86,6 +87,8 @@ WindowMouseService::WindowMouseService()
                         std::chrono::steady_clock::now().time_since_epoch()).count());
   };
   isKeyDown = [this](int vk) { return keyState(vk); };
+  hideToolTipTracking = [] { ToolTips::hideTracking(); };
+  hideToolTip = [] { ToolTips::hide(); };
 }
 
 WindowMouseService::~WindowMouseService()

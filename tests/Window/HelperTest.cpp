@@ -1,0 +1,197 @@
+// Tool tips, the drop-down list, the balloon fallback, waitable descriptors, the UI lock and the
+// close question of the main window.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QElapsedTimer>
+#include <QSystemTrayIcon>
+#include <thread>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "WindowTestSupport.h"
+#include "Window/ListBox.h"
+#include "Window/PopupMenu.h"
+#include "Window/ToolTips.h"
+#include "Window/WindowFooter.h"
+
+using namespace WindowTest;
+using Window::ToolTips;
+
+namespace {
+
+void waitMs(int ms)
+{
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
+
+TEST(ToolTips, TimeoutsAndTextLimit)
+{
+  Services s;
+  ToolTips::show(QPoint(10, 10), L"stays", 0);
+  move(s.main(), 5, 5);
+  move(s.main(), 6, 6);
+  EXPECT_TRUE(ToolTips::shown());
+  ToolTips::show(QPoint(10, 10), L"tracking", -1);
+  move(s.main(), 7, 7);
+  EXPECT_FALSE(ToolTips::shown());
+  ToolTips::show(QPoint(10, 10), L"timed", 50);
+  ToolTips::show(QPoint(10, 10), L"timed", 0); // cancels the pending timer
+  waitMs(120);
+  EXPECT_TRUE(ToolTips::shown());
+  ToolTips::show(QPoint(10, 10), L"timed", 50);
+  waitMs(120);
+  EXPECT_FALSE(ToolTips::shown());
+  ToolTips::show(QPoint(10, 10), std::wstring(2000, L'x'), 0);
+  EXPECT_EQ(ToolTips::text().size(), 1023u);
+  ToolTips::hide();
+}
+
+TEST(ListBox, HeightChoiceAndClose)
+{
+  Services s;
+  EXPECT_EQ(Window::ListBox::listHeight(800, 20, 100), 260);
+  EXPECT_EQ(Window::ListBox::listHeight(800, 20, 3), 64);
+  int chosen = -1;
+  Window::ListBox::initialize();
+  for (int i = 0; i < 5; ++i)
+    Window::ListBox::addItem(QString::number(i), [&, i] { chosen = i; });
+  Window::ListBox::setInitialSelection(2);
+  int owner = 0;
+  Window::ListBox::show(s.main(), 10, 10, 100, 20, &owner);
+  EXPECT_TRUE(Window::ListBox::isOpenFor(&owner));
+  Window::ListBox::moveSelection(+1); // a wheel turn chooses while open
+  EXPECT_EQ(chosen, 3);
+  Window::ListBox::handleEvent(Window::WM_LBUTTONDOWN, 0, 0, true, 0); // Ctrl click keeps it open
+  EXPECT_TRUE(Window::ListBox::isOpen());
+  chosen = -1;
+  Window::ListBox::handleEvent(Window::WM_KEYDOWN, 0, 0, false, Window::VK_ESCAPE);
+  EXPECT_FALSE(Window::ListBox::isOpen());
+  EXPECT_EQ(chosen, -1); // escape calls no item function
+}
+
+TEST(TrayBalloon, FallsBackToFooterWithoutTray)
+{
+  Services s;
+  s.service->showOutputBalloon();
+  EXPECT_TRUE(s.service->balloonShown());
+  if (!QSystemTrayIcon::isSystemTrayAvailable())
+    EXPECT_EQ(s.service->footer->leftText, L"ファイル出力が完了しました");
+  s.service->removeOutputBalloon();
+  EXPECT_FALSE(s.service->balloonShown());
+}
+
+TEST(WindowService, WaitHandlesRunInTheLoopFirstCallbackStays)
+{
+  Services s;
+  const int fd = eventfd(0, EFD_NONBLOCK);
+  int first = 0, second = 0;
+  s.service->addWaitHandle(fd, [&] {
+    ++first;
+    s.service->removeWaitHandle(fd); // removing itself from its own callback is safe
+  });
+  s.service->addWaitHandle(fd, [&] { ++second; });
+  const uint64_t one = 1;
+  ASSERT_EQ(write(fd, &one, sizeof one), ssize_t(sizeof one));
+  waitMs(50);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+  EXPECT_FALSE(s.service->hasWaitHandle(fd));
+  close(fd);
+}
+
+TEST(WindowService, CommandsPostedFromAnotherThreadRunOnTheUiThread)
+{
+  Services s;
+  std::vector<int> seen;
+  std::thread::id ran;
+  s.service->eventCommand = [&](int command, void*) {
+    seen.push_back(command);
+    ran = std::this_thread::get_id();
+  };
+  std::thread t([&] { s.main()->post(8); });
+  t.join();
+  waitMs(20);
+  EXPECT_EQ(seen, std::vector<int>{8});
+  EXPECT_EQ(ran, std::this_thread::get_id());
+}
+
+TEST(WindowService, UiLockSwallowsInputAndCloseAsksFirst)
+{
+  Services s;
+  std::vector<std::string> log;
+  Recorder r(&log, "r", {0, 0, 200, 200}, 100);
+  Window::uiEnabled = false;
+  press(s.main(), 10, 10);
+  release(s.main(), 10, 10);
+  key(s.main(), Qt::Key_A, Qt::NoModifier, "a");
+  QCloseEvent lockedClose;
+  QCoreApplication::sendEvent(s.main(), &lockedClose);
+  Window::uiEnabled = true;
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(s.main()->isVisible());
+  int asked = 0;
+  s.service->confirmClose = [&] {
+    ++asked;
+    return false; // the user cancelled
+  };
+  QCloseEvent close;
+  QCoreApplication::sendEvent(s.main(), &close);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(s.main()->isVisible());
+}
+
+TEST(WindowService, WindowMenuOffersTheMovesThatMakeSense)
+{
+  Services s;
+  Panel* top = s.add(L"top", "Window.t", {0, 0, 0.2f, 0.5f, 0, true}, Qt::red, 0);
+  Panel* low = s.add(L"low", "Window.l", {0, 0.5f, 0.2f, 1, 0, true});
+  s.add(L"mid", "Window.m", {0.2f, 0, 1, 1, 4, true});
+  s.layout();
+  QStringList enabled, all;
+  Window::PopupMenu::chooser = [&](QMenu& m) {
+    std::function<void(QMenu&)> walk = [&](QMenu& menu) {
+      for (QAction* a : menu.actions()) {
+        if (a->menu())
+          walk(*a->menu());
+        else if (!a->isSeparator()) {
+          all << a->text();
+          if (a->isEnabled())
+            enabled << a->text();
+        }
+      }
+    };
+    walk(m);
+    return 0;
+  };
+  top->procContextMenu(0, 0);
+  EXPECT_FALSE(enabled.contains("上に移動"));
+  EXPECT_TRUE(enabled.contains("下に移動"));
+  EXPECT_FALSE(all.contains("ウィンドウを分離")); // this panel cannot float
+  all.clear();
+  enabled.clear();
+  low->procContextMenu(0, 0);
+  EXPECT_TRUE(enabled.contains("先頭に移動"));
+  EXPECT_FALSE(enabled.contains("最後に移動"));
+  EXPECT_TRUE(all.contains("ウィンドウを分離"));
+  // moving the lower panel first exchanges the two
+  Window::PopupMenu::chooser = [](QMenu& m) {
+    for (QAction* a : m.actions())
+      if (a->menu())
+        for (QAction* b : a->menu()->actions())
+          if (b->menu())
+            for (QAction* c : b->menu()->actions())
+              if (c->text() == "先頭に移動")
+                return c->data().toInt();
+    return 0;
+  };
+  low->procContextMenu(0, 0);
+  Window::PopupMenu::chooser = nullptr;
+  EXPECT_EQ(low->clientRect.y, 0);
+  EXPECT_GT(top->clientRect.y, 0);
+}
