@@ -1,38 +1,52 @@
-// Undo and redo of one step that moved 1,000 objects.
+// Undo and redo of one step that moved 1,000 objects and changed a value of each one's filter.
 #include <benchmark/benchmark.h>
 
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
+#include "Effect/EffectBase.h"
+#include "Effect/EffectItemNumber.h"
+#include "Effect/EffectService.h"
+#include "Setting/SettingService.h"
 #include "Undo/UndoService.h"
 
-static void UndoRedoThousandObjectMove(benchmark::State& state)
+static void UndoRedoThousandObjectEdit(benchmark::State& state)
 {
-  Undo::UndoService undo;
-  Edit::EditService service(&undo, nullptr);
-  auto scene = service.getCurrentScene();
-  std::vector<std::shared_ptr<Edit::Object>> objects;
-  for (int i = 0; i < 1000; ++i)
-    objects.push_back(scene->addObject(i % 50, (i / 50) * 100, (i / 50) * 100 + 89));
-  scene->updateLayers();
+  Setting::SettingService::acquire();
+  Effect::EffectService::acquire();
   {
-    Edit::UpdateSection section(service);
-    section.beginUndoStep();
-    for (auto& o : objects) {
-      undo.pushObjectUpdate(o);
-      undo.pushObjectFlag(o);
-      o->startFrame += 5;
-      o->endFrame += 5;
-      o->clipping = true;
-      scene->markObjectChanged(*o);
+    Undo::UndoService undo;
+    Edit::EditService service(&undo, nullptr);
+    auto scene = service.getCurrentScene();
+    auto& filter = Effect::EffectService::Get()->findEffect(L"座標");
+    std::vector<std::shared_ptr<Edit::Object>> objects;
+    for (int i = 0; i < 1000; ++i) {
+      auto o = scene->createLayerObject(L"図形", i % 50, (i / 50) * 100, (i / 50) * 100 + 89);
+      o->setFilterEffect(filter);
+      objects.push_back(o);
     }
-    section.updateLayers = true;
+    scene->updateLayers();
+    {
+      Edit::UpdateSection section(service);
+      section.beginUndoStep();
+      for (auto& o : objects) {
+        undo.pushObjectUpdate(o);
+        undo.pushEffectUpdate(o->chain.back());
+        o->startFrame += 5;
+        o->endFrame += 5;
+        static_cast<Effect::EffectItemNumber*>(o->chain.back()->findItem(L"X"))->setValue(12.5, 0);
+        scene->markObjectChanged(*o);
+      }
+      section.updateLayers = true;
+    }
+    for (auto _ : state) {
+      undo.undo();
+      undo.redo();
+    }
+    state.SetItemsProcessed(state.iterations() * 2000);
   }
-  for (auto _ : state) {
-    undo.undo();
-    undo.redo();
-  }
-  state.SetItemsProcessed(state.iterations() * 2000);
+  Effect::EffectService::release();
+  Setting::SettingService::release();
 }
-BENCHMARK(UndoRedoThousandObjectMove)->Unit(benchmark::kMillisecond);
+BENCHMARK(UndoRedoThousandObjectEdit)->Unit(benchmark::kMillisecond);
