@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "System/Log.h"
+
 namespace Event {
 
 template <class... Args>
@@ -28,16 +30,30 @@ public:
       l.callback(args...);
     }
   }
-  // As call, but a standard exception thrown by a listener ends this pass (the listeners after
-  // it are skipped) and is not propagated. Returns false when that happened.
+  // As call, for lists whose listeners are plug-in handlers: an exception thrown by a listener is
+  // logged and does not stop the listeners after it (so no other plug-in's data is dropped), and
+  // nothing is propagated. Returns false when any listener failed.
   bool callGuarded(Args... args) const noexcept
   {
+    bool ok = true;
+    std::vector<Listener> copy;
     try {
-      call(args...);
-      return true;
-    } catch (const std::exception&) {
+      copy = listeners_;
+    } catch (...) {
       return false;
     }
+    for (const Listener& l : copy) {
+      try {
+        l.callback(args...);
+      } catch (const std::exception& e) {
+        ok = false;
+        System::Log::error("Event::EventList::callGuarded", "listener exception.\n%s", e.what());
+      } catch (...) {
+        ok = false;
+        System::Log::error("Event::EventList::callGuarded", "listener exception.\n%s", "unknown exception");
+      }
+    }
+    return ok;
   }
   size_t size() const { return listeners_.size(); }
   bool empty() const { return listeners_.empty(); }

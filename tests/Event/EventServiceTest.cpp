@@ -61,15 +61,20 @@ TEST(EventService, RecreatedPanelLeavesNoOldListener)
   EXPECT_EQ(svc.s.cursorFrame.size(), 1u);
 }
 
-TEST(EventService, GuardedListStopsAtAThrowingHandler)
+TEST(EventService, GuardedListReportsAThrowingHandlerAndGoesOn)
 {
   Service svc;
+  TestSupport::LogCapture log;
   std::vector<int> ran;
   svc.s.projectLoad.add(nullptr, [&] { ran.push_back(1); });
   svc.s.projectLoad.add(nullptr, [&] { throw std::runtime_error("plugin failed"); });
   svc.s.projectLoad.add(nullptr, [&] { ran.push_back(3); });
   EXPECT_FALSE(svc.s.projectLoad.callGuarded());
-  EXPECT_EQ(ran, (std::vector<int>{1}));
+  EXPECT_EQ(ran, (std::vector<int>{1, 3}));
+  const auto errors = log.at("ERROR");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].text, "listener exception.\nplugin failed");
+  EXPECT_TRUE(svc.s.projectSave.callGuarded());
 }
 
 TEST(EventService, CommandsPostedAndSentFromWorkersArriveOnTheUiThread)

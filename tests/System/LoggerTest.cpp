@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 #include <thread>
 
 #include "System/FileName.h"
@@ -139,4 +141,24 @@ TEST_F(LoggerFixture, ManyThreadsLogWhileTheLoggerGoes)
   for (auto& t : threads) {
     t.join();
   }
+}
+
+TEST_F(LoggerFixture, DebuggerOutputGoesToStandardError)
+{
+  Logger& logger = Logger::acquire();
+  logger.DebuggerLogLevel = 3;
+  TestSupport::TempDir dir;
+  const std::string capture = (dir / "stderr.txt").string();
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  FILE* f = std::fopen(capture.c_str(), "w");
+  ::dup2(::fileno(f), 2);
+  System::Log::info("P", "not for the debugger");
+  System::Log::warn("P", "for the debugger");
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  std::fclose(f);
+  Logger::release();
+  EXPECT_EQ(body(TestSupport::readFile(capture)), "[WARN] [P] for the debugger\n");
 }
