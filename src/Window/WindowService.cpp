@@ -6,6 +6,8 @@
 #include <cmath>
 #include <unistd.h>
 
+#include "Event/EventCommandType.h"
+#include "Event/EventService.h"
 #include "Window/ListBox.h"
 #include "Window/ProgramWindow.h"
 #include "Window/Style.h"
@@ -91,6 +93,8 @@ WindowService::WindowService() : WindowMouse(nullptr, &serviceRect, 0)
   menu = std::make_unique<WindowMenuManager>();
   createWindowManager();
   window = mainWindow;
+  if (Event::EventService* events = Event::EventService::Get())
+    events->setCommandHandler(Event::UpdateLayout, [this](std::intptr_t) { updateLayout(); });
 }
 
 void WindowService::createWindowManager()
@@ -123,6 +127,8 @@ void WindowService::createWindowManager()
 WindowService::~WindowService()
 {
   // the loop ended: the window goes, the placement is written back
+  if (Event::EventService* events = Event::EventService::Get())
+    events->setCommandHandler(Event::UpdateLayout, {});
   menu.reset();
   if (mainWindow) {
     ProgramWindow* wnd = mainWindow;
@@ -177,6 +183,11 @@ void WindowService::removeWaitHandle(int fd)
 
 void WindowService::postCommand(int command, void* payload)
 {
+  // cross-thread commands go through the event service when it exists
+  if (Event::EventService* events = Event::EventService::Get()) {
+    events->postCommand(command, reinterpret_cast<std::intptr_t>(payload));
+    return;
+  }
   if (mainWindow)
     mainWindow->post(command, payload);
 }
@@ -231,6 +242,8 @@ intptr_t WindowService::procMainWindow(WindowHandle wnd, const Message& msg)
   case WM_USER:
     if (eventCommand)
       eventCommand(msg.key, msg.payload);
+    else if (Event::EventService* events = Event::EventService::Get())
+      events->processEventCommandMessage(msg.key, reinterpret_cast<std::intptr_t>(msg.payload));
     else if (msg.key == 8)
       updateLayout();
     return 0;

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "WindowTestSupport.h"
+#include "Event/EventCommandType.h"
+#include "Event/EventService.h"
 #include "Window/ListBox.h"
 #include "Window/PopupMenu.h"
 #include "Window/ToolTips.h"
@@ -194,4 +196,20 @@ TEST(WindowService, WindowMenuOffersTheMovesThatMakeSense)
   Window::PopupMenu::chooser = nullptr;
   EXPECT_EQ(low->clientRect.y, 0);
   EXPECT_GT(top->clientRect.y, 0);
+}
+
+TEST(WindowService, LayoutCommandFromAnotherThreadGoesThroughTheEventService)
+{
+  Event::EventService::acquire();
+  {
+    Services s;
+    Panel* p = s.add(L"p", "Window.p", {0, 0, 1, 1, 4, true});
+    s.layout();
+    const int paints = p->paints;
+    std::thread t([] { Event::EventService::Get()->postCommand(Event::UpdateLayout); });
+    t.join();
+    waitMs(30);
+    EXPECT_GT(p->paints, paints);
+  }
+  Event::EventService::release();
 }
