@@ -1,6 +1,7 @@
 #include "Edit/EditService.h"
 
 #include "Edit/Scene.h"
+#include "Translate/TranslateService.h"
 #include "Undo/UndoService.h"
 
 namespace Edit {
@@ -35,5 +36,15 @@ void EditService::setCurrentScene(const std::shared_ptr<Scene>& scene)
 }
 
 void EditService::stopPlayback() {}
+
+std::wstring EditService::getLayerName(int index) const
+{
+  if (currentScene_) {
+    const auto settings = currentScene_->getLayerEntry(index).settings();
+    if (!settings->name.empty())
+      return settings->name;
+  }
+  return Translate::TranslateService::translate(Translate::TableType::Name, L"Layer") + std::to_wstring(index + 1);
+}
 
 } // namespace Edit

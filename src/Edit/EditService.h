@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <shared_mutex>
+#include <string>
 #include <thread>
 
 #include "Edit/Project.h"
@@ -31,6 +32,9 @@ public:
   const std::shared_ptr<Scene>& getCurrentScene() const { return currentScene_; }
   Undo::UndoService* getUndoService() const { return undoService_; }
   Event::EventService* getEventService() const { return eventService_; }
+
+  // The name of a layer of the current scene, or "Layer" and its number from 1.
+  std::wstring getLayerName(int index) const;
 
   // Makes the scene current and points undo at its history. Call with the project lock held
   // exclusively (inside an update section) once readers may run.

@@ -8,6 +8,7 @@
 #include "Edit/Group.h"
 #include "Edit/Object.h"
 #include "Setting/SettingService.h"
+#include "Translate/TranslateService.h"
 #include "Undo/UndoItem.h"
 
 namespace Edit {
@@ -64,9 +65,11 @@ Scene::~Scene()
 
 std::wstring Scene::makeDefaultName(int sceneId)
 {
+  using Translate::TableType;
+  using Translate::TranslateService;
   if (sceneId == 0)
-    return L"Root";
-  return L"Scene" + std::to_wstring(sceneId);
+    return TranslateService::translate(TableType::Name, L"Root");
+  return TranslateService::translate(TableType::Name, L"Scene") + std::to_wstring(sceneId);
 }
 
 std::vector<int> Scene::parseIntList(const std::wstring& text)

@@ -276,3 +276,35 @@ TEST_F(Fixture, EachSceneKeepsItsOwnHistory)
   EXPECT_TRUE(o->clipping);
   EXPECT_FALSE(undo.canUndo());
 }
+
+TEST_F(Fixture, ADeletedGroupMemberWhoseHistoryIsDroppedLeavesNoTraceInItsGroup)
+{
+  auto keep = scene->addObject(0, 0, 9);
+  auto gone = scene->addObject(1, 0, 9);
+  auto group = std::make_shared<Group>();
+  keep->joinGroup(group);
+  gone->joinGroup(group);
+  scene->updateLayers();
+  step([&](UpdateSection& s) {
+    undo.pushObjectDelete(gone);
+    scene->findLayerEntry(1)->objectsMovedOut = true;
+    gone->layerIndex = -1;
+    s.updateLayers = true;
+  });
+  std::weak_ptr<Object> watch = gone;
+  gone.reset();
+  EXPECT_FALSE(watch.expired()); // the undo record still holds it
+  undo.getCurrentHistory()->steps.clear();
+  EXPECT_TRUE(watch.expired());
+  ASSERT_EQ(group->members.size(), 1u);
+  EXPECT_EQ(*group->members.begin(), keep.get());
+  EXPECT_EQ(scene->getGroupObjectList(*group), std::vector<std::shared_ptr<Object>>{keep});
+}
+
+TEST_F(Fixture, LayerNames)
+{
+  EXPECT_EQ(service.getLayerName(0), L"Layer1");
+  EXPECT_EQ(service.getLayerName(41), L"Layer42");
+  scene->ensureLayer(2).settings()->name = L"BGM";
+  EXPECT_EQ(service.getLayerName(2), L"BGM");
+}
