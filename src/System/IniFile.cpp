@@ -458,6 +458,11 @@ IniFile::Save::Save(const std::wstring& path)
   Log::verboseWide("System::IniFile::Save::Save", L"saveFile : %ls", path_.c_str());
   temporary_ = path_ + formatText(L".%d.tmp", static_cast<int>(::getpid()));
   file_.open(temporary_, File::Write);
+  // The new file keeps the access rights of the one it replaces.
+  struct stat st {};
+  if (::stat(File::nativePath(path_).c_str(), &st) == 0) {
+    ::fchmod(file_.handle(), st.st_mode & 07777);
+  }
 }
 
 IniFile::Save::~Save()

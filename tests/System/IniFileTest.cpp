@@ -286,3 +286,15 @@ TEST(IniFile, FailedSaveKeepsTheOldFile)
   EXPECT_EQ(back.findSection("old").findValue("a").text, "1");
   EXPECT_EQ(back.findSection("old").findValue("b").text, "2");
 }
+
+TEST(IniFile, ReplacedFileKeepsItsAccessRights)
+{
+  TestSupport::TempDir dir;
+  TestSupport::writeFile(dir / "private.ini", "[a]\nb=1\n");
+  fs::permissions(dir / "private.ini", fs::perms::owner_read | fs::perms::owner_write);
+  IniFile ini;
+  ini.loadFile(W(dir / "private.ini"));
+  ini.save(W(dir / "private.ini"));
+  EXPECT_EQ(fs::status(dir / "private.ini").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
