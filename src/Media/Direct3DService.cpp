@@ -9,6 +9,7 @@
 #include "Media/ResourceBuffer.h"
 #include "Media/VertexBufferCommon.h"
 #include "Media/YUVformat.h"
+#include "Dialog/MessageBox.h"
 #include "Setting/SectionBinding.h"
 #include "Setting/SettingService.h"
 #include "System/Config.h"
@@ -138,7 +139,7 @@ void Direct3DService::construct(const Settings& settings)
     if (handler)
       handler(message, L"Tavrin Sorvel2");
     else
-      gpuLogWarn(place, "D3D ROVs not supported.");
+      Dialog::showInformation(message); // titled "Tavrin Sorvel2", translated, answered by the test seam
   }
 
   for (std::uint32_t id : checkedFormats) {

@@ -42,8 +42,8 @@ public:
     std::vector<YUVformat::Setting> rgb2yuv;
   };
 
-  // Shows the warning about missing rasterizer-ordered views (message, title); the start-up wires it
-  // to the message-box seam.
+  // Replaces the box that warns about missing rasterizer-ordered views (message, title); without a
+  // handler the message box of the dialog service shows it.
   using WarningHandler = std::function<void(const std::wstring& message, const std::wstring& title)>;
   static void setWarningHandler(WarningHandler handler);
 
@@ -78,7 +78,7 @@ public:
 
   // The calling thread's context and its bound-state cache (15 slots).
   GpuContext& context() const { return GpuContext::current(); }
-  const void*& slot(int i) const { return GpuContext::current().slots[std::size_t(i)]; }
+  const void*& slot(int i) const { return GpuContext::current().stateSlots[std::size_t(i)]; }
   // Clears this context's slots and GL state, before foreign code uses the device.
   void clearBoundState();
 

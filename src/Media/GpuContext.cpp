@@ -184,7 +184,7 @@ bool GpuContext::hasCurrent() { return threadContext != nullptr; }
 
 void GpuContext::clearSlots()
 {
-  slots.fill(nullptr);
+  stateSlots.fill(nullptr);
 }
 
 void GpuContext::resetState()

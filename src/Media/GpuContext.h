@@ -33,7 +33,7 @@ public:
   static bool hasCurrent();
 
   // Bound-state cache: identity of the last object bound through each slot (all empty at start).
-  std::array<const void*, slotCount> slots{};
+  std::array<const void*, slotCount> stateSlots{};
   void clearSlots();
   // Resets the slots and the GL state this layer relies on (before foreign code, or after it).
   void resetState();

@@ -10,20 +10,6 @@
 
 namespace Media {
 
-namespace {
-const char* glErrorText(std::uint32_t hresult)
-{
-  switch (hresult & 0xFFFFu) {
-  case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
-  case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
-  case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
-  case GL_INVALID_FRAMEBUFFER_OPERATION: return "GL_INVALID_FRAMEBUFFER_OPERATION";
-  case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
-  default: return "unknown error";
-  }
-}
-} // namespace
-
 void throwGpuError(const char* call, const char* place, std::uint32_t hresult)
 {
   throw System::makeHresultException(call, place, static_cast<std::int32_t>(hresult));
@@ -45,7 +31,6 @@ void checkGl(const char* call, const char* place)
   const GLenum e = glGetError();
   if (e != GL_NO_ERROR) {
     clearGlErrors();
-    (void)glErrorText;
     throwGpuError(call, place, glErrorHresult(e));
   }
 }

@@ -1,15 +1,15 @@
 #pragma once
 // Error and log reporting of the GPU layer. GL and EGL have no HRESULTs: a failed GL call reports
-// 0x8A010000 | GL error, a failed EGL call 0x8A020000 | (EGL error & 0xFFFF), in the HRESULT slot
-// of the error text.
+// 0x8E100000 | GL error, a failed EGL call 0x8EE00000 | EGL error, in the HRESULT slot of the error
+// text (the table of Platform/ErrorCode.h).
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace Media {
 
-constexpr std::uint32_t glErrorHresult(std::uint32_t glError) { return 0x8A010000u | (glError & 0xFFFFu); }
-constexpr std::uint32_t eglErrorHresult(std::int32_t eglError) { return 0x8A020000u | (std::uint32_t(eglError) & 0xFFFFu); }
+constexpr std::uint32_t glErrorHresult(std::uint32_t glError) { return 0x8E100000u | (glError & 0xFFFFu); }
+constexpr std::uint32_t eglErrorHresult(std::int32_t eglError) { return 0x8EE00000u | (std::uint32_t(eglError) & 0xFFFFu); }
 
 // Throws the failed-call exception (call as written in the source, place, code).
 [[noreturn]] void throwGpuError(const char* call, const char* place, std::uint32_t hresult);

@@ -77,9 +77,9 @@ void PixelShader::selectDrawFunction()
 void PixelShader::bind() const
 {
   GpuContext& c = GpuContext::current();
-  if (c.slots[GpuContext::PixelShaderSlot] == this)
+  if (c.stateSlots[GpuContext::PixelShaderSlot] == this)
     return;
-  c.slots[GpuContext::PixelShaderSlot] = this;
+  c.stateSlots[GpuContext::PixelShaderSlot] = this;
   glUseProgramStages(c.pipeline, GL_FRAGMENT_SHADER_BIT, program_);
   Shader::applySamplerRegisters();
 }
@@ -196,8 +196,8 @@ void ComputeShader::loadFromSource(const std::string& name, const std::string& s
 void ComputeShader::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z)
 {
   GpuContext& c = GpuContext::current();
-  if (c.slots[GpuContext::ComputeShaderSlot] != this) {
-    c.slots[GpuContext::ComputeShaderSlot] = this;
+  if (c.stateSlots[GpuContext::ComputeShaderSlot] != this) {
+    c.stateSlots[GpuContext::ComputeShaderSlot] = this;
     glUseProgramStages(c.computePipeline, GL_COMPUTE_SHADER_BIT, program_);
   }
   glBindProgramPipeline(c.computePipeline);

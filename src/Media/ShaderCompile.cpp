@@ -175,6 +175,18 @@ void translate(const std::uint32_t* words, std::size_t count, const std::string*
     located.push_back(in);
   }
   std::sort(located.begin(), located.end(), [](const auto& a, const auto& b) { return a.location < b.location; });
+  // The compiler drops an unread position from the interface; the signature of the source keeps it.
+  if (r.stage == ShaderReflection::Stage::Pixel && r.inputs.empty() && source) {
+    const std::string spelled = sourceSpelling("SV_POSITION", source);
+    if (spelled != "SV_POSITION" || source->find("SV_POSITION") != std::string::npos) {
+      ShaderReflection::Input in;
+      in.semantic = spelled;
+      in.systemValue = true;
+      in.components = 4;
+      in.type = ShaderReflection::BaseType::Float;
+      r.inputs.push_back(in);
+    }
+  }
   r.inputs.insert(r.inputs.end(), located.begin(), located.end());
 
   spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &n);

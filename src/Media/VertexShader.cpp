@@ -81,9 +81,9 @@ void VertexShader::createInputLayout()
 void VertexShader::bind() const
 {
   GpuContext& c = GpuContext::current();
-  if (c.slots[GpuContext::VertexShaderSlot] == this)
+  if (c.stateSlots[GpuContext::VertexShaderSlot] == this)
     return;
-  c.slots[GpuContext::VertexShaderSlot] = this;
+  c.stateSlots[GpuContext::VertexShaderSlot] = this;
   glUseProgramStages(c.pipeline, GL_VERTEX_SHADER_BIT, program_);
   c.applyInputLayout(this, layout_.data(), layout_.size());
 }

@@ -10,9 +10,9 @@ namespace Shader {
 void BlendState::bind(const float* blendFactor) const
 {
   Media::GpuContext& c = Media::GpuContext::current();
-  if (c.slots[Media::GpuContext::BlendSlot] == this && !blendFactor)
+  if (c.stateSlots[Media::GpuContext::BlendSlot] == this && !blendFactor)
     return;
-  c.slots[Media::GpuContext::BlendSlot] = this;
+  c.stateSlots[Media::GpuContext::BlendSlot] = this;
   if (enable) {
     glEnablei(GL_BLEND, 0);
     glBlendFuncSeparatei(0, srcColor, dstColor, srcAlpha, dstAlpha);
@@ -28,13 +28,12 @@ void BlendState::bind(const float* blendFactor) const
 void RasterizerState::bind() const
 {
   Media::GpuContext& c = Media::GpuContext::current();
-  if (c.slots[Media::GpuContext::RasterizerSlot] == this)
+  if (c.stateSlots[Media::GpuContext::RasterizerSlot] == this)
     return;
-  c.slots[Media::GpuContext::RasterizerSlot] = this;
+  c.stateSlots[Media::GpuContext::RasterizerSlot] = this;
   glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
-  // Front faces are clockwise on screen. Upper-left clip control keeps the screen's y downwards, so
-  // a clockwise triangle on screen winds counter-clockwise in GL's window-space formula.
-  glFrontFace(GL_CCW);
+  // Front faces are clockwise on screen (y downwards, as upper-left clip control keeps it).
+  glFrontFace(GL_CW);
   if (cullBack) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
@@ -54,9 +53,9 @@ SamplerState::~SamplerState()
 void SamplerState::bind() const
 {
   Media::GpuContext& c = Media::GpuContext::current();
-  if (c.slots[Media::GpuContext::SamplerSlot] == this)
+  if (c.stateSlots[Media::GpuContext::SamplerSlot] == this)
     return;
-  c.slots[Media::GpuContext::SamplerSlot] = this;
+  c.stateSlots[Media::GpuContext::SamplerSlot] = this;
   bindRegister(0);
 }
 
@@ -72,7 +71,7 @@ void SamplerState::bindRegister(std::uint32_t reg) const
 void applySamplerRegisters()
 {
   Media::GpuContext& c = Media::GpuContext::current();
-  auto* shader = static_cast<const Media::PixelShader*>(c.slots[Media::GpuContext::PixelShaderSlot]);
+  auto* shader = static_cast<const Media::PixelShader*>(c.stateSlots[Media::GpuContext::PixelShaderSlot]);
   if (!shader)
     return;
   for (const auto& t : shader->reflection().textures)

@@ -18,6 +18,8 @@
 #include "Media/YUVformat.h"
 #include "Resource/SharedResourceSet.h"
 #include "Shader/BuiltinShaders.h"
+#include "Dialog/AnswerSeam.h"
+#include "Setting/SettingService.h"
 #include "System/Log.h"
 
 using GpuTest::Pixel;
@@ -62,8 +64,11 @@ TEST(Direct3DService, StartUpLogsLevelFormatsAndAsksAboutMissingOrderedViews)
   GpuTest::service();
   LogCapture log;
   std::vector<std::wstring> warnings;
-  Media::Direct3DService::setWarningHandler([&](const std::wstring& text, const std::wstring& title) { warnings.push_back(title + L"|" + text); });
+  Media::Direct3DService::setWarningHandler({}); // the message box, answered by the test seam
+  Dialog::AnswerSeam seam;
   Media::Direct3DService second(GpuTest::settings());
+  for (const auto& call : seam.calls())
+    warnings.push_back(call.title + L"|" + call.text);
   EXPECT_TRUE(log.has("D3D feature level : 0x00004500"));
   EXPECT_TRUE(log.has("D3D DXGI_FORMAT_R16G16B16A16_FLOAT Texture2D Supported : 1"));
   EXPECT_TRUE(log.has("D3D DXGI_FORMAT_A8_UNORM Texture2D Supported : 1"));
@@ -76,6 +81,42 @@ TEST(Direct3DService, StartUpLogsLevelFormatsAndAsksAboutMissingOrderedViews)
   EXPECT_EQ(second.pixelFormat, 10u);
   EXPECT_EQ(second.maskFormat, 65u);
   Media::Direct3DService::setWarningHandler([](const std::wstring&, const std::wstring&) {});
+}
+
+TEST(Direct3DService, ReadsSystemConfAndWritesItsSectionBack)
+{
+  GpuTest::service();
+  Setting::SettingService& settings = Setting::SettingService::acquire();
+  System::IniFile* main = Setting::SettingService::getMainSettings();
+  ASSERT_NE(main, nullptr);
+  main->getOrCreateValue("Direct3D", "HighDpiMode").text = "0";
+  {
+    Dialog::AnswerSeam seam;
+    Media::Direct3DService::setWarningHandler({});
+    Media::Direct3DService d3d;
+    EXPECT_EQ(d3d.pixelFormat, 10u);
+    EXPECT_EQ(d3d.maskFormat, 65u);
+    EXPECT_EQ(d3d.shadowBufferSize, 2048); // the shipped system.conf
+    EXPECT_EQ(d3d.highDpiMode, 0);
+    EXPECT_EQ(d3d.multiSampleCount, 8);
+    EXPECT_EQ(Media::YUVformat::yuvToRgb().size(), 2u);
+    d3d.outputYUVColorSpace = L"BT.709";
+  }
+  EXPECT_EQ(main->findSection("Direct3D").findValue("OutputYUVColorSpace").text, "BT.709");
+  EXPECT_EQ(main->findSection("Direct3D").findValue("MaxAnisotropy").text, "16");
+  // Without "ShadowBufferSize" start-up stops with the ini error.
+  auto& config = settings.system.systemConf.getOrCreateSection("Config");
+  const System::IniFile::VALUE kept = config["ShadowBufferSize"];
+  config.erase("ShadowBufferSize");
+  try {
+    Media::Direct3DService d3d;
+    ADD_FAILURE() << "started without ShadowBufferSize";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("ini file parameter invalid format(int) or undefined."), std::string::npos) << e.what();
+  }
+  config["ShadowBufferSize"] = kept;
+  Media::Direct3DService::setWarningHandler([](const std::wstring&, const std::wstring&) {});
+  Setting::SettingService::release();
 }
 
 TEST(Direct3DService, EveryStateAndBuiltInShaderIsCreated)
@@ -105,7 +146,7 @@ TEST(Direct3DService, BlendStateBindsOnceUnlessAFactorIsGiven)
   c.clearSlots();
   const Shader::BlendState* b = Resource::SharedResourceSet::Get().blends().get(20);
   b->bind();
-  EXPECT_EQ(c.slots[Media::GpuContext::BlendSlot], b);
+  EXPECT_EQ(c.stateSlots[Media::GpuContext::BlendSlot], b);
   glBlendColor(0, 0, 0, 0);
   b->bind(); // cached: the blend colour is not touched
   const float factor[4] = {0.25f, 0.25f, 0.25f, 0.25f};
@@ -114,7 +155,7 @@ TEST(Direct3DService, BlendStateBindsOnceUnlessAFactorIsGiven)
   glGetFloatv(GL_BLEND_COLOR, colour);
   EXPECT_FLOAT_EQ(colour[0], 0.25f);
   GpuTest::service().clearBoundState();
-  EXPECT_EQ(c.slots[Media::GpuContext::BlendSlot], nullptr);
+  EXPECT_EQ(c.stateSlots[Media::GpuContext::BlendSlot], nullptr);
 }
 
 // CPU reference of the blend modes (premultiplied source s over destination d with opacity a).

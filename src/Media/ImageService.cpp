@@ -1,0 +1,120 @@
+#include "Media/ImageService.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+
+#include "Media/GpuError.h"
+#include "Media/ImageBuffer.h"
+#include "System/Exception.h"
+
+namespace Media {
+
+namespace {
+constexpr std::int32_t missingFile = std::int32_t(0x80070002u);
+constexpr std::int32_t componentNotFound = std::int32_t(0x88982F50u); // no decoder for the file
+constexpr std::int32_t badImage = std::int32_t(0x88982F60u);          // the data cannot be decoded
+
+QString qpath(const std::wstring& p) { return QString::fromStdWString(p); }
+
+// Opens the reader and checks the header: a missing file, an unknown format and a size beyond the
+// limits are errors before anything is decoded.
+void openChecked(QImageReader& reader, const std::wstring& path, const char* place)
+{
+  reader.setFileName(qpath(path));
+  reader.setAutoTransform(false);
+  // Qt's own guard against giant decodes, in megabytes of decoded image.
+  reader.setAllocationLimit(int((ImageService::maxPixels * 4) >> 20));
+  if (!QFile::exists(qpath(path)))
+    throw System::makeHresultException("factory->CreateDecoderFromFilename", place, missingFile);
+  if (!reader.canRead())
+    throw System::makeHresultException("factory->CreateDecoderFromFilename", place, componentNotFound);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() <= 0 || size.height() <= 0) {
+    const std::string note = reader.errorString().toStdString() + " : " + qpath(path).toStdString();
+    throw System::makeException(place, "image file can not be decoded.", note);
+  }
+  const std::int64_t w = size.width(), h = size.height();
+  if (w > ImageService::maxSide || h > ImageService::maxSide || w * h > ImageService::maxPixels) {
+    const std::string note = std::to_string(w) + " x " + std::to_string(h) + " : " + qpath(path).toStdString();
+    throw System::makeException(place, "image size too large.", note);
+  }
+}
+} // namespace
+
+std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::wstring& path)
+{
+  constexpr const char* place = "Media::ImageService::loadFromFile";
+  QImageReader reader;
+  openChecked(reader, path, place);
+  QImage frame;
+  if (!reader.read(&frame) || frame.isNull()) {
+    const std::string note = reader.errorString().toStdString() + " : " + qpath(path).toStdString();
+    throw System::makeException(place, "image file can not be decoded.", note);
+  }
+  const QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
+  if (rgba.isNull())
+    throw System::makeException(place, "IWICFormatConverter can not convert.");
+  auto image = std::make_shared<ImageBuffer>(28);
+  image->allocate(std::uint32_t(rgba.width()), std::uint32_t(rgba.height()));
+  for (int y = 0; y < rgba.height(); ++y)
+    std::memcpy(image->row(std::uint32_t(y)), rgba.constScanLine(y), std::size_t(rgba.width()) * 4);
+  return image;
+}
+
+bool ImageService::canLoadFile(const std::wstring& path, std::uint32_t& format, std::uint32_t& width, std::uint32_t& height)
+{
+  QImageReader reader;
+  openChecked(reader, path, "Media::ImageService::canLoadFile");
+  format = 28;
+  width = std::uint32_t(reader.size().width());
+  height = std::uint32_t(reader.size().height());
+  return true;
+}
+
+void ImageService::saveToFile(const std::wstring& path, const void* pixels, std::uint32_t width, std::uint32_t height,
+                              std::uint32_t pitch, std::uint32_t pixelFormat, const std::string& container,
+                              const std::vector<std::string>& optionNames, const std::vector<float>& optionValues)
+{
+  constexpr const char* place = "Media::ImageService::saveToFile";
+  QImage::Format qformat;
+  switch (pixelFormat) {
+  case 28: qformat = QImage::Format_RGBA8888; break;
+  case 87: qformat = QImage::Format_ARGB32; break; // B, G, R, A in memory
+  case 88: qformat = QImage::Format_RGB32; break;  // B, G, R, X
+  default: throw System::makeException(place, "IWICFormatConverter can not convert.");
+  }
+  const QImage source(static_cast<const uchar*>(pixels), int(width), int(height), int(pitch), qformat);
+  QSaveFile file(qpath(path));
+  if (!file.open(QIODevice::WriteOnly))
+    throw System::makeHresultException("stream->InitializeFromFilename", place, std::int32_t(0x80070000u | unsigned(errno ? errno : EACCES)));
+  QImageWriter writer(&file, QByteArray::fromStdString(container).toLower());
+  if (!writer.canWrite()) {
+    file.cancelWriting();
+    throw System::makeHresultException("factory->CreateEncoder", place, componentNotFound);
+  }
+  for (std::size_t i = 0; i < optionNames.size() && i < optionValues.size(); ++i)
+    if (optionNames[i] == "ImageQuality")
+      writer.setQuality(int(optionValues[i] * 100.0f + 0.5f));
+  // JPEG and BMP keep no alpha; the others keep the straight pixels.
+  const bool opaque = container == "JPEG" || container == "BMP" || pixelFormat == 88;
+  const QImage out = source.convertToFormat(opaque ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
+  if (!writer.write(out)) {
+    file.cancelWriting();
+    throw System::makeHresultException("frame->WriteSource", place, badImage);
+  }
+  if (!file.commit())
+    throw System::makeHresultException("encoder->Commit", place, std::int32_t(0x80070000u | unsigned(errno ? errno : EIO)));
+}
+
+void ImageService::saveToJpegFile(const ImageBuffer& image, const std::wstring& path, int quality)
+{
+  saveToFile(path, image.data(), image.width(), image.height(), image.pitch(), 88, "JPEG", {"ImageQuality"},
+             {float(quality) / 100.0f});
+}
+
+} // namespace Media

@@ -1,0 +1,184 @@
+// Shaders compiled from HLSL at run time: draw-function choice, input layouts, errors, and the
+// pipeline states that a pass relies on.
+#include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
+
+#include "GpuTestSupport.h"
+#include "Media/ConstantBufferCommon.h"
+#include "Media/ImageBuffer.h"
+#include "Media/VertexList.h"
+#include "Media/PixelShader.h"
+#include "Media/RenderBuffer.h"
+#include "Media/ShaderBufferInstance.h"
+#include "Media/VertexShader.h"
+#include "Resource/SharedResourceSet.h"
+#include "TestSupport.h"
+
+TEST(ShaderCompile, DrawFunctionFollowsTheInputSignature)
+{
+  GpuTest::service();
+  struct Case { const char* source; Media::PixelShader::DrawKind kind; };
+  const Case cases[] = {
+    {"float4 main(float4 p : SV_Position) : SV_Target { return float4(0.25, 0.5, 0.75, 1); }", Media::PixelShader::DrawKind::Position},
+    {"float4 main(float4 p : SV_POSITION) : SV_Target { return float4(0.25, 0.5, 0.75, 1); }", Media::PixelShader::DrawKind::None},
+    {"Texture2D t : register(t0); SamplerState s : register(s0);\n"
+     "float4 main(float4 p : SV_Position, float2 uv : TEXCOORD0) : SV_Target { return t.Sample(s, uv); }",
+     Media::PixelShader::DrawKind::Textured},
+    {"float4 main(float4 p : SV_Position, float4 c : COLOR0) : SV_Target { return c; }", Media::PixelShader::DrawKind::None},
+  };
+  for (const Case& c : cases) {
+    Media::PixelShader shader;
+    shader.loadFromSource("script.hlsl", c.source, "main");
+    EXPECT_EQ(shader.drawKind(), c.kind) << c.source;
+  }
+  // A pass with the position draw function writes every pixel, blending off.
+  Media::PixelShader fill;
+  fill.loadFromSource("fill.hlsl", cases[0].source, "main");
+  auto target = GpuTest::makeBuffer(2, 2, std::vector<GpuTest::Pixel>(4, {1, 1, 1, 1}));
+  fill.drawConstant(*target, nullptr, nullptr);
+  EXPECT_FLOAT_EQ(GpuTest::readPixels(*target)[3][1], 0.5f);
+  // A shader that draws nothing leaves the target.
+  Media::PixelShader none;
+  none.loadFromSource("none.hlsl", cases[1].source, "main");
+  auto kept = GpuTest::makeBuffer(1, 1, {{1, 1, 1, 1}});
+  none.drawConstant(*kept, nullptr, nullptr);
+  EXPECT_FLOAT_EQ(GpuTest::readPixels(*kept)[0][0], 1.0f);
+}
+
+TEST(ShaderCompile, VertexLayoutFromTheSignature)
+{
+  GpuTest::service();
+  Media::VertexShader vs;
+  vs.loadFromSource("vs.hlsl",
+                    "struct O { float4 p : SV_Position; float2 uv : TEXCOORD0; float a : TEXCOORD1; };\n"
+                    "O main(float4 p : POSITION, float2 uv : TEXUV, float a : COLOR) { O o; o.p = p; o.uv = uv; o.a = a; return o; }",
+                    "main");
+  const auto& layout = vs.inputLayout();
+  ASSERT_EQ(layout.size(), 3u);
+  EXPECT_EQ(layout[0].semantic, "POSITION");
+  EXPECT_EQ(layout[0].components, 3u);
+  EXPECT_EQ(layout[0].offset, 0u);
+  EXPECT_EQ(layout[1].components, 2u);
+  EXPECT_EQ(layout[1].offset, 12u);
+  EXPECT_EQ(layout[2].components, 1u);
+  EXPECT_EQ(layout[2].offset, 20u);
+  EXPECT_THROW(vs.loadFromSource("m.hlsl", "float4 main(float4x4 m : MATRIX) : SV_Position { return m[0]; }", "main"), std::runtime_error);
+}
+
+TEST(ShaderCompile, ErrorsCarryTheCompilerMessagesAndIncludesResolveBesideTheSource)
+{
+  GpuTest::service();
+  Media::PixelShader shader;
+  try {
+    shader.loadFromSource("broken.hlsl", "float4 main(float4 p : SV_Position) : SV_Target { return undefinedThing; }", "main");
+    ADD_FAILURE() << "compiled";
+  } catch (const std::runtime_error& e) {
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind("D3DCompile() failed", 0), 0u) << text;
+    EXPECT_NE(text.find("undefinedThing"), std::string::npos) << text;
+  }
+  TestSupport::TempDir dir;
+  TestSupport::writeFile(dir / "colour.hlsli", "float4 colour() { return float4(0, 1, 0, 1); }\n");
+  shader.loadFromSource((dir / "main.hlsl").string(), "#include \"colour.hlsli\"\nfloat4 main(float4 p : SV_Position) : SV_Target { return colour(); }", "main");
+  auto target = Media::ResourceBuffer::create(1, 1, 10);
+  shader.drawConstant(*target, nullptr, nullptr);
+  EXPECT_FLOAT_EQ(GpuTest::readPixels(*target)[0][1], 1.0f);
+}
+
+TEST(PipelineStates, BackFaceCullingKeepsClockwiseTrianglesOnScreen)
+{
+  GpuTest::service();
+  auto& set = Resource::SharedResourceSet::Get();
+  Shader::ObjectConstants k{};
+  for (int i = 0; i < 4; ++i)
+    k.projection[i][i] = 1;
+  k.alpha = 1;
+  set.shaders().objectConstants.update(&k);
+  // Clip space y is up: (-1,1) top-left, (1,1) top-right, (-1,-1) bottom-left: clockwise on screen.
+  const Media::XYZ_COL clockwise[3] = {{-1, 1, 0.5f, 1, 0, 0, 1}, {1, 1, 0.5f, 1, 0, 0, 1}, {-1, -1, 0.5f, 1, 0, 0, 1}};
+  const Media::XYZ_COL counter[3] = {clockwise[0], clockwise[2], clockwise[1]};
+  for (int pass = 0; pass < 2; ++pass) {
+    auto target = Media::ResourceBuffer::create(4, 4, 10);
+    const float clear[4] = {0, 0, 0, 0};
+    target->clear(clear);
+    GpuTest::service().setResourceBufferTarget(*target);
+    set.shaders().objectConstants.bind(0);
+    set.blends().get(4)->bind();
+    set.rasterizers().get(1)->bind();
+    Media::bindColoredShader();
+    GpuTest::service().drawTriangle(pass == 0 ? clockwise : counter);
+    GpuTest::service().unbindRenderTargets();
+    const auto px = GpuTest::readPixels(*target);
+    EXPECT_FLOAT_EQ(px[0][0], pass == 0 ? 1.0f : 0.0f) << "top-left pixel, pass " << pass;
+    EXPECT_FLOAT_EQ(px[15][0], 0.0f);
+  }
+  set.rasterizers().get(0)->bind();
+}
+
+TEST(PipelineStates, PixelComputeShadersAndSnapshots)
+{
+  GpuTest::service();
+  auto& list = Resource::SharedResourceSet::Get().shaders();
+  auto image = GpuTest::makeBuffer(2, 1, {{0.5f, 0.5f, 0.5f, 1}, {0, 0, 0, 0}});
+  struct PutPixel { float color[4]; std::int32_t pos[2]; std::int32_t blend; float pad; } put{{0.2f, 0, 0, 0.5f}, {0, 0}, 0, 0};
+  Media::ConstantBufferCommon cb;
+  Media::ConstantBufferCommon::create(cb, &put, sizeof put);
+  cb.bind(0);
+  GpuTest::service().setComputeUav(0, *image);
+  list.putPixel.dispatch(1, 1, 1);
+  put.pos[0] = 5; // outside: nothing happens
+  cb.update(&put);
+  list.putPixel.dispatch(1, 1, 1);
+  const auto px = GpuTest::readPixels(*image);
+  EXPECT_NEAR(px[0][0], 0.5f * 0.5f + 0.2f, 0.002f);
+  EXPECT_NEAR(px[0][3], 1.0f * 0.5f + 0.5f, 0.002f);
+  EXPECT_FLOAT_EQ(px[1][3], 0.0f);
+
+  Media::ShaderResourceBuffer instance(*image);
+  const std::uint32_t first = instance.snapshot();
+  const std::uint32_t second = instance.snapshot();
+  EXPECT_NE(first, 0u);
+  EXPECT_FALSE(glIsTexture(first) && first != second) << "the first snapshot is released";
+  EXPECT_EQ(instance.width(), 2u);
+
+  Media::RenderBuffer frame(10);
+  frame.createTexture2D(4, 4);
+  frame.shadowMaps().resize(1);
+  Media::ResourceBuffer& shadow = frame.getShadowBuffer(0);
+  EXPECT_EQ(&shadow, &frame.getShadowBuffer(0));
+  EXPECT_EQ(shadow.width(), 64u);
+  EXPECT_FLOAT_EQ(GpuTest::readPixels(shadow)[5][1], 1.0f);
+  EXPECT_THROW(frame.getShadowBuffer(1), std::out_of_range);
+  EXPECT_FLOAT_EQ(GpuTest::readPixels(frame.getNormalBuffer())[0][3], -1.0f);
+}
+
+TEST(ResourceBuffer, SizesAndCopyErrors)
+{
+  GpuTest::service();
+  Media::ResourceBuffer big(20000, 2);
+  EXPECT_EQ(big.width(), 16384u);
+  Media::ResourceBuffer empty(0, 0);
+  EXPECT_EQ(empty.texture(), 0u);
+  const std::uint8_t px[4] = {1, 2, 3, 4};
+  EXPECT_THROW(big.copyFromRGBA(28, px, 1, 1), std::runtime_error);
+  EXPECT_THROW(empty.copyFromRGBA(10, px, 1, 1), std::runtime_error);
+  empty.copyFromRGBA(87, px, 1, 1);
+  EXPECT_EQ(empty.format(), 87u);
+  auto rgba = GpuTest::readPixels(empty); // BGRA bytes 1, 2, 3, 4 read as R = 3
+  EXPECT_NEAR(rgba[0][0], 3.0f / 255, 1e-3);
+
+  Media::RenderBuffer rgbaFrame(28);
+  rgbaFrame.createTexture2D(1, 1);
+  Resource::SharedResourceSet::Get().shaders().copy.drawViewToRenderBuffer(rgbaFrame, empty.getShaderResourceView(), nullptr);
+  std::uint8_t out[4] = {};
+  rgbaFrame.copyToRGBA(out);
+  EXPECT_EQ(out[0], 3);
+  Media::RenderBuffer floatFrame(10);
+  floatFrame.createTexture2D(1, 1);
+  EXPECT_THROW(floatFrame.copyToRGBA(out), std::runtime_error);
+  Media::FrameCaptureHolder holder;
+  Media::captureFrameImage(holder, rgbaFrame);
+  ASSERT_TRUE(holder.image);
+  EXPECT_EQ(holder.image->data()[3], 4);
+}
