@@ -35,7 +35,11 @@ bool WorkerThread::pushTask(int key, std::function<void()> task)
     std::lock_guard<std::mutex> lock(mutex_);
     if (running_) {
       queue_.push_back({key, std::move(task)});
-      wake_.set();
+      // The thread resets the wake event only after seeing an empty queue under this lock, so
+      // a queue that was not empty needs no new signal.
+      if (queue_.size() == 1) {
+        wake_.set();
+      }
       return true;
     }
   }
