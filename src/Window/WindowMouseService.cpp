@@ -1,6 +1,7 @@
 #include "Window/WindowMouseService.h"
 
 #include <QGuiApplication>
+#include <QCursor>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyleHints>
@@ -87,6 +88,7 @@ WindowMouseService::WindowMouseService()
                         std::chrono::steady_clock::now().time_since_epoch()).count());
   };
   isKeyDown = [this](int vk) { return keyState(vk); };
+  canWarpCursor = QGuiApplication::platformName() == "xcb";
   hideToolTipTracking = [] { ToolTips::hideTracking(); };
   hideToolTip = [] { ToolTips::hide(); };
 }
@@ -216,6 +218,8 @@ void WindowMouseService::captureMouse(int x, int y, MouseCursor cursor)
     return;
   }
   requestedCursor = cursor;
+  if (cursor == MouseCursor::Hidden)
+    savedCursorPos = QCursor::pos();
 }
 
 void WindowMouseService::releaseMouse()
@@ -451,6 +455,15 @@ bool WindowMouseService::mouseMove(WindowHandle window, const Message& msg)
   if (!haveLastMove || !msg.samePosition(lastMove)) {
     if (hideToolTipTracking)
       hideToolTipTracking();
+  }
+  if (armed && requestedCursor == MouseCursor::Hidden && dragging && canWarpCursor) {
+    // only the horizontal movement is kept; the pointer goes back where the drag hid it
+    const QPoint now = QCursor::pos();
+    if (now != savedCursorPos) {
+      originX += savedCursorPos.x() - now.x();
+      QCursor::setPos(savedCursorPos);
+      return true;
+    }
   }
   if (!armed || requestedCursor != MouseCursor::Hidden) {
     if (haveLastMove && msg.samePosition(lastMove))

@@ -4,6 +4,7 @@
 // priority, press capture with drag detection, double clicks, hover, wheel routing, held keys,
 // colour picking and the cursor.
 #include <cstdint>
+#include <QPoint>
 #include <functional>
 #include <vector>
 
@@ -73,6 +74,10 @@ public:
   std::function<void()> hideToolTipTracking;
   std::function<void()> hideToolTip;
   bool altLeftClickToRightClick = false;
+  // Hidden-cursor drags put the pointer back after each move where the platform can move it
+  // (X11); elsewhere the drag follows the pointer plainly.
+  bool canWarpCursor = false;
+  QPoint savedCursorPos;
 
   const std::vector<WindowMouse*>& registry() const { return registry_; }
 

@@ -62,3 +62,67 @@ TEST(Control, RemovingAChildKeepsTheOrderOfTheOthers)
   EXPECT_EQ(c.children[0], &a);
   EXPECT_EQ(c.children[1], &d);
 }
+
+namespace {
+
+class Picker : public Box {
+public:
+  using Box::Box;
+  void procPickColor(const unsigned char* rgb) override
+  {
+    got = true;
+    hadColour = rgb != nullptr;
+  }
+  void procKeyRelease() override { ++released; }
+  bool got = false, hadColour = false;
+  int released = 0;
+};
+
+} // namespace
+
+TEST(Control, ColourPickEndsOnPressAndKeyHoldEndsOnKeyUp)
+{
+  Services s(800, 600);
+  Panel* panel = s.add(L"p", "Window.p", {0, 0, 1, 1, 4, true});
+  s.layout();
+  Window::ControlContainer c(panel, 0, 0, 100, &panel->clientRect, &panel->clientRect);
+  Picker p(&c, 0, 0, 50, 50);
+  c.layout();
+  s.mouse->startPickColor(&p);
+  EXPECT_EQ(s.mouse->appliedCursor, Window::MouseCursor::Cursor130);
+  move(s.main(), 300, 300);
+  press(s.main(), 300, 300); // outside the picker: the screen pixel is picked
+  release(s.main(), 300, 300);
+  EXPECT_TRUE(p.got);
+  EXPECT_TRUE(p.hadColour);
+  EXPECT_EQ(s.mouse->pickObject, nullptr);
+  p.got = false;
+  s.mouse->startPickColor(&p);
+  key(s.main(), Qt::Key_A); // a key cancels it
+  EXPECT_TRUE(p.got);
+  EXPECT_FALSE(p.hadColour);
+  // a held key is released with its key, a focus-bound hold when the focus goes
+  EXPECT_TRUE(s.mouse->holdKey(&p, 'B'));
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier);
+  QCoreApplication::sendEvent(s.main(), &down);
+  EXPECT_EQ(p.released, 0);
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_B, Qt::NoModifier);
+  QCoreApplication::sendEvent(s.main(), &up);
+  EXPECT_EQ(p.released, 1);
+  p.setFocus(true);
+  s.mouse->holdKey(&p, 0x10000);
+  p.setFocus(false);
+  EXPECT_EQ(p.released, 2);
+}
+
+TEST(Control, TheWindowShowsItsBackBufferBelowTheMenuBar)
+{
+  Services s(400, 300);
+  s.add(L"p", "Window.p", {0, 0, 1, 1, 4, true}, Qt::blue);
+  s.layout();
+  const QImage shot = s.main()->grab().toImage();
+  const int top = s.main()->clientTop();
+  EXPECT_GT(top, 0);
+  EXPECT_EQ(shot.pixelColor(100, top + 100), QColor(Qt::blue));
+  EXPECT_NE(shot.pixelColor(100, top / 2), QColor(Qt::blue));
+}

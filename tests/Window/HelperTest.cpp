@@ -13,6 +13,7 @@
 #include "Event/EventCommandType.h"
 #include "Event/EventService.h"
 #include "Window/ListBox.h"
+#include "Window/Subclass.h"
 #include "Window/PopupMenu.h"
 #include "Window/ToolTips.h"
 #include "Window/WindowFooter.h"
@@ -212,4 +213,26 @@ TEST(WindowService, LayoutCommandFromAnotherThreadGoesThroughTheEventService)
     EXPECT_GT(p->paints, paints);
   }
   Event::EventService::release();
+}
+
+TEST(Subclass, HandlerSeesEventsFirstUntilRemoved)
+{
+  auto field = std::make_unique<QWidget>();
+  Window::Subclass sub;
+  int keys = 0;
+  bool destroyed = false;
+  sub.registerProc(field.get(), [&](QWidget*, QEvent* e) {
+    if (e->type() == QEvent::Destroy)
+      destroyed = true;
+    if (e->type() == QEvent::KeyPress) {
+      ++keys;
+      return true;
+    }
+    return false;
+  });
+  key(field.get(), Qt::Key_A);
+  EXPECT_EQ(keys, 1);
+  field.reset();
+  EXPECT_EQ(sub.widget(), nullptr);
+  (void)destroyed;
 }
