@@ -408,6 +408,8 @@ bool Project::loadProjectFile(const std::wstring& path)
   checkDocumentText(path);
   System::IniFile ini;
   ini.loadFile(path);
+  if (ini.hasLoadError())
+    throw System::makeException("Edit::Project::loadProjectFile", "failed to open file.", path);
 
   Project loaded;
   SectionRef project = ini.findSection("project");
@@ -466,6 +468,8 @@ bool Project::loadSceneFile(const std::wstring& path, Scene& scene)
   checkDocumentText(path);
   System::IniFile ini;
   ini.loadFile(path);
+  if (ini.hasLoadError())
+    throw System::makeException("Edit::Project::loadSceneFile", "failed to open file.", path);
   SectionRef section = ini.findSection("scene");
   if (!section.exists())
     throw System::makeException("Edit::Project::loadSceneFile", "scene section not found.");

@@ -4,20 +4,25 @@
 #include <memory>
 #include <shared_mutex>
 
-#include "Event/EventInstance.h"
+namespace Event {
+class EventService;
+}
 
 namespace Edit {
 
 class EditService;
 class Scene;
 
-class ReadSection : public Event::EventInstance {
+// It registers no listeners, so unlike an update section it does not remove any when it ends:
+// the listener lists belong to the UI thread and a reader runs on other threads.
+class ReadSection {
 public:
   explicit ReadSection(EditService& service);
   ~ReadSection();
   ReadSection(const ReadSection&) = delete;
   ReadSection& operator=(const ReadSection&) = delete;
 
+  Event::EventService* eventService;
   std::shared_ptr<Scene> scene;
 
 private:

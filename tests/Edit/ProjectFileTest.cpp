@@ -229,3 +229,21 @@ TEST(ProjectFile, AFailedSaveLeavesTheOldFileWhole)
   EXPECT_EQ(readFile(path), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
+
+TEST(ProjectFile, AnUnreadableFileIsAnErrorAndAMissingOneReadsEmpty)
+{
+  TestSupport::TempDir dir;
+  std::filesystem::create_directory(dir / "folder.tvp2");
+  Project project;
+  project.getOrCreateScene(0);
+  try {
+    project.loadProjectFile(wide(dir / "folder.tvp2"));
+    ADD_FAILURE();
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("failed to open file."), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(project.scenes.size(), 1u);
+
+  EXPECT_TRUE(project.loadProjectFile(wide(dir / "missing.tvp2")));
+  EXPECT_TRUE(project.scenes.empty());
+}
