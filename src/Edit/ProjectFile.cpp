@@ -1,5 +1,6 @@
 // Project and scene files: ini-form UTF-8 text, written line by line in a fixed order and read
 // back through the ini model.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -28,6 +29,10 @@ namespace Edit {
 namespace {
 
 using Save = System::IniFile::Save;
+
+// The largest frame side and audio rate the scene settings accept.
+constexpr int kMaxImageSize = 16384;
+constexpr int kMaxAudioRate = 3072000;
 using SectionRef = System::IniFile::SectionRef;
 
 std::string formatFloat(float value)
@@ -64,6 +69,23 @@ int readLayerNumber(const System::IniFile::VALUE& value, const char* place)
   if (layer < 0 || layer >= LayerObjectManager::kLayerLimit)
     throw System::makeException(place, "layer number out of range.", value.getPlaceText());
   return layer;
+}
+
+// A size or rate read from a file, checked before anything is sized or divided by it.
+int readInRange(const System::IniFile::VALUE& value, int minimum, int maximum)
+{
+  const int number = value.toInt();
+  if (number < minimum || number > maximum)
+    throw System::makeException("Edit::Scene::loadIniSection", "ini file parameter out of range.",
+                                value.getPlaceText());
+  return number;
+}
+
+int readInRange(const System::IniFile::VALUE& value, int defaultValue, int minimum, int maximum)
+{
+  if (value.text.empty())
+    return defaultValue;
+  return readInRange(value, minimum, maximum);
 }
 
 // The ini model merges a repeated section header into the first; in a document that can only
@@ -241,13 +263,13 @@ void Scene::loadIniSection(const SectionRef& section)
   name = section.findValue("name").toString(L"");
   if (name.empty())
     name = makeDefaultName(id);
-  width = section.getValue("video.width").toInt();
-  height = section.getValue("video.height").toInt();
-  videoRate = section.getValue("video.rate").toInt();
-  videoScale = section.getValue("video.scale").toInt();
+  width = readInRange(section.getValue("video.width"), 1, kMaxImageSize);
+  height = readInRange(section.getValue("video.height"), 1, kMaxImageSize);
+  videoRate = readInRange(section.getValue("video.rate"), 1, INT_MAX);
+  videoScale = readInRange(section.getValue("video.scale"), 1, INT_MAX);
   const auto colour = section.findValue("video.background").toRGBA(System::IniFile::RGBA{0, 0, 0, 0});
   background = {colour.r, colour.g, colour.b, colour.a};
-  audioRate = section.findValue("audio.rate").toInt(48000);
+  audioRate = readInRange(section.findValue("audio.rate"), 48000, 1, kMaxAudioRate);
   cursorFrame = section.findValue("cursor.frame").toInt(0);
   cursorLayer = section.findValue("cursor.layer").toInt(0);
   displayFrame = section.findValue("display.frame").toInt(0);

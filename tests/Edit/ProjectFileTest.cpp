@@ -159,6 +159,12 @@ TEST(ProjectFile, BadInputIsRefusedAndChangesNothing)
        "bad.tvp2(line 42) section=scene.1 key=video.rate"},
       {"garbage colour", replace("video.background=ff8000", "video.background=orange"),
        "ini file parameter invalid format(RGB).", "key=video.background"},
+      {"zero scale", replace("video.scale=1001", "video.scale=0"), "ini file parameter out of range.",
+       "key=video.scale"},
+      {"huge width", replace("video.width=1280", "video.width=2000000"), "ini file parameter out of range.",
+       "bad.tvp2(line 8) section=scene.0 key=video.width"},
+      {"negative audio rate", replace("audio.rate=44100", "audio.rate=-8"), "ini file parameter out of range.",
+       "key=audio.rate"},
       {"negative layer", replace("layer=3\r\n", "layer=-1\r\n"), "layer number out of range.", "bad.tvp2(line 35) section=layer.1 key=layer"},
       {"huge layer", replace("layer=3\r\n", "layer=2000000000\r\n"), "layer number out of range.", "bad.tvp2(line 35) section=layer.1 key=layer"},
   };

@@ -201,3 +201,24 @@ TEST_F(Listeners, AListenerMayOpenItsOwnSection)
   }
   EXPECT_EQ(inner, 1);
 }
+
+TEST(UpdateSection, WaitsWhileAReaderHoldsTheDocument)
+{
+  Undo::UndoService undo;
+  EditService service(&undo, nullptr);
+  std::atomic<bool> reading{false};
+  std::atomic<bool> readerDone{false};
+  std::thread reader([&] {
+    ReadSection read(service);
+    reading = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    readerDone = true;
+  });
+  while (!reading)
+    std::this_thread::yield();
+  {
+    UpdateSection section(service);
+    EXPECT_TRUE(readerDone.load());
+  }
+  reader.join();
+}
