@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <thread>
 
 #include "LogCapture.h"
 #include "Platform/SignalGuard.h"
@@ -100,6 +101,16 @@ TEST(Exception, FaultGuardTurnsASignalIntoTheStructuredRecord)
   EXPECT_THROW(Platform::runGuarded([] { throw std::logic_error("x"); }, info), std::logic_error);
   EXPECT_FALSE(Platform::runGuarded([] { raise(SIGFPE); }, info));
   EXPECT_EQ(info.code & 0xFFFFFF00u, 0xC0000000u);
+
+  // Every thread has its own guard, nested guards unwind to the inner one.
+  bool innerCaught = false, outerReturned = false;
+  std::thread t([&] {
+    System::StructuredExceptionInfo a, b;
+    outerReturned = Platform::runGuarded([&] { innerCaught = !Platform::runGuarded(faultNull, b); }, a);
+  });
+  t.join();
+  EXPECT_TRUE(innerCaught);
+  EXPECT_TRUE(outerReturned);
 
   System::StructuredExceptionInfo outside;
   System::filterStructuredException(reinterpret_cast<void*>(0x10), 0xC0000005u, outside);
