@@ -205,9 +205,30 @@ TEST(ProjectFile, SceneFileErrors)
   }
   writeFile(dir / "y.scene", crlf({"[scene]", "name=half", "video.width=1", "video.height=1", "video.rate=1",
                                     "video.scale=1", "[layer.0]", "layer=-4"}));
-  EXPECT_THROW(project.loadSceneFile(wide(dir / "y.scene"), *scene), std::exception);
-  EXPECT_EQ(scene->name, L"Scene1");
-  EXPECT_EQ(scene->width, 1920);
+  const std::string head = crlf({"[scene]", "name=half", "video.width=1", "video.height=1", "video.rate=1",
+                                 "video.scale=1"});
+  struct Case {
+    const char* file;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"y.scene", head + crlf({"[layer.0]", "layer=-4"}), "layer number out of range."},
+      {"z.scene", head + crlf({"[scene]", "name=again"}), "duplicate section."},
+      {"w.scene", head + "[layer.0]\r\nlay", "file truncated."},
+      {"v.scene", crlf({"[scene]", "video.width=1", "video.height=1", "video.rate=1"}), "key=video.scale"},
+  };
+  for (const auto& c : cases) {
+    writeFile(dir / c.file, c.text);
+    try {
+      project.loadSceneFile(wide(dir / c.file), *scene);
+      ADD_FAILURE() << c.file;
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(scene->name, L"Scene1") << c.file;
+    EXPECT_EQ(scene->width, 1920) << c.file;
+    EXPECT_EQ(readFile(dir / c.file), c.text) << c.file;
+  }
 }
 
 TEST(ProjectFile, AFailedSaveLeavesTheOldFileWhole)
