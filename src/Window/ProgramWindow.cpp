@@ -165,6 +165,8 @@ bool ProgramWindow::event(QEvent* e)
     Message m;
     m.id = WM_ACTIVATE;
     m.delta = e->type() == QEvent::WindowActivate ? 1 : 0;
+    if (!m.delta)
+      activationClickSeen_ = false;
     send(m);
   } else if (e->type() == QEvent::WindowStateChange) {
     windowPosChanged();
@@ -220,7 +222,10 @@ void ProgramWindow::press(QMouseEvent* e)
   const Message m = mouseMessage(id, e, clientTop());
   // first click into an inactive window: it activates; it is eaten when it lands on the object
   // of the previous left press
-  if (!isActiveWindow()) {
+  // (one click per time the window was inactive: where activation is slow or absent, as on a
+  // bare X server, later clicks are delivered)
+  if (!isActiveWindow() && !activationClickSeen_) {
+    activationClickSeen_ = true;
     activateWindow();
     if (auto* mouse = WindowMouseService::instance()) {
       WindowMouse* hit = mouse->hitTest(this, m.x, m.y);

@@ -86,6 +86,7 @@ private:
   DropRecord drop_;
   bool destroyed_ = false;
   bool composing_ = false;
+  bool activationClickSeen_ = false;
 };
 
 } // namespace Window

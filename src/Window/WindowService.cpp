@@ -162,9 +162,8 @@ void WindowService::addWaitHandle(int fd, std::function<void()> callback)
     auto it = waitHandles_.find(fd);
     if (it == waitHandles_.end())
       return;
-    // the handles are auto-reset: the wait consumes the signal
-    uint64_t count = 0;
-    [[maybe_unused]] ssize_t n = ::read(fd, &count, sizeof count);
+    // the owner resets its handle (a timer acknowledges its expirations); a handle left
+    // signalled keeps calling, as a signalled event satisfies every wait
     // copied, so the callback may add or remove handles (also its own)
     std::function<void()> callback = it->second.callback;
     callback();

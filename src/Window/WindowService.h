@@ -39,8 +39,8 @@ public:
 
   // Runs the loop until the main window is gone (or quit is asked).
   int processMessage();
-  // Callbacks of descriptors registered by other services run inside the loop when the
-  // descriptor becomes readable; the first callback of a descriptor stays.
+  // Callbacks of handles registered by other services (Sync::Timer::getHandle, an event's
+  // descriptor) run inside the loop while the handle is readable; the first callback stays.
   void addWaitHandle(int fd, std::function<void()> callback);
   void removeWaitHandle(int fd);
   bool hasWaitHandle(int fd) const { return waitHandles_.count(fd) != 0; }

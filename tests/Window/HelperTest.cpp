@@ -12,6 +12,7 @@
 #include "WindowTestSupport.h"
 #include "Event/EventCommandType.h"
 #include "Event/EventService.h"
+#include "Sync/Timer.h"
 #include "Window/ListBox.h"
 #include "Window/Subclass.h"
 #include "Window/PopupMenu.h"
@@ -95,6 +96,8 @@ TEST(WindowService, WaitHandlesRunInTheLoopFirstCallbackStays)
   const int fd = eventfd(0, EFD_NONBLOCK);
   int first = 0, second = 0;
   s.service->addWaitHandle(fd, [&] {
+    uint64_t n = 0;
+    [[maybe_unused]] ssize_t r = read(fd, &n, sizeof n); // the owner resets its handle
     ++first;
     s.service->removeWaitHandle(fd); // removing itself from its own callback is safe
   });
@@ -235,4 +238,17 @@ TEST(Subclass, HandlerSeesEventsFirstUntilRemoved)
   field.reset();
   EXPECT_EQ(sub.widget(), nullptr);
   (void)destroyed;
+}
+
+TEST(WindowService, TimerHandleTicksInTheLoop)
+{
+  Services s;
+  Sync::Timer timer;
+  int ticks = 0;
+  s.service->addWaitHandle(timer.getHandle(), [&] { ticks += int(timer.acknowledge()) > 0 ? 1 : 0; });
+  timer.setInterval(10);
+  waitMs(80);
+  timer.clear();
+  s.service->removeWaitHandle(timer.getHandle());
+  EXPECT_GE(ticks, 2);
 }

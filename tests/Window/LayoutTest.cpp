@@ -281,3 +281,44 @@ TEST(Footer, ProgressBarTextsAndCursor)
       gapClear = gapClear && s.pixel(x, yy) != text;
   EXPECT_TRUE(gapClear);
 }
+
+TEST(Layout, DraggingTheVisibleTabReordersTheGroup)
+{
+  Services s(800, 600);
+  Defaults d(s);
+  Panel* third = s.add(L"三", "Window.third", {0.8f, 0.7f, 1, 1, 1, true});
+  s.layout();
+  for (Panel* p : {d.objects, d.setting, third})
+    s.service->setGrouping(p, true);
+  ASSERT_FALSE(third->isHidden());
+  auto* tab = static_cast<Window::WindowGroupTab::Control*>(third->tabHeader->children.front());
+  tab->procPaint();
+  ASSERT_EQ(tab->tabs.size(), 3u);
+  ASSERT_EQ(tab->tabs.back(), third);
+  const Window::Rect h = tab->visible;
+  press(s.main(), h.x + h.width - 3, h.y + 2); // the visible member's own tab: a tab drag
+  EXPECT_TRUE(s.mouse->armed);
+  move(s.main(), h.x + h.width / 2, h.y + 2, Qt::LeftButton);
+  move(s.main(), h.x + 3, h.y + 2, Qt::LeftButton);
+  release(s.main(), h.x + 3, h.y + 2);
+  tab->procPaint();
+  EXPECT_EQ(tab->tabs.front(), third);
+  std::vector<int> keys;
+  for (auto* c : tab->tabs)
+    keys.push_back(c->group);
+  EXPECT_EQ(keys, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(Layout, GroupedPanelMovedToAnotherAreaLeavesItsGroupVisible)
+{
+  Services s(800, 600);
+  Defaults d(s);
+  s.service->setGrouping(d.objects, true);
+  s.service->setGrouping(d.setting, true);
+  ASSERT_FALSE(d.setting->isHidden());
+  d.setting->setArea(0);
+  EXPECT_FALSE(d.objects->isHidden()); // the group stays visible in the old area
+  EXPECT_EQ(d.setting->area, 0);
+  EXPECT_FALSE(d.setting->isHidden());
+  EXPECT_LT(d.setting->clientRect.x, d.objects->clientRect.x);
+}
