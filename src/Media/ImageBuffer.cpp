@@ -26,8 +26,6 @@ constexpr std::uint32_t fourcc(char a, char b, char c, char d)
 std::uint32_t dibRowBytes(std::uint32_t width, std::uint32_t bits) { return (width * (bits / 8) + 3) & ~3u; }
 } // namespace
 
-void ImageBuffer::Free::operator()(std::uint8_t* p) const { std::free(p); }
-
 std::uint32_t ImageBuffer::bytesPerPixel(std::uint32_t format)
 {
   switch (format) {
@@ -56,22 +54,16 @@ void ImageBuffer::allocate(std::uint32_t width, std::uint32_t height, std::uint3
   }
   if (pitch == 0)
     pitch = getDefaultPitchSize(format_, width);
+  const std::uint64_t bytes = std::uint64_t(height) * pitch;
+  if (bytes > 0xFFFFFFE0u) {
+    char note[96];
+    std::snprintf(note, sizeof note, "image size = %u x %u", width, height);
+    throwGpuMessage(place, "image size too large.", note);
+  }
+  pixels_.allocMemory(std::uint32_t(bytes));
   width_ = width;
   height_ = height;
   pitch_ = pitch;
-  const std::size_t bytes = std::size_t(height) * pitch;
-  if (bytes > capacity_ || !data_) {
-    const std::size_t capacity = (bytes + 31) & ~std::size_t(31);
-    data_.reset();
-    capacity_ = 0;
-    size_ = 0;
-    auto* p = static_cast<std::uint8_t*>(std::aligned_alloc(32, capacity ? capacity : 32));
-    if (!p)
-      throwGpuError("System::AlignedBuffer::allocMemory", place, 0x8007000Eu);
-    data_.reset(p);
-    capacity_ = capacity;
-  }
-  size_ = bytes;
 }
 
 BitmapInfoHeader ImageBuffer::getBitmapInfoHeader() const
@@ -132,8 +124,8 @@ void ImageBuffer::convertFrom(const BitmapInfoHeader& header, const void* pixels
   } else {
     gpuLogWarn("Media::ImageBuffer::convertFrom", "can not convert DIB image data. bit=%d fcc=%04x", int(bits),
                unsigned(header.biCompression));
-    if (data_)
-      std::memset(data(), 0, size_);
+    if (pixels_.data)
+      std::memset(pixels_.data, 0, pixels_.size);
   }
 }
 

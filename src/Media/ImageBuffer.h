@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "System/AlignedBuffer.h"
+
 namespace Media {
 
 // The device-independent bitmap header that plug-ins exchange (40 bytes).
@@ -47,20 +49,16 @@ public:
   std::uint32_t pitch() const { return pitch_; }
   std::uint32_t format() const { return format_; }
   void setFormat(std::uint32_t format) { format_ = format; }
-  std::uint8_t* data() { return data_.get(); }
-  const std::uint8_t* data() const { return data_.get(); }
-  std::uint8_t* row(std::uint32_t y) { return data_.get() + std::size_t(y) * pitch_; }
-  const std::uint8_t* row(std::uint32_t y) const { return data_.get() + std::size_t(y) * pitch_; }
-  std::size_t size() const { return size_; }
-  std::size_t capacity() const { return capacity_; }
+  std::uint8_t* data() { return pixels_.data; }
+  const std::uint8_t* data() const { return pixels_.data; }
+  std::uint8_t* row(std::uint32_t y) { return pixels_.data + std::size_t(y) * pitch_; }
+  const std::uint8_t* row(std::uint32_t y) const { return pixels_.data + std::size_t(y) * pitch_; }
+  std::size_t size() const { return pixels_.size; }
+  std::size_t capacity() const { return pixels_.capacity; }
 
 private:
-  struct Free {
-    void operator()(std::uint8_t* p) const;
-  };
   std::uint32_t width_ = 0, height_ = 0, pitch_ = 0, format_ = 28;
-  std::unique_ptr<std::uint8_t, Free> data_;
-  std::size_t size_ = 0, capacity_ = 0;
+  System::AlignedBuffer pixels_;
 };
 
 std::shared_ptr<ImageBuffer> createImageBuffer(std::uint32_t format, std::uint32_t width, std::uint32_t height);

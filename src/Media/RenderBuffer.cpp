@@ -149,14 +149,18 @@ ResourceBuffer& RenderBuffer::getShadowBuffer(std::size_t i)
 std::shared_ptr<ImageBuffer> RenderBuffer::copyToImage()
 {
   const GlFormat& f = glFormat(format_, "Media::RenderBuffer::copyToImage");
-  CpuAccessBuffer staging(width_, height_, format_);
-  staging.copyFrom(texture_);
-  CpuAccessBuffer::Mapping map(staging);
   auto image = std::make_shared<ImageBuffer>(format_);
-  (void)f;
-  image->allocate(width_, height_, map.rowPitch());
-  std::memcpy(image->data(), map.data(), std::size_t(map.rowPitch()) * height_);
+  // Rows of the read-back pitch (32-byte multiples), read straight into the new image.
+  image->allocate(width_, height_, (width_ * (format_ == FORMAT_A8_UNORM ? 4 : f.bytesPerPixel) + 31) & ~31u);
+  CpuAccessBuffer::readTexture(texture_, width_, height_, format_, image->data(), image->pitch());
   return image;
+}
+
+void RenderBuffer::readInto(ImageBuffer& image)
+{
+  if (image.width() != width_ || image.height() != height_ || image.format() != format_)
+    throwGpuMessage("Media::RenderBuffer::readInto", "invalid pixel format.");
+  CpuAccessBuffer::readTexture(texture_, width_, height_, format_, image.data(), image.pitch());
 }
 
 std::shared_ptr<ImageBuffer> RenderBuffer::convertToImage(std::uint32_t format, bool straight)
@@ -205,54 +209,51 @@ CpuAccessBuffer::CpuAccessBuffer(std::uint32_t width, std::uint32_t height, std:
   alphaOnly_ = format == FORMAT_A8_UNORM;
   // A8 lives in RGBA storage and reads back as RGBA rows.
   pitch_ = alphaOnly_ ? (width * 4 + 31) & ~31u : transferPitch(f, width);
-  GpuContext::current();
-  clearGlErrors();
-  glCreateBuffers(1, &buffer_);
-  // A8 is read as RGBA and narrowed when mapped.
+  // Pixels are read straight into CPU memory: a synchronous read-back gains nothing from a pack
+  // buffer, and some drivers convert pack-buffer reads texel by texel.
   const std::size_t bytes = std::size_t(pitch_) * height;
-  glNamedBufferStorage(buffer_, GLsizeiptr(bytes ? bytes : 32), nullptr, GL_MAP_READ_BIT | GL_CLIENT_STORAGE_BIT);
-  const GLenum e = glGetError();
-  if (e != GL_NO_ERROR) {
-    glDeleteBuffers(1, &buffer_);
-    buffer_ = 0;
-    throwGpuError("Direct3DService::Get().device->CreateTexture2D", place, glErrorHresult(e));
-  }
+  memory_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(32, (bytes + 31) & ~std::size_t(31))));
+  if (!memory_)
+    throwGpuError("Direct3DService::Get().device->CreateTexture2D", place, 0x8007000Eu);
 }
 
-CpuAccessBuffer::~CpuAccessBuffer()
-{
-  if (buffer_ && GpuContext::hasCurrent())
-    glDeleteBuffers(1, &buffer_);
-}
+CpuAccessBuffer::~CpuAccessBuffer() = default;
+
+void CpuAccessBuffer::Free::operator()(std::uint8_t* p) const { std::free(p); }
 
 void CpuAccessBuffer::copyFrom(std::uint32_t texture)
 {
-  const GlFormat& f = *findGlFormat(format_);
-  const std::uint32_t rowPixels = pitch_ / (alphaOnly_ ? 4 : f.bytesPerPixel);
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer_);
-  glPixelStorei(GL_PACK_ROW_LENGTH, GLint(rowPixels));
-  const std::size_t bytes = std::size_t(rowPixels) * (alphaOnly_ ? 4 : f.bytesPerPixel) * height_;
-  if (alphaOnly_)
-    glGetTextureImage(texture, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(bytes), nullptr);
+  readTexture(texture, width_, height_, format_, memory_.get(), pitch_);
+}
+
+void CpuAccessBuffer::readTexture(std::uint32_t texture, std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                  void* destination, std::uint32_t pitch)
+{
+  const GlFormat& f = glFormat(format, "Media::CpuAccessBuffer::readTexture");
+  const bool alphaOnly = format == FORMAT_A8_UNORM;
+  const std::uint32_t rowPixels = pitch / (alphaOnly ? 4 : f.bytesPerPixel);
+  const std::size_t bytes = std::size_t(pitch) * height;
+  GpuContext& c = GpuContext::current();
+  glNamedFramebufferTexture(c.readFramebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
+  glNamedFramebufferReadBuffer(c.readFramebuffer, GL_COLOR_ATTACHMENT0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, c.readFramebuffer);
+  // A row length only where rows are padded: drivers take their fast path for packed rows.
+  glPixelStorei(GL_PACK_ROW_LENGTH, rowPixels == width ? 0 : GLint(rowPixels));
+  if (alphaOnly)
+    glReadnPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(bytes), destination);
   else
-    glGetTextureImage(texture, 0, f.transfer, f.type, GLsizei(bytes), nullptr);
+    glReadnPixels(0, 0, GLsizei(width), GLsizei(height), f.transfer, f.type, GLsizei(bytes), destination);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glNamedFramebufferTexture(c.readFramebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
 }
 
 CpuAccessBuffer::Mapping::Mapping(CpuAccessBuffer& buffer) : buffer_(buffer)
 {
-  const std::size_t bytes = std::size_t(buffer.pitch_) * buffer.height_;
-  data_ = static_cast<const std::uint8_t*>(glMapNamedBufferRange(buffer.buffer_, 0, GLsizeiptr(bytes ? bytes : 32), GL_MAP_READ_BIT));
+  data_ = buffer.memory_.get();
   pitch_ = buffer.pitch_;
-  if (!data_)
-    throwGpuError("Direct3D.context->Map", "Media::CpuAccessBuffer::Mapping", glErrorHresult(glGetError()));
 }
 
-CpuAccessBuffer::Mapping::~Mapping()
-{
-  glUnmapNamedBuffer(buffer_.buffer_);
-}
+CpuAccessBuffer::Mapping::~Mapping() = default;
 
 void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer)
 {

@@ -39,6 +39,8 @@ public:
   std::vector<std::unique_ptr<ResourceBuffer>>& shadowMaps() { return shadowMaps_; }
 
   std::shared_ptr<ImageBuffer> copyToImage();
+  // Reads the pixels into an image of this size and format (rows at the image's pitch).
+  void readInto(ImageBuffer& image);
   std::shared_ptr<ImageBuffer> convertToImage(std::uint32_t format, bool straight);
   std::shared_ptr<ImageBuffer> copyToYuy2Image();
   void copyToRGBA(void* pixels);
@@ -59,8 +61,8 @@ private:
   std::vector<std::unique_ptr<ResourceBuffer>> shadowMaps_;
 };
 
-// A read-back buffer (pixel-pack buffer standing in for a staging texture) with rows of the
-// image's default pitch.
+// A read-back buffer (CPU memory standing in for a staging texture) with rows of the image's
+// default pitch.
 class CpuAccessBuffer {
 public:
   CpuAccessBuffer(std::uint32_t width, std::uint32_t height, std::uint32_t format);
@@ -69,6 +71,9 @@ public:
   CpuAccessBuffer& operator=(const CpuAccessBuffer&) = delete;
   // Copies the whole texture (single-sampled) into the buffer.
   void copyFrom(std::uint32_t texture);
+  // Reads a texture of this size and format straight into memory with the given row pitch.
+  static void readTexture(std::uint32_t texture, std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                          void* destination, std::uint32_t pitch);
 
   class Mapping {
   public:
@@ -89,7 +94,10 @@ public:
 
 private:
   std::uint32_t width_, height_, format_, pitch_ = 0;
-  std::uint32_t buffer_ = 0;
+  struct Free {
+    void operator()(std::uint8_t* p) const;
+  };
+  std::unique_ptr<std::uint8_t, Free> memory_;
   bool alphaOnly_ = false;
 };
 

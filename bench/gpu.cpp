@@ -1,0 +1,111 @@
+// One frame of 1920 x 1080 RGBA16F on the GPU: a full-screen pass, the upload and the read-back,
+// each next to a plain memcpy of the same bytes (bytes per second are reported as GB/s).
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <cstring>
+#include <epoxy/gl.h>
+#include <vector>
+
+#include "Media/Direct3DService.h"
+#include "Media/ImageBuffer.h"
+#include "Media/RenderBuffer.h"
+#include "Media/ResourceBuffer.h"
+#include "Resource/SharedResourceSet.h"
+
+namespace {
+constexpr std::uint32_t W = 1920, H = 1080;
+constexpr std::size_t frameBytes = std::size_t(W) * H * 8;
+
+Media::Direct3DService& gpu()
+{
+  static Media::Direct3DService* d3d = [] {
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+    Media::Direct3DService::setWarningHandler([](const std::wstring&, const std::wstring&) {});
+    Media::Direct3DService::Settings s;
+    s.yuv2rgb = {{"BT.601,0,1,0,1.402,1,-0.344136,-0.714136,1,1.772,0", L""}};
+    s.rgb2yuv = {{"BT.601,0,0.299,0.587,0.114,-0.168736,-0.331264,0.5,0.5,-0.418688,-0.081312", L""}};
+    auto* service = new Media::Direct3DService(s);
+    new Resource::SharedResourceSet();
+    return service;
+  }();
+  return *d3d;
+}
+
+void FullScreenPass(benchmark::State& state)
+{
+  gpu();
+  auto source = Media::ResourceBuffer::create(W, H, 10);
+  auto target = Media::ResourceBuffer::create(W, H, 10);
+  auto& copy = Resource::SharedResourceSet::Get().shaders().copy;
+  copy.drawSource(*target, *source, nullptr);
+  glFinish();
+  for (auto _ : state) {
+    copy.drawSource(*target, *source, nullptr);
+    glFinish();
+  }
+  // A pass reads one frame and writes one frame.
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frameBytes) * 2);
+}
+
+void Upload(benchmark::State& state)
+{
+  gpu();
+  auto image = Media::createImageBuffer(10, W, H);
+  std::memset(image->data(), 0x3c, image->size());
+  Media::ResourceBuffer buffer;
+  for (auto _ : state) {
+    buffer.uploadImage(*image);
+    glFinish();
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frameBytes));
+}
+
+void ReadBack(benchmark::State& state)
+{
+  gpu();
+  Media::RenderBuffer frame(10);
+  frame.createTexture2D(W, H);
+  const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+  frame.clear(grey);
+  for (auto _ : state) {
+    auto image = frame.copyToImage();
+    benchmark::DoNotOptimize(image->data());
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frameBytes));
+}
+
+void Memcpy(benchmark::State& state)
+{
+  std::vector<std::uint8_t> a(frameBytes, 1), b(frameBytes);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), frameBytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frameBytes));
+}
+} // namespace
+
+// The same read-back into an image that is reused (as the frame capture reuses its image): the
+// difference to ReadBack is the first touch of fresh memory.
+void ReadBackReused(benchmark::State& state)
+{
+  gpu();
+  Media::RenderBuffer frame(10);
+  frame.createTexture2D(W, H);
+  const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+  frame.clear(grey);
+  Media::ImageBuffer image(10);
+  image.allocate(W, H);
+  for (auto _ : state) {
+    frame.readInto(image);
+    benchmark::DoNotOptimize(image.data());
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frameBytes));
+}
+
+BENCHMARK(FullScreenPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Upload)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadBackReused)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
