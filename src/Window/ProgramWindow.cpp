@@ -12,7 +12,9 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include "Dialog/MessageBox.h"
 #include "Media/RenderTargetWindow.h"
+#include "System/Log.h"
 #include "Window/KeyCode.h"
 #include "Window/WindowMouseService.h"
 #include "Window/WindowService.h"
@@ -108,7 +110,20 @@ void ProgramWindow::setCursorForAll(Qt::CursorShape shape)
     w->setCursor(shape);
 }
 
-intptr_t ProgramWindow::send(const Message& msg) { return dispatchWindowMessage(this, msg); }
+intptr_t ProgramWindow::send(const Message& msg)
+{
+  // nothing may escape into Qt's event delivery: a failure of an input object or of drawing is
+  // reported after the event (the exception box), and the program goes on
+  try {
+    return dispatchWindowMessage(this, msg);
+  } catch (const std::exception& e) {
+    System::Log::error("Window::WindowService::dispatchWindowMessage", "%s", e.what());
+    Dialog::postException(e);
+  } catch (...) {
+    System::Log::error("Window::WindowService::dispatchWindowMessage", "unknown exception.");
+  }
+  return 0;
+}
 
 void ProgramWindow::post(int command, void* payload)
 {

@@ -98,6 +98,16 @@ void WindowMenu::ItemList::bindShortcuts()
 
 WindowMenuManager::WindowMenuManager() : bar_(new QMenuBar)
 {
+  // a new language: the bar of the window service is built again in it
+  static const bool listening = [] {
+    Translate::TranslateService::addApplyListener([] {
+      if (WindowService* s = WindowService::instance())
+        if (s->menu)
+          s->menu->rebuild();
+    });
+    return true;
+  }();
+  (void)listening;
   static const wchar_t* const kCaptions[5] = {L"ファイル", L"編集", L"表示", L"設定", L"その他"};
   for (int i = 0; i < 5; ++i) {
     menus[i] = std::make_unique<WindowMenu>(this, kCaptions[i], i);
@@ -211,6 +221,23 @@ void WindowMenuManager::clearForRebuild()
   lists_.clear();
   for (auto& m : menus)
     m->updateItemText();
+}
+
+} // namespace Window
+
+namespace Window {
+
+void WindowMenuManager::addMenuBuilder(std::function<void(WindowMenuManager&)> builder)
+{
+  builder(*this);
+  builders_.push_back(std::move(builder));
+}
+
+void WindowMenuManager::rebuild()
+{
+  clearForRebuild();
+  for (auto& b : builders_)
+    b(*this);
 }
 
 } // namespace Window

@@ -70,6 +70,9 @@ public:
   void refresh();
   // Rebuild after a language change: items removed, maps cleared, captions re-translated.
   void clearForRebuild();
+  // The builders that fill the bar; they run again after every language change.
+  void addMenuBuilder(std::function<void(WindowMenuManager&)> builder);
+  void rebuild();
   // Makes the action of a command id send WM_COMMAND to the main window when triggered.
   void connectAction(QAction* action);
 
@@ -83,6 +86,7 @@ private:
   std::unordered_map<int, std::function<bool()>> enable_, check_;
   std::unordered_map<int, std::function<std::wstring()>> text_;
   std::vector<std::unique_ptr<WindowMenu::ItemList>> lists_;
+  std::vector<std::function<void(WindowMenuManager&)>> builders_;
 };
 
 } // namespace Window

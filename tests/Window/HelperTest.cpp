@@ -252,3 +252,28 @@ TEST(WindowService, TimerHandleTicksInTheLoop)
   s.service->removeWaitHandle(timer.getHandle());
   EXPECT_GE(ticks, 2);
 }
+
+namespace {
+
+class Failing : public Window::WindowMouse {
+public:
+  explicit Failing(Window::Rect r) : WindowMouse(Window::WindowService::instance()->mainWindow, &area, 100), area(r) {}
+  void procLButtonDown(int, int) override { throw std::runtime_error("broken control"); }
+  Window::Rect area;
+};
+
+} // namespace
+
+TEST(WindowService, AFailingInputObjectIsReportedAndTheWindowGoesOn)
+{
+  Services s;
+  Failing f({0, 0, 100, 100});
+  press(s.main(), 10, 10);
+  release(s.main(), 10, 10);
+  EXPECT_TRUE(s.main()->isVisible());
+  std::vector<std::string> log;
+  Recorder ok(&log, "ok", {200, 0, 100, 100}, 100);
+  press(s.main(), 210, 10);
+  release(s.main(), 210, 10);
+  EXPECT_FALSE(log.empty()); // the dispatch lock was freed by the failed call
+}

@@ -322,3 +322,24 @@ TEST(Layout, GroupedPanelMovedToAnotherAreaLeavesItsGroupVisible)
   EXPECT_FALSE(d.setting->isHidden());
   EXPECT_LT(d.setting->clientRect.x, d.objects->clientRect.x);
 }
+
+TEST(Layout, MaximisedWindowKeepsTheLastNormalRectangle)
+{
+  KeepSettings keep;
+  {
+    Services s(0, 0);
+    s.main()->setGeometry(30, 40, 700, 500);
+    QApplication::processEvents();
+    s.main()->showMaximized();
+    QApplication::processEvents();
+    if (!s.main()->isMaximized())
+      GTEST_SKIP() << "the platform does not maximise windows";
+    EXPECT_EQ(s.service->zoom, 1);
+    EXPECT_EQ(s.service->w, 700);
+  }
+  Services again(0, 0);
+  EXPECT_TRUE(again.main()->isMaximized());
+  again.main()->showNormal();
+  QApplication::processEvents();
+  EXPECT_EQ(again.main()->width(), 700);
+}

@@ -160,3 +160,36 @@ TEST(Shortcut, StoredKeyTakesAnotherCommandsDefaultAndGapsEndLoading)
   EXPECT_EQ(s.shortcut->commands[1].code, 'A');
   std::filesystem::remove(Shortcut::filePath());
 }
+
+TEST(Menu, RebuildRunsTheBuildersAgainWithNewIdsAndShortcuts)
+{
+  Services s;
+  auto& m = *s.service->menu;
+  int runs = 0, builds = 0;
+  std::vector<int> ids;
+  m.addMenuBuilder([&](Window::WindowMenuManager& mm) {
+    ++builds;
+    auto& file = *mm.menus[Window::WindowMenuManager::File];
+    auto item = file.bindShortcut(file.ref(file.insertItem(L"新規", [&] { ++runs; })), 0x4000 | 'N');
+    ids.push_back(item.id);
+  });
+  m.rebuild();
+  EXPECT_EQ(builds, 2);
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_NE(ids[0], ids[1]); // the command map is kept: rebuilt items get new ids
+  EXPECT_EQ(m.menus[0]->menu->actions().size(), 1);
+  ASSERT_EQ(s.shortcut->commands.size(), 1u); // the old menu command was removed
+  key(s.main(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(Shortcut, DefaultCodeOfTheKeyTheUserBound)
+{
+  Services s;
+  s.shortcut->registerCommand(L"編集:元に戻す", 0x4000 | 'Z', [] {}, nullptr, 0);
+  s.shortcut->commands[0].code = 0x4000 | 'U'; // remapped by the user
+  s.mouse->setKeyState(Window::VK_CONTROL, true);
+  EXPECT_EQ(s.shortcut->getDefaultCode('U'), 0x4000 | 'Z');
+  EXPECT_EQ(s.shortcut->getDefaultCode('Z'), 0);
+  s.mouse->setKeyState(Window::VK_CONTROL, false);
+}
