@@ -84,6 +84,11 @@ public:
   std::vector<std::pair<std::shared_ptr<Object>, std::shared_ptr<Effect::EffectBase>>>
   getSameInputObjects(const Object* object) const;
 
+  // The scene's name, length, video and audio format as the information tip shows them.
+  std::wstring makeInformationText() const;
+  // Shows that text below the mouse cursor until the mouse moves.
+  void showInformationTip() const;
+
   bool anyTargetObject(const std::function<bool(const Object&)>& predicate) const;
 };
 

@@ -134,3 +134,25 @@ TEST(Scene, CopyFromCopiesObjectsLayersAndRebuildsGroups)
   EXPECT_EQ(copy->group->members.size(), 2u);
   EXPECT_EQ(target->getHighestLayer(), 2);
 }
+
+#include "Window/ToolTips.h"
+
+TEST(Scene, InformationTip)
+{
+  Scene scene(3, 0);
+  scene.videoRate = 30;
+  scene.videoScale = 1;
+  scene.width = 1280;
+  scene.height = 720;
+  scene.audioRate = 44100;
+  scene.addObject(0, 0, 299);
+  scene.updateLayers();
+  const std::wstring text = scene.makeInformationText();
+  EXPECT_EQ(text.rfind(L"Scene3\nTotalTime: ", 0), 0u) << std::string(text.begin(), text.end());
+  EXPECT_NE(text.find(L"\nVideo: 1280 x 720 / 30fps\nAudio: 44.1khz\n"), std::wstring::npos)
+      << std::string(text.begin(), text.end());
+  scene.showInformationTip();
+  EXPECT_EQ(Window::ToolTips::text(), text);
+  EXPECT_LT(Window::ToolTips::timeout(), 0);
+  Window::ToolTips::hide();
+}
