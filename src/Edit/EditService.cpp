@@ -1,6 +1,7 @@
 #include "Edit/EditService.h"
 
 #include "Edit/Scene.h"
+#include "Event/EventService.h"
 #include "Translate/TranslateService.h"
 #include "Undo/UndoService.h"
 
@@ -34,6 +35,19 @@ void EditService::setCurrentScene(const std::shared_ptr<Scene>& scene)
   if (undoService_)
     undoService_->setCurrentHistory(scene ? &scene->undoHistory : nullptr);
 }
+
+System::ServiceHolder<EditService>& EditService::holder()
+{
+  static System::ServiceHolder<EditService> h;
+  return h;
+}
+
+EditService& EditService::acquire()
+{
+  return holder().acquire(Undo::UndoService::Get(), Event::EventService::Get());
+}
+void EditService::release() { holder().release(); }
+EditService* EditService::Get() { return holder().get(); }
 
 void EditService::stopPlayback() {}
 

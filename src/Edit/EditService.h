@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Edit/Project.h"
+#include "System/ServiceHolder.h"
 
 namespace Event {
 class EventService;
@@ -26,6 +27,12 @@ public:
   ~EditService();
   EditService(const EditService&) = delete;
   EditService& operator=(const EditService&) = delete;
+
+  // The process-wide service, built on the UI thread after the undo and event services (which it
+  // takes when they exist).
+  static EditService& acquire();
+  static void release();
+  static EditService* Get();
 
   Project& getProject() { return project_; }
   std::shared_mutex& getProjectLock() { return projectLock_; }
@@ -51,6 +58,7 @@ public:
   bool isUiThread() const { return std::this_thread::get_id() == uiThread_; }
 
 private:
+  static System::ServiceHolder<EditService>& holder();
   Undo::UndoService* undoService_;
   Event::EventService* eventService_;
   std::thread::id uiThread_;

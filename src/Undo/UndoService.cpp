@@ -26,6 +26,16 @@ UndoHistory::UndoHistory() = default;
 UndoHistory::~UndoHistory() = default;
 
 UndoService::UndoService() = default;
+
+System::ServiceHolder<UndoService>& UndoService::holder()
+{
+  static System::ServiceHolder<UndoService> h;
+  return h;
+}
+
+UndoService& UndoService::acquire() { return holder().acquire(); }
+void UndoService::release() { holder().release(); }
+UndoService* UndoService::Get() { return holder().get(); }
 UndoService::~UndoService() = default;
 
 void UndoService::pushItem(std::unique_ptr<UndoItem> item) { pendingItems_.push_back(std::move(item)); }

@@ -6,6 +6,7 @@
 
 #include "Setting/SectionBinding.h"
 #include "System/Config.h"
+#include "System/ServiceHolder.h"
 #include "Undo/UndoHistory.h"
 
 namespace Effect {
@@ -30,6 +31,11 @@ public:
   ~UndoService();
   UndoService(const UndoService&) = delete;
   UndoService& operator=(const UndoService&) = delete;
+
+  // The process-wide service: made by the first acquire, destroyed by the last release.
+  static UndoService& acquire();
+  static void release();
+  static UndoService* Get();
 
   void setEditService(Edit::EditService* service) { editService_ = service; }
   void setCurrentHistory(UndoHistory* history) { currentHistory_ = history; }
@@ -68,6 +74,7 @@ public:
   size_t getPendingCount() const { return pendingItems_.size(); }
 
 private:
+  static System::ServiceHolder<UndoService>& holder();
   void replay(UndoStep& step, bool backwards, bool textOnly);
 
   // Settings section "Undo": the number of steps kept per scene.

@@ -308,3 +308,21 @@ TEST_F(Fixture, LayerNames)
   scene->ensureLayer(2).settings()->name = L"BGM";
   EXPECT_EQ(service.getLayerName(2), L"BGM");
 }
+
+#include "Event/EventService.h"
+
+TEST(Services, TheEditServiceTakesTheUndoAndEventServices)
+{
+  auto& events = Event::EventService::acquire();
+  auto& undo = Undo::UndoService::acquire();
+  auto& edit = EditService::acquire();
+  EXPECT_EQ(EditService::Get(), &edit);
+  EXPECT_EQ(edit.getUndoService(), &undo);
+  EXPECT_EQ(edit.getEventService(), &events);
+  EXPECT_EQ(undo.getCurrentHistory(), &edit.getCurrentScene()->undoHistory);
+  EditService::release();
+  EXPECT_EQ(EditService::Get(), nullptr);
+  EXPECT_EQ(undo.getCurrentHistory(), nullptr);
+  Undo::UndoService::release();
+  Event::EventService::release();
+}
