@@ -274,3 +274,37 @@ TEST(ProjectFile, AnUnreadableFileIsAnErrorAndAMissingOneReadsEmpty)
   EXPECT_TRUE(project.loadProjectFile(wide(dir / "missing.tvp2")));
   EXPECT_TRUE(project.scenes.empty());
 }
+
+TEST(ProjectFile, ReaderDefaultsAndPluginSections)
+{
+  TestSupport::TempDir dir;
+  writeFile(dir / "d.tvp2",
+            crlf({"[project]", "display.scene=4", "[scene.0]", "scene=4", "video.width=64", "video.height=48",
+                  "video.rate=25", "video.scale=1", "display.zoom=900000", "[scene.1]", "scene=0", "video.width=64",
+                  "video.height=48", "video.rate=25", "video.scale=1", "display.order=9", "display.camera=1,2,3",
+                  "[plugin.0]", "plugin.name=notes", "a=1", "b=x=y", "[plugin.1]", "c=2", "[plugin.2]",
+                  "plugin.name=more", "d="}));
+  Project project;
+  ASSERT_TRUE(project.loadProjectFile(wide(dir / "d.tvp2")));
+  auto scene = project.findScene(4);
+  ASSERT_TRUE(scene);
+  EXPECT_EQ(scene->audioRate, 48000);
+  EXPECT_EQ(scene->name, L"Scene4");
+  EXPECT_EQ(scene->zoom.value(), 100000);
+  EXPECT_EQ(scene->cameraView, Effect::CameraView{}); // three numbers change nothing
+  // Orders read as 4 (the id) and 9 are renumbered with the root first.
+  EXPECT_EQ(project.findScene(0)->displayOrder, 0);
+  EXPECT_EQ(scene->displayOrder, 1);
+  EXPECT_EQ(project.pluginData.size(), 2u);
+  EXPECT_EQ(project.pluginData.at("notes").at("b"), "x=y");
+  EXPECT_EQ(project.pluginData.at("more").at("d"), "");
+
+  project.saveProjectFile(wide(dir / "e.tvp2"));
+  Project again;
+  ASSERT_TRUE(again.loadProjectFile(wide(dir / "e.tvp2")));
+  EXPECT_EQ(again.pluginData, project.pluginData);
+  const std::string text = readFile(dir / "e.tvp2");
+  EXPECT_NE(text.find("[plugin.0]\r\nplugin.name="), std::string::npos);
+  EXPECT_NE(text.find("[plugin.1]\r\nplugin.name="), std::string::npos);
+  EXPECT_EQ(text.find("[plugin.2]"), std::string::npos);
+}
