@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QWheelEvent>
 
@@ -16,7 +17,7 @@ namespace Window {
 namespace {
 
 struct State {
-  QListWidget* list = nullptr;
+  QPointer<QListWidget> list; // dies with the main window that owns it
   bool open = false;
   const void* owner = nullptr;
   int initial = -1;
@@ -73,6 +74,8 @@ void ListBox::initialize()
 {
   State& s = state();
   if (!s.list) {
+    s.open = false;
+    s.functions.clear();
     WindowService* service = WindowService::instance();
     s.list = new QListWidget(service ? service->mainWindow : nullptr);
     s.list->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);

@@ -32,6 +32,16 @@ void waitMs(int ms)
     QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// Runs the loop until the condition holds (or a generous limit passes).
+template <class F>
+void waitFor(F done)
+{
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 2000)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 } // namespace
 
 TEST(ToolTips, TimeoutsAndTextLimit)
@@ -104,7 +114,7 @@ TEST(WindowService, WaitHandlesRunInTheLoopFirstCallbackStays)
   s.service->addWaitHandle(fd, [&] { ++second; });
   const uint64_t one = 1;
   ASSERT_EQ(write(fd, &one, sizeof one), ssize_t(sizeof one));
-  waitMs(50);
+  waitFor([&] { return first > 0; });
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 0);
   EXPECT_FALSE(s.service->hasWaitHandle(fd));
@@ -122,7 +132,7 @@ TEST(WindowService, CommandsPostedFromAnotherThreadRunOnTheUiThread)
   };
   std::thread t([&] { s.main()->post(8); });
   t.join();
-  waitMs(20);
+  waitFor([&] { return !seen.empty(); });
   EXPECT_EQ(seen, std::vector<int>{8});
   EXPECT_EQ(ran, std::this_thread::get_id());
 }
@@ -212,7 +222,7 @@ TEST(WindowService, LayoutCommandFromAnotherThreadGoesThroughTheEventService)
     const int paints = p->paints;
     std::thread t([] { Event::EventService::Get()->postCommand(Event::UpdateLayout); });
     t.join();
-    waitMs(30);
+    waitFor([&] { return p->paints > paints; });
     EXPECT_GT(p->paints, paints);
   }
   Event::EventService::release();
@@ -247,7 +257,7 @@ TEST(WindowService, TimerHandleTicksInTheLoop)
   int ticks = 0;
   s.service->addWaitHandle(timer.getHandle(), [&] { ticks += int(timer.acknowledge()) > 0 ? 1 : 0; });
   timer.setInterval(10);
-  waitMs(80);
+  waitFor([&] { return ticks >= 2; });
   timer.clear();
   s.service->removeWaitHandle(timer.getHandle());
   EXPECT_GE(ticks, 2);

@@ -116,6 +116,11 @@ class Services {
 public:
   explicit Services(int width = 800, int height = 600)
   {
+    // each test starts from a fresh main settings file unless one is kept open across services
+    if (!Setting::SettingService::Get()) {
+      std::error_code ec;
+      std::filesystem::remove(Window::appDataFolder() / "tavrin2.ini", ec);
+    }
     Setting::SettingService::acquire();
     Window::Style::update();
     mouse = std::make_unique<Window::WindowMouseService>();
