@@ -15,10 +15,17 @@ EditService::EditService(Undo::UndoService* undoService, Event::EventService* ev
   if (undoService_)
     undoService_->setEditService(this);
   setCurrentScene(project_.getOrCreateScene(0));
+  if (eventService_) {
+    eventService_->startup.add(this, [this] { applicationBegin(); });
+    eventService_->exit.add(this, [this] { applicationEnd(); });
+  }
 }
 
 EditService::~EditService()
 {
+  // The hub may be gone already (released by an owner that outlived it).
+  if (eventService_ && Event::EventService::Get() == eventService_)
+    eventService_->removeListener(this);
   if (undoService_) {
     undoService_->setCurrentHistory(nullptr);
     undoService_->setEditService(nullptr);

@@ -29,6 +29,9 @@ public:
   Shortcut();
   ~Shortcut();
   static Shortcut* instance();
+  // The process-wide instance with a holder count; release destroys it at zero.
+  static Shortcut& acquire();
+  static void release();
 
   static std::filesystem::path filePath();
   void load();

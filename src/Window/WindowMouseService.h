@@ -22,6 +22,9 @@ public:
   WindowMouseService& operator=(const WindowMouseService&) = delete;
 
   static WindowMouseService* instance();
+  // The process-wide instance with a holder count; release destroys it at zero.
+  static WindowMouseService& acquire();
+  static void release();
 
   bool procMessage(WindowHandle window, const Message& msg);
 

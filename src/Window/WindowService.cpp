@@ -8,6 +8,7 @@
 
 #include "Event/EventCommandType.h"
 #include "Event/EventService.h"
+#include "Startup/ApplicationFlags.h"
 #include "Window/ListBox.h"
 #include "Window/ProgramWindow.h"
 #include "Window/Style.h"
@@ -46,8 +47,10 @@ intptr_t defaultWindowProcedure(WindowHandle window, const Message& msg)
 {
   switch (msg.id) {
   case WM_DESTROY:
+    // exit, not quit: quit first asks every top-level window to close, and any program window
+    // (which decides about closing itself) would cancel the end of the loop.
     if (!g_service || (window && window == g_service->mainWindow))
-      QCoreApplication::quit();
+      QCoreApplication::exit(0);
     return 0;
   default:
     return 0;
@@ -135,7 +138,9 @@ WindowService::~WindowService()
     wnd->hook = nullptr;
     wnd->target = nullptr;
     mainWindow = nullptr;
-    delete wnd;
+    // After a crash, or before a restart, the window goes away with the process.
+    if (!Startup::isCrashFlag() && !Startup::isRestartFlag())
+      delete wnd;
   }
   section.save();
   waitHandles_.clear();

@@ -36,6 +36,9 @@ public:
   WindowService();
   ~WindowService() override;
   static WindowService* instance();
+  // The process-wide instance with a holder count; release destroys it at zero.
+  static WindowService& acquire();
+  static void release();
 
   // Runs the loop until the main window is gone (or quit is asked).
   int processMessage();

@@ -1,0 +1,201 @@
+#include "Startup/Application.h"
+
+#include <stdexcept>
+
+#include <QCoreApplication>
+
+#include "Dialog/MessageBox.h"
+#include "Edit/EditService.h"
+#include "Event/EventService.h"
+#include "Platform/RecoveryHandler.h"
+#include "Startup/ApplicationFlags.h"
+#include "Startup/Restart.h"
+#include "System/Log.h"
+#include "Window/WindowService.h"
+
+namespace Startup {
+namespace {
+
+Application::Observer& observer()
+{
+  static Application::Observer o;
+  return o;
+}
+
+std::function<void()>& messageLoop()
+{
+  static std::function<void()> loop;
+  return loop;
+}
+
+void notify(const char* phase, const char* step)
+{
+  if (observer()) {
+    observer()(phase, step);
+  }
+}
+
+// The window service's loop. An exception that a command or a handler lets out of the event
+// hub ends the loop and is thrown again here, outside the loop, for the crash path.
+void runDefaultLoop()
+{
+  Window::WindowService* window = Window::WindowService::instance();
+  if (!window) {
+    return;
+  }
+  std::exception_ptr escaped;
+  if (Event::EventService* events = Event::EventService::Get()) {
+    events->setExceptionHandler([&escaped](std::exception_ptr e) {
+      if (!escaped) {
+        escaped = e;
+      }
+      QCoreApplication::exit(1);
+    });
+  }
+  struct Reset {
+    ~Reset()
+    {
+      if (Event::EventService* events = Event::EventService::Get()) {
+        events->setExceptionHandler(nullptr);
+      }
+    }
+  } reset;
+  window->processMessage();
+  if (escaped) {
+    std::rethrow_exception(escaped);
+  }
+}
+
+} // namespace
+
+void logApplicationException(const std::exception& e)
+{
+  System::Log::error("Dialog::showException", "show exception dialog.\n%s", e.what());
+}
+
+void showApplicationExceptionBox(const std::exception& e) { Dialog::showErrorBox(e.what(), Dialog::kExceptionCaption); }
+
+void showApplicationException(const std::exception& e)
+{
+  logApplicationException(e);
+  showApplicationExceptionBox(e);
+}
+
+void Application::setObserver(Observer o) { observer() = std::move(o); }
+void Application::setMessageLoop(std::function<void()> loop) { messageLoop() = std::move(loop); }
+
+Application::Application(std::vector<std::wstring> arguments) { context_.arguments = std::move(arguments); }
+
+Application::~Application()
+{
+  if (!created_.empty()) {
+    releaseAll();
+  }
+}
+
+void Application::startUp()
+{
+  try {
+    for (const StartupStep& step : getStartupSteps()) {
+      notify("create", step.name);
+      step.create(context_);
+      created_.push_back(&step);
+    }
+  } catch (const std::exception& e) {
+    // Logged while the logger still runs, then everything made so far is released.
+    logApplicationException(e);
+    releaseAll();
+    throw;
+  } catch (...) {
+    const std::runtime_error e("unknown exception.");
+    logApplicationException(e);
+    releaseAll();
+    throw e;
+  }
+}
+
+bool Application::runLoop()
+{
+  try {
+    if (messageLoop()) {
+      messageLoop()();
+    } else {
+      runDefaultLoop();
+    }
+    return true;
+  } catch (const std::exception& e) {
+    setCrashFlag();
+    Dialog::showException(e);
+    if (Edit::EditService* edit = Edit::EditService::Get()) {
+      edit->applicationRecovery();
+    }
+  } catch (...) {
+    const std::runtime_error e("unknown exception.");
+    setCrashFlag();
+    Dialog::showException(e);
+    if (Edit::EditService* edit = Edit::EditService::Get()) {
+      edit->applicationRecovery();
+    }
+  }
+  return false;
+}
+
+bool Application::shutDown()
+{
+  bool clean = true;
+  for (const ShutdownStep& step : getShutdownSteps()) {
+    try {
+      notify("end", step.name);
+      step.run();
+    } catch (const std::exception& e) {
+      showApplicationException(e);
+      clean = false;
+    }
+  }
+  return releaseAll() && clean;
+}
+
+bool Application::releaseAll()
+{
+  // Every remaining release still runs after one failed; the boxes are shown at the end, when
+  // no half-released service can be reached from a box any more.
+  std::vector<std::runtime_error> failures;
+  while (!created_.empty()) {
+    const StartupStep* step = created_.back();
+    created_.pop_back();
+    if (!step->release) {
+      continue;
+    }
+    try {
+      notify("release", step->name);
+      step->release();
+    } catch (const std::exception& e) {
+      logApplicationException(e);
+      failures.emplace_back(e.what());
+    }
+  }
+  for (const std::runtime_error& e : failures) {
+    showApplicationExceptionBox(e);
+  }
+  return failures.empty();
+}
+
+int Application::run()
+{
+  Platform::installRecoveryHandler();
+  try {
+    startUp();
+  } catch (const std::exception& e) {
+    // Already logged and released: the box comes without any service behind it.
+    showApplicationExceptionBox(e);
+    return 1;
+  }
+  const bool loopClean = runLoop();
+  const bool endClean = shutDown();
+  if (isRestartFlag()) {
+    restartProgram();
+  }
+  return loopClean && endClean ? 0 : 1;
+}
+
+} // namespace Startup

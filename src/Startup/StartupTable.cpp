@@ -1,0 +1,90 @@
+// The one table of start-up. A new service or panel goes in at its place in this order:
+//   settings, UI thread priority, logger, translation, module service, image, Direct2D,
+//   Direct3D, audio, shared drawing resources, event hub, shortcut table, input dispatcher,
+//   window service (footer "Initializing..."), plug-in log handles, input, output, script,
+//   filter plug-in, script module and general plug-in services, caches, effects, undo, edit,
+//   render service; then the panels: timeline, footer texts, object setting, preview, colour,
+//   time-curve, text and layer setting, scene list, object list, explorers, log; then the main
+//   menus, the trust list save, the layout, clearing the footer, the start-up listeners.
+#include "Startup/StartupTable.h"
+
+#include "Component/StatusComponent.h"
+#include "Edit/EditService.h"
+#include "Effect/EffectService.h"
+#include "Event/EventService.h"
+#include "Platform/RecoveryHandler.h"
+#include "Setting/SettingService.h"
+#include "System/Logger.h"
+#include "System/Process.h"
+#include "Translate/TranslateService.h"
+#include "Undo/UndoService.h"
+#include "Window/Shortcut.h"
+#include "Window/WindowFooter.h"
+#include "Window/WindowMouseService.h"
+#include "Window/WindowService.h"
+
+namespace Startup {
+namespace {
+
+void recoverProject()
+{
+  if (Edit::EditService* edit = Edit::EditService::Get()) {
+    edit->applicationRecovery();
+  }
+}
+
+const std::vector<StartupStep> kStartupSteps = {
+  {"Setting::SettingService", [](const StartupContext&) { Setting::SettingService::acquire(); },
+   [] { Setting::SettingService::release(); }},
+  {"MainThreadPriority", [](const StartupContext&) { System::Process::SetThreadPriority("MainThreadPriority"); },
+   nullptr},
+  {"System::Logger", [](const StartupContext&) { System::Logger::acquire(); }, [] { System::Logger::release(); }},
+  {"Translate::TranslateService", [](const StartupContext&) { Translate::TranslateService::acquire().loadLanguage(); },
+   [] { Translate::TranslateService::release(); }},
+  {"Event::EventService", [](const StartupContext&) { Event::EventService::acquire(); },
+   [] { Event::EventService::release(); }},
+  {"Window::Shortcut", [](const StartupContext&) { Window::Shortcut::acquire(); }, [] { Window::Shortcut::release(); }},
+  {"Window::WindowMouseService", [](const StartupContext&) { Window::WindowMouseService::acquire(); },
+   [] { Window::WindowMouseService::release(); }},
+  {"Window::WindowService",
+   [](const StartupContext&) {
+     Window::WindowService& window = Window::WindowService::acquire();
+     window.footer->setProgress(L"Initializing...", nullptr, 0.0f);
+   },
+   [] { Window::WindowService::release(); }},
+  {"Effect::EffectService", [](const StartupContext&) { Effect::EffectService::acquire(); },
+   [] { Effect::EffectService::release(); }},
+  {"Undo::UndoService", [](const StartupContext&) { Undo::UndoService::acquire(); },
+   [] { Undo::UndoService::release(); }},
+  {"Edit::EditService",
+   [](const StartupContext& context) {
+     Edit::EditService& edit = Edit::EditService::acquire();
+     edit.setCommandLine(context.arguments);
+     Platform::setRecoveryCallback(recoverProject);
+   },
+   [] {
+     Platform::setRecoveryCallback(nullptr);
+     Edit::EditService::release();
+   }},
+  {"Component::StatusComponent", [](const StartupContext&) { Component::StatusComponent::acquire(); },
+   [] { Component::StatusComponent::release(); }},
+  {"layout", [](const StartupContext&) { Window::WindowService::instance()->updateLayout(); }, nullptr},
+  {"footer cleared", [](const StartupContext&) { Window::WindowService::instance()->footer->setProgress(L"", nullptr, 0.0f); },
+   nullptr},
+  {"startup listeners", [](const StartupContext&) { Event::EventService::Get()->startup.call(); }, nullptr},
+};
+
+const std::vector<ShutdownStep> kShutdownSteps = {
+  {"exit listeners", [] {
+     if (Event::EventService* events = Event::EventService::Get()) {
+       events->exit.call();
+     }
+   }},
+};
+
+} // namespace
+
+const std::vector<StartupStep>& getStartupSteps() { return kStartupSteps; }
+const std::vector<ShutdownStep>& getShutdownSteps() { return kShutdownSteps; }
+
+} // namespace Startup

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenuBar>
+#include <QTimer>
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Component/StatusComponent.h"
+#include "Dialog/AnswerSeam.h"
+#include "Effect/EffectService.h"
+#include "Edit/EditService.h"
+#include "Edit/Scene.h"
+#include "Event/EventService.h"
+#include "Setting/SettingService.h"
+#include "StartupFixture.h"
+#include "System/Logger.h"
+#include "Translate/TranslateService.h"
+#include "System/Text.h"
+#include "Undo/UndoService.h"
+#include "Window/ProgramWindow.h"
+#include "Window/WindowFooter.h"
+#include "Window/Shortcut.h"
+#include "Window/WindowMouseService.h"
+#include "Window/WindowService.h"
+
+namespace {
+
+using Record = std::vector<std::pair<std::string, std::string>>;
+
+std::vector<std::string> stepsOf(const Record& record, const std::string& phase)
+{
+  std::vector<std::string> out;
+  for (const auto& [p, s] : record) {
+    if (p == phase) {
+      out.push_back(s);
+    }
+  }
+  return out;
+}
+
+// True when the names appear in this order in the list (others may stand between them).
+bool inOrder(const std::vector<std::string>& list, const std::vector<std::string>& names)
+{
+  auto it = list.begin();
+  for (const std::string& name : names) {
+    it = std::find(it, list.end(), name);
+    if (it == list.end()) {
+      return false;
+    }
+    ++it;
+  }
+  return true;
+}
+
+bool nothingHeld()
+{
+  return !Setting::SettingService::Get() && !System::Logger::Get() && !Translate::TranslateService::Get() &&
+         !Event::EventService::Get() && !Undo::UndoService::Get() && !Edit::EditService::Get() &&
+         !Window::WindowService::instance() && !Window::WindowMouseService::instance() &&
+         !Window::Shortcut::instance() && !Effect::EffectService::Get() && !Component::StatusComponent::Get();
+}
+
+const std::wstring kCaption = L"Tavrin Sorvel2 [2.0beta23] : Application Exception";
+
+} // namespace
+
+class ApplicationTest : public StartupFixture {};
+
+TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
+{
+  Record record;
+  Startup::Application::setObserver([&](const std::string& phase, const std::string& step) { record.emplace_back(phase, step); });
+  Dialog::AnswerSeam seam;
+  Startup::Application app({L"tavrin2"});
+  EXPECT_EQ(app.run(), 0);
+
+  const std::vector<std::string> created = stepsOf(record, "create");
+  EXPECT_TRUE(inOrder(created, {"Setting::SettingService", "MainThreadPriority", "System::Logger",
+                                "Translate::TranslateService", "Event::EventService", "Undo::UndoService",
+                                "Edit::EditService", "startup listeners"}));
+  EXPECT_EQ(created.front(), "Setting::SettingService");
+  EXPECT_EQ(created.back(), "startup listeners");
+
+  // Every step that holds something is released, in the reverse order, after the end steps.
+  std::vector<std::string> expected;
+  for (auto it = Startup::getStartupSteps().rbegin(); it != Startup::getStartupSteps().rend(); ++it) {
+    if (it->release) {
+      expected.push_back(it->name);
+    }
+  }
+  EXPECT_EQ(stepsOf(record, "release"), expected);
+  EXPECT_EQ(expected.back(), "Setting::SettingService");
+  EXPECT_EQ(expected[expected.size() - 2], "System::Logger");
+  const auto firstRelease = std::find_if(record.begin(), record.end(), [](const auto& r) { return r.first == "release"; });
+  EXPECT_TRUE(std::none_of(firstRelease, record.end(), [](const auto& r) { return r.first == "end"; }));
+
+  EXPECT_TRUE(nothingHeld());
+  EXPECT_TRUE(seam.calls().empty());
+}
+
+TEST_F(ApplicationTest, FailurePartWayReleasesOnlyWhatWasMadeShowsTheBoxAndFails)
+{
+  // Each failing step: the steps before it are released in reverse order, nothing after it runs.
+  for (const std::string failing : {"Setting::SettingService", "Translate::TranslateService", "Edit::EditService"}) {
+    SCOPED_TRACE(failing);
+    Record record;
+    Startup::Application::setObserver([&](const std::string& phase, const std::string& step) {
+      record.emplace_back(phase, step);
+      if (phase == "create" && step == failing) {
+        throw std::runtime_error("cannot create " + step);
+      }
+    });
+    Dialog::AnswerSeam seam;
+    Startup::Application app({L"tavrin2"});
+    EXPECT_NE(app.run(), 0);
+
+    std::vector<std::string> made;
+    for (const Startup::StartupStep& step : Startup::getStartupSteps()) {
+      if (step.name == failing) {
+        break;
+      }
+      if (step.release) {
+        made.insert(made.begin(), step.name);
+      }
+    }
+    EXPECT_EQ(stepsOf(record, "release"), made);
+    EXPECT_TRUE(stepsOf(record, "end").empty());
+    EXPECT_TRUE(nothingHeld());
+
+    const auto calls = seam.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, Dialog::AnswerSeam::Error);
+    EXPECT_EQ(calls[0].title, kCaption);
+    EXPECT_EQ(calls[0].text, System::utf8ToWide("cannot create " + failing));
+  }
+}
+
+TEST_F(ApplicationTest, StartupListenerThatThrowsEndsTheStartWithTheBoxAndTheErrorInTheLog)
+{
+  // A real listener of the start-up list fails: the services are released, the box is shown and
+  // the failure reaches the log file (FileLogLevel 4 by default) before the logger goes.
+  Startup::Application::setObserver([](const std::string& phase, const std::string& step) {
+    if (phase == "create" && step == "startup listeners") {
+      Event::EventService::Get()->startup.add(nullptr, [] { throw std::runtime_error("listener failed."); });
+    }
+  });
+  Dialog::AnswerSeam seam;
+  Startup::Application app({L"tavrin2"});
+  EXPECT_NE(app.run(), 0);
+  EXPECT_TRUE(nothingHeld());
+  ASSERT_EQ(seam.calls().size(), 1u);
+  EXPECT_EQ(seam.calls()[0].text, L"listener failed.");
+
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(appData() / "Log")) {
+    log += TestSupport::readFile(entry.path());
+  }
+  EXPECT_NE(log.find("[ERROR] [Dialog::showException] show exception dialog."), std::string::npos) << log;
+  EXPECT_NE(log.find("listener failed."), std::string::npos);
+}
+
+TEST_F(ApplicationTest, ExceptionOutOfTheLoopSavesTheRecoveryProjectAndStillWritesTheSettings)
+{
+  TestSupport::writeFile(appData() / "tavrin2.ini", "[Edit]\r\nEditResume=1\r\n");
+  TestSupport::writeFile(appData() / "resume.tvp2", "[project]\r\n");
+  Startup::Application::setMessageLoop([] {
+    Edit::EditService::Get()->getCurrentScene()->name = L"crash scene";
+    throw std::runtime_error("fault in the loop.");
+  });
+  Dialog::AnswerSeam seam;
+  Startup::Application app({L"tavrin2"});
+  EXPECT_NE(app.run(), 0);
+  EXPECT_TRUE(Startup::isCrashFlag());
+  EXPECT_TRUE(nothingHeld());
+
+  const auto calls = seam.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].title, kCaption);
+  EXPECT_EQ(calls[0].text, L"fault in the loop.\n\nプロジェクトをバックアップしてアプリケーションを終了します");
+
+  // The recovery project and the time-stamped backup hold the same project; no resume project.
+  const std::string recover = TestSupport::readFile(appData() / "recover.tvp2");
+  EXPECT_NE(recover.find("crash scene"), std::string::npos);
+  std::vector<std::filesystem::path> backups;
+  for (const auto& entry : std::filesystem::directory_iterator(appData() / "Backup")) {
+    backups.push_back(entry.path());
+  }
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(backups[0].filename().string().rfind("ExceptionBackup_", 0), 0u);
+  EXPECT_EQ(backups[0].extension(), ".tvp2");
+  EXPECT_EQ(TestSupport::readFile(backups[0]), recover);
+  EXPECT_FALSE(std::filesystem::exists(appData() / "resume.tvp2"));
+
+  const std::string ini = TestSupport::readFile(appData() / "tavrin2.ini");
+  EXPECT_NE(ini.find("[Logger]"), std::string::npos);
+  EXPECT_NE(ini.find("EditResume=1"), std::string::npos);
+}
+
+TEST_F(ApplicationTest, SettingsAreWrittenAtTheEndAndReadAtTheNextStart)
+{
+  Startup::Application::setMessageLoop([] {
+    Undo::UndoService::Get()->setUndoMax(42);
+    System::Logger::Get()->MaxFileNum = 9;
+  });
+  {
+    Startup::Application app({L"tavrin2"});
+    ASSERT_EQ(app.run(), 0);
+  }
+  const std::string ini = TestSupport::readFile(appData() / "tavrin2.ini");
+  EXPECT_NE(ini.find("UndoMax=42\r\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("MaxFileNum=9\r\n"), std::string::npos);
+
+  int undoMax = 0, maxFileNum = 0;
+  Startup::Application::setMessageLoop([&] {
+    undoMax = Undo::UndoService::Get()->getUndoMax();
+    maxFileNum = System::Logger::Get()->MaxFileNum;
+  });
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  EXPECT_EQ(undoMax, 42);
+  EXPECT_EQ(maxFileNum, 9);
+}
+
+TEST_F(ApplicationTest, ResumeProjectIsWrittenAtAnOrderlyEndAndOpenedAtTheNextStart)
+{
+  TestSupport::writeFile(appData() / "tavrin2.ini", "[Edit]\r\nEditResume=1\r\n");
+  Startup::Application::setMessageLoop([] { Edit::EditService::Get()->getCurrentScene()->name = L"kept scene"; });
+  {
+    Startup::Application app({L"tavrin2"});
+    ASSERT_EQ(app.run(), 0);
+  }
+  ASSERT_TRUE(std::filesystem::exists(appData() / "resume.tvp2"));
+
+  std::wstring name;
+  Startup::Application::setMessageLoop([&] { name = Edit::EditService::Get()->getCurrentScene()->name; });
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  EXPECT_EQ(name, L"kept scene");
+}
+
+TEST_F(ApplicationTest, MainWindowOpensWithItsMenusAndClosingItEndsTheRunAndWritesTheSettings)
+{
+  Startup::Application::setMessageLoop(nullptr); // the window service's own loop
+  std::vector<std::wstring> menus;
+  std::wstring footerDuringStart, footerAtLoop, title;
+  bool visible = false;
+  Startup::Application::setObserver([&](const std::string& phase, const std::string& step) {
+    if (phase == "create" && step == "Undo::UndoService") {
+      footerDuringStart = Window::WindowService::instance()->footer->progressText;
+    }
+    if (phase == "create" && step == "startup listeners") {
+      QTimer::singleShot(0, [&] {
+        Window::WindowService* window = Window::WindowService::instance();
+        visible = window->mainWindow->isVisible();
+        footerAtLoop = window->footer->progressText;
+        title = window->mainWindow->windowTitle().toStdWString();
+        for (QAction* action : window->mainWindow->findChild<QMenuBar*>()->actions()) {
+          menus.push_back(action->text().toStdWString());
+        }
+        window->mainWindow->close();
+      });
+    }
+  });
+  Dialog::AnswerSeam seam;
+  Startup::Application app({L"tavrin2"});
+  EXPECT_EQ(app.run(), 0);
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(footerDuringStart, L"Initializing...");
+  EXPECT_EQ(footerAtLoop, L"");
+  EXPECT_EQ(title, L"Tavrin Sorvel2");
+  EXPECT_EQ(menus, (std::vector<std::wstring>{L"ファイル", L"編集", L"表示", L"設定", L"その他"}));
+  EXPECT_TRUE(nothingHeld());
+  EXPECT_TRUE(seam.calls().empty());
+  const std::string ini = TestSupport::readFile(appData() / "tavrin2.ini");
+  EXPECT_NE(ini.find("[Window]"), std::string::npos) << ini;
+}

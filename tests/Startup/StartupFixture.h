@@ -1,0 +1,44 @@
+#pragma once
+// A fresh per-user folder for each test: the settings, state files and logs of one run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Startup/Application.h"
+#include "Startup/ApplicationFlags.h"
+#include "System/File.h"
+#include "System/FileName.h"
+#include "TestSupport.h"
+
+class StartupFixture : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    previous_ = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    home_ = TestSupport::makeTempDir("tavrin2-startup");
+    setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
+    System::FileName::initializeVariableList();
+    std::filesystem::create_directories(appData());
+    Startup::resetApplicationFlagsForTest();
+    // The window service's loop would wait for a user: tests that want it set it back.
+    Startup::Application::setMessageLoop([] {});
+  }
+  void TearDown() override
+  {
+    Startup::Application::setObserver(nullptr);
+    Startup::Application::setMessageLoop(nullptr);
+    Startup::resetApplicationFlagsForTest();
+    setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
+    System::FileName::initializeVariableList();
+    std::error_code ec;
+    std::filesystem::remove_all(home_, ec);
+  }
+
+  std::filesystem::path appData() const { return home_ / "tavrin2"; }
+  std::wstring appDataFile(const std::string& name) const { return System::File::fromNativePath((appData() / name).string()); }
+
+  std::filesystem::path home_;
+  std::string previous_;
+};
