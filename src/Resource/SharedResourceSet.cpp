@@ -1,6 +1,7 @@
 #include "Resource/SharedResourceSet.h"
 
 #include "Media/GpuError.h"
+#include "Media/NoiseTexture.h"
 
 namespace Resource {
 
@@ -31,6 +32,18 @@ SharedResourceSet& SharedResourceSet::Get()
   if (!instance)
     Media::throwGpuMessage("Resource::SharedResourceSet::Get", "shared resource set not created.");
   return *instance;
+}
+
+Media::ResourceBuffer& SharedResourceSet::permutationTexture()
+{
+  std::call_once(permutationOnce_, [this] { permutation_ = Media::NoiseTexture::upload(Media::NoiseTexture::permutationValues()); });
+  return *permutation_;
+}
+
+Media::ResourceBuffer& SharedResourceSet::smoothNoiseTexture()
+{
+  std::call_once(smoothOnce_, [this] { smooth_ = Media::NoiseTexture::upload(Media::NoiseTexture::smoothNoiseValues()); });
+  return *smooth_;
 }
 
 bool SharedResourceSet::exists() { return instance != nullptr; }

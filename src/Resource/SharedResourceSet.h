@@ -2,6 +2,9 @@
 // The GPU resources the whole program shares, built once after the device service: the state lists
 // and the built-in shader list (further members join as their users are built).
 #include <memory>
+#include <mutex>
+
+#include "Media/ResourceBuffer.h"
 
 #include "Shader/BlendStateList.h"
 #include "Shader/PixelShaderList.h"
@@ -19,12 +22,17 @@ public:
   Shader::SamplerStateList& samplers() { return samplers_; }
   Shader::BlendStateList& blends() { return blends_; }
   Shader::RasterizerStateList& rasterizers() { return rasterizers_; }
+  // The noise textures, made on first use.
+  Media::ResourceBuffer& permutationTexture();
+  Media::ResourceBuffer& smoothNoiseTexture();
 
 private:
   Shader::SamplerStateList samplers_;
   Shader::BlendStateList blends_;
   Shader::RasterizerStateList rasterizers_;
   std::unique_ptr<Shader::PixelShaderList> shaders_;
+  std::once_flag permutationOnce_, smoothOnce_;
+  std::unique_ptr<Media::ResourceBuffer> permutation_, smooth_;
 };
 
 // Mix-in of classes that use the built-in shader list.

@@ -14,6 +14,7 @@
 #include "Media/ConstantBufferCommon.h"
 #include "Media/ImageBuffer.h"
 #include "Media/RenderBuffer.h"
+#include "Media/NoiseTexture.h"
 #include "Media/VertexList.h"
 #include "Media/YUVformat.h"
 #include "Resource/SharedResourceSet.h"
@@ -497,4 +498,80 @@ TEST(ImageBuffer, PitchesAndBitmapHeaders)
   EXPECT_EQ(bgrx.row(0)[0], 101);
   EXPECT_EQ(bgrx.row(1)[4], 4);
   EXPECT_EQ(bgrx.row(0)[3], 0);
+}
+
+TEST(NoiseTexture, PermutationHoldsEveryValueOnceAndSmoothNoiseSpansItsRange)
+{
+  GpuTest::service();
+  auto& set = Resource::SharedResourceSet::Get();
+  Media::ResourceBuffer& permutation = set.permutationTexture();
+  EXPECT_EQ(&permutation, &set.permutationTexture());
+  ASSERT_EQ(permutation.width(), 256u);
+  EXPECT_EQ(permutation.format(), 41u);
+  std::vector<float> values(65536);
+  glGetTextureImage(permutation.getShaderResourceView(), 0, GL_RED, GL_FLOAT, GLsizei(values.size() * 4), values.data());
+  EXPECT_EQ(values, Media::NoiseTexture::permutationValues());
+  std::sort(values.begin(), values.end());
+  for (std::size_t k = 0; k < values.size(); k += 997)
+    EXPECT_FLOAT_EQ(values[k], float((double(k) + 0.5) / 65536.0));
+  EXPECT_NE(Media::NoiseTexture::permutationValues()[0], 0.5f / 65536);
+
+  const auto smooth = Media::NoiseTexture::smoothNoiseValues();
+  EXPECT_FLOAT_EQ(*std::min_element(smooth.begin(), smooth.end()), -0.5f);
+  EXPECT_FLOAT_EQ(*std::max_element(smooth.begin(), smooth.end()), 0.5f);
+  EXPECT_EQ(set.smoothNoiseTexture().height(), 256u);
+}
+
+TEST(ResourceConvert, EveryCpuFormatReachesTheCompositionFormat)
+{
+  GpuTest::service();
+  struct Case { std::uint32_t format; std::vector<std::uint8_t> bytes; Pixel expected; };
+  auto u16 = [](std::uint16_t r, std::uint16_t g, std::uint16_t b, std::uint16_t a) {
+    std::vector<std::uint8_t> v(8);
+    const std::uint16_t c[4] = {r, g, b, a};
+    std::memcpy(v.data(), c, 8);
+    return v;
+  };
+  const Case cases[] = {
+    {87, {255, 0, 0, 128}, {0, 0, 128.0f / 255, 128.0f / 255}},        // BGRA straight: blue, premultiplied
+    {88, {0, 255, 0, 7}, {0, 1, 0, 1}},                                  // BGRX: alpha read as 1
+    {11, u16(65535, 32768, 0, 65535), {1, 32768.0f / 65535, 0, 1}},      // 16-bit UNORM copied
+    {13, u16(4096, 0, 0, 0), {1, 1, 1, 1}},                              // 16-bit Y, Cb, Cr: white
+    {13, u16(2048, 0, 1024, 0), {0.5f + 1.402f * 0.25f, 0.5f - 0.714136f * 0.25f, 0.5f, 1}},
+  };
+  for (const Case& c : cases) {
+    auto image = Media::createImageBuffer(c.format, 1, 1);
+    std::memcpy(image->data(), c.bytes.data(), c.bytes.size());
+    Media::ResourceBuffer gpu(*image, {1, 0});
+    EXPECT_EQ(gpu.format(), 10u);
+    expectNear(GpuTest::readPixels(gpu)[0], c.expected, 0.003f, "format " + std::to_string(c.format));
+  }
+  // Float images of the composition format are uploaded as they are.
+  auto half = Media::createImageBuffer(10, 1, 1);
+  const std::uint16_t one[4] = {0x3C00, 0x3800, 0, 0x3C00};
+  std::memcpy(half->data(), one, 8);
+  Media::ResourceBuffer direct(*half);
+  expectNear(GpuTest::readPixels(direct)[0], {1, 0.5f, 0, 1}, 0, "RGBA16F");
+
+  // GPU -> CPU: 16-bit Y, Cb, Cr of white, BGRX opaque, UNORM copy.
+  auto white = GpuTest::makeBuffer(1, 1, {{1, 1, 1, 1}});
+  Media::RenderBuffer frame(10);
+  frame.createTexture2D(1, 1);
+  shaders().copy.drawViewToRenderBuffer(frame, white->getShaderResourceView(), nullptr);
+  auto ycc = frame.convertToImage(13, false);
+  ASSERT_EQ(ycc->format(), 13u);
+  std::int16_t y[4];
+  std::memcpy(y, ycc->data(), 8);
+  EXPECT_NEAR(y[0], 4096, 2);
+  EXPECT_NEAR(y[1], 0, 2);
+  auto bgrx = frame.convertToImage(88, false);
+  EXPECT_EQ(bgrx->data()[3], 255);
+  auto unorm = frame.convertToImage(11, false);
+  std::uint16_t u[4];
+  std::memcpy(u, unorm->data(), 8);
+  EXPECT_EQ(u[0], 65535);
+  auto single = frame.convertToImage(41, false); // any other format: a copy pass into it
+  float r = 0;
+  std::memcpy(&r, single->data(), 4);
+  EXPECT_FLOAT_EQ(r, 1.0f);
 }
