@@ -82,6 +82,7 @@ ProgramWindow::ProgramWindow(QWidget* owner) : QWidget(owner, owner ? Qt::Window
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
+  setAttribute(Qt::WA_KeyCompression); // queued auto-repeats of a key arrive as one
   hoverTimer_.setSingleShot(true);
   hoverTimer_.setInterval(400); // the system's default hover time
   connect(&hoverTimer_, &QTimer::timeout, this, [this] {

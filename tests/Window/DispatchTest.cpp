@@ -248,3 +248,31 @@ TEST(Dispatch, RemovedObjectLeavesNoReference)
   move(s.main(), 20, 20, Qt::LeftButton);
   release(s.main(), 20, 20);
 }
+
+TEST(Dispatch, ActivationClickOnTheLastPressedObjectIsEaten)
+{
+  Services s;
+  Log log;
+  Recorder a(&log, "a", {0, 0, 100, 100}, 100);
+  Recorder b(&log, "b", {100, 0, 100, 100}, 100);
+  s.main()->activateWindow();
+  QApplication::processEvents();
+  press(s.main(), 10, 10);
+  release(s.main(), 10, 10);
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  QApplication::processEvents();
+  if (s.main()->isActiveWindow())
+    GTEST_SKIP() << "the platform does not move activation";
+  log.clear();
+  press(s.main(), 10, 10);
+  release(s.main(), 10, 10);
+  EXPECT_FALSE(contains(log, "a:ldown 10,10"));
+  other.activateWindow();
+  QApplication::processEvents();
+  log.clear();
+  press(s.main(), 150, 10); // another object: activates and is delivered
+  release(s.main(), 150, 10);
+  EXPECT_TRUE(contains(log, "b:ldown 50,10"));
+}
