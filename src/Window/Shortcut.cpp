@@ -1,6 +1,5 @@
 #include "Window/Shortcut.h"
 
-#include <QDebug>
 #include <QString>
 #include <cstdio>
 #include <fstream>

@@ -4,6 +4,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "System/Log.h"
 #include "Window/ProgramWindow.h"
 #include "Window/Translate.h"
 #include "Window/WindowFooter.h"
@@ -50,7 +51,7 @@ void WindowService::showOutputBalloon()
   } else {
     if (footer)
       footer->setText(text.c_str(), nullptr);
-    qInfo("%s", QString::fromStdWString(text).toUtf8().constData());
+    System::Log::infoWide("Window::WindowService::showOutputBalloon", L"%ls", text.c_str());
   }
   b.shown = true;
   b.timer->start(5000);
