@@ -1,6 +1,7 @@
 #pragma once
 // Records every log call made while it lives (level name, place, text), then puts the
 // discarding sink back.
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,9 +20,11 @@ public:
 
   LogCapture()
   {
-    System::Log::setSink([this](const System::Log::Type& type, const char* place, const char* text) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      lines_.push_back({type.name, place, text});
+    // The sink holds the state, not this object: another thread may still be inside a copy of
+    // the sink after the capture has been destroyed.
+    System::Log::setSink([state = state_](const System::Log::Type& type, const char* place, const char* text) {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->lines.push_back({type.name, place, text});
     });
   }
   ~LogCapture() { System::Log::setSink(nullptr); }
@@ -30,8 +33,8 @@ public:
 
   std::vector<Line> lines() const
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lines_;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->lines;
   }
   // Lines of one level (all levels for an empty name).
   std::vector<Line> at(const std::string& level) const
@@ -46,13 +49,16 @@ public:
   }
   void clear()
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.clear();
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->lines.clear();
   }
 
 private:
-  mutable std::mutex mutex_;
-  std::vector<Line> lines_;
+  struct State {
+    std::mutex mutex;
+    std::vector<Line> lines;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 } // namespace TestSupport
