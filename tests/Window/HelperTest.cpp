@@ -59,7 +59,7 @@ TEST(ToolTips, TimeoutsAndTextLimit)
   waitMs(120);
   EXPECT_TRUE(ToolTips::shown());
   ToolTips::show(QPoint(10, 10), L"timed", 50);
-  waitMs(120);
+  waitFor([] { return !ToolTips::shown(); });
   EXPECT_FALSE(ToolTips::shown());
   ToolTips::show(QPoint(10, 10), std::wstring(2000, L'x'), 0);
   EXPECT_EQ(ToolTips::text().size(), 1023u);
