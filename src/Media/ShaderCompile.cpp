@@ -10,7 +10,9 @@
 #include <shaderc/shaderc.h>
 #include <spirv_cross/spirv_cross_c.h>
 #include <sstream>
+#include <cstring>
 
+#include "Media/GpuContext.h"
 #include "Media/GpuError.h"
 
 namespace Media {
@@ -297,9 +299,45 @@ std::string ShaderCompile::adaptGlsl(const std::string& glsl, std::uint32_t glSt
   return out;
 }
 
+std::string ShaderCompile::addInterlock(const std::string& glsl)
+{
+  const std::size_t version = glsl.find("#version");
+  const std::size_t main = glsl.find("\nvoid main()\n{\n");
+  const std::size_t end = glsl.rfind('}');
+  if (version == std::string::npos || main == std::string::npos || end == std::string::npos || end < main)
+    return {};
+  const std::size_t afterVersion = glsl.find('\n', version) + 1;
+  const std::size_t bodyStart = main + std::strlen("\nvoid main()\n{\n");
+  std::string out = glsl.substr(0, afterVersion);
+  out += "#extension GL_ARB_fragment_shader_interlock : require\nlayout(pixel_interlock_ordered) in;\n";
+  out += glsl.substr(afterVersion, bodyStart - afterVersion);
+  out += "    beginInvocationInterlockARB();\n";
+  out += glsl.substr(bodyStart, end - bodyStart);
+  out += "    endInvocationInterlockARB();\n";
+  out += glsl.substr(end);
+  return out;
+}
+
 std::uint32_t ShaderCompile::createProgram(std::uint32_t glStage, const std::string& glsl, std::string* log)
 {
   const std::string text = adaptGlsl(glsl, glStage);
+  // Where the device orders fragments, shaders that read and write images take the interlock; a
+  // body the interlock does not accept (an early return) keeps the plain program.
+  if (glStage == GL_FRAGMENT_SHADER && text.find("image2D") != std::string::npos &&
+      GpuDisplay::hasExtension("GL_ARB_fragment_shader_interlock")) {
+    const std::string ordered = addInterlock(text);
+    if (!ordered.empty()) {
+      const char* src = ordered.c_str();
+      GLuint program = glCreateShaderProgramv(glStage, 1, &src);
+      GLint linked = 0;
+      if (program)
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+      if (linked)
+        return program;
+      if (program)
+        glDeleteProgram(program);
+    }
+  }
   const char* src = text.c_str();
   GLuint program = glCreateShaderProgramv(glStage, 1, &src);
   GLint linked = 0;

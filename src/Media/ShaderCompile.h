@@ -58,6 +58,9 @@ public:
   // The GLSL the driver is given: one render target means a second output is the dual-source
   // blend input (index 1 of location 0).
   static std::string adaptGlsl(const std::string& glsl, std::uint32_t glStage);
+  // The fragment shader with its image accesses in primitive order (rasterizer-ordered views):
+  // the whole of main inside the fragment shader interlock. Empty when the text has no main.
+  static std::string addInterlock(const std::string& glsl);
   // Creates the separable GL program of one stage (GL_VERTEX_SHADER, ...); 0 with the log on failure.
   static std::uint32_t createProgram(std::uint32_t glStage, const std::string& glsl, std::string* log);
 };

@@ -182,3 +182,14 @@ TEST(ResourceBuffer, SizesAndCopyErrors)
   ASSERT_TRUE(holder.image);
   EXPECT_EQ(holder.image->data()[3], 4);
 }
+
+TEST(ShaderCompile, InterlockWrapsTheWholeMainBody)
+{
+  const std::string glsl = "#version 450\nlayout(binding = 1, r32f) uniform image2D d;\n\nvoid main()\n{\n    imageStore(d, ivec2(0), vec4(1.0));\n}\n\n";
+  const std::string ordered = Media::ShaderCompile::addInterlock(glsl);
+  EXPECT_EQ(ordered,
+            "#version 450\n#extension GL_ARB_fragment_shader_interlock : require\nlayout(pixel_interlock_ordered) in;\n"
+            "layout(binding = 1, r32f) uniform image2D d;\n\nvoid main()\n{\n    beginInvocationInterlockARB();\n"
+            "    imageStore(d, ivec2(0), vec4(1.0));\n    endInvocationInterlockARB();\n}\n\n");
+  EXPECT_TRUE(Media::ShaderCompile::addInterlock("void f() {}").empty());
+}
