@@ -54,9 +54,36 @@ void UpdateSection::close() noexcept
   }
   heldLock_->unlock();
   heldLock_ = nullptr;
+  refreshPanels();
   callListeners();
   editedObject.reset();
   scene.reset();
+}
+
+UpdateSection::PanelRefresh& UpdateSection::panelRefresh()
+{
+  static PanelRefresh hooks;
+  return hooks;
+}
+
+void UpdateSection::refreshPanels() noexcept
+{
+  const PanelRefresh& hooks = panelRefresh();
+  auto run = [this](bool wanted, const std::function<void(const UpdateSection&)>& hook) {
+    if (!wanted || !hook)
+      return;
+    try {
+      hook(*this);
+    } catch (const std::exception& e) {
+      System::Log::error("Edit::UpdateSection::~UpdateSection", "panel refresh failed: %s", e.what());
+    } catch (...) {
+      System::Log::error("Edit::UpdateSection::~UpdateSection", "panel refresh failed.");
+    }
+  };
+  run(resetSettingSection || rebuildSetting || refreshSettingValues, hooks.settingWindow);
+  run(refreshTimeSetting, hooks.timeSetting);
+  run(refreshColorSetting, hooks.colorSetting);
+  run(refreshTextSetting, hooks.textSetting);
 }
 
 void UpdateSection::callListeners() noexcept

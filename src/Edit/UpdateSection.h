@@ -2,6 +2,7 @@
 // One edit transaction on the UI thread: holds the project lock exclusively while the document
 // changes, then normalises layers, commits the undo step, releases the lock and only then tells
 // the listeners what changed.
+#include <functional>
 #include <memory>
 #include <shared_mutex>
 
@@ -22,6 +23,17 @@ public:
 
   // Opens the pending undo step of this section once; call before the first push.
   void beginUndoStep();
+
+  // The setting panels refresh themselves from a closing section, after the lock is released
+  // and before the event lists run. A panel sets its entry when it is built and clears it when
+  // it goes; an empty entry is skipped. Each entry reads the flags it serves.
+  struct PanelRefresh {
+    std::function<void(const UpdateSection&)> settingWindow; // resetSettingSection, rebuildSetting, refreshSettingValues
+    std::function<void(const UpdateSection&)> timeSetting;   // refreshTimeSetting
+    std::function<void(const UpdateSection&)> colorSetting;  // refreshColorSetting
+    std::function<void(const UpdateSection&)> textSetting;   // refreshTextSetting
+  };
+  static PanelRefresh& panelRefresh();
 
   EditService& service;
   std::shared_ptr<Scene> scene;
@@ -44,6 +56,7 @@ public:
 
 private:
   void close() noexcept;
+  void refreshPanels() noexcept;
   void callListeners() noexcept;
   static void reportCloseFailure(const char* text) noexcept;
 

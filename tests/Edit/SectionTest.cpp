@@ -159,6 +159,35 @@ TEST_F(Listeners, ClosingCallsTheMarkedListsInOrderWithTheStateAfterTheChange)
   EXPECT_EQ(calls, (std::vector<std::string>{"10:obj", "11", "6:7", "3:obj", "0:42", "4:3"}));
 }
 
+TEST_F(Listeners, PanelsRefreshWithoutTheLockBeforeTheListsAndOnlyWhenAsked)
+{
+  listenAll();
+  auto& hooks = UpdateSection::panelRefresh();
+  auto record = [this](const char* name) {
+    return [this, name](const UpdateSection&) {
+      EXPECT_TRUE(service.getProjectLock().try_lock()) << name;
+      service.getProjectLock().unlock();
+      calls.push_back(name);
+    };
+  };
+  hooks.settingWindow = record("setting");
+  hooks.timeSetting = record("time");
+  hooks.colorSetting = [](const UpdateSection&) { throw std::runtime_error("broken colour panel"); };
+  hooks.textSetting = record("text");
+  {
+    UpdateSection section(service);
+    section.notifyCursorFrame = true;
+  }
+  {
+    UpdateSection section(service);
+    section.refreshSettingValues = section.refreshTimeSetting = true;
+    section.refreshColorSetting = section.refreshTextSetting = true;
+    section.notifyCursorFrame = true;
+  }
+  hooks = {};
+  EXPECT_EQ(calls, (std::vector<std::string>{"0:0", "setting", "time", "text", "0:0"}));
+}
+
 TEST_F(Listeners, AFocusedObjectThatLeftTheSceneIsAnnounced)
 {
   listenAll();
