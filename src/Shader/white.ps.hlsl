@@ -1,4 +1,7 @@
 float4 main(float4 pos : SV_Position) : SV_Target
 {
+  // The position stays in the signature (an unread input would be dropped from it).
+  if (pos.x < 0.0)
+    discard;
   return float4(1, 1, 1, 1);
 }

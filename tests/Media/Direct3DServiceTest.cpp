@@ -134,7 +134,14 @@ TEST(Direct3DService, EveryStateAndBuiltInShaderIsCreated)
   std::size_t count = 0;
   Shader::builtinShaders(count);
   EXPECT_EQ(count, std::size_t(Shader::PixelShaderList::shaderCount + 1)); // with the YUY2 unpacker
-  EXPECT_EQ(shaders().copy.drawKind(), Media::PixelShader::DrawKind::Position);
+  auto& l = shaders();
+  for (const Media::PixelShader* p : {&l.yuvToRgb, &l.rgbToYuv, &l.copy, &l.fillColor, &l.white, &l.copyOffset, &l.copyOffsetClamped,
+                                      &l.copyTwo, &l.alphaColor, &l.multiplyAlpha, &l.offsetMultiplyAlpha, &l.premultiply,
+                                      &l.unpremultiply, &l.opaqueCopy, &l.clampPremultiplied, &l.saturateCopy, &l.boxAverageX,
+                                      &l.boxAverageY, &l.resample, &l.brightExtract, &l.expEncode, &l.logDecode, &l.blendComposite,
+                                      &l.blendCompositeOffset, &l.yuy2ToRgb})
+    EXPECT_EQ(p->drawKind(), Media::PixelShader::DrawKind::Position) << "utility shader " << (p - &l.yuvToRgb);
+  EXPECT_EQ(l.luminanceMask.drawKind(), Media::PixelShader::DrawKind::Textured);
   EXPECT_EQ(shaders().sampleCopy.drawKind(), Media::PixelShader::DrawKind::Textured);
   EXPECT_EQ(shaders().objectTexturedPixel.drawKind(), Media::PixelShader::DrawKind::None);
   EXPECT_NE(shaders().putPixel.program(), 0u);

@@ -193,3 +193,45 @@ TEST(ShaderCompile, InterlockWrapsTheWholeMainBody)
             "    imageStore(d, ivec2(0), vec4(1.0));\n    endInvocationInterlockARB();\n}\n\n");
   EXPECT_TRUE(Media::ShaderCompile::addInterlock("void f() {}").empty());
 }
+
+TEST(PipelineStates, BlendStatesMatchTheirEquations)
+{
+  GpuTest::service();
+  auto& set = Resource::SharedResourceSet::Get();
+  const GpuTest::Pixel s{0.4f, 0.2f, 0.1f, 0.5f}, d{0.2f, 0.6f, 0.8f, 0.8f};
+  const float factor[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+  auto mix = [](float a, float b, float wa, float wb) { return a * wa + b * wb; };
+  struct Case { std::size_t entry; GpuTest::Pixel expected; };
+  const Case cases[] = {
+    {0, {mix(s[0], d[0], 1, 0.5f), mix(s[1], d[1], 1, 0.5f), mix(s[2], d[2], 1, 0.5f), mix(s[3], d[3], 1, 0.5f)}},
+    {1, {mix(s[0], d[0], 0.2f, 1), mix(s[1], d[1], 0.2f, 1), mix(s[2], d[2], 0.2f, 1), mix(s[3], d[3], 0.2f, 1)}},
+    {3, {mix(s[0], d[0], 0.8f, 0.5f), mix(s[1], d[1], 0.8f, 0.5f), mix(s[2], d[2], 0.8f, 0.5f), d[3]}},
+    {4, s},
+    {8, {d[0] * 0.5f, d[1] * 0.5f, d[2] * 0.5f, d[3] * 0.5f}},
+    {10, {d[0] * 0.5f, d[1] * 0.5f, d[2] * 0.5f, s[3]}},
+    {11, {d[0] * s[0], d[1] * s[1], d[2] * s[2], d[3]}},
+    {16, {0.4f, 0.6f, 0.8f, 0.8f}},
+    {18, {0.6f, 0.8f, 0.9f, 1.3f}},
+    {20, {mix(s[0], d[0], 0.25f, 0.75f), mix(s[1], d[1], 0.25f, 0.75f), mix(s[2], d[2], 0.25f, 0.75f), mix(s[3], d[3], 0.25f, 0.75f)}},
+  };
+  Media::ConstantBufferCommon colour;
+  Media::ConstantBufferCommon::create(colour, s.data(), 16);
+  for (const Case& c : cases) {
+    auto target = GpuTest::makeBuffer(1, 1, {d});
+    colour.bind(0);
+    GpuTest::service().setResourceBufferTarget(*target);
+    set.shaders().fillColor.draw(set.blends().get(c.entry), factor);
+    GpuTest::service().unbindRenderTargets();
+    const auto px = GpuTest::readPixels(*target)[0];
+    for (std::size_t i = 0; i < 4; ++i)
+      EXPECT_NEAR(px[i], c.expected[i], 0.002f) << "entry " << c.entry << " channel " << i;
+  }
+  // Dual-source mix (entry 5): texture0 over the destination by texture1's alpha.
+  auto first = GpuTest::makeBuffer(1, 1, {{1, 0, 0, 1}});
+  auto weight = GpuTest::makeBuffer(1, 1, {{0, 0, 0, 0.25f}});
+  auto target = GpuTest::makeBuffer(1, 1, {{0, 0, 1, 1}});
+  set.shaders().copyTwo.drawTwoSources(*target, *first, *weight, set.blends().get(5));
+  const auto px = GpuTest::readPixels(*target)[0];
+  EXPECT_NEAR(px[0], 0.75f, 0.002f);
+  EXPECT_NEAR(px[2], 0.25f, 0.002f);
+}
