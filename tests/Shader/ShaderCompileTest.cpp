@@ -2,6 +2,8 @@
 // pipeline states that a pass relies on.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <epoxy/gl.h>
 
 #include "GpuTestSupport.h"
@@ -234,4 +236,60 @@ TEST(PipelineStates, BlendStatesMatchTheirEquations)
   const auto px = GpuTest::readPixels(*target)[0];
   EXPECT_NEAR(px[0], 0.75f, 0.002f);
   EXPECT_NEAR(px[2], 0.25f, 0.002f);
+}
+
+TEST(UtilityShaders, OffsetsAveragesAndGuards)
+{
+  GpuTest::service();
+  auto& l = Resource::SharedResourceSet::Get().shaders();
+  // 4 x 1 source: columns 0.1, 0.2, 0.3, 0.4 in red, opaque.
+  auto src = GpuTest::makeBuffer(4, 1, {{0.1f, 0, 0, 1}, {0.2f, 0, 0, 1}, {0.3f, 0, 0, 1}, {0.4f, 0, 0, 1}});
+  struct Run { Media::PixelShader* shader; std::vector<std::int32_t> ints; std::vector<float> floats; std::uint32_t width; std::vector<float> red; std::vector<float> alpha; };
+  const Run runs[] = {
+    {&l.copyOffset, {2, 0}, {}, 4, {0.3f, 0.4f, 0, 0}, {1, 1, 0, 0}},            // transparent outside
+    {&l.copyOffsetClamped, {2, 0}, {}, 4, {0.3f, 0.4f, 0.4f, 0.4f}, {1, 1, 1, 1}}, // clamped to the edge
+    {&l.boxAverageX, {2, 0}, {}, 2, {0.15f, 0.35f}, {1, 1}},                      // steps of 2
+    {&l.boxAverageX, {3, 2}, {}, 2, {(0.3f + 0.4f + 0.4f) / 3, 0.4f}, {1, 1}},    // columns clamped
+  };
+  for (const Run& r : runs) {
+    std::uint8_t block[16] = {};
+    std::memcpy(block, r.ints.data(), r.ints.size() * 4);
+    Media::ConstantBufferCommon cb;
+    Media::ConstantBufferCommon::create(cb, block, 16);
+    auto out = Media::ResourceBuffer::create(r.width, 1, 10);
+    r.shader->drawSourceConstant(*out, *src, &cb, nullptr);
+    const auto px = GpuTest::readPixels(*out);
+    for (std::uint32_t x = 0; x < r.width; ++x) {
+      EXPECT_NEAR(px[x][0], r.red[x], 0.002f) << "column " << x;
+      EXPECT_NEAR(px[x][3], r.alpha[x], 0.002f) << "column " << x;
+    }
+  }
+  // offsetMultiplyAlpha keeps its block layout: alpha at byte 0, offset at byte 4.
+  struct { float alpha; std::int32_t x, y; float pad; } om{0.5f, 1, 0, 0};
+  Media::ConstantBufferCommon cb;
+  Media::ConstantBufferCommon::create(cb, &om, 16);
+  auto out = Media::ResourceBuffer::create(4, 1, 10);
+  l.offsetMultiplyAlpha.drawSourceConstant(*out, *src, &cb, nullptr);
+  auto px = GpuTest::readPixels(*out);
+  EXPECT_NEAR(px[0][0], 0.1f, 0.002f);
+  EXPECT_NEAR(px[0][3], 0.5f, 0.002f);
+  EXPECT_FLOAT_EQ(px[3][3], 0.0f);
+  // logDecode of black gives a finite value, never NaN or infinity.
+  auto black = GpuTest::makeBuffer(1, 1, {{0, 0, 0, 1}});
+  const float base[4] = {2, 0, 0, 0};
+  Media::ConstantBufferCommon::create(cb, base, 16);
+  auto decoded = Media::ResourceBuffer::create(1, 1, 10);
+  l.logDecode.drawSourceConstant(*decoded, *black, &cb, nullptr);
+  px = GpuTest::readPixels(*decoded);
+  EXPECT_TRUE(std::isfinite(px[0][0]));
+  // expEncode then logDecode with inverse bases returns the colour.
+  auto grey = GpuTest::makeBuffer(1, 1, {{0.3f, 0.6f, 0.9f, 1}});
+  auto encoded = Media::ResourceBuffer::create(1, 1, 10);
+  const float encodeBase[4] = {2, 0, 0, 0}, decodeBase[4] = {0.5f, 0, 0, 0};
+  Media::ConstantBufferCommon::create(cb, encodeBase, 16);
+  l.expEncode.drawSourceConstant(*encoded, *grey, &cb, nullptr);
+  Media::ConstantBufferCommon::create(cb, decodeBase, 16);
+  l.logDecode.drawSourceConstant(*decoded, *encoded, &cb, nullptr);
+  px = GpuTest::readPixels(*decoded);
+  EXPECT_NEAR(px[0][1], 0.6f, 0.01f);
 }
