@@ -582,3 +582,64 @@ TEST(ResourceConvert, EveryCpuFormatReachesTheCompositionFormat)
   std::memcpy(&r, single->data(), 4);
   EXPECT_FLOAT_EQ(r, 1.0f);
 }
+
+namespace {
+template <class List>
+void buildTransformDraw(const char* name, std::size_t corners)
+{
+  List list;
+  using V = typename decltype(list.vertices)::value_type;
+  for (std::size_t i = 0; i < corners; ++i) {
+    V v{};
+    v.x = i == 1 || i == 2 ? 1.0f : -1.0f;
+    v.y = i >= 2 ? -1.0f : 1.0f;
+    v.z = 0.5f;
+    if constexpr (sizeof(V) == 40) {
+      v.nz = 1.0f;
+    }
+    float* tail = reinterpret_cast<float*>(&v) + (sizeof(V) == 40 ? 6 : 3);
+    tail[0] = 1.0f; // u or r
+    tail[2] = 1.0f; // alpha or b
+    tail[3] = 1.0f; // reserved or a
+    list.vertices.push_back(v);
+  }
+  Media::Float4x4 scale; // scale by 2 in x, move 3 in z
+  scale.m[0][0] = 2;
+  scale.m[3][2] = 3;
+  auto copy = list.createEmpty();
+  ASSERT_TRUE(copy->isEmpty()) << name;
+  copy->appendTransformed(list, scale, 0.5f);
+  auto& out = static_cast<List&>(*copy).vertices;
+  ASSERT_EQ(out.size(), corners) << name;
+  EXPECT_FLOAT_EQ(out[1].x, 2.0f) << name;
+  EXPECT_FLOAT_EQ(out[1].z, 3.5f) << name;
+  if constexpr (sizeof(V) == 40) {
+    EXPECT_FLOAT_EQ(out[1].nz, 1.0f) << name; // T(p + n) - T(p)
+  }
+  const float* tail = reinterpret_cast<const float*>(&out[1]) + (sizeof(V) == 40 ? 6 : 3);
+  const bool uv = name[0] == 'U';
+  EXPECT_FLOAT_EQ(uv ? tail[2] : tail[3], 0.5f) << name << ": alpha scaled";
+  auto target = Media::ResourceBuffer::create(4, 4, 10);
+  GpuTest::service().setResourceBufferTarget(*target);
+  list.bindShader();
+  EXPECT_TRUE(list.draw()) << name;
+  list.bindNormalShader();
+  EXPECT_TRUE(list.drawWithNormals()) << name;
+  list.bindShadowShader();
+  list.bindDepthShader();
+  GpuTest::service().unbindRenderTargets();
+}
+} // namespace
+
+TEST(VertexList, EveryConcreteListBuildsTransformsAndDraws)
+{
+  GpuTest::service();
+  buildTransformDraw<Media::VertexListQuadPosUv>("Uv quad", 4);
+  buildTransformDraw<Media::VertexListQuadPosColor>("Color quad", 4);
+  buildTransformDraw<Media::VertexListQuadPosUvNorm>("UvNorm quad", 8);
+  buildTransformDraw<Media::VertexListQuadPosColorNorm>("ColorNorm quad", 4);
+  buildTransformDraw<Media::VertexListTrianglePosUv>("Uv triangles", 3);
+  buildTransformDraw<Media::VertexListTrianglePosColor>("Color triangles", 6);
+  buildTransformDraw<Media::VertexListTrianglePosUvNorm>("UvNorm triangles", 3);
+  buildTransformDraw<Media::VertexListTrianglePosColorNorm>("ColorNorm triangles", 3);
+}
