@@ -59,6 +59,10 @@ public:
 
   static Direct3DService& Get();
   static bool exists();
+  // The process-wide instance with a holder count (start-up is the first holder); release
+  // destroys it at zero.
+  static Direct3DService& acquire();
+  static void release();
 
   // GL level achieved (0x4500 = 4.5) and whether rasterizer-ordered views exist.
   std::uint32_t featureLevel = 0;

@@ -17,6 +17,10 @@ public:
   ~SharedResourceSet();
   static SharedResourceSet& Get();
   static bool exists();
+  // The process-wide instance with a holder count (start-up is the first holder); release
+  // destroys it at zero.
+  static SharedResourceSet& acquire();
+  static void release();
 
   Shader::PixelShaderList& shaders() { return *shaders_; }
   Shader::SamplerStateList& samplers() { return samplers_; }

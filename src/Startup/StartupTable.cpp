@@ -12,7 +12,9 @@
 #include "Edit/EditService.h"
 #include "Effect/EffectService.h"
 #include "Event/EventService.h"
+#include "Media/Direct3DService.h"
 #include "Platform/RecoveryHandler.h"
+#include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
 #include "System/Logger.h"
 #include "System/Process.h"
@@ -41,6 +43,10 @@ const std::vector<StartupStep> kStartupSteps = {
   {"System::Logger", [](const StartupContext&) { System::Logger::acquire(); }, [] { System::Logger::release(); }},
   {"Translate::TranslateService", [](const StartupContext&) { Translate::TranslateService::acquire().loadLanguage(); },
    [] { Translate::TranslateService::release(); }},
+  {"Media::Direct3DService", [](const StartupContext&) { Media::Direct3DService::acquire(); },
+   [] { Media::Direct3DService::release(); }},
+  {"Resource::SharedResourceSet", [](const StartupContext&) { Resource::SharedResourceSet::acquire(); },
+   [] { Resource::SharedResourceSet::release(); }},
   {"Event::EventService", [](const StartupContext&) { Event::EventService::acquire(); },
    [] { Event::EventService::release(); }},
   {"Window::Shortcut", [](const StartupContext&) { Window::Shortcut::acquire(); }, [] { Window::Shortcut::release(); }},

@@ -14,6 +14,8 @@
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
 #include "Event/EventService.h"
+#include "Media/Direct3DService.h"
+#include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
 #include "StartupFixture.h"
 #include "System/Logger.h"
@@ -60,7 +62,8 @@ bool nothingHeld()
   return !Setting::SettingService::Get() && !System::Logger::Get() && !Translate::TranslateService::Get() &&
          !Event::EventService::Get() && !Undo::UndoService::Get() && !Edit::EditService::Get() &&
          !Window::WindowService::instance() && !Window::WindowMouseService::instance() &&
-         !Window::Shortcut::instance() && !Effect::EffectService::Get() && !Component::StatusComponent::Get();
+         !Window::Shortcut::instance() && !Effect::EffectService::Get() && !Component::StatusComponent::Get() &&
+         !Media::Direct3DService::exists() && !Resource::SharedResourceSet::exists();
 }
 
 const std::wstring kCaption = L"Tavrin Sorvel2 [2.0beta23] : Application Exception";
@@ -79,8 +82,11 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
 
   const std::vector<std::string> created = stepsOf(record, "create");
   EXPECT_TRUE(inOrder(created, {"Setting::SettingService", "MainThreadPriority", "System::Logger",
-                                "Translate::TranslateService", "Event::EventService", "Undo::UndoService",
-                                "Edit::EditService", "startup listeners"}));
+                                "Translate::TranslateService", "Media::Direct3DService",
+                                "Resource::SharedResourceSet", "Event::EventService", "Window::Shortcut",
+                                "Window::WindowMouseService", "Window::WindowService", "Effect::EffectService", "Undo::UndoService",
+                                "Edit::EditService", "Component::StatusComponent", "layout", "footer cleared",
+                                "startup listeners"}));
   EXPECT_EQ(created.front(), "Setting::SettingService");
   EXPECT_EQ(created.back(), "startup listeners");
 
@@ -104,7 +110,8 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
 TEST_F(ApplicationTest, FailurePartWayReleasesOnlyWhatWasMadeShowsTheBoxAndFails)
 {
   // Each failing step: the steps before it are released in reverse order, nothing after it runs.
-  for (const std::string failing : {"Setting::SettingService", "Translate::TranslateService", "Edit::EditService"}) {
+  for (const std::string failing :
+       {"Setting::SettingService", "Translate::TranslateService", "Resource::SharedResourceSet", "Edit::EditService"}) {
     SCOPED_TRACE(failing);
     Record record;
     Startup::Application::setObserver([&](const std::string& phase, const std::string& step) {

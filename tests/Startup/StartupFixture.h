@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Media/Direct3DService.h"
 #include "Startup/Application.h"
 #include "Startup/ApplicationFlags.h"
 #include "System/File.h"
@@ -24,11 +25,14 @@ protected:
     Startup::resetApplicationFlagsForTest();
     // The window service's loop would wait for a user: tests that want it set it back.
     Startup::Application::setMessageLoop([] {});
+    // This machine's GPU may lack rasterizer-ordered views; that warning is not what is tested.
+    Media::Direct3DService::setWarningHandler([](const std::wstring&, const std::wstring&) {});
   }
   void TearDown() override
   {
     Startup::Application::setObserver(nullptr);
     Startup::Application::setMessageLoop(nullptr);
+    Media::Direct3DService::setWarningHandler(nullptr);
     Startup::resetApplicationFlagsForTest();
     setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
     System::FileName::initializeVariableList();
