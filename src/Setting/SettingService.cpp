@@ -137,6 +137,16 @@ void SettingService::System::setKeyboardSettings(int delaySetting, int speedSett
   keyRepeatInterval = 1000 / (speedSetting + 2);
 }
 
+void SettingService::System::setMeasuredMetrics(int repeatInterval, int caretBlink, int dragX, int dragY,
+                                                int doubleClick)
+{
+  keyRepeatInterval = repeatInterval;
+  caretBlinkTime = caretBlink;
+  dragWidth = dragX < 2 ? 1 : dragX;
+  dragHeight = dragY < 2 ? 1 : dragY;
+  doubleClickTime = doubleClick;
+}
+
 // ---- the service ----
 
 

@@ -66,6 +66,8 @@ public:
 
     // (keyboard delay setting + 1) × 250 and 1000 / (speed setting + 2).
     void setKeyboardSettings(int delaySetting, int speedSetting);
+    // Values the window framework measured; drag sizes below 2 become 1.
+    void setMeasuredMetrics(int repeatInterval, int caretBlink, int dragX, int dragY, int doubleClick);
 
   private:
     std::unordered_map<std::string, std::string> configSnapshot_;

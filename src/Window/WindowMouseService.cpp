@@ -75,14 +75,7 @@ bool WindowMouse::setFocus(bool on, bool wantsIme)
 WindowMouseService::WindowMouseService()
 {
   g_instance = this;
-  if (Setting::SettingService* settings = Setting::SettingService::Get()) {
-    dragWidth = std::max(1, settings->system.dragWidth);
-    dragHeight = std::max(1, settings->system.dragHeight);
-    doubleClickTime = settings->system.doubleClickTime;
-  } else if (auto* hints = QGuiApplication::styleHints()) {
-    dragWidth = dragHeight = std::max(1, hints->startDragDistance() < 2 ? 1 : hints->startDragDistance());
-    doubleClickTime = hints->mouseDoubleClickInterval();
-  }
+  readMetrics();
   tickCount = [] {
     return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now().time_since_epoch()).count());
@@ -91,6 +84,18 @@ WindowMouseService::WindowMouseService()
   canWarpCursor = QGuiApplication::platformName() == "xcb";
   hideToolTipTracking = [] { ToolTips::hideTracking(); };
   hideToolTip = [] { ToolTips::hide(); };
+}
+
+void WindowMouseService::readMetrics()
+{
+  if (Setting::SettingService* settings = Setting::SettingService::Get()) {
+    dragWidth = std::max(1, settings->system.dragWidth);
+    dragHeight = std::max(1, settings->system.dragHeight);
+    doubleClickTime = settings->system.doubleClickTime;
+  } else if (auto* hints = QGuiApplication::styleHints()) {
+    dragWidth = dragHeight = std::max(1, hints->startDragDistance() < 2 ? 1 : hints->startDragDistance());
+    doubleClickTime = hints->mouseDoubleClickInterval();
+  }
 }
 
 WindowMouseService::~WindowMouseService()

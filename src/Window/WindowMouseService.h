@@ -18,6 +18,8 @@ class WindowMouseService {
 public:
   WindowMouseService();
   ~WindowMouseService();
+  // Takes the drag and double-click metrics from the settings service (or the style hints).
+  void readMetrics();
   WindowMouseService(const WindowMouseService&) = delete;
   WindowMouseService& operator=(const WindowMouseService&) = delete;
 

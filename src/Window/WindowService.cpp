@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QStyleHints>
 #include <algorithm>
 #include <cmath>
 #include <unistd.h>
 
 #include "Event/EventCommandType.h"
 #include "Event/EventService.h"
+#include "Setting/SettingService.h"
 #include "Startup/ApplicationFlags.h"
 #include "Window/ListBox.h"
 #include "Window/ProgramWindow.h"
@@ -40,6 +42,25 @@ bool swallowedWhileLocked(int id)
 }
 
 bool verticalAxis(int area) { return area == 0 || area == 1; }
+
+// The settings keep their initial values for what the style hints leave unknown (a rate or time
+// of 0). The hints give the caret's full on+off period; the settings keep the half.
+void measureInputMetrics()
+{
+  Setting::SettingService* settings = Setting::SettingService::Get();
+  const QStyleHints* hints = QGuiApplication::styleHints();
+  if (!settings || !hints)
+    return;
+  auto& sys = settings->system;
+  const int rate = hints->keyboardAutoRepeatRate();
+  const int flash = hints->cursorFlashTime();
+  const int doubleClick = hints->mouseDoubleClickInterval();
+  const int drag = hints->startDragDistance();
+  sys.setMeasuredMetrics(rate > 0 ? 1000 / rate : sys.keyRepeatInterval, flash > 0 ? flash / 2 : sys.caretBlinkTime,
+                         drag, drag, doubleClick > 0 ? doubleClick : sys.doubleClickTime);
+  if (auto* mouse = WindowMouseService::instance())
+    mouse->readMetrics();
+}
 
 } // namespace
 
@@ -87,6 +108,7 @@ WindowService* WindowService::instance() { return g_service; }
 WindowService::WindowService() : WindowMouse(nullptr, &serviceRect, 0)
 {
   g_service = this;
+  measureInputMetrics();
   section.addInt("x", &x, 0);
   section.addInt("y", &y, 0);
   section.addInt("w", &w, 1280);

@@ -4,6 +4,7 @@
 
 #include <QListWidget>
 #include <QElapsedTimer>
+#include <QStyleHints>
 #include <QSystemTrayIcon>
 #include <thread>
 #include <sys/eventfd.h>
@@ -12,6 +13,7 @@
 #include "WindowTestSupport.h"
 #include "Event/EventCommandType.h"
 #include "Event/EventService.h"
+#include "Setting/SettingService.h"
 #include "Sync/Timer.h"
 #include "Window/ListBox.h"
 #include "Window/Subclass.h"
@@ -98,6 +100,42 @@ TEST(TrayBalloon, FallsBackToFooterWithoutTray)
     EXPECT_EQ(s.service->footer->leftText, L"ファイル出力が完了しました");
   s.service->removeOutputBalloon();
   EXPECT_FALSE(s.service->balloonShown());
+}
+
+TEST(WindowService, MeasuresInputMetricsFromTheStyleHints)
+{
+  QStyleHints* hints = QGuiApplication::styleHints();
+  const int oldDrag = hints->startDragDistance();
+  const int oldFlash = hints->cursorFlashTime();
+  const int oldDoubleClick = hints->mouseDoubleClickInterval();
+  struct Case {
+    int drag, flash, doubleClick;
+    int dragWant, caretWant;
+  };
+  for (const Case& c : {Case{0, 1060, 321, 1, 530}, Case{1, 0, 400, 1, 500}, Case{2, 1001, 0, 2, 500},
+                        Case{9, 800, 250, 9, 400}}) {
+    SCOPED_TRACE(c.drag);
+    hints->setStartDragDistance(c.drag);
+    hints->setCursorFlashTime(c.flash);
+    hints->setMouseDoubleClickInterval(c.doubleClick);
+    Services s;
+    const auto& sys = Setting::SettingService::Get()->system;
+    const int rate = hints->keyboardAutoRepeatRate();
+    EXPECT_EQ(sys.keyRepeatInterval, rate > 0 ? 1000 / rate : 100);
+    EXPECT_EQ(sys.keyRepeatDelay, 500); // the hints have no repeat delay
+    EXPECT_EQ(sys.caretBlinkTime, c.caretWant);
+    EXPECT_EQ(sys.dragWidth, c.dragWant);
+    EXPECT_EQ(sys.dragHeight, c.dragWant);
+    const int doubleClickWant = c.doubleClick > 0 ? c.doubleClick : 500;
+    EXPECT_EQ(sys.doubleClickTime, doubleClickWant);
+    // the dispatcher, created before the window service, uses the measured values
+    EXPECT_EQ(s.mouse->dragWidth, c.dragWant);
+    EXPECT_EQ(s.mouse->dragHeight, c.dragWant);
+    EXPECT_EQ(s.mouse->doubleClickTime, doubleClickWant);
+  }
+  hints->setStartDragDistance(oldDrag);
+  hints->setCursorFlashTime(oldFlash);
+  hints->setMouseDoubleClickInterval(oldDoubleClick);
 }
 
 TEST(WindowService, WaitHandlesRunInTheLoopFirstCallbackStays)
