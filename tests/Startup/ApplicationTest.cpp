@@ -284,3 +284,27 @@ TEST_F(ApplicationTest, MainWindowOpensWithItsMenusAndClosingItEndsTheRunAndWrit
   const std::string ini = TestSupport::readFile(appData() / "tavrin2.ini");
   EXPECT_NE(ini.find("[Window]"), std::string::npos) << ini;
 }
+
+TEST_F(ApplicationTest, ReleaseThatFailsStillReleasesTheRestAndShowsTheBox)
+{
+  Record record;
+  Startup::Application::setObserver([&](const std::string& phase, const std::string& step) {
+    record.emplace_back(phase, step);
+    if (phase == "release" && step == "Effect::EffectService") {
+      throw std::runtime_error("release failed.");
+    }
+  });
+  Dialog::AnswerSeam seam;
+  Startup::Application app({L"tavrin2"});
+  EXPECT_NE(app.run(), 0);
+  const std::vector<std::string> released = stepsOf(record, "release");
+  EXPECT_TRUE(inOrder(released, {"Effect::EffectService", "Window::WindowService", "System::Logger",
+                                 "Setting::SettingService"}));
+  ASSERT_EQ(seam.calls().size(), 1u);
+  EXPECT_EQ(seam.calls()[0].title, kCaption);
+  EXPECT_EQ(seam.calls()[0].text, L"release failed.");
+  // The failed step's service is left to the process; everything after it went.
+  EXPECT_FALSE(Window::WindowService::instance());
+  EXPECT_FALSE(Setting::SettingService::Get());
+  Effect::EffectService::release();
+}
