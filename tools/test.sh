@@ -3,10 +3,11 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$TAVRIN2_ROOT/tools/install-deps.sh"
-tavrin2_build
+# Switched on explicitly: run.sh leaves them off in the shared build folder's cache.
+tavrin2_build -DTAVRIN2_TESTS=ON -DTAVRIN2_BENCH=ON
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless
 XDG_CONFIG_HOME="$(mktemp -d)"
 export XDG_CONFIG_HOME
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
 cd "$TAVRIN2_BUILD"
-ctest --output-on-failure -j "$TAVRIN2_JOBS" "$@"
+ctest --output-on-failure --no-tests=error -j "$TAVRIN2_JOBS" "$@"
