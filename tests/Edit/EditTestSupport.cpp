@@ -1,54 +1,6 @@
 #include "EditTestSupport.h"
 
-#include <map>
-#include <string>
-
-#include "Effect/BuiltinMovements.h"
-#include "Effect/Movements.h"
-#include "System/Exception.h"
-
 namespace EditTest {
-
-namespace {
-
-struct Builtins {
-  Effect::NoMove noMove;
-  Effect::MovieRange movieRange;
-  Effect::LinearMove linearMove;
-  Effect::LinearSpeed linearSpeed;
-  std::map<std::wstring, const Effect::MovementBase*> byName;
-  Builtins()
-  {
-    for (const Effect::MovementBase* m : {static_cast<const Effect::MovementBase*>(&noMove),
-                                          static_cast<const Effect::MovementBase*>(&movieRange),
-                                          static_cast<const Effect::MovementBase*>(&linearMove),
-                                          static_cast<const Effect::MovementBase*>(&linearSpeed)})
-      byName[m->name] = m;
-  }
-};
-
-Builtins& builtins()
-{
-  static Builtins b;
-  return b;
-}
-
-} // namespace
-
-MovementTable::MovementTable()
-{
-  Builtins& b = builtins();
-  Effect::Movements::install(&b.noMove, &b.movieRange, &b.linearSpeed,
-                             [&b](const std::wstring& name) -> const Effect::MovementBase& {
-                               auto it = b.byName.find(name);
-                               if (it == b.byName.end())
-                                 throw System::makeException("Effect::EffectService::findMovement",
-                                                             "not found movement.");
-                               return *it->second;
-                             });
-}
-
-MovementTable::~MovementTable() { Effect::Movements::install(nullptr, nullptr, nullptr, {}); }
 
 std::shared_ptr<TestEffect> input(Effect::MediaType media)
 {

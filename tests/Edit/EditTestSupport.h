@@ -7,15 +7,11 @@
 #include "Effect/EffectItemInteger.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectItemString.h"
+#include "MovementTable.h"
 
 namespace EditTest {
 
-// Installs the built-in movements for lookups by name; uninstalls them when destroyed.
-class MovementTable {
-public:
-  MovementTable();
-  ~MovementTable();
-};
+using TestSupport::MovementTable;
 
 // An effect of any type and media with one number, one string and one layer-range item.
 class TestEffect : public Effect::EffectBase {

@@ -6,16 +6,11 @@
 #include <vector>
 
 #include "Render/ObjectContext.h"
+#include "MovementTable.h"
 
 namespace EffectTest {
 
-// Installs the nine built-in movements for lookups by name (for tests that run without the
-// registry); uninstalls them again when destroyed.
-class MovementTable {
-public:
-  MovementTable();
-  ~MovementTable();
-};
+using TestSupport::MovementTable;
 
 // A context over an object spanning start..end with the given boundaries, at a frame.
 struct ObjectAt {
