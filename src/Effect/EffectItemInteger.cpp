@@ -1,5 +1,7 @@
 #include "Effect/EffectItemInteger.h"
 
+#include <algorithm>
+
 namespace Effect {
 
 EffectItemInteger::EffectItemInteger(ItemList* list, std::wstring name, int32_t value,
@@ -77,6 +79,11 @@ std::unique_ptr<EffectItem> EffectItemLayerRange::clone() const
   auto item = std::make_unique<EffectItemLayerRange>(nullptr, name, value, minimum, maximum);
   item->copyInteger(*this);
   return item;
+}
+
+void EffectItemLayerRange::fromString(const std::string& text)
+{
+  value = std::clamp(std::stoi(text), minimum, maximum);
 }
 
 } // namespace Effect

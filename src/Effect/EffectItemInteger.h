@@ -35,11 +35,14 @@ public:
   std::unique_ptr<EffectItem> clone() const override;
 };
 
+// The number of governed layers. A count read from a file is clamped to the item's range before
+// anything uses it.
 class EffectItemLayerRange : public EffectItemInteger {
 public:
   EffectItemLayerRange(ItemList* list, std::wstring name, int32_t value, int32_t minimum,
                        int32_t maximum);
   std::unique_ptr<EffectItem> clone() const override;
+  void fromString(const std::string& text) override;
 };
 
 } // namespace Effect

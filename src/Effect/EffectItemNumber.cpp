@@ -282,6 +282,11 @@ void EffectItemNumber::applyMovementFlags(int sectionCount)
   parameters = movement->defaultParameters;
 }
 
+void EffectItemNumber::applyMovementFlags(const Edit::Object& object)
+{
+  applyMovementFlags(ObjectFrames::of(&object).boundaryCount() + 1);
+}
+
 const std::vector<double>& EffectItemNumber::getMovementParams()
 {
   if (parameters.size() != movement->defaultParameters.size())

@@ -54,6 +54,7 @@ public:
   void setMovement(const MovementBase* movement);
   int setPointCount(int count);
   void applyMovementFlags(int sectionCount);
+  void applyMovementFlags(const Edit::Object& object);
   const std::vector<double>& getMovementParams();
   void insertPoint(int position, const CapturedValues* overrides);
   void setPointValue(int position, const CapturedValues* overrides);

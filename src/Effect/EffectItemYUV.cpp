@@ -1,6 +1,7 @@
 #include "Effect/EffectItemYUV.h"
 
-#include "Setting/SettingService.h"
+#include "Media/YUVformat.h"
+#include "System/Text.h"
 
 namespace Effect {
 
@@ -34,16 +35,8 @@ std::unique_ptr<EffectItem> EffectItemYUV::clone() const
 std::vector<std::string> EffectItemYUV::getTableNames()
 {
   std::vector<std::string> names;
-  const Setting::SettingService* settings = Setting::SettingService::Get();
-  if (!settings)
-    return names;
-  const auto section = settings->system.systemConf.findSection("YUV2RGB");
-  for (int i = 0; i < 100; ++i) {
-    const auto& value = section.findValue(std::to_string(i));
-    if (value.file == nullptr)
-      break;
-    names.push_back(value.text.substr(0, value.text.find(',')));
-  }
+  for (const auto& entry : Media::YUVformat::yuvToRgb())
+    names.push_back(System::wideToUtf8(entry.name));
   return names;
 }
 

@@ -17,7 +17,7 @@ public:
   std::string toString() const override;
   void fromString(const std::string& text) override;
 
-  // Names of the YUV-to-RGB tables of system.conf [YUV2RGB], keys "0" to "99" in order (UTF-8).
+  // Names of the YUV-to-RGB tables (system.conf [YUV2RGB], in key order), UTF-8.
   static std::vector<std::string> getTableNames();
 
   int32_t conversion = 0;

@@ -34,7 +34,10 @@ BasicOutput::BasicOutput(const wchar_t* displayName, MediaType media)
 
 void BasicOutput::createCommonResource()
 {
-  // The constant buffer is created by the GPU layer; until it is there the record stays empty.
+  // A failure throws before the instance lets go of the resource it held.
+  auto resource = std::make_shared<CommonResource>();
+  Media::ConstantBufferCommon::create(resource->constantBuffer, nullptr, 160);
+  commonResource = std::move(resource);
 }
 
 void BasicOutput::shareResource(EffectBase& prototype)

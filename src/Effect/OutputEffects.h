@@ -7,6 +7,7 @@
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectItemNumberGroup.h"
 #include "Effect/EffectItemSelect.h"
+#include "Media/ConstantBufferCommon.h"
 
 namespace Effect {
 
@@ -25,9 +26,11 @@ public:
 // The drawing items shared by "標準描画" and "映像再生".
 class BasicOutput : public EffectBase {
 public:
-  // Shared GPU resource of the drawing outputs: one 160-byte constant buffer, made by the GPU
-  // layer when the prototype's definition is made.
-  struct CommonResource;
+  // Shared GPU resource of the drawing outputs: one 160-byte constant buffer, made once on the
+  // prototype when its definition is made and shared by every instance.
+  struct CommonResource {
+    Media::ConstantBufferCommon constantBuffer;
+  };
 
   BasicOutput(const wchar_t* displayName, MediaType media);
   void createCommonResource() override;

@@ -9,6 +9,7 @@
 #include "Effect/EffectItemText.h"
 #include "Effect/EffectItemYUV.h"
 #include "LogCapture.h"
+#include "GpuTestSupport.h"
 #include "Resource/FigureResource.h"
 
 namespace {
@@ -177,8 +178,9 @@ TEST(ItemText, FilesAndFigures)
 
 using EffectTest::RegistryFixture;
 
-TEST_F(RegistryFixture, YuvChoicesUseTheTableNames)
+TEST(ItemText, YuvChoicesUseTheTableNames)
 {
+  GpuTest::service(); // the tables of the device service: BT.601, BT.709
   Effect::EffectItemYUV yuv(nullptr, L"YUV");
   EXPECT_EQ(yuv.toString(), "");
   yuv.fromString(",1");
@@ -194,4 +196,6 @@ TEST_F(RegistryFixture, YuvChoicesUseTheTableNames)
   EXPECT_EQ(yuv.range, 0);
   yuv.conversion = 9;
   EXPECT_EQ(yuv.toString(), "自動");
+  yuv.fromString("BT.2020");
+  EXPECT_EQ(yuv.conversion, 0);
 }

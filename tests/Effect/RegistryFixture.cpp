@@ -1,6 +1,7 @@
 #include "RegistryFixture.h"
 
 #include "Effect/EffectBase.h"
+#include "GpuTestSupport.h"
 #include "Setting/SettingService.h"
 #include "System/FileName.h"
 #include "System/Text.h"
@@ -25,6 +26,7 @@ void RegistryFixture::SetUp()
   fs::remove_all(defaultFolder(), error);
   fs::create_directories(defaultFolder(), error);
   Setting::SettingService::acquire();
+  GpuTest::service();
   registry = std::make_unique<Effect::EffectService>();
 }
 

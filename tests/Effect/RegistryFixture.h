@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Dialog/AnswerSeam.h"
 #include "Effect/EffectService.h"
 #include "TestSupport.h"
 
@@ -24,6 +25,8 @@ protected:
 
   std::filesystem::path defaultFolder() const;
 
+  // No box is ever shown; registration messages are recorded.
+  Dialog::AnswerSeam boxes;
   TestSupport::TempDir install;
   std::unique_ptr<Effect::EffectService> registry;
   std::vector<std::unique_ptr<System::IniFile>> models;

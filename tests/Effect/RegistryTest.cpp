@@ -8,6 +8,7 @@
 #include "Effect/Movements.h"
 #include "Effect/OutputEffects.h"
 #include "LogCapture.h"
+#include "System/Text.h"
 
 using EffectTest::RegistryFixture;
 
@@ -64,6 +65,8 @@ TEST_F(RegistryFixture, UnknownNamesThrowOrGiveNothing)
 
 TEST_F(RegistryFixture, InstancesComeFromPrototypesWithTheirDefaults)
 {
+  for (const auto& call : boxes.calls())
+    ADD_FAILURE() << System::wideToUtf8(call.text);
   Effect::EffectDefine& define = registry->findEffect(L"標準描画");
   auto a = registry->createEffect(L"標準描画");
   auto b = registry->createEffect(L"標準描画");
@@ -73,10 +76,24 @@ TEST_F(RegistryFixture, InstancesComeFromPrototypesWithTheirDefaults)
   EXPECT_GT(a->instanceId, define.getPrototype()->instanceId);
   EXPECT_TRUE(define.isDefineOf(*a));
   EXPECT_FALSE(registry->findEffect(L"映像再生").isDefineOf(*a));
+  // One constant buffer on the prototype, shared by every instance made through the registry.
   auto* output = dynamic_cast<Effect::VideoOutput*>(a.get());
   ASSERT_NE(output, nullptr);
-  EXPECT_EQ(output->commonResource,
-            dynamic_cast<Effect::VideoOutput&>(*define.getPrototype()).commonResource);
+  const auto& shared = dynamic_cast<Effect::VideoOutput&>(*define.getPrototype()).commonResource;
+  ASSERT_NE(shared, nullptr);
+  EXPECT_NE(shared->constantBuffer.buffer, 0u);
+  EXPECT_EQ(shared->constantBuffer.size, 160u);
+  EXPECT_EQ(output->commonResource, shared);
+  EXPECT_EQ(dynamic_cast<Effect::VideoOutput&>(*b).commonResource, shared);
+  auto alone = define.getPrototype()->create();
+  EXPECT_EQ(dynamic_cast<Effect::VideoOutput&>(*alone).commonResource, nullptr);
+  alone->shareResource(*define.getPrototype());
+  EXPECT_EQ(dynamic_cast<Effect::VideoOutput&>(*alone).commonResource, shared);
+  const auto& movie = dynamic_cast<Effect::MovieOutput&>(
+      *registry->findEffect(L"映像再生").getPrototype()).commonResource;
+  ASSERT_NE(movie, nullptr);
+  EXPECT_NE(movie, shared);
+  EXPECT_TRUE(boxes.calls().empty());
 }
 
 TEST_F(RegistryFixture, MenuListsFilterByKindMediaAndAttribute)
