@@ -1,6 +1,7 @@
 #include "Effect/OutputEffects.h"
 
 #include "Effect/EffectService.h"
+#include "Media/Direct3DService.h"
 
 namespace Effect {
 
@@ -34,6 +35,10 @@ BasicOutput::BasicOutput(const wchar_t* displayName, MediaType media)
 
 void BasicOutput::createCommonResource()
 {
+  // Start-up opens the device before the registry; without a device (tools, model-only tests)
+  // the outputs register without the resource rather than not at all.
+  if (!Media::Direct3DService::exists())
+    return;
   // A failure throws before the instance lets go of the resource it held.
   auto resource = std::make_shared<CommonResource>();
   Media::ConstantBufferCommon::create(resource->constantBuffer, nullptr, 160);
