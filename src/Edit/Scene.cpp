@@ -104,7 +104,7 @@ std::wstring Scene::formatIntList(const std::vector<int>& list)
   return text;
 }
 
-void Scene::copyFrom(const Scene& other)
+void Scene::copySettingsFrom(const Scene& other)
 {
   videoRate = other.videoRate;
   videoScale = other.videoScale;
@@ -127,6 +127,11 @@ void Scene::copyFrom(const Scene& other)
   displayFrame = other.displayFrame;
   displayLayer = other.displayLayer;
   zoom = other.zoom.value();
+}
+
+void Scene::copyFrom(const Scene& other)
+{
+  copySettingsFrom(other);
 
   std::unordered_map<const Group*, std::shared_ptr<Group>> groups;
   for (int layer = 0; layer <= other.getHighestLayer(); ++layer) {
@@ -165,28 +170,8 @@ void Scene::takeContentFrom(Scene& other)
   clearLayers();
   swapLayers(other);
   name = other.name;
-  videoRate = other.videoRate;
-  videoScale = other.videoScale;
-  width = other.width;
-  height = other.height;
-  background = other.background;
-  audioRate = other.audioRate;
-  cursorFrame = other.cursorFrame;
-  cursorLayer = other.cursorLayer;
+  copySettingsFrom(other);
   focusObject = std::move(other.focusObject);
-  tempoBeatPerMinute = other.tempoBeatPerMinute;
-  tempoBeatTime = other.tempoBeatTime;
-  tempoOffsetTime = other.tempoOffsetTime;
-  gridX = other.gridX;
-  gridY = other.gridY;
-  gridWidth = other.gridWidth;
-  gridHeight = other.gridHeight;
-  gridStep = other.gridStep;
-  gridRange = other.gridRange;
-  cameraView = other.cameraView;
-  displayFrame = other.displayFrame;
-  displayLayer = other.displayLayer;
-  zoom = other.zoom.value();
 }
 
 bool Scene::anyTargetObject(const std::function<bool(const Object&)>& predicate) const

@@ -90,6 +90,10 @@ public:
   void showInformationTip() const;
 
   bool anyTargetObject(const std::function<bool(const Object&)>& predicate) const;
+
+private:
+  // Format, cursor, tempo, grid and view state.
+  void copySettingsFrom(const Scene& other);
 };
 
 } // namespace Edit
