@@ -4,7 +4,10 @@
 
 #include "Effect/EffectItemColor.h"
 #include "Effect/EffectItemData.h"
+#include "Edit/EditService.h"
+#include "Edit/Scene.h"
 #include "Effect/EffectItemFile.h"
+#include "Effect/EffectItemMediaFile.h"
 #include "Effect/EffectItemSelect.h"
 #include "Effect/EffectItemText.h"
 #include "Effect/EffectItemYUV.h"
@@ -198,4 +201,42 @@ TEST(ItemText, YuvChoicesUseTheTableNames)
   EXPECT_EQ(yuv.toString(), "自動");
   yuv.fromString("BT.2020");
   EXPECT_EQ(yuv.conversion, 0);
+}
+
+TEST(ItemText, MediaAndMaskItemsNameScenesOfTheProject)
+{
+  Edit::EditService& edit = Edit::EditService::acquire();
+  auto scene = edit.getProject().getOrCreateScene(3);
+  scene->name = L"intro.part";
+  Effect::ItemList list;
+  Effect::EffectItemMediaFile media(&list, L"参照ファイル");
+  EXPECT_EQ(media.toString(), "");
+  media.fromString("intro.part"); // a scene name wins over a file-like text
+  EXPECT_EQ(media.scene, 3);
+  EXPECT_TRUE(media.path.empty());
+  EXPECT_EQ(media.toString(), "intro.part");
+  media.fromString("/clips/a.mp4");
+  EXPECT_EQ(media.scene, -1);
+  EXPECT_EQ(media.toString(), "/clips/a.mp4");
+  media.fromString("nothing");
+  EXPECT_EQ(media.toString(), "/clips/a.mp4");
+  media.setScene(99);
+  EXPECT_EQ(media.scene, -1);
+  EXPECT_EQ(media.toString(), "");
+
+  Effect::EffectItemMaskSelect mask(&list, L"マスクの種類");
+  EXPECT_EQ(mask.toString(), "円");
+  mask.fromString("*buffer");
+  EXPECT_EQ(mask.toString(), "*buffer");
+  EXPECT_EQ(mask.figure, -1);
+  mask.fromString("intro.part");
+  EXPECT_EQ(mask.scene, 3);
+  EXPECT_EQ(mask.toString(), "intro.part");
+  mask.fromString("星型");
+  EXPECT_EQ(mask.figure, 6);
+  EXPECT_EQ(mask.scene, -1);
+  mask.setScene(42); // no such scene: back to the first figure
+  EXPECT_EQ(mask.figure, 0);
+  Edit::EditService::release();
+  EXPECT_EQ(media.toString(), "");
 }
