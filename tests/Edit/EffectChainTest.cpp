@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EditTestSupport.h"
+#include "TestSupport.h"
 #include "Edit/LayerObjectManager.h"
 #include "Edit/Object.h"
 #include "Effect/Movements.h"
@@ -9,21 +10,13 @@ using namespace Edit;
 using Effect::MediaType;
 using EditTest::TestEffect;
 
+using TestSupport::exceptionText;
+
 namespace {
 
 struct EffectChain : ::testing::Test {
   EditTest::MovementTable movements;
 };
-
-std::string message(const std::function<void()>& f)
-{
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return {};
-}
 
 } // namespace
 
@@ -46,7 +39,7 @@ TEST(EffectChainRules, FitAndKeepRules)
 TEST_F(EffectChain, ObjectTypes)
 {
   Object o(0, 0, 9);
-  EXPECT_NE(message([&] { o.getObjectType(); }).find("not exist effect."), std::string::npos);
+  EXPECT_NE(exceptionText([&] { o.getObjectType(); }).find("not exist effect."), std::string::npos);
   struct Case {
     std::vector<std::shared_ptr<Effect::EffectBase>> chain;
     int type;
@@ -64,7 +57,7 @@ TEST_F(EffectChain, ObjectTypes)
     EXPECT_EQ(o.getObjectType(), c.type);
   }
   o.chain = {EditTest::output()};
-  EXPECT_NE(message([&] { o.getObjectType(); }).find("illegal top effect."), std::string::npos);
+  EXPECT_NE(exceptionText([&] { o.getObjectType(); }).find("illegal top effect."), std::string::npos);
 }
 
 TEST_F(EffectChain, FiltersMoveOnlyAmongFilters)

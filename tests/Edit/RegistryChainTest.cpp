@@ -3,11 +3,14 @@
 #include <cwchar>
 
 #include "EditTestSupport.h"
+#include "TestSupport.h"
 #include "Edit/LayerObjectManager.h"
 #include "Edit/Object.h"
 #include "Effect/EffectDefine.h"
 
 using namespace Edit;
+
+using TestSupport::exceptionText;
 
 namespace {
 
@@ -25,16 +28,6 @@ struct Chain : ::testing::Test {
   Effect::EffectDefine& define(const wchar_t* name) { return registry.effects().findEffect(name); }
 };
 
-std::string message(const std::function<void()>& f)
-{
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return {};
-}
-
 using Names = std::vector<std::wstring>;
 
 } // namespace
@@ -45,7 +38,7 @@ TEST_F(Chain, PlacingInputsOutputsFiltersAndControls)
   EXPECT_EQ(names(*image), (Names{L"画像ファイル", L"標準描画"}));
   EXPECT_EQ(image->getObjectType(), 1);
   image->setFilterEffect(define(L"座標"));
-  EXPECT_NE(message([&] { image->setFilterEffect(define(L"音量調整")); }).find("different effect type."),
+  EXPECT_NE(exceptionText([&] { image->setFilterEffect(define(L"音量調整")); }).find("different effect type."),
             std::string::npos);
   image->setFilterEffect(define(L"テスト効果"));
   EXPECT_EQ(names(*image), (Names{L"画像ファイル", L"標準描画", L"座標", L"テスト効果"}));
@@ -66,12 +59,12 @@ TEST_F(Chain, PlacingInputsOutputsFiltersAndControls)
   auto sound = layers.createLayerObject(L"音声ファイル", 1, 0, 99);
   sound->setFilterEffect(define(L"音量調整"));
   sound->chain[1] = define(L"標準描画").createEffect();
-  EXPECT_NE(message([&] { sound->setInputEffect(define(L"画像ファイル")); }).find("different filter effect type."),
+  EXPECT_NE(exceptionText([&] { sound->setInputEffect(define(L"画像ファイル")); }).find("different filter effect type."),
             std::string::npos);
 
   auto group = layers.createLayerObject(L"グループ制御", 2, 0, 99);
   EXPECT_TRUE(group->isControlObject());
-  EXPECT_NE(message([&] { group->setControlEffect(define(L"シーンチェンジ")); }).find("can not change control effect."),
+  EXPECT_NE(exceptionText([&] { group->setControlEffect(define(L"シーンチェンジ")); }).find("can not change control effect."),
             std::string::npos);
   auto change = layers.createLayerObject(L"シーンチェンジ", 3, 0, 99);
   EXPECT_FALSE(change->isControlObject());
@@ -81,7 +74,7 @@ TEST_F(Chain, PlacingInputsOutputsFiltersAndControls)
 
   // An output alone brings the input it names; others cannot stand alone.
   Object alone(4, 0, 9);
-  EXPECT_NE(message([&] { alone.setOutputEffect(define(L"標準描画")); }).find("not exist input effect."),
+  EXPECT_NE(exceptionText([&] { alone.setOutputEffect(define(L"標準描画")); }).find("not exist input effect."),
             std::string::npos);
   alone.chain.clear();
   alone.setOutputEffect(define(L"パーティクル出力"));
@@ -91,7 +84,7 @@ TEST_F(Chain, PlacingInputsOutputsFiltersAndControls)
 TEST_F(Chain, AFailedCreationLeavesTheLayerAsItWas)
 {
   layers.createLayerObject(L"図形", 0, 0, 9);
-  EXPECT_NE(message([&] { layers.createLayerObject(L"ない効果", 0, 20, 29); }).find("not found effect."),
+  EXPECT_NE(exceptionText([&] { layers.createLayerObject(L"ない効果", 0, 20, 29); }).find("not found effect."),
             std::string::npos);
   EXPECT_EQ(layers.getLayerEntry(0).objects.size(), 1u);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the test programs.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace TestSupport {
@@ -14,6 +15,9 @@ std::filesystem::path fixture(const std::string& name);
 // Whole file as bytes / write bytes to a file (creating folders).
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The text of the exception the call throws; empty when it throws none.
+std::string exceptionText(const std::function<void()>& f);
 
 // A temporary folder removed when the object goes away.
 class TempDir {
