@@ -71,6 +71,8 @@ TEST(SystemTimer, CallbackMayClearItsOwnTimer)
     ++calls;
     timer.clear();
   });
+  // Wait for the first call however busy the machine is, then make sure no second one follows.
+  ASSERT_TRUE(TestSupport::pumpUntil([&] { return calls >= 1; }));
   TestSupport::pumpFor(40);
   EXPECT_EQ(calls, 1);
 }
