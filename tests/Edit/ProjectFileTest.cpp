@@ -138,12 +138,7 @@ TEST(ProjectFile, TranslucentBackgroundKeepsItsAlpha)
 TEST(ProjectFile, BadInputIsRefusedAndChangesNothing)
 {
   const std::string good = readFile(TestSupport::fixture("project/basic.tvp2"));
-  auto replace = [&](const std::string& from, const std::string& to) {
-    std::string text = good;
-    auto at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    return text.replace(at, from.size(), to);
-  };
+  auto replace = [&](const std::string& from, const std::string& to) { return TestSupport::replaceOnce(good, from, to); };
   struct Case {
     const char* name;
     std::string text;

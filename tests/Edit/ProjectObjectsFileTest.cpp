@@ -99,12 +99,7 @@ TEST_F(ObjectFiles, ABadObjectIsLeftOutAndReportedOnce)
   Event::EventService::acquire();
   Dialog::AnswerSeam seam;
   const std::string good = readFile(fixture);
-  auto replace = [&](const std::string& from, const std::string& to) {
-    std::string text = good;
-    auto at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    return text.replace(at, from.size(), to);
-  };
+  auto replace = [&](const std::string& from, const std::string& to) { return TestSupport::replaceOnce(good, from, to); };
   struct Case {
     const char* name;
     std::string text;

@@ -16,6 +16,9 @@ std::filesystem::path fixture(const std::string& name);
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
+// The text with the first occurrence of from replaced by to; a missing from fails the test.
+std::string replaceOnce(std::string text, const std::string& from, const std::string& to);
+
 // The text of the exception the call throws; empty when it throws none.
 std::string exceptionText(const std::function<void()>& f);
 
