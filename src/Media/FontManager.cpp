@@ -1,0 +1,72 @@
+#include "Media/FontManager.h"
+
+#include <algorithm>
+
+#include <QFontDatabase>
+#include <QStringList>
+
+#include "System/Text.h"
+
+namespace Media {
+
+const FontManager& FontManager::Get()
+{
+  static const FontManager* manager = [] {
+    auto* m = new FontManager;
+    m->registerFont();
+    return m;
+  }();
+  return *manager;
+}
+
+void FontManager::registerFont()
+{
+  std::vector<std::wstring> families;
+  for (const QString& family : QFontDatabase::families())
+    families.push_back(family.toStdWString());
+  registerFont(families);
+}
+
+void FontManager::registerFont(const std::vector<std::wstring>& families)
+{
+  fonts_.reserve(fonts_.size() + families.size());
+  for (const std::wstring& name : families) {
+    if (name.empty() || fonts_.count(name))
+      continue;
+    auto font = std::make_unique<FontDefine>();
+    font->name = name;
+    font->order = counter_++;
+    fonts_.emplace(name, std::move(font));
+  }
+}
+
+const FontDefine* FontManager::findFont(const std::wstring& name) const
+{
+  const auto it = fonts_.find(name);
+  return it == fonts_.end() ? nullptr : it->second.get();
+}
+
+std::vector<const FontDefine*> FontManager::getFontList() const
+{
+  std::vector<const FontDefine*> list;
+  for (const auto& [name, font] : fonts_)
+    list.push_back(font.get());
+  std::sort(list.begin(), list.end(),
+            [](const FontDefine* a, const FontDefine* b) { return a->order < b->order; });
+  return list;
+}
+
+std::vector<const FontDefine*> FontManager::getFontListByName() const
+{
+  std::vector<std::pair<std::u16string, const FontDefine*>> keyed;
+  for (const auto& [name, font] : fonts_)
+    keyed.emplace_back(System::toUtf16(name), font.get());
+  std::sort(keyed.begin(), keyed.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<const FontDefine*> list;
+  for (const auto& [key, font] : keyed)
+    list.push_back(font);
+  return list;
+}
+
+} // namespace Media
