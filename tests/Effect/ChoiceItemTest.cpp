@@ -1,9 +1,16 @@
-// The font choice item: its list of installed families and its text form.
+// The font choice and the camera's target-layer item: text forms, copies and target lookup.
 #include <gtest/gtest.h>
 
+#include "Edit/EditService.h"
+#include "Edit/Object.h"
+#include "Edit/Scene.h"
 #include "Effect/EffectItemFontSelect.h"
+#include "Effect/EffectItemLayerObject.h"
+#include "Effect/MediaInputs.h"
 #include "Media/FontManager.h"
+#include "Render/ObjectContext.h"
 #include "System/Text.h"
+#include "EffectTestSupport.h"
 
 namespace {
 
@@ -70,4 +77,91 @@ TEST(ChoiceItem, FontSelectSavesTheFamilyName)
             "invalid unordered_map<K, T> key");
   named.value = static_cast<int32_t>(fonts.size());
   EXPECT_EQ(errorOf([&] { named.toString(); }), "invalid map<K, T> key");
+}
+
+TEST(ChoiceItem, LayerObjectReadsAndWritesAsANumber)
+{
+  EffectTest::MovementTable movements;
+  Effect::ItemList list;
+  Effect::EffectItemLayerObject target(&list, 0, 0, 1000, 1);
+  ASSERT_EQ(list.size(), 1u); // X, Y, Z and their group stay in the item's own list
+  EXPECT_EQ(target.name, L"目標レイヤー");
+  EXPECT_EQ(target.kind, Effect::EffectItemKind::Number);
+  ASSERT_EQ(target.targetItems.size(), 4u);
+  EXPECT_EQ(target.x.group, &target.xyz);
+  EXPECT_EQ(target.z.scale, 100);
+
+  Effect::EffectItemNumber plain(nullptr, L"目標レイヤー", 0, 0, 1000, 1);
+  for (const char* text : {"3", "12.7", "1,4,7,直線移動,1", "1000"}) {
+    plain.fromString(text);
+    target.fromString(text);
+    EXPECT_EQ(target.toString(), plain.toString()) << text;
+    EXPECT_EQ(target.points, plain.points) << text;
+  }
+  for (const char* text : {"", "abc", "2,0", "1,2,謎の移動,0", "99999999999999999999"}) {
+    const std::string plainError = errorOf([&] { plain.fromString(text); });
+    EXPECT_EQ(errorOf([&] { target.fromString(text); }), plainError) << text;
+    EXPECT_EQ(target.toString(), plain.toString()) << text;
+  }
+
+  target.fromString("5");
+  auto copy = target.clone();
+  ASSERT_NE(dynamic_cast<Effect::EffectItemLayerObject*>(copy.get()), nullptr);
+  EXPECT_TRUE(copy->equals(target));
+  EXPECT_EQ(copy->toString(), "5");
+  auto& other = static_cast<Effect::EffectItemLayerObject&>(*copy);
+  EXPECT_EQ(other.x.group, &other.xyz); // its own X, Y, Z, not the original's
+  other.fromString("6");
+  EXPECT_FALSE(other.equals(target));
+  target.copyValue(other);
+  EXPECT_EQ(target.toString(), "6");
+}
+
+TEST(ChoiceItem, LayerObjectAimsAtShownVideoInputs)
+{
+  Edit::EditService& edit = Edit::EditService::acquire();
+  auto scene = edit.getProject().getOrCreateScene(7);
+  auto add = [&](int layer, std::shared_ptr<Effect::EffectBase> input) {
+    auto object = scene->addObject(layer, 10, 20);
+    object->chain.push_back(std::move(input));
+    return object;
+  };
+  auto image = add(0, std::make_shared<Effect::ImageLoad>());
+  auto movie = add(1, std::make_shared<Effect::MovieLoad>());
+  add(2, std::make_shared<Effect::AudioLoad>());
+  add(3, std::make_shared<Effect::ImageLoad>())->chain.front()->disabled = 1;
+  add(4, std::make_shared<Effect::ImageLoad>());
+  scene->ensureLayer(4).settings()->hide = true;
+  scene->addObject(5, 10, 20); // no effects
+  scene->updateLayers();
+
+  Render::ObjectContext context;
+  context.scene = scene.get();
+  context.frame = 15;
+  struct Case {
+    int layer;
+    std::shared_ptr<Edit::Object> target;
+  } cases[] = {{1, image}, {2, movie}, {3, nullptr}, {4, nullptr}, {5, nullptr},
+               {6, nullptr}, {0, nullptr}, {-1, nullptr}, {7, nullptr}, {1000, nullptr}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Effect::EffectItemLayerObject::findTarget(context, c.layer), c.target) << c.layer;
+  context.frame = 21; // after the objects
+  EXPECT_EQ(Effect::EffectItemLayerObject::findTarget(context, 1), nullptr);
+  context.scene = nullptr;
+  EXPECT_EQ(Effect::EffectItemLayerObject::findTarget(context, 1), nullptr);
+  Edit::EditService::release();
+}
+
+TEST(ChoiceItem, TargetPositionsFollowTheLayerItemsPoints)
+{
+  EffectTest::MovementTable movements;
+  Effect::EffectItemLayerObject target(nullptr, 0, 0, 1000, 1);
+  target.fromString("1,4,7,直線移動,1");
+  target.followPoints();
+  for (const Effect::EffectItemNumber* item : {&target.x, &target.y, &target.z}) {
+    EXPECT_EQ(item->pointCount(), 3);
+    EXPECT_EQ(item->movement, target.movement);
+    EXPECT_EQ(item->flags, target.flags);
+    EXPECT_EQ(item->curve, target.curve);
+  }
 }
