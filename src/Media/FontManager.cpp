@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include "System/Text.h"
@@ -21,6 +22,9 @@ const FontManager& FontManager::Get()
 
 void FontManager::registerFont()
 {
+  // The font database needs the GUI application; without one there are no fonts to list.
+  if (!QGuiApplication::instance())
+    return;
   std::vector<std::wstring> families;
   for (const QString& family : QFontDatabase::families())
     families.push_back(family.toStdWString());
