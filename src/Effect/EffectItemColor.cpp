@@ -5,25 +5,15 @@
 #include <cstdio>
 
 #include "System/Exception.h"
+#include "System/Text.h"
 
 namespace Effect {
 
 namespace {
 
-int hexDigit(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 bool hexByte(const std::string& text, size_t at, int& value)
 {
-  const int hi = hexDigit(text[at]), lo = hexDigit(text[at + 1]);
+  const int hi = System::hexDigitValue(text[at]), lo = System::hexDigitValue(text[at + 1]);
   if (hi < 0 || lo < 0)
     return false;
   value = hi * 16 + lo;

@@ -4,6 +4,7 @@
 
 #include "System/Exception.h"
 #include "System/Log.h"
+#include "System/Text.h"
 
 namespace Effect {
 
@@ -56,17 +57,8 @@ void EffectItemData::fromString(const std::string& text)
 {
   if (text.size() != bytes.size() * 2)
     return;
-  const auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9')
-      return c - '0';
-    if (c >= 'a' && c <= 'f')
-      return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-      return c - 'A' + 10;
-    return -1;
-  };
   for (size_t i = 0; i < bytes.size(); ++i) {
-    const int hi = hex(text[i * 2]), lo = hex(text[i * 2 + 1]);
+    const int hi = System::hexDigitValue(text[i * 2]), lo = System::hexDigitValue(text[i * 2 + 1]);
     if (hi < 0 || lo < 0) {
       System::Log::warn("Effect::EffectItemData::fromString", "invalid hex format");
       return;

@@ -89,20 +89,11 @@ void EffectItemText::fromLegacyParameter(const std::string& value, const std::ws
     return;
   }
   // UTF-16 code units as hex, low byte first, four digits each.
-  const auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9')
-      return c - '0';
-    if (c >= 'a' && c <= 'f')
-      return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-      return c - 'A' + 10;
-    return -1;
-  };
   std::u16string units;
   for (size_t i = 0; i + 4 <= value.size(); i += 4) {
     int d[4];
     for (int k = 0; k < 4; ++k)
-      d[k] = hex(value[i + k]);
+      d[k] = System::hexDigitValue(value[i + k]);
     if (d[0] < 0 || d[1] < 0 || d[2] < 0 || d[3] < 0)
       break;
     units += static_cast<char16_t>((d[2] * 16 + d[3]) << 8 | (d[0] * 16 + d[1]));

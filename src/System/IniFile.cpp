@@ -72,14 +72,6 @@ bool parseDouble(const std::string& text, double& out)
   return true;
 }
 
-int hexDigit(char c)
-{
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Six or eight hexadecimal digits after trimming spaces; only hexadecimal digits are accepted.
 bool parseColor(const std::string& text, IniFile::RGBA& out)
 {
@@ -93,8 +85,8 @@ bool parseColor(const std::string& text, IniFile::RGBA& out)
   }
   float c[4] = {0, 0, 0, 1.0f};
   for (size_t i = 0; i < t.size() / 2; ++i) {
-    const int hi = hexDigit(t[2 * i]);
-    const int lo = hexDigit(t[2 * i + 1]);
+    const int hi = hexDigitValue(t[2 * i]);
+    const int lo = hexDigitValue(t[2 * i + 1]);
     if (hi < 0 || lo < 0) {
       return false;
     }

@@ -52,6 +52,15 @@ void trimSpaces(std::wstring& text);
 // Forward to the character or to a code below 32; just after the character when found.
 const char* skipPastChar(const char* text, char c);
 
+// Value of one hexadecimal digit (either case), -1 for any other character.
+constexpr int hexDigitValue(char32_t c)
+{
+  if (c >= '0' && c <= '9') return int(c - '0');
+  if (c >= 'a' && c <= 'f') return int(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return int(c - 'A' + 10);
+  return -1;
+}
+
 // printf-style formatting, cut at 1023 characters (wide) / 1023 bytes (narrow, never inside a
 // UTF-8 sequence). The V forms take a va_list.
 std::wstring formatText(const wchar_t* format, ...);
