@@ -48,14 +48,8 @@ void PixelShader::loadBuiltin(const Shader::BuiltinShader& shader) { loadFromMem
 void PixelShader::loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint)
 {
   CompiledShader c = ShaderCompile::compileFromMemory(name, source, entryPoint, "ps_5_0");
-  source_ = &source;
-  try {
-    loadFromMemory(c.spirv.data(), c.spirv.size(), c.glsl.c_str());
-  } catch (...) {
-    source_ = nullptr;
-    throw;
-  }
-  source_ = nullptr;
+  ScopedShaderSource scope(source_, source);
+  loadFromMemory(c.spirv.data(), c.spirv.size(), c.glsl.c_str());
 }
 
 void PixelShader::selectDrawFunction()

@@ -44,6 +44,19 @@ struct CompiledShader {
   std::string glsl;
 };
 
+// Points a shader's source slot at the text it is loading from, cleared however the load ends, so
+// that reflection can keep the spelling of the source.
+class ScopedShaderSource {
+public:
+  ScopedShaderSource(const std::string*& slot, const std::string& source) : slot_(slot) { slot_ = &source; }
+  ~ScopedShaderSource() { slot_ = nullptr; }
+  ScopedShaderSource(const ScopedShaderSource&) = delete;
+  ScopedShaderSource& operator=(const ScopedShaderSource&) = delete;
+
+private:
+  const std::string*& slot_;
+};
+
 class ShaderCompile {
 public:
   // HLSL text to SPIR-V and GLSL. target is "ps_5_0", "vs_5_0" or "cs_5_0". Includes resolve

@@ -40,14 +40,8 @@ void VertexShader::loadBuiltin(const Shader::BuiltinShader& shader) { loadFromMe
 void VertexShader::loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint)
 {
   CompiledShader c = ShaderCompile::compileFromMemory(name, source, entryPoint, "vs_5_0");
-  source_ = &source;
-  try {
-    loadFromMemory(c.spirv.data(), c.spirv.size(), c.glsl.c_str());
-  } catch (...) {
-    source_ = nullptr;
-    throw;
-  }
-  source_ = nullptr;
+  ScopedShaderSource scope(source_, source);
+  loadFromMemory(c.spirv.data(), c.spirv.size(), c.glsl.c_str());
 }
 
 void VertexShader::createInputLayout()
