@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <initializer_list>
+
 #include "Media/ConstantBufferCommon.h"
 #include "Media/Direct3DService.h"
 #include "Media/RenderBuffer.h"
@@ -27,11 +29,19 @@ void drawQuad(PixelShader& shader, const Shader::BlendState* blend, const float*
   shader.Direct3D.drawVertexBuffer(textured ? list.fullScreenTexturedQuad : list.fullScreenQuad);
 }
 
-void bindSource(std::uint32_t unit, std::uint32_t texture) { glBindTextureUnit(unit, texture); }
-void unbindSources(std::uint32_t count)
+// Draws into the target already set with `views` on texture units 0.., then unbinds sources and target.
+void drawBound(PixelShader& shader, std::initializer_list<std::uint32_t> views, ConstantBufferCommon* constants,
+               const Shader::BlendState* blend, const float* blendFactor = nullptr)
 {
-  for (std::uint32_t u = 0; u < count; ++u)
+  std::uint32_t unit = 0;
+  for (std::uint32_t view : views)
+    glBindTextureUnit(unit++, view);
+  if (constants)
+    constants->bind(0);
+  shader.draw(blend, blendFactor);
+  for (std::uint32_t u = 0; u < unit; ++u)
     glBindTextureUnit(u, 0);
+  shader.Direct3D.unbindRenderTargets();
 }
 } // namespace
 
@@ -80,98 +90,62 @@ void PixelShader::bind() const
 
 void PixelShader::drawConstant(ResourceBuffer& destination, ConstantBufferCommon* constants, const Shader::BlendState* blend)
 {
-  if (constants)
-    constants->bind(0);
   Direct3D.setResourceBufferTarget(destination);
-  draw(blend);
-  Direct3D.unbindRenderTargets();
+  drawBound(*this, {}, constants, blend);
 }
 
 void PixelShader::drawSourceConstant(ResourceBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants, const Shader::BlendState* blend)
 {
   Direct3D.setResourceBufferTarget(destination);
-  bindSource(0, source.getShaderResourceView());
-  if (constants)
-    constants->bind(0);
-  draw(blend);
-  unbindSources(1);
-  Direct3D.unbindRenderTargets();
+  drawBound(*this, {source.getShaderResourceView()}, constants, blend);
 }
 
 void PixelShader::drawSourceConstantToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants, const Shader::BlendState* blend)
 {
   Direct3D.setRenderBufferTarget(destination);
-  bindSource(0, source.getShaderResourceView());
-  if (constants)
-    constants->bind(0);
-  draw(blend);
-  unbindSources(1);
-  Direct3D.unbindRenderTargets();
+  drawBound(*this, {source.getShaderResourceView()}, constants, blend);
 }
 
 void PixelShader::drawSourceBlendToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source, const Shader::BlendState* blend, const float* blendFactor)
 {
   Direct3D.setRenderBufferTarget(destination);
-  bindSource(0, source.getShaderResourceView());
-  draw(blend, blendFactor);
-  unbindSources(1);
-  Direct3D.unbindRenderTargets();
+  drawBound(*this, {source.getShaderResourceView()}, nullptr, blend, blendFactor);
 }
 
 void PixelShader::drawSource(ResourceBuffer& destination, ResourceBuffer& source, const Shader::BlendState* blend)
 {
   Direct3D.setResourceBufferTarget(destination);
-  bindSource(0, source.getShaderResourceView());
-  draw(blend);
-  unbindSources(1);
-  Direct3D.unbindRenderTargets();
+  drawBound(*this, {source.getShaderResourceView()}, nullptr, blend);
 }
 
 void PixelShader::drawSourceToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source)
 {
   Direct3D.setRenderBufferTarget(destination);
-  bindSource(0, source.getShaderResourceView());
-  draw(nullptr);
-  unbindSources(1);
-  Direct3D.unbindRenderTargets();
+  drawBound(*this, {source.getShaderResourceView()}, nullptr, nullptr);
 }
 
 void PixelShader::drawTwoSources(ResourceBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1, const Shader::BlendState* blend)
 {
   Direct3D.setResourceBufferTarget(destination);
-  bindSource(0, source0.getShaderResourceView());
-  bindSource(1, source1.getShaderResourceView());
-  draw(blend);
-  unbindSources(2);
-  Direct3D.unbindRenderTargets();
+  drawBound(*this, {source0.getShaderResourceView(), source1.getShaderResourceView()}, nullptr, blend);
 }
 
 void PixelShader::drawTwoSourcesToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1, const Shader::BlendState* blend)
 {
   Direct3D.setRenderBufferTarget(destination);
-  bindSource(0, source0.getShaderResourceView());
-  bindSource(1, source1.getShaderResourceView());
-  draw(blend);
-  unbindSources(2);
-  Direct3D.unbindRenderTargets();
+  drawBound(*this, {source0.getShaderResourceView(), source1.getShaderResourceView()}, nullptr, blend);
 }
 
 void PixelShader::drawViewToRenderBuffer(RenderBuffer& destination, std::uint32_t view, const Shader::BlendState* blend)
 {
   Direct3D.setRenderBufferTarget(destination);
-  bindSource(0, view);
-  draw(blend);
-  unbindSources(1);
-  Direct3D.unbindRenderTargets();
+  drawBound(*this, {view}, nullptr, blend);
 }
 
 void PixelShader::drawRenderBufferSource(ResourceBuffer& destination, RenderBuffer& source)
 {
   Direct3D.setResourceBufferTarget(destination);
-  bindSource(0, source.getShaderResourceView());
-  draw(nullptr);
-  unbindSources(1);
-  Direct3D.unbindRenderTargets();
+  drawBound(*this, {source.getShaderResourceView()}, nullptr, nullptr);
 }
 
 void ComputeShader::loadFromMemory(const std::uint32_t* spirv, std::size_t words, const char* glsl)
