@@ -19,6 +19,19 @@ float4 loadClamped(Texture2D t, int2 p)
   return t.Load(int3(clamp(p, int2(0, 0), int2(int(w) - 1, int(h) - 1)), 0));
 }
 
+// Mean of step texels along one axis (0 x, 1 y) from p * step + offset, the edges clamped.
+float4 boxAverage(Texture2D t, int2 p, int axis, int step, int offset)
+{
+  int n = max(step, 1);
+  float4 sum = float4(0, 0, 0, 0);
+  for (int i = 0; i < n; ++i) {
+    int2 q = p;
+    q[axis] = p[axis] * n + offset + i;
+    sum += loadClamped(t, q);
+  }
+  return sum / float(n);
+}
+
 // a / b, 0 where b is 0 (no NaN or infinity reaches an image).
 float4 safeDivide(float4 a, float b) { return b != 0.0 ? a / b : float4(0, 0, 0, 0); }
 

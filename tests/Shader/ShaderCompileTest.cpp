@@ -250,6 +250,7 @@ TEST(UtilityShaders, OffsetsAveragesAndGuards)
     {&l.copyOffsetClamped, {2, 0}, {}, 4, {0.3f, 0.4f, 0.4f, 0.4f}, {1, 1, 1, 1}}, // clamped to the edge
     {&l.boxAverageX, {2, 0}, {}, 2, {0.15f, 0.35f}, {1, 1}},                      // steps of 2
     {&l.boxAverageX, {3, 2}, {}, 2, {(0.3f + 0.4f + 0.4f) / 3, 0.4f}, {1, 1}},    // columns clamped
+    {&l.boxAverageY, {2, 0}, {}, 4, {0.1f, 0.2f, 0.3f, 0.4f}, {1, 1, 1, 1}},      // one row: columns kept
   };
   for (const Run& r : runs) {
     std::uint8_t block[16] = {};
