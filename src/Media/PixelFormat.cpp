@@ -45,4 +45,17 @@ const GlFormat& glFormat(std::uint32_t id, const char* place)
   return *f;
 }
 
+std::uint32_t createGlTexture(const GlFormat& f, std::uint32_t width, std::uint32_t height)
+{
+  GLuint t = 0;
+  glCreateTextures(GL_TEXTURE_2D, 1, &t);
+  glTextureStorage2D(t, 1, f.internal, GLsizei(width), GLsizei(height));
+  glTextureParameteri(t, GL_TEXTURE_MAX_LEVEL, 0);
+  glTextureParameteri(t, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTextureParameteri(t, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  if (f.swizzle[3]) // alpha source set: the format has a swizzle
+    glTextureParameteriv(t, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
+  return t;
+}
+
 } // namespace Media

@@ -37,5 +37,8 @@ struct GlFormat {
 const GlFormat* findGlFormat(std::uint32_t id);
 // As findGlFormat, throwing "invalid pixel format." with the place when unknown.
 const GlFormat& glFormat(std::uint32_t id, const char* place);
+// Creates an immutable single-level 2D texture of the format, nearest filtered and with the
+// format's swizzle; GL errors are left for the caller to read.
+std::uint32_t createGlTexture(const GlFormat& f, std::uint32_t width, std::uint32_t height);
 
 } // namespace Media

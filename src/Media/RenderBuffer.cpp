@@ -45,13 +45,7 @@ void RenderBuffer::createTexture2D(std::uint32_t width, std::uint32_t height)
     glCreateTextures(GL_TEXTURE_2D_MULTISAMPLE, 1, &t);
     glTextureStorage2DMultisample(t, GLsizei(samples_.count), f.internal, GLsizei(width), GLsizei(height), GL_TRUE);
   } else {
-    glCreateTextures(GL_TEXTURE_2D, 1, &t);
-    glTextureStorage2D(t, 1, f.internal, GLsizei(width), GLsizei(height));
-    glTextureParameteri(t, GL_TEXTURE_MAX_LEVEL, 0);
-    glTextureParameteri(t, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTextureParameteri(t, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    if (f.swizzle[3]) // alpha source set: the format has a swizzle
-      glTextureParameteriv(t, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
+    t = createGlTexture(f, width, height);
   }
   const GLenum e = glGetError();
   if (e != GL_NO_ERROR || width == 0 || height == 0) {
