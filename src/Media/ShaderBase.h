@@ -1,5 +1,5 @@
 #pragma once
-// Base of the pixel and compute shader wrappers: the service and the GL program it owns.
+// Base of the shader wrappers: the service and the GL program it owns.
 #include <cstdint>
 
 #include "Media/Direct3DInstance.h"

@@ -4,34 +4,14 @@
 
 #include "Media/GpuError.h"
 #include "Shader/BuiltinShaders.h"
-#include "System/Log.h"
 
 namespace Media {
 
-VertexShader::~VertexShader() { release(); }
-
-void VertexShader::release()
-{
-  if (program_ && GpuContext::hasCurrent())
-    glDeleteProgram(program_);
-  program_ = 0;
-  layout_.clear();
-}
-
 void VertexShader::loadFromMemory(const std::uint32_t* spirv, std::size_t words, const char* glsl)
 {
-  constexpr const char* place = "Media::VertexShader::loadFromMemory";
-  GpuContext::current();
-  release();
-  ShaderReflection r = ShaderCompile::getShaderReflection(spirv, words, source_);
-  const std::string text = glsl ? std::string(glsl) : ShaderCompile::translateToGlsl(spirv, words);
-  std::string log;
-  program_ = ShaderCompile::createProgram(GL_VERTEX_SHADER, text, &log);
-  if (!program_) {
-    System::Log::error(place, "%s", log.c_str());
-    throwGpuError("Direct3D.device->CreateVertexShader", place, glErrorHresult(GL_INVALID_OPERATION));
-  }
-  reflection_ = std::move(r);
+  GpuContext::current(); // without a context the shader is left as it was
+  layout_.clear();
+  createFrom(GL_VERTEX_SHADER, spirv, words, glsl, source_, "Direct3D.device->CreateVertexShader", "Media::VertexShader::loadFromMemory");
   createInputLayout();
 }
 

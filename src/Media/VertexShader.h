@@ -3,23 +3,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "Media/Direct3DInstance.h"
 #include "Media/GpuContext.h"
-#include "Media/ShaderCompile.h"
-
-namespace Shader {
-struct BuiltinShader;
-}
+#include "Media/ShaderBase.h"
 
 namespace Media {
 
-class VertexShader : public Direct3DInstance {
+class VertexShader : public ShaderBase {
 public:
-  VertexShader() = default;
-  ~VertexShader();
-  VertexShader(const VertexShader&) = delete;
-  VertexShader& operator=(const VertexShader&) = delete;
-
   void loadFromMemory(const std::uint32_t* spirv, std::size_t words, const char* glsl = nullptr);
   void loadBuiltin(const Shader::BuiltinShader& shader);
   void loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint);
@@ -28,14 +18,9 @@ public:
   // Binds shader and layout through the bound-state cache (slot 1).
   void bind() const;
 
-  std::uint32_t program() const { return program_; }
   const std::vector<InputElement>& inputLayout() const { return layout_; }
-  const ShaderReflection& reflection() const { return reflection_; }
 
 private:
-  void release();
-  std::uint32_t program_ = 0;
-  ShaderReflection reflection_;
   std::vector<InputElement> layout_;
   const std::string* source_ = nullptr;
 };
