@@ -21,25 +21,10 @@ int32_t toStored(double value, int32_t scale)
   return static_cast<int32_t>(std::llround(value * scale));
 }
 
-std::vector<std::string> split(const std::string& text, char separator)
-{
-  std::vector<std::string> pieces;
-  std::string::size_type begin = 0;
-  for (;;) {
-    const auto at = text.find(separator, begin);
-    if (at == std::string::npos) {
-      pieces.push_back(text.substr(begin));
-      return pieces;
-    }
-    pieces.push_back(text.substr(begin, at - begin));
-    begin = at + 1;
-  }
-}
-
 std::vector<double> parseList(const std::string& text)
 {
   std::vector<double> values;
-  for (const auto& piece : split(text, ','))
+  for (const auto& piece : System::splitString(text, ','))
     values.push_back(std::stod(piece));
   return values;
 }
@@ -167,8 +152,8 @@ std::string EffectItemNumber::toString() const
 void EffectItemNumber::fromString(const std::string& text)
 {
   // Everything is parsed before the item changes, so a broken text leaves the item as it was.
-  const auto parts = split(text, '|');
-  const auto fields = split(parts[0], ',');
+  const auto parts = System::splitString(text, '|');
+  const auto fields = System::splitString(parts[0], ',');
   if (fields.size() >= 2) {
     const size_t count = fields.size() - 2;
     if (count == 0)
