@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "System/Text.h"
+
 namespace Media {
 
 namespace {
@@ -21,23 +23,15 @@ S trimmed(const S& text)
   return text.substr(b, e - b);
 }
 
-int hexDigit(char32_t c)
-{
-  if (c >= '0' && c <= '9') return int(c - '0');
-  if (c >= 'a' && c <= 'f') return int(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return int(c - 'A' + 10);
-  return -1;
-}
-
 // One pair read as a hexadecimal number: a pair that does not start with a digit is an error, a
 // second character that is not a digit ends the number after the first.
 template <class S>
 int pairValue(const S& t, std::size_t i)
 {
-  const int hi = hexDigit(char32_t(t[i]));
+  const int hi = System::hexDigitValue(char32_t(t[i]));
   if (hi < 0)
     throw std::invalid_argument("invalid stoi argument");
-  const int lo = hexDigit(char32_t(t[i + 1]));
+  const int lo = System::hexDigitValue(char32_t(t[i + 1]));
   return lo < 0 ? hi : hi * 16 + lo;
 }
 
