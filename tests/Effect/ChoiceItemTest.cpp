@@ -1,5 +1,6 @@
 // The font choice and the camera's target-layer item: text forms, copies and target lookup.
 #include <gtest/gtest.h>
+#include "TestSupport.h"
 
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
@@ -11,20 +12,6 @@
 #include "Render/ObjectContext.h"
 #include "System/Text.h"
 #include "EffectTestSupport.h"
-
-namespace {
-
-std::string errorOf(const std::function<void()>& f)
-{
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no error";
-}
-
-} // namespace
 
 TEST(ChoiceItem, FontListIsInNameOrderWithTheDefaultFamily)
 {
@@ -73,10 +60,10 @@ TEST(ChoiceItem, FontSelectSavesTheFamilyName)
 
   Effect::EffectItemFontSelect named(nullptr, L"f", last.c_str());
   EXPECT_EQ(named.value, fonts.getValue(last));
-  EXPECT_EQ(errorOf([&] { Effect::EffectItemFontSelect bad(nullptr, L"f", L"No Such Font"); }),
+  EXPECT_EQ(TestSupport::exceptionText([&] { Effect::EffectItemFontSelect bad(nullptr, L"f", L"No Such Font"); }),
             "invalid unordered_map<K, T> key");
   named.value = static_cast<int32_t>(fonts.size());
-  EXPECT_EQ(errorOf([&] { named.toString(); }), "invalid map<K, T> key");
+  EXPECT_EQ(TestSupport::exceptionText([&] { named.toString(); }), "invalid map<K, T> key");
 }
 
 TEST(ChoiceItem, LayerObjectReadsAndWritesAsANumber)
@@ -99,8 +86,8 @@ TEST(ChoiceItem, LayerObjectReadsAndWritesAsANumber)
     EXPECT_EQ(target.points, plain.points) << text;
   }
   for (const char* text : {"", "abc", "2,0", "1,2,謎の移動,0", "99999999999999999999"}) {
-    const std::string plainError = errorOf([&] { plain.fromString(text); });
-    EXPECT_EQ(errorOf([&] { target.fromString(text); }), plainError) << text;
+    const std::string plainError = TestSupport::exceptionText([&] { plain.fromString(text); });
+    EXPECT_EQ(TestSupport::exceptionText([&] { target.fromString(text); }), plainError) << text;
     EXPECT_EQ(target.toString(), plain.toString()) << text;
   }
 

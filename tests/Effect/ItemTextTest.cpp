@@ -1,6 +1,7 @@
 // Text forms of the colour, text, data, YUV, select, file and figure items, with the old forms
 // of legacy object files.
 #include "RegistryFixture.h"
+#include "TestSupport.h"
 
 #include "Effect/EffectItemColor.h"
 #include "Effect/EffectItemData.h"
@@ -14,20 +15,6 @@
 #include "LogCapture.h"
 #include "GpuTestSupport.h"
 #include "Resource/FigureResource.h"
-
-namespace {
-
-std::string errorOf(const std::function<void()>& f)
-{
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no error";
-}
-
-} // namespace
 
 TEST(ItemText, ColourForms)
 {
@@ -46,7 +33,7 @@ TEST(ItemText, ColourForms)
     color.fromString(c.text);
     EXPECT_EQ(color.toString(), c.written) << c.text;
   }
-  EXPECT_EQ(errorOf([&] { color.fromString("   "); }).rfind("RGB argument is invalid.", 0), 0u);
+  EXPECT_EQ(TestSupport::exceptionText([&] { color.fromString("   "); }).rfind("RGB argument is invalid.", 0), 0u);
   color.fromNumberText("16744448"); // 0xff8000
   EXPECT_EQ(color.toString(), "ff8000");
   color.fromNumberText("abcdef");
@@ -109,7 +96,7 @@ TEST(ItemText, TextUndoRecordsKeepOnlyTheChange)
 TEST(ItemText, DataBlocks)
 {
   Effect::ItemList list;
-  EXPECT_EQ(errorOf([&] { Effect::EffectItemData big(&list, L"d", 1025); }),
+  EXPECT_EQ(TestSupport::exceptionText([&] { Effect::EffectItemData big(&list, L"d", 1025); }),
             "invalid data size\n\n[Place]\nEffect::EffectItemData::EffectItemData()");
   EXPECT_TRUE(list.empty()); // nothing half-made is left in the list
   Effect::EffectItemData full(&list, L"full", 1024);
@@ -132,7 +119,7 @@ TEST(ItemText, SelectAndLegacyNumbers)
 {
   const Effect::EffectItemSelect::SharedList options{{0, L"A"}, {1, L"B"}, {5, L"B"}};
   EXPECT_EQ(options.getValue(L"B"), 1); // the smaller value answers for a shared name
-  EXPECT_EQ(errorOf([&] { options.getValue(L"C"); }), "invalid unordered_map<K, T> key");
+  EXPECT_EQ(TestSupport::exceptionText([&] { options.getValue(L"C"); }), "invalid unordered_map<K, T> key");
   Effect::ItemList list;
   Effect::EffectItemSelect select(&list, L"s", 0, options);
   select.fromString("1");
@@ -147,7 +134,7 @@ TEST(ItemText, SelectAndLegacyNumbers)
   select.fromLegacyParameter("B", L"s", L"x", false);
   EXPECT_EQ(select.value, 1);
   select.value = 3;
-  EXPECT_EQ(errorOf([&] { select.toString(); }), "invalid map<K, T> key");
+  EXPECT_EQ(TestSupport::exceptionText([&] { select.toString(); }), "invalid map<K, T> key");
 }
 
 TEST(ItemText, FilesAndFigures)
@@ -174,7 +161,7 @@ TEST(ItemText, FilesAndFigures)
   EXPECT_TRUE(figure.path.empty());
   figure.setFilePath(L"");
   EXPECT_EQ(figure.choice, 2);
-  EXPECT_EQ(errorOf([&] { Effect::EffectItemFigureSelect bad(&list, L"x", L"謎"); }),
+  EXPECT_EQ(TestSupport::exceptionText([&] { Effect::EffectItemFigureSelect bad(&list, L"x", L"謎"); }),
             "invalid unordered_map<K, T> key");
   EXPECT_EQ(Resource::FigureResource::getFigureList().getItems().at(0), L"背景");
 }

@@ -1,5 +1,6 @@
 // Number items: stored integers scaled by the step, value texts, point counts and seeds.
 #include <gtest/gtest.h>
+#include "TestSupport.h"
 
 #include <stdexcept>
 
@@ -18,16 +19,6 @@ protected:
   EffectTest::MovementTable movements;
   Effect::ItemList list;
 };
-
-std::string errorOf(const std::function<void()>& f)
-{
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no error";
-}
 
 } // namespace
 
@@ -153,7 +144,7 @@ TEST_F(NumberItemTest, MalformedValueTextsThrowAndLeaveTheItemUnchanged)
     EffectItemNumber item(&list, L"n", 0, -1000, 1000, 0.01);
     item.fromString("1.00,2.00,直線移動,1");
     const auto before = item.clone();
-    const std::string error = errorOf([&] { item.fromString(c.text); });
+    const std::string error = TestSupport::exceptionText([&] { item.fromString(c.text); });
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " -> " << error;
     EXPECT_TRUE(item.equals(*before)) << c.text;
   }

@@ -1,6 +1,7 @@
 // The registry: lookups by display name, instances from prototypes, menu and movement lists, the
 // default outputs of inputs and the legacy names.
 #include "RegistryFixture.h"
+#include "TestSupport.h"
 
 #include "Effect/EffectBase.h"
 #include "Effect/EffectItemNumber.h"
@@ -13,16 +14,6 @@
 using EffectTest::RegistryFixture;
 
 namespace {
-
-std::string errorOf(const std::function<void()>& f)
-{
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no error";
-}
 
 bool contains(const std::vector<Effect::EffectMenuDefine*>& list, const std::wstring& name)
 {
@@ -55,12 +46,12 @@ TEST_F(RegistryFixture, EntriesAreNumberedInRegistrationOrder)
 TEST_F(RegistryFixture, UnknownNamesThrowOrGiveNothing)
 {
   EXPECT_EQ(registry->createEffect(L"100%s%d"), nullptr);
-  const std::string effect = errorOf([&] { registry->findEffect(L"100%s%d"); });
+  const std::string effect = TestSupport::exceptionText([&] { registry->findEffect(L"100%s%d"); });
   EXPECT_EQ(effect, "not found effect.\n\n[Note]\n100%s%d\n\n[Place]\n"
                     "Effect::EffectService::findEffect()");
-  const std::string movement = errorOf([&] { registry->findMovement(L"謎"); });
+  const std::string movement = TestSupport::exceptionText([&] { registry->findMovement(L"謎"); });
   EXPECT_EQ(movement, "not found movement.\n\n[Place]\nEffect::EffectService::findMovement()");
-  EXPECT_EQ(errorOf([&] { Effect::Movements::find(L"謎"); }), movement);
+  EXPECT_EQ(TestSupport::exceptionText([&] { Effect::Movements::find(L"謎"); }), movement);
 }
 
 TEST_F(RegistryFixture, InstancesComeFromPrototypesWithTheirDefaults)
@@ -149,7 +140,7 @@ TEST_F(RegistryFixture, LegacyNamesAndDefaultOutputs)
   EXPECT_EQ(&registry->findEffectLegacy(L"旧座標"), &registry->findEffect(L"座標"));
   EXPECT_EQ(&registry->findEffectLegacy(L"座標"), &registry->findEffect(L"座標"));
   EXPECT_EQ(registry->renameLegacyEffect(L"ない"), L"ない");
-  EXPECT_EQ(errorOf([&] { registry->findEffectLegacy(L"ない"); }).rfind("not found effect.", 0),
+  EXPECT_EQ(TestSupport::exceptionText([&] { registry->findEffectLegacy(L"ない"); }).rfind("not found effect.", 0),
             0u);
 
   struct Case {
