@@ -37,7 +37,7 @@ void FullScreenPass(benchmark::State& state)
   gpu();
   auto source = Media::ResourceBuffer::create(W, H, 10);
   auto target = Media::ResourceBuffer::create(W, H, 10);
-  auto& copy = Resource::SharedResourceSet::Get().shaders().copy;
+  auto& copy = Resource::SharedResourceSet::Get()->shaders().copy;
   copy.drawSource(*target, *source, nullptr);
   glFinish();
   for (auto _ : state) {

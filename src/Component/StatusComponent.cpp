@@ -151,7 +151,7 @@ void StatusComponent::refreshFooter()
   System::expandBraceVariables(right, resolve);
   leftText_ = left;
   rightText_ = right;
-  Window::WindowService* window = Window::WindowService::instance();
+  Window::WindowService* window = Window::WindowService::Get();
   if (window && window->footer) {
     window->footer->setText(leftText_.c_str(), rightText_.c_str());
   }
@@ -164,7 +164,7 @@ void StatusComponent::refreshTitle()
     title = kDefaultTitle;
   }
   title_ = title;
-  Window::WindowService* window = Window::WindowService::instance();
+  Window::WindowService* window = Window::WindowService::Get();
   if (!window || window->title == title) {
     return;
   }

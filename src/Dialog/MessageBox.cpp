@@ -61,7 +61,7 @@ int showBox(AnswerSeam::Kind kind, const std::wstring& text, const std::wstring&
   QWidget* owner = nullptr;
   if (ownerQuery()) {
     owner = ownerQuery()();
-  } else if (Window::WindowService* windows = Window::WindowService::instance()) {
+  } else if (Window::WindowService* windows = Window::WindowService::Get()) {
     owner = windows->mainWindow;
   }
   QMessageBox box(owner);

@@ -37,7 +37,7 @@ void BasicOutput::createCommonResource()
 {
   // Start-up opens the device before the registry; without a device (tools, model-only tests)
   // the outputs register without the resource rather than not at all.
-  if (!Media::Direct3DService::exists())
+  if (!Media::Direct3DService::Get())
     return;
   // A failure throws before the instance lets go of the resource it held.
   auto resource = std::make_shared<CommonResource>();

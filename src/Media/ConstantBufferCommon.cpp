@@ -30,7 +30,7 @@ void ConstantBufferCommon::create(ConstantBufferCommon& holder, const void* data
   const GLenum e = glGetError();
   if (e != GL_NO_ERROR) {
     holder.release();
-    throwGpuError("Direct3DService::Get().device->CreateBuffer", "Media::ConstantBufferCommon::create", glErrorHresult(e));
+    throwGpuError("Direct3DService::Get()->device->CreateBuffer", "Media::ConstantBufferCommon::create", glErrorHresult(e));
   }
 }
 

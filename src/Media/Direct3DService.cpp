@@ -35,7 +35,14 @@ Direct3DService::WarningHandler& warningHandler()
 const std::uint32_t checkedFormats[] = {28, 87, 65, 10, 69, 11, 13};
 } // namespace
 
-Direct3DInstance::Direct3DInstance() : Direct3D(Direct3DService::Get()) {}
+Direct3DService& Direct3DService::require()
+{
+  if (!instance)
+    throwGpuMessage("Media::Direct3DService::require", "Direct3D service not created.");
+  return *instance;
+}
+
+Direct3DInstance::Direct3DInstance() : Direct3D(Direct3DService::require()) {}
 
 void Direct3DService::setWarningHandler(WarningHandler handler)
 {
@@ -165,14 +172,7 @@ Direct3DService::~Direct3DService()
   }
 }
 
-Direct3DService& Direct3DService::Get()
-{
-  if (!instance)
-    throwGpuMessage("Media::Direct3DService::Get", "Direct3D service not created.");
-  return *instance;
-}
-
-bool Direct3DService::exists() { return instance != nullptr; }
+Direct3DService* Direct3DService::Get() { return instance; }
 
 void Direct3DService::clearBoundState()
 {

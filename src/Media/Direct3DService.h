@@ -57,8 +57,9 @@ public:
   Direct3DService(const Direct3DService&) = delete;
   Direct3DService& operator=(const Direct3DService&) = delete;
 
-  static Direct3DService& Get();
-  static bool exists();
+  static Direct3DService* Get();
+  // The instance; throws "Direct3D service not created." when there is none.
+  static Direct3DService& require();
   // The process-wide instance with a holder count (start-up is the first holder); release
   // destroys it at zero.
   static Direct3DService& acquire();

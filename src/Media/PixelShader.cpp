@@ -20,7 +20,7 @@ void drawNothing(PixelShader&, const Shader::BlendState*, const float*) {}
 
 void drawQuad(PixelShader& shader, const Shader::BlendState* blend, const float* blendFactor, bool textured)
 {
-  Resource::SharedResourceSet& set = Resource::SharedResourceSet::Get();
+  Resource::SharedResourceSet& set = Resource::SharedResourceSet::require();
   set.rasterizers().get(0)->bind();
   (blend ? blend : set.blends().get(4))->bind(blendFactor);
   Shader::PixelShaderList& list = set.shaders();

@@ -87,7 +87,7 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool exact)
   } else if (exact) {
     glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, 0, 0, 0, out->texture(), GL_TEXTURE_2D, 0, 0, 0, 0, GLsizei(width_), GLsizei(height_), 1);
   } else {
-    Resource::SharedResourceSet::Get().shaders().opaqueCopy.drawRenderBufferSource(*out, *this);
+    Resource::SharedResourceSet::Get()->shaders().opaqueCopy.drawRenderBufferSource(*out, *this);
   }
   return out;
 }
@@ -161,7 +161,7 @@ std::shared_ptr<ImageBuffer> RenderBuffer::convertToImage(std::uint32_t format, 
 {
   if (format == FORMAT_YUY2 || format == FORMAT_R16G16B16A16_SNORM)
     return ResourceConvert::convert(*this, format);
-  Shader::PixelShaderList& list = Resource::SharedResourceSet::Get().shaders();
+  Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
   RenderBuffer temp(format);
   temp.createTexture2D(width_, height_);
   PixelShader* shader = &list.copy;
@@ -208,7 +208,7 @@ CpuAccessBuffer::CpuAccessBuffer(std::uint32_t width, std::uint32_t height, std:
   const std::size_t bytes = std::size_t(pitch_) * height;
   memory_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(32, (bytes + 31) & ~std::size_t(31))));
   if (!memory_)
-    throwGpuError("Direct3DService::Get().device->CreateTexture2D", place, 0x8007000Eu);
+    throwGpuError("Direct3DService::Get()->device->CreateTexture2D", place, 0x8007000Eu);
 }
 
 CpuAccessBuffer::~CpuAccessBuffer() = default;
@@ -259,7 +259,7 @@ void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer)
   }
   RenderBuffer temp(FORMAT_R8G8B8A8_UNORM);
   temp.createTexture2D(buffer.width(), buffer.height());
-  Resource::SharedResourceSet::Get().shaders().copy.drawViewToRenderBuffer(temp, view, nullptr);
+  Resource::SharedResourceSet::Get()->shaders().copy.drawViewToRenderBuffer(temp, view, nullptr);
   CpuAccessBuffer staging(buffer.width(), buffer.height(), FORMAT_R8G8B8A8_UNORM);
   staging.copyFrom(temp.texture());
   CpuAccessBuffer::Mapping map(staging);

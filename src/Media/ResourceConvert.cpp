@@ -28,7 +28,7 @@ namespace {
 
 void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& destination, YuvOptions options)
 {
-  Direct3DService& d3d = Direct3DService::Get();
+  Direct3DService& d3d = Direct3DService::require();
   const std::uint32_t w = std::min(image.width(), ResourceBuffer::maxSide);
   const std::uint32_t h = std::min(image.height(), ResourceBuffer::maxSide);
   if (destination.width() != w || destination.height() != h || !destination.texture()) {
@@ -39,7 +39,7 @@ void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& destinat
   temp.uploadImage(image);
   if (destination.format() != FORMAT_R16G16B16A16_FLOAT)
     unsupported(temp.format(), destination.format());
-  Shader::PixelShaderList& list = Resource::SharedResourceSet::Get().shaders();
+  Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
   const auto yuvBlock = [&](bool wide) {
     const YUVformat::Entry& e = YUVformat::choose(YUVformat::yuvToRgb(), options.choice, std::int32_t(image.height()));
     return wide ? e.wide16 : (options.range == 0 ? e.limited : e.full);
@@ -78,13 +78,13 @@ void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& destinat
 
 std::shared_ptr<ImageBuffer> ResourceConvert::convert(RenderBuffer& source, std::uint32_t format)
 {
-  Direct3DService& d3d = Direct3DService::Get();
+  Direct3DService& d3d = Direct3DService::require();
   if (source.format() != FORMAT_R16G16B16A16_FLOAT || (format != FORMAT_R16G16B16A16_SNORM && format != FORMAT_YUY2))
     unsupported(source.format(), format);
   const auto& table = YUVformat::rgbToYuv();
   const std::size_t named = YUVformat::nameIndex(table, d3d.outputYUVColorSpace, true);
   const YUVformat::Entry& e = YUVformat::choose(table, std::uint32_t(named), std::int32_t(source.height()));
-  Shader::PixelShaderList& list = Resource::SharedResourceSet::Get().shaders();
+  Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
   ConstantBufferCommon cb;
   if (format == FORMAT_R16G16B16A16_SNORM) {
     ConstantBufferCommon::create(cb, &e.wide16, sizeof e.wide16);

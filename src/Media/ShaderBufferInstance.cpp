@@ -8,7 +8,7 @@ namespace Media {
 
 ShaderBufferInstance::~ShaderBufferInstance() = default;
 
-void ShaderResourceBuffer::bind() { Direct3DService::Get().setResourceBufferTarget(buffer_); }
+void ShaderResourceBuffer::bind() { Direct3DService::Get()->setResourceBufferTarget(buffer_); }
 std::uint32_t ShaderResourceBuffer::getShaderResourceView() { return buffer_.getShaderResourceView(); }
 std::uint32_t ShaderResourceBuffer::getUnorderedAccessView() { return buffer_.getUnorderedAccessView(); }
 std::uint32_t ShaderResourceBuffer::snapshot()
@@ -19,7 +19,7 @@ std::uint32_t ShaderResourceBuffer::snapshot()
 std::uint32_t ShaderResourceBuffer::width() const { return buffer_.width(); }
 std::uint32_t ShaderResourceBuffer::height() const { return buffer_.height(); }
 
-void ShaderRenderBuffer::bind() { Direct3DService::Get().setRenderBufferTarget(buffer_); }
+void ShaderRenderBuffer::bind() { Direct3DService::Get()->setRenderBufferTarget(buffer_); }
 std::uint32_t ShaderRenderBuffer::getShaderResourceView() { return buffer_.getShaderResourceView(); }
 std::uint32_t ShaderRenderBuffer::getUnorderedAccessView() { return buffer_.getUnorderedAccessView(); }
 std::uint32_t ShaderRenderBuffer::snapshot()

@@ -26,14 +26,14 @@ void VertexBufferCommon::create(VertexBufferCommon& record, const void* data, st
   record.release();
   const std::size_t bytes = std::size_t(count) * stride;
   if (bytes == 0)
-    throwGpuError("Direct3DService::Get().device->CreateBuffer", place, 0x80070057u);
+    throwGpuError("Direct3DService::Get()->device->CreateBuffer", place, 0x80070057u);
   clearGlErrors();
   glCreateBuffers(1, &record.buffer);
   glNamedBufferStorage(record.buffer, GLsizeiptr(bytes), data, GL_DYNAMIC_STORAGE_BIT);
   const GLenum e = glGetError();
   if (e != GL_NO_ERROR) {
     record.release();
-    throwGpuError("Direct3DService::Get().device->CreateBuffer", place, glErrorHresult(e));
+    throwGpuError("Direct3DService::Get()->device->CreateBuffer", place, glErrorHresult(e));
   }
 }
 

@@ -50,20 +50,20 @@ void drawTemporary(const std::vector<T>& vertices)
   VertexBufferCommon temp;
   VertexBufferCommon::create(temp, vertices.data(), std::uint32_t(vertices.size()), sizeof(T));
   temp.topology = VertexBufferCommon::TriangleList;
-  Direct3DService::Get().drawVertexBuffer(temp);
+  Direct3DService::Get()->drawVertexBuffer(temp);
 }
 
 template <class T>
 void drawSharedQuad(const T corners[4])
 {
-  Shader::PixelShaderList& list = Resource::SharedResourceSet::Get().shaders();
+  Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
   VertexBufferCommon& quad = sizeof(T) == 28 ? list.singleQuad28 : list.singleQuad40;
   quad.count = 4;
   quad.vertices.resize(4 * sizeof(T));
   std::memcpy(quad.vertices.data(), corners, 4 * sizeof(T));
   quad.update(sizeof(T));
   quad.topology = VertexBufferCommon::TriangleStrip;
-  Direct3DService::Get().drawVertexBuffer(quad);
+  Direct3DService::Get()->drawVertexBuffer(quad);
 }
 } // namespace
 

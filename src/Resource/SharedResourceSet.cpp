@@ -27,10 +27,12 @@ SharedResourceSet::~SharedResourceSet()
     instance = nullptr;
 }
 
-SharedResourceSet& SharedResourceSet::Get()
+SharedResourceSet* SharedResourceSet::Get() { return instance; }
+
+SharedResourceSet& SharedResourceSet::require()
 {
   if (!instance)
-    Media::throwGpuMessage("Resource::SharedResourceSet::Get", "shared resource set not created.");
+    Media::throwGpuMessage("Resource::SharedResourceSet::require", "shared resource set not created.");
   return *instance;
 }
 
@@ -46,6 +48,5 @@ Media::ResourceBuffer& SharedResourceSet::smoothNoiseTexture()
   return *smooth_;
 }
 
-bool SharedResourceSet::exists() { return instance != nullptr; }
 
 } // namespace Resource

@@ -15,8 +15,9 @@ class SharedResourceSet {
 public:
   SharedResourceSet();
   ~SharedResourceSet();
-  static SharedResourceSet& Get();
-  static bool exists();
+  static SharedResourceSet* Get();
+  // The instance; throws "shared resource set not created." when there is none.
+  static SharedResourceSet& require();
   // The process-wide instance with a holder count (start-up is the first holder); release
   // destroys it at zero.
   static SharedResourceSet& acquire();
@@ -42,7 +43,7 @@ private:
 // Mix-in of classes that use the built-in shader list.
 class ShaderResource {
 public:
-  ShaderResource() : shaderList(&SharedResourceSet::Get().shaders()) {}
+  ShaderResource() : shaderList(&SharedResourceSet::require().shaders()) {}
   Shader::PixelShaderList* shaderList;
 };
 
@@ -50,8 +51,8 @@ public:
 class ShaderStateResource {
 public:
   ShaderStateResource()
-      : samplerList(&SharedResourceSet::Get().samplers()), blendList(&SharedResourceSet::Get().blends()),
-        rasterizerList(&SharedResourceSet::Get().rasterizers())
+      : samplerList(&SharedResourceSet::require().samplers()), blendList(&SharedResourceSet::require().blends()),
+        rasterizerList(&SharedResourceSet::require().rasterizers())
   {
   }
   Shader::SamplerStateList* samplerList;

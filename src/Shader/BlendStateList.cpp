@@ -110,7 +110,7 @@ SamplerStateList::SamplerStateList()
       glSamplerParameterf(s->sampler, GL_TEXTURE_MAX_LOD, 0.0f);
       glSamplerParameterf(s->sampler, GL_TEXTURE_LOD_BIAS, 0.0f);
       glSamplerParameteri(s->sampler, GL_TEXTURE_COMPARE_MODE, GL_NONE);
-      Media::checkGl("Direct3DService::Get().device->CreateSamplerState", "Shader::SamplerStateList::SamplerStateList");
+      Media::checkGl("Direct3DService::Get()->device->CreateSamplerState", "Shader::SamplerStateList::SamplerStateList");
       return s;
     });
   }

@@ -79,7 +79,7 @@ PixelShaderList::PixelShaderList()
 namespace Media {
 
 namespace {
-Shader::PixelShaderList& list() { return Resource::SharedResourceSet::Get().shaders(); }
+Shader::PixelShaderList& list() { return Resource::SharedResourceSet::Get()->shaders(); }
 void bindPair(const VertexShader& v, const PixelShader& p)
 {
   v.bind();

@@ -39,7 +39,7 @@ void notify(const char* phase, const char* step)
 // hub ends the loop and is thrown again here, outside the loop, for the crash path.
 void runDefaultLoop()
 {
-  Window::WindowService* window = Window::WindowService::instance();
+  Window::WindowService* window = Window::WindowService::Get();
   if (!window) {
     return;
   }

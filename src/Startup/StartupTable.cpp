@@ -74,8 +74,8 @@ const std::vector<StartupStep> kStartupSteps = {
    }},
   {"Component::StatusComponent", [](const StartupContext&) { Component::StatusComponent::acquire(); },
    [] { Component::StatusComponent::release(); }},
-  {"layout", [](const StartupContext&) { Window::WindowService::instance()->updateLayout(); }, nullptr},
-  {"footer cleared", [](const StartupContext&) { Window::WindowService::instance()->footer->setProgress(L"", nullptr, 0.0f); },
+  {"layout", [](const StartupContext&) { Window::WindowService::Get()->updateLayout(); }, nullptr},
+  {"footer cleared", [](const StartupContext&) { Window::WindowService::Get()->footer->setProgress(L"", nullptr, 0.0f); },
    nullptr},
   {"startup listeners", [](const StartupContext&) { Event::EventService::Get()->startup.call(); }, nullptr},
 };

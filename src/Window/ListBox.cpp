@@ -76,7 +76,7 @@ void ListBox::initialize()
   if (!s.list) {
     s.open = false;
     s.functions.clear();
-    WindowService* service = WindowService::instance();
+    WindowService* service = WindowService::Get();
     s.list = new QListWidget(service ? service->mainWindow : nullptr);
     s.list->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     s.list->setMouseTracking(true);
@@ -119,7 +119,7 @@ void ListBox::show(WindowHandle window, int x, int y, int width, int openerHeigh
   if (window)
     p = window->screenFromClient(p);
   const int itemHeight = s.list->count() ? std::max(1, s.list->sizeHintForRow(0)) : 16;
-  WindowService* service = WindowService::instance();
+  WindowService* service = WindowService::Get();
   const int mainHeight = service && service->mainWindow ? service->mainWindow->frameGeometry().height() : 0;
   const int height = listHeight(mainHeight, itemHeight, s.list->count());
   int top = p.y() + openerHeight;

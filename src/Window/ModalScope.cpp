@@ -11,7 +11,7 @@ namespace Window {
 
 ModalScope::ModalScope()
 {
-  WindowService* service = WindowService::instance();
+  WindowService* service = WindowService::Get();
   if (!service)
     return;
   if (service->stopPlayback)
@@ -28,7 +28,7 @@ ModalScope::ModalScope()
 
 ModalScope::~ModalScope()
 {
-  WindowService* service = WindowService::instance();
+  WindowService* service = WindowService::Get();
   const auto& alive = ProgramWindow::all();
   for (auto& [w, on] : enabled_) {
     if (!on || !alive.count(w))

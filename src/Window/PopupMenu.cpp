@@ -30,7 +30,7 @@ void PopupMenu::show(const std::function<void()>& onClose)
     } reset;
     runCommand(id);
   }
-  if (auto* mouse = WindowMouseService::instance())
+  if (auto* mouse = WindowMouseService::Get())
     mouse->checkKeyHold();
 }
 

@@ -54,7 +54,7 @@ int buttonsOf(const QMouseEvent* e)
 
 void trackModifiers(Qt::KeyboardModifiers m)
 {
-  if (auto* mouse = WindowMouseService::instance()) {
+  if (auto* mouse = WindowMouseService::Get()) {
     mouse->setKeyState(VK_CONTROL, m & Qt::ControlModifier);
     mouse->setKeyState(VK_SHIFT, m & Qt::ShiftModifier);
     mouse->setKeyState(VK_MENU, m & Qt::AltModifier);
@@ -243,7 +243,7 @@ void ProgramWindow::press(QMouseEvent* e)
   if (!isActiveWindow() && !activationClickSeen_) {
     activationClickSeen_ = true;
     activateWindow();
-    if (auto* mouse = WindowMouseService::instance()) {
+    if (auto* mouse = WindowMouseService::Get()) {
       WindowMouse* hit = mouse->hitTest(this, m.x, m.y);
       const bool eat = hit == mouse->lastLeftPressObject;
       mouse->unlock();

@@ -43,7 +43,7 @@ std::map<int, std::wstring> builtInNames()
 
 } // namespace
 
-Shortcut* Shortcut::instance() { return g_shortcut; }
+Shortcut* Shortcut::Get() { return g_shortcut; }
 
 Shortcut::Shortcut() : keyNames(builtInNames())
 {
@@ -64,13 +64,13 @@ Shortcut::Shortcut() : keyNames(builtInNames())
     }
   }
   heldModifiers = [] {
-    auto* mouse = WindowMouseService::instance();
+    auto* mouse = WindowMouseService::Get();
     if (!mouse)
       return 0;
     return (mouse->isKeyDown(17) ? kCtrl : 0) | (mouse->isKeyDown(16) ? kShift : 0) | (mouse->isKeyDown(18) ? kAlt : 0);
   };
   runMenuCommand = [](int id) {
-    if (auto* s = WindowService::instance())
+    if (auto* s = WindowService::Get())
       s->menu->runCommand(id);
   };
   load();
@@ -164,7 +164,7 @@ bool Shortcut::procKeyDown(int key)
     if (code == 0 || !(c = findByCode(code)))
       return false;
   }
-  if (auto* mouse = WindowMouseService::instance())
+  if (auto* mouse = WindowMouseService::Get())
     mouse->releaseMouse();
   if (undoGroupOpen && undoGroupOpen())
     return false;

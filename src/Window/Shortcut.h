@@ -28,7 +28,7 @@ public:
   // Key names come from the built-in table and the "KeyCode" section of system.conf.
   Shortcut();
   ~Shortcut();
-  static Shortcut* instance();
+  static Shortcut* Get();
   // The process-wide instance with a holder count; release destroys it at zero.
   static Shortcut& acquire();
   static void release();

@@ -26,7 +26,7 @@ Balloon& balloon()
     b.timer = new QTimer(QCoreApplication::instance());
     b.timer->setSingleShot(true);
     QObject::connect(b.timer, &QTimer::timeout, [] {
-      if (auto* s = WindowService::instance())
+      if (auto* s = WindowService::Get())
         s->removeOutputBalloon();
     });
   }

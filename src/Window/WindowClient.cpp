@@ -14,7 +14,7 @@
 namespace Window {
 
 WindowClient::WindowClient(const wchar_t* t, const char* windowKey, const ClientPlacement& p, int f)
-    : WindowMouse(nullptr, &clientRect, 100), service(WindowService::instance()), renderWindow(service), title(t),
+    : WindowMouse(nullptr, &clientRect, 100), service(WindowService::Get()), renderWindow(service), title(t),
       flags(f), section(windowKey)
 {
   // the class's default placement is what a fresh settings file gives

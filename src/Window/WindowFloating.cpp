@@ -11,7 +11,7 @@ WindowFloating::WindowFloating(WindowClient* c) : client(c) { createWindow(); }
 
 WindowFloating::~WindowFloating()
 {
-  WindowService* service = WindowService::instance();
+  WindowService* service = WindowService::Get();
   if (service && service->mainWindow)
     service->mainWindow->activateWindow();
   if (frameWindow) {
@@ -23,7 +23,7 @@ WindowFloating::~WindowFloating()
 
 void WindowFloating::createWindow()
 {
-  WindowService* service = WindowService::instance();
+  WindowService* service = WindowService::Get();
   frameWindow = new ProgramWindow(service ? service->mainWindow : nullptr);
   frameWindow->setWindowTitle(QString::fromStdWString(translateMenu(client->title)));
   Qt::WindowFlags f = Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
@@ -51,7 +51,7 @@ intptr_t WindowFloating::procWindow(WindowHandle wnd, const Message& msg)
       client->procPaint();
     return 0;
   case WM_CLOSE: {
-    WindowService* service = WindowService::instance();
+    WindowService* service = WindowService::Get();
     if (client->isHidden() && service)
       service->showClient(client);
     else {

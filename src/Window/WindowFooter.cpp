@@ -45,7 +45,7 @@ void WindowFooter::setProgress(const std::wstring& message, const wchar_t* detai
   }
   progressText = text;
   progress = fraction;
-  if (auto* mouse = WindowMouseService::instance()) {
+  if (auto* mouse = WindowMouseService::Get()) {
     mouse->requestedCursor = text.empty() ? mouse->defaultCursor : MouseCursor::Wait;
     mouse->applyCursor();
   }

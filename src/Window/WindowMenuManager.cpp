@@ -30,7 +30,7 @@ std::wstring WindowMenu::getItemPath(const ItemRef& item) const
 
 WindowMenu::ItemRef WindowMenu::bindShortcut(const ItemRef& item, int defaultCode)
 {
-  if (Shortcut* s = Shortcut::instance())
+  if (Shortcut* s = Shortcut::Get())
     s->registerCommand(getItemPath(item), defaultCode, {}, item.menu, item.id);
   return item;
 }
@@ -70,7 +70,7 @@ void WindowMenu::ItemList::updateItemList(bool numbered)
     return;
   WindowMenu::deleteMenuItems(submenu);
   const auto texts = provider ? provider() : std::vector<std::wstring>();
-  auto* manager = WindowService::instance() ? WindowService::instance()->menu.get() : nullptr;
+  auto* manager = WindowService::Get() ? WindowService::Get()->menu.get() : nullptr;
   for (size_t i = 0; i < texts.size(); ++i) {
     std::wstring caption = texts[i];
     if (numbered) {
@@ -90,7 +90,7 @@ void WindowMenu::ItemList::bindShortcuts()
   updateItemList(false);
   bound = true;
   const auto texts = provider ? provider() : std::vector<std::wstring>();
-  if (Shortcut* s = Shortcut::instance())
+  if (Shortcut* s = Shortcut::Get())
     for (size_t i = 0; i < texts.size(); ++i)
       s->registerCommand((top ? top->displayedCaption() : std::wstring()) + L":" + texts[i], 0, {}, submenu,
                          firstId + int(i));
@@ -101,7 +101,7 @@ WindowMenuManager::WindowMenuManager() : bar_(new QMenuBar)
   // a new language: the bar of the window service is built again in it
   static const bool listening = [] {
     Translate::TranslateService::addApplyListener([] {
-      if (WindowService* s = WindowService::instance())
+      if (WindowService* s = WindowService::Get())
         if (s->menu)
           s->menu->rebuild();
     });
@@ -213,7 +213,7 @@ void WindowMenuManager::clearForRebuild()
 {
   for (auto& m : menus)
     WindowMenu::deleteMenuItems(m->menu);
-  if (Shortcut* s = Shortcut::instance())
+  if (Shortcut* s = Shortcut::Get())
     s->removeCommands([](const Shortcut::Command& c) { return c.menu != nullptr; });
   enable_.clear();
   check_.clear();

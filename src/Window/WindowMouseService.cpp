@@ -23,7 +23,7 @@ int manhattan(const Rect& r, int x, int y) { return std::abs(x - (r.x + r.width 
 
 } // namespace
 
-WindowMouse::WindowMouse(WindowHandle w, Rect* r, int p) : mouse(WindowMouseService::instance()), rect(r), priority(p), window(w)
+WindowMouse::WindowMouse(WindowHandle w, Rect* r, int p) : mouse(WindowMouseService::Get()), rect(r), priority(p), window(w)
 {
   if (mouse)
     mouse->addMouse(this);
@@ -106,7 +106,7 @@ WindowMouseService::~WindowMouseService()
     g_instance = nullptr;
 }
 
-WindowMouseService* WindowMouseService::instance() { return g_instance; }
+WindowMouseService* WindowMouseService::Get() { return g_instance; }
 
 void WindowMouseService::setKeyState(int vk, bool down)
 {
@@ -569,7 +569,7 @@ bool WindowMouseService::shortcutKey(int key)
 {
   if (shortcutKeyDown)
     return shortcutKeyDown(key);
-  Shortcut* table = Shortcut::instance();
+  Shortcut* table = Shortcut::Get();
   return table ? table->procKeyDown(key) : false;
 }
 

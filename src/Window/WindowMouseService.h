@@ -23,7 +23,7 @@ public:
   WindowMouseService(const WindowMouseService&) = delete;
   WindowMouseService& operator=(const WindowMouseService&) = delete;
 
-  static WindowMouseService* instance();
+  static WindowMouseService* Get();
   // The process-wide instance with a holder count; release destroys it at zero.
   static WindowMouseService& acquire();
   static void release();

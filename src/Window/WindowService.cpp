@@ -58,7 +58,7 @@ void measureInputMetrics()
   const int drag = hints->startDragDistance();
   sys.setMeasuredMetrics(rate > 0 ? 1000 / rate : sys.keyRepeatInterval, flash > 0 ? flash / 2 : sys.caretBlinkTime,
                          drag, drag, doubleClick > 0 ? doubleClick : sys.doubleClickTime);
-  if (auto* mouse = WindowMouseService::instance())
+  if (auto* mouse = WindowMouseService::Get())
     mouse->readMetrics();
 }
 
@@ -97,13 +97,13 @@ intptr_t dispatchWindowMessage(WindowHandle window, const Message& msg)
     if (msg.id == WM_RBUTTONDOWN || msg.id == WM_CONTEXTMENU)
       return defaultWindowProcedure(window, msg);
   }
-  if (auto* mouse = WindowMouseService::instance())
+  if (auto* mouse = WindowMouseService::Get())
     if (mouse->procMessage(window, msg))
       return 1; // handled: the procedure returns without further handling
   return hook->procWindow(window, msg);
 }
 
-WindowService* WindowService::instance() { return g_service; }
+WindowService* WindowService::Get() { return g_service; }
 
 WindowService::WindowService() : WindowMouse(nullptr, &serviceRect, 0)
 {
@@ -129,7 +129,7 @@ void WindowService::createWindowManager()
   mainWindow->minimumTrack = 256;
   mainWindow->setMinimumSize(256, 256);
   mainWindow->setGeometry(x, y, std::max(256, w), std::max(256, h));
-  auto* mouse = WindowMouseService::instance();
+  auto* mouse = WindowMouseService::Get();
   if (mouse) {
     mouse->mainWindow = mainWindow;
     mouse->defaultCursor = mouse->requestedCursor = MouseCursor::Arrow;
@@ -168,7 +168,7 @@ WindowService::~WindowService()
   waitHandles_.clear();
   footer.reset();
   menu.reset();
-  if (auto* mouse = WindowMouseService::instance())
+  if (auto* mouse = WindowMouseService::Get())
     if (mouse->mainWindow)
       mouse->mainWindow = nullptr;
   removeOutputBalloon();
@@ -652,7 +652,7 @@ bool WindowService::extendSeparatorSide(int i, int a, int b, int c)
 
 void WindowService::dragSeparator(int dx, int dy)
 {
-  auto* mouse = WindowMouseService::instance();
+  auto* mouse = WindowMouseService::Get();
   const bool horizontal = orientation == 1;
   const float l = float(horizontal ? layoutHeight : layoutWidth);
   if (l <= 0)
@@ -693,7 +693,7 @@ void WindowService::dragSeparator(int dx, int dy)
 
 void WindowService::swapAcrossSeparator(bool upward)
 {
-  auto* mouse = WindowMouseService::instance();
+  auto* mouse = WindowMouseService::Get();
   auto v = getSortedAreaClients(attached[0].client->area);
   const auto it = std::find(v.begin(), v.end(), attached[1].client);
   if (it == v.end())
@@ -736,7 +736,7 @@ void WindowService::swapAcrossSeparator(bool upward)
 
 void WindowService::procMouseMove(int px, int py)
 {
-  auto* mouse = WindowMouseService::instance();
+  auto* mouse = WindowMouseService::Get();
   if (findSeparator(px, py) && mouse)
     mouse->requestedCursor = orientation == 1 ? MouseCursor::SizeNS : MouseCursor::SizeWE;
   attached.clear();
@@ -744,7 +744,7 @@ void WindowService::procMouseMove(int px, int py)
 
 void WindowService::procLButtonDown(int px, int py)
 {
-  auto* mouse = WindowMouseService::instance();
+  auto* mouse = WindowMouseService::Get();
   if (findSeparator(px, py) && extendSeparator()) {
     if (mouse)
       mouse->captureMouse(px, py, orientation == 1 ? MouseCursor::SizeNS : MouseCursor::SizeWE);
@@ -789,7 +789,7 @@ void WindowService::drawSeparators()
       render.fillRect(float(r.x), float(r.y + r.height), float(r.x + r.width + s), float(r.y + r.height + s),
                       brushes.get(StyleBrushList::WindowSeparator));
   }
-  auto* mouse = WindowMouseService::instance();
+  auto* mouse = WindowMouseService::Get();
   const bool held = mouse && mouse->pressTarget == this && mouse->armed;
   for (WindowClient* c : docked) {
     if (c->isHidden())

@@ -35,7 +35,7 @@ class WindowService : public Media::RenderTargetWindow, public WindowMouse, publ
 public:
   WindowService();
   ~WindowService() override;
-  static WindowService* instance();
+  static WindowService* Get();
   // The process-wide instance with a holder count; release destroys it at zero.
   static WindowService& acquire();
   static void release();

@@ -48,7 +48,7 @@ struct LogCapture {
   }
 };
 
-Shader::PixelShaderList& shaders() { return Resource::SharedResourceSet::Get().shaders(); }
+Shader::PixelShaderList& shaders() { return Resource::SharedResourceSet::Get()->shaders(); }
 
 void expectNear(const Pixel& a, const Pixel& b, float tolerance, const std::string& what)
 {
@@ -123,7 +123,7 @@ TEST(Direct3DService, ReadsSystemConfAndWritesItsSectionBack)
 TEST(Direct3DService, EveryStateAndBuiltInShaderIsCreated)
 {
   GpuTest::service();
-  auto& set = Resource::SharedResourceSet::Get();
+  auto& set = Resource::SharedResourceSet::require();
   for (std::size_t i = 0; i < Shader::BlendStateList::count; ++i)
     EXPECT_NE(set.blends().get(i), nullptr);
   for (std::size_t i = 0; i < Shader::RasterizerStateList::count; ++i)
@@ -152,7 +152,7 @@ TEST(Direct3DService, BlendStateBindsOnceUnlessAFactorIsGiven)
   GpuTest::service();
   auto& c = Media::GpuContext::current();
   c.clearSlots();
-  const Shader::BlendState* b = Resource::SharedResourceSet::Get().blends().get(20);
+  const Shader::BlendState* b = Resource::SharedResourceSet::Get()->blends().get(20);
   b->bind();
   EXPECT_EQ(c.stateSlots[Media::GpuContext::BlendSlot], b);
   glBlendColor(0, 0, 0, 0);
@@ -305,7 +305,7 @@ TEST(Direct3DService, SamplersBorderMirrorAndClamp)
     {3, -0.25f, {1, 0, 0, 1}}, {3, 1.25f, {0, 1, 0, 1}}, {0, 1.5f, {0, 0, 0, 0}},
     {7, 2.0f, {1, 1, 1, 1}},
   };
-  auto& set = Resource::SharedResourceSet::Get();
+  auto& set = Resource::SharedResourceSet::require();
   for (const Case& c : cases) {
     // A one-pixel target whose single texture coordinate is the quad's centre (0.5) is moved to u
     // through a translated quad: draw the shared textured quad with a custom vertex buffer instead.
@@ -422,7 +422,7 @@ TEST(Direct3DService, A8MaskKeepsTheAlphaAShaderWrites)
 TEST(VertexList, EveryFormatDrawsAndShortListsAreRefusedCleanly)
 {
   GpuTest::service();
-  auto& set = Resource::SharedResourceSet::Get();
+  auto& set = Resource::SharedResourceSet::require();
   auto target = Media::ResourceBuffer::create(8, 8, 10);
   const float clear[4] = {0, 0, 0, 0};
   Media::VertexListQuadPosColor quad;
@@ -510,7 +510,7 @@ TEST(ImageBuffer, PitchesAndBitmapHeaders)
 TEST(NoiseTexture, PermutationHoldsEveryValueOnceAndSmoothNoiseSpansItsRange)
 {
   GpuTest::service();
-  auto& set = Resource::SharedResourceSet::Get();
+  auto& set = Resource::SharedResourceSet::require();
   Media::ResourceBuffer& permutation = set.permutationTexture();
   EXPECT_EQ(&permutation, &set.permutationTexture());
   ASSERT_EQ(permutation.width(), 256u);

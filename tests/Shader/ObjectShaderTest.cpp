@@ -28,12 +28,12 @@ struct Scene {
       k.projection[i][i] = 1;
     k.alpha = 1;
     k.blend = 0;
-    Resource::SharedResourceSet::Get().shaders().objectConstants.update(&k);
+    Resource::SharedResourceSet::Get()->shaders().objectConstants.update(&k);
   }
   // A quad over the whole frame at depth z (larger is nearer) in a straight colour.
   void draw(float z, Media::XYZ_COL colour)
   {
-    auto& set = Resource::SharedResourceSet::Get();
+    auto& set = Resource::SharedResourceSet::require();
     Media::ResourceBuffer* views[3] = {&frame.getDepthBuffer(), &frame.getTransparentBuffer(), &frame.getTransparentDepthBuffer()};
     GpuTest::service().setRenderBufferTargetWithUav(frame, 3, views);
     set.shaders().objectConstants.bind(0);
@@ -106,7 +106,7 @@ TEST(ObjectShaders, OneTransparentLayerInEitherOrderAndOpaqueInFrontClearsIt)
 TEST(ObjectShaders, LightingSkipsPixelsWithoutASurface)
 {
   Scene s;
-  auto& set = Resource::SharedResourceSet::Get();
+  auto& set = Resource::SharedResourceSet::require();
   auto& list = set.shaders();
   Media::ConstantBufferCommon lights;
   std::vector<std::uint8_t> constants(912, 0);

@@ -91,7 +91,7 @@ TEST(ShaderCompile, ErrorsCarryTheCompilerMessagesAndIncludesResolveBesideTheSou
 TEST(PipelineStates, BackFaceCullingKeepsClockwiseTrianglesOnScreen)
 {
   GpuTest::service();
-  auto& set = Resource::SharedResourceSet::Get();
+  auto& set = Resource::SharedResourceSet::require();
   Shader::ObjectConstants k{};
   for (int i = 0; i < 4; ++i)
     k.projection[i][i] = 1;
@@ -121,7 +121,7 @@ TEST(PipelineStates, BackFaceCullingKeepsClockwiseTrianglesOnScreen)
 TEST(PipelineStates, PixelComputeShadersAndSnapshots)
 {
   GpuTest::service();
-  auto& list = Resource::SharedResourceSet::Get().shaders();
+  auto& list = Resource::SharedResourceSet::Get()->shaders();
   auto image = GpuTest::makeBuffer(2, 1, {{0.5f, 0.5f, 0.5f, 1}, {0, 0, 0, 0}});
   struct PutPixel { float color[4]; std::int32_t pos[2]; std::int32_t blend; float pad; } put{{0.2f, 0, 0, 0.5f}, {0, 0}, 0, 0};
   Media::ConstantBufferCommon cb;
@@ -172,7 +172,7 @@ TEST(ResourceBuffer, SizesAndCopyErrors)
 
   Media::RenderBuffer rgbaFrame(28);
   rgbaFrame.createTexture2D(1, 1);
-  Resource::SharedResourceSet::Get().shaders().copy.drawViewToRenderBuffer(rgbaFrame, empty.getShaderResourceView(), nullptr);
+  Resource::SharedResourceSet::Get()->shaders().copy.drawViewToRenderBuffer(rgbaFrame, empty.getShaderResourceView(), nullptr);
   std::uint8_t out[4] = {};
   rgbaFrame.copyToRGBA(out);
   EXPECT_EQ(out[0], 3);
@@ -199,7 +199,7 @@ TEST(ShaderCompile, InterlockWrapsTheWholeMainBody)
 TEST(PipelineStates, BlendStatesMatchTheirEquations)
 {
   GpuTest::service();
-  auto& set = Resource::SharedResourceSet::Get();
+  auto& set = Resource::SharedResourceSet::require();
   const GpuTest::Pixel s{0.4f, 0.2f, 0.1f, 0.5f}, d{0.2f, 0.6f, 0.8f, 0.8f};
   const float factor[4] = {0.25f, 0.25f, 0.25f, 0.25f};
   auto mix = [](float a, float b, float wa, float wb) { return a * wa + b * wb; };
@@ -241,7 +241,7 @@ TEST(PipelineStates, BlendStatesMatchTheirEquations)
 TEST(UtilityShaders, OffsetsAveragesAndGuards)
 {
   GpuTest::service();
-  auto& l = Resource::SharedResourceSet::Get().shaders();
+  auto& l = Resource::SharedResourceSet::Get()->shaders();
   // 4 x 1 source: columns 0.1, 0.2, 0.3, 0.4 in red, opaque.
   auto src = GpuTest::makeBuffer(4, 1, {{0.1f, 0, 0, 1}, {0.2f, 0, 0, 1}, {0.3f, 0, 0, 1}, {0.4f, 0, 0, 1}});
   struct Run { Media::PixelShader* shader; std::vector<std::int32_t> ints; std::vector<float> floats; std::uint32_t width; std::vector<float> red; std::vector<float> alpha; };

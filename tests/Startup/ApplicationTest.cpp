@@ -61,9 +61,9 @@ bool nothingHeld()
 {
   return !Setting::SettingService::Get() && !System::Logger::Get() && !Translate::TranslateService::Get() &&
          !Event::EventService::Get() && !Undo::UndoService::Get() && !Edit::EditService::Get() &&
-         !Window::WindowService::instance() && !Window::WindowMouseService::instance() &&
-         !Window::Shortcut::instance() && !Effect::EffectService::Get() && !Component::StatusComponent::Get() &&
-         !Media::Direct3DService::exists() && !Resource::SharedResourceSet::exists();
+         !Window::WindowService::Get() && !Window::WindowMouseService::Get() &&
+         !Window::Shortcut::Get() && !Effect::EffectService::Get() && !Component::StatusComponent::Get() &&
+         !Media::Direct3DService::Get() && !Resource::SharedResourceSet::Get();
 }
 
 const std::wstring kCaption = L"Tavrin Sorvel2 [2.0beta23] : Application Exception";
@@ -256,11 +256,11 @@ TEST_F(ApplicationTest, MainWindowOpensWithItsMenusAndClosingItEndsTheRunAndWrit
   bool visible = false;
   Startup::Application::setObserver([&](const std::string& phase, const std::string& step) {
     if (phase == "create" && step == "Undo::UndoService") {
-      footerDuringStart = Window::WindowService::instance()->footer->progressText;
+      footerDuringStart = Window::WindowService::Get()->footer->progressText;
     }
     if (phase == "create" && step == "startup listeners") {
       QTimer::singleShot(0, [&] {
-        Window::WindowService* window = Window::WindowService::instance();
+        Window::WindowService* window = Window::WindowService::Get();
         visible = window->mainWindow->isVisible();
         footerAtLoop = window->footer->progressText;
         title = window->mainWindow->windowTitle().toStdWString();
@@ -304,7 +304,7 @@ TEST_F(ApplicationTest, ReleaseThatFailsStillReleasesTheRestAndShowsTheBox)
   EXPECT_EQ(seam.calls()[0].title, kCaption);
   EXPECT_EQ(seam.calls()[0].text, L"release failed.");
   // The failed step's service is left to the process; everything after it went.
-  EXPECT_FALSE(Window::WindowService::instance());
+  EXPECT_FALSE(Window::WindowService::Get());
   EXPECT_FALSE(Setting::SettingService::Get());
   Effect::EffectService::release();
 }

@@ -305,7 +305,7 @@ namespace {
 
 class Failing : public Window::WindowMouse {
 public:
-  explicit Failing(Window::Rect r) : WindowMouse(Window::WindowService::instance()->mainWindow, &area, 100), area(r) {}
+  explicit Failing(Window::Rect r) : WindowMouse(Window::WindowService::Get()->mainWindow, &area, 100), area(r) {}
   void procLButtonDown(int, int) override { throw std::runtime_error("broken control"); }
   Window::Rect area;
 };

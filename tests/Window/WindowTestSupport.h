@@ -49,7 +49,7 @@ public:
 class Recorder : public Window::WindowMouse {
 public:
   Recorder(std::vector<std::string>* log, std::string name, Window::Rect r, int priority)
-      : WindowMouse(Window::WindowService::instance()->mainWindow, &area, priority), area(r), log_(log),
+      : WindowMouse(Window::WindowService::Get()->mainWindow, &area, priority), area(r), log_(log),
         name_(std::move(name))
   {
   }

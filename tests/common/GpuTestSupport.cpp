@@ -46,7 +46,7 @@ std::vector<Pixel> readPixels(Media::ResourceBuffer& buffer)
   if (buffer.format() != 10) {
     // Read as shaders see it (swizzles of A8 and BGRX included).
     auto copy = Media::ResourceBuffer::create(buffer.width(), buffer.height(), 10);
-    Resource::SharedResourceSet::Get().shaders().copy.drawSource(*copy, buffer, nullptr);
+    Resource::SharedResourceSet::Get()->shaders().copy.drawSource(*copy, buffer, nullptr);
     return readPixels(*copy);
   }
   std::vector<float> data(std::size_t(buffer.width()) * buffer.height() * 4);
