@@ -128,9 +128,9 @@ void StatusComponent::fullRefresh()
 std::wstring StatusComponent::expandStatusVariable(const std::wstring& name) const
 {
   const std::pair<const wchar_t*, const std::wstring*> variables[] = {
-    {L"ProjectName", &projectName_}, {L"SceneName", &sceneName_},     {L"Resolution", &resolution_},
-    {L"FrameRate", &frameRate_},     {L"SamplingRate", &samplingRate_}, {L"CurrentTime", &currentTime_},
-    {L"TotalTime", &totalTime_},     {L"CurrentFrame", &currentFrame_}, {L"TotalFrame", &totalFrame_},
+      {L"ProjectName", &projectName_}, {L"SceneName", &sceneName_},       {L"Resolution", &resolution_},
+      {L"FrameRate", &frameRate_},     {L"SamplingRate", &samplingRate_}, {L"CurrentTime", &currentTime_},
+      {L"TotalTime", &totalTime_},     {L"CurrentFrame", &currentFrame_}, {L"TotalFrame", &totalFrame_},
   };
   for (const auto& [key, text] : variables) {
     if (name == key) {

@@ -27,7 +27,8 @@ namespace Component {
 
 class WindowTitleControl : public Window::WindowControlRenderTarget {
 public:
-  WindowTitleControl(Window::ControlContainer* container, int height, const std::wstring& title, const QImage* menuBitmap);
+  WindowTitleControl(Window::ControlContainer* container, int height, const std::wstring& title,
+                     const QImage* menuBitmap);
   ~WindowTitleControl() override;
 
   void updateTitle();

@@ -51,7 +51,8 @@ void BitmapButtonControl::procPaint()
 {
   if (!canPaint())
     return;
-  Media::RenderTarget::DrawScope scope(render, visible.x, visible.y, visible.x + visible.width, visible.y + visible.height, true);
+  Media::RenderTarget::DrawScope scope(render, visible.x, visible.y, visible.x + visible.width,
+                                       visible.y + visible.height, true);
   render.originX = full.x;
   render.originY = full.y;
   const int w = full.width, h = full.height;
@@ -69,7 +70,8 @@ void IconButtonControl::procPaint()
 {
   if (!canPaint())
     return;
-  Media::RenderTarget::DrawScope scope(render, visible.x, visible.y, visible.x + visible.width, visible.y + visible.height, true);
+  Media::RenderTarget::DrawScope scope(render, visible.x, visible.y, visible.x + visible.width,
+                                       visible.y + visible.height, true);
   render.originX = full.x;
   render.originY = full.y;
   const int w = full.width, h = full.height;

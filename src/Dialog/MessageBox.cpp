@@ -96,10 +96,14 @@ void setOwnerWindowQuery(std::function<QWidget*()> query) { ownerQuery() = std::
 
 bool showConfirm(const std::wstring& text, bool okIsDefault)
 {
-  return showBox(AnswerSeam::Confirm, translateMessage(text), System::utf8ToWide(kTitle), okIsDefault) == AnswerSeam::Ok;
+  return showBox(AnswerSeam::Confirm, translateMessage(text), System::utf8ToWide(kTitle), okIsDefault) ==
+         AnswerSeam::Ok;
 }
 
-bool showConfirm(const wchar_t* text, bool okIsDefault) { return showConfirm(std::wstring(text ? text : L""), okIsDefault); }
+bool showConfirm(const wchar_t* text, bool okIsDefault)
+{
+  return showConfirm(std::wstring(text ? text : L""), okIsDefault);
+}
 
 int showErrorBox(const char* text, const char* caption)
 {
@@ -128,9 +132,10 @@ void showError(const wchar_t* format, ...)
 
 void showException(const std::exception& e)
 {
-  const std::wstring text = System::utf8ToWide(e.what()) +
-                            L"\n\n\u30D7\u30ED\u30B8\u30A7\u30AF\u30C8\u3092\u30D0\u30C3\u30AF\u30A2\u30C3\u30D7"
-                            L"\u3057\u3066\u30A2\u30D7\u30EA\u30B1\u30FC\u30B7\u30E7\u30F3\u3092\u7D42\u4E86\u3057\u307E\u3059";
+  const std::wstring text =
+      System::utf8ToWide(e.what()) +
+      L"\n\n\u30D7\u30ED\u30B8\u30A7\u30AF\u30C8\u3092\u30D0\u30C3\u30AF\u30A2\u30C3\u30D7"
+      L"\u3057\u3066\u30A2\u30D7\u30EA\u30B1\u30FC\u30B7\u30E7\u30F3\u3092\u7D42\u4E86\u3057\u307E\u3059";
   System::Log::errorWide("Dialog::showException", L"show exception dialog.\n%ls", text.c_str());
   showBox(AnswerSeam::Error, text, System::utf8ToWide(kExceptionCaption), true);
 }

@@ -49,10 +49,7 @@ System::ServiceHolder<EditService>& EditService::holder()
   return h;
 }
 
-EditService& EditService::acquire()
-{
-  return holder().acquire(Undo::UndoService::Get(), Event::EventService::Get());
-}
+EditService& EditService::acquire() { return holder().acquire(Undo::UndoService::Get(), Event::EventService::Get()); }
 void EditService::release() { holder().release(); }
 EditService* EditService::Get() { return holder().get(); }
 

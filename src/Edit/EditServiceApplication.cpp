@@ -20,7 +20,10 @@ const wchar_t* const kRecoverFile = L"%AppData%/recover.tvp2";
 const wchar_t* const kRestartFile = L"%AppData%/restart.tvp2";
 const wchar_t* const kResumeFile = L"%AppData%/resume.tvp2";
 
-std::filesystem::path native(const std::wstring& path) { return System::File::nativePath(System::FileName::toExpandedPath(path)); }
+std::filesystem::path native(const std::wstring& path)
+{
+  return System::File::nativePath(System::FileName::toExpandedPath(path));
+}
 
 bool exists(const std::wstring& path)
 {
@@ -78,7 +81,8 @@ bool EditService::loadProject(const std::wstring& path, bool asOwnFile)
   try {
     std::unique_lock<std::shared_mutex> lock(projectLock_);
     if (!project_.loadProjectFile(expanded)) {
-      System::Log::warnWide("Edit::EditService::loadProject", L"some objects could not be read : %ls", expanded.c_str());
+      System::Log::warnWide("Edit::EditService::loadProject", L"some objects could not be read : %ls",
+                            expanded.c_str());
     }
     if (asOwnFile) {
       project_.filePath = expanded;

@@ -33,10 +33,15 @@ bool governsLayers(const wchar_t* name)
 
 } // namespace
 
-bool EffectManager::fits(int m, int a) { return m == a || m == 0 || ((a == 1 || a == 2) && m == 3) || (a == 3 && m != 4); }
+bool EffectManager::fits(int m, int a)
+{
+  return m == a || m == 0 || ((a == 1 || a == 2) && m == 3) || (a == 3 && m != 4);
+}
 
-bool EffectManager::keeps(int m, int r) { return m == r || r == 0 || ((m == 1 || m == 2) && r == 3) || (m == 3 && r != 4); }
-
+bool EffectManager::keeps(int m, int r)
+{
+  return m == r || r == 0 || ((m == 1 || m == 2) && r == 3) || (m == 3 && r != 4);
+}
 
 int EffectManager::getAttribute() const { return chain.empty() ? 0 : chain[0]->attribute; }
 
@@ -47,11 +52,6 @@ int EffectManager::findPosition(const Effect::EffectBase* effect) const
       return static_cast<int>(i);
   return -1;
 }
-
-
-
-
-
 
 std::shared_ptr<Effect::EffectBase> EffectManager::newInstance(Effect::EffectDefine& define) const
 {
@@ -155,7 +155,6 @@ void EffectManager::normalizeEffectChain()
   }
 }
 
-
 Effect::EffectService& EffectManager::registry() const
 {
   if (effectService)
@@ -192,7 +191,6 @@ void EffectManager::moveLastFilterEffectBefore(const Effect::EffectBase* effect,
   }
 }
 
-
 void EffectManager::removeEffectIf(const std::function<bool(const std::shared_ptr<Effect::EffectBase>&)>& predicate)
 {
   chain.erase(std::remove_if(chain.begin(), chain.end(), predicate), chain.end());
@@ -221,7 +219,6 @@ void EffectManager::forEachNumberItem(const std::function<void(Effect::EffectIte
       if (item->kind == Effect::EffectItemKind::Number)
         function(*static_cast<Effect::EffectItemNumber*>(item));
 }
-
 
 int EffectManager::getObjectType() const
 {

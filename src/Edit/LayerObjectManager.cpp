@@ -171,14 +171,14 @@ void LayerObjectManager::updateLayers()
   }
 }
 
-void LayerObjectManager::forEachLayerRangeObject(
-    int layer, int first, int last, const std::function<void(int, int, bool)>& callback) const
+void LayerObjectManager::forEachLayerRangeObject(int layer, int first, int last,
+                                                 const std::function<void(int, int, bool)>& callback) const
 {
   const int top = std::min<int>(layer, static_cast<int>(layers_.size()));
   for (int i = 0; i < top; ++i) {
     const auto& ranges = layers_[static_cast<size_t>(i)]->layerRanges;
-    auto it = std::partition_point(ranges.begin(), ranges.end(),
-                                   [first](const LayerRange& r) { return r.endFrame < first; });
+    auto it =
+        std::partition_point(ranges.begin(), ranges.end(), [first](const LayerRange& r) { return r.endFrame < first; });
     for (; it != ranges.end() && it->startFrame <= last; ++it) {
       const long long reach = static_cast<long long>(i) + it->layerCount;
       if (reach >= layer)
@@ -246,8 +246,8 @@ void LayerObjectManager::changeObjectLength(Object& object, int length)
     e = std::min(e, (*next)->startFrame - 1);
   if (e == object.endFrame)
     return;
-  const float x = static_cast<float>(e - object.startFrame) /
-                  static_cast<float>(std::max(object.endFrame - object.startFrame, 1));
+  const float x =
+      static_cast<float>(e - object.startFrame) / static_cast<float>(std::max(object.endFrame - object.startFrame, 1));
   int n = 0;
   for (int& b : object.sections) {
     n = std::max(n + 1, static_cast<int>(std::trunc(static_cast<float>(b) * x)));

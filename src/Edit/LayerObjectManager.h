@@ -2,9 +2,9 @@
 // The layers and objects of a scene: layers created on demand, objects found by frame, the
 // scene's extent and the layer ranges of control objects kept precomputed.
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
-#include <memory>
 #include <vector>
 
 #include "Edit/LayerEntry.h"

@@ -11,8 +11,7 @@ class UpdateSection;
 struct LayerUndoCreateDelete {
   explicit LayerUndoCreateDelete(const LayerObjectManager* layers = nullptr, int number = -1)
       : layers(layers), number(number)
-  {
-  }
+  {}
 
   const LayerObjectManager* layers; // the scene the layer belongs to
   int number = -1;

@@ -9,8 +9,7 @@ namespace Edit {
 
 Object::Object(int layer, int start, int end)
     : EffectManager(Effect::EffectService::Get()), startFrame(start), endFrame(end), layerIndex(layer)
-{
-}
+{}
 
 Object::~Object() { leaveGroup(); }
 

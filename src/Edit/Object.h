@@ -25,12 +25,12 @@ public:
 
   std::shared_ptr<Group> group;
   int startFrame = 0;
-  int endFrame = 0;             // inclusive
-  std::vector<int> sections;    // boundaries as offsets from the start, ascending
-  int layerIndex = -1;          // -1: in no scene
+  int endFrame = 0;          // inclusive
+  std::vector<int> sections; // boundaries as offsets from the start, ascending
+  int layerIndex = -1;       // -1: in no scene
   bool clipping = false;
   bool camera = true;
-  bool selected = false;        // kept equal to membership in the scene's selection
+  bool selected = false; // kept equal to membership in the scene's selection
 
   // Groups.
   void joinGroup(const std::shared_ptr<Group>& newGroup);

@@ -8,8 +8,8 @@
 #include "Edit/Scene.h"
 #include "Effect/EffectBase.h"
 #include "Effect/EffectDefine.h"
-#include "Effect/EffectService.h"
 #include "Effect/EffectItemNumber.h"
+#include "Effect/EffectService.h"
 #include "Effect/MovementBase.h"
 #include "Render/ObjectContext.h"
 #include "Render/SectionInfo.h"
@@ -84,8 +84,6 @@ SectionValues Object::captureSectionValues(Scene* scene, const std::shared_ptr<O
   return values;
 }
 
-
-
 bool Object::splitAt(const std::shared_ptr<Object>& self, int frame, Object& first, Object& second, Scene* scene) const
 {
   if (frame <= startFrame || frame > endFrame)
@@ -153,7 +151,7 @@ Scene::getSameEffectObjects(const Object* object, const Effect::EffectBase* effe
 }
 
 std::vector<std::shared_ptr<Effect::EffectBase>> Scene::getSameEffects(const Object* object,
-                                                                      const Effect::EffectBase* effect) const
+                                                                       const Effect::EffectBase* effect) const
 {
   std::vector<std::shared_ptr<Effect::EffectBase>> list;
   for (auto& [other, e] : getSameEffectObjects(object, effect))
@@ -233,6 +231,5 @@ void Object::removeEffect(const Effect::EffectBase* effect)
       return;
     }
 }
-
 
 } // namespace Edit

@@ -71,10 +71,7 @@ std::vector<std::shared_ptr<Scene>> Project::getSceneList() const
   return list;
 }
 
-int Project::orderOf(const std::shared_ptr<Scene>& target) const
-{
-  return target ? target->displayOrder : nextOrder();
-}
+int Project::orderOf(const std::shared_ptr<Scene>& target) const { return target ? target->displayOrder : nextOrder(); }
 
 void Project::moveSceneOrderBefore(const std::shared_ptr<Scene>& scene, const std::shared_ptr<Scene>& target)
 {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Dialog/MessageBox.h"
 #include "Edit/Group.h"
 #include "Edit/Layer.h"
 #include "Edit/LayerObjectManager.h"
@@ -15,7 +16,6 @@
 #include "Effect/EffectBase.h"
 #include "Effect/EffectDefine.h"
 #include "Effect/EffectService.h"
-#include "Dialog/MessageBox.h"
 #include "System/Exception.h"
 #include "System/File.h"
 #include "System/FileName.h"
@@ -149,8 +149,8 @@ void writeSceneBody(Save& save, const Scene& scene, int sceneId, Counters& count
       copy.saveIniSection(save, sceneId);
     }
     for (const auto& object : entry.objects)
-      LayerObjectManager::writeObjectIniFile(save, sceneId, std::to_string(counters.object++), *object,
-                                             counters.groups, scene.focusObject.get());
+      LayerObjectManager::writeObjectIniFile(save, sceneId, std::to_string(counters.object++), *object, counters.groups,
+                                             scene.focusObject.get());
   }
 }
 

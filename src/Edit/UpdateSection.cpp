@@ -10,8 +10,7 @@
 
 namespace Edit {
 
-UpdateSection::UpdateSection(EditService& editService)
-    : service(editService)
+UpdateSection::UpdateSection(EditService& editService) : service(editService)
 {
   EditService::countEdit();
   service.stopPlayback();

@@ -28,10 +28,11 @@ public:
   // and before the event lists run. A panel sets its entry when it is built and clears it when
   // it goes; an empty entry is skipped. Each entry reads the flags it serves.
   struct PanelRefresh {
-    std::function<void(const UpdateSection&)> settingWindow; // resetSettingSection, rebuildSetting, refreshSettingValues
-    std::function<void(const UpdateSection&)> timeSetting;   // refreshTimeSetting
-    std::function<void(const UpdateSection&)> colorSetting;  // refreshColorSetting
-    std::function<void(const UpdateSection&)> textSetting;   // refreshTextSetting
+    std::function<void(const UpdateSection&)>
+        settingWindow;                                      // resetSettingSection, rebuildSetting, refreshSettingValues
+    std::function<void(const UpdateSection&)> timeSetting;  // refreshTimeSetting
+    std::function<void(const UpdateSection&)> colorSetting; // refreshColorSetting
+    std::function<void(const UpdateSection&)> textSetting;  // refreshTextSetting
   };
   static PanelRefresh& panelRefresh();
 

@@ -25,10 +25,8 @@ struct Partners {
   const EffectItemNumber& own;
   const EffectItemNumber& first;
   const EffectItemNumber& second;
-  explicit Partners(const EffectItemNumber& item)
-      : own(item), first(item.getGroupItem(1)), second(item.getGroupItem(2))
-  {
-  }
+  explicit Partners(const EffectItemNumber& item) : own(item), first(item.getGroupItem(1)), second(item.getGroupItem(2))
+  {}
   Vec3 at(int i) const { return {own.valueAt(i), first.valueAt(i), second.valueAt(i)}; }
 };
 
@@ -130,10 +128,7 @@ struct Extended {
       w.push_back(length(e[j + 1] - e[j]));
   }
   Vec3 at(int j) const { return e[std::clamp(j, 0, static_cast<int>(e.size()) - 1)]; }
-  double dist(int j) const
-  {
-    return w.empty() ? 0.0 : w[std::clamp(j, 0, static_cast<int>(w.size()) - 1)];
-  }
+  double dist(int j) const { return w.empty() ? 0.0 : w[std::clamp(j, 0, static_cast<int>(w.size()) - 1)]; }
   std::vector<double> segments(int points) const
   {
     std::vector<double> s;
@@ -143,14 +138,13 @@ struct Extended {
   }
 };
 
-void locateInterpolationSpeed(const EffectItemNumber& item, const Extended& ext,
-                              const Render::SectionInfo& section, int& index, double& t)
+void locateInterpolationSpeed(const EffectItemNumber& item, const Extended& ext, const Render::SectionInfo& section,
+                              int& index, double& t)
 {
   locate(ext.segments(item.pointCount()), item.evaluateCurve(section.position), index, t);
 }
 
-void locateLinearSpeed(const EffectItemNumber& item, const Render::SectionInfo& section, int& index,
-                       double& t)
+void locateLinearSpeed(const EffectItemNumber& item, const Render::SectionInfo& section, int& index, double& t)
 {
   locate(linearLengths(item), item.evaluateCurve(section.position), index, t);
 }
@@ -159,8 +153,7 @@ void locateLinearSpeed(const EffectItemNumber& item, const Render::SectionInfo& 
 
 NoMove::NoMove() : MovementBase(L"移動無し", 1, -1, -1, 0, 1, 1, 0) {}
 
-double NoMove::getValue(const EffectItemNumber& item, const Render::SectionInfo&,
-                        const Render::ObjectContext&) const
+double NoMove::getValue(const EffectItemNumber& item, const Render::SectionInfo&, const Render::ObjectContext&) const
 {
   return item.valueAt(0);
 }
@@ -198,8 +191,7 @@ double LinearSpeed::getValue(const EffectItemNumber& item, const Render::Section
   return linear(item.valueAt(i), item.valueAt(i + 1), t, accelerate, decelerate);
 }
 
-int LinearSpeed::getSegmentIndex(const EffectItemNumber& item,
-                                 const Render::SectionInfo& section) const
+int LinearSpeed::getSegmentIndex(const EffectItemNumber& item, const Render::SectionInfo& section) const
 {
   int i;
   double t;
@@ -212,8 +204,7 @@ std::vector<double> LinearSpeed::pointPositions(const EffectItemNumber& item)
   return runningPositions(linearLengths(item), item.points.size());
 }
 
-std::vector<double> LinearSpeed::getPointPositions(const Edit::Object&,
-                                                   const EffectItemNumber& item) const
+std::vector<double> LinearSpeed::getPointPositions(const Edit::Object&, const EffectItemNumber& item) const
 {
   return pointPositions(item);
 }
@@ -252,13 +243,9 @@ double InterpolationMove::getValue(const EffectItemNumber& item, const Render::S
   return bezier(t, B, cp1, cp2, C)[0];
 }
 
-InterpolationSpeed::InterpolationSpeed()
-    : MovementBase(L"補間移動(時間制御)", -1, -1, -1, -1, 0, 1, 1)
-{
-}
+InterpolationSpeed::InterpolationSpeed() : MovementBase(L"補間移動(時間制御)", -1, -1, -1, -1, 0, 1, 1) {}
 
-double InterpolationSpeed::getValue(const EffectItemNumber& item,
-                                    const Render::SectionInfo& section,
+double InterpolationSpeed::getValue(const EffectItemNumber& item, const Render::SectionInfo& section,
                                     const Render::ObjectContext&) const
 {
   const Extended ext(item);
@@ -268,16 +255,14 @@ double InterpolationSpeed::getValue(const EffectItemNumber& item,
   const double w0 = ext.dist(i), w1 = ext.dist(i + 1), w2 = ext.dist(i + 2);
   const double u = 1.0 - t;
   const double tau = 3 * t * u * u * ((2.0 / 3.0) * w1 / std::max(w1 + w0, 1e-4)) +
-                     3 * t * t * u * (1.0 - (2.0 / 3.0) * w1 / std::max(w1 + w2, 1e-4)) +
-                     t * t * t;
+                     3 * t * t * u * (1.0 - (2.0 / 3.0) * w1 / std::max(w1 + w2, 1e-4)) + t * t * t;
   const Vec3 A = ext.at(i), B = ext.at(i + 1), C = ext.at(i + 2), D = ext.at(i + 3);
   const Vec3 cp1 = B + (1.0 / (std::max(w0 + w1, 1e-4) * 3)) * (w0 * (C - B) + w1 * (B - A));
   const Vec3 cp2 = C - (1.0 / (std::max(w1 + w2, 1e-4) * 3)) * (w2 * (C - B) + w1 * (D - C));
   return bezier(tau, B, cp1, cp2, C)[0];
 }
 
-int InterpolationSpeed::getSegmentIndex(const EffectItemNumber& item,
-                                        const Render::SectionInfo& section) const
+int InterpolationSpeed::getSegmentIndex(const EffectItemNumber& item, const Render::SectionInfo& section) const
 {
   const Extended ext(item);
   int i;
@@ -292,16 +277,12 @@ std::vector<double> InterpolationSpeed::pointPositions(const EffectItemNumber& i
   return runningPositions(ext.segments(item.pointCount()), item.points.size());
 }
 
-std::vector<double> InterpolationSpeed::getPointPositions(const Edit::Object&,
-                                                          const EffectItemNumber& item) const
+std::vector<double> InterpolationSpeed::getPointPositions(const Edit::Object&, const EffectItemNumber& item) const
 {
   return pointPositions(item);
 }
 
-RandomMove::RandomMove() : MovementBase(L"ランダム移動", -1, -1, -1, 2, 1, 1, 0)
-{
-  defaultParameters = {15.0};
-}
+RandomMove::RandomMove() : MovementBase(L"ランダム移動", -1, -1, -1, 2, 1, 1, 0) { defaultParameters = {15.0}; }
 
 float RandomMove::random(int32_t key, int32_t seed)
 {
@@ -324,8 +305,8 @@ float RandomMove::random(int32_t key, int32_t seed)
 int32_t RandomMove::contextSeed(const EffectItemNumber& item, const Render::ObjectContext& context)
 {
   const uint32_t start = static_cast<uint32_t>(ObjectFrames::of(context).start);
-  const uint32_t mix = (((static_cast<uint32_t>(context.index) << 8) ^ start) << 8) ^
-                       static_cast<uint32_t>(context.layer);
+  const uint32_t mix =
+      (((static_cast<uint32_t>(context.index) << 8) ^ start) << 8) ^ static_cast<uint32_t>(context.layer);
   return static_cast<int32_t>(static_cast<uint32_t>(item.getRandomSeed()) ^ mix);
 }
 
@@ -349,15 +330,11 @@ double RandomMove::getValue(const EffectItemNumber& item, const Render::SectionI
   return bezier(c, r0, G, F, r1);
 }
 
-bool RandomMove::canDrawPath() const
-{
-  return false;
-}
+bool RandomMove::canDrawPath() const { return false; }
 
 TeleportationMove::TeleportationMove() : MovementBase(L"瞬間移動", -1, -1, -1, -1, 1, 1, 0) {}
 
-double TeleportationMove::getValue(const EffectItemNumber& item,
-                                   const Render::SectionInfo& section,
+double TeleportationMove::getValue(const EffectItemNumber& item, const Render::SectionInfo& section,
                                    const Render::ObjectContext&) const
 {
   return item.valueAt(section.index);
@@ -376,9 +353,6 @@ double SpeedMove::getValue(const EffectItemNumber& item, const Render::SectionIn
   return item.valueAt(0) + item.valueAt(1) * section.offset;
 }
 
-bool SpeedMove::canEditPoint(const EffectItemNumber&, int index) const
-{
-  return index == 0;
-}
+bool SpeedMove::canEditPoint(const EffectItemNumber&, int index) const { return index == 0; }
 
 } // namespace Effect

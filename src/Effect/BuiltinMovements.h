@@ -33,10 +33,8 @@ public:
   LinearSpeed();
   double getValue(const EffectItemNumber& item, const Render::SectionInfo& section,
                   const Render::ObjectContext& context) const override;
-  int getSegmentIndex(const EffectItemNumber& item,
-                      const Render::SectionInfo& section) const override;
-  std::vector<double> getPointPositions(const Edit::Object& object,
-                                        const EffectItemNumber& item) const override;
+  int getSegmentIndex(const EffectItemNumber& item, const Render::SectionInfo& section) const override;
+  std::vector<double> getPointPositions(const Edit::Object& object, const EffectItemNumber& item) const override;
   // Running sums of the segment lengths over their total, for items with at least three points.
   static std::vector<double> pointPositions(const EffectItemNumber& item);
 };
@@ -54,10 +52,8 @@ public:
   InterpolationSpeed();
   double getValue(const EffectItemNumber& item, const Render::SectionInfo& section,
                   const Render::ObjectContext& context) const override;
-  int getSegmentIndex(const EffectItemNumber& item,
-                      const Render::SectionInfo& section) const override;
-  std::vector<double> getPointPositions(const Edit::Object& object,
-                                        const EffectItemNumber& item) const override;
+  int getSegmentIndex(const EffectItemNumber& item, const Render::SectionInfo& section) const override;
+  std::vector<double> getPointPositions(const Edit::Object& object, const EffectItemNumber& item) const override;
   static std::vector<double> pointPositions(const EffectItemNumber& item);
 };
 

@@ -9,8 +9,8 @@ namespace Effect {
 
 bool CameraView::isDefault() const
 {
-  return positionX == 0.0f && positionY == 0.0f && positionZ == -1024.0f && rotationX == 0.0f &&
-         rotationY == 0.0f && rotationZ == 0.0f;
+  return positionX == 0.0f && positionY == 0.0f && positionZ == -1024.0f && rotationX == 0.0f && rotationY == 0.0f &&
+         rotationZ == 0.0f;
 }
 
 void CameraView::fromString(const std::string& text)

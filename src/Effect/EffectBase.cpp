@@ -3,10 +3,10 @@
 #include "Effect/EffectEvent.h"
 #include "Effect/EffectItem.h"
 #include "Setting/SettingService.h"
-#include "Translate/TranslateService.h"
 #include "System/Exception.h"
 #include "System/Log.h"
 #include "System/Text.h"
+#include "Translate/TranslateService.h"
 
 namespace Effect {
 
@@ -14,38 +14,24 @@ std::atomic<int64_t> EffectBase::counter_{0};
 
 namespace {
 
-[[noreturn]] void notImplemented(const char* place)
-{
-  throw System::makeException(place, "not implement.");
-}
+[[noreturn]] void notImplemented(const char* place) { throw System::makeException(place, "not implement."); }
 
 } // namespace
 
-int64_t EffectBase::nextInstanceId()
-{
-  return counter_.fetch_add(1, std::memory_order_relaxed) + 1;
-}
+int64_t EffectBase::nextInstanceId() { return counter_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
-EffectBase::EffectBase(const wchar_t* displayName, EffectType type, MediaType media,
-                       uint8_t attribute)
-    : instanceId(nextInstanceId()), displayName(displayName), type(type), media(media),
-      attribute(attribute), category(L"")
-{
-}
+EffectBase::EffectBase(const wchar_t* displayName, EffectType type, MediaType media, uint8_t attribute)
+    : instanceId(nextInstanceId()), displayName(displayName), type(type), media(media), attribute(attribute),
+      category(L"")
+{}
 
 EffectBase::~EffectBase() = default;
 
-VideoImage EffectBase::inputVideo(Render::ObjectContext&)
-{
-  notImplemented("Effect::EffectBase::inputVideo");
-}
+VideoImage EffectBase::inputVideo(Render::ObjectContext&) { notImplemented("Effect::EffectBase::inputVideo"); }
 
 void EffectBase::preInputVideo(Render::ObjectContext&) {}
 
-void EffectBase::outputVideo(Render::ObjectContext&, VideoImage)
-{
-  notImplemented("Effect::EffectBase::outputVideo");
-}
+void EffectBase::outputVideo(Render::ObjectContext&, VideoImage) { notImplemented("Effect::EffectBase::outputVideo"); }
 
 void EffectBase::collectAnchors(Render::ObjectContext&, int, int) {}
 
@@ -62,10 +48,7 @@ VideoImage EffectBase::filterVideo(VideoImage image, Render::ObjectContext&)
 
 void EffectBase::controlVideo(Render::ObjectContext&) {}
 
-AudioSamples EffectBase::inputAudio(Render::AudioObjectContext&)
-{
-  notImplemented("Effect::EffectBase::inputAudio");
-}
+AudioSamples EffectBase::inputAudio(Render::AudioObjectContext&) { notImplemented("Effect::EffectBase::inputAudio"); }
 
 void EffectBase::preInputAudio(Render::AudioObjectContext&) {}
 
@@ -82,10 +65,7 @@ AudioSamples EffectBase::filterAudio(AudioSamples samples, Render::AudioObjectCo
 
 void EffectBase::controlAudio(Render::AudioObjectContext&) {}
 
-EffectDefine* EffectBase::getDefaultInput()
-{
-  return nullptr;
-}
+EffectDefine* EffectBase::getDefaultInput() { return nullptr; }
 
 std::wstring EffectBase::getDisplayName()
 {
@@ -94,40 +74,22 @@ std::wstring EffectBase::getDisplayName()
   return displayName;
 }
 
-int EffectBase::queryMedia(int)
-{
-  return 0;
-}
+int EffectBase::queryMedia(int) { return 0; }
 
-int EffectBase::getLayerRange()
-{
-  notImplemented("Effect::EffectBase::getLayerRange");
-}
+int EffectBase::getLayerRange() { notImplemented("Effect::EffectBase::getLayerRange"); }
 
-std::shared_ptr<Media::WaveformBuffer> EffectBase::getWaveform()
-{
-  return {};
-}
+std::shared_ptr<Media::WaveformBuffer> EffectBase::getWaveform() { return {}; }
 
 double EffectBase::getWaveformPosition(Render::ObjectContext&)
 {
   notImplemented("Effect::EffectBase::getWaveformPosition");
 }
 
-bool EffectBase::anchorEvent(Anchor::AnchorDrag&)
-{
-  notImplemented("Effect::EffectBase::anchorEvent");
-}
+bool EffectBase::anchorEvent(Anchor::AnchorDrag&) { notImplemented("Effect::EffectBase::anchorEvent"); }
 
-bool EffectBase::itemEvent(EffectEvent&)
-{
-  return false;
-}
+bool EffectBase::itemEvent(EffectEvent&) { return false; }
 
-bool EffectBase::acceptsDroppedFile(const std::wstring&)
-{
-  return false;
-}
+bool EffectBase::acceptsDroppedFile(const std::wstring&) { return false; }
 
 void EffectBase::onRegistered() {}
 
@@ -206,8 +168,8 @@ void EffectBase::saveIniSectionParameter(System::IniFile::Save& writer) const
   }
 }
 
-void EffectBase::saveIniSectionParameter(
-    System::IniFile::Save& writer, const std::unordered_map<std::wstring, bool>& selection) const
+void EffectBase::saveIniSectionParameter(System::IniFile::Save& writer,
+                                         const std::unordered_map<std::wstring, bool>& selection) const
 {
   writeFlags(writer, *this);
   for (const EffectItem* item : items) {
@@ -246,8 +208,7 @@ EffectItem* EffectBase::findLegacyItem(const std::wstring& legacyKey) const
   const Setting::SettingService* settings = Setting::SettingService::Get();
   if (!settings)
     return nullptr;
-  const auto section =
-      settings->effectConf.findSection("OldScript." + System::wideToUtf8(displayName));
+  const auto section = settings->effectConf.findSection("OldScript." + System::wideToUtf8(displayName));
   const auto found = section.keys->find(System::wideToUtf8(legacyKey));
   if (found == section.keys->end())
     return nullptr;
@@ -269,8 +230,7 @@ void EffectBase::loadSvoSectionParameter(const System::IniFile::SectionRef& sect
         item->fromLegacyParameter(value.text, wideKey, displayName, false);
     } catch (const std::exception&) {
       System::Log::warnWide("Effect::EffectBase::loadSvoSectionParameter",
-                            L"ini file effect parameter invalid. [%ls](%ls)", displayName,
-                            wideKey.c_str());
+                            L"ini file effect parameter invalid. [%ls](%ls)", displayName, wideKey.c_str());
     }
   }
 }

@@ -99,8 +99,7 @@ protected:
   EffectBase(const wchar_t* displayName, EffectType type, MediaType media, uint8_t attribute);
   EffectBase(const wchar_t* displayName, EffectType type, MediaType media)
       : EffectBase(displayName, type, media, static_cast<uint8_t>(media))
-  {
-  }
+  {}
 
 private:
   static std::atomic<int64_t> counter_;

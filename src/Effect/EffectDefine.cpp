@@ -44,36 +44,20 @@ EffectDefine::EffectDefine(std::shared_ptr<EffectBase> prototype, int order)
 
 EffectDefine::~EffectDefine() = default;
 
-std::wstring EffectDefine::getName() const
-{
-  return prototype_->displayName;
-}
+std::wstring EffectDefine::getName() const { return prototype_->displayName; }
 
-std::wstring EffectDefine::getMenuText() const
-{
-  return prototype_->getDisplayName();
-}
+std::wstring EffectDefine::getMenuText() const { return prototype_->getDisplayName(); }
 
-uint8_t EffectDefine::getKind()
-{
-  return static_cast<uint8_t>(prototype_->type);
-}
+uint8_t EffectDefine::getKind() { return static_cast<uint8_t>(prototype_->type); }
 
-uint8_t EffectDefine::getMedia()
-{
-  return static_cast<uint8_t>(prototype_->media);
-}
+uint8_t EffectDefine::getMedia() { return static_cast<uint8_t>(prototype_->media); }
 
-uint8_t EffectDefine::getAttribute()
-{
-  return prototype_->attribute;
-}
+uint8_t EffectDefine::getAttribute() { return prototype_->attribute; }
 
 bool EffectDefine::isDefineOf(const EffectBase& effect) const
 {
   // Every instance of one definition shares the prototype's name text.
-  return effect.displayName == prototype_->displayName ||
-         std::wstring(effect.displayName) == prototype_->displayName;
+  return effect.displayName == prototype_->displayName || std::wstring(effect.displayName) == prototype_->displayName;
 }
 
 std::shared_ptr<EffectBase> EffectDefine::createEffect() const
@@ -85,8 +69,7 @@ std::shared_ptr<EffectBase> EffectDefine::createEffect() const
 
 std::wstring EffectDefine::getDefaultFilePath() const
 {
-  return System::FileName::toExpandedPath(std::wstring(L"%Default%/") + prototype_->displayName +
-                                          L".effect");
+  return System::FileName::toExpandedPath(std::wstring(L"%Default%/") + prototype_->displayName + L".effect");
 }
 
 void EffectDefine::loadDefaultEffect()

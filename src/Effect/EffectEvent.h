@@ -8,12 +8,12 @@
 namespace Effect {
 
 enum EffectEventCode : int32_t {
-  kItemChanged = 1,       // argument: the changed item
-  kFileDropped = 2,       // argument: the dropped file's path
-  kObjectSplit = 3,       // argument: the object that was cut
-  kStartFrameMoved = 4,   // argument: the new start frame
-  kEndFrameMoved = 5,     // argument: the new end frame
-  kSeparatedAudio = 6,    // argument: the audio track index
+  kItemChanged = 1,     // argument: the changed item
+  kFileDropped = 2,     // argument: the dropped file's path
+  kObjectSplit = 3,     // argument: the object that was cut
+  kStartFrameMoved = 4, // argument: the new start frame
+  kEndFrameMoved = 5,   // argument: the new end frame
+  kSeparatedAudio = 6,  // argument: the audio track index
   kShowFilePath = 100,
 };
 
@@ -21,7 +21,7 @@ struct EffectEvent {
   int32_t code = 0;
   Edit::UpdateSection* section = nullptr;
   Edit::Object* object = nullptr;
-  std::shared_ptr<EffectBase> effect;  // keeps the effect alive for the call
+  std::shared_ptr<EffectBase> effect; // keeps the effect alive for the call
   union Argument {
     void* pointer;
     int32_t integer;

@@ -4,8 +4,7 @@
 
 namespace Effect {
 
-EffectItem::EffectItem(ItemList* list, EffectItemKind kind, std::wstring name)
-    : kind(kind), name(std::move(name))
+EffectItem::EffectItem(ItemList* list, EffectItemKind kind, std::wstring name) : kind(kind), name(std::move(name))
 {
   if (list)
     list->push_back(this);
@@ -20,26 +19,16 @@ void EffectItem::copyBase(const EffectItem& other)
   hidden = other.hidden;
 }
 
-void EffectItem::fromNumberText(const std::string& text)
-{
-  fromString(text);
-}
+void EffectItem::fromNumberText(const std::string& text) { fromString(text); }
 
-void EffectItem::fromLegacyParameter(const std::string& value, const std::wstring&, const wchar_t*,
-                                     bool)
+void EffectItem::fromLegacyParameter(const std::string& value, const std::wstring&, const wchar_t*, bool)
 {
   fromString(value);
 }
 
-ItemControl EffectItem::createControl(Window::WindowClient*, Component::EffectSetting&)
-{
-  return {};
-}
+ItemControl EffectItem::createControl(Window::WindowClient*, Component::EffectSetting&) { return {}; }
 
-const std::wstring* EffectItem::getFilePath() const
-{
-  return nullptr;
-}
+const std::wstring* EffectItem::getFilePath() const { return nullptr; }
 
 void EffectItem::setFilePath(const std::wstring&)
 {

@@ -60,8 +60,8 @@ public:
   // A number given by a script.
   virtual void fromNumberText(const std::string& text);
   // A value of a legacy object file.
-  virtual void fromLegacyParameter(const std::string& value, const std::wstring& legacyKey,
-                                   const wchar_t* effectName, bool valueIsNumber);
+  virtual void fromLegacyParameter(const std::string& value, const std::wstring& legacyKey, const wchar_t* effectName,
+                                   bool valueIsNumber);
   // The control of the object setting window (made by the window code); empty here.
   virtual ItemControl createControl(Window::WindowClient* owner, Component::EffectSetting& block);
   virtual const std::wstring* getFilePath() const;

@@ -2,17 +2,12 @@
 
 namespace Effect {
 
-EffectItemButton::EffectItemButton(ItemList* list, std::wstring name,
-                                   std::function<void()> callback, float left, float right)
-    : EffectItem(list, EffectItemKind::Button, std::move(name)), callback(std::move(callback)),
-      left(left), right(right)
-{
-}
+EffectItemButton::EffectItemButton(ItemList* list, std::wstring name, std::function<void()> callback, float left,
+                                   float right)
+    : EffectItem(list, EffectItemKind::Button, std::move(name)), callback(std::move(callback)), left(left), right(right)
+{}
 
-void EffectItemButton::copyValue(const EffectItem& other)
-{
-  sameItem<EffectItemButton>(other);
-}
+void EffectItemButton::copyValue(const EffectItem& other) { sameItem<EffectItemButton>(other); }
 
 bool EffectItemButton::equals(const EffectItem& other) const
 {
@@ -27,10 +22,7 @@ std::unique_ptr<EffectItem> EffectItemButton::clone() const
   return item;
 }
 
-std::string EffectItemButton::toString() const
-{
-  return {};
-}
+std::string EffectItemButton::toString() const { return {}; }
 
 void EffectItemButton::fromString(const std::string&) {}
 

@@ -8,8 +8,7 @@ namespace Effect {
 
 class EffectItemButton : public EffectItem {
 public:
-  EffectItemButton(ItemList* list, std::wstring name, std::function<void()> callback, float left,
-                   float right);
+  EffectItemButton(ItemList* list, std::wstring name, std::function<void()> callback, float left, float right);
 
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;

@@ -4,24 +4,15 @@ namespace Effect {
 
 EffectItemCheck::EffectItemCheck(ItemList* list, std::wstring name, bool value, bool hasControl)
     : EffectItemCheck(list, EffectItemKind::Check, std::move(name), value, hasControl)
-{
-}
+{}
 
-EffectItemCheck::EffectItemCheck(ItemList* list, EffectItemKind kind, std::wstring name, bool value,
-                                 bool hasControl)
+EffectItemCheck::EffectItemCheck(ItemList* list, EffectItemKind kind, std::wstring name, bool value, bool hasControl)
     : EffectItem(list, kind, std::move(name)), value(value ? 1 : 0), hasControl(hasControl ? 1 : 0)
-{
-}
+{}
 
-void EffectItemCheck::copyValue(const EffectItem& other)
-{
-  value = sameItem<EffectItemCheck>(other).value;
-}
+void EffectItemCheck::copyValue(const EffectItem& other) { value = sameItem<EffectItemCheck>(other).value; }
 
-bool EffectItemCheck::equals(const EffectItem& other) const
-{
-  return value == sameItem<EffectItemCheck>(other).value;
-}
+bool EffectItemCheck::equals(const EffectItem& other) const { return value == sameItem<EffectItemCheck>(other).value; }
 
 std::unique_ptr<EffectItem> EffectItemCheck::clone() const
 {
@@ -30,20 +21,13 @@ std::unique_ptr<EffectItem> EffectItemCheck::clone() const
   return item;
 }
 
-std::string EffectItemCheck::toString() const
-{
-  return value ? "1" : "0";
-}
+std::string EffectItemCheck::toString() const { return value ? "1" : "0"; }
 
-void EffectItemCheck::fromString(const std::string& text)
-{
-  value = std::stoi(text) != 0 ? 1 : 0;
-}
+void EffectItemCheck::fromString(const std::string& text) { value = std::stoi(text) != 0 ? 1 : 0; }
 
 EffectItemCheckInteger::EffectItemCheckInteger(ItemList* list, std::wstring name, bool value)
     : EffectItemCheck(list, EffectItemKind::CheckInteger, std::move(name), value, true)
-{
-}
+{}
 
 std::unique_ptr<EffectItem> EffectItemCheckInteger::clone() const
 {
@@ -53,12 +37,9 @@ std::unique_ptr<EffectItem> EffectItemCheckInteger::clone() const
   return item;
 }
 
-EffectItemCheckButton::EffectItemCheckButton(ItemList* list, std::wstring name, bool value,
-                                             float left, float right)
-    : EffectItemCheck(list, EffectItemKind::CheckButton, std::move(name), value, true), left(left),
-      right(right)
-{
-}
+EffectItemCheckButton::EffectItemCheckButton(ItemList* list, std::wstring name, bool value, float left, float right)
+    : EffectItemCheck(list, EffectItemKind::CheckButton, std::move(name), value, true), left(left), right(right)
+{}
 
 std::unique_ptr<EffectItem> EffectItemCheckButton::clone() const
 {

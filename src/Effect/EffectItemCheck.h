@@ -18,8 +18,7 @@ public:
   uint8_t hasControl;
 
 protected:
-  EffectItemCheck(ItemList* list, EffectItemKind kind, std::wstring name, bool value,
-                  bool hasControl);
+  EffectItemCheck(ItemList* list, EffectItemKind kind, std::wstring name, bool value, bool hasControl);
 };
 
 // The check that script parameters declare.

@@ -22,12 +22,10 @@ bool hexByte(const std::string& text, size_t at, int& value)
 
 } // namespace
 
-EffectItemColor::EffectItemColor(ItemList* list, std::wstring name, uint8_t red, uint8_t green,
-                                 uint8_t blue, bool none, EffectItemKind kind)
-    : EffectItem(list, kind, std::move(name)), red(red), green(green), blue(blue),
-      none(none ? 1 : 0)
-{
-}
+EffectItemColor::EffectItemColor(ItemList* list, std::wstring name, uint8_t red, uint8_t green, uint8_t blue, bool none,
+                                 EffectItemKind kind)
+    : EffectItem(list, kind, std::move(name)), red(red), green(green), blue(blue), none(none ? 1 : 0)
+{}
 
 void EffectItemColor::copyValue(const EffectItem& other)
 {
@@ -74,8 +72,7 @@ void EffectItemColor::fromString(const std::string& text)
   const std::string digits = text.substr(first, last - first + 1);
   int r, g, b;
   // Anything but exactly six hex digits sets nothing.
-  if (digits.size() != 6 || !hexByte(digits, 0, r) || !hexByte(digits, 2, g) ||
-      !hexByte(digits, 4, b))
+  if (digits.size() != 6 || !hexByte(digits, 0, r) || !hexByte(digits, 2, g) || !hexByte(digits, 4, b))
     return;
   red = static_cast<uint8_t>(r);
   green = static_cast<uint8_t>(g);
@@ -119,8 +116,8 @@ bool EffectItemColor::fromYCbCrText(const std::string& text, uint8_t& r, uint8_t
   return true;
 }
 
-void EffectItemColor::fromLegacyParameter(const std::string& value, const std::wstring& legacyKey,
-                                          const wchar_t*, bool valueIsNumber)
+void EffectItemColor::fromLegacyParameter(const std::string& value, const std::wstring& legacyKey, const wchar_t*,
+                                          bool valueIsNumber)
 {
   if (legacyKey.rfind(L"no_", 0) == 0) {
     if (std::stoi(value) > 0) {
@@ -145,9 +142,6 @@ void EffectItemColor::fromLegacyParameter(const std::string& value, const std::w
     fromString(value);
 }
 
-std::array<float, 4> EffectItemColor::getColor() const
-{
-  return {red / 255.0f, green / 255.0f, blue / 255.0f, 1.0f};
-}
+std::array<float, 4> EffectItemColor::getColor() const { return {red / 255.0f, green / 255.0f, blue / 255.0f, 1.0f}; }
 
 } // namespace Effect

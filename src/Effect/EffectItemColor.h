@@ -9,8 +9,8 @@ namespace Effect {
 
 class EffectItemColor : public EffectItem {
 public:
-  EffectItemColor(ItemList* list, std::wstring name, uint8_t red, uint8_t green, uint8_t blue,
-                  bool none = false, EffectItemKind kind = EffectItemKind::Color);
+  EffectItemColor(ItemList* list, std::wstring name, uint8_t red, uint8_t green, uint8_t blue, bool none = false,
+                  EffectItemKind kind = EffectItemKind::Color);
 
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
@@ -18,8 +18,8 @@ public:
   std::string toString() const override;
   void fromString(const std::string& text) override;
   void fromNumberText(const std::string& text) override;
-  void fromLegacyParameter(const std::string& value, const std::wstring& legacyKey,
-                           const wchar_t* effectName, bool valueIsNumber) override;
+  void fromLegacyParameter(const std::string& value, const std::wstring& legacyKey, const wchar_t* effectName,
+                           bool valueIsNumber) override;
 
   // Red, green, blue / 255 and alpha 1 (also when none is set).
   std::array<float, 4> getColor() const;

@@ -28,10 +28,7 @@ void EffectItemData::copyValue(const EffectItem& other)
   link = o.link;
 }
 
-bool EffectItemData::equals(const EffectItem& other) const
-{
-  return bytes == sameItem<EffectItemData>(other).bytes;
-}
+bool EffectItemData::equals(const EffectItem& other) const { return bytes == sameItem<EffectItemData>(other).bytes; }
 
 std::unique_ptr<EffectItem> EffectItemData::clone() const
 {

@@ -21,22 +21,14 @@ std::wstring makeFileFilter(const std::wstring& description)
   return filter;
 }
 
-EffectItemFile::EffectItemFile(ItemList* list, std::wstring name, const std::wstring& defaultPath,
-                               std::wstring filter)
+EffectItemFile::EffectItemFile(ItemList* list, std::wstring name, const std::wstring& defaultPath, std::wstring filter)
     : EffectItem(list, EffectItemKind::File, std::move(name)), filter(std::move(filter)),
       path(System::FileName::toExpandedPath(defaultPath))
-{
-}
+{}
 
-void EffectItemFile::copyValue(const EffectItem& other)
-{
-  path = sameItem<EffectItemFile>(other).path;
-}
+void EffectItemFile::copyValue(const EffectItem& other) { path = sameItem<EffectItemFile>(other).path; }
 
-bool EffectItemFile::equals(const EffectItem& other) const
-{
-  return path == sameItem<EffectItemFile>(other).path;
-}
+bool EffectItemFile::equals(const EffectItem& other) const { return path == sameItem<EffectItemFile>(other).path; }
 
 std::unique_ptr<EffectItem> EffectItemFile::clone() const
 {
@@ -46,33 +38,22 @@ std::unique_ptr<EffectItem> EffectItemFile::clone() const
   return item;
 }
 
-std::string EffectItemFile::toString() const
-{
-  return System::wideToUtf8(path);
-}
+std::string EffectItemFile::toString() const { return System::wideToUtf8(path); }
 
 void EffectItemFile::fromString(const std::string& text)
 {
   path = System::FileName::toExpandedPath(System::utf8ToWide(text));
 }
 
-const std::wstring* EffectItemFile::getFilePath() const
-{
-  return &path;
-}
+const std::wstring* EffectItemFile::getFilePath() const { return &path; }
 
-void EffectItemFile::setFilePath(const std::wstring& newPath)
-{
-  path = System::FileName::toExpandedPath(newPath);
-}
+void EffectItemFile::setFilePath(const std::wstring& newPath) { path = System::FileName::toExpandedPath(newPath); }
 
 EffectItemComboFile::EffectItemComboFile(ItemList* list, EffectItemKind kind, std::wstring name,
-                                         const EffectItemSelect::SharedList& options,
-                                         std::wstring filter, int32_t choice)
-    : EffectItem(list, kind, std::move(name)), options(&options), filter(std::move(filter)),
-      choice(choice)
-{
-}
+                                         const EffectItemSelect::SharedList& options, std::wstring filter,
+                                         int32_t choice)
+    : EffectItem(list, kind, std::move(name)), options(&options), filter(std::move(filter)), choice(choice)
+{}
 
 void EffectItemComboFile::copyValue(const EffectItem& other)
 {
@@ -115,8 +96,7 @@ void EffectItemComboFile::fromString(const std::string& text)
   }
 }
 
-void EffectItemComboFile::fromLegacyParameter(const std::string& text, const std::wstring&,
-                                              const wchar_t*, bool)
+void EffectItemComboFile::fromLegacyParameter(const std::string& text, const std::wstring&, const wchar_t*, bool)
 {
   if (text.size() <= 2) {
     try {
@@ -130,10 +110,7 @@ void EffectItemComboFile::fromLegacyParameter(const std::string& text, const std
   fromString(text);
 }
 
-const std::wstring* EffectItemComboFile::getFilePath() const
-{
-  return &path;
-}
+const std::wstring* EffectItemComboFile::getFilePath() const { return &path; }
 
 void EffectItemComboFile::setFilePath(const std::wstring& newPath)
 {
@@ -153,11 +130,9 @@ std::wstring EffectItemComboFile::getDisplayName() const
   return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-EffectItemFigureSelect::EffectItemFigureSelect(ItemList* list, std::wstring name,
-                                               const wchar_t* defaultFigure)
+EffectItemFigureSelect::EffectItemFigureSelect(ItemList* list, std::wstring name, const wchar_t* defaultFigure)
     : EffectItemComboFile(list, EffectItemKind::FigureSelect, std::move(name),
-                          Resource::FigureResource::getFigureList(),
-                          makeFileFilter(L"SvgFile (*.svg)"), 1)
+                          Resource::FigureResource::getFigureList(), makeFileFilter(L"SvgFile (*.svg)"), 1)
 {
   if (defaultFigure)
     choice = options->getValue(defaultFigure);

@@ -11,8 +11,7 @@ std::wstring makeFileFilter(const std::wstring& description);
 class EffectItemFile : public EffectItem {
 public:
   // The default path is stored with its leading path variable expanded.
-  EffectItemFile(ItemList* list, std::wstring name, const std::wstring& defaultPath,
-                 std::wstring filter);
+  EffectItemFile(ItemList* list, std::wstring name, const std::wstring& defaultPath, std::wstring filter);
 
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
@@ -29,16 +28,15 @@ public:
 class EffectItemComboFile : public EffectItem {
 public:
   EffectItemComboFile(ItemList* list, EffectItemKind kind, std::wstring name,
-                      const EffectItemSelect::SharedList& options, std::wstring filter,
-                      int32_t choice);
+                      const EffectItemSelect::SharedList& options, std::wstring filter, int32_t choice);
 
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
   std::unique_ptr<EffectItem> clone() const override;
   std::string toString() const override;
   void fromString(const std::string& text) override;
-  void fromLegacyParameter(const std::string& value, const std::wstring& legacyKey,
-                           const wchar_t* effectName, bool valueIsNumber) override;
+  void fromLegacyParameter(const std::string& value, const std::wstring& legacyKey, const wchar_t* effectName,
+                           bool valueIsNumber) override;
   const std::wstring* getFilePath() const override;
   void setFilePath(const std::wstring& path) override;
 

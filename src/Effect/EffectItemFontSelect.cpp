@@ -15,8 +15,8 @@ const FontList& fontList()
 {
   static const FontList* list = [] {
     auto* l = new FontList;
-    l->defaultIndex = EffectItemFontSelect::buildFontList(
-        Media::FontManager::Get(), Window::Style::defaultFamily, l->options);
+    l->defaultIndex =
+        EffectItemFontSelect::buildFontList(Media::FontManager::Get(), Window::Style::defaultFamily, l->options);
     return l;
   }();
   return *list;
@@ -24,8 +24,8 @@ const FontList& fontList()
 
 } // namespace
 
-int32_t EffectItemFontSelect::buildFontList(const Media::FontManager& fonts,
-                                            const std::wstring& defaultFamily, SharedList& list)
+int32_t EffectItemFontSelect::buildFontList(const Media::FontManager& fonts, const std::wstring& defaultFamily,
+                                            SharedList& list)
 {
   int32_t defaultIndex = 0;
   int32_t position = 0;
@@ -37,17 +37,12 @@ int32_t EffectItemFontSelect::buildFontList(const Media::FontManager& fonts,
   return defaultIndex;
 }
 
-const EffectItemSelect::SharedList& EffectItemFontSelect::getFontList()
-{
-  return fontList().options;
-}
+const EffectItemSelect::SharedList& EffectItemFontSelect::getFontList() { return fontList().options; }
 
 int32_t EffectItemFontSelect::getDefaultFontIndex() { return fontList().defaultIndex; }
 
-EffectItemFontSelect::EffectItemFontSelect(ItemList* list, std::wstring name,
-                                           const wchar_t* defaultFont)
-    : EffectItemSelect(list, EffectItemKind::FontSelect, std::move(name), 0, &getFontList(),
-                       nullptr)
+EffectItemFontSelect::EffectItemFontSelect(ItemList* list, std::wstring name, const wchar_t* defaultFont)
+    : EffectItemSelect(list, EffectItemKind::FontSelect, std::move(name), 0, &getFontList(), nullptr)
 {
   value = defaultFont ? options->getValue(defaultFont) : getDefaultFontIndex();
 }

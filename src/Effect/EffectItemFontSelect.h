@@ -21,8 +21,7 @@ public:
   static int32_t getDefaultFontIndex();
 
   // Fills `list` from `fonts` in name order and returns the position of `defaultFamily`, or 0.
-  static int32_t buildFontList(const Media::FontManager& fonts, const std::wstring& defaultFamily,
-                               SharedList& list);
+  static int32_t buildFontList(const Media::FontManager& fonts, const std::wstring& defaultFamily, SharedList& list);
 };
 
 } // namespace Effect

@@ -4,13 +4,9 @@ namespace Effect {
 
 EffectItemGroupLabel::EffectItemGroupLabel(ItemList* list, std::wstring name)
     : EffectItem(list, EffectItemKind::GroupLabel, std::move(name))
-{
-}
+{}
 
-void EffectItemGroupLabel::copyValue(const EffectItem& other)
-{
-  sameItem<EffectItemGroupLabel>(other);
-}
+void EffectItemGroupLabel::copyValue(const EffectItem& other) { sameItem<EffectItemGroupLabel>(other); }
 
 bool EffectItemGroupLabel::equals(const EffectItem& other) const
 {
@@ -25,10 +21,7 @@ std::unique_ptr<EffectItem> EffectItemGroupLabel::clone() const
   return item;
 }
 
-std::string EffectItemGroupLabel::toString() const
-{
-  return {};
-}
+std::string EffectItemGroupLabel::toString() const { return {}; }
 
 void EffectItemGroupLabel::fromString(const std::string&) {}
 

@@ -4,13 +4,11 @@
 
 namespace Effect {
 
-EffectItemInteger::EffectItemInteger(ItemList* list, std::wstring name, int32_t value,
-                                     int32_t minimum, int32_t maximum, bool hasControl,
-                                     EffectItemKind kind)
-    : EffectItem(list, kind, std::move(name)), value(value), defaultValue(value), minimum(minimum),
-      maximum(maximum), hasControl(hasControl ? 1 : 0)
-{
-}
+EffectItemInteger::EffectItemInteger(ItemList* list, std::wstring name, int32_t value, int32_t minimum, int32_t maximum,
+                                     bool hasControl, EffectItemKind kind)
+    : EffectItem(list, kind, std::move(name)), value(value), defaultValue(value), minimum(minimum), maximum(maximum),
+      hasControl(hasControl ? 1 : 0)
+{}
 
 void EffectItemInteger::copyInteger(const EffectItemInteger& other)
 {
@@ -44,21 +42,13 @@ std::unique_ptr<EffectItem> EffectItemInteger::clone() const
   return item;
 }
 
-std::string EffectItemInteger::toString() const
-{
-  return std::to_string(value);
-}
+std::string EffectItemInteger::toString() const { return std::to_string(value); }
 
-void EffectItemInteger::fromString(const std::string& text)
-{
-  value = std::stoi(text);
-}
+void EffectItemInteger::fromString(const std::string& text) { value = std::stoi(text); }
 
-EffectItemScene::EffectItemScene(ItemList* list, std::wstring name, int32_t value, int32_t minimum,
-                                 int32_t maximum)
+EffectItemScene::EffectItemScene(ItemList* list, std::wstring name, int32_t value, int32_t minimum, int32_t maximum)
     : EffectItemInteger(list, std::move(name), value, minimum, maximum, true, EffectItemKind::Scene)
-{
-}
+{}
 
 std::unique_ptr<EffectItem> EffectItemScene::clone() const
 {
@@ -67,12 +57,10 @@ std::unique_ptr<EffectItem> EffectItemScene::clone() const
   return item;
 }
 
-EffectItemLayerRange::EffectItemLayerRange(ItemList* list, std::wstring name, int32_t value,
-                                           int32_t minimum, int32_t maximum)
-    : EffectItemInteger(list, std::move(name), value, minimum, maximum, true,
-                        EffectItemKind::LayerRange)
-{
-}
+EffectItemLayerRange::EffectItemLayerRange(ItemList* list, std::wstring name, int32_t value, int32_t minimum,
+                                           int32_t maximum)
+    : EffectItemInteger(list, std::move(name), value, minimum, maximum, true, EffectItemKind::LayerRange)
+{}
 
 std::unique_ptr<EffectItem> EffectItemLayerRange::clone() const
 {

@@ -7,9 +7,8 @@ namespace Effect {
 
 class EffectItemInteger : public EffectItem {
 public:
-  EffectItemInteger(ItemList* list, std::wstring name, int32_t value, int32_t minimum,
-                    int32_t maximum, bool hasControl = true,
-                    EffectItemKind kind = EffectItemKind::Integer);
+  EffectItemInteger(ItemList* list, std::wstring name, int32_t value, int32_t minimum, int32_t maximum,
+                    bool hasControl = true, EffectItemKind kind = EffectItemKind::Integer);
 
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
@@ -30,8 +29,7 @@ protected:
 
 class EffectItemScene : public EffectItemInteger {
 public:
-  EffectItemScene(ItemList* list, std::wstring name, int32_t value, int32_t minimum,
-                  int32_t maximum);
+  EffectItemScene(ItemList* list, std::wstring name, int32_t value, int32_t minimum, int32_t maximum);
   std::unique_ptr<EffectItem> clone() const override;
 };
 
@@ -39,8 +37,7 @@ public:
 // anything uses it.
 class EffectItemLayerRange : public EffectItemInteger {
 public:
-  EffectItemLayerRange(ItemList* list, std::wstring name, int32_t value, int32_t minimum,
-                       int32_t maximum);
+  EffectItemLayerRange(ItemList* list, std::wstring name, int32_t value, int32_t minimum, int32_t maximum);
   std::unique_ptr<EffectItem> clone() const override;
   void fromString(const std::string& text) override;
 };

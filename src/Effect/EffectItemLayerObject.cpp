@@ -7,15 +7,12 @@
 
 namespace Effect {
 
-EffectItemLayerObject::EffectItemLayerObject(ItemList* list, double defaultValue, double minimum,
-                                             double maximum, double step)
+EffectItemLayerObject::EffectItemLayerObject(ItemList* list, double defaultValue, double minimum, double maximum,
+                                             double step)
     : EffectItemNumber(list, L"目標レイヤー", defaultValue, minimum, maximum, step),
-      x(&targetItems, L"X", 0.0, -100000.0, 100000.0, 0.01),
-      y(&targetItems, L"Y", 0.0, -100000.0, 100000.0, 0.01),
-      z(&targetItems, L"Z", 0.0, -100000.0, 100000.0, 0.01),
-      xyz(&targetItems, L"Group", {&x, &y, &z})
-{
-}
+      x(&targetItems, L"X", 0.0, -100000.0, 100000.0, 0.01), y(&targetItems, L"Y", 0.0, -100000.0, 100000.0, 0.01),
+      z(&targetItems, L"Z", 0.0, -100000.0, 100000.0, 0.01), xyz(&targetItems, L"Group", {&x, &y, &z})
+{}
 
 std::unique_ptr<EffectItem> EffectItemLayerObject::clone() const
 {
@@ -28,8 +25,7 @@ std::unique_ptr<EffectItem> EffectItemLayerObject::clone() const
   return item;
 }
 
-std::shared_ptr<Edit::Object> EffectItemLayerObject::findTarget(
-    const Render::ObjectContext& context, int targetLayer)
+std::shared_ptr<Edit::Object> EffectItemLayerObject::findTarget(const Render::ObjectContext& context, int targetLayer)
 {
   const Edit::Scene* scene = context.scene;
   const int layer = targetLayer - 1;

@@ -15,15 +15,13 @@ namespace Effect {
 
 class EffectItemLayerObject : public EffectItemNumber {
 public:
-  EffectItemLayerObject(ItemList* list, double defaultValue, double minimum, double maximum,
-                        double step);
+  EffectItemLayerObject(ItemList* list, double defaultValue, double minimum, double maximum, double step);
   std::unique_ptr<EffectItem> clone() const override;
 
   // The object a target layer number (from 1) aims at in the context's scene at its frame: the
   // object of that layer when the layer is in use and shown and the object's first effect is an
   // enabled video input; otherwise none.
-  static std::shared_ptr<Edit::Object> findTarget(const Render::ObjectContext& context,
-                                                  int targetLayer);
+  static std::shared_ptr<Edit::Object> findTarget(const Render::ObjectContext& context, int targetLayer);
   // X, Y and Z take over this item's point count, movement, curve, parameters and flags, so the
   // aimed positions (one per point) are interpolated as the layer number is.
   void followPoints();

@@ -30,8 +30,7 @@ int32_t findSceneId(const std::wstring& name)
 
 EffectItemMediaFile::EffectItemMediaFile(ItemList* list, std::wstring name)
     : EffectItem(list, EffectItemKind::MediaFile, std::move(name))
-{
-}
+{}
 
 void EffectItemMediaFile::copyValue(const EffectItem& other)
 {
@@ -82,10 +81,7 @@ void EffectItemMediaFile::fromString(const std::string& text)
   }
 }
 
-const std::wstring* EffectItemMediaFile::getFilePath() const
-{
-  return &path;
-}
+const std::wstring* EffectItemMediaFile::getFilePath() const { return &path; }
 
 void EffectItemMediaFile::setFilePath(const std::wstring& newPath)
 {
@@ -101,12 +97,10 @@ void EffectItemMediaFile::setScene(int32_t id)
   frames = 0;
 }
 
-EffectItemMaskSelect::EffectItemMaskSelect(ItemList* list, std::wstring name,
-                                           EffectItemCheck* fitScene)
+EffectItemMaskSelect::EffectItemMaskSelect(ItemList* list, std::wstring name, EffectItemCheck* fitScene)
     : EffectItem(list, EffectItemKind::MaskSelect, std::move(name)),
       figures(&Resource::FigureResource::getFigureList()), fitScene(fitScene)
-{
-}
+{}
 
 void EffectItemMaskSelect::copyValue(const EffectItem& other)
 {
@@ -164,10 +158,7 @@ void EffectItemMaskSelect::fromString(const std::string& text)
   }
 }
 
-const std::wstring* EffectItemMaskSelect::getFilePath() const
-{
-  return &source;
-}
+const std::wstring* EffectItemMaskSelect::getFilePath() const { return &source; }
 
 void EffectItemMaskSelect::setFilePath(const std::wstring& newPath)
 {

@@ -16,10 +16,7 @@ namespace Effect {
 
 namespace {
 
-int32_t toStored(double value, int32_t scale)
-{
-  return static_cast<int32_t>(std::llround(value * scale));
-}
+int32_t toStored(double value, int32_t scale) { return static_cast<int32_t>(std::llround(value * scale)); }
 
 std::vector<double> parseList(const std::string& text)
 {
@@ -51,10 +48,9 @@ void appendList(std::string& text, const std::vector<double>& values)
 
 } // namespace
 
-EffectItemNumber::EffectItemNumber(ItemList* list, std::wstring name, double defaultValue,
-                                   double minimum, double maximum, double step, EffectItemKind kind)
-    : EffectItem(list, kind, std::move(name)),
-      defaultValue(static_cast<int32_t>(std::llround(defaultValue / step))),
+EffectItemNumber::EffectItemNumber(ItemList* list, std::wstring name, double defaultValue, double minimum,
+                                   double maximum, double step, EffectItemKind kind)
+    : EffectItem(list, kind, std::move(name)), defaultValue(static_cast<int32_t>(std::llround(defaultValue / step))),
       minimum(static_cast<int32_t>(std::llround(minimum / step))),
       maximum(static_cast<int32_t>(std::llround(maximum / step))),
       scale(static_cast<int32_t>(std::llround(1.0 / step))), movement(nullptr)
@@ -63,10 +59,9 @@ EffectItemNumber::EffectItemNumber(ItemList* list, std::wstring name, double def
 }
 
 EffectItemNumber::EffectItemNumber(ItemList* list, const EffectItemNumber& other, Uninitialised)
-    : EffectItem(list, other.kind, other.name), defaultValue(other.defaultValue),
-      minimum(other.minimum), maximum(other.maximum), scale(other.scale), movement(other.movement)
-{
-}
+    : EffectItem(list, other.kind, other.name), defaultValue(other.defaultValue), minimum(other.minimum),
+      maximum(other.maximum), scale(other.scale), movement(other.movement)
+{}
 
 void EffectItemNumber::copyNumber(const EffectItemNumber& other)
 {
@@ -81,17 +76,13 @@ void EffectItemNumber::copyNumber(const EffectItemNumber& other)
   flags = other.flags;
 }
 
-void EffectItemNumber::copyValue(const EffectItem& other)
-{
-  copyNumber(sameItem<EffectItemNumber>(other));
-}
+void EffectItemNumber::copyValue(const EffectItem& other) { copyNumber(sameItem<EffectItemNumber>(other)); }
 
 bool EffectItemNumber::equals(const EffectItem& other) const
 {
   const auto& o = sameItem<EffectItemNumber>(other);
-  return points == o.points && curve == o.curve && parameters == o.parameters &&
-         defaultValue == o.defaultValue && minimum == o.minimum && maximum == o.maximum &&
-         scale == o.scale && movement == o.movement && flags == o.flags;
+  return points == o.points && curve == o.curve && parameters == o.parameters && defaultValue == o.defaultValue &&
+         minimum == o.minimum && maximum == o.maximum && scale == o.scale && movement == o.movement && flags == o.flags;
 }
 
 std::unique_ptr<EffectItem> EffectItemNumber::clone() const
@@ -157,10 +148,8 @@ void EffectItemNumber::fromString(const std::string& text)
   if (fields.size() >= 2) {
     const size_t count = fields.size() - 2;
     if (count == 0)
-      throw System::makeException("Effect::EffectItemNumber::fromString",
-                                  "invalid effect parameter.");
-    const MovementBase& found =
-        Movements::find(System::utf8ToWide(fields[fields.size() - 2].c_str()));
+      throw System::makeException("Effect::EffectItemNumber::fromString", "invalid effect parameter.");
+    const MovementBase& found = Movements::find(System::utf8ToWide(fields[fields.size() - 2].c_str()));
     const int32_t newFlags = std::stoi(fields.back());
     std::vector<double> values;
     for (size_t i = 0; i < count; ++i)
@@ -203,8 +192,7 @@ void EffectItemNumber::fromLegacyParameter(const std::string& value, const std::
 double EffectItemNumber::valueAt(int index) const
 {
   if (points.empty())
-    throw System::makeException("Effect::EffectItemNumber::clampValueIndex",
-                                "item value index out of range.");
+    throw System::makeException("Effect::EffectItemNumber::clampValueIndex", "item value index out of range.");
   const int i = std::clamp(index, 0, pointCount() - 1);
   return static_cast<double>(points[i]) / scale;
 }
@@ -309,8 +297,7 @@ void EffectItemNumber::setPointValue(int position, const CapturedValues* overrid
   points[std::clamp(position, 0, pointCount() - 1)] = stored;
 }
 
-Render::SectionInfo EffectItemNumber::sectionAt(const Render::ObjectContext& context, int frame,
-                                                double time) const
+Render::SectionInfo EffectItemNumber::sectionAt(const Render::ObjectContext& context, int frame, double time) const
 {
   const ObjectFrames object = ObjectFrames::of(context);
   Render::SectionInfo section;
@@ -323,8 +310,8 @@ Render::SectionInfo EffectItemNumber::sectionAt(const Render::ObjectContext& con
     return section;
   }
   static const std::vector<int> none;
-  Render::calcSectionInfo(section, object.start, object.end,
-                          object.boundaries ? *object.boundaries : none, frame, time);
+  Render::calcSectionInfo(section, object.start, object.end, object.boundaries ? *object.boundaries : none, frame,
+                          time);
   return section;
 }
 
@@ -340,11 +327,9 @@ double EffectItemNumber::getValueAtFrame(const Render::ObjectContext& context, i
   return movement->getValue(*this, sectionAt(context, frame, frame), context);
 }
 
-double EffectItemNumber::getValueAtSubframe(const Render::ObjectContext& context,
-                                            double frame) const
+double EffectItemNumber::getValueAtSubframe(const Render::ObjectContext& context, double frame) const
 {
-  return movement->getValue(*this, sectionAt(context, static_cast<int>(std::floor(frame)), frame),
-                            context);
+  return movement->getValue(*this, sectionAt(context, static_cast<int>(std::floor(frame)), frame), context);
 }
 
 double EffectItemNumber::getSectionPosition(const Edit::Object& object, double frame) const
@@ -354,8 +339,7 @@ double EffectItemNumber::getSectionPosition(const Edit::Object& object, double f
     return (frame - frames.start) / std::max(1, frames.end - frames.start);
   static const std::vector<int> none;
   Render::SectionInfo section;
-  Render::calcSectionInfo(section, frames.start, frames.end,
-                          frames.boundaries ? *frames.boundaries : none,
+  Render::calcSectionInfo(section, frames.start, frames.end, frames.boundaries ? *frames.boundaries : none,
                           static_cast<int>(std::floor(frame)), frame);
   return section.index + section.offset / section.length;
 }
@@ -381,11 +365,10 @@ double EffectItemNumber::evaluateCurve(double x) const
     ++j;
   if (j + 1 >= keys)
     return Y(keys - 1);
-  const double t =
-      System::solveCubicBezier(X(j), X(j) + U(j), X(j + 1) - U(j + 1), X(j + 1), x, 1e-6);
+  const double t = System::solveCubicBezier(X(j), X(j) + U(j), X(j + 1) - U(j + 1), X(j + 1), x, 1e-6);
   const double u = 1.0 - t;
-  return u * u * u * Y(j) + 3 * t * u * u * (Y(j) + V(j)) +
-         3 * t * t * u * (Y(j + 1) - V(j + 1)) + t * t * t * Y(j + 1);
+  return u * u * u * Y(j) + 3 * t * u * u * (Y(j) + V(j)) + 3 * t * t * u * (Y(j + 1) - V(j + 1)) +
+         t * t * t * Y(j + 1);
 }
 
 int32_t EffectItemNumber::getRandomSeed() const
@@ -400,9 +383,9 @@ int32_t EffectItemNumber::getRandomSeed() const
   };
   for (char16_t unit : System::toUtf16(name))
     feed(static_cast<uint16_t>(unit));
-  const uint32_t s = ((((static_cast<uint32_t>(scale) << 8) ^ static_cast<uint32_t>(maximum)) << 8) ^
-                      static_cast<uint32_t>(h >> 32) ^ static_cast<uint32_t>(minimum) ^
-                      static_cast<uint32_t>(h & 0xffffffffu));
+  const uint32_t s =
+      ((((static_cast<uint32_t>(scale) << 8) ^ static_cast<uint32_t>(maximum)) << 8) ^ static_cast<uint32_t>(h >> 32) ^
+       static_cast<uint32_t>(minimum) ^ static_cast<uint32_t>(h & 0xffffffffu));
   return static_cast<int32_t>(s);
 }
 

@@ -35,16 +35,16 @@ public:
   using MovementFilter = std::function<void(std::vector<MovementDefine*>&)>;
 
   // default, minimum, maximum and step in display units.
-  EffectItemNumber(ItemList* list, std::wstring name, double defaultValue, double minimum,
-                   double maximum, double step, EffectItemKind kind = EffectItemKind::Number);
+  EffectItemNumber(ItemList* list, std::wstring name, double defaultValue, double minimum, double maximum, double step,
+                   EffectItemKind kind = EffectItemKind::Number);
 
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
   std::unique_ptr<EffectItem> clone() const override;
   std::string toString() const override;
   void fromString(const std::string& text) override;
-  void fromLegacyParameter(const std::string& value, const std::wstring& legacyKey,
-                           const wchar_t* effectName, bool valueIsNumber) override;
+  void fromLegacyParameter(const std::string& value, const std::wstring& legacyKey, const wchar_t* effectName,
+                           bool valueIsNumber) override;
 
   // Points.
   int pointCount() const { return static_cast<int>(points.size()); }
@@ -96,8 +96,7 @@ protected:
   struct Uninitialised {};
   EffectItemNumber(ItemList* list, const EffectItemNumber& other, Uninitialised);
   void copyNumber(const EffectItemNumber& other);
-  Render::SectionInfo sectionAt(const Render::ObjectContext& context, int frame,
-                                double time) const;
+  Render::SectionInfo sectionAt(const Render::ObjectContext& context, int frame, double time) const;
   int anchorIndex(int anchor, int innerBoundaries) const;
 };
 

@@ -8,8 +8,8 @@
 
 namespace Effect {
 
-EffectItemNumberGroup::EffectItemNumberGroup(ItemList* list, std::wstring name,
-                                             std::vector<EffectItemNumber*> members, bool linked)
+EffectItemNumberGroup::EffectItemNumberGroup(ItemList* list, std::wstring name, std::vector<EffectItemNumber*> members,
+                                             bool linked)
     : EffectItem(list, EffectItemKind::NumberGroup, std::move(name)), members(std::move(members)),
       linked(linked ? 1 : 0)
 {
@@ -30,22 +30,15 @@ bool EffectItemNumberGroup::equals(const EffectItem& other) const
 std::unique_ptr<EffectItem> EffectItemNumberGroup::clone() const
 {
   // The clone lists the same members but does not take them over.
-  auto item = std::make_unique<EffectItemNumberGroup>(nullptr, name,
-                                                      std::vector<EffectItemNumber*>{}, linked);
+  auto item = std::make_unique<EffectItemNumberGroup>(nullptr, name, std::vector<EffectItemNumber*>{}, linked);
   item->copyBase(*this);
   item->members = members;
   return item;
 }
 
-std::string EffectItemNumberGroup::toString() const
-{
-  return linked ? "1" : "0";
-}
+std::string EffectItemNumberGroup::toString() const { return linked ? "1" : "0"; }
 
-void EffectItemNumberGroup::fromString(const std::string& text)
-{
-  linked = std::stoi(text) != 0 ? 1 : 0;
-}
+void EffectItemNumberGroup::fromString(const std::string& text) { linked = std::stoi(text) != 0 ? 1 : 0; }
 
 std::wstring EffectItemNumberGroup::getCaption() const
 {
@@ -54,8 +47,7 @@ std::wstring EffectItemNumberGroup::getCaption() const
     if (i)
       caption += L',';
     caption += Translate::TranslateService::isActive()
-                   ? Translate::TranslateService::translate(Translate::TableType::Effect,
-                                                            members[i]->name)
+                   ? Translate::TranslateService::translate(Translate::TableType::Effect, members[i]->name)
                    : members[i]->name;
   }
   caption += L']';

@@ -12,8 +12,7 @@ class EffectItemNumber;
 class EffectItemNumberGroup : public EffectItem {
 public:
   // Makes the group and points each member's group at it.
-  EffectItemNumberGroup(ItemList* list, std::wstring name,
-                        std::vector<EffectItemNumber*> members, bool linked = true);
+  EffectItemNumberGroup(ItemList* list, std::wstring name, std::vector<EffectItemNumber*> members, bool linked = true);
 
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;

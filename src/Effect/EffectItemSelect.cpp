@@ -6,8 +6,7 @@
 
 namespace Effect {
 
-EffectItemSelect::SharedList::SharedList(
-    std::initializer_list<std::pair<int32_t, const wchar_t*>> options)
+EffectItemSelect::SharedList::SharedList(std::initializer_list<std::pair<int32_t, const wchar_t*>> options)
 {
   for (const auto& [value, name] : options)
     addItem(value, name);
@@ -28,10 +27,7 @@ int32_t EffectItemSelect::SharedList::getValue(const std::wstring& name) const
   return it->second;
 }
 
-bool EffectItemSelect::SharedList::hasName(const std::wstring& name) const
-{
-  return values_.count(name) != 0;
-}
+bool EffectItemSelect::SharedList::hasName(const std::wstring& name) const { return values_.count(name) != 0; }
 
 const std::wstring* EffectItemSelect::SharedList::findName(int32_t value) const
 {
@@ -47,26 +43,19 @@ const std::wstring& optionName(const EffectItemSelect::SharedList& list, int32_t
   return *name;
 }
 
-EffectItemSelect::EffectItemSelect(ItemList* list, EffectItemKind kind, std::wstring name,
-                                   int32_t value, const SharedList* options,
-                                   std::shared_ptr<const SharedList> keeper)
-    : EffectItem(list, kind, std::move(name)), options(options), value(value),
-      keeper(std::move(keeper))
-{
-}
+EffectItemSelect::EffectItemSelect(ItemList* list, EffectItemKind kind, std::wstring name, int32_t value,
+                                   const SharedList* options, std::shared_ptr<const SharedList> keeper)
+    : EffectItem(list, kind, std::move(name)), options(options), value(value), keeper(std::move(keeper))
+{}
 
-EffectItemSelect::EffectItemSelect(ItemList* list, std::wstring name, int32_t value,
-                                   const SharedList& options)
+EffectItemSelect::EffectItemSelect(ItemList* list, std::wstring name, int32_t value, const SharedList& options)
     : EffectItemSelect(list, EffectItemKind::Select, std::move(name), value, &options, nullptr)
-{
-}
+{}
 
 EffectItemSelect::EffectItemSelect(ItemList* list, std::wstring name, int32_t value,
                                    std::shared_ptr<const SharedList> options)
-    : EffectItemSelect(list, EffectItemKind::Select, std::move(name), value, options.get(),
-                       options)
-{
-}
+    : EffectItemSelect(list, EffectItemKind::Select, std::move(name), value, options.get(), options)
+{}
 
 void EffectItemSelect::copySelect(const EffectItemSelect& other)
 {
@@ -76,10 +65,7 @@ void EffectItemSelect::copySelect(const EffectItemSelect& other)
   keeper = other.keeper;
 }
 
-void EffectItemSelect::copyValue(const EffectItem& other)
-{
-  value = sameItem<EffectItemSelect>(other).value;
-}
+void EffectItemSelect::copyValue(const EffectItem& other) { value = sameItem<EffectItemSelect>(other).value; }
 
 bool EffectItemSelect::equals(const EffectItem& other) const
 {
@@ -88,16 +74,12 @@ bool EffectItemSelect::equals(const EffectItem& other) const
 
 std::unique_ptr<EffectItem> EffectItemSelect::clone() const
 {
-  std::unique_ptr<EffectItemSelect> item(
-      new EffectItemSelect(nullptr, kind, name, value, options, keeper));
+  std::unique_ptr<EffectItemSelect> item(new EffectItemSelect(nullptr, kind, name, value, options, keeper));
   item->copySelect(*this);
   return item;
 }
 
-std::string EffectItemSelect::toString() const
-{
-  return System::wideToUtf8(optionName(*options, value));
-}
+std::string EffectItemSelect::toString() const { return System::wideToUtf8(optionName(*options, value)); }
 
 void EffectItemSelect::fromString(const std::string& text)
 {
@@ -108,8 +90,7 @@ void EffectItemSelect::fromString(const std::string& text)
   value = options->hasValue(v) ? v : options->smallestValue();
 }
 
-void EffectItemSelect::fromLegacyParameter(const std::string& text, const std::wstring&,
-                                           const wchar_t*, bool)
+void EffectItemSelect::fromLegacyParameter(const std::string& text, const std::wstring&, const wchar_t*, bool)
 {
   if (text.size() <= 2) {
     try {
@@ -124,11 +105,9 @@ void EffectItemSelect::fromLegacyParameter(const std::string& text, const std::w
 
 EffectItemSelectButton::EffectItemSelectButton(ItemList* list, std::wstring name, int32_t value,
                                                const SharedList& options, float left, float right)
-    : EffectItemSelect(list, EffectItemKind::SelectButton, std::move(name), value, &options,
-                       nullptr),
-      left(left), right(right)
-{
-}
+    : EffectItemSelect(list, EffectItemKind::SelectButton, std::move(name), value, &options, nullptr), left(left),
+      right(right)
+{}
 
 std::unique_ptr<EffectItem> EffectItemSelectButton::clone() const
 {

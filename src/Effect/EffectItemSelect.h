@@ -38,8 +38,7 @@ public:
   // A process-wide list (referenced, never copied).
   EffectItemSelect(ItemList* list, std::wstring name, int32_t value, const SharedList& options);
   // A list owned by a definition and kept alive by its items.
-  EffectItemSelect(ItemList* list, std::wstring name, int32_t value,
-                   std::shared_ptr<const SharedList> options);
+  EffectItemSelect(ItemList* list, std::wstring name, int32_t value, std::shared_ptr<const SharedList> options);
 
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
@@ -47,24 +46,24 @@ public:
   // The option name; throws std::out_of_range "invalid map<K, T> key" for a value without one.
   std::string toString() const override;
   void fromString(const std::string& text) override;
-  void fromLegacyParameter(const std::string& value, const std::wstring& legacyKey,
-                           const wchar_t* effectName, bool valueIsNumber) override;
+  void fromLegacyParameter(const std::string& value, const std::wstring& legacyKey, const wchar_t* effectName,
+                           bool valueIsNumber) override;
 
   const SharedList* options;
   int32_t value;
   std::shared_ptr<const SharedList> keeper;
 
 protected:
-  EffectItemSelect(ItemList* list, EffectItemKind kind, std::wstring name, int32_t value,
-                   const SharedList* options, std::shared_ptr<const SharedList> keeper);
+  EffectItemSelect(ItemList* list, EffectItemKind kind, std::wstring name, int32_t value, const SharedList* options,
+                   std::shared_ptr<const SharedList> keeper);
   void copySelect(const EffectItemSelect& other);
 };
 
 // A select drawn as a button sharing its row; left and right are its extent (0..1).
 class EffectItemSelectButton : public EffectItemSelect {
 public:
-  EffectItemSelectButton(ItemList* list, std::wstring name, int32_t value,
-                         const SharedList& options, float left, float right);
+  EffectItemSelectButton(ItemList* list, std::wstring name, int32_t value, const SharedList& options, float left,
+                         float right);
   std::unique_ptr<EffectItem> clone() const override;
 
   float left;

@@ -4,21 +4,13 @@
 
 namespace Effect {
 
-EffectItemString::EffectItemString(ItemList* list, std::wstring name, std::wstring text,
-                                   EffectItemKind kind)
+EffectItemString::EffectItemString(ItemList* list, std::wstring name, std::wstring text, EffectItemKind kind)
     : EffectItem(list, kind, std::move(name)), text(std::move(text))
-{
-}
+{}
 
-void EffectItemString::copyValue(const EffectItem& other)
-{
-  text = sameItem<EffectItemString>(other).text;
-}
+void EffectItemString::copyValue(const EffectItem& other) { text = sameItem<EffectItemString>(other).text; }
 
-bool EffectItemString::equals(const EffectItem& other) const
-{
-  return text == sameItem<EffectItemString>(other).text;
-}
+bool EffectItemString::equals(const EffectItem& other) const { return text == sameItem<EffectItemString>(other).text; }
 
 std::unique_ptr<EffectItem> EffectItemString::clone() const
 {
@@ -27,14 +19,8 @@ std::unique_ptr<EffectItem> EffectItemString::clone() const
   return item;
 }
 
-std::string EffectItemString::toString() const
-{
-  return System::wideToUtf8(text.c_str());
-}
+std::string EffectItemString::toString() const { return System::wideToUtf8(text.c_str()); }
 
-void EffectItemString::fromString(const std::string& value)
-{
-  text = System::utf8ToWide(value.c_str());
-}
+void EffectItemString::fromString(const std::string& value) { text = System::utf8ToWide(value.c_str()); }
 
 } // namespace Effect

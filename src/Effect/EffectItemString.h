@@ -6,8 +6,7 @@ namespace Effect {
 
 class EffectItemString : public EffectItem {
 public:
-  EffectItemString(ItemList* list, std::wstring name, std::wstring text,
-                   EffectItemKind kind = EffectItemKind::String);
+  EffectItemString(ItemList* list, std::wstring name, std::wstring text, EffectItemKind kind = EffectItemKind::String);
 
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;

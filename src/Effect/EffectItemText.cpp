@@ -8,8 +8,7 @@ namespace Effect {
 
 EffectItemText::EffectItemText(ItemList* list, std::wstring name, std::wstring text)
     : EffectItem(list, EffectItemKind::Text, std::move(name)), text(std::move(text))
-{
-}
+{}
 
 void EffectItemText::copyValue(const EffectItem& other)
 {
@@ -23,10 +22,7 @@ void EffectItemText::copyValue(const EffectItem& other)
   }
 }
 
-bool EffectItemText::equals(const EffectItem& other) const
-{
-  return text == sameItem<EffectItemText>(other).text;
-}
+bool EffectItemText::equals(const EffectItem& other) const { return text == sameItem<EffectItemText>(other).text; }
 
 std::unique_ptr<EffectItem> EffectItemText::clone() const
 {
@@ -81,8 +77,7 @@ void EffectItemText::fromString(const std::string& value)
   text = std::move(result);
 }
 
-void EffectItemText::fromLegacyParameter(const std::string& value, const std::wstring& legacyKey,
-                                         const wchar_t*, bool)
+void EffectItemText::fromLegacyParameter(const std::string& value, const std::wstring& legacyKey, const wchar_t*, bool)
 {
   if (legacyKey != L"text") {
     fromString(value);
@@ -101,8 +96,7 @@ void EffectItemText::fromLegacyParameter(const std::string& value, const std::ws
   std::wstring wide;
   for (size_t i = 0; i < units.size(); ++i) {
     const char16_t u = units[i];
-    if (u >= 0xd800 && u < 0xdc00 && i + 1 < units.size() && units[i + 1] >= 0xdc00 &&
-        units[i + 1] < 0xe000) {
+    if (u >= 0xd800 && u < 0xdc00 && i + 1 < units.size() && units[i + 1] >= 0xdc00 && units[i + 1] < 0xe000) {
       wide += static_cast<wchar_t>(0x10000 + ((u - 0xd800) << 10) + (units[i + 1] - 0xdc00));
       ++i;
     } else {

@@ -14,8 +14,8 @@ public:
   std::unique_ptr<EffectItem> clone() const override;
   std::string toString() const override;
   void fromString(const std::string& text) override;
-  void fromLegacyParameter(const std::string& value, const std::wstring& legacyKey,
-                           const wchar_t* effectName, bool valueIsNumber) override;
+  void fromLegacyParameter(const std::string& value, const std::wstring& legacyKey, const wchar_t* effectName,
+                           bool valueIsNumber) override;
 
   // Both records keep only the part where they differ, with the lengths of the common ends.
   void trimToDifference(EffectItemText& other);

@@ -5,10 +5,8 @@
 
 namespace Effect {
 
-EffectItemYUV::EffectItemYUV(ItemList* list, std::wstring name)
-    : EffectItem(list, EffectItemKind::YUV, std::move(name))
-{
-}
+EffectItemYUV::EffectItemYUV(ItemList* list, std::wstring name) : EffectItem(list, EffectItemKind::YUV, std::move(name))
+{}
 
 void EffectItemYUV::copyValue(const EffectItem& other)
 {
@@ -47,9 +45,7 @@ std::string EffectItemYUV::toString() const
   std::string text;
   if (conversion != 0) {
     const auto names = getTableNames();
-    text = conversion >= 1 && conversion <= static_cast<int32_t>(names.size())
-               ? names[conversion - 1]
-               : "自動";
+    text = conversion >= 1 && conversion <= static_cast<int32_t>(names.size()) ? names[conversion - 1] : "自動";
   }
   if (range != 0) {
     text += ',';

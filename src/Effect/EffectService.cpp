@@ -4,13 +4,13 @@
 #include <atomic>
 #include <cxxabi.h>
 
+#include "Dialog/MessageBox.h"
 #include "Effect/BasicFilters.h"
 #include "Effect/BuiltinMovements.h"
 #include "Effect/EffectBase.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/Movements.h"
 #include "Effect/OutputEffects.h"
-#include "Dialog/MessageBox.h"
 #include "Setting/SettingService.h"
 #include "System/Exception.h"
 #include "System/Log.h"
@@ -62,10 +62,9 @@ EffectService::EffectService()
     const MovementBase* noMove = findMovement(L"移動無し").movement.get();
     const MovementBase* linearSpeed = findMovement(L"直線移動(時間制御)").movement.get();
     const MovementBase* movieRange = findMovement(L"再生範囲").movement.get();
-    Movements::install(noMove, movieRange, linearSpeed,
-                       [this](const std::wstring& name) -> const MovementBase& {
-                         return *findMovement(name).movement;
-                       });
+    Movements::install(noMove, movieRange, linearSpeed, [this](const std::wstring& name) -> const MovementBase& {
+      return *findMovement(name).movement;
+    });
 
     // Built-in effects in their fixed order; the numbers of classes not in this build stay free.
     registerEffect<MovieLoad>();       // 9
@@ -109,20 +108,11 @@ EffectService::~EffectService()
   g_current.compare_exchange_strong(self, nullptr);
 }
 
-EffectService& EffectService::acquire()
-{
-  return holder_.acquire();
-}
+EffectService& EffectService::acquire() { return holder_.acquire(); }
 
-void EffectService::release()
-{
-  holder_.release();
-}
+void EffectService::release() { holder_.release(); }
 
-EffectService* EffectService::Get()
-{
-  return g_current.load();
-}
+EffectService* EffectService::Get() { return g_current.load(); }
 
 EffectDefine* EffectService::findEffectDefine(const std::wstring& name)
 {
@@ -144,8 +134,7 @@ MovementDefine* EffectService::findMovementDefine(const std::wstring& name)
 
 void EffectService::reportFailure(const char* what, const char* typeName, const char* message)
 {
-  Dialog::showError("Failed to register %s. [%s]\n\n%s", what, className(typeName).c_str(),
-                    message);
+  Dialog::showError("Failed to register %s. [%s]\n\n%s", what, className(typeName).c_str(), message);
 }
 
 bool EffectService::insertEffect(const std::shared_ptr<EffectBase>& prototype, int order)
@@ -157,8 +146,7 @@ bool EffectService::insertEffect(const std::shared_ptr<EffectBase>& prototype, i
     return false;
   }
   effects_.emplace(key, std::make_unique<EffectDefine>(prototype, order));
-  System::Log::infoWide("Effect::EffectService::registerEffect", L"register effect [%ls]",
-                        key.c_str());
+  System::Log::infoWide("Effect::EffectService::registerEffect", L"register effect [%ls]", key.c_str());
   return true;
 }
 
@@ -171,8 +159,7 @@ bool EffectService::insertMovement(const std::shared_ptr<MovementBase>& movement
     return false;
   }
   movements_.emplace(key, std::make_unique<MovementDefine>(movement, order));
-  System::Log::infoWide("Effect::EffectService::registerMovement", L"register movement [%ls]",
-                        key.c_str());
+  System::Log::infoWide("Effect::EffectService::registerMovement", L"register movement [%ls]", key.c_str());
   return true;
 }
 
@@ -220,8 +207,7 @@ MovementDefine& EffectService::findMovement(const std::wstring& name)
   return *it->second;
 }
 
-std::vector<EffectMenuDefine*> EffectService::getEffectMenuList(uint8_t kind, uint8_t media,
-                                                                 uint8_t attribute)
+std::vector<EffectMenuDefine*> EffectService::getEffectMenuList(uint8_t kind, uint8_t media, uint8_t attribute)
 {
   std::vector<EffectMenuDefine*> list;
   for (const auto& [name, define] : effects_) {
@@ -235,14 +221,11 @@ std::vector<EffectMenuDefine*> EffectService::getEffectMenuList(uint8_t kind, ui
       keep = k == 3 || k == 101;
     else
       keep = k == kind;
-    if (keep && mediaPasses(define->getMedia(), media) &&
-        mediaPasses(define->getAttribute(), attribute))
+    if (keep && mediaPasses(define->getMedia(), media) && mediaPasses(define->getAttribute(), attribute))
       list.push_back(define.get());
   }
   std::stable_sort(list.begin(), list.end(),
-                   [](const EffectMenuDefine* a, const EffectMenuDefine* b) {
-                     return a->order < b->order;
-                   });
+                   [](const EffectMenuDefine* a, const EffectMenuDefine* b) { return a->order < b->order; });
   return list;
 }
 
@@ -252,19 +235,16 @@ std::vector<std::wstring> EffectService::getLabelList()
   for (const auto& [name, define] : effects_)
     defines.push_back(define.get());
   std::stable_sort(defines.begin(), defines.end(),
-                   [](const EffectMenuDefine* a, const EffectMenuDefine* b) {
-                     return a->order < b->order;
-                   });
+                   [](const EffectMenuDefine* a, const EffectMenuDefine* b) { return a->order < b->order; });
   std::vector<std::wstring> labels;
   for (const EffectMenuDefine* define : defines)
-    if (!define->label.empty() &&
-        std::find(labels.begin(), labels.end(), define->label) == labels.end())
+    if (!define->label.empty() && std::find(labels.begin(), labels.end(), define->label) == labels.end())
       labels.push_back(define->label);
   return labels;
 }
 
-std::vector<MovementDefine*> EffectService::getMovementList(
-    const std::function<void(std::vector<MovementDefine*>&)>& adjust)
+std::vector<MovementDefine*>
+EffectService::getMovementList(const std::function<void(std::vector<MovementDefine*>&)>& adjust)
 {
   std::vector<MovementDefine*> list;
   for (const auto& [name, define] : movements_)
@@ -273,9 +253,7 @@ std::vector<MovementDefine*> EffectService::getMovementList(
   if (adjust)
     adjust(list);
   std::stable_sort(list.begin(), list.end(),
-                   [](const MovementDefine* a, const MovementDefine* b) {
-                     return a->order < b->order;
-                   });
+                   [](const MovementDefine* a, const MovementDefine* b) { return a->order < b->order; });
   return list;
 }
 
@@ -292,8 +270,7 @@ EffectDefine& EffectService::getOutputEffect(EffectDefine& input)
   case 2:
     return findEffect(L"音声再生");
   default:
-    throw System::makeException("Effect::EffectService::getOutputEffect",
-                                "invalid input effect type.");
+    throw System::makeException("Effect::EffectService::getOutputEffect", "invalid input effect type.");
   }
 }
 

@@ -45,8 +45,7 @@ public:
   // filter) or a kind; media and attribute filters 0 (none) or a byte. Sorted by "order".
   std::vector<EffectMenuDefine*> getEffectMenuList(uint8_t kind, uint8_t media, uint8_t attribute);
   std::vector<std::wstring> getLabelList();
-  std::vector<MovementDefine*> getMovementList(
-      const std::function<void(std::vector<MovementDefine*>&)>& adjust = {});
+  std::vector<MovementDefine*> getMovementList(const std::function<void(std::vector<MovementDefine*>&)>& adjust = {});
   // The output a new object of the input gets: its defaults file's output, else by media.
   EffectDefine& getOutputEffect(EffectDefine& input);
 
@@ -55,14 +54,8 @@ public:
   template <class T>
   std::shared_ptr<T> registerMovement();
 
-  const std::unordered_map<std::wstring, std::unique_ptr<EffectDefine>>& getEffects() const
-  {
-    return effects_;
-  }
-  const std::unordered_map<std::wstring, std::unique_ptr<MovementDefine>>& getMovements() const
-  {
-    return movements_;
-  }
+  const std::unordered_map<std::wstring, std::unique_ptr<EffectDefine>>& getEffects() const { return effects_; }
+  const std::unordered_map<std::wstring, std::unique_ptr<MovementDefine>>& getMovements() const { return movements_; }
   int getRegistrationCounter() const { return counter_; }
   // Leaves `count` order numbers unused (built-in classes this build does not have yet, so that
   // every other entry keeps its number).

@@ -7,13 +7,11 @@
 
 namespace Effect {
 
-InputMovieEffect::InputMovieEffect(EffectItemNumber& playPosition, EffectItemNumber& speed,
-                                   EffectItemFile* file, EffectItemScene* scene,
-                                   EffectItemCheck* loop, int streamKind)
-    : playPositionItem(&playPosition), speedItem(&speed), fileItem(file), sceneItem(scene),
-      loopItem(loop), streamKind(streamKind)
-{
-}
+InputMovieEffect::InputMovieEffect(EffectItemNumber& playPosition, EffectItemNumber& speed, EffectItemFile* file,
+                                   EffectItemScene* scene, EffectItemCheck* loop, int streamKind)
+    : playPositionItem(&playPosition), speedItem(&speed), fileItem(file), sceneItem(scene), loopItem(loop),
+      streamKind(streamKind)
+{}
 
 void InputMovieEffect::setupPlayPosition()
 {
@@ -24,13 +22,11 @@ void InputMovieEffect::setupPlayPosition()
   };
 }
 
-InputMultiTrackMovieEffect::InputMultiTrackMovieEffect(EffectItemNumber& playPosition,
-                                                       EffectItemNumber& speed,
-                                                       EffectItemFile* file, EffectItemCheck* loop,
-                                                       int streamKind, EffectItemInteger& track)
+InputMultiTrackMovieEffect::InputMultiTrackMovieEffect(EffectItemNumber& playPosition, EffectItemNumber& speed,
+                                                       EffectItemFile* file, EffectItemCheck* loop, int streamKind,
+                                                       EffectItemInteger& track)
     : InputMovieEffect(playPosition, speed, file, nullptr, loop, streamKind), trackItem(&track)
-{
-}
+{}
 
 MovieLoad::MovieLoad()
     : EffectBase(L"動画ファイル", EffectType::Input, MediaType::VideoAudio),
@@ -61,10 +57,7 @@ SceneLoad::SceneLoad()
   setupPlayPosition();
 }
 
-int SceneLoad::queryMedia(int code)
-{
-  return code == 0 ? 1 : 0;
-}
+int SceneLoad::queryMedia(int code) { return code == 0 ? 1 : 0; }
 
 ImageLoad::ImageLoad() : EffectBase(L"画像ファイル", EffectType::Input, MediaType::Video)
 {
@@ -79,8 +72,7 @@ const std::wregex& ImageLoad::numberedFilePattern()
 }
 
 FigureLoad::FigureLoad()
-    : EffectBase(L"図形", EffectType::Input, MediaType::Video),
-      figureList(&Resource::FigureResource::getFigureList())
+    : EffectBase(L"図形", EffectType::Input, MediaType::Video), figureList(&Resource::FigureResource::getFigureList())
 {
   figure.notify = 1;
 }

@@ -37,9 +37,8 @@ public:
 // Adds the track choice of multi-track media files.
 class InputMultiTrackMovieEffect : public InputMovieEffect {
 public:
-  InputMultiTrackMovieEffect(EffectItemNumber& playPosition, EffectItemNumber& speed,
-                             EffectItemFile* file, EffectItemCheck* loop, int streamKind,
-                             EffectItemInteger& track);
+  InputMultiTrackMovieEffect(EffectItemNumber& playPosition, EffectItemNumber& speed, EffectItemFile* file,
+                             EffectItemCheck* loop, int streamKind, EffectItemInteger& track);
   EffectItemInteger* trackItem;
 };
 
@@ -48,8 +47,7 @@ public:
   MovieLoad();
   std::shared_ptr<EffectBase> create() override { return std::make_shared<MovieLoad>(); }
 
-  EffectItemNumber playPosition{&items, L"再生位置", 0, 0, 100000, 0.001,
-                                EffectItemKind::PlayPosition};
+  EffectItemNumber playPosition{&items, L"再生位置", 0, 0, 100000, 0.001, EffectItemKind::PlayPosition};
   EffectItemNumber speed{&items, L"再生速度", 100, -2000, 2000, 0.01};
   EffectItemFile file{&items, L"ファイル", L"", L""};
   EffectItemInteger track{&items, L"トラック", 0, 0, 0};

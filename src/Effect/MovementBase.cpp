@@ -7,27 +7,20 @@
 
 namespace Effect {
 
-MovementBase::MovementBase(const wchar_t* name, int32_t pointCount, int32_t acceleration,
-                           int32_t deceleration, int32_t sections, uint8_t anchorAnywhere,
-                           uint8_t listed, uint8_t offersCurve)
-    : name(name), pointCount(pointCount), acceleration(acceleration), deceleration(deceleration),
-      sections(sections), anchorAnywhere(anchorAnywhere), listed(listed), offersCurve(offersCurve)
-{
-}
+MovementBase::MovementBase(const wchar_t* name, int32_t pointCount, int32_t acceleration, int32_t deceleration,
+                           int32_t sections, uint8_t anchorAnywhere, uint8_t listed, uint8_t offersCurve)
+    : name(name), pointCount(pointCount), acceleration(acceleration), deceleration(deceleration), sections(sections),
+      anchorAnywhere(anchorAnywhere), listed(listed), offersCurve(offersCurve)
+{}
 
-double MovementBase::getValue(const EffectItemNumber&, const Render::SectionInfo&,
-                              const Render::ObjectContext&) const
+double MovementBase::getValue(const EffectItemNumber&, const Render::SectionInfo&, const Render::ObjectContext&) const
 {
   throw System::makeException("Effect::MovementBase::getValue", "not implement.");
 }
 
-int MovementBase::getSegmentIndex(const EffectItemNumber&, const Render::SectionInfo&) const
-{
-  return -1;
-}
+int MovementBase::getSegmentIndex(const EffectItemNumber&, const Render::SectionInfo&) const { return -1; }
 
-std::vector<double> MovementBase::getPointPositions(const Edit::Object& object,
-                                                    const EffectItemNumber&) const
+std::vector<double> MovementBase::getPointPositions(const Edit::Object& object, const EffectItemNumber&) const
 {
   const ObjectFrames frames = ObjectFrames::of(&object);
   std::vector<double> positions;
@@ -39,15 +32,9 @@ std::vector<double> MovementBase::getPointPositions(const Edit::Object& object,
   return positions;
 }
 
-bool MovementBase::canEditPoint(const EffectItemNumber&, int) const
-{
-  return true;
-}
+bool MovementBase::canEditPoint(const EffectItemNumber&, int) const { return true; }
 
-bool MovementBase::canDrawPath() const
-{
-  return true;
-}
+bool MovementBase::canDrawPath() const { return true; }
 
 int ObjectFrames::sectionLength(int index) const
 {

@@ -1,6 +1,5 @@
 #include "Effect/Movements.h"
 
-
 #include "Effect/BuiltinMovements.h"
 #include "System/Exception.h"
 

@@ -23,8 +23,8 @@ const MovementBase& linearSpeed();
 const MovementBase& find(const std::wstring& name);
 
 // Installed by the registry once its movements are registered; an empty lookup uninstalls.
-void install(const MovementBase* noMove, const MovementBase* movieRange,
-             const MovementBase* linearSpeed, Lookup lookup);
+void install(const MovementBase* noMove, const MovementBase* movieRange, const MovementBase* linearSpeed,
+             Lookup lookup);
 
 } // namespace Movements
 } // namespace Effect

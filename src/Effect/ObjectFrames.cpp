@@ -12,9 +12,6 @@ ObjectFrames ObjectFrames::of(const Edit::Object* object)
   return {object->startFrame, object->endFrame, &object->sections};
 }
 
-ObjectFrames ObjectFrames::of(const Render::ObjectContext& context)
-{
-  return of(context.object.get());
-}
+ObjectFrames ObjectFrames::of(const Render::ObjectContext& context) { return of(context.object.get()); }
 
 } // namespace Effect

@@ -9,7 +9,7 @@ namespace Effect {
 
 struct ObjectFrames {
   int start = 0;
-  int end = 0;                                // last frame, inclusive
+  int end = 0;                                  // last frame, inclusive
   const std::vector<int>* boundaries = nullptr; // offsets from the start, ascending
 
   int boundaryCount() const { return boundaries ? static_cast<int>(boundaries->size()) : 0; }

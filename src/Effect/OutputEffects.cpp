@@ -8,9 +8,9 @@ namespace Effect {
 const EffectItemSelect::SharedList& blendModeList()
 {
   static const EffectItemSelect::SharedList list{
-      {0, L"通常"},     {1, L"加算"},     {2, L"減算"},     {3, L"乗算"},     {4, L"スクリーン"},
+      {0, L"通常"},         {1, L"加算"},     {2, L"減算"},     {3, L"乗算"}, {4, L"スクリーン"},
       {5, L"オーバーレイ"}, {6, L"比較(明)"}, {7, L"比較(暗)"}, {8, L"輝度"}, {9, L"色差"},
-      {10, L"陰影"},    {11, L"明暗"},    {12, L"差分"},
+      {10, L"陰影"},        {11, L"明暗"},    {12, L"差分"},
   };
   return list;
 }
@@ -53,30 +53,17 @@ void BasicOutput::shareResource(EffectBase& prototype)
 
 VideoOutput::VideoOutput() : BasicOutput(L"標準描画", MediaType::Video) {}
 
-MovieOutput::MovieOutput()
-    : BasicOutput(L"映像再生", MediaType::VideoAudio), OutputAudioEffect(items)
-{
-}
+MovieOutput::MovieOutput() : BasicOutput(L"映像再生", MediaType::VideoAudio), OutputAudioEffect(items) {}
 
-AudioOutput::AudioOutput()
-    : EffectBase(L"音声再生", EffectType::Output, MediaType::Audio), OutputAudioEffect(items)
-{
-}
+AudioOutput::AudioOutput() : EffectBase(L"音声再生", EffectType::Output, MediaType::Audio), OutputAudioEffect(items) {}
 
-ParticleOutput::ParticleOutput()
-    : EffectBase(L"パーティクル出力", EffectType::Output, MediaType::Video)
+ParticleOutput::ParticleOutput() : EffectBase(L"パーティクル出力", EffectType::Output, MediaType::Video)
 {
   label.notSaved = 1;
 }
 
-EffectDefine* ParticleOutput::getDefaultInput()
-{
-  return EffectService::findEffectDefine(L"図形");
-}
+EffectDefine* ParticleOutput::getDefaultInput() { return EffectService::findEffectDefine(L"図形"); }
 
-SimpleOutput::SimpleOutput() : EffectBase(L"基本出力", EffectType::Output, MediaType::Video)
-{
-  drawLabel.notSaved = 1;
-}
+SimpleOutput::SimpleOutput() : EffectBase(L"基本出力", EffectType::Output, MediaType::Video) { drawLabel.notSaved = 1; }
 
 } // namespace Effect

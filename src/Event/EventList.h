@@ -17,9 +17,9 @@ public:
   void add(const void* owner, Callback callback) { listeners_.push_back({owner, std::move(callback)}); }
   void remove(const void* owner)
   {
-    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
-                                    [owner](const Listener& l) { return l.owner == owner; }),
-                     listeners_.end());
+    listeners_.erase(
+        std::remove_if(listeners_.begin(), listeners_.end(), [owner](const Listener& l) { return l.owner == owner; }),
+        listeners_.end());
   }
   // Calls every listener in order, over a copy, so that listeners may add or remove listeners.
   // An empty callback throws std::bad_function_call.

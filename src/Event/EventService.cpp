@@ -27,8 +27,7 @@ class CommandEvent : public QEvent {
 public:
   CommandEvent(int command, std::intptr_t payload, std::shared_ptr<Sync::Event> done)
       : QEvent(static_cast<QEvent::Type>(commandEventType())), command(command), payload(payload), done(std::move(done))
-  {
-  }
+  {}
   ~CommandEvent() override
   {
     // A command dropped unrun (the loop ended) still lets its sender go.
@@ -119,7 +118,10 @@ void EventService::removeListener(const void* owner)
 
 bool EventService::isUiThread() const { return QThread::currentThreadId() == impl_->uiThread; }
 
-void EventService::setCommandHandler(int command, CommandHandler handler) { impl_->handlers[command] = std::move(handler); }
+void EventService::setCommandHandler(int command, CommandHandler handler)
+{
+  impl_->handlers[command] = std::move(handler);
+}
 
 void EventService::setExceptionHandler(std::function<void(std::exception_ptr)> handler)
 {
@@ -170,7 +172,8 @@ void EventService::processEventCommandMessage(int command, std::intptr_t payload
     if (it != impl_->handlers.end() && it->second) {
       it->second(payload);
     } else {
-      System::Log::warn("Event::EventService::processEventCommandMessage", "no handler for EventCommandType %d.", command);
+      System::Log::warn("Event::EventService::processEventCommandMessage", "no handler for EventCommandType %d.",
+                        command);
     }
     return;
   }

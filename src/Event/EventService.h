@@ -35,25 +35,25 @@ public:
 
   using ObjectPtr = std::shared_ptr<Edit::Object>;
 
-  EventList<int> cursorFrame;             // 0: cursor frame
-  EventList<int, int> viewRange;          // 1: first visible frame, visible frame count
-  EventList<int, int> selectRange;        // 2: selection start, end (-1 = none)
-  EventList<ObjectPtr> focusObject;       // 3: focused object (may be empty)
-  EventList<int> cursorLayer;             // 4: cursor layer
-  EventList<int> settingSection;          // 5: section shown by the object setting window
-  EventList<int> sceneChanged;            // 6: scene id
-  EventList<int, int> frameShown;         // 7: task type, frame
-  EventList<int, int> audioLevels;        // 8: task type, frame
-  EventList<> waveformReady;              // 9
-  EventList<ObjectPtr> objectEdited;      // 10: edited object (may be empty)
-  EventList<> layerRefresh;               // 11
-  EventList<> selectionChanged;           // 12
-  EventList<> explorerChanged;            // 13: explorer bookmarks changed
-  EventList<bool> playing;                // 14: playback started / stopped
-  EventList<> startup;                    // 15: start-up finished
-  EventList<> exit;                       // 16: the program is about to end
-  EventList<> projectLoad;                // 17: project loaded or cleared (call guarded)
-  EventList<> projectSave;                // 18: project about to be saved (call guarded)
+  EventList<int> cursorFrame;        // 0: cursor frame
+  EventList<int, int> viewRange;     // 1: first visible frame, visible frame count
+  EventList<int, int> selectRange;   // 2: selection start, end (-1 = none)
+  EventList<ObjectPtr> focusObject;  // 3: focused object (may be empty)
+  EventList<int> cursorLayer;        // 4: cursor layer
+  EventList<int> settingSection;     // 5: section shown by the object setting window
+  EventList<int> sceneChanged;       // 6: scene id
+  EventList<int, int> frameShown;    // 7: task type, frame
+  EventList<int, int> audioLevels;   // 8: task type, frame
+  EventList<> waveformReady;         // 9
+  EventList<ObjectPtr> objectEdited; // 10: edited object (may be empty)
+  EventList<> layerRefresh;          // 11
+  EventList<> selectionChanged;      // 12
+  EventList<> explorerChanged;       // 13: explorer bookmarks changed
+  EventList<bool> playing;           // 14: playback started / stopped
+  EventList<> startup;               // 15: start-up finished
+  EventList<> exit;                  // 16: the program is about to end
+  EventList<> projectLoad;           // 17: project loaded or cleared (call guarded)
+  EventList<> projectSave;           // 18: project about to be saved (call guarded)
 
   // Removes every listener of the owner from all nineteen lists.
   void removeListener(const void* owner);

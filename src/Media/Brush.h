@@ -7,10 +7,10 @@
 namespace Media {
 
 struct Brush {
-  QColor color;        // solid colour, or the first stop of a gradient
+  QColor color; // solid colour, or the first stop of a gradient
   bool gradient = false;
-  QColor endColor;     // last stop of a gradient
-  QPointF start, end;  // gradient line (window pixels)
+  QColor endColor;    // last stop of a gradient
+  QPointF start, end; // gradient line (window pixels)
 };
 
 } // namespace Media

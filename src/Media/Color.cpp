@@ -103,12 +103,18 @@ ColorF hsvToRgb(const HSV& hsv)
   const float v = hsv.v, lo = (1.0f - hsv.s) * v, span = v - lo;
   const int sector = int(a);
   switch (sector) {
-  case 0: return {v, lo + span * a, lo, 1.0f};
-  case 1: return {lo + span * (2 - a), v, lo, 1.0f};
-  case 2: return {lo, v, lo + span * (a - 2), 1.0f};
-  case 3: return {lo, lo + span * (4 - a), v, 1.0f};
-  case 4: return {lo + span * (a - 4), lo, v, 1.0f};
-  default: return {v, lo, lo + span * (6 - a), 1.0f};
+  case 0:
+    return {v, lo + span * a, lo, 1.0f};
+  case 1:
+    return {lo + span * (2 - a), v, lo, 1.0f};
+  case 2:
+    return {lo, v, lo + span * (a - 2), 1.0f};
+  case 3:
+    return {lo, lo + span * (4 - a), v, 1.0f};
+  case 4:
+    return {lo + span * (a - 4), lo, v, 1.0f};
+  default:
+    return {v, lo, lo + span * (6 - a), 1.0f};
   }
 }
 

@@ -30,7 +30,8 @@ void ConstantBufferCommon::create(ConstantBufferCommon& holder, const void* data
   const GLenum e = glGetError();
   if (e != GL_NO_ERROR) {
     holder.release();
-    throwGpuError("Direct3DService::Get()->device->CreateBuffer", "Media::ConstantBufferCommon::create", glErrorHresult(e));
+    throwGpuError("Direct3DService::Get()->device->CreateBuffer", "Media::ConstantBufferCommon::create",
+                  glErrorHresult(e));
   }
 }
 
@@ -40,9 +41,6 @@ void ConstantBufferCommon::update(const void* data)
     glNamedBufferSubData(buffer, 0, GLsizeiptr(size), data);
 }
 
-void ConstantBufferCommon::bind(std::uint32_t slot) const
-{
-  glBindBufferBase(GL_UNIFORM_BUFFER, slot, buffer);
-}
+void ConstantBufferCommon::bind(std::uint32_t slot) const { glBindBufferBase(GL_UNIFORM_BUFFER, slot, buffer); }
 
 } // namespace Media

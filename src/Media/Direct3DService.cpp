@@ -3,13 +3,13 @@
 #include <epoxy/gl.h>
 #include <mutex>
 
+#include "Dialog/MessageBox.h"
 #include "Media/GpuError.h"
 #include "Media/PixelFormat.h"
 #include "Media/RenderBuffer.h"
 #include "Media/ResourceBuffer.h"
 #include "Media/VertexBufferCommon.h"
 #include "Media/YUVformat.h"
-#include "Dialog/MessageBox.h"
 #include "Setting/SectionBinding.h"
 #include "Setting/SettingService.h"
 #include "System/Config.h"
@@ -54,11 +54,11 @@ void Direct3DService::setWarningHandler(WarningHandler handler)
 struct Direct3DService::SettingsBinding {
   explicit SettingsBinding(Direct3DService& d)
       : multiSampleCount(section, "MultiSampleCount", &d.multiSampleCount, 8),
-        maxAnisotropy(section, "MaxAnisotropy", &d.maxAnisotropy, 16), highDpiMode(section, "HighDpiMode", &d.highDpiMode, 1),
+        maxAnisotropy(section, "MaxAnisotropy", &d.maxAnisotropy, 16),
+        highDpiMode(section, "HighDpiMode", &d.highDpiMode, 1),
         outputYUVColorSpace(section, "OutputYUVColorSpace", &d.outputYUVColorSpace, L""),
         outputYUVColorRange(section, "OutputYUVColorRange", &d.outputYUVColorRange, 0), binding(section)
-  {
-  }
+  {}
   System::Config::Section section{"Direct3D"};
   System::Config::Int multiSampleCount;
   System::Config::Int maxAnisotropy;
@@ -104,10 +104,7 @@ Direct3DService::Direct3DService()
   construct(s);
 }
 
-Direct3DService::Direct3DService(const Settings& settings)
-{
-  construct(settings);
-}
+Direct3DService::Direct3DService(const Settings& settings) { construct(settings); }
 
 void Direct3DService::construct(const Settings& settings)
 {
@@ -174,10 +171,7 @@ Direct3DService::~Direct3DService()
 
 Direct3DService* Direct3DService::Get() { return instance; }
 
-void Direct3DService::clearBoundState()
-{
-  GpuContext::current().resetState();
-}
+void Direct3DService::clearBoundState() { GpuContext::current().resetState(); }
 
 void Direct3DService::bindTarget(std::uint32_t texture, std::uint32_t width, std::uint32_t height)
 {
@@ -194,7 +188,8 @@ void Direct3DService::setRenderBufferTarget(RenderBuffer& buffer)
   bindTarget(buffer.getRenderTargetView(), buffer.width(), buffer.height());
 }
 
-void Direct3DService::setRenderBufferTargetWithUav(RenderBuffer& buffer, std::uint32_t count, ResourceBuffer* const* views)
+void Direct3DService::setRenderBufferTargetWithUav(RenderBuffer& buffer, std::uint32_t count,
+                                                   ResourceBuffer* const* views)
 {
   setRenderBufferTarget(buffer);
   GpuContext& c = GpuContext::current();

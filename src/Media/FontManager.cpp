@@ -55,8 +55,7 @@ std::vector<const FontDefine*> FontManager::getFontList() const
   std::vector<const FontDefine*> list;
   for (const auto& [name, font] : fonts_)
     list.push_back(font.get());
-  std::sort(list.begin(), list.end(),
-            [](const FontDefine* a, const FontDefine* b) { return a->order < b->order; });
+  std::sort(list.begin(), list.end(), [](const FontDefine* a, const FontDefine* b) { return a->order < b->order; });
   return list;
 }
 
@@ -65,8 +64,7 @@ std::vector<const FontDefine*> FontManager::getFontListByName() const
   std::vector<std::pair<std::u16string, const FontDefine*>> keyed;
   for (const auto& [name, font] : fonts_)
     keyed.emplace_back(System::toUtf16(name), font.get());
-  std::sort(keyed.begin(), keyed.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<const FontDefine*> list;
   for (const auto& [key, font] : keyed)
     list.push_back(font);

@@ -48,10 +48,7 @@ bool hasToken(const char* list, const char* name)
   return false;
 }
 
-[[noreturn]] void eglFail(const char* call)
-{
-  throwGpuError(call, openPlace, eglErrorHresult(eglGetError()));
-}
+[[noreturn]] void eglFail(const char* call) { throwGpuError(call, openPlace, eglErrorHresult(eglGetError())); }
 
 EGLDisplay openDisplay()
 {
@@ -60,7 +57,8 @@ EGLDisplay openDisplay()
   const bool noWindowSystem = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
   const bool wantSurfaceless = (platform && std::strcmp(platform, "surfaceless") == 0) || noWindowSystem;
   if (wantSurfaceless && hasToken(clientExtensions, "EGL_MESA_platform_surfaceless")) {
-    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (getPlatformDisplay) {
       EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
       if (d != EGL_NO_DISPLAY)
@@ -72,8 +70,9 @@ EGLDisplay openDisplay()
 
 EGLContext makeContext(DisplayState& s, EGLContext share)
 {
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-                               EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+  const EGLint attributes[] = {
+      EGL_CONTEXT_MAJOR_VERSION,           4,       EGL_CONTEXT_MINOR_VERSION, 5, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+      EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
   return eglCreateContext(s.display, s.config, share, attributes);
 }
 
@@ -182,10 +181,7 @@ GpuContext& GpuContext::current()
 
 bool GpuContext::hasCurrent() { return threadContext != nullptr; }
 
-void GpuContext::clearSlots()
-{
-  stateSlots.fill(nullptr);
-}
+void GpuContext::clearSlots() { stateSlots.fill(nullptr); }
 
 void GpuContext::resetState()
 {

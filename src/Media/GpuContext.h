@@ -25,7 +25,14 @@ struct InputElement {
 class GpuContext {
 public:
   static constexpr int slotCount = 15;
-  enum Slot { VertexShaderSlot = 0, PixelShaderSlot = 1, ComputeShaderSlot = 2, BlendSlot = 3, RasterizerSlot = 4, SamplerSlot = 5 };
+  enum Slot {
+    VertexShaderSlot = 0,
+    PixelShaderSlot = 1,
+    ComputeShaderSlot = 2,
+    BlendSlot = 3,
+    RasterizerSlot = 4,
+    SamplerSlot = 5
+  };
 
   // The context of the calling thread, created (and made current) on first use.
   static GpuContext& current();
@@ -38,12 +45,12 @@ public:
   // Resets the slots and the GL state this layer relies on (before foreign code, or after it).
   void resetState();
 
-  std::uint32_t framebuffer = 0;      // draw framebuffer, re-attached on every target bind
-  std::uint32_t readFramebuffer = 0;  // for resolves and read-backs
+  std::uint32_t framebuffer = 0;     // draw framebuffer, re-attached on every target bind
+  std::uint32_t readFramebuffer = 0; // for resolves and read-backs
   std::uint32_t vertexArray = 0;
-  std::uint32_t pipeline = 0;         // vertex + fragment stages
+  std::uint32_t pipeline = 0; // vertex + fragment stages
   std::uint32_t computePipeline = 0;
-  std::uint32_t imageUnitsBound = 0;  // bit mask of image units bound since the last barrier
+  std::uint32_t imageUnitsBound = 0;          // bit mask of image units bound since the last barrier
   const VertexShader* layoutShader = nullptr; // owner of the layout applied to the vertex array
   std::uint32_t enabledAttributes = 0;
   // Sampler objects bound to sampler registers s0..s15 (applied to the units that sample with them).

@@ -9,7 +9,10 @@
 namespace Media {
 
 constexpr std::uint32_t glErrorHresult(std::uint32_t glError) { return 0x8E100000u | (glError & 0xFFFFu); }
-constexpr std::uint32_t eglErrorHresult(std::int32_t eglError) { return 0x8EE00000u | (std::uint32_t(eglError) & 0xFFFFu); }
+constexpr std::uint32_t eglErrorHresult(std::int32_t eglError)
+{
+  return 0x8EE00000u | (std::uint32_t(eglError) & 0xFFFFu);
+}
 
 // Throws the failed-call exception (call as written in the source, place, code).
 [[noreturn]] void throwGpuError(const char* call, const char* place, std::uint32_t hresult);

@@ -57,21 +57,18 @@ const IconGlyph iconStepBack = withRect(tri({0.6f, 0.2f}, {0.6f, 0.8f}, {0.2f, 0
 const IconGlyph iconMinusBold = lines({{0.15f, 0.5f, 0.7f, 0.5f, 0.15f}});
 const IconGlyph iconPlusBold = lines({{0.6f, 0.32f, 0.6f, 0.68f, 0.15f}, {0.28f, 0.5f, 0.92f, 0.5f, 0.15f}});
 const IconGlyph iconPlus = lines({{0.5f, 0.28f, 0.5f, 0.72f, 0.1f}, {0.28f, 0.5f, 0.72f, 0.5f, 0.1f}});
-const IconGlyph iconArrowRight = lines({{0.25f, 0.5f, 0.75f, 0.5f, 0.1f},
-                                        {0.75f, 0.5f, 0.55f, 0.3f, 0.1f},
-                                        {0.75f, 0.5f, 0.55f, 0.7f, 0.1f}});
-const IconGlyph iconArrowLeft = lines({{0.25f, 0.5f, 0.75f, 0.5f, 0.1f},
-                                       {0.25f, 0.5f, 0.45f, 0.3f, 0.1f},
-                                       {0.25f, 0.5f, 0.45f, 0.7f, 0.1f}});
+const IconGlyph iconArrowRight =
+    lines({{0.25f, 0.5f, 0.75f, 0.5f, 0.1f}, {0.75f, 0.5f, 0.55f, 0.3f, 0.1f}, {0.75f, 0.5f, 0.55f, 0.7f, 0.1f}});
+const IconGlyph iconArrowLeft =
+    lines({{0.25f, 0.5f, 0.75f, 0.5f, 0.1f}, {0.25f, 0.5f, 0.45f, 0.3f, 0.1f}, {0.25f, 0.5f, 0.45f, 0.7f, 0.1f}});
 const IconGlyph iconFolder = lines({{0.18f, 0.28f, 0.4f, 0.3f, 0.1f},
                                     {0.4f, 0.28f, 0.5f, 0.38f, 0.1f},
                                     {0.5f, 0.38f, 0.82f, 0.38f, 0.1f},
                                     {0.82f, 0.38f, 0.82f, 0.72f, 0.1f},
                                     {0.18f, 0.72f, 0.82f, 0.72f, 0.1f},
                                     {0.18f, 0.28f, 0.18f, 0.72f, 0.1f}});
-const IconGlyph iconArrowUp = lines({{0.5f, 0.25f, 0.5f, 0.75f, 0.1f},
-                                     {0.5f, 0.25f, 0.3f, 0.45f, 0.1f},
-                                     {0.5f, 0.25f, 0.7f, 0.45f, 0.1f}});
+const IconGlyph iconArrowUp =
+    lines({{0.5f, 0.25f, 0.5f, 0.75f, 0.1f}, {0.5f, 0.25f, 0.3f, 0.45f, 0.1f}, {0.5f, 0.25f, 0.7f, 0.45f, 0.1f}});
 const IconGlyph iconList = lines({{0.4f, 0.2f, 0.8f, 0.2f, 0.1f},
                                   {0.4f, 0.5f, 0.8f, 0.5f, 0.1f},
                                   {0.4f, 0.8f, 0.8f, 0.8f, 0.1f},
@@ -89,10 +86,10 @@ const IconGlyph iconClose = lines({{0.3f, 0.3f, 0.7f, 0.7f, 0.15f}, {0.3f, 0.7f,
 const std::vector<const IconGlyph*>& iconGlyphs()
 {
   static const std::vector<const IconGlyph*> all = {
-      &iconStepForward, &iconDoubleLeft, &iconDoubleRight, &iconSkipStart, &iconSkipEnd, &iconPlay,
-      &iconStop, &iconStepBack, &iconMinusBold, &iconPlusBold, &iconPlus, &iconArrowRight,
-      &iconArrowLeft, &iconFolder, &iconArrowUp, &iconList, &iconPause, &iconTriangleDown,
-      &iconChevronRight, &iconChevronDown, &iconTriangleUp, &iconTriangleLeft, &iconClose};
+      &iconStepForward,  &iconDoubleLeft,  &iconDoubleRight, &iconSkipStart,    &iconSkipEnd, &iconPlay,
+      &iconStop,         &iconStepBack,    &iconMinusBold,   &iconPlusBold,     &iconPlus,    &iconArrowRight,
+      &iconArrowLeft,    &iconFolder,      &iconArrowUp,     &iconList,         &iconPause,   &iconTriangleDown,
+      &iconChevronRight, &iconChevronDown, &iconTriangleUp,  &iconTriangleLeft, &iconClose};
   return all;
 }
 

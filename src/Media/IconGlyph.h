@@ -19,10 +19,10 @@ struct IconGlyph {
   std::vector<Segment> segments;
 };
 
-extern const IconGlyph iconStepForward, iconDoubleLeft, iconDoubleRight, iconSkipStart, iconSkipEnd,
-    iconPlay, iconStop, iconStepBack, iconMinusBold, iconPlusBold, iconPlus, iconArrowRight,
-    iconArrowLeft, iconFolder, iconArrowUp, iconList, iconPause, iconTriangleDown, iconChevronRight,
-    iconChevronDown, iconTriangleUp, iconTriangleLeft, iconClose;
+extern const IconGlyph iconStepForward, iconDoubleLeft, iconDoubleRight, iconSkipStart, iconSkipEnd, iconPlay, iconStop,
+    iconStepBack, iconMinusBold, iconPlusBold, iconPlus, iconArrowRight, iconArrowLeft, iconFolder, iconArrowUp,
+    iconList, iconPause, iconTriangleDown, iconChevronRight, iconChevronDown, iconTriangleUp, iconTriangleLeft,
+    iconClose;
 
 // All glyphs in their table order.
 const std::vector<const IconGlyph*>& iconGlyphs();

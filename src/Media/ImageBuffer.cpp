@@ -12,8 +12,8 @@ namespace Media {
 namespace {
 constexpr std::uint32_t fourcc(char a, char b, char c, char d)
 {
-  return std::uint32_t(std::uint8_t(a)) | (std::uint32_t(std::uint8_t(b)) << 8) | (std::uint32_t(std::uint8_t(c)) << 16) |
-         (std::uint32_t(std::uint8_t(d)) << 24);
+  return std::uint32_t(std::uint8_t(a)) | (std::uint32_t(std::uint8_t(b)) << 8) |
+         (std::uint32_t(std::uint8_t(c)) << 16) | (std::uint32_t(std::uint8_t(d)) << 24);
 }
 
 [[noreturn]] void unsupported(const char* place, std::uint32_t format)
@@ -29,10 +29,18 @@ std::uint32_t dibRowBytes(std::uint32_t width, std::uint32_t bits) { return (wid
 std::uint32_t ImageBuffer::bytesPerPixel(std::uint32_t format)
 {
   switch (format) {
-  case 10: case 11: case 13: return 8;
-  case 28: case 87: case 88: return 4;
-  case 107: return 2;
-  default: return 0;
+  case 10:
+  case 11:
+  case 13:
+    return 8;
+  case 28:
+  case 87:
+  case 88:
+    return 4;
+  case 107:
+    return 2;
+  default:
+    return 0;
   }
 }
 
@@ -72,13 +80,32 @@ BitmapInfoHeader ImageBuffer::getBitmapInfoHeader() const
   h.biWidth = std::int32_t(width_);
   h.biHeight = std::int32_t(height_);
   switch (format_) {
-  case 10: h.biBitCount = 64; h.biCompression = fourcc('H', 'F', '6', '4'); break;
-  case 11: h.biBitCount = 64; h.biCompression = fourcc('P', 'A', '6', '4'); break;
-  case 13: h.biBitCount = 48; h.biCompression = fourcc('Y', 'C', '4', '8'); break;
-  case 87: h.biBitCount = 32; h.biCompression = 0; break;
-  case 88: h.biBitCount = 24; h.biCompression = 0; break;
-  case 107: h.biBitCount = 16; h.biCompression = fourcc('Y', 'U', 'Y', '2'); break;
-  default: unsupported("Media::ImageBuffer::getBitmapInfoHeader", format_);
+  case 10:
+    h.biBitCount = 64;
+    h.biCompression = fourcc('H', 'F', '6', '4');
+    break;
+  case 11:
+    h.biBitCount = 64;
+    h.biCompression = fourcc('P', 'A', '6', '4');
+    break;
+  case 13:
+    h.biBitCount = 48;
+    h.biCompression = fourcc('Y', 'C', '4', '8');
+    break;
+  case 87:
+    h.biBitCount = 32;
+    h.biCompression = 0;
+    break;
+  case 88:
+    h.biBitCount = 24;
+    h.biCompression = 0;
+    break;
+  case 107:
+    h.biBitCount = 16;
+    h.biCompression = fourcc('Y', 'U', 'Y', '2');
+    break;
+  default:
+    unsupported("Media::ImageBuffer::getBitmapInfoHeader", format_);
   }
   h.biSizeImage = dibRowBytes(width_, h.biBitCount) * height_;
   return h;

@@ -66,7 +66,8 @@ std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::wstring& path
   return image;
 }
 
-bool ImageService::canLoadFile(const std::wstring& path, std::uint32_t& format, std::uint32_t& width, std::uint32_t& height)
+bool ImageService::canLoadFile(const std::wstring& path, std::uint32_t& format, std::uint32_t& width,
+                               std::uint32_t& height)
 {
   QImageReader reader;
   openChecked(reader, path, "Media::ImageService::canLoadFile");
@@ -83,15 +84,23 @@ void ImageService::saveToFile(const std::wstring& path, const void* pixels, std:
   constexpr const char* place = "Media::ImageService::saveToFile";
   QImage::Format qformat;
   switch (pixelFormat) {
-  case 28: qformat = QImage::Format_RGBA8888; break;
-  case 87: qformat = QImage::Format_ARGB32; break; // B, G, R, A in memory
-  case 88: qformat = QImage::Format_RGB32; break;  // B, G, R, X
-  default: throw System::makeException(place, "IWICFormatConverter can not convert.");
+  case 28:
+    qformat = QImage::Format_RGBA8888;
+    break;
+  case 87:
+    qformat = QImage::Format_ARGB32;
+    break; // B, G, R, A in memory
+  case 88:
+    qformat = QImage::Format_RGB32;
+    break; // B, G, R, X
+  default:
+    throw System::makeException(place, "IWICFormatConverter can not convert.");
   }
   const QImage source(static_cast<const uchar*>(pixels), int(width), int(height), int(pitch), qformat);
   QSaveFile file(qpath(path));
   if (!file.open(QIODevice::WriteOnly))
-    throw System::makeHresultException("stream->InitializeFromFilename", place, std::int32_t(0x80070000u | unsigned(errno ? errno : EACCES)));
+    throw System::makeHresultException("stream->InitializeFromFilename", place,
+                                       std::int32_t(0x80070000u | unsigned(errno ? errno : EACCES)));
   QImageWriter writer(&file, QByteArray::fromStdString(container).toLower());
   if (!writer.canWrite()) {
     file.cancelWriting();
@@ -108,7 +117,8 @@ void ImageService::saveToFile(const std::wstring& path, const void* pixels, std:
     throw System::makeHresultException("frame->WriteSource", place, badImage);
   }
   if (!file.commit())
-    throw System::makeHresultException("encoder->Commit", place, std::int32_t(0x80070000u | unsigned(errno ? errno : EIO)));
+    throw System::makeHresultException("encoder->Commit", place,
+                                       std::int32_t(0x80070000u | unsigned(errno ? errno : EIO)));
 }
 
 void ImageService::saveToJpegFile(const ImageBuffer& image, const std::wstring& path, int quality)

@@ -22,12 +22,12 @@ enum PixelFormatId : std::uint32_t {
 // GL side of one format: the texture's storage, how pixels move between CPU and GPU, and the
 // swizzle that makes sampling see what the format means.
 struct GlFormat {
-  std::uint32_t id = 0;          // the system's id
-  std::uint32_t internal = 0;    // GL internal format of the texture
-  std::uint32_t transfer = 0;    // GL pixel format of uploads and read-backs
-  std::uint32_t type = 0;        // GL component type of uploads and read-backs
-  std::uint32_t imageFormat = 0; // format of image-unit bindings (0: not bindable)
-  std::uint32_t bytesPerPixel = 0; // CPU bytes per texel as moved (A8: 1, expanded on upload)
+  std::uint32_t id = 0;                   // the system's id
+  std::uint32_t internal = 0;             // GL internal format of the texture
+  std::uint32_t transfer = 0;             // GL pixel format of uploads and read-backs
+  std::uint32_t type = 0;                 // GL component type of uploads and read-backs
+  std::uint32_t imageFormat = 0;          // format of image-unit bindings (0: not bindable)
+  std::uint32_t bytesPerPixel = 0;        // CPU bytes per texel as moved (A8: 1, expanded on upload)
   std::int32_t swizzle[4] = {0, 0, 0, 0}; // all 0: none (the alpha entry is never GL_ZERO)
   bool renderable = true;
   const char* name = "";

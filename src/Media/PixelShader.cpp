@@ -49,11 +49,15 @@ PixelShader::PixelShader() : drawFunction(drawNothing) {}
 
 void PixelShader::loadFromMemory(const std::uint32_t* spirv, std::size_t words, const char* glsl)
 {
-  createFrom(GL_FRAGMENT_SHADER, spirv, words, glsl, source_, "Direct3D.device->CreatePixelShader", "Media::PixelShader::loadFromMemory");
+  createFrom(GL_FRAGMENT_SHADER, spirv, words, glsl, source_, "Direct3D.device->CreatePixelShader",
+             "Media::PixelShader::loadFromMemory");
   selectDrawFunction();
 }
 
-void PixelShader::loadBuiltin(const Shader::BuiltinShader& shader) { loadFromMemory(shader.spirv, shader.spirvWords, shader.glsl); }
+void PixelShader::loadBuiltin(const Shader::BuiltinShader& shader)
+{
+  loadFromMemory(shader.spirv, shader.spirvWords, shader.glsl);
+}
 
 void PixelShader::loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint)
 {
@@ -88,25 +92,29 @@ void PixelShader::bind() const
   Shader::applySamplerRegisters();
 }
 
-void PixelShader::drawConstant(ResourceBuffer& destination, ConstantBufferCommon* constants, const Shader::BlendState* blend)
+void PixelShader::drawConstant(ResourceBuffer& destination, ConstantBufferCommon* constants,
+                               const Shader::BlendState* blend)
 {
   Direct3D.setResourceBufferTarget(destination);
   drawBound(*this, {}, constants, blend);
 }
 
-void PixelShader::drawSourceConstant(ResourceBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants, const Shader::BlendState* blend)
+void PixelShader::drawSourceConstant(ResourceBuffer& destination, ResourceBuffer& source,
+                                     ConstantBufferCommon* constants, const Shader::BlendState* blend)
 {
   Direct3D.setResourceBufferTarget(destination);
   drawBound(*this, {source.getShaderResourceView()}, constants, blend);
 }
 
-void PixelShader::drawSourceConstantToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants, const Shader::BlendState* blend)
+void PixelShader::drawSourceConstantToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source,
+                                                   ConstantBufferCommon* constants, const Shader::BlendState* blend)
 {
   Direct3D.setRenderBufferTarget(destination);
   drawBound(*this, {source.getShaderResourceView()}, constants, blend);
 }
 
-void PixelShader::drawSourceBlendToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source, const Shader::BlendState* blend, const float* blendFactor)
+void PixelShader::drawSourceBlendToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source,
+                                                const Shader::BlendState* blend, const float* blendFactor)
 {
   Direct3D.setRenderBufferTarget(destination);
   drawBound(*this, {source.getShaderResourceView()}, nullptr, blend, blendFactor);
@@ -124,13 +132,15 @@ void PixelShader::drawSourceToRenderBuffer(RenderBuffer& destination, ResourceBu
   drawBound(*this, {source.getShaderResourceView()}, nullptr, nullptr);
 }
 
-void PixelShader::drawTwoSources(ResourceBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1, const Shader::BlendState* blend)
+void PixelShader::drawTwoSources(ResourceBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1,
+                                 const Shader::BlendState* blend)
 {
   Direct3D.setResourceBufferTarget(destination);
   drawBound(*this, {source0.getShaderResourceView(), source1.getShaderResourceView()}, nullptr, blend);
 }
 
-void PixelShader::drawTwoSourcesToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1, const Shader::BlendState* blend)
+void PixelShader::drawTwoSourcesToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source0,
+                                               ResourceBuffer& source1, const Shader::BlendState* blend)
 {
   Direct3D.setRenderBufferTarget(destination);
   drawBound(*this, {source0.getShaderResourceView(), source1.getShaderResourceView()}, nullptr, blend);
@@ -150,10 +160,14 @@ void PixelShader::drawRenderBufferSource(ResourceBuffer& destination, RenderBuff
 
 void ComputeShader::loadFromMemory(const std::uint32_t* spirv, std::size_t words, const char* glsl)
 {
-  createFrom(GL_COMPUTE_SHADER, spirv, words, glsl, nullptr, "Direct3D.device->CreateComputeShader", "Media::ComputeShader::loadFromMemory");
+  createFrom(GL_COMPUTE_SHADER, spirv, words, glsl, nullptr, "Direct3D.device->CreateComputeShader",
+             "Media::ComputeShader::loadFromMemory");
 }
 
-void ComputeShader::loadBuiltin(const Shader::BuiltinShader& shader) { loadFromMemory(shader.spirv, shader.spirvWords, shader.glsl); }
+void ComputeShader::loadBuiltin(const Shader::BuiltinShader& shader)
+{
+  loadFromMemory(shader.spirv, shader.spirvWords, shader.glsl);
+}
 
 void ComputeShader::loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint)
 {

@@ -29,16 +29,24 @@ public:
 
   // Binds this shader through the bound-state cache (slot 2).
   void bind() const;
-  void draw(const Shader::BlendState* blend = nullptr, const float* blendFactor = nullptr) { drawFunction(*this, blend, blendFactor); }
+  void draw(const Shader::BlendState* blend = nullptr, const float* blendFactor = nullptr)
+  {
+    drawFunction(*this, blend, blendFactor);
+  }
 
   void drawConstant(ResourceBuffer& destination, ConstantBufferCommon* constants, const Shader::BlendState* blend);
-  void drawSourceConstant(ResourceBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants, const Shader::BlendState* blend);
-  void drawSourceConstantToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants, const Shader::BlendState* blend);
-  void drawSourceBlendToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source, const Shader::BlendState* blend, const float* blendFactor);
+  void drawSourceConstant(ResourceBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants,
+                          const Shader::BlendState* blend);
+  void drawSourceConstantToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source,
+                                        ConstantBufferCommon* constants, const Shader::BlendState* blend);
+  void drawSourceBlendToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source, const Shader::BlendState* blend,
+                                     const float* blendFactor);
   void drawSource(ResourceBuffer& destination, ResourceBuffer& source, const Shader::BlendState* blend);
   void drawSourceToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source);
-  void drawTwoSources(ResourceBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1, const Shader::BlendState* blend);
-  void drawTwoSourcesToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1, const Shader::BlendState* blend);
+  void drawTwoSources(ResourceBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1,
+                      const Shader::BlendState* blend);
+  void drawTwoSourcesToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1,
+                                    const Shader::BlendState* blend);
   void drawViewToRenderBuffer(RenderBuffer& destination, std::uint32_t view, const Shader::BlendState* blend);
   void drawRenderBufferSource(ResourceBuffer& destination, RenderBuffer& source);
 

@@ -85,14 +85,16 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool exact)
     glNamedFramebufferTexture(c.readFramebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
     glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
   } else if (exact) {
-    glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, 0, 0, 0, out->texture(), GL_TEXTURE_2D, 0, 0, 0, 0, GLsizei(width_), GLsizei(height_), 1);
+    glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, 0, 0, 0, out->texture(), GL_TEXTURE_2D, 0, 0, 0, 0, GLsizei(width_),
+                       GLsizei(height_), 1);
   } else {
     Resource::SharedResourceSet::Get()->shaders().opaqueCopy.drawRenderBufferSource(*out, *this);
   }
   return out;
 }
 
-ResourceBuffer& RenderBuffer::auxiliary(std::unique_ptr<ResourceBuffer>& slot, std::uint32_t format, const float clearColor[4])
+ResourceBuffer& RenderBuffer::auxiliary(std::unique_ptr<ResourceBuffer>& slot, std::uint32_t format,
+                                        const float clearColor[4])
 {
   if (!slot) {
     slot = ResourceBuffer::create(width_, height_, format);
@@ -192,7 +194,8 @@ void RenderBuffer::copyToRGBA(void* pixels)
   CpuAccessBuffer::Mapping map(staging);
   auto* out = static_cast<std::uint8_t*>(pixels);
   for (std::uint32_t y = 0; y < height_; ++y)
-    std::memcpy(out + std::size_t(y) * width_ * 4, map.data() + std::size_t(y) * map.rowPitch(), std::size_t(width_) * 4);
+    std::memcpy(out + std::size_t(y) * width_ * 4, map.data() + std::size_t(y) * map.rowPitch(),
+                std::size_t(width_) * 4);
 }
 
 CpuAccessBuffer::CpuAccessBuffer(std::uint32_t width, std::uint32_t height, std::uint32_t format)
@@ -220,8 +223,8 @@ void CpuAccessBuffer::copyFrom(std::uint32_t texture)
   readTexture(texture, width_, height_, format_, memory_.get(), pitch_);
 }
 
-void CpuAccessBuffer::readTexture(std::uint32_t texture, std::uint32_t width, std::uint32_t height, std::uint32_t format,
-                                  void* destination, std::uint32_t pitch)
+void CpuAccessBuffer::readTexture(std::uint32_t texture, std::uint32_t width, std::uint32_t height,
+                                  std::uint32_t format, void* destination, std::uint32_t pitch)
 {
   const GlFormat& f = glFormat(format, "Media::CpuAccessBuffer::readTexture");
   const bool alphaOnly = format == FORMAT_A8_UNORM;

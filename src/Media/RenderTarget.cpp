@@ -85,7 +85,8 @@ void RenderTarget::endDraw()
     window->endDevice();
 }
 
-void RenderTarget::drawText(const std::wstring& text, const QFont& font, const Brush& brush, int x0, int y0, int w, int h)
+void RenderTarget::drawText(const std::wstring& text, const QFont& font, const Brush& brush, int x0, int y0, int w,
+                            int h)
 {
   QPainter& p = painter();
   const int left = originX + x0, top = originY + y0;
@@ -100,7 +101,8 @@ void RenderTarget::drawText(const std::wstring& text, const QFont& font, const B
   p.restore();
 }
 
-void RenderTarget::drawRect(int left, int top, int right, int bottom, const Brush& brush, int strokeWidth, Qt::PenStyle style)
+void RenderTarget::drawRect(int left, int top, int right, int bottom, const Brush& brush, int strokeWidth,
+                            Qt::PenStyle style)
 {
   QPainter& p = painter();
   p.save();
@@ -110,7 +112,8 @@ void RenderTarget::drawRect(int left, int top, int right, int bottom, const Brus
   p.restore();
 }
 
-void RenderTarget::drawPixelLine(int x0, int y0, int x1, int y1, const Brush& brush, int strokeWidth, Qt::PenStyle style)
+void RenderTarget::drawPixelLine(int x0, int y0, int x1, int y1, const Brush& brush, int strokeWidth,
+                                 Qt::PenStyle style)
 {
   QPainter& p = painter();
   p.save();

@@ -27,7 +27,8 @@ std::uint32_t makeTexture(const GlFormat& f, std::uint32_t width, std::uint32_t 
   return t;
 }
 
-void uploadPixels(std::uint32_t texture, const GlFormat& f, std::uint32_t width, std::uint32_t height, const void* pixels, std::uint32_t pitch)
+void uploadPixels(std::uint32_t texture, const GlFormat& f, std::uint32_t width, std::uint32_t height,
+                  const void* pixels, std::uint32_t pitch)
 {
   if (f.id == FORMAT_A8_UNORM) {
     // One byte of alpha per pixel becomes (0, 0, 0, A) in the RGBA storage.
@@ -134,10 +135,7 @@ void ResourceBuffer::release()
   fence_.reset();
 }
 
-void ResourceBuffer::handOver()
-{
-  fence_ = std::make_shared<GpuFence>();
-}
+void ResourceBuffer::handOver() { fence_ = std::make_shared<GpuFence>(); }
 
 void ResourceBuffer::waitHandOver()
 {
@@ -178,11 +176,13 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::clone()
   auto b = create(width_, height_, Direct3D.pixelFormat);
   waitHandOver();
   if (texture_ && b->texture_)
-    glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, 0, 0, 0, b->texture_, GL_TEXTURE_2D, 0, 0, 0, 0, GLsizei(width_), GLsizei(height_), 1);
+    glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, 0, 0, 0, b->texture_, GL_TEXTURE_2D, 0, 0, 0, 0, GLsizei(width_),
+                       GLsizei(height_), 1);
   return b;
 }
 
-void ResourceBuffer::copyRegion(ResourceBuffer& source, std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height)
+void ResourceBuffer::copyRegion(ResourceBuffer& source, std::int32_t x, std::int32_t y, std::uint32_t width,
+                                std::uint32_t height)
 {
   // The box [x, x + width) x [y, y + height) of the source goes to this buffer's origin. A box
   // smaller than this buffer copies what it holds and leaves the rest; parts of the box outside the
@@ -193,11 +193,12 @@ void ResourceBuffer::copyRegion(ResourceBuffer& source, std::int32_t x, std::int
   const std::int64_t y1 = std::min({std::int64_t(y) + height, std::int64_t(source.height_), std::int64_t(y) + height_});
   if (x1 <= x0 || y1 <= y0 || !texture_ || !source.texture_)
     return;
-  glCopyImageSubData(source.texture_, GL_TEXTURE_2D, 0, GLint(x0), GLint(y0), 0, texture_, GL_TEXTURE_2D, 0, GLint(x0 - x),
-                     GLint(y0 - y), 0, GLsizei(x1 - x0), GLsizei(y1 - y0), 1);
+  glCopyImageSubData(source.texture_, GL_TEXTURE_2D, 0, GLint(x0), GLint(y0), 0, texture_, GL_TEXTURE_2D, 0,
+                     GLint(x0 - x), GLint(y0 - y), 0, GLsizei(x1 - x0), GLsizei(y1 - y0), 1);
 }
 
-std::unique_ptr<ResourceBuffer> ResourceBuffer::createCropped(std::uint32_t width, std::uint32_t height, std::int32_t x, std::int32_t y)
+std::unique_ptr<ResourceBuffer> ResourceBuffer::createCropped(std::uint32_t width, std::uint32_t height, std::int32_t x,
+                                                              std::int32_t y)
 {
   auto b = create(width, height, Direct3D.pixelFormat);
   const float transparent[4] = {0, 0, 0, 0};
@@ -209,8 +210,8 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::createCropped(std::uint32_t widt
   const std::int64_t sx1 = std::min<std::int64_t>(width_, std::int64_t(b->width_) - x);
   const std::int64_t sy1 = std::min<std::int64_t>(height_, std::int64_t(b->height_) - y);
   if (sx1 > sx0 && sy1 > sy0 && texture_ && b->texture_ && format_ == b->format_)
-    glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, GLint(sx0), GLint(sy0), 0, b->texture_, GL_TEXTURE_2D, 0, GLint(sx0 + x),
-                       GLint(sy0 + y), 0, GLsizei(sx1 - sx0), GLsizei(sy1 - sy0), 1);
+    glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, GLint(sx0), GLint(sy0), 0, b->texture_, GL_TEXTURE_2D, 0,
+                       GLint(sx0 + x), GLint(sy0 + y), 0, GLsizei(sx1 - sx0), GLsizei(sy1 - sy0), 1);
   return b;
 }
 

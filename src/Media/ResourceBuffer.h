@@ -40,7 +40,8 @@ public:
   void clear(const float rgba[4]);
   std::unique_ptr<ResourceBuffer> clone();
   void copyRegion(ResourceBuffer& source, std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height);
-  std::unique_ptr<ResourceBuffer> createCropped(std::uint32_t width, std::uint32_t height, std::int32_t x, std::int32_t y);
+  std::unique_ptr<ResourceBuffer> createCropped(std::uint32_t width, std::uint32_t height, std::int32_t x,
+                                                std::int32_t y);
 
   // Hand-over to another thread: the producer fences, the consumer's context waits on first use.
   void handOver();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <epoxy/gl.h>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +11,6 @@
 #include <shaderc/shaderc.h>
 #include <spirv_cross/spirv_cross_c.h>
 #include <sstream>
-#include <cstring>
 
 #include "Media/GpuContext.h"
 #include "Media/GpuError.h"
@@ -50,10 +50,7 @@ shaderc_include_result* resolveInclude(void*, const char* requested, int, const 
   return &r->result;
 }
 
-void releaseInclude(void*, shaderc_include_result* result)
-{
-  delete static_cast<IncludeResult*>(result->user_data);
-}
+void releaseInclude(void*, shaderc_include_result* result) { delete static_cast<IncludeResult*>(result->user_data); }
 
 // "TEXCOORD12" -> ("TEXCOORD", 12)
 void splitSemantic(const std::string& full, std::string& name, std::uint32_t& index)
@@ -71,16 +68,19 @@ std::string sourceSpelling(const std::string& semantic, const std::string* sourc
   if (!source)
     return semantic;
   std::string lowerSource = *source;
-  std::transform(lowerSource.begin(), lowerSource.end(), lowerSource.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(lowerSource.begin(), lowerSource.end(), lowerSource.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   std::string lowerSemantic = semantic;
-  std::transform(lowerSemantic.begin(), lowerSemantic.end(), lowerSemantic.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(lowerSemantic.begin(), lowerSemantic.end(), lowerSemantic.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   std::size_t pos = 0;
   while ((pos = lowerSource.find(lowerSemantic, pos)) != std::string::npos) {
     std::size_t before = pos;
     while (before > 0 && std::isspace(static_cast<unsigned char>(lowerSource[before - 1])))
       --before;
     const std::size_t after = pos + lowerSemantic.size();
-    const bool wordEnd = after >= lowerSource.size() || !(std::isalnum(static_cast<unsigned char>(lowerSource[after])) || lowerSource[after] == '_');
+    const bool wordEnd = after >= lowerSource.size() ||
+                         !(std::isalnum(static_cast<unsigned char>(lowerSource[after])) || lowerSource[after] == '_');
     if (before > 0 && lowerSource[before - 1] == ':' && wordEnd)
       return source->substr(pos, semantic.size());
     pos = after;
@@ -91,10 +91,14 @@ std::string sourceSpelling(const std::string& semantic, const std::string* sourc
 ShaderReflection::BaseType baseTypeOf(spvc_basetype t)
 {
   switch (t) {
-  case SPVC_BASETYPE_UINT32: return ShaderReflection::BaseType::Uint;
-  case SPVC_BASETYPE_INT32: return ShaderReflection::BaseType::Int;
-  case SPVC_BASETYPE_FP32: return ShaderReflection::BaseType::Float;
-  default: return ShaderReflection::BaseType::Other;
+  case SPVC_BASETYPE_UINT32:
+    return ShaderReflection::BaseType::Uint;
+  case SPVC_BASETYPE_INT32:
+    return ShaderReflection::BaseType::Int;
+  case SPVC_BASETYPE_FP32:
+    return ShaderReflection::BaseType::Float;
+  default:
+    return ShaderReflection::BaseType::Other;
   }
 }
 
@@ -112,7 +116,8 @@ void translate(const std::uint32_t* words, std::size_t count, const std::string*
   spvc_parsed_ir ir = nullptr;
   spvc_compiler comp = nullptr;
   if (spvc_context_parse_spirv(c.ctx, words, count, &ir) != SPVC_SUCCESS ||
-      spvc_context_create_compiler(c.ctx, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &comp) != SPVC_SUCCESS)
+      spvc_context_create_compiler(c.ctx, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &comp) !=
+          SPVC_SUCCESS)
     throwGpuMessage(reflectPlace, "invalid shader bytecode.", spvc_context_get_last_error_string(c.ctx));
   spvc_variable_id dummy = 0;
   spvc_compiler_build_dummy_sampler_for_combined_images(comp, &dummy);
@@ -123,10 +128,17 @@ void translate(const std::uint32_t* words, std::size_t count, const std::string*
 
   ShaderReflection r;
   switch (spvc_compiler_get_execution_model(comp)) {
-  case SpvExecutionModelVertex: r.stage = ShaderReflection::Stage::Vertex; break;
-  case SpvExecutionModelFragment: r.stage = ShaderReflection::Stage::Pixel; break;
-  case SpvExecutionModelGLCompute: r.stage = ShaderReflection::Stage::Compute; break;
-  default: break;
+  case SpvExecutionModelVertex:
+    r.stage = ShaderReflection::Stage::Vertex;
+    break;
+  case SpvExecutionModelFragment:
+    r.stage = ShaderReflection::Stage::Pixel;
+    break;
+  case SpvExecutionModelGLCompute:
+    r.stage = ShaderReflection::Stage::Compute;
+    break;
+  default:
+    break;
   }
   for (size_t i = 0; i < combinedCount; ++i) {
     const spvc_combined_image_sampler& s = combined[i];
@@ -134,7 +146,9 @@ void translate(const std::uint32_t* words, std::size_t count, const std::string*
     spvc_compiler_set_decoration(comp, s.combined_id, SpvDecorationBinding, unit);
     ShaderReflection::Texture t;
     t.unit = unit;
-    t.samplerRegister = s.sampler_id == dummy ? -1 : std::int32_t(spvc_compiler_get_decoration(comp, s.sampler_id, SpvDecorationBinding));
+    t.samplerRegister = s.sampler_id == dummy
+                            ? -1
+                            : std::int32_t(spvc_compiler_get_decoration(comp, s.sampler_id, SpvDecorationBinding));
     t.name = spvc_compiler_get_name(comp, s.image_id);
     r.textures.push_back(t);
   }
@@ -143,12 +157,14 @@ void translate(const std::uint32_t* words, std::size_t count, const std::string*
   spvc_compiler_create_shader_resources(comp, &res);
   const spvc_reflected_builtin_resource* builtins = nullptr;
   size_t builtinCount = 0;
-  spvc_resources_get_builtin_resource_list_for_type(res, SPVC_BUILTIN_RESOURCE_TYPE_STAGE_INPUT, &builtins, &builtinCount);
+  spvc_resources_get_builtin_resource_list_for_type(res, SPVC_BUILTIN_RESOURCE_TYPE_STAGE_INPUT, &builtins,
+                                                    &builtinCount);
   for (size_t i = 0; i < builtinCount; ++i) {
     if (builtins[i].builtin != SpvBuiltInFragCoord && builtins[i].builtin != SpvBuiltInPosition)
       continue;
     ShaderReflection::Input in;
-    const char* userSemantic = spvc_compiler_get_decoration_string(comp, builtins[i].resource.id, SpvDecorationUserSemantic);
+    const char* userSemantic =
+        spvc_compiler_get_decoration_string(comp, builtins[i].resource.id, SpvDecorationUserSemantic);
     std::string full = userSemantic && *userSemantic ? userSemantic : "SV_POSITION";
     full = source ? sourceSpelling(full, source) : (full == "SV_POSITION" ? std::string("SV_Position") : full);
     splitSemantic(full, in.semantic, in.semanticIndex);
@@ -241,8 +257,10 @@ CompiledShader ShaderCompile::compileFromMemory(const std::string& sourceName, c
     kind = shaderc_vertex_shader;
   else if (target.rfind("cs_", 0) == 0)
     kind = shaderc_compute_shader;
-  std::unique_ptr<std::remove_pointer_t<shaderc_compiler_t>, void (*)(shaderc_compiler_t)> compiler(shaderc_compiler_initialize(), shaderc_compiler_release);
-  std::unique_ptr<std::remove_pointer_t<shaderc_compile_options_t>, void (*)(shaderc_compile_options_t)> options(shaderc_compile_options_initialize(), shaderc_compile_options_release);
+  std::unique_ptr<std::remove_pointer_t<shaderc_compiler_t>, void (*)(shaderc_compiler_t)> compiler(
+      shaderc_compiler_initialize(), shaderc_compiler_release);
+  std::unique_ptr<std::remove_pointer_t<shaderc_compile_options_t>, void (*)(shaderc_compile_options_t)> options(
+      shaderc_compile_options_initialize(), shaderc_compile_options_release);
   if (!compiler || !options)
     throwGpuError("D3DCompile", compilePlace, 0x8007000Eu);
   shaderc_compile_options_set_source_language(options.get(), shaderc_source_language_hlsl);
@@ -254,8 +272,9 @@ CompiledShader ShaderCompile::compileFromMemory(const std::string& sourceName, c
   shaderc_compile_options_set_target_env(options.get(), shaderc_target_env_opengl, shaderc_env_version_opengl_4_5);
   shaderc_compile_options_set_include_callbacks(options.get(), resolveInclude, releaseInclude, nullptr);
   shaderc_compilation_result_t result = shaderc_compile_into_spv(compiler.get(), source.c_str(), source.size(), kind,
-                                                                sourceName.c_str(), entryPoint.c_str(), options.get());
-  std::unique_ptr<std::remove_pointer_t<shaderc_compilation_result_t>, void (*)(shaderc_compilation_result_t)> owner(result, shaderc_result_release);
+                                                                 sourceName.c_str(), entryPoint.c_str(), options.get());
+  std::unique_ptr<std::remove_pointer_t<shaderc_compilation_result_t>, void (*)(shaderc_compilation_result_t)> owner(
+      result, shaderc_result_release);
   if (!result)
     throwGpuError("D3DCompile", compilePlace, 0x8007000Eu);
   if (shaderc_result_get_compilation_status(result) != shaderc_compilation_status_success) {
@@ -271,7 +290,8 @@ CompiledShader ShaderCompile::compileFromMemory(const std::string& sourceName, c
   return out;
 }
 
-ShaderReflection ShaderCompile::getShaderReflection(const std::uint32_t* words, std::size_t count, const std::string* source)
+ShaderReflection ShaderCompile::getShaderReflection(const std::uint32_t* words, std::size_t count,
+                                                    const std::string* source)
 {
   ShaderReflection r;
   translate(words, count, source, &r, nullptr);

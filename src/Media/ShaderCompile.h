@@ -12,7 +12,7 @@ struct ShaderReflection {
   enum class Stage { Vertex, Pixel, Compute, Other };
   enum class BaseType { Uint, Int, Float, Other };
   struct Input {
-    std::string semantic;       // as the source writes it when known (upper case otherwise)
+    std::string semantic; // as the source writes it when known (upper case otherwise)
     std::uint32_t semanticIndex = 0;
     std::uint32_t location = 0;
     std::uint32_t components = 0;
@@ -20,18 +20,18 @@ struct ShaderReflection {
     bool systemValue = false;
   };
   struct Texture {
-    std::uint32_t unit = 0;      // t# register = texture unit
+    std::uint32_t unit = 0;            // t# register = texture unit
     std::int32_t samplerRegister = -1; // s# it is sampled with, -1 for loads only
     std::string name;
   };
   struct ConstantBuffer {
     std::string name;
-    std::uint32_t binding = 0;   // b# register = uniform buffer binding
+    std::uint32_t binding = 0; // b# register = uniform buffer binding
     std::uint32_t size = 0;
     std::vector<std::pair<std::string, std::uint32_t>> members; // name, offset
   };
   Stage stage = Stage::Other;
-  std::vector<Input> inputs;     // signature order
+  std::vector<Input> inputs; // signature order
   std::vector<Texture> textures;
   std::vector<ConstantBuffer> constantBuffers;
   std::vector<std::uint32_t> imageUnits; // u# registers

@@ -6,10 +6,18 @@
 
 namespace Media {
 
-struct XYZ_UV { float x, y, z, u, v, alpha, reserved; };
-struct XYZ_COL { float x, y, z, r, g, b, a; };
-struct XYZ_UV_NORM { float x, y, z, nx, ny, nz, u, v, alpha, reserved; };
-struct XYZ_COL_NORM { float x, y, z, nx, ny, nz, r, g, b, a; };
+struct XYZ_UV {
+  float x, y, z, u, v, alpha, reserved;
+};
+struct XYZ_COL {
+  float x, y, z, r, g, b, a;
+};
+struct XYZ_UV_NORM {
+  float x, y, z, nx, ny, nz, u, v, alpha, reserved;
+};
+struct XYZ_COL_NORM {
+  float x, y, z, nx, ny, nz, r, g, b, a;
+};
 static_assert(sizeof(XYZ_UV) == 28 && sizeof(XYZ_COL) == 28);
 static_assert(sizeof(XYZ_UV_NORM) == 40 && sizeof(XYZ_COL_NORM) == 40);
 

@@ -10,17 +10,36 @@
 namespace Media {
 
 namespace {
-template <class V> constexpr bool hasNormals = std::is_same_v<V, XYZ_UV_NORM> || std::is_same_v<V, XYZ_COL_NORM>;
-template <class V> constexpr bool isUv = std::is_same_v<V, XYZ_UV> || std::is_same_v<V, XYZ_UV_NORM>;
+template <class V>
+constexpr bool hasNormals = std::is_same_v<V, XYZ_UV_NORM> || std::is_same_v<V, XYZ_COL_NORM>;
+template <class V>
+constexpr bool isUv = std::is_same_v<V, XYZ_UV> || std::is_same_v<V, XYZ_UV_NORM>;
 
 // 28-byte vertex of any format (normals dropped).
-XYZ_COL base28(const XYZ_UV& v) { XYZ_COL o; std::memcpy(&o, &v, 28); return o; }
+XYZ_COL base28(const XYZ_UV& v)
+{
+  XYZ_COL o;
+  std::memcpy(&o, &v, 28);
+  return o;
+}
 XYZ_COL base28(const XYZ_COL& v) { return v; }
-XYZ_COL base28(const XYZ_UV_NORM& v) { XYZ_COL o{v.x, v.y, v.z, v.u, v.v, v.alpha, v.reserved}; return o; }
-XYZ_COL base28(const XYZ_COL_NORM& v) { XYZ_COL o{v.x, v.y, v.z, v.r, v.g, v.b, v.a}; return o; }
+XYZ_COL base28(const XYZ_UV_NORM& v)
+{
+  XYZ_COL o{v.x, v.y, v.z, v.u, v.v, v.alpha, v.reserved};
+  return o;
+}
+XYZ_COL base28(const XYZ_COL_NORM& v)
+{
+  XYZ_COL o{v.x, v.y, v.z, v.r, v.g, v.b, v.a};
+  return o;
+}
 
-XYZ_COL_NORM with40(const XYZ_COL& b, const float n[3]) { return XYZ_COL_NORM{b.x, b.y, b.z, n[0], n[1], n[2], b.r, b.g, b.b, b.a}; }
-template <class V> XYZ_COL_NORM own40(const V& v)
+XYZ_COL_NORM with40(const XYZ_COL& b, const float n[3])
+{
+  return XYZ_COL_NORM{b.x, b.y, b.z, n[0], n[1], n[2], b.r, b.g, b.b, b.a};
+}
+template <class V>
+XYZ_COL_NORM own40(const V& v)
 {
   if constexpr (hasNormals<V>) {
     XYZ_COL_NORM o;
@@ -32,7 +51,12 @@ template <class V> XYZ_COL_NORM own40(const V& v)
   }
 }
 
-void pos(const XYZ_COL& v, float p[3]) { p[0] = v.x; p[1] = v.y; p[2] = v.z; }
+void pos(const XYZ_COL& v, float p[3])
+{
+  p[0] = v.x;
+  p[1] = v.y;
+  p[2] = v.z;
+}
 
 void normalise(float n[3])
 {
@@ -40,7 +64,9 @@ void normalise(float n[3])
   if (len == 0.0f) {
     n[0] = n[1] = n[2] = 0.0f;
   } else {
-    n[0] /= len; n[1] /= len; n[2] /= len;
+    n[0] /= len;
+    n[1] /= len;
+    n[2] /= len;
   }
 }
 
@@ -116,10 +142,26 @@ void VertexListTemplate<V>::appendTransformed(const VertexList& source, const Fl
   }
 }
 
-template <class V> void VertexListTemplate<V>::bindShader() { isUv<V> ? bindTexturedShader() : bindColoredShader(); }
-template <class V> void VertexListTemplate<V>::bindDepthShader() { isUv<V> ? bindTexturedDepthShader() : bindColoredDepthShader(); }
-template <class V> void VertexListTemplate<V>::bindNormalShader() { isUv<V> ? bindTexturedNormalShader() : bindColoredNormalShader(); }
-template <class V> void VertexListTemplate<V>::bindShadowShader() { isUv<V> ? bindTexturedShadowShader() : bindColoredShadowShader(); }
+template <class V>
+void VertexListTemplate<V>::bindShader()
+{
+  isUv<V> ? bindTexturedShader() : bindColoredShader();
+}
+template <class V>
+void VertexListTemplate<V>::bindDepthShader()
+{
+  isUv<V> ? bindTexturedDepthShader() : bindColoredDepthShader();
+}
+template <class V>
+void VertexListTemplate<V>::bindNormalShader()
+{
+  isUv<V> ? bindTexturedNormalShader() : bindColoredNormalShader();
+}
+template <class V>
+void VertexListTemplate<V>::bindShadowShader()
+{
+  isUv<V> ? bindTexturedShadowShader() : bindColoredShadowShader();
+}
 
 template <class V>
 bool VertexListQuadTemplate<V>::draw()

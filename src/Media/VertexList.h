@@ -66,10 +66,10 @@ public:
   bool drawWithNormals() override;
 };
 
-#define TAVRIN2_VERTEX_LIST(Name, Base, V)                                                                  \
-  class Name : public Base<V> {                                                                            \
-  public:                                                                                                  \
-    std::shared_ptr<VertexList> createEmpty() const override { return std::make_shared<Name>(); }          \
+#define TAVRIN2_VERTEX_LIST(Name, Base, V)                                                                             \
+  class Name : public Base<V> {                                                                                        \
+  public:                                                                                                              \
+    std::shared_ptr<VertexList> createEmpty() const override { return std::make_shared<Name>(); }                      \
   };
 
 TAVRIN2_VERTEX_LIST(VertexListQuadPosUv, VertexListQuadTemplate, XYZ_UV)

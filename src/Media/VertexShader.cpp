@@ -11,11 +11,15 @@ void VertexShader::loadFromMemory(const std::uint32_t* spirv, std::size_t words,
 {
   GpuContext::current(); // without a context the shader is left as it was
   layout_.clear();
-  createFrom(GL_VERTEX_SHADER, spirv, words, glsl, source_, "Direct3D.device->CreateVertexShader", "Media::VertexShader::loadFromMemory");
+  createFrom(GL_VERTEX_SHADER, spirv, words, glsl, source_, "Direct3D.device->CreateVertexShader",
+             "Media::VertexShader::loadFromMemory");
   createInputLayout();
 }
 
-void VertexShader::loadBuiltin(const Shader::BuiltinShader& shader) { loadFromMemory(shader.spirv, shader.spirvWords, shader.glsl); }
+void VertexShader::loadBuiltin(const Shader::BuiltinShader& shader)
+{
+  loadFromMemory(shader.spirv, shader.spirvWords, shader.glsl);
+}
 
 void VertexShader::loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint)
 {
@@ -44,7 +48,9 @@ void VertexShader::createInputLayout()
       throwGpuError("Direct3D.device->CreateInputLayout", "Media::VertexShader::createInputLayout", 0x80070057u);
     }
     e.components = comps;
-    e.glType = in.type == ShaderReflection::BaseType::Float ? GL_FLOAT : in.type == ShaderReflection::BaseType::Int ? GL_INT : GL_UNSIGNED_INT;
+    e.glType = in.type == ShaderReflection::BaseType::Float ? GL_FLOAT
+               : in.type == ShaderReflection::BaseType::Int ? GL_INT
+                                                            : GL_UNSIGNED_INT;
     e.offset = offset;
     offset += 4 * comps;
     layout.push_back(e);

@@ -21,7 +21,8 @@ Tables& tables()
 
 std::string narrow(const std::wstring& w) { return QString::fromStdWString(w).toStdString(); }
 
-YUVformat::Block block(const double rows[3][3], double scale0, double scale1, double scale2, std::array<float, 4> offset)
+YUVformat::Block block(const double rows[3][3], double scale0, double scale1, double scale2,
+                       std::array<float, 4> offset)
 {
   YUVformat::Block b{};
   const double scales[3] = {scale0, scale1, scale2};
@@ -58,7 +59,7 @@ void YUVformat::InitializeColorTable(const std::vector<Setting>& yuv2rgb, const 
     if (index >= 100)
       break;
     const ColorValues v(s);
-    const double (&k)[9] = v.k;
+    const double(&k)[9] = v.k;
     // Shader input for YUY2 is (Cb, Y, Cr); for 16-bit images (Y, Cb, Cr).
     const double yuy2Rows[3][3] = {{k[1], k[0], k[2]}, {k[4], k[3], k[5]}, {k[7], k[6], k[8]}};
     const double wideRows[3][3] = {{k[0], k[1], k[2]}, {k[3], k[4], k[5]}, {k[6], k[7], k[8]}};
@@ -89,7 +90,8 @@ void YUVformat::InitializeColorTable(const std::vector<Setting>& yuv2rgb, const 
     Entry e;
     e.name = v.name;
     e.threshold = v.threshold;
-    e.limited = block(rows, 219.0 / 255.0, 224.0 / 255.0, 224.0 / 255.0, {float(16.0 / 255.0), float(128.0 / 255.0), float(128.0 / 255.0), 0.0f});
+    e.limited = block(rows, 219.0 / 255.0, 224.0 / 255.0, 224.0 / 255.0,
+                      {float(16.0 / 255.0), float(128.0 / 255.0), float(128.0 / 255.0), 0.0f});
     e.full = block(rows, 1, 1, 1, {0.0f, float(128.0 / 255.0), float(128.0 / 255.0), 0.0f});
     const double s16 = 4096.0 / 32767.0;
     e.wide16 = block(rows, s16, s16, s16, {0, 0, 0, 0});

@@ -12,8 +12,7 @@ namespace Menu {
 
 class MenuDefineBase {
 public:
-  MenuDefineBase(const char* prefix, const std::wstring& name, int order, const std::wstring& label,
-                 bool shown);
+  MenuDefineBase(const char* prefix, const std::wstring& name, int order, const std::wstring& label, bool shown);
   virtual ~MenuDefineBase();
   MenuDefineBase(const MenuDefineBase&) = delete;
   MenuDefineBase& operator=(const MenuDefineBase&) = delete;

@@ -17,19 +17,32 @@ std::int32_t hresultFromCode(std::int32_t code)
 std::string windowsErrorText(std::uint32_t code)
 {
   switch (code) {
-  case 0: return "The operation completed successfully.";
-  case 2: return "The system cannot find the file specified.";
-  case 3: return "The system cannot find the path specified.";
-  case 5: return "Access is denied.";
-  case 8: return "Not enough memory resources are available to process this command.";
-  case 14: return "Not enough memory resources are available to complete this operation.";
-  case 29: return "The system cannot write to the specified device.";
-  case 30: return "The system cannot read from the specified device.";
-  case 32: return "The process cannot access the file because it is being used by another process.";
-  case 80: return "The file exists.";
-  case 112: return "There is not enough space on the disk.";
-  case 183: return "Cannot create a file when that file already exists.";
-  default: return "unknown error";
+  case 0:
+    return "The operation completed successfully.";
+  case 2:
+    return "The system cannot find the file specified.";
+  case 3:
+    return "The system cannot find the path specified.";
+  case 5:
+    return "Access is denied.";
+  case 8:
+    return "Not enough memory resources are available to process this command.";
+  case 14:
+    return "Not enough memory resources are available to complete this operation.";
+  case 29:
+    return "The system cannot write to the specified device.";
+  case 30:
+    return "The system cannot read from the specified device.";
+  case 32:
+    return "The process cannot access the file because it is being used by another process.";
+  case 80:
+    return "The file exists.";
+  case 112:
+    return "There is not enough space on the disk.";
+  case 183:
+    return "Cannot create a file when that file already exists.";
+  default:
+    return "unknown error";
   }
 }
 
@@ -58,12 +71,18 @@ std::string hresultText(std::int32_t hr)
   }
   if (facility == 0x8E100000u) {
     switch (low) {
-    case 0x0500: return "OpenGL: invalid enum";
-    case 0x0501: return "OpenGL: invalid value";
-    case 0x0502: return "OpenGL: invalid operation";
-    case 0x0505: return "OpenGL: out of memory";
-    case 0x0506: return "OpenGL: invalid framebuffer operation";
-    default: return "OpenGL error";
+    case 0x0500:
+      return "OpenGL: invalid enum";
+    case 0x0501:
+      return "OpenGL: invalid value";
+    case 0x0502:
+      return "OpenGL: invalid operation";
+    case 0x0505:
+      return "OpenGL: out of memory";
+    case 0x0506:
+      return "OpenGL: invalid framebuffer operation";
+    default:
+      return "OpenGL error";
     }
   }
   if (facility == 0x8FF00000u) {
@@ -75,18 +94,27 @@ std::string hresultText(std::int32_t hr)
 std::uint32_t windowsErrorFromErrno(int e)
 {
   switch (e) {
-  case 0: return 0;
-  case ENOENT: return 2;
-  case ENOTDIR: return 3;
+  case 0:
+    return 0;
+  case ENOENT:
+    return 2;
+  case ENOTDIR:
+    return 3;
   case EACCES:
   case EPERM:
-  case EROFS: return 5;
-  case ENOMEM: return 14;
+  case EROFS:
+    return 5;
+  case ENOMEM:
+    return 14;
   case EBUSY:
-  case ETXTBSY: return 32;
-  case EEXIST: return 183;
-  case ENOSPC: return 112;
-  default: return static_cast<std::uint32_t>(e);
+  case ETXTBSY:
+    return 32;
+  case EEXIST:
+    return 183;
+  case ENOSPC:
+    return 112;
+  default:
+    return static_cast<std::uint32_t>(e);
   }
 }
 

@@ -24,20 +24,31 @@ struct sigaction g_previous[4];
 std::uint32_t codeOf(int sig, int siCode)
 {
   switch (sig) {
-  case SIGSEGV: return 0xC0000005u; // access violation
-  case SIGBUS: return 0xC0000006u;  // in-page error
-  case SIGILL: return 0xC000001Du;  // illegal instruction
+  case SIGSEGV:
+    return 0xC0000005u; // access violation
+  case SIGBUS:
+    return 0xC0000006u; // in-page error
+  case SIGILL:
+    return 0xC000001Du; // illegal instruction
   case SIGFPE:
     switch (siCode) {
-    case FPE_INTDIV: return 0xC0000094u;
-    case FPE_INTOVF: return 0xC0000095u;
-    case FPE_FLTDIV: return 0xC000008Eu;
-    case FPE_FLTOVF: return 0xC0000091u;
-    case FPE_FLTUND: return 0xC0000093u;
-    case FPE_FLTINV: return 0xC0000090u;
-    default: return 0xC0000090u;
+    case FPE_INTDIV:
+      return 0xC0000094u;
+    case FPE_INTOVF:
+      return 0xC0000095u;
+    case FPE_FLTDIV:
+      return 0xC000008Eu;
+    case FPE_FLTOVF:
+      return 0xC0000091u;
+    case FPE_FLTUND:
+      return 0xC0000093u;
+    case FPE_FLTINV:
+      return 0xC0000090u;
+    default:
+      return 0xC0000090u;
     }
-  default: return 0xC0000005u;
+  default:
+    return 0xC0000005u;
   }
 }
 

@@ -4,13 +4,11 @@
 
 namespace Render {
 
-void calcSectionInfo(SectionInfo& out, int start, int end, const std::vector<int>& boundaries,
-                     int frame, double time)
+void calcSectionInfo(SectionInfo& out, int start, int end, const std::vector<int>& boundaries, int frame, double time)
 {
   const int n = static_cast<int>(boundaries.size());
   const int index =
-      static_cast<int>(std::upper_bound(boundaries.begin(), boundaries.end(), frame - start) -
-                       boundaries.begin());
+      static_cast<int>(std::upper_bound(boundaries.begin(), boundaries.end(), frame - start) - boundaries.begin());
   int first;
   if (index == 0)
     first = start;

@@ -11,8 +11,7 @@ struct Lists {
   Effect::EffectItemSelect::SharedList options;
   Lists()
   {
-    for (const wchar_t* name : {L"背景", L"円", L"四角形", L"三角形", L"五角形", L"六角形",
-                                L"星型", L"ハート"})
+    for (const wchar_t* name : {L"背景", L"円", L"四角形", L"三角形", L"五角形", L"六角形", L"星型", L"ハート"})
       figures.push_back({name, {}});
     for (const auto& entry : System::FileName::listFiles(L"%Figure%/*.svg"))
       figures.push_back({System::FileName::getBaseName(entry.path), entry.path});
@@ -29,14 +28,8 @@ const Lists& lists()
 
 } // namespace
 
-const std::vector<FigureResource::Figure>& FigureResource::getFigures()
-{
-  return lists().figures;
-}
+const std::vector<FigureResource::Figure>& FigureResource::getFigures() { return lists().figures; }
 
-const Effect::EffectItemSelect::SharedList& FigureResource::getFigureList()
-{
-  return lists().options;
-}
+const Effect::EffectItemSelect::SharedList& FigureResource::getFigureList() { return lists().options; }
 
 } // namespace Resource

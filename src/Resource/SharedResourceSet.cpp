@@ -38,15 +38,16 @@ SharedResourceSet& SharedResourceSet::require()
 
 Media::ResourceBuffer& SharedResourceSet::permutationTexture()
 {
-  std::call_once(permutationOnce_, [this] { permutation_ = Media::NoiseTexture::upload(Media::NoiseTexture::permutationValues()); });
+  std::call_once(permutationOnce_,
+                 [this] { permutation_ = Media::NoiseTexture::upload(Media::NoiseTexture::permutationValues()); });
   return *permutation_;
 }
 
 Media::ResourceBuffer& SharedResourceSet::smoothNoiseTexture()
 {
-  std::call_once(smoothOnce_, [this] { smooth_ = Media::NoiseTexture::upload(Media::NoiseTexture::smoothNoiseValues()); });
+  std::call_once(smoothOnce_,
+                 [this] { smooth_ = Media::NoiseTexture::upload(Media::NoiseTexture::smoothNoiseValues()); });
   return *smooth_;
 }
-
 
 } // namespace Resource

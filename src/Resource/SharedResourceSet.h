@@ -53,8 +53,7 @@ public:
   ShaderStateResource()
       : samplerList(&SharedResourceSet::require().samplers()), blendList(&SharedResourceSet::require().blends()),
         rasterizerList(&SharedResourceSet::require().rasterizers())
-  {
-  }
+  {}
   Shader::SamplerStateList* samplerList;
   Shader::BlendStateList* blendList;
   Shader::RasterizerStateList* rasterizerList;

@@ -149,7 +149,6 @@ void SettingService::System::setMeasuredMetrics(int repeatInterval, int caretBli
 
 // ---- the service ----
 
-
 SettingService::SettingService()
 {
   loadConf(styleConf, L"style.conf");

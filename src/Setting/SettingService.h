@@ -60,7 +60,7 @@ public:
     std::int32_t doubleClickTime = 500;
     std::int32_t screenWidth = 1920;
     std::int32_t screenHeight = 1080;
-    std::int32_t memorySize = 0;          // MB
+    std::int32_t memorySize = 0;           // MB
     std::int32_t videoMemoryLimit = 65536; // MB
     float uiScale = 1.0f;
 

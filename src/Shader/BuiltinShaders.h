@@ -7,9 +7,9 @@
 namespace Shader {
 
 struct BuiltinShader {
-  const char* name;          // the role name, as the file name without its suffixes
-  const char* kind;          // "ps", "vs" or "cs"
-  const char* glsl;          // GLSL 4.50 for separable programs
+  const char* name;           // the role name, as the file name without its suffixes
+  const char* kind;           // "ps", "vs" or "cs"
+  const char* glsl;           // GLSL 4.50 for separable programs
   const std::uint32_t* spirv; // for reflection
   std::size_t spirvWords;
 };

@@ -22,34 +22,68 @@ const BuiltinShader& findBuiltinShader(std::string_view name)
 
 PixelShaderList::PixelShaderList()
 {
-  struct P { Media::PixelShader* s; const char* n; };
+  struct P {
+    Media::PixelShader* s;
+    const char* n;
+  };
   const P pixel[] = {
-    {&yuvToRgb, "yuvToRgb"}, {&rgbToYuv, "rgbToYuv"}, {&copy, "copy"}, {&fillColor, "fillColor"}, {&white, "white"},
-    {&copyOffset, "copyOffset"}, {&copyOffsetClamped, "copyOffsetClamped"}, {&copyTwo, "copyTwo"},
-    {&alphaColor, "alphaColor"}, {&multiplyAlpha, "multiplyAlpha"}, {&offsetMultiplyAlpha, "offsetMultiplyAlpha"},
-    {&sampleCopy, "sampleCopy"}, {&premultiply, "premultiply"}, {&unpremultiply, "unpremultiply"},
-    {&opaqueCopy, "opaqueCopy"}, {&clampPremultiplied, "clampPremultiplied"}, {&saturateCopy, "saturateCopy"},
-    {&boxAverageX, "boxAverageX"}, {&boxAverageY, "boxAverageY"}, {&resample, "resample"},
-    {&brightExtract, "brightExtract"}, {&expEncode, "expEncode"}, {&logDecode, "logDecode"},
-    {&luminanceMask, "luminanceMask"}, {&blendComposite, "blendComposite"}, {&blendCompositeOffset, "blendCompositeOffset"},
-    {&yuy2ToRgb, "yuy2ToRgb"},
-    {&objectTexturedPixel, "objectTexturedPixel"}, {&objectTexturedDepthPixel, "objectTexturedDepthPixel"},
-    {&objectTexturedNormalPixel, "objectTexturedNormalPixel"}, {&lightingPixel, "lightingPixel"},
-    {&transparentCompositePixel, "transparentCompositePixel"}, {&objectColoredPixel, "objectColoredPixel"},
-    {&objectColoredDepthPixel, "objectColoredDepthPixel"}, {&objectColoredNormalPixel, "objectColoredNormalPixel"},
-    {&shadowTexturedPixel, "shadowTexturedPixel"}, {&shadowColoredPixel, "shadowColoredPixel"},
+      {&yuvToRgb, "yuvToRgb"},
+      {&rgbToYuv, "rgbToYuv"},
+      {&copy, "copy"},
+      {&fillColor, "fillColor"},
+      {&white, "white"},
+      {&copyOffset, "copyOffset"},
+      {&copyOffsetClamped, "copyOffsetClamped"},
+      {&copyTwo, "copyTwo"},
+      {&alphaColor, "alphaColor"},
+      {&multiplyAlpha, "multiplyAlpha"},
+      {&offsetMultiplyAlpha, "offsetMultiplyAlpha"},
+      {&sampleCopy, "sampleCopy"},
+      {&premultiply, "premultiply"},
+      {&unpremultiply, "unpremultiply"},
+      {&opaqueCopy, "opaqueCopy"},
+      {&clampPremultiplied, "clampPremultiplied"},
+      {&saturateCopy, "saturateCopy"},
+      {&boxAverageX, "boxAverageX"},
+      {&boxAverageY, "boxAverageY"},
+      {&resample, "resample"},
+      {&brightExtract, "brightExtract"},
+      {&expEncode, "expEncode"},
+      {&logDecode, "logDecode"},
+      {&luminanceMask, "luminanceMask"},
+      {&blendComposite, "blendComposite"},
+      {&blendCompositeOffset, "blendCompositeOffset"},
+      {&yuy2ToRgb, "yuy2ToRgb"},
+      {&objectTexturedPixel, "objectTexturedPixel"},
+      {&objectTexturedDepthPixel, "objectTexturedDepthPixel"},
+      {&objectTexturedNormalPixel, "objectTexturedNormalPixel"},
+      {&lightingPixel, "lightingPixel"},
+      {&transparentCompositePixel, "transparentCompositePixel"},
+      {&objectColoredPixel, "objectColoredPixel"},
+      {&objectColoredDepthPixel, "objectColoredDepthPixel"},
+      {&objectColoredNormalPixel, "objectColoredNormalPixel"},
+      {&shadowTexturedPixel, "shadowTexturedPixel"},
+      {&shadowColoredPixel, "shadowColoredPixel"},
   };
   for (const P& p : pixel)
     p.s->loadBuiltin(findBuiltinShader(p.n));
 
-  struct V { Media::VertexShader* s; const char* n; };
+  struct V {
+    Media::VertexShader* s;
+    const char* n;
+  };
   const V vertex[] = {
-    {&fullScreenVertex, "fullScreenVertex"}, {&fullScreenTexturedVertex, "fullScreenTexturedVertex"},
-    {&objectTexturedVertex, "objectTexturedVertex"}, {&objectTexturedDepthVertex, "objectTexturedDepthVertex"},
-    {&objectTexturedNormalVertex, "objectTexturedNormalVertex"}, {&objectColoredVertex, "objectColoredVertex"},
-    {&objectColoredDepthVertex, "objectColoredDepthVertex"}, {&objectColoredNormalVertex, "objectColoredNormalVertex"},
-    {&passThroughNormalVertex, "passThroughNormalVertex"}, {&shadowTexturedVertex, "shadowTexturedVertex"},
-    {&shadowColoredVertex, "shadowColoredVertex"},
+      {&fullScreenVertex, "fullScreenVertex"},
+      {&fullScreenTexturedVertex, "fullScreenTexturedVertex"},
+      {&objectTexturedVertex, "objectTexturedVertex"},
+      {&objectTexturedDepthVertex, "objectTexturedDepthVertex"},
+      {&objectTexturedNormalVertex, "objectTexturedNormalVertex"},
+      {&objectColoredVertex, "objectColoredVertex"},
+      {&objectColoredDepthVertex, "objectColoredDepthVertex"},
+      {&objectColoredNormalVertex, "objectColoredNormalVertex"},
+      {&passThroughNormalVertex, "passThroughNormalVertex"},
+      {&shadowTexturedVertex, "shadowTexturedVertex"},
+      {&shadowColoredVertex, "shadowColoredVertex"},
   };
   for (const V& v : vertex)
     v.s->loadBuiltin(findBuiltinShader(v.n));
@@ -61,7 +95,8 @@ PixelShaderList::PixelShaderList()
   const float position[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
   Media::VertexBufferCommon::create(fullScreenQuad, position, 4, 12);
   fullScreenQuad.topology = Media::VertexBufferCommon::TriangleStrip;
-  const Media::XYZ_UV textured[4] = {{-1, -1, 0, 0, 1, 1, 0}, {1, -1, 0, 1, 1, 1, 0}, {-1, 1, 0, 0, 0, 1, 0}, {1, 1, 0, 1, 0, 1, 0}};
+  const Media::XYZ_UV textured[4] = {
+      {-1, -1, 0, 0, 1, 1, 0}, {1, -1, 0, 1, 1, 1, 0}, {-1, 1, 0, 0, 0, 1, 0}, {1, 1, 0, 1, 0, 1, 0}};
   Media::VertexBufferCommon::create(fullScreenTexturedQuad, textured, 4, sizeof(Media::XYZ_UV));
   fullScreenTexturedQuad.topology = Media::VertexBufferCommon::TriangleStrip;
   Media::ConstantBufferCommon::create(smallConstants, nullptr, 16);

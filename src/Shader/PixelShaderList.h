@@ -35,8 +35,8 @@ public:
       objectColoredDepthVertex, objectColoredNormalVertex, passThroughNormalVertex, shadowTexturedVertex,
       shadowColoredVertex;
   Media::VertexBufferCommon singleQuad28, singleQuad40;
-  Media::ConstantBufferCommon objectConstants;  // "Constant", 160 bytes
-  Media::ConstantBufferCommon lightProjection;  // 64 bytes
+  Media::ConstantBufferCommon objectConstants; // "Constant", 160 bytes
+  Media::ConstantBufferCommon lightProjection; // 64 bytes
 
   // Compute shaders.
   Media::ComputeShader putPixel, copyPixel, copyPixelBetween;

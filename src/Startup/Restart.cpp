@@ -29,7 +29,8 @@ bool restartProgram(const std::wstring& executable)
   qint64 pid = 0;
   if (!exe.empty() &&
       QProcess::startDetached(QString::fromStdWString(exe), QStringList{QStringLiteral("-restart")}, QString(), &pid)) {
-    System::Log::infoWide("Startup::restartProgram", L"restart : %ls (pid %lld)", exe.c_str(), static_cast<long long>(pid));
+    System::Log::infoWide("Startup::restartProgram", L"restart : %ls (pid %lld)", exe.c_str(),
+                          static_cast<long long>(pid));
     return true;
   }
   System::Log::errorWide("Startup::restartProgram", L"failed to restart : %ls", exe.c_str());

@@ -36,56 +36,59 @@ void recoverProject()
 }
 
 const std::vector<StartupStep> kStartupSteps = {
-  {"Setting::SettingService", [](const StartupContext&) { Setting::SettingService::acquire(); },
-   [] { Setting::SettingService::release(); }},
-  {"MainThreadPriority", [](const StartupContext&) { System::Process::SetThreadPriority("MainThreadPriority"); },
-   nullptr},
-  {"System::Logger", [](const StartupContext&) { System::Logger::acquire(); }, [] { System::Logger::release(); }},
-  {"Translate::TranslateService", [](const StartupContext&) { Translate::TranslateService::acquire().loadLanguage(); },
-   [] { Translate::TranslateService::release(); }},
-  {"Media::Direct3DService", [](const StartupContext&) { Media::Direct3DService::acquire(); },
-   [] { Media::Direct3DService::release(); }},
-  {"Resource::SharedResourceSet", [](const StartupContext&) { Resource::SharedResourceSet::acquire(); },
-   [] { Resource::SharedResourceSet::release(); }},
-  {"Event::EventService", [](const StartupContext&) { Event::EventService::acquire(); },
-   [] { Event::EventService::release(); }},
-  {"Window::Shortcut", [](const StartupContext&) { Window::Shortcut::acquire(); }, [] { Window::Shortcut::release(); }},
-  {"Window::WindowMouseService", [](const StartupContext&) { Window::WindowMouseService::acquire(); },
-   [] { Window::WindowMouseService::release(); }},
-  {"Window::WindowService",
-   [](const StartupContext&) {
-     Window::WindowService& window = Window::WindowService::acquire();
-     window.footer->setProgress(L"Initializing...", nullptr, 0.0f);
-   },
-   [] { Window::WindowService::release(); }},
-  {"Effect::EffectService", [](const StartupContext&) { Effect::EffectService::acquire(); },
-   [] { Effect::EffectService::release(); }},
-  {"Undo::UndoService", [](const StartupContext&) { Undo::UndoService::acquire(); },
-   [] { Undo::UndoService::release(); }},
-  {"Edit::EditService",
-   [](const StartupContext& context) {
-     Edit::EditService& edit = Edit::EditService::acquire();
-     edit.setCommandLine(context.arguments);
-     Platform::setRecoveryCallback(recoverProject);
-   },
-   [] {
-     Platform::setRecoveryCallback(nullptr);
-     Edit::EditService::release();
-   }},
-  {"Component::StatusComponent", [](const StartupContext&) { Component::StatusComponent::acquire(); },
-   [] { Component::StatusComponent::release(); }},
-  {"layout", [](const StartupContext&) { Window::WindowService::Get()->updateLayout(); }, nullptr},
-  {"footer cleared", [](const StartupContext&) { Window::WindowService::Get()->footer->setProgress(L"", nullptr, 0.0f); },
-   nullptr},
-  {"startup listeners", [](const StartupContext&) { Event::EventService::Get()->startup.call(); }, nullptr},
+    {"Setting::SettingService", [](const StartupContext&) { Setting::SettingService::acquire(); },
+     [] { Setting::SettingService::release(); }},
+    {"MainThreadPriority", [](const StartupContext&) { System::Process::SetThreadPriority("MainThreadPriority"); },
+     nullptr},
+    {"System::Logger", [](const StartupContext&) { System::Logger::acquire(); }, [] { System::Logger::release(); }},
+    {"Translate::TranslateService",
+     [](const StartupContext&) { Translate::TranslateService::acquire().loadLanguage(); },
+     [] { Translate::TranslateService::release(); }},
+    {"Media::Direct3DService", [](const StartupContext&) { Media::Direct3DService::acquire(); },
+     [] { Media::Direct3DService::release(); }},
+    {"Resource::SharedResourceSet", [](const StartupContext&) { Resource::SharedResourceSet::acquire(); },
+     [] { Resource::SharedResourceSet::release(); }},
+    {"Event::EventService", [](const StartupContext&) { Event::EventService::acquire(); },
+     [] { Event::EventService::release(); }},
+    {"Window::Shortcut", [](const StartupContext&) { Window::Shortcut::acquire(); },
+     [] { Window::Shortcut::release(); }},
+    {"Window::WindowMouseService", [](const StartupContext&) { Window::WindowMouseService::acquire(); },
+     [] { Window::WindowMouseService::release(); }},
+    {"Window::WindowService",
+     [](const StartupContext&) {
+       Window::WindowService& window = Window::WindowService::acquire();
+       window.footer->setProgress(L"Initializing...", nullptr, 0.0f);
+     },
+     [] { Window::WindowService::release(); }},
+    {"Effect::EffectService", [](const StartupContext&) { Effect::EffectService::acquire(); },
+     [] { Effect::EffectService::release(); }},
+    {"Undo::UndoService", [](const StartupContext&) { Undo::UndoService::acquire(); },
+     [] { Undo::UndoService::release(); }},
+    {"Edit::EditService",
+     [](const StartupContext& context) {
+       Edit::EditService& edit = Edit::EditService::acquire();
+       edit.setCommandLine(context.arguments);
+       Platform::setRecoveryCallback(recoverProject);
+     },
+     [] {
+       Platform::setRecoveryCallback(nullptr);
+       Edit::EditService::release();
+     }},
+    {"Component::StatusComponent", [](const StartupContext&) { Component::StatusComponent::acquire(); },
+     [] { Component::StatusComponent::release(); }},
+    {"layout", [](const StartupContext&) { Window::WindowService::Get()->updateLayout(); }, nullptr},
+    {"footer cleared",
+     [](const StartupContext&) { Window::WindowService::Get()->footer->setProgress(L"", nullptr, 0.0f); }, nullptr},
+    {"startup listeners", [](const StartupContext&) { Event::EventService::Get()->startup.call(); }, nullptr},
 };
 
 const std::vector<ShutdownStep> kShutdownSteps = {
-  {"exit listeners", [] {
-     if (Event::EventService* events = Event::EventService::Get()) {
-       events->exit.call();
-     }
-   }},
+    {"exit listeners",
+     [] {
+       if (Event::EventService* events = Event::EventService::Get()) {
+         events->exit.call();
+       }
+     }},
 };
 
 } // namespace

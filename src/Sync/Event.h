@@ -7,7 +7,7 @@ namespace Sync {
 
 class Event {
 public:
-  Event();  // not signalled; failure throws (eventfd)
+  Event(); // not signalled; failure throws (eventfd)
   ~Event();
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;

@@ -7,7 +7,7 @@ namespace Sync {
 
 class Timer {
 public:
-  Timer();  // failure throws (timerfd_create)
+  Timer(); // failure throws (timerfd_create)
   ~Timer();
   Timer(const Timer&) = delete;
   Timer& operator=(const Timer&) = delete;

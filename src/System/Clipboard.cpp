@@ -14,9 +14,8 @@ namespace {
 
 QClipboard* open(bool showFailure)
 {
-  QClipboard* clipboard = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                              ? QGuiApplication::clipboard()
-                              : nullptr;
+  QClipboard* clipboard =
+      qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
   if (!clipboard) {
     errno = ENOTSUP;
     const std::runtime_error e = makeLastErrorException("QGuiApplication::clipboard", "System::Clipboard::Clipboard");

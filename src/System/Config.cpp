@@ -12,8 +12,7 @@ Parameter::Parameter(Section& section, const char* key) : key_(key) { section.pa
 
 Int::Int(Section& section, const char* key, std::int32_t* variable, std::int32_t defaultValue)
     : Parameter(section, key), Value(variable, defaultValue)
-{
-}
+{}
 
 void Int::load(const IniFile::VALUE& value)
 {
@@ -32,8 +31,7 @@ void Int::save(IniFile::VALUE& value) const { value.text = std::to_string(*varia
 
 Float::Float(Section& section, const char* key, float* variable, float defaultValue)
     : Parameter(section, key), Value(variable, defaultValue)
-{
-}
+{}
 
 void Float::load(const IniFile::VALUE& value)
 {
@@ -57,8 +55,7 @@ void Float::save(IniFile::VALUE& value) const
 
 String::String(Section& section, const char* key, std::wstring* variable, const std::wstring& defaultValue)
     : Parameter(section, key), Value(variable, defaultValue)
-{
-}
+{}
 
 void String::load(const IniFile::VALUE& value) { *variable_ = utf8ToWide(value.text); }
 void String::save(IniFile::VALUE& value) const { value.text = wideToUtf8(*variable_); }

@@ -50,7 +50,8 @@ class Int : public Parameter, public Value<std::int32_t> {
 public:
   Int(Section& section, const char* key, std::int32_t* variable, std::int32_t defaultValue);
   Int(Section* section, const char* key, std::int32_t* variable, std::int32_t defaultValue)
-      : Int(*section, key, variable, defaultValue) {}
+      : Int(*section, key, variable, defaultValue)
+  {}
   void load(const IniFile::VALUE& value) override;
   void save(IniFile::VALUE& value) const override;
   void reset() override { *variable_ = default_; }
@@ -60,7 +61,8 @@ class Float : public Parameter, public Value<float> {
 public:
   Float(Section& section, const char* key, float* variable, float defaultValue);
   Float(Section* section, const char* key, float* variable, float defaultValue)
-      : Float(*section, key, variable, defaultValue) {}
+      : Float(*section, key, variable, defaultValue)
+  {}
   void load(const IniFile::VALUE& value) override;
   void save(IniFile::VALUE& value) const override; // "%f": 120 is written as 120.000000
   void reset() override { *variable_ = default_; }
@@ -70,7 +72,8 @@ class String : public Parameter, public Value<std::wstring> {
 public:
   String(Section& section, const char* key, std::wstring* variable, const std::wstring& defaultValue);
   String(Section* section, const char* key, std::wstring* variable, const std::wstring& defaultValue)
-      : String(*section, key, variable, defaultValue) {}
+      : String(*section, key, variable, defaultValue)
+  {}
   void load(const IniFile::VALUE& value) override; // invalid bytes become U+FFFD
   void save(IniFile::VALUE& value) const override; // UTF-8
   void reset() override { *variable_ = default_; }

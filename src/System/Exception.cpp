@@ -26,7 +26,6 @@ std::string addressText(const void* p)
   return buf;
 }
 
-
 std::runtime_error build(const std::string& logText, const std::string& boxText)
 {
   // The log line goes through the "%s" of a format, so a "%" in a path is printed as it stands.
@@ -107,26 +106,28 @@ std::runtime_error makeFormattedException(const char* place, const char* message
 std::runtime_error makeStructuredException(const char* call, const char* place, const StructuredExceptionInfo& info)
 {
   const std::string addr = addressText(info.address);
-  return build(formatNarrow("%s() structured exception in %s() [Code: 0x%08X Address: %s Module: %s]", safe(call),
-                            safe(place), info.code, addr.c_str(), info.module),
-               formatNarrow("%s() structured exception\n\n[Note]\nCode: 0x%08X\nAddress %s\nModule: %s\n\n[Place]\n%s()",
-                            safe(call), info.code, addr.c_str(), info.module, safe(place)));
+  return build(
+      formatNarrow("%s() structured exception in %s() [Code: 0x%08X Address: %s Module: %s]", safe(call), safe(place),
+                   info.code, addr.c_str(), info.module),
+      formatNarrow("%s() structured exception\n\n[Note]\nCode: 0x%08X\nAddress %s\nModule: %s\n\n[Place]\n%s()",
+                   safe(call), info.code, addr.c_str(), info.module, safe(place)));
 }
 
-std::runtime_error makePluginStructuredException(const char* call, const char* place, const StructuredExceptionInfo& info,
-                                                 const wchar_t* pluginName)
+std::runtime_error makePluginStructuredException(const char* call, const char* place,
+                                                 const StructuredExceptionInfo& info, const wchar_t* pluginName)
 {
   const std::string addr = addressText(info.address);
   const std::string plugin = wideToUtf8(pluginName);
   return build(
       formatNarrow("%s() structured exception in %s() [Code: 0x%08X Address: %s Module: %s Plugin: %s]", safe(call),
                    safe(place), info.code, addr.c_str(), info.module, plugin.c_str()),
-      formatNarrow("%s() structured exception\n\n[Note]\nCode: 0x%08X\nAddress %s\nModule: %s\n\n[Place]\n%s()\n\n[Plugin]\n%s",
-                   safe(call), info.code, addr.c_str(), info.module, safe(place), plugin.c_str()));
+      formatNarrow(
+          "%s() structured exception\n\n[Note]\nCode: 0x%08X\nAddress %s\nModule: %s\n\n[Place]\n%s()\n\n[Plugin]\n%s",
+          safe(call), info.code, addr.c_str(), info.module, safe(place), plugin.c_str()));
 }
 
-std::runtime_error makePluginStructuredException(const char* call, const char* place, const StructuredExceptionInfo& info,
-                                                 const std::wstring& pluginName)
+std::runtime_error makePluginStructuredException(const char* call, const char* place,
+                                                 const StructuredExceptionInfo& info, const std::wstring& pluginName)
 {
   return makePluginStructuredException(call, place, info, pluginName.c_str());
 }

@@ -17,8 +17,8 @@ using HRESULT = std::int32_t;
 
 // What the fault guard records about a hardware fault inside a guarded call.
 struct StructuredExceptionInfo {
-  void* address = nullptr;   // the faulting instruction
-  std::uint32_t code = 0;    // 0xC0000005 access violation, 0xC000001D illegal instruction, ...
+  void* address = nullptr; // the faulting instruction
+  std::uint32_t code = 0;  // 0xC0000005 access violation, 0xC000001D illegal instruction, ...
   char module[256] = "unknown";
 };
 
@@ -39,9 +39,9 @@ std::runtime_error makeException(const char* place, const char* message, const s
 // The note formatted from a wide printf format (1023 characters at most).
 std::runtime_error makeFormattedException(const char* place, const char* message, const wchar_t* format, ...);
 std::runtime_error makeStructuredException(const char* call, const char* place, const StructuredExceptionInfo& info);
-std::runtime_error makePluginStructuredException(const char* call, const char* place, const StructuredExceptionInfo& info,
-                                                 const wchar_t* pluginName);
-std::runtime_error makePluginStructuredException(const char* call, const char* place, const StructuredExceptionInfo& info,
-                                                 const std::wstring& pluginName);
+std::runtime_error makePluginStructuredException(const char* call, const char* place,
+                                                 const StructuredExceptionInfo& info, const wchar_t* pluginName);
+std::runtime_error makePluginStructuredException(const char* call, const char* place,
+                                                 const StructuredExceptionInfo& info, const std::wstring& pluginName);
 
 } // namespace System

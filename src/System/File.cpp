@@ -27,11 +27,19 @@ void File::open(const std::wstring& path, int mode)
   close();
   int flags = O_CLOEXEC;
   switch (mode) {
-  case Read: flags |= O_RDONLY; break;
+  case Read:
+    flags |= O_RDONLY;
+    break;
   case Write:
-  case WriteShared: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-  case Update: flags |= O_WRONLY | O_CREAT; break;
-  case Temporary: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+  case WriteShared:
+    flags |= O_WRONLY | O_CREAT | O_TRUNC;
+    break;
+  case Update:
+    flags |= O_WRONLY | O_CREAT;
+    break;
+  case Temporary:
+    flags |= O_RDWR | O_CREAT | O_TRUNC;
+    break;
   default:
     errno = EINVAL;
     makeLastErrorException("open", "System::File::open");

@@ -23,10 +23,9 @@ std::recursive_mutex g_listMutex;
 std::unordered_map<std::wstring, std::wstring> g_variables;
 
 const wchar_t* const kSubFolders[][2] = {
-    {L"%Plugin%", L"Plugin"}, {L"%Script%", L"Script"},         {L"%Default%", L"Default"},
-    {L"%Alias%", L"Alias"},   {L"%Preset%", L"Preset"},         {L"%Figure%", L"Figure"},
-    {L"%Transition%", L"Transition"}, {L"%Language%", L"Language"}, {L"%Backup%", L"Backup"},
-    {L"%Log%", L"Log"},
+    {L"%Plugin%", L"Plugin"}, {L"%Script%", L"Script"}, {L"%Default%", L"Default"},       {L"%Alias%", L"Alias"},
+    {L"%Preset%", L"Preset"}, {L"%Figure%", L"Figure"}, {L"%Transition%", L"Transition"}, {L"%Language%", L"Language"},
+    {L"%Backup%", L"Backup"}, {L"%Log%", L"Log"},
 };
 
 // Builds the list into g_variables (lock held).
@@ -285,12 +284,13 @@ std::wstring FileName::getExtension(const std::wstring& path)
   return ext;
 }
 
-std::wstring FileName::makeTimeStampedName(const std::wstring& folder, const std::wstring& name, const std::wstring& extension)
+std::wstring FileName::makeTimeStampedName(const std::wstring& folder, const std::wstring& name,
+                                           const std::wstring& extension)
 {
   const auto now = std::chrono::system_clock::now();
   const std::time_t secs = std::chrono::system_clock::to_time_t(now);
-  const int ms = static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  const int ms =
+      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   std::tm t{};
   localtime_r(&secs, &t);
   wchar_t stamp[260];
@@ -409,12 +409,30 @@ std::vector<const FileEntry*> FileName::sortFileList(const std::vector<FileEntry
   return out;
 }
 
-std::vector<std::wstring> FileName::getFilterExtensions(const wchar_t* filter) { return filterExtensions(filter, filterLength(filter)); }
-std::vector<std::wstring> FileName::getFilterExtensions(const std::wstring& filter) { return filterExtensions(filter.c_str(), filter.size()); }
-int FileName::findFilterIndex(const wchar_t* filter, const std::wstring& path) { return filterIndex(filter, filterLength(filter), path); }
-int FileName::findFilterIndex(const std::wstring& filter, const std::wstring& path) { return filterIndex(filter.c_str(), filter.size(), path); }
-std::wstring FileName::getFilterExtension(const wchar_t* filter, int index) { return filterExtension(filter, filterLength(filter), index); }
-std::wstring FileName::getFilterExtension(const std::wstring& filter, int index) { return filterExtension(filter.c_str(), filter.size(), index); }
+std::vector<std::wstring> FileName::getFilterExtensions(const wchar_t* filter)
+{
+  return filterExtensions(filter, filterLength(filter));
+}
+std::vector<std::wstring> FileName::getFilterExtensions(const std::wstring& filter)
+{
+  return filterExtensions(filter.c_str(), filter.size());
+}
+int FileName::findFilterIndex(const wchar_t* filter, const std::wstring& path)
+{
+  return filterIndex(filter, filterLength(filter), path);
+}
+int FileName::findFilterIndex(const std::wstring& filter, const std::wstring& path)
+{
+  return filterIndex(filter.c_str(), filter.size(), path);
+}
+std::wstring FileName::getFilterExtension(const wchar_t* filter, int index)
+{
+  return filterExtension(filter, filterLength(filter), index);
+}
+std::wstring FileName::getFilterExtension(const std::wstring& filter, int index)
+{
+  return filterExtension(filter.c_str(), filter.size(), index);
+}
 
 FileName::deleteFile::~deleteFile()
 {

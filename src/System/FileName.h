@@ -28,11 +28,12 @@ public:
   static void expandVariable(std::wstring& path);
   static std::wstring toExpandedPath(const std::wstring& text);
 
-  static std::wstring getDirectory(const std::wstring& path);  // before the last "/"
-  static std::wstring getBaseName(const std::wstring& path);   // name without folder and extension
-  static std::wstring getExtension(const std::wstring& path);  // lower-case, without the point
+  static std::wstring getDirectory(const std::wstring& path); // before the last "/"
+  static std::wstring getBaseName(const std::wstring& path);  // name without folder and extension
+  static std::wstring getExtension(const std::wstring& path); // lower-case, without the point
   // folder (ending in "/") + name + "_" + local time + "." + extension, expanded.
-  static std::wstring makeTimeStampedName(const std::wstring& folder, const std::wstring& name, const std::wstring& extension);
+  static std::wstring makeTimeStampedName(const std::wstring& folder, const std::wstring& name,
+                                          const std::wstring& extension);
 
   // Files (never folders) matching the wildcard pattern ("*", "?", case-insensitive as the
   // system always matched) whose extension is as long as the pattern's: "*.obj" leaves out

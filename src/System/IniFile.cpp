@@ -513,7 +513,10 @@ void IniFile::Save::writeValue(const std::string& key, const std::string& utf8Va
   }
 }
 
-void IniFile::Save::writeValue(const std::string& key, const std::wstring& value) { writeValue(key, wideToUtf8(value)); }
+void IniFile::Save::writeValue(const std::string& key, const std::wstring& value)
+{
+  writeValue(key, wideToUtf8(value));
+}
 void IniFile::Save::writeValue(const std::string& key, int value) { writeValue(key, std::to_string(value)); }
 
 void IniFile::Save::close()

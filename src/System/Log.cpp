@@ -74,21 +74,21 @@ void discardSink(const Type& type, const char* place, const char* text)
   formatLine(line, type.name, place, text);
 }
 
-#define TAVRIN2_LOG_NARROW(fn, type)                          \
-  void fn(const char* place, const char* format, ...)         \
-  {                                                           \
-    va_list args;                                             \
-    va_start(args, format);                                   \
-    sendNarrow(type, place, format, args);                    \
-    va_end(args);                                             \
+#define TAVRIN2_LOG_NARROW(fn, type)                                                                                   \
+  void fn(const char* place, const char* format, ...)                                                                  \
+  {                                                                                                                    \
+    va_list args;                                                                                                      \
+    va_start(args, format);                                                                                            \
+    sendNarrow(type, place, format, args);                                                                             \
+    va_end(args);                                                                                                      \
   }
-#define TAVRIN2_LOG_WIDE(fn, type)                            \
-  void fn(const char* place, const wchar_t* format, ...)      \
-  {                                                           \
-    va_list args;                                             \
-    va_start(args, format);                                   \
-    sendWide(type, place, format, args);                      \
-    va_end(args);                                             \
+#define TAVRIN2_LOG_WIDE(fn, type)                                                                                     \
+  void fn(const char* place, const wchar_t* format, ...)                                                               \
+  {                                                                                                                    \
+    va_list args;                                                                                                      \
+    va_start(args, format);                                                                                            \
+    sendWide(type, place, format, args);                                                                               \
+    va_end(args);                                                                                                      \
   }
 
 TAVRIN2_LOG_NARROW(verbose, VERBOSE)
@@ -125,9 +125,9 @@ void write(const Type& type, const wchar_t* place, const wchar_t* text)
 
 size_t formatLine(char* buffer, const char* levelName, const char* place, const char* text, const std::tm& t)
 {
-  const int n = std::snprintf(buffer, 1024, "[%02d/%02d %02d:%02d:%02d] [%s] [%s] %s\n", t.tm_mon + 1, t.tm_mday,
-                              t.tm_hour, t.tm_min, t.tm_sec, levelName ? levelName : "", place ? place : "",
-                              text ? text : "");
+  const int n =
+      std::snprintf(buffer, 1024, "[%02d/%02d %02d:%02d:%02d] [%s] [%s] %s\n", t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                    t.tm_min, t.tm_sec, levelName ? levelName : "", place ? place : "", text ? text : "");
   if (n < 0) {
     buffer[0] = '\0';
     return 0;

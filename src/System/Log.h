@@ -55,6 +55,7 @@ void write(const Type& type, const wchar_t* place, const wchar_t* text);
 // The log line "[%02d/%02d %02d:%02d:%02d] [%s] [%s] %s\n" (local month, day, hour, minute,
 // second), written into a buffer of 1024 bytes and cut to 1023. Returns the length written.
 size_t formatLine(char* buffer1024, const char* levelName, const char* place, const char* text);
-size_t formatLine(char* buffer1024, const char* levelName, const char* place, const char* text, const std::tm& localTime);
+size_t formatLine(char* buffer1024, const char* levelName, const char* place, const char* text,
+                  const std::tm& localTime);
 
 } // namespace System::Log

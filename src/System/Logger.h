@@ -43,9 +43,9 @@ public:
   // For the log panel: the lock guarding the view list and the change counter.
   std::mutex& getMutex() { return mutex_; }
   const std::deque<Entry>& getViewList() const { return viewList_; } // newest first; hold the mutex
-  std::int64_t getChangeCount() const { return changeCount_; }     // hold the mutex
-  void clearViewList();                                             // takes the mutex
-  std::deque<Entry> copyViewList();                                 // takes the mutex
+  std::int64_t getChangeCount() const { return changeCount_; }       // hold the mutex
+  void clearViewList();                                              // takes the mutex
+  std::deque<Entry> copyViewList();                                  // takes the mutex
   // The log file of this run, empty until one was created.
   std::wstring getFilePath();
 

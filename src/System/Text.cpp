@@ -380,7 +380,8 @@ void formatTime(double seconds, wchar_t* buffer, bool hundredths)
   const long long s = static_cast<long long>(magnitude);
   if (hundredths) {
     const long long h = static_cast<long long>(magnitude * 100) % 100;
-    std::swprintf(buffer, 16, L"%ls%02lld:%02lld:%02lld.%02lld", negative ? L"-" : L"", s / 3600, s % 3600 / 60, s % 60, h);
+    std::swprintf(buffer, 16, L"%ls%02lld:%02lld:%02lld.%02lld", negative ? L"-" : L"", s / 3600, s % 3600 / 60, s % 60,
+                  h);
   } else {
     std::swprintf(buffer, 16, L"%ls%02lld:%02lld:%02lld", negative ? L"-" : L"", s / 3600, s % 3600 / 60, s % 60);
   }

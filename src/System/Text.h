@@ -13,13 +13,13 @@
 namespace System {
 
 // Encoding conversions; a conversion that yields nothing gives an empty string, never an error.
-std::wstring utf8ToWide(const char* text);          // invalid sequences become U+FFFD
+std::wstring utf8ToWide(const char* text); // invalid sequences become U+FFFD
 std::wstring utf8ToWide(std::string_view text);
-std::string wideToUtf8(const wchar_t* text);        // surrogates and invalid code points become U+FFFD
+std::string wideToUtf8(const wchar_t* text); // surrogates and invalid code points become U+FFFD
 std::string wideToUtf8(std::wstring_view text);
 std::wstring ansiToWide(const char* text);
 std::wstring ansiToWide(std::string_view text);
-std::string wideToAnsi(const wchar_t* text);        // characters CP932 lacks become '?'
+std::string wideToAnsi(const wchar_t* text); // characters CP932 lacks become '?'
 std::string wideToAnsi(std::wstring_view text);
 // Strict check: true when the bytes are well-formed UTF-8 (no overlongs, surrogates or > U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
@@ -55,9 +55,12 @@ const char* skipPastChar(const char* text, char c);
 // Value of one hexadecimal digit (either case), -1 for any other character.
 constexpr int hexDigitValue(char32_t c)
 {
-  if (c >= '0' && c <= '9') return int(c - '0');
-  if (c >= 'a' && c <= 'f') return int(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return int(c - 'A' + 10);
+  if (c >= '0' && c <= '9')
+    return int(c - '0');
+  if (c >= 'a' && c <= 'f')
+    return int(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F')
+    return int(c - 'A' + 10);
   return -1;
 }
 
@@ -82,11 +85,11 @@ T* find(const std::vector<T*>& list, Pred pred)
 } // namespace Array
 
 // Numbers and times.
-std::wstring toNumberText(double value);        // "%f" without trailing zeros and point
+std::wstring toNumberText(double value); // "%f" without trailing zeros and point
 void trimTrailingZeros(std::string& numberText);
-void formatTimeSeconds(double seconds, wchar_t* buffer16);     // "%s%02d:%02d:%02d"
+void formatTimeSeconds(double seconds, wchar_t* buffer16); // "%s%02d:%02d:%02d"
 std::wstring formatTimeSeconds(double seconds);
-void formatTimeHundredths(double seconds, wchar_t* buffer16);  // "%s%02d:%02d:%02d.%02d"
+void formatTimeHundredths(double seconds, wchar_t* buffer16); // "%s%02d:%02d:%02d.%02d"
 std::wstring formatTimeHundredths(double seconds);
 
 // Curves.

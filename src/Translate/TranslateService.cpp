@@ -198,7 +198,10 @@ void TranslateService::registerLanguageFile(const std::wstring& path)
   Dialog::showInformation(L"\u8A00\u8A9E\u30D5\u30A1\u30A4\u30EB\u3092\u8A2D\u5B9A\u3057\u307E\u3057\u305F");
 }
 
-void TranslateService::addApplyListener(std::function<void()> listener) { applyListeners().push_back(std::move(listener)); }
+void TranslateService::addApplyListener(std::function<void()> listener)
+{
+  applyListeners().push_back(std::move(listener));
+}
 void TranslateService::setJapaneseUserQuery(std::function<bool()> query) { japaneseQuery() = std::move(query); }
 
 } // namespace Translate

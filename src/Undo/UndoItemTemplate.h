@@ -22,8 +22,7 @@ public:
   struct GivenBefore {};
   UndoItemTemplate(std::shared_ptr<Target> target, State before, GivenBefore)
       : target_(std::move(target)), before_(before), after_(std::move(before))
-  {
-  }
+  {}
 
   bool commit() override
   {

@@ -16,9 +16,9 @@
 #include "Edit/UpdateSection.h"
 #include "Effect/EffectBase.h"
 #include "Effect/EffectUndoUpdate.h"
+#include "System/Log.h"
 #include "Undo/UndoItem.h"
 #include "Undo/UndoItemTemplate.h"
-#include "System/Log.h"
 
 namespace Undo {
 

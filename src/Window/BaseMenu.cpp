@@ -45,8 +45,7 @@ BaseMenu::Item& BaseMenu::Item::setEnabled(bool on)
 
 BaseMenu::BaseMenu(BaseMenu& parent, const std::wstring& caption)
     : root(parent.root), menu(parent.menu->addMenu(QString::fromStdWString(translateMenu(caption))))
-{
-}
+{}
 
 BaseMenu::Item BaseMenu::insertItem(const std::wstring& caption, std::function<void()> function)
 {

@@ -28,9 +28,6 @@ void ConfigSection::save() const
     binding_->save();
 }
 
-std::filesystem::path appDataFolder()
-{
-  return std::filesystem::path(System::FileName::getVariable(L"%AppData%"));
-}
+std::filesystem::path appDataFolder() { return std::filesystem::path(System::FileName::getVariable(L"%AppData%")); }
 
 } // namespace Window

@@ -51,13 +51,15 @@ public:
       return ListBox::handleEvent(WM_LBUTTONDOWN, 0, 0, m->modifiers() & Qt::ControlModifier, 0);
     }
     case QEvent::KeyPress:
-      return ListBox::handleEvent(WM_KEYDOWN, 0, 0, false, static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape ? VK_ESCAPE : 0);
+      return ListBox::handleEvent(WM_KEYDOWN, 0, 0, false,
+                                  static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape ? VK_ESCAPE : 0);
     case QEvent::FocusOut:
       return ListBox::handleEvent(WM_KILLFOCUS, 0, 0, false, 0);
     case QEvent::Wheel: {
       auto* w = static_cast<QWheelEvent*>(e);
-      list->scrollToItem(list->item(std::max(0, list->indexAt(QPoint(1, 1)).row() + (w->angleDelta().y() < 0 ? 2 : -2))),
-                         QAbstractItemView::PositionAtTop);
+      list->scrollToItem(
+          list->item(std::max(0, list->indexAt(QPoint(1, 1)).row() + (w->angleDelta().y() < 0 ? 2 : -2))),
+          QAbstractItemView::PositionAtTop);
       return true;
     }
     default:

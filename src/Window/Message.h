@@ -58,11 +58,11 @@ struct DropRecord {
 
 struct Message {
   int id = 0;
-  int x = 0, y = 0;     // client point (mouse messages), or the new size (WM_SIZE)
-  int key = 0;          // virtual key (keyboard), UTF-16 unit (WM_CHAR), command (WM_COMMAND, WM_USER)
-  int delta = 0;        // wheel delta; WM_ACTIVATE: 1 active, 0 inactive
-  int buttons = 0;      // MK_ flags of the mouse messages
-  std::wstring text;    // IME result
+  int x = 0, y = 0;  // client point (mouse messages), or the new size (WM_SIZE)
+  int key = 0;       // virtual key (keyboard), UTF-16 unit (WM_CHAR), command (WM_COMMAND, WM_USER)
+  int delta = 0;     // wheel delta; WM_ACTIVATE: 1 active, 0 inactive
+  int buttons = 0;   // MK_ flags of the mouse messages
+  std::wstring text; // IME result
   DropRecord* drop = nullptr;
   void* payload = nullptr; // WM_USER command payload
   bool samePosition(const Message& o) const { return x == o.x && y == o.y; }
@@ -71,8 +71,7 @@ struct Message {
 constexpr int MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008;
 
 // Virtual keys used by the framework.
-constexpr int VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18,
-              VK_ESCAPE = 27, VK_SPACE = 32, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40,
-              VK_DELETE = 46;
+constexpr int VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18, VK_ESCAPE = 27,
+              VK_SPACE = 32, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40, VK_DELETE = 46;
 
 } // namespace Window

@@ -37,7 +37,8 @@ public:
   void load();
   // Writes the changed keys through a temporary file renamed over the old one; false on failure.
   bool save() const;
-  void registerCommand(const std::wstring& name, int defaultCode, std::function<void()> function, QMenu* menu, int menuId);
+  void registerCommand(const std::wstring& name, int defaultCode, std::function<void()> function, QMenu* menu,
+                       int menuId);
   void removeCommands(const std::function<bool(const Command&)>& predicate);
   bool procKeyDown(int key);
   int getDefaultCode(int key) const;

@@ -70,9 +70,15 @@ QImage draw(int entry)
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   switch (entry) {
-  case StyleBitmapList::CameraGreen: camera(p, kGreen); break;
-  case StyleBitmapList::CameraWhite: camera(p, kWhite); break;
-  case StyleBitmapList::CameraGrey: camera(p, kGrey); break;
+  case StyleBitmapList::CameraGreen:
+    camera(p, kGreen);
+    break;
+  case StyleBitmapList::CameraWhite:
+    camera(p, kWhite);
+    break;
+  case StyleBitmapList::CameraGrey:
+    camera(p, kGrey);
+    break;
   case StyleBitmapList::ArrowUp:
   case StyleBitmapList::ArrowDown: {
     img.fill(Qt::black);
@@ -91,20 +97,37 @@ QImage draw(int entry)
     break;
   case StyleBitmapList::Speaker:
     p.setBrush(kWhite);
-    p.drawPolygon(QPolygonF({QPointF(3, 12), QPointF(9, 12), QPointF(16, 5), QPointF(16, 27), QPointF(9, 20), QPointF(3, 20)}));
+    p.drawPolygon(
+        QPolygonF({QPointF(3, 12), QPointF(9, 12), QPointF(16, 5), QPointF(16, 27), QPointF(9, 20), QPointF(3, 20)}));
     p.setPen(QPen(kWhite, 2));
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(12, 9, 10, 14), -60 * 16, 120 * 16);
     p.drawArc(QRectF(10, 4, 18, 24), -60 * 16, 120 * 16);
     break;
-  case StyleBitmapList::ZoomIn: magnifier(p, true); break;
-  case StyleBitmapList::Search: magnifier(p, false); break;
-  case StyleBitmapList::Lock: lock(p, kWhite, false); break;
-  case StyleBitmapList::LockOpen: lock(p, kGrey, true); break;
-  case StyleBitmapList::Clipping: scissors(p, kWhite); break;
-  case StyleBitmapList::ClippingGrey: scissors(p, kGrey); break;
-  case StyleBitmapList::Link: chain(p, kWhite); break;
-  case StyleBitmapList::LinkGrey: chain(p, kGrey); break;
+  case StyleBitmapList::ZoomIn:
+    magnifier(p, true);
+    break;
+  case StyleBitmapList::Search:
+    magnifier(p, false);
+    break;
+  case StyleBitmapList::Lock:
+    lock(p, kWhite, false);
+    break;
+  case StyleBitmapList::LockOpen:
+    lock(p, kGrey, true);
+    break;
+  case StyleBitmapList::Clipping:
+    scissors(p, kWhite);
+    break;
+  case StyleBitmapList::ClippingGrey:
+    scissors(p, kGrey);
+    break;
+  case StyleBitmapList::Link:
+    chain(p, kWhite);
+    break;
+  case StyleBitmapList::LinkGrey:
+    chain(p, kGrey);
+    break;
   case StyleBitmapList::Film:
     p.setBrush(kWhite);
     p.drawRect(QRectF(6, 2, 20, 28));
@@ -181,7 +204,8 @@ QImage draw(int entry)
     p.drawRect(QRectF(8, 9, 15, 15));
     p.drawRect(QRectF(4, 14, 15, 15));
     break;
-  default: break;
+  default:
+    break;
   }
   return img;
 }
@@ -201,9 +225,8 @@ QImage StyleBitmapList::loadFromResource(int resourceId)
 StyleBitmapList::StyleBitmapList()
 {
   for (int i = 0; i < Count; ++i)
-    entries_[i].setGenerator([id = kIds[i]](std::unique_ptr<QImage>* out) {
-      *out = std::make_unique<QImage>(loadFromResource(id));
-    });
+    entries_[i].setGenerator(
+        [id = kIds[i]](std::unique_ptr<QImage>* out) { *out = std::make_unique<QImage>(loadFromResource(id)); });
 }
 
 } // namespace Window

@@ -10,9 +10,31 @@ namespace Window {
 class StyleBitmapList {
 public:
   enum Entry {
-    CameraGreen, CameraWhite, CameraGrey, ArrowUp, ArrowDown, Loop, Speaker, ZoomIn, Lock, LockOpen,
-    Clipping, ClippingGrey, Link, LinkGrey, Film, Picture, Gear, Sparkles, TextT, Pipette, Clock,
-    ColorCircles, Layers, Search, Count
+    CameraGreen,
+    CameraWhite,
+    CameraGrey,
+    ArrowUp,
+    ArrowDown,
+    Loop,
+    Speaker,
+    ZoomIn,
+    Lock,
+    LockOpen,
+    Clipping,
+    ClippingGrey,
+    Link,
+    LinkGrey,
+    Film,
+    Picture,
+    Gear,
+    Sparkles,
+    TextT,
+    Pipette,
+    Clock,
+    ColorCircles,
+    Layers,
+    Search,
+    Count
   };
 
   StyleBitmapList();

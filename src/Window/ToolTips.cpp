@@ -58,10 +58,7 @@ void ToolTips::show(QPoint p, const std::wstring& text, int t)
   QToolTip::showText(p, QString::fromStdWString(shownText));
 }
 
-void ToolTips::showAtCursor(const std::wstring& text, int t)
-{
-  show(QCursor::pos() + QPoint(0, 32), text, t);
-}
+void ToolTips::showAtCursor(const std::wstring& text, int t) { show(QCursor::pos() + QPoint(0, 32), text, t); }
 
 void ToolTips::showBesideControl(const WindowControl& control, const std::wstring& text)
 {

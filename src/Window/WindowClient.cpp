@@ -14,8 +14,8 @@
 namespace Window {
 
 WindowClient::WindowClient(const wchar_t* t, const char* windowKey, const ClientPlacement& p, int f)
-    : WindowMouse(nullptr, &clientRect, 100), service(WindowService::Get()), renderWindow(service), title(t),
-      flags(f), section(windowKey)
+    : WindowMouse(nullptr, &clientRect, 100), service(WindowService::Get()), renderWindow(service), title(t), flags(f),
+      section(windowKey)
 {
   // the class's default placement is what a fresh settings file gives
   section.addFloat("left", &place[0], p.left);
@@ -311,7 +311,6 @@ void WindowClient::setFloating(bool next)
 
 WindowClientRenderTarget::WindowClientRenderTarget(const wchar_t* t, const char* key, const ClientPlacement& p, int f)
     : WindowClient(t, key, p, f), render(renderWindow)
-{
-}
+{}
 
 } // namespace Window

@@ -12,8 +12,7 @@ namespace Window {
 
 ControlContainer::ControlContainer(WindowClient* o, int ox, int oy, int priority, Rect* c, Rect* r)
     : owner(o), originX(ox), originY(oy), childPriority(priority), clip(c), ownerRect(r)
-{
-}
+{}
 
 void ControlContainer::layout()
 {
@@ -27,16 +26,16 @@ void ControlContainer::layout()
 }
 
 WindowControl::WindowControl(ControlContainer* c, int x, int y, int w, int h)
-    : WindowMouse(c->owner ? c->owner->window : nullptr, &visible, c->childPriority + 1), container(c),
-      anchorX(x), anchorY(y), anchorW(w), anchorH(h), clip(c->clip), reference(&c->local)
+    : WindowMouse(c->owner ? c->owner->window : nullptr, &visible, c->childPriority + 1), container(c), anchorX(x),
+      anchorY(y), anchorW(w), anchorH(h), clip(c->clip), reference(&c->local)
 {
   container->children.push_back(this);
   WindowControl::procPlace();
 }
 
 WindowControl::WindowControl(WindowControl* parent, int x, int y, int w, int h)
-    : WindowMouse(parent->window, &visible, parent->priority + 1), container(parent->container), anchorX(x),
-      anchorY(y), anchorW(w), anchorH(h), clip(&parent->visible), reference(&parent->full)
+    : WindowMouse(parent->window, &visible, parent->priority + 1), container(parent->container), anchorX(x), anchorY(y),
+      anchorW(w), anchorH(h), clip(&parent->visible), reference(&parent->full)
 {
   container->children.push_back(this);
   WindowControl::procPlace();

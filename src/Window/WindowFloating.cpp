@@ -32,7 +32,8 @@ void WindowFloating::createWindow()
     f = Qt::Tool | Qt::FramelessWindowHint; // the panel carries its own title bar
   frameWindow->setWindowFlags(f);
   frameWindow->setMinimumSize(128, 128);
-  frameWindow->setGeometry(client->frameX, client->frameY, std::max(128, client->frameW), std::max(128, client->frameH));
+  frameWindow->setGeometry(client->frameX, client->frameY, std::max(128, client->frameW),
+                           std::max(128, client->frameH));
   frameWindow->hook = this;
   frameWindow->target = this;
   createRenderTarget(frameWindow->width(), frameWindow->height(), [this] { frameWindow->update(); });

@@ -17,10 +17,7 @@ WindowMenu::WindowMenu(WindowMenuManager* manager, const std::wstring& c, int p)
 
 std::wstring WindowMenu::displayedCaption() const { return translateMenu(caption); }
 
-void WindowMenu::updateItemText()
-{
-  menu->setTitle(QString::fromStdWString(displayedCaption()));
-}
+void WindowMenu::updateItemText() { menu->setTitle(QString::fromStdWString(displayedCaption())); }
 
 std::wstring WindowMenu::getItemPath(const ItemRef& item) const
 {
@@ -59,10 +56,7 @@ void WindowMenu::setItemCaption(QMenu* menu, int id, const std::wstring& caption
   a->setText(QString::fromStdWString(caption) + (tab >= 0 ? t.mid(tab) : QString()));
 }
 
-void WindowMenu::deleteMenuItems(QMenu* menu)
-{
-  menu->clear();
-}
+void WindowMenu::deleteMenuItems(QMenu* menu) { menu->clear(); }
 
 void WindowMenu::ItemList::updateItemList(bool numbered)
 {

@@ -1,7 +1,7 @@
 #include "Window/WindowMouseService.h"
 
-#include <QGuiApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyleHints>
@@ -19,11 +19,15 @@ namespace {
 
 WindowMouseService* g_instance = nullptr;
 
-int manhattan(const Rect& r, int x, int y) { return std::abs(x - (r.x + r.width / 2)) + std::abs(y - (r.y + r.height / 2)); }
+int manhattan(const Rect& r, int x, int y)
+{
+  return std::abs(x - (r.x + r.width / 2)) + std::abs(y - (r.y + r.height / 2));
+}
 
 } // namespace
 
-WindowMouse::WindowMouse(WindowHandle w, Rect* r, int p) : mouse(WindowMouseService::Get()), rect(r), priority(p), window(w)
+WindowMouse::WindowMouse(WindowHandle w, Rect* r, int p)
+    : mouse(WindowMouseService::Get()), rect(r), priority(p), window(w)
 {
   if (mouse)
     mouse->addMouse(this);
@@ -77,8 +81,9 @@ WindowMouseService::WindowMouseService()
   g_instance = this;
   readMetrics();
   tickCount = [] {
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch()).count());
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
   };
   isKeyDown = [this](int vk) { return keyState(vk); };
   canWarpCursor = QGuiApplication::platformName() == "xcb";
@@ -125,8 +130,8 @@ void WindowMouseService::removeMouse(WindowMouse* object)
     *it = registry_.back();
     registry_.pop_back();
   }
-  for (WindowMouse** ref : {&focusObject, &pressTarget, &hoveredObject, &dragOverObject, &keyHoldObject,
-                            &pickObject, &lastLeftPressObject, &lastWheelObject})
+  for (WindowMouse** ref : {&focusObject, &pressTarget, &hoveredObject, &dragOverObject, &keyHoldObject, &pickObject,
+                            &lastLeftPressObject, &lastWheelObject})
     if (*ref == object)
       *ref = nullptr;
   if (!pressTarget)
@@ -146,7 +151,8 @@ void WindowMouseService::call(F&& f)
 
 WindowMouse* WindowMouseService::hitTest(WindowHandle window, int x, int y) { return hitTestIf(window, x, y, nullptr); }
 
-WindowMouse* WindowMouseService::hitTestIf(WindowHandle window, int x, int y, const std::function<bool(WindowMouse*)>& pred)
+WindowMouse* WindowMouseService::hitTestIf(WindowHandle window, int x, int y,
+                                           const std::function<bool(WindowMouse*)>& pred)
 {
   WindowMouse* result = pressTarget;
   if (!result) {

@@ -3,8 +3,8 @@
 // keyboard, IME, focus and drop messages of every program window reach them: hit testing by
 // priority, press capture with drag detection, double clicks, hover, wheel routing, held keys,
 // colour picking and the cursor.
-#include <cstdint>
 #include <QPoint>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -73,9 +73,9 @@ public:
   // Metrics and the environment (settable by the settings service and by tests).
   int dragWidth = 4, dragHeight = 4;
   int doubleClickTime = 500;
-  std::function<uint64_t()> tickCount;          // milliseconds
-  std::function<bool(int vk)> isKeyDown;        // current state of a key
-  std::function<bool(int vk)> shortcutKeyDown;  // the shortcut table's key handling
+  std::function<uint64_t()> tickCount;         // milliseconds
+  std::function<bool(int vk)> isKeyDown;       // current state of a key
+  std::function<bool(int vk)> shortcutKeyDown; // the shortcut table's key handling
   std::function<void()> hideToolTipTracking;
   std::function<void()> hideToolTip;
   bool altLeftClickToRightClick = false;

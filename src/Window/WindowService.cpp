@@ -295,8 +295,9 @@ void WindowService::unregisterClient(WindowClient* client)
     if (entry.client == client)
       entry.client = nullptr;
   docked.erase(std::remove(docked.begin(), docked.end(), client), docked.end());
-  attached.erase(std::remove_if(attached.begin(), attached.end(), [&](const Attached& a) { return a.client == client; }),
-                 attached.end());
+  attached.erase(
+      std::remove_if(attached.begin(), attached.end(), [&](const Attached& a) { return a.client == client; }),
+      attached.end());
 }
 
 std::vector<WindowClient*> WindowService::clientsByNumber() const
@@ -422,11 +423,24 @@ void WindowService::layoutArea(int area, Bounds& r)
   const float c = float(ov > 0 ? span * av / (ov + av) : span);
   Bounds rect = r;
   switch (area) {
-  case 0: rect.right = r.left + c; r.left += c; break;
-  case 1: rect.left = r.right - c; r.right -= c; break;
-  case 2: rect.bottom = r.top + c; r.top += c; break;
-  case 3: rect.top = r.bottom - c; r.bottom -= c; break;
-  default: break;
+  case 0:
+    rect.right = r.left + c;
+    r.left += c;
+    break;
+  case 1:
+    rect.left = r.right - c;
+    r.right -= c;
+    break;
+  case 2:
+    rect.bottom = r.top + c;
+    r.top += c;
+    break;
+  case 3:
+    rect.top = r.bottom - c;
+    r.bottom -= c;
+    break;
+  default:
+    break;
   }
   distributeArea(std::move(v), area, rect);
 }
@@ -514,7 +528,8 @@ void WindowService::dockClient(WindowClient* client)
         for (int k : {1, 3})
           p[k] = p[k] * (1 - h0);
       break;
-    default: break;
+    default:
+      break;
     }
   }
 }
@@ -593,7 +608,8 @@ bool WindowService::matchSharedEdge(WindowClient* a, WindowClient* b)
   return true;
 }
 
-WindowClient* WindowService::findNeighbour(int edge1, float value1, int edge2, float value2, WindowClient* exclude) const
+WindowClient* WindowService::findNeighbour(int edge1, float value1, int edge2, float value2,
+                                           WindowClient* exclude) const
 {
   for (WindowClient* c : docked)
     if (c != exclude && near(c->place[edge1], value1) && near(c->place[edge2], value2))
@@ -661,7 +677,8 @@ void WindowService::dragSeparator(int dx, int dy)
   const float m = 24 / l;
   float target = startPosition + delta;
   if (attached.size() == 2 && attached[0].client->area == attached[1].client->area) {
-    const float f = delta < 0 ? attached[0].client->place[attached[0].fixed] : attached[1].client->place[attached[1].fixed];
+    const float f =
+        delta < 0 ? attached[0].client->place[attached[0].fixed] : attached[1].client->place[attached[1].fixed];
     const bool passMargin = delta < 0 ? target < f + m : target > f - m;
     if (passMargin) {
       if (mouse)
@@ -796,7 +813,8 @@ void WindowService::drawSeparators()
       continue;
     const Rect& r = c->clientRect;
     const int t = c->tabHeaderHeight();
-    const bool isAttached = held && std::any_of(attached.begin(), attached.end(), [c](const Attached& a) { return a.client == c; });
+    const bool isAttached =
+        held && std::any_of(attached.begin(), attached.end(), [c](const Attached& a) { return a.client == c; });
     render.drawRect(r.x - 1, r.y - t - 1, r.x + r.width + 1, r.y + r.height + 1,
                     brushes.get(isAttached ? StyleBrushList::BorderFocus : StyleBrushList::WindowBorder), 1);
   }

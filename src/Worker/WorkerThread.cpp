@@ -158,7 +158,8 @@ bool WorkerThread::processTask()
     } catch (const std::exception& e) {
       System::Log::error("Worker::WorkerThread::processTask", "[%s] exception.\n%s", name_.c_str(), e.what());
     } catch (...) {
-      System::Log::error("Worker::WorkerThread::processTask", "[%s] exception.\n%s", name_.c_str(), "unknown exception");
+      System::Log::error("Worker::WorkerThread::processTask", "[%s] exception.\n%s", name_.c_str(),
+                         "unknown exception");
     }
   }
   busy_ = false;

@@ -69,9 +69,9 @@ TEST_F(StatusFixture, VariablesOfTheCurrentSceneReachTheFooter)
     const wchar_t* right;
   };
   const Case cases[] = {
-    {30, 1, 0, L"clip.v2|Root|1280x720|30fps|44.1khz", L"00:00:00.00/00:00:10.00 1/300"},
-    {30, 1, 45, L"clip.v2|Root|1280x720|30fps|44.1khz", L"00:00:01.50/00:00:10.00 46/300"},
-    {30000, 1001, 0, L"clip.v2|Root|1280x720|29.97fps|44.1khz", L"00:00:00.00/00:00:10.01 1/300"},
+      {30, 1, 0, L"clip.v2|Root|1280x720|30fps|44.1khz", L"00:00:00.00/00:00:10.00 1/300"},
+      {30, 1, 45, L"clip.v2|Root|1280x720|30fps|44.1khz", L"00:00:01.50/00:00:10.00 46/300"},
+      {30000, 1001, 0, L"clip.v2|Root|1280x720|29.97fps|44.1khz", L"00:00:00.00/00:00:10.01 1/300"},
   };
   for (const Case& c : cases) {
     scene().videoRate = c.videoRate;

@@ -10,7 +10,7 @@ TEST(MessageBox, ConfirmAnswersAndDefaultButton)
 {
   AnswerSeam seam;
   EXPECT_FALSE(Dialog::showConfirm(L"\u4FDD\u5B58\u3057\u307E\u3059\u304B\uFF1F")); // Enter: Cancel
-  EXPECT_TRUE(Dialog::showConfirm(L"q", true));                                    // Enter: OK
+  EXPECT_TRUE(Dialog::showConfirm(L"q", true));                                     // Enter: OK
   seam.push(AnswerSeam::Ok);
   EXPECT_TRUE(Dialog::showConfirm(L"q"));
   seam.push(AnswerSeam::Cancel);
@@ -36,13 +36,15 @@ TEST(MessageBox, ErrorsAreCutLoggedAndShown)
   EXPECT_EQ(calls[0].text.size(), 1023u);
   EXPECT_EQ(calls[1].text, L"narrow 5");
   EXPECT_EQ(calls[1].title, L"Tavrin Sorvel2");
-  EXPECT_EQ(calls[2].text, L"boom\n\n\u30D7\u30ED\u30B8\u30A7\u30AF\u30C8\u3092\u30D0\u30C3\u30AF\u30A2\u30C3\u30D7"
-                           L"\u3057\u3066\u30A2\u30D7\u30EA\u30B1\u30FC\u30B7\u30E7\u30F3\u3092\u7D42\u4E86\u3057\u307E\u3059");
+  EXPECT_EQ(calls[2].text,
+            L"boom\n\n\u30D7\u30ED\u30B8\u30A7\u30AF\u30C8\u3092\u30D0\u30C3\u30AF\u30A2\u30C3\u30D7"
+            L"\u3057\u3066\u30A2\u30D7\u30EA\u30B1\u30FC\u30B7\u30E7\u30F3\u3092\u7D42\u4E86\u3057\u307E\u3059");
   EXPECT_EQ(calls[2].title, L"Tavrin Sorvel2 [2.0beta23] : Application Exception");
   const auto errors = log.at("ERROR");
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(errors[0].place, "Dialog::showError");
-  EXPECT_EQ(errors[0].text, ("show error dialog.\n" + std::string(1023, 'x')).substr(0, 1023)); // the log line is cut too
+  EXPECT_EQ(errors[0].text,
+            ("show error dialog.\n" + std::string(1023, 'x')).substr(0, 1023)); // the log line is cut too
   EXPECT_EQ(errors[1].text, "show error dialog.\nnarrow 5");
   EXPECT_EQ(errors[2].place, "Dialog::showException");
   EXPECT_EQ(errors[2].text.rfind("show exception dialog.\nboom\n\n", 0), 0u);

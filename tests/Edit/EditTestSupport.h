@@ -18,12 +18,8 @@ class TestEffect : public Effect::EffectBase {
 public:
   TestEffect(const wchar_t* name, Effect::EffectType type, Effect::MediaType media, uint8_t attribute)
       : EffectBase(name, type, media, attribute)
-  {
-  }
-  TestEffect(const wchar_t* name, Effect::EffectType type, Effect::MediaType media)
-      : EffectBase(name, type, media)
-  {
-  }
+  {}
+  TestEffect(const wchar_t* name, Effect::EffectType type, Effect::MediaType media) : EffectBase(name, type, media) {}
   std::shared_ptr<EffectBase> create() override
   {
     return std::make_shared<TestEffect>(displayName, type, media, attribute);

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "EditTestSupport.h"
-#include "TestSupport.h"
 #include "Edit/LayerObjectManager.h"
 #include "Edit/Object.h"
+#include "EditTestSupport.h"
 #include "Effect/Movements.h"
+#include "TestSupport.h"
 
 using namespace Edit;
-using Effect::MediaType;
 using EditTest::TestEffect;
+using Effect::MediaType;
 
 using TestSupport::exceptionText;
 
@@ -140,9 +140,8 @@ TEST_F(EffectChain, ControlObjectsGovernLayerRanges)
 
   auto seen = [&](int layer, int first, int last) {
     std::vector<std::tuple<int, int, bool>> list;
-    layers.forEachLayerRangeObject(layer, first, last, [&](int s, int e, bool lastLayer) {
-      list.emplace_back(s, e, lastLayer);
-    });
+    layers.forEachLayerRangeObject(layer, first, last,
+                                   [&](int s, int e, bool lastLayer) { list.emplace_back(s, e, lastLayer); });
     return list;
   };
   using T = std::vector<std::tuple<int, int, bool>>;

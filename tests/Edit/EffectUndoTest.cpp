@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "EditTestSupport.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
+#include "EditTestSupport.h"
 #include "Effect/EffectUndoUpdate.h"
 #include "Effect/Movements.h"
 #include "Undo/UndoItemTemplate.h"

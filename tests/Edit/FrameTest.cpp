@@ -11,8 +11,8 @@ TEST(FrameZoom, StepsThroughTheTableAndClamps)
   struct Case {
     int zoom, steps, expected;
   } cases[] = {
-      {10000, 1, 15000}, {10000, -100, 20}, {12000, 1, 15000}, {12000, 0, 10000},
-      {100000, 5, 100000}, {20, -1, 20}, {5, 1, 20}, {200000, -1, 100000},
+      {10000, 1, 15000},   {10000, -100, 20}, {12000, 1, 15000}, {12000, 0, 10000},
+      {100000, 5, 100000}, {20, -1, 20},      {5, 1, 20},        {200000, -1, 100000},
   };
   for (const auto& c : cases)
     EXPECT_EQ(FrameZoom::stepZoomLevel(c.zoom, c.steps).value(), c.expected) << c.zoom << " by " << c.steps;
@@ -45,8 +45,7 @@ TEST(FrameRate, ConvertsWithoutAMatchingEntry)
 
 TEST(FrameRate, UsesTheListAndSkipsUnreadableEntries)
 {
-  const FrameRate::Entries entries = {
-      {"bad", "24/1"}, {"59.94", "x/1001"}, {"29.97", "30000/1001"}, {"60", "60"}};
+  const FrameRate::Entries entries = {{"bad", "24/1"}, {"59.94", "x/1001"}, {"29.97", "30000/1001"}, {"60", "60"}};
   EXPECT_DOUBLE_EQ(FrameRate::toNumber(entries, 30000, 1001), 29.97);
   EXPECT_DOUBLE_EQ(FrameRate::toNumber(entries, 60, 1), 60.0);
   int rate = 0, scale = 0;

@@ -28,13 +28,28 @@ std::string crlf(std::initializer_list<const char*> lines)
   return text;
 }
 
-const char* const kRootSceneKeys[] = {
-    "video.width=1920", "video.height=1080", "video.rate=30", "video.scale=1", "video.background=",
-    "audio.rate=44100", "cursor.frame=0", "cursor.layer=0", "display.frame=0", "display.layer=0",
-    "display.zoom=10000", "display.order=0", "display.camera=", "display.grid.x=16,-16", "display.grid.y=16,-16",
-    "display.grid.width=200", "display.grid.height=200", "display.grid.step=200.000000",
-    "display.grid.range=10000.000000", "display.tempo.bpm=120.000000", "display.tempo.beat=4",
-    "display.tempo.offset=0.000000"};
+const char* const kRootSceneKeys[] = {"video.width=1920",
+                                      "video.height=1080",
+                                      "video.rate=30",
+                                      "video.scale=1",
+                                      "video.background=",
+                                      "audio.rate=44100",
+                                      "cursor.frame=0",
+                                      "cursor.layer=0",
+                                      "display.frame=0",
+                                      "display.layer=0",
+                                      "display.zoom=10000",
+                                      "display.order=0",
+                                      "display.camera=",
+                                      "display.grid.x=16,-16",
+                                      "display.grid.y=16,-16",
+                                      "display.grid.width=200",
+                                      "display.grid.height=200",
+                                      "display.grid.step=200.000000",
+                                      "display.grid.range=10000.000000",
+                                      "display.tempo.bpm=120.000000",
+                                      "display.tempo.beat=4",
+                                      "display.tempo.offset=0.000000"};
 
 } // namespace
 
@@ -44,8 +59,8 @@ TEST(ProjectFile, ANewProjectWritesItsThreeKeysAndTheRootScene)
   Project project;
   project.getOrCreateScene(0);
   project.saveProjectFile(wide(dir / "new.tvp2"));
-  std::string expected = crlf({"[project]", "version=2002300", "file=", "display.scene=0", "[scene.0]", "scene=0",
-                               "name=Root"});
+  std::string expected =
+      crlf({"[project]", "version=2002300", "file=", "display.scene=0", "[scene.0]", "scene=0", "name=Root"});
   for (const char* key : kRootSceneKeys)
     expected += std::string(key) + "\r\n";
   EXPECT_EQ(readFile(dir / "new.tvp2"), expected);
@@ -138,7 +153,9 @@ TEST(ProjectFile, TranslucentBackgroundKeepsItsAlpha)
 TEST(ProjectFile, BadInputIsRefusedAndChangesNothing)
 {
   const std::string good = readFile(TestSupport::fixture("project/basic.tvp2"));
-  auto replace = [&](const std::string& from, const std::string& to) { return TestSupport::replaceOnce(good, from, to); };
+  auto replace = [&](const std::string& from, const std::string& to) {
+    return TestSupport::replaceOnce(good, from, to);
+  };
   struct Case {
     const char* name;
     std::string text;
@@ -149,7 +166,8 @@ TEST(ProjectFile, BadInputIsRefusedAndChangesNothing)
       {"missing width", replace("video.width=1920\r\n", ""), "ini file parameter undefined.", "key=video.width"},
       {"missing scene id", replace("scene=2\r\nname=", "name="), "ini file parameter undefined.", "key=scene"},
       {"missing layer", replace("layer=3\r\n", ""), "ini file parameter undefined.", "key=layer"},
-      {"duplicate section", good + crlf({"[scene.0]", "scene=5"}), "duplicate section.", "bad.tvp2(line 72) section=scene.0"},
+      {"duplicate section", good + crlf({"[scene.0]", "scene=5"}), "duplicate section.",
+       "bad.tvp2(line 72) section=scene.0"},
       {"garbage rate", replace("video.rate=60", "video.rate=sixty"), "ini file parameter invalid format(int)",
        "bad.tvp2(line 42) section=scene.1 key=video.rate"},
       {"garbage colour", replace("video.background=ff8000", "video.background=orange"),
@@ -160,8 +178,10 @@ TEST(ProjectFile, BadInputIsRefusedAndChangesNothing)
        "bad.tvp2(line 8) section=scene.0 key=video.width"},
       {"negative audio rate", replace("audio.rate=44100", "audio.rate=-8"), "ini file parameter out of range.",
        "key=audio.rate"},
-      {"negative layer", replace("layer=3\r\n", "layer=-1\r\n"), "layer number out of range.", "bad.tvp2(line 35) section=layer.1 key=layer"},
-      {"huge layer", replace("layer=3\r\n", "layer=2000000000\r\n"), "layer number out of range.", "bad.tvp2(line 35) section=layer.1 key=layer"},
+      {"negative layer", replace("layer=3\r\n", "layer=-1\r\n"), "layer number out of range.",
+       "bad.tvp2(line 35) section=layer.1 key=layer"},
+      {"huge layer", replace("layer=3\r\n", "layer=2000000000\r\n"), "layer number out of range.",
+       "bad.tvp2(line 35) section=layer.1 key=layer"},
   };
   for (const auto& c : cases) {
     TestSupport::TempDir dir;
@@ -199,9 +219,9 @@ TEST(ProjectFile, SceneFileErrors)
     EXPECT_NE(std::string(e.what()).find("scene section not found."), std::string::npos) << e.what();
   }
   writeFile(dir / "y.scene", crlf({"[scene]", "name=half", "video.width=1", "video.height=1", "video.rate=1",
-                                    "video.scale=1", "[layer.0]", "layer=-4"}));
-  const std::string head = crlf({"[scene]", "name=half", "video.width=1", "video.height=1", "video.rate=1",
-                                 "video.scale=1"});
+                                   "video.scale=1", "[layer.0]", "layer=-4"}));
+  const std::string head =
+      crlf({"[scene]", "name=half", "video.width=1", "video.height=1", "video.rate=1", "video.scale=1"});
   struct Case {
     const char* file;
     std::string text;
@@ -273,12 +293,32 @@ TEST(ProjectFile, AnUnreadableFileIsAnErrorAndAMissingOneReadsEmpty)
 TEST(ProjectFile, ReaderDefaultsAndPluginSections)
 {
   TestSupport::TempDir dir;
-  writeFile(dir / "d.tvp2",
-            crlf({"[project]", "display.scene=4", "[scene.0]", "scene=4", "video.width=64", "video.height=48",
-                  "video.rate=25", "video.scale=1", "display.zoom=900000", "[scene.1]", "scene=0", "video.width=64",
-                  "video.height=48", "video.rate=25", "video.scale=1", "display.order=9", "display.camera=1,2,3",
-                  "[plugin.0]", "plugin.name=notes", "a=1", "b=x=y", "[plugin.1]", "c=2", "[plugin.2]",
-                  "plugin.name=more", "d="}));
+  writeFile(dir / "d.tvp2", crlf({"[project]",
+                                  "display.scene=4",
+                                  "[scene.0]",
+                                  "scene=4",
+                                  "video.width=64",
+                                  "video.height=48",
+                                  "video.rate=25",
+                                  "video.scale=1",
+                                  "display.zoom=900000",
+                                  "[scene.1]",
+                                  "scene=0",
+                                  "video.width=64",
+                                  "video.height=48",
+                                  "video.rate=25",
+                                  "video.scale=1",
+                                  "display.order=9",
+                                  "display.camera=1,2,3",
+                                  "[plugin.0]",
+                                  "plugin.name=notes",
+                                  "a=1",
+                                  "b=x=y",
+                                  "[plugin.1]",
+                                  "c=2",
+                                  "[plugin.2]",
+                                  "plugin.name=more",
+                                  "d="}));
   Project project;
   ASSERT_TRUE(project.loadProjectFile(wide(dir / "d.tvp2")));
   auto scene = project.findScene(4);

@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 
 #include "Dialog/AnswerSeam.h"
-#include "EditTestSupport.h"
 #include "Edit/Group.h"
 #include "Edit/Object.h"
 #include "Edit/Project.h"
 #include "Edit/Scene.h"
+#include "EditTestSupport.h"
 #include "Effect/EffectItemNumber.h"
 #include "Event/EventService.h"
 #include "System/Text.h"
@@ -99,7 +99,9 @@ TEST_F(ObjectFiles, ABadObjectIsLeftOutAndReportedOnce)
   Event::EventService::acquire();
   Dialog::AnswerSeam seam;
   const std::string good = readFile(fixture);
-  auto replace = [&](const std::string& from, const std::string& to) { return TestSupport::replaceOnce(good, from, to); };
+  auto replace = [&](const std::string& from, const std::string& to) {
+    return TestSupport::replaceOnce(good, from, to);
+  };
   struct Case {
     const char* name;
     std::string text;

@@ -2,11 +2,11 @@
 
 #include <cwchar>
 
-#include "EditTestSupport.h"
-#include "TestSupport.h"
 #include "Edit/LayerObjectManager.h"
 #include "Edit/Object.h"
+#include "EditTestSupport.h"
 #include "Effect/EffectDefine.h"
+#include "TestSupport.h"
 
 using namespace Edit;
 
@@ -59,13 +59,15 @@ TEST_F(Chain, PlacingInputsOutputsFiltersAndControls)
   auto sound = layers.createLayerObject(L"音声ファイル", 1, 0, 99);
   sound->setFilterEffect(define(L"音量調整"));
   sound->chain[1] = define(L"標準描画").createEffect();
-  EXPECT_NE(exceptionText([&] { sound->setInputEffect(define(L"画像ファイル")); }).find("different filter effect type."),
-            std::string::npos);
+  EXPECT_NE(
+      exceptionText([&] { sound->setInputEffect(define(L"画像ファイル")); }).find("different filter effect type."),
+      std::string::npos);
 
   auto group = layers.createLayerObject(L"グループ制御", 2, 0, 99);
   EXPECT_TRUE(group->isControlObject());
-  EXPECT_NE(exceptionText([&] { group->setControlEffect(define(L"シーンチェンジ")); }).find("can not change control effect."),
-            std::string::npos);
+  EXPECT_NE(
+      exceptionText([&] { group->setControlEffect(define(L"シーンチェンジ")); }).find("can not change control effect."),
+      std::string::npos);
   auto change = layers.createLayerObject(L"シーンチェンジ", 3, 0, 99);
   EXPECT_FALSE(change->isControlObject());
   change->setControlEffect(define(L"グループ制御"));

@@ -2,12 +2,12 @@
 // file before it, redoing gives the text after it.
 #include <gtest/gtest.h>
 
-#include "EditTestSupport.h"
 #include "Edit/EditService.h"
 #include "Edit/Group.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
+#include "EditTestSupport.h"
 #include "Effect/EffectDefine.h"
 #include "Effect/EffectItemNumber.h"
 #include "System/Text.h"

@@ -1,6 +1,6 @@
 // The font choice and the camera's target-layer item: text forms, copies and target lookup.
-#include <gtest/gtest.h>
 #include "TestSupport.h"
+#include <gtest/gtest.h>
 
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
@@ -8,10 +8,10 @@
 #include "Effect/EffectItemFontSelect.h"
 #include "Effect/EffectItemLayerObject.h"
 #include "Effect/MediaInputs.h"
+#include "EffectTestSupport.h"
 #include "Media/FontManager.h"
 #include "Render/ObjectContext.h"
 #include "System/Text.h"
-#include "EffectTestSupport.h"
 
 TEST(ChoiceItem, FontListIsInNameOrderWithTheDefaultFamily)
 {
@@ -22,16 +22,14 @@ TEST(ChoiceItem, FontListIsInNameOrderWithTheDefaultFamily)
   std::vector<std::wstring> byOrder;
   for (const Media::FontDefine* f : fonts.getFontList())
     byOrder.push_back(f->name);
-  EXPECT_EQ(byOrder, (std::vector<std::wstring>{L"b", L"\uFF21", L"A", L"Yu Gothic UI",
-                                                L"\U0001F600"}));
+  EXPECT_EQ(byOrder, (std::vector<std::wstring>{L"b", L"\uFF21", L"A", L"Yu Gothic UI", L"\U0001F600"}));
 
   Effect::EffectItemSelect::SharedList list;
   EXPECT_EQ(Effect::EffectItemFontSelect::buildFontList(fonts, L"Yu Gothic UI", list), 1);
   std::vector<std::wstring> names;
   for (const auto& [value, name] : list.getItems())
     names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::wstring>{L"A", L"Yu Gothic UI", L"b", L"\U0001F600",
-                                              L"\uFF21"}));
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"A", L"Yu Gothic UI", L"b", L"\U0001F600", L"\uFF21"}));
   Effect::EffectItemSelect::SharedList other;
   EXPECT_EQ(Effect::EffectItemFontSelect::buildFontList(fonts, L"Missing", other), 0);
 }
@@ -128,7 +126,7 @@ TEST(ChoiceItem, LayerObjectAimsAtShownVideoInputs)
   struct Case {
     int layer;
     std::shared_ptr<Edit::Object> target;
-  } cases[] = {{1, image}, {2, movie}, {3, nullptr}, {4, nullptr}, {5, nullptr},
+  } cases[] = {{1, image},   {2, movie},   {3, nullptr},  {4, nullptr}, {5, nullptr},
                {6, nullptr}, {0, nullptr}, {-1, nullptr}, {7, nullptr}, {1000, nullptr}};
   for (const Case& c : cases)
     EXPECT_EQ(Effect::EffectItemLayerObject::findTarget(context, c.layer), c.target) << c.layer;

@@ -31,16 +31,26 @@ TEST_F(RegistryFixture, HeadersOfTheBuiltInEffects)
     const wchar_t* category;
     size_t items;
   } cases[] = {
-      {L"動画ファイル", 1, 3, 3, L"", 7},  {L"音声ファイル", 1, 2, 2, L"", 5},
-      {L"シーン", 1, 3, 3, L"", 4},        {L"画像ファイル", 1, 1, 1, L"", 3},
-      {L"図形", 1, 1, 1, L"", 6},          {L"モデルファイル", 1, 1, 1, L"", 2},
-      {L"標準描画", 2, 1, 1, L"", 15},     {L"映像再生", 2, 3, 3, L"", 18},
-      {L"音声再生", 2, 2, 2, L"", 3},      {L"パーティクル出力", 2, 1, 1, L"", 23},
-      {L"基本出力", 2, 1, 1, L"", 7},      {L"座標", 3, 1, 1, L"基本効果", 4},
-      {L"拡大率", 3, 1, 1, L"基本効果", 4}, {L"透明度", 3, 1, 1, L"基本効果", 1},
-      {L"回転", 3, 1, 1, L"基本効果", 3},  {L"領域拡張", 3, 1, 1, L"基本効果", 5},
-      {L"反転", 3, 1, 1, L"基本効果", 5},  {L"音量調整", 3, 2, 2, L"音声効果", 2},
-      {L"音量フェード", 3, 2, 2, L"音声効果", 2}, {L"モノラル化", 3, 2, 2, L"音声効果", 1},
+      {L"動画ファイル", 1, 3, 3, L"", 7},
+      {L"音声ファイル", 1, 2, 2, L"", 5},
+      {L"シーン", 1, 3, 3, L"", 4},
+      {L"画像ファイル", 1, 1, 1, L"", 3},
+      {L"図形", 1, 1, 1, L"", 6},
+      {L"モデルファイル", 1, 1, 1, L"", 2},
+      {L"標準描画", 2, 1, 1, L"", 15},
+      {L"映像再生", 2, 3, 3, L"", 18},
+      {L"音声再生", 2, 2, 2, L"", 3},
+      {L"パーティクル出力", 2, 1, 1, L"", 23},
+      {L"基本出力", 2, 1, 1, L"", 7},
+      {L"座標", 3, 1, 1, L"基本効果", 4},
+      {L"拡大率", 3, 1, 1, L"基本効果", 4},
+      {L"透明度", 3, 1, 1, L"基本効果", 1},
+      {L"回転", 3, 1, 1, L"基本効果", 3},
+      {L"領域拡張", 3, 1, 1, L"基本効果", 5},
+      {L"反転", 3, 1, 1, L"基本効果", 5},
+      {L"音量調整", 3, 2, 2, L"音声効果", 2},
+      {L"音量フェード", 3, 2, 2, L"音声効果", 2},
+      {L"モノラル化", 3, 2, 2, L"音声効果", 1},
   };
   for (const Case& c : cases) {
     auto effect = registry->createEffect(c.name);
@@ -58,11 +68,10 @@ TEST_F(RegistryFixture, HeadersOfTheBuiltInEffects)
 TEST_F(RegistryFixture, MovieInputItemsAndTheirTexts)
 {
   auto movie = registry->createEffect(L"動画ファイル");
-  EXPECT_EQ(names(*movie), (std::vector<std::wstring>{L"再生位置", L"再生速度", L"ファイル",
-                                                     L"トラック", L"ループ再生", L"音声付き",
-                                                     L"YUV"}));
-  const Kind kinds[] = {Kind::PlayPosition, Kind::Number, Kind::File, Kind::Integer,
-                        Kind::Check, Kind::HiddenInteger, Kind::YUV};
+  EXPECT_EQ(names(*movie), (std::vector<std::wstring>{L"再生位置", L"再生速度", L"ファイル", L"トラック", L"ループ再生",
+                                                      L"音声付き", L"YUV"}));
+  const Kind kinds[] = {Kind::PlayPosition, Kind::Number,        Kind::File, Kind::Integer,
+                        Kind::Check,        Kind::HiddenInteger, Kind::YUV};
   for (size_t i = 0; i < 7; ++i)
     EXPECT_EQ(movie->items[i]->kind, kinds[i]) << i;
   EXPECT_EQ(sectionText(*movie), "effect.name=動画ファイル\r\n再生位置=0.000,0.000,再生範囲,0\r\n"
@@ -98,8 +107,7 @@ TEST_F(RegistryFixture, OutputAndFilterDefaults)
   EXPECT_EQ(blend.getItems().begin()->second, L"通常");
   EXPECT_EQ(blend.getItems().rbegin()->second, L"差分");
   EXPECT_EQ(&video->blend.options->getItems(),
-            &std::dynamic_pointer_cast<Effect::ParticleOutput>(registry->createEffect(
-                                                                   L"パーティクル出力"))
+            &std::dynamic_pointer_cast<Effect::ParticleOutput>(registry->createEffect(L"パーティクル出力"))
                  ->blend.options->getItems()); // one list, referenced
 
   auto fade = std::dynamic_pointer_cast<Effect::AudioFadeFilter>(registry->createEffect(L"音量フェード"));
@@ -112,8 +120,7 @@ TEST_F(RegistryFixture, OutputAndFilterDefaults)
   EXPECT_EQ(sectionText(*figure), "effect.name=図形\r\n図形の種類=円\r\nサイズ=100\r\n"
                                   "縦横比=0.00\r\nライン幅=4000\r\n色=ffffff\r\n角を丸くする=0\r\n");
   EXPECT_EQ(figure->getDefaultInput(), nullptr);
-  EXPECT_EQ(registry->createEffect(L"パーティクル出力")->getDefaultInput(),
-            &registry->findEffect(L"図形"));
+  EXPECT_EQ(registry->createEffect(L"パーティクル出力")->getDefaultInput(), &registry->findEffect(L"図形"));
 }
 
 TEST(NumberedFilePattern, SplitsPrefixDigitsAndExtension)

@@ -1,7 +1,6 @@
 // The effect base: ids, the item list, change notification, value copies, and the simple items.
 #include <gtest/gtest.h>
 
-#include "EffectTestSupport.h"
 #include "Effect/EffectBase.h"
 #include "Effect/EffectEvent.h"
 #include "Effect/EffectItemButton.h"
@@ -10,13 +9,13 @@
 #include "Effect/EffectItemInteger.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectItemString.h"
+#include "EffectTestSupport.h"
 
 namespace {
 
 class TestFilter : public Effect::EffectBase {
 public:
-  TestFilter(const wchar_t* name = L"テスト")
-      : EffectBase(name, Effect::EffectType::Filter, Effect::MediaType::Video)
+  TestFilter(const wchar_t* name = L"テスト") : EffectBase(name, Effect::EffectType::Filter, Effect::MediaType::Video)
   {
     category = L"基本効果";
   }
@@ -67,12 +66,10 @@ TEST_F(EffectBaseTest, OperationsAClassDoesNotProvideThrowNotImplement)
     }
     return "";
   };
-  EXPECT_EQ(message([&] { a.inputVideo(context); }),
-            "not implement.\n\n[Place]\nEffect::EffectBase::inputVideo()");
+  EXPECT_EQ(message([&] { a.inputVideo(context); }), "not implement.\n\n[Place]\nEffect::EffectBase::inputVideo()");
   EXPECT_EQ(message([&] { a.filterVideo({}, context); }),
             "not implement.\n\n[Place]\nEffect::EffectBase::filterVideo()");
-  EXPECT_EQ(message([&] { a.getLayerRange(); }),
-            "not implement.\n\n[Place]\nEffect::EffectBase::getLayerRange()");
+  EXPECT_EQ(message([&] { a.getLayerRange(); }), "not implement.\n\n[Place]\nEffect::EffectBase::getLayerRange()");
   EXPECT_EQ(a.queryMedia(0), 0);
   EXPECT_FALSE(a.acceptsDroppedFile(L"a.png"));
   EXPECT_EQ(a.getDefaultInput(), nullptr);
@@ -153,7 +150,8 @@ TEST_F(EffectBaseTest, SimpleItemTextForms)
   EXPECT_EQ(text.text, L"a\\nb=日本");
   EXPECT_EQ(text.toString(), "a\\nb=日本");
 
-  Effect::EffectItemButton button(&list, L"b", [] {}, 0.8f, 1.0f);
+  Effect::EffectItemButton button(
+      &list, L"b", [] {}, 0.8f, 1.0f);
   Effect::EffectItemGroupLabel label(&list, L"描画");
   Effect::EffectItemGroupLabel otherLabel(nullptr, L"音声");
   EXPECT_EQ(button.toString(), "");

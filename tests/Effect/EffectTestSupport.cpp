@@ -19,8 +19,7 @@ Render::ObjectContext ObjectAt::at(double time) const
   context.frame = static_cast<int>(std::floor(time));
   context.time = time;
   context.object = object;
-  Render::calcSectionInfo(context.section, object->startFrame, object->endFrame, object->sections,
-                          context.frame, time);
+  Render::calcSectionInfo(context.section, object->startFrame, object->endFrame, object->sections, context.frame, time);
   return context;
 }
 

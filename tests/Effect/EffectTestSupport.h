@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Render/ObjectContext.h"
 #include "MovementTable.h"
+#include "Render/ObjectContext.h"
 
 namespace EffectTest {
 

@@ -3,17 +3,17 @@
 #include "RegistryFixture.h"
 #include "TestSupport.h"
 
-#include "Effect/EffectItemColor.h"
-#include "Effect/EffectItemData.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
+#include "Effect/EffectItemColor.h"
+#include "Effect/EffectItemData.h"
 #include "Effect/EffectItemFile.h"
 #include "Effect/EffectItemMediaFile.h"
 #include "Effect/EffectItemSelect.h"
 #include "Effect/EffectItemText.h"
 #include "Effect/EffectItemYUV.h"
-#include "LogCapture.h"
 #include "GpuTestSupport.h"
+#include "LogCapture.h"
 #include "Resource/FigureResource.h"
 
 TEST(ItemText, ColourForms)
@@ -26,8 +26,8 @@ TEST(ItemText, ColourForms)
     const char* written; // after reading
   } cases[] = {
       {"FF8000", "ff8000"}, {" 0a0b0c ", "0a0b0c"}, {"", ""},
-      {"12345", ""},        // wrong length: nothing is set (stays none)
-      {"123456", "123456"}, {"12345g", "123456"}, {"1234567", "123456"},
+      {"12345", ""}, // wrong length: nothing is set (stays none)
+      {"123456", "123456"}, {"12345g", "123456"},   {"1234567", "123456"},
   };
   for (const Case& c : cases) {
     color.fromString(c.text);
@@ -48,7 +48,7 @@ TEST(ItemText, ColourForms)
   color.fromLegacyParameter("001000000000", L"color_yc", L"x", false);
   EXPECT_EQ(color.toString(), "ffffff");
   color.fromLegacyParameter("000000000008", L"color_yc", L"x", false);
-  EXPECT_EQ(color.toString(), "b30000"); // round(1.402 * 2048 * 255 / 4096) = 179
+  EXPECT_EQ(color.toString(), "b30000");                       // round(1.402 * 2048 * 255 / 4096) = 179
   color.fromLegacyParameter("00f0", L"color_yc", L"x", false); // wrong length: unchanged
   EXPECT_EQ(color.toString(), "b30000");
   color.fromLegacyParameter("65280", L"color", L"x", true);

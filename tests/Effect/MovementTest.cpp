@@ -2,11 +2,11 @@
 // deceleration, linked groups and the random wandering.
 #include <gtest/gtest.h>
 
-#include "EffectTestSupport.h"
 #include "Effect/BuiltinMovements.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectItemNumberGroup.h"
 #include "Effect/Movements.h"
+#include "EffectTestSupport.h"
 
 using Effect::EffectItemNumber;
 using EffectTest::ObjectAt;
@@ -194,7 +194,7 @@ TEST_F(MovementTest, EditablePointsAndAnchors)
   EXPECT_FALSE(item.addAnchorValue(5, 2, 1)); // beyond the boundaries: the last point
   EXPECT_FALSE(item.addAnchorValue(3, 2, 1));
   EXPECT_EQ(item.points[3], 4);
-  item.fromString("1,2,3,直線移動,0"); // three points for two boundaries: a boundary handle
+  item.fromString("1,2,3,直線移動,0");        // three points for two boundaries: a boundary handle
   EXPECT_FALSE(item.addAnchorValue(1, 2, 1)); // names no point
   EXPECT_TRUE(item.addAnchorValue(0, 2, 1));
   EXPECT_EQ(item.points, (std::vector<int32_t>{2, 2, 3}));

@@ -1,14 +1,14 @@
 // Number items: stored integers scaled by the step, value texts, point counts and seeds.
-#include <gtest/gtest.h>
 #include "TestSupport.h"
+#include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "EffectTestSupport.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectItemNumberGroup.h"
 #include "Effect/MovementBase.h"
 #include "Effect/Movements.h"
+#include "EffectTestSupport.h"
 
 using Effect::EffectItemNumber;
 
@@ -31,7 +31,7 @@ TEST_F(NumberItemTest, ValuesAreStoredScaledAndRoundedHalfAwayFromZero)
     const char* written;
   } cases[] = {
       {0.01, "100.004", 10000, "100.00"},
-      {0.01, "0.125", 13, "0.13"},     // 12.5 rounds away from zero
+      {0.01, "0.125", 13, "0.13"}, // 12.5 rounds away from zero
       {0.01, "-0.125", -13, "-0.13"},
       {0.01, "0.05", 5, "0.05"},
       {0.01, "-0.5", -50, "-0.50"},
@@ -177,7 +177,7 @@ TEST_F(NumberItemTest, SetAndAddClampToTheRangeAndIgnoreOtherIndices)
   EXPECT_EQ(item.points[0], 20);
   item.setValue(3, 5);
   EXPECT_EQ(item.points, (std::vector<int32_t>{20, 4}));
-  EXPECT_FALSE(item.addValue(1, 0));  // already at the maximum
+  EXPECT_FALSE(item.addValue(1, 0));    // already at the maximum
   EXPECT_TRUE(item.addValue(-0.25, 1)); // -0.5 stored units rounds to -1
   EXPECT_EQ(item.points[1], 3);
   EXPECT_FALSE(item.addValue(1, -1));
@@ -224,9 +224,7 @@ TEST_F(NumberItemTest, RandomSeedHashesTheUtf16NameWithTheRange)
     const wchar_t* name;
     int32_t seed;
   } cases[] = {
-      {L"X", -618530942},
-      {L"拡大率", -1026588736},
-      {L"\U0002000B", 1303259793}, // outside the BMP: a surrogate pair
+      {L"X", -618530942}, {L"拡大率", -1026588736}, {L"\U0002000B", 1303259793}, // outside the BMP: a surrogate pair
   };
   for (const Case& c : cases) {
     EffectItemNumber item(&list, c.name, 0, -100000, 100000, 0.01);
@@ -260,8 +258,7 @@ TEST_F(NumberItemTest, TimingCurves)
 
 TEST_F(NumberItemTest, GroupPartnersNeedTheSameMovementAndFlags)
 {
-  EffectItemNumber x(&list, L"X", 0, -100, 100, 1), y(&list, L"Y", 0, -100, 100, 1),
-      z(&list, L"Z", 0, -100, 100, 1);
+  EffectItemNumber x(&list, L"X", 0, -100, 100, 1), y(&list, L"Y", 0, -100, 100, 1), z(&list, L"Z", 0, -100, 100, 1);
   Effect::EffectItemNumberGroup group(&list, L"Group", {&x, &y, &z});
   EXPECT_EQ(group.getCaption(), L"[X,Y,Z]");
   EXPECT_EQ(&x.getGroupItem(1), &y);

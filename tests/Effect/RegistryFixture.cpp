@@ -12,15 +12,13 @@ namespace fs = std::filesystem;
 
 void RegistryFixture::SetUp()
 {
-  TestSupport::writeFile(install / "system.conf",
-                         "[Config]\nShadowBufferSize=1024\n"
-                         "[PresetExclude]\n標準描画=X|Y\n"
-                         "[YUV2RGB]\n0=BT.601,0,1,0,1.402,1,-0.344,-0.714,1,1.772,0\n"
-                         "1=BT.709,720,1,0,1.5748,1,-0.1873,-0.4681,1,1.8556,0\n");
+  TestSupport::writeFile(install / "system.conf", "[Config]\nShadowBufferSize=1024\n"
+                                                  "[PresetExclude]\n標準描画=X|Y\n"
+                                                  "[YUV2RGB]\n0=BT.601,0,1,0,1.402,1,-0.344,-0.714,1,1.772,0\n"
+                                                  "1=BT.709,720,1,0,1.5748,1,-0.1873,-0.4681,1,1.8556,0\n");
   TestSupport::writeFile(install / "style.conf", "[Layout]\nTitleHeaderHeight=22\n");
-  TestSupport::writeFile(install / "effect.conf",
-                         "[OldScript]\n旧座標=座標\n"
-                         "[OldScript.座標]\ntrack0=X\ntrack1=Y\n");
+  TestSupport::writeFile(install / "effect.conf", "[OldScript]\n旧座標=座標\n"
+                                                  "[OldScript.座標]\ntrack0=X\ntrack1=Y\n");
   System::FileName::initializeVariableList(System::utf8ToWide(install.path().string()));
   std::error_code error;
   fs::remove_all(defaultFolder(), error);

@@ -39,8 +39,7 @@ TEST_F(RegistryFixture, EntriesAreNumberedInRegistrationOrder)
   EXPECT_EQ(registry->findEffect(L"反転").getPrototype()->category, std::wstring(L"基本効果"));
   EXPECT_EQ(registry->findEffect(L"反転").label, L"基本効果");
   EXPECT_EQ(&Effect::Movements::noMove(), registry->findMovement(L"移動無し").movement.get());
-  EXPECT_EQ(&Effect::Movements::find(L"直線移動"),
-            registry->findMovement(L"直線移動").movement.get());
+  EXPECT_EQ(&Effect::Movements::find(L"直線移動"), registry->findMovement(L"直線移動").movement.get());
 }
 
 TEST_F(RegistryFixture, UnknownNamesThrowOrGiveNothing)
@@ -80,8 +79,8 @@ TEST_F(RegistryFixture, InstancesComeFromPrototypesWithTheirDefaults)
   EXPECT_EQ(dynamic_cast<Effect::VideoOutput&>(*alone).commonResource, nullptr);
   alone->shareResource(*define.getPrototype());
   EXPECT_EQ(dynamic_cast<Effect::VideoOutput&>(*alone).commonResource, shared);
-  const auto& movie = dynamic_cast<Effect::MovieOutput&>(
-      *registry->findEffect(L"映像再生").getPrototype()).commonResource;
+  const auto& movie =
+      dynamic_cast<Effect::MovieOutput&>(*registry->findEffect(L"映像再生").getPrototype()).commonResource;
   ASSERT_NE(movie, nullptr);
   EXPECT_NE(movie, shared);
   EXPECT_TRUE(boxes.calls().empty());
@@ -140,8 +139,7 @@ TEST_F(RegistryFixture, LegacyNamesAndDefaultOutputs)
   EXPECT_EQ(&registry->findEffectLegacy(L"旧座標"), &registry->findEffect(L"座標"));
   EXPECT_EQ(&registry->findEffectLegacy(L"座標"), &registry->findEffect(L"座標"));
   EXPECT_EQ(registry->renameLegacyEffect(L"ない"), L"ない");
-  EXPECT_EQ(TestSupport::exceptionText([&] { registry->findEffectLegacy(L"ない"); }).rfind("not found effect.", 0),
-            0u);
+  EXPECT_EQ(TestSupport::exceptionText([&] { registry->findEffectLegacy(L"ない"); }).rfind("not found effect.", 0), 0u);
 
   struct Case {
     const wchar_t* input;
@@ -152,6 +150,5 @@ TEST_F(RegistryFixture, LegacyNamesAndDefaultOutputs)
                {L"図形", L"標準描画"},
                {L"音声ファイル", L"音声再生"}};
   for (const Case& c : cases)
-    EXPECT_EQ(registry->getOutputEffect(registry->findEffect(c.input)).getName(), c.output)
-        << c.input;
+    EXPECT_EQ(registry->getOutputEffect(registry->findEffect(c.input)).getName(), c.output) << c.input;
 }

@@ -72,11 +72,8 @@ TEST_F(RegistryFixture, ABrokenValueIsLoggedAndTheRestIsRead)
 TEST_F(RegistryFixture, AFlagThatIsNoNumberFailsTheSection)
 {
   auto move = make<Effect::BasicMove>(*registry, L"座標");
-  EXPECT_THROW(move->loadIniSectionParameter(
-                   parse("[s]\neffect.disable=yes\n").findSection("s")),
-               std::runtime_error);
-  EXPECT_THROW(move->loadIniSectionParameter(parse("[s]\nX.hide=x\n").findSection("s")),
-               std::runtime_error);
+  EXPECT_THROW(move->loadIniSectionParameter(parse("[s]\neffect.disable=yes\n").findSection("s")), std::runtime_error);
+  EXPECT_THROW(move->loadIniSectionParameter(parse("[s]\nX.hide=x\n").findSection("s")), std::runtime_error);
 }
 
 TEST_F(RegistryFixture, LegacySectionsMapOldNamesThroughTheRenameTable)
@@ -84,8 +81,7 @@ TEST_F(RegistryFixture, LegacySectionsMapOldNamesThroughTheRenameTable)
   auto move = make<Effect::BasicMove>(*registry, L"座標");
   TestSupport::LogCapture log;
   move->loadSvoSectionParameter(
-      parse("[o]\n_name=座標\n_disable=1\ntrack0=12.5\ntrack1=x\nZ=3\nstray=1\n")
-          .findSection("o"));
+      parse("[o]\n_name=座標\n_disable=1\ntrack0=12.5\ntrack1=x\nZ=3\nstray=1\n").findSection("o"));
   EXPECT_EQ(move->disabled, 1);
   EXPECT_EQ(move->x.toString(), "12.50");
   EXPECT_EQ(move->y.toString(), "0.00");
@@ -114,8 +110,7 @@ TEST_F(RegistryFixture, PresetSectionsHoldOnlyTheCheckedItems)
 TEST_F(RegistryFixture, DefaultsAreSavedAtomicallyAndLoadedOnce)
 {
   Effect::EffectDefine& define = registry->findEffect(L"座標");
-  EXPECT_EQ(define.getDefaultFilePath(),
-            System::utf8ToWide((defaultFolder() / "座標.effect").string()));
+  EXPECT_EQ(define.getDefaultFilePath(), System::utf8ToWide((defaultFolder() / "座標.effect").string()));
   define.loadDefaultEffect(); // no file: nothing changes, but the flag is set
   EXPECT_TRUE(define.isDefaultsLoaded());
 
@@ -221,8 +216,7 @@ TEST_F(RegistryFixture, RefusedAndFailingRegistrationsAreReported)
   EXPECT_EQ(Registered::calls, 1);
   const auto calls = seam.calls();
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].text,
-            L"Failed to register effect. [座標]\n\nDuplicate effects with the same key exist.");
+  EXPECT_EQ(calls[0].text, L"Failed to register effect. [座標]\n\nDuplicate effects with the same key exist.");
   EXPECT_NE(calls[1].text.find(L"Failed to register effect. [class "), std::wstring::npos);
   EXPECT_NE(calls[1].text.find(L"Failing]\n\nbroken class"), std::wstring::npos);
 }

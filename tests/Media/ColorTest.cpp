@@ -6,9 +6,13 @@ using namespace Media;
 
 TEST(Color, HsvBothWays)
 {
-  struct Case { ColorF rgb; float h, s, v; };
-  for (const Case& c : {Case{{1, 0, 0, 1}, 0, 1, 1}, Case{{0, 0, 1, 1}, 2.0f / 3, 1, 1}, Case{{0.5f, 0.5f, 0.5f, 1}, 0, 0, 0.5f},
-                        Case{{0.2f, 0.8f, 0.4f, 1}, (2 + (0.4f - 0.2f) / 0.6f) / 6, 0.75f, 0.8f}}) {
+  struct Case {
+    ColorF rgb;
+    float h, s, v;
+  };
+  for (const Case& c :
+       {Case{{1, 0, 0, 1}, 0, 1, 1}, Case{{0, 0, 1, 1}, 2.0f / 3, 1, 1}, Case{{0.5f, 0.5f, 0.5f, 1}, 0, 0, 0.5f},
+        Case{{0.2f, 0.8f, 0.4f, 1}, (2 + (0.4f - 0.2f) / 0.6f) / 6, 0.75f, 0.8f}}) {
     const HSV hsv = rgbToHsv(c.rgb);
     EXPECT_NEAR(hsv.h, c.h, 1e-5);
     EXPECT_NEAR(hsv.s, c.s, 1e-5);

@@ -10,17 +10,17 @@
 #include <thread>
 #include <vector>
 
+#include "Dialog/AnswerSeam.h"
 #include "GpuTestSupport.h"
 #include "Media/ConstantBufferCommon.h"
 #include "Media/ImageBuffer.h"
-#include "Media/RenderBuffer.h"
 #include "Media/NoiseTexture.h"
+#include "Media/RenderBuffer.h"
 #include "Media/VertexList.h"
 #include "Media/YUVformat.h"
 #include "Resource/SharedResourceSet.h"
-#include "Shader/BuiltinShaders.h"
-#include "Dialog/AnswerSeam.h"
 #include "Setting/SettingService.h"
+#include "Shader/BuiltinShaders.h"
 #include "System/Log.h"
 
 using GpuTest::Pixel;
@@ -113,7 +113,8 @@ TEST(Direct3DService, ReadsSystemConfAndWritesItsSectionBack)
     Media::Direct3DService d3d;
     ADD_FAILURE() << "started without ShadowBufferSize";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("ini file parameter invalid format(int) or undefined."), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("ini file parameter invalid format(int) or undefined."), std::string::npos)
+        << e.what();
   }
   config["ShadowBufferSize"] = kept;
   Media::Direct3DService::setWarningHandler([](const std::wstring&, const std::wstring&) {});
@@ -135,11 +136,31 @@ TEST(Direct3DService, EveryStateAndBuiltInShaderIsCreated)
   Shader::builtinShaders(count);
   EXPECT_EQ(count, std::size_t(Shader::PixelShaderList::shaderCount + 1)); // with the YUY2 unpacker
   auto& l = shaders();
-  for (const Media::PixelShader* p : {&l.yuvToRgb, &l.rgbToYuv, &l.copy, &l.fillColor, &l.white, &l.copyOffset, &l.copyOffsetClamped,
-                                      &l.copyTwo, &l.alphaColor, &l.multiplyAlpha, &l.offsetMultiplyAlpha, &l.premultiply,
-                                      &l.unpremultiply, &l.opaqueCopy, &l.clampPremultiplied, &l.saturateCopy, &l.boxAverageX,
-                                      &l.boxAverageY, &l.resample, &l.brightExtract, &l.expEncode, &l.logDecode, &l.blendComposite,
-                                      &l.blendCompositeOffset, &l.yuy2ToRgb})
+  for (const Media::PixelShader* p : {&l.yuvToRgb,
+                                      &l.rgbToYuv,
+                                      &l.copy,
+                                      &l.fillColor,
+                                      &l.white,
+                                      &l.copyOffset,
+                                      &l.copyOffsetClamped,
+                                      &l.copyTwo,
+                                      &l.alphaColor,
+                                      &l.multiplyAlpha,
+                                      &l.offsetMultiplyAlpha,
+                                      &l.premultiply,
+                                      &l.unpremultiply,
+                                      &l.opaqueCopy,
+                                      &l.clampPremultiplied,
+                                      &l.saturateCopy,
+                                      &l.boxAverageX,
+                                      &l.boxAverageY,
+                                      &l.resample,
+                                      &l.brightExtract,
+                                      &l.expEncode,
+                                      &l.logDecode,
+                                      &l.blendComposite,
+                                      &l.blendCompositeOffset,
+                                      &l.yuy2ToRgb})
     EXPECT_EQ(p->drawKind(), Media::PixelShader::DrawKind::Position) << "utility shader " << (p - &l.yuvToRgb);
   EXPECT_EQ(l.luminanceMask.drawKind(), Media::PixelShader::DrawKind::Textured);
   EXPECT_EQ(shaders().sampleCopy.drawKind(), Media::PixelShader::DrawKind::Textured);
@@ -169,23 +190,47 @@ TEST(Direct3DService, BlendStateBindsOnceUnlessAFactorIsGiven)
 // CPU reference of the blend modes (premultiplied source s over destination d with opacity a).
 Pixel referenceBlend(Pixel s, Pixel d, int mode, float a)
 {
-  auto ycc = [](float r, float g, float b) { return std::array<float, 3>{0.299f * r + 0.587f * g + 0.114f * b, -0.169f * r - 0.331f * g + 0.5f * b, 0.5f * r - 0.419f * g - 0.081f * b}; };
+  auto ycc = [](float r, float g, float b) {
+    return std::array<float, 3>{0.299f * r + 0.587f * g + 0.114f * b, -0.169f * r - 0.331f * g + 0.5f * b,
+                                0.5f * r - 0.419f * g - 0.081f * b};
+  };
   Pixel c{s[0], s[1], s[2], s[3]};
   for (int i = 0; i < 3; ++i) {
     const float sc = s[std::size_t(i)], dc = d[std::size_t(i)], sa = s[3];
     float v = sc;
     switch (mode) {
-    case 1: v = dc * sa + sc; break;
-    case 2: v = dc * sa - sc; break;
-    case 3: v = dc * sc; break;
-    case 4: v = dc * (sa - sc) + sc; break;
-    case 5: v = dc < 0.5f ? 2 * dc * sc : 2 * (dc * (sa - sc) + sc) - sa; break;
-    case 6: v = std::max(sc, sa * dc); break;
-    case 7: v = std::min(sc, sa * dc); break;
-    case 10: v = std::clamp(dc * sa + sc - sa, 0.0f, sa); break;
-    case 11: v = std::clamp(dc * sa + 2 * sc - sa, 0.0f, sa); break;
-    case 12: v = std::fabs(dc * sa - sc); break;
-    default: break;
+    case 1:
+      v = dc * sa + sc;
+      break;
+    case 2:
+      v = dc * sa - sc;
+      break;
+    case 3:
+      v = dc * sc;
+      break;
+    case 4:
+      v = dc * (sa - sc) + sc;
+      break;
+    case 5:
+      v = dc < 0.5f ? 2 * dc * sc : 2 * (dc * (sa - sc) + sc) - sa;
+      break;
+    case 6:
+      v = std::max(sc, sa * dc);
+      break;
+    case 7:
+      v = std::min(sc, sa * dc);
+      break;
+    case 10:
+      v = std::clamp(dc * sa + sc - sa, 0.0f, sa);
+      break;
+    case 11:
+      v = std::clamp(dc * sa + 2 * sc - sa, 0.0f, sa);
+      break;
+    case 12:
+      v = std::fabs(dc * sa - sc);
+      break;
+    default:
+      break;
     }
     c[std::size_t(i)] = v;
   }
@@ -206,15 +251,18 @@ Pixel referenceBlend(Pixel s, Pixel d, int mode, float a)
     float alpha = 0;
     if (mode == 20) {
       alpha = std::min(s[3] * a + d[3], 1.0f);
-      for (int i = 0; i < 4; ++i) m[std::size_t(i)] = s[std::size_t(i)] * a + d[std::size_t(i)];
+      for (int i = 0; i < 4; ++i)
+        m[std::size_t(i)] = s[std::size_t(i)] * a + d[std::size_t(i)];
       return s[3] * a + d[3] != 0 ? scaleTo(m, alpha) : Pixel{0, 0, 0, 0};
     }
     if (mode == 21) {
       alpha = std::min(s[3] * a + d[3], 1.0f);
-      for (int i = 0; i < 4; ++i) m[std::size_t(i)] = d[std::size_t(i)] * (1 - s[3] * a) + s[std::size_t(i)] * a;
+      for (int i = 0; i < 4; ++i)
+        m[std::size_t(i)] = d[std::size_t(i)] * (1 - s[3] * a) + s[std::size_t(i)] * a;
     } else if (mode == 22) {
       alpha = std::max(d[3], s[3] * a);
-      for (int i = 0; i < 4; ++i) m[std::size_t(i)] = s[std::size_t(i)] * a + d[std::size_t(i)];
+      for (int i = 0; i < 4; ++i)
+        m[std::size_t(i)] = s[std::size_t(i)] * a + d[std::size_t(i)];
     } else {
       alpha = std::max(d[3] - s[3] * a, 0.0f);
       m = d;
@@ -242,7 +290,10 @@ TEST(Direct3DService, BlendCompositeMatchesTheCpuForEveryModeAndNeverGivesNaN)
   const std::uint32_t n = std::uint32_t(src.size());
   auto source = GpuTest::makeBuffer(n, 1, src);
   auto frame = GpuTest::makeBuffer(n, 1, dst);
-  struct Constants { std::int32_t blend; float alpha; } k{};
+  struct Constants {
+    std::int32_t blend;
+    float alpha;
+  } k{};
   for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 21, 22, 23}) {
     k = {mode, 0.8f};
     Media::ConstantBufferCommon cb;
@@ -254,7 +305,8 @@ TEST(Direct3DService, BlendCompositeMatchesTheCpuForEveryModeAndNeverGivesNaN)
     const auto px = GpuTest::readPixels(*out);
     for (std::uint32_t i = 0; i < n; ++i) {
       // A discarded source (alpha below 0.001) leaves the target as it was.
-      const Pixel expected = src[i][3] < 0.001f ? Pixel{0.25f, 0.25f, 0.25f, 0.25f} : referenceBlend(src[i], dst[i], mode, 0.8f);
+      const Pixel expected =
+          src[i][3] < 0.001f ? Pixel{0.25f, 0.25f, 0.25f, 0.25f} : referenceBlend(src[i], dst[i], mode, 0.8f);
       expectNear(px[i], expected, 0.01f, "mode " + std::to_string(mode) + " case " + std::to_string(i));
     }
   }
@@ -299,18 +351,24 @@ TEST(Direct3DService, SamplersBorderMirrorAndClamp)
   // A 2 x 1 texture: red | green. sampleCopy draws it at 6 x 1 with texture coordinates 0..1 over
   // the quad, so we sample at the columns' centres.
   auto tex = GpuTest::makeBuffer(2, 1, {{1, 0, 0, 1}, {0, 1, 0, 1}});
-  struct Case { std::size_t sampler; float u; Pixel expected; };
+  struct Case {
+    std::size_t sampler;
+    float u;
+    Pixel expected;
+  };
   const Case cases[] = {
-    {5, -0.25f, {0, 0, 0, 0}}, {6, -0.25f, {1, 0, 0, 1}}, {6, 1.25f, {0, 1, 0, 1}},
-    {3, -0.25f, {1, 0, 0, 1}}, {3, 1.25f, {0, 1, 0, 1}}, {0, 1.5f, {0, 0, 0, 0}},
-    {7, 2.0f, {1, 1, 1, 1}},
+      {5, -0.25f, {0, 0, 0, 0}}, {6, -0.25f, {1, 0, 0, 1}}, {6, 1.25f, {0, 1, 0, 1}}, {3, -0.25f, {1, 0, 0, 1}},
+      {3, 1.25f, {0, 1, 0, 1}},  {0, 1.5f, {0, 0, 0, 0}},   {7, 2.0f, {1, 1, 1, 1}},
   };
   auto& set = Resource::SharedResourceSet::require();
   for (const Case& c : cases) {
     // A one-pixel target whose single texture coordinate is the quad's centre (0.5) is moved to u
     // through a translated quad: draw the shared textured quad with a custom vertex buffer instead.
     Media::VertexBufferCommon quad;
-    const Media::XYZ_UV v[4] = {{-1, -1, 0, c.u, 0.5f, 1, 0}, {1, -1, 0, c.u, 0.5f, 1, 0}, {-1, 1, 0, c.u, 0.5f, 1, 0}, {1, 1, 0, c.u, 0.5f, 1, 0}};
+    const Media::XYZ_UV v[4] = {{-1, -1, 0, c.u, 0.5f, 1, 0},
+                                {1, -1, 0, c.u, 0.5f, 1, 0},
+                                {-1, 1, 0, c.u, 0.5f, 1, 0},
+                                {1, 1, 0, c.u, 0.5f, 1, 0}};
     Media::VertexBufferCommon::create(quad, v, 4, 28);
     auto out = Media::ResourceBuffer::create(1, 1, 10);
     set.samplers().get(c.sampler)->bind();
@@ -322,7 +380,8 @@ TEST(Direct3DService, SamplersBorderMirrorAndClamp)
     set.shaders().sampleCopy.bind();
     GpuTest::service().drawVertexBuffer(quad);
     GpuTest::service().unbindRenderTargets();
-    expectNear(GpuTest::readPixels(*out)[0], c.expected, 0.02f, "sampler " + std::to_string(c.sampler) + " u " + std::to_string(c.u));
+    expectNear(GpuTest::readPixels(*out)[0], c.expected, 0.02f,
+               "sampler " + std::to_string(c.sampler) + " u " + std::to_string(c.u));
   }
 }
 
@@ -426,7 +485,8 @@ TEST(VertexList, EveryFormatDrawsAndShortListsAreRefusedCleanly)
   auto target = Media::ResourceBuffer::create(8, 8, 10);
   const float clear[4] = {0, 0, 0, 0};
   Media::VertexListQuadPosColor quad;
-  quad.vertices = {{-1, -1, 0.5f, 1, 0, 0, 1}, {1, -1, 0.5f, 1, 0, 0, 1}, {1, 1, 0.5f, 1, 0, 0, 1}, {-1, 1, 0.5f, 1, 0, 0, 1}};
+  quad.vertices = {
+      {-1, -1, 0.5f, 1, 0, 0, 1}, {1, -1, 0.5f, 1, 0, 0, 1}, {1, 1, 0.5f, 1, 0, 0, 1}, {-1, 1, 0.5f, 1, 0, 0, 1}};
   Media::VertexListTrianglePosColor triangle;
   Shader::ObjectConstants k{};
   for (int i = 0; i < 4; ++i)
@@ -448,7 +508,8 @@ TEST(VertexList, EveryFormatDrawsAndShortListsAreRefusedCleanly)
     GpuTest::service().unbindRenderTargets();
     EXPECT_EQ(drew, n >= 4) << n;
     EXPECT_FLOAT_EQ(GpuTest::readPixels(*target)[9][0], n >= 4 ? 1.0f : 0.0f) << n;
-    triangle.vertices.assign(quad.vertices.begin(), quad.vertices.begin() + std::ptrdiff_t(std::min<std::size_t>(n, 3)));
+    triangle.vertices.assign(quad.vertices.begin(),
+                             quad.vertices.begin() + std::ptrdiff_t(std::min<std::size_t>(n, 3)));
     EXPECT_EQ(triangle.draw(), n >= 3) << n;
   }
   // Appending under a transform: positions divided by w, alpha scaled, other formats ignored.
@@ -471,7 +532,8 @@ TEST(VertexList, EveryFormatDrawsAndShortListsAreRefusedCleanly)
   EXPECT_EQ(n[0], 0.0f);
   // With normals: every list format draws through the normal path.
   Media::VertexListTrianglePosUvNorm withNormals;
-  withNormals.vertices = {{0, 0, 0, 0, 0, 1, 0, 0, 1, 0}, {1, 0, 0, 0, 0, 1, 1, 0, 1, 0}, {0, 1, 0, 0, 0, 1, 0, 1, 1, 0}};
+  withNormals.vertices = {
+      {0, 0, 0, 0, 0, 1, 0, 0, 1, 0}, {1, 0, 0, 0, 0, 1, 1, 0, 1, 0}, {0, 1, 0, 0, 0, 1, 0, 1, 1, 0}};
   GpuTest::service().setResourceBufferTarget(*target);
   EXPECT_TRUE(withNormals.drawWithNormals());
   EXPECT_TRUE(quad.drawWithNormals());
@@ -480,7 +542,9 @@ TEST(VertexList, EveryFormatDrawsAndShortListsAreRefusedCleanly)
 
 TEST(ImageBuffer, PitchesAndBitmapHeaders)
 {
-  struct Case { std::uint32_t format, width, pitch; };
+  struct Case {
+    std::uint32_t format, width, pitch;
+  };
   for (const Case& c : {Case{87, 100, 416}, Case{107, 100, 224}, Case{10, 100, 800}, Case{28, 3, 32}}) {
     Media::ImageBuffer image(c.format);
     image.allocate(c.width, 10);
@@ -516,7 +580,8 @@ TEST(NoiseTexture, PermutationHoldsEveryValueOnceAndSmoothNoiseSpansItsRange)
   ASSERT_EQ(permutation.width(), 256u);
   EXPECT_EQ(permutation.format(), 41u);
   std::vector<float> values(65536);
-  glGetTextureImage(permutation.getShaderResourceView(), 0, GL_RED, GL_FLOAT, GLsizei(values.size() * 4), values.data());
+  glGetTextureImage(permutation.getShaderResourceView(), 0, GL_RED, GL_FLOAT, GLsizei(values.size() * 4),
+                    values.data());
   EXPECT_EQ(values, Media::NoiseTexture::permutationValues());
   std::sort(values.begin(), values.end());
   for (std::size_t k = 0; k < values.size(); k += 997)
@@ -532,7 +597,11 @@ TEST(NoiseTexture, PermutationHoldsEveryValueOnceAndSmoothNoiseSpansItsRange)
 TEST(ResourceConvert, EveryCpuFormatReachesTheCompositionFormat)
 {
   GpuTest::service();
-  struct Case { std::uint32_t format; std::vector<std::uint8_t> bytes; Pixel expected; };
+  struct Case {
+    std::uint32_t format;
+    std::vector<std::uint8_t> bytes;
+    Pixel expected;
+  };
   auto u16 = [](std::uint16_t r, std::uint16_t g, std::uint16_t b, std::uint16_t a) {
     std::vector<std::uint8_t> v(8);
     const std::uint16_t c[4] = {r, g, b, a};
@@ -540,11 +609,11 @@ TEST(ResourceConvert, EveryCpuFormatReachesTheCompositionFormat)
     return v;
   };
   const Case cases[] = {
-    {87, {255, 0, 0, 128}, {0, 0, 128.0f / 255, 128.0f / 255}},        // BGRA straight: blue, premultiplied
-    {88, {0, 255, 0, 7}, {0, 1, 0, 1}},                                  // BGRX: alpha read as 1
-    {11, u16(65535, 32768, 0, 65535), {1, 32768.0f / 65535, 0, 1}},      // 16-bit UNORM copied
-    {13, u16(4096, 0, 0, 0), {1, 1, 1, 1}},                              // 16-bit Y, Cb, Cr: white
-    {13, u16(2048, 0, 1024, 0), {0.5f + 1.402f * 0.25f, 0.5f - 0.714136f * 0.25f, 0.5f, 1}},
+      {87, {255, 0, 0, 128}, {0, 0, 128.0f / 255, 128.0f / 255}},     // BGRA straight: blue, premultiplied
+      {88, {0, 255, 0, 7}, {0, 1, 0, 1}},                             // BGRX: alpha read as 1
+      {11, u16(65535, 32768, 0, 65535), {1, 32768.0f / 65535, 0, 1}}, // 16-bit UNORM copied
+      {13, u16(4096, 0, 0, 0), {1, 1, 1, 1}},                         // 16-bit Y, Cb, Cr: white
+      {13, u16(2048, 0, 1024, 0), {0.5f + 1.402f * 0.25f, 0.5f - 0.714136f * 0.25f, 0.5f, 1}},
   };
   for (const Case& c : cases) {
     auto image = Media::createImageBuffer(c.format, 1, 1);

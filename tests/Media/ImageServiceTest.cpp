@@ -12,18 +12,21 @@ using Media::ImageService;
 
 namespace {
 std::wstring fixturePath(const char* name) { return TestSupport::fixture(std::string("images/") + name).wstring(); }
-}
+} // namespace
 
 TEST(ImageService, ReadsEveryContainerAsStraightRgba)
 {
-  struct Case { const char* file; std::uint32_t w, h; std::uint32_t x, y; std::uint8_t rgba[4]; int tolerance; };
+  struct Case {
+    const char* file;
+    std::uint32_t w, h;
+    std::uint32_t x, y;
+    std::uint8_t rgba[4];
+    int tolerance;
+  };
   const Case cases[] = {
-    {"rgba4x3.png", 4, 3, 0, 0, {255, 0, 0, 128}, 1},
-    {"rgba4x3.png", 4, 3, 1, 0, {0, 0, 255, 255}, 0},
-    {"green8.jpg", 8, 8, 3, 3, {0, 200, 0, 255}, 4},
-    {"bgr4x3.bmp", 4, 3, 3, 2, {250, 128, 0, 255}, 0},
-    {"bgr4x3.bmp", 4, 3, 0, 0, {10, 20, 30, 255}, 0},
-    {"yellow.gif", 4, 3, 2, 1, {255, 255, 0, 255}, 0},
+      {"rgba4x3.png", 4, 3, 0, 0, {255, 0, 0, 128}, 1}, {"rgba4x3.png", 4, 3, 1, 0, {0, 0, 255, 255}, 0},
+      {"green8.jpg", 8, 8, 3, 3, {0, 200, 0, 255}, 4},  {"bgr4x3.bmp", 4, 3, 3, 2, {250, 128, 0, 255}, 0},
+      {"bgr4x3.bmp", 4, 3, 0, 0, {10, 20, 30, 255}, 0}, {"yellow.gif", 4, 3, 2, 1, {255, 255, 0, 255}, 0},
   };
   for (const Case& c : cases) {
     auto image = ImageService::loadFromFile(fixturePath(c.file));
@@ -43,11 +46,14 @@ TEST(ImageService, ReadsEveryContainerAsStraightRgba)
 
 TEST(ImageService, BadFilesGiveClearErrors)
 {
-  struct Case { const char* file; const char* text; };
+  struct Case {
+    const char* file;
+    const char* text;
+  };
   const Case cases[] = {
-    {"truncated.png", "image file can not be decoded."},
-    {"huge.png", "image size too large."},
-    {"missing.png", "factory->CreateDecoderFromFilename() failed."},
+      {"truncated.png", "image file can not be decoded."},
+      {"huge.png", "image size too large."},
+      {"missing.png", "factory->CreateDecoderFromFilename() failed."},
   };
   for (const Case& c : cases) {
     try {

@@ -19,7 +19,10 @@ Media::Brush solid(QColor c)
 struct Target {
   Media::RenderTargetWindow window;
   int presents = 0;
-  Target(int w = 64, int h = 64) { window.createRenderTarget(w, h, [this] { ++presents; }); }
+  Target(int w = 64, int h = 64)
+  {
+    window.createRenderTarget(w, h, [this] { ++presents; });
+  }
   QColor at(int x, int y) const { return window.backBuffer().pixelColor(x, y); }
 };
 
@@ -108,8 +111,8 @@ TEST(RenderTarget, IconListDrawsRoundDots)
   EXPECT_EQ(t.at(20, 20), QColor(Qt::white));
   EXPECT_NE(t.at(20, 12), QColor(Qt::black));
   EXPECT_EQ(t.at(20, 9), QColor(Qt::black));
-  EXPECT_EQ(t.at(14, 14), QColor(Qt::white));      // inside the round dot
-  EXPECT_EQ(t.at(12, 12).red() < 128, true);        // the square's corner is not
+  EXPECT_EQ(t.at(14, 14), QColor(Qt::white)); // inside the round dot
+  EXPECT_EQ(t.at(12, 12).red() < 128, true);  // the square's corner is not
   EXPECT_EQ(Media::iconGlyphs().size(), 23u);
 }
 

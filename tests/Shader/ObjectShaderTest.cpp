@@ -34,7 +34,8 @@ struct Scene {
   void draw(float z, Media::XYZ_COL colour)
   {
     auto& set = Resource::SharedResourceSet::require();
-    Media::ResourceBuffer* views[3] = {&frame.getDepthBuffer(), &frame.getTransparentBuffer(), &frame.getTransparentDepthBuffer()};
+    Media::ResourceBuffer* views[3] = {&frame.getDepthBuffer(), &frame.getTransparentBuffer(),
+                                       &frame.getTransparentDepthBuffer()};
     GpuTest::service().setRenderBufferTargetWithUav(frame, 3, views);
     set.shaders().objectConstants.bind(0);
     set.rasterizers().get(0)->bind();

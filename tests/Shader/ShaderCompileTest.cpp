@@ -9,10 +9,10 @@
 #include "GpuTestSupport.h"
 #include "Media/ConstantBufferCommon.h"
 #include "Media/ImageBuffer.h"
-#include "Media/VertexList.h"
 #include "Media/PixelShader.h"
 #include "Media/RenderBuffer.h"
 #include "Media/ShaderBufferInstance.h"
+#include "Media/VertexList.h"
 #include "Media/VertexShader.h"
 #include "Resource/SharedResourceSet.h"
 #include "TestSupport.h"
@@ -20,14 +20,20 @@
 TEST(ShaderCompile, DrawFunctionFollowsTheInputSignature)
 {
   GpuTest::service();
-  struct Case { const char* source; Media::PixelShader::DrawKind kind; };
+  struct Case {
+    const char* source;
+    Media::PixelShader::DrawKind kind;
+  };
   const Case cases[] = {
-    {"float4 main(float4 p : SV_Position) : SV_Target { return float4(0.25, 0.5, 0.75, 1); }", Media::PixelShader::DrawKind::Position},
-    {"float4 main(float4 p : SV_POSITION) : SV_Target { return float4(0.25, 0.5, 0.75, 1); }", Media::PixelShader::DrawKind::None},
-    {"Texture2D t : register(t0); SamplerState s : register(s0);\n"
-     "float4 main(float4 p : SV_Position, float2 uv : TEXCOORD0) : SV_Target { return t.Sample(s, uv); }",
-     Media::PixelShader::DrawKind::Textured},
-    {"float4 main(float4 p : SV_Position, float4 c : COLOR0) : SV_Target { return c; }", Media::PixelShader::DrawKind::None},
+      {"float4 main(float4 p : SV_Position) : SV_Target { return float4(0.25, 0.5, 0.75, 1); }",
+       Media::PixelShader::DrawKind::Position},
+      {"float4 main(float4 p : SV_POSITION) : SV_Target { return float4(0.25, 0.5, 0.75, 1); }",
+       Media::PixelShader::DrawKind::None},
+      {"Texture2D t : register(t0); SamplerState s : register(s0);\n"
+       "float4 main(float4 p : SV_Position, float2 uv : TEXCOORD0) : SV_Target { return t.Sample(s, uv); }",
+       Media::PixelShader::DrawKind::Textured},
+      {"float4 main(float4 p : SV_Position, float4 c : COLOR0) : SV_Target { return c; }",
+       Media::PixelShader::DrawKind::None},
   };
   for (const Case& c : cases) {
     Media::PixelShader shader;
@@ -52,10 +58,11 @@ TEST(ShaderCompile, VertexLayoutFromTheSignature)
 {
   GpuTest::service();
   Media::VertexShader vs;
-  vs.loadFromSource("vs.hlsl",
-                    "struct O { float4 p : SV_Position; float2 uv : TEXCOORD0; float a : TEXCOORD1; };\n"
-                    "O main(float4 p : POSITION, float2 uv : TEXUV, float a : COLOR) { O o; o.p = p; o.uv = uv; o.a = a; return o; }",
-                    "main");
+  vs.loadFromSource(
+      "vs.hlsl",
+      "struct O { float4 p : SV_Position; float2 uv : TEXCOORD0; float a : TEXCOORD1; };\n"
+      "O main(float4 p : POSITION, float2 uv : TEXUV, float a : COLOR) { O o; o.p = p; o.uv = uv; o.a = a; return o; }",
+      "main");
   const auto& layout = vs.inputLayout();
   ASSERT_EQ(layout.size(), 3u);
   EXPECT_EQ(layout[0].semantic, "POSITION");
@@ -65,7 +72,8 @@ TEST(ShaderCompile, VertexLayoutFromTheSignature)
   EXPECT_EQ(layout[1].offset, 12u);
   EXPECT_EQ(layout[2].components, 1u);
   EXPECT_EQ(layout[2].offset, 20u);
-  EXPECT_THROW(vs.loadFromSource("m.hlsl", "float4 main(float4x4 m : MATRIX) : SV_Position { return m[0]; }", "main"), std::runtime_error);
+  EXPECT_THROW(vs.loadFromSource("m.hlsl", "float4 main(float4x4 m : MATRIX) : SV_Position { return m[0]; }", "main"),
+               std::runtime_error);
 }
 
 TEST(ShaderCompile, ErrorsCarryTheCompilerMessagesAndIncludesResolveBesideTheSource)
@@ -73,7 +81,8 @@ TEST(ShaderCompile, ErrorsCarryTheCompilerMessagesAndIncludesResolveBesideTheSou
   GpuTest::service();
   Media::PixelShader shader;
   try {
-    shader.loadFromSource("broken.hlsl", "float4 main(float4 p : SV_Position) : SV_Target { return undefinedThing; }", "main");
+    shader.loadFromSource("broken.hlsl", "float4 main(float4 p : SV_Position) : SV_Target { return undefinedThing; }",
+                          "main");
     ADD_FAILURE() << "compiled";
   } catch (const std::runtime_error& e) {
     const std::string text = e.what();
@@ -82,7 +91,9 @@ TEST(ShaderCompile, ErrorsCarryTheCompilerMessagesAndIncludesResolveBesideTheSou
   }
   TestSupport::TempDir dir;
   TestSupport::writeFile(dir / "colour.hlsli", "float4 colour() { return float4(0, 1, 0, 1); }\n");
-  shader.loadFromSource((dir / "main.hlsl").string(), "#include \"colour.hlsli\"\nfloat4 main(float4 p : SV_Position) : SV_Target { return colour(); }", "main");
+  shader.loadFromSource(
+      (dir / "main.hlsl").string(),
+      "#include \"colour.hlsli\"\nfloat4 main(float4 p : SV_Position) : SV_Target { return colour(); }", "main");
   auto target = Media::ResourceBuffer::create(1, 1, 10);
   shader.drawConstant(*target, nullptr, nullptr);
   EXPECT_FLOAT_EQ(GpuTest::readPixels(*target)[0][1], 1.0f);
@@ -123,7 +134,12 @@ TEST(PipelineStates, PixelComputeShadersAndSnapshots)
   GpuTest::service();
   auto& list = Resource::SharedResourceSet::Get()->shaders();
   auto image = GpuTest::makeBuffer(2, 1, {{0.5f, 0.5f, 0.5f, 1}, {0, 0, 0, 0}});
-  struct PutPixel { float color[4]; std::int32_t pos[2]; std::int32_t blend; float pad; } put{{0.2f, 0, 0, 0.5f}, {0, 0}, 0, 0};
+  struct PutPixel {
+    float color[4];
+    std::int32_t pos[2];
+    std::int32_t blend;
+    float pad;
+  } put{{0.2f, 0, 0, 0.5f}, {0, 0}, 0, 0};
   Media::ConstantBufferCommon cb;
   Media::ConstantBufferCommon::create(cb, &put, sizeof put);
   cb.bind(0);
@@ -172,7 +188,8 @@ TEST(ResourceBuffer, SizesAndCopyErrors)
 
   Media::RenderBuffer rgbaFrame(28);
   rgbaFrame.createTexture2D(1, 1);
-  Resource::SharedResourceSet::Get()->shaders().copy.drawViewToRenderBuffer(rgbaFrame, empty.getShaderResourceView(), nullptr);
+  Resource::SharedResourceSet::Get()->shaders().copy.drawViewToRenderBuffer(rgbaFrame, empty.getShaderResourceView(),
+                                                                            nullptr);
   std::uint8_t out[4] = {};
   rgbaFrame.copyToRGBA(out);
   EXPECT_EQ(out[0], 3);
@@ -187,7 +204,8 @@ TEST(ResourceBuffer, SizesAndCopyErrors)
 
 TEST(ShaderCompile, InterlockWrapsTheWholeMainBody)
 {
-  const std::string glsl = "#version 450\nlayout(binding = 1, r32f) uniform image2D d;\n\nvoid main()\n{\n    imageStore(d, ivec2(0), vec4(1.0));\n}\n\n";
+  const std::string glsl = "#version 450\nlayout(binding = 1, r32f) uniform image2D d;\n\nvoid main()\n{\n    "
+                           "imageStore(d, ivec2(0), vec4(1.0));\n}\n\n";
   const std::string ordered = Media::ShaderCompile::addInterlock(glsl);
   EXPECT_EQ(ordered,
             "#version 450\n#extension GL_ARB_fragment_shader_interlock : require\nlayout(pixel_interlock_ordered) in;\n"
@@ -203,18 +221,23 @@ TEST(PipelineStates, BlendStatesMatchTheirEquations)
   const GpuTest::Pixel s{0.4f, 0.2f, 0.1f, 0.5f}, d{0.2f, 0.6f, 0.8f, 0.8f};
   const float factor[4] = {0.25f, 0.25f, 0.25f, 0.25f};
   auto mix = [](float a, float b, float wa, float wb) { return a * wa + b * wb; };
-  struct Case { std::size_t entry; GpuTest::Pixel expected; };
+  struct Case {
+    std::size_t entry;
+    GpuTest::Pixel expected;
+  };
   const Case cases[] = {
-    {0, {mix(s[0], d[0], 1, 0.5f), mix(s[1], d[1], 1, 0.5f), mix(s[2], d[2], 1, 0.5f), mix(s[3], d[3], 1, 0.5f)}},
-    {1, {mix(s[0], d[0], 0.2f, 1), mix(s[1], d[1], 0.2f, 1), mix(s[2], d[2], 0.2f, 1), mix(s[3], d[3], 0.2f, 1)}},
-    {3, {mix(s[0], d[0], 0.8f, 0.5f), mix(s[1], d[1], 0.8f, 0.5f), mix(s[2], d[2], 0.8f, 0.5f), d[3]}},
-    {4, s},
-    {8, {d[0] * 0.5f, d[1] * 0.5f, d[2] * 0.5f, d[3] * 0.5f}},
-    {10, {d[0] * 0.5f, d[1] * 0.5f, d[2] * 0.5f, s[3]}},
-    {11, {d[0] * s[0], d[1] * s[1], d[2] * s[2], d[3]}},
-    {16, {0.4f, 0.6f, 0.8f, 0.8f}},
-    {18, {0.6f, 0.8f, 0.9f, 1.3f}},
-    {20, {mix(s[0], d[0], 0.25f, 0.75f), mix(s[1], d[1], 0.25f, 0.75f), mix(s[2], d[2], 0.25f, 0.75f), mix(s[3], d[3], 0.25f, 0.75f)}},
+      {0, {mix(s[0], d[0], 1, 0.5f), mix(s[1], d[1], 1, 0.5f), mix(s[2], d[2], 1, 0.5f), mix(s[3], d[3], 1, 0.5f)}},
+      {1, {mix(s[0], d[0], 0.2f, 1), mix(s[1], d[1], 0.2f, 1), mix(s[2], d[2], 0.2f, 1), mix(s[3], d[3], 0.2f, 1)}},
+      {3, {mix(s[0], d[0], 0.8f, 0.5f), mix(s[1], d[1], 0.8f, 0.5f), mix(s[2], d[2], 0.8f, 0.5f), d[3]}},
+      {4, s},
+      {8, {d[0] * 0.5f, d[1] * 0.5f, d[2] * 0.5f, d[3] * 0.5f}},
+      {10, {d[0] * 0.5f, d[1] * 0.5f, d[2] * 0.5f, s[3]}},
+      {11, {d[0] * s[0], d[1] * s[1], d[2] * s[2], d[3]}},
+      {16, {0.4f, 0.6f, 0.8f, 0.8f}},
+      {18, {0.6f, 0.8f, 0.9f, 1.3f}},
+      {20,
+       {mix(s[0], d[0], 0.25f, 0.75f), mix(s[1], d[1], 0.25f, 0.75f), mix(s[2], d[2], 0.25f, 0.75f),
+        mix(s[3], d[3], 0.25f, 0.75f)}},
   };
   Media::ConstantBufferCommon colour;
   Media::ConstantBufferCommon::create(colour, s.data(), 16);
@@ -244,13 +267,20 @@ TEST(UtilityShaders, OffsetsAveragesAndGuards)
   auto& l = Resource::SharedResourceSet::Get()->shaders();
   // 4 x 1 source: columns 0.1, 0.2, 0.3, 0.4 in red, opaque.
   auto src = GpuTest::makeBuffer(4, 1, {{0.1f, 0, 0, 1}, {0.2f, 0, 0, 1}, {0.3f, 0, 0, 1}, {0.4f, 0, 0, 1}});
-  struct Run { Media::PixelShader* shader; std::vector<std::int32_t> ints; std::vector<float> floats; std::uint32_t width; std::vector<float> red; std::vector<float> alpha; };
+  struct Run {
+    Media::PixelShader* shader;
+    std::vector<std::int32_t> ints;
+    std::vector<float> floats;
+    std::uint32_t width;
+    std::vector<float> red;
+    std::vector<float> alpha;
+  };
   const Run runs[] = {
-    {&l.copyOffset, {2, 0}, {}, 4, {0.3f, 0.4f, 0, 0}, {1, 1, 0, 0}},            // transparent outside
-    {&l.copyOffsetClamped, {2, 0}, {}, 4, {0.3f, 0.4f, 0.4f, 0.4f}, {1, 1, 1, 1}}, // clamped to the edge
-    {&l.boxAverageX, {2, 0}, {}, 2, {0.15f, 0.35f}, {1, 1}},                      // steps of 2
-    {&l.boxAverageX, {3, 2}, {}, 2, {(0.3f + 0.4f + 0.4f) / 3, 0.4f}, {1, 1}},    // columns clamped
-    {&l.boxAverageY, {2, 0}, {}, 4, {0.1f, 0.2f, 0.3f, 0.4f}, {1, 1, 1, 1}},      // one row: columns kept
+      {&l.copyOffset, {2, 0}, {}, 4, {0.3f, 0.4f, 0, 0}, {1, 1, 0, 0}},              // transparent outside
+      {&l.copyOffsetClamped, {2, 0}, {}, 4, {0.3f, 0.4f, 0.4f, 0.4f}, {1, 1, 1, 1}}, // clamped to the edge
+      {&l.boxAverageX, {2, 0}, {}, 2, {0.15f, 0.35f}, {1, 1}},                       // steps of 2
+      {&l.boxAverageX, {3, 2}, {}, 2, {(0.3f + 0.4f + 0.4f) / 3, 0.4f}, {1, 1}},     // columns clamped
+      {&l.boxAverageY, {2, 0}, {}, 4, {0.1f, 0.2f, 0.3f, 0.4f}, {1, 1, 1, 1}},       // one row: columns kept
   };
   for (const Run& r : runs) {
     std::uint8_t block[16] = {};
@@ -266,7 +296,11 @@ TEST(UtilityShaders, OffsetsAveragesAndGuards)
     }
   }
   // offsetMultiplyAlpha keeps its block layout: alpha at byte 0, offset at byte 4.
-  struct { float alpha; std::int32_t x, y; float pad; } om{0.5f, 1, 0, 0};
+  struct {
+    float alpha;
+    std::int32_t x, y;
+    float pad;
+  } om{0.5f, 1, 0, 0};
   Media::ConstantBufferCommon cb;
   Media::ConstantBufferCommon::create(cb, &om, 16);
   auto out = Media::ResourceBuffer::create(4, 1, 10);

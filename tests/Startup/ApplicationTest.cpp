@@ -10,21 +10,21 @@
 
 #include "Component/StatusComponent.h"
 #include "Dialog/AnswerSeam.h"
-#include "Effect/EffectService.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
+#include "Effect/EffectService.h"
 #include "Event/EventService.h"
 #include "Media/Direct3DService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
 #include "StartupFixture.h"
 #include "System/Logger.h"
-#include "Translate/TranslateService.h"
 #include "System/Text.h"
+#include "Translate/TranslateService.h"
 #include "Undo/UndoService.h"
 #include "Window/ProgramWindow.h"
-#include "Window/WindowFooter.h"
 #include "Window/Shortcut.h"
+#include "Window/WindowFooter.h"
 #include "Window/WindowMouseService.h"
 #include "Window/WindowService.h"
 
@@ -61,9 +61,9 @@ bool nothingHeld()
 {
   return !Setting::SettingService::Get() && !System::Logger::Get() && !Translate::TranslateService::Get() &&
          !Event::EventService::Get() && !Undo::UndoService::Get() && !Edit::EditService::Get() &&
-         !Window::WindowService::Get() && !Window::WindowMouseService::Get() &&
-         !Window::Shortcut::Get() && !Effect::EffectService::Get() && !Component::StatusComponent::Get() &&
-         !Media::Direct3DService::Get() && !Resource::SharedResourceSet::Get();
+         !Window::WindowService::Get() && !Window::WindowMouseService::Get() && !Window::Shortcut::Get() &&
+         !Effect::EffectService::Get() && !Component::StatusComponent::Get() && !Media::Direct3DService::Get() &&
+         !Resource::SharedResourceSet::Get();
 }
 
 const std::wstring kCaption = L"Tavrin Sorvel2 [2.0beta23] : Application Exception";
@@ -75,18 +75,18 @@ class ApplicationTest : public StartupFixture {};
 TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
 {
   Record record;
-  Startup::Application::setObserver([&](const std::string& phase, const std::string& step) { record.emplace_back(phase, step); });
+  Startup::Application::setObserver(
+      [&](const std::string& phase, const std::string& step) { record.emplace_back(phase, step); });
   Dialog::AnswerSeam seam;
   Startup::Application app({L"tavrin2"});
   EXPECT_EQ(app.run(), 0);
 
   const std::vector<std::string> created = stepsOf(record, "create");
-  EXPECT_TRUE(inOrder(created, {"Setting::SettingService", "MainThreadPriority", "System::Logger",
-                                "Translate::TranslateService", "Media::Direct3DService",
-                                "Resource::SharedResourceSet", "Event::EventService", "Window::Shortcut",
-                                "Window::WindowMouseService", "Window::WindowService", "Effect::EffectService", "Undo::UndoService",
-                                "Edit::EditService", "Component::StatusComponent", "layout", "footer cleared",
-                                "startup listeners"}));
+  EXPECT_TRUE(inOrder(
+      created, {"Setting::SettingService", "MainThreadPriority", "System::Logger", "Translate::TranslateService",
+                "Media::Direct3DService", "Resource::SharedResourceSet", "Event::EventService", "Window::Shortcut",
+                "Window::WindowMouseService", "Window::WindowService", "Effect::EffectService", "Undo::UndoService",
+                "Edit::EditService", "Component::StatusComponent", "layout", "footer cleared", "startup listeners"}));
   EXPECT_EQ(created.front(), "Setting::SettingService");
   EXPECT_EQ(created.back(), "startup listeners");
 
@@ -100,7 +100,8 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
   EXPECT_EQ(stepsOf(record, "release"), expected);
   EXPECT_EQ(expected.back(), "Setting::SettingService");
   EXPECT_EQ(expected[expected.size() - 2], "System::Logger");
-  const auto firstRelease = std::find_if(record.begin(), record.end(), [](const auto& r) { return r.first == "release"; });
+  const auto firstRelease =
+      std::find_if(record.begin(), record.end(), [](const auto& r) { return r.first == "release"; });
   EXPECT_TRUE(std::none_of(firstRelease, record.end(), [](const auto& r) { return r.first == "end"; }));
 
   EXPECT_TRUE(nothingHeld());
@@ -298,8 +299,8 @@ TEST_F(ApplicationTest, ReleaseThatFailsStillReleasesTheRestAndShowsTheBox)
   Startup::Application app({L"tavrin2"});
   EXPECT_NE(app.run(), 0);
   const std::vector<std::string> released = stepsOf(record, "release");
-  EXPECT_TRUE(inOrder(released, {"Effect::EffectService", "Window::WindowService", "System::Logger",
-                                 "Setting::SettingService"}));
+  EXPECT_TRUE(inOrder(released,
+                      {"Effect::EffectService", "Window::WindowService", "System::Logger", "Setting::SettingService"}));
   ASSERT_EQ(seam.calls().size(), 1u);
   EXPECT_EQ(seam.calls()[0].title, kCaption);
   EXPECT_EQ(seam.calls()[0].text, L"release failed.");

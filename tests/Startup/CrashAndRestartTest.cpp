@@ -11,8 +11,8 @@
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
 #include "Platform/RecoveryHandler.h"
-#include "StartupFixture.h"
 #include "Startup/Restart.h"
+#include "StartupFixture.h"
 #include "Undo/UndoService.h"
 
 namespace {

@@ -41,7 +41,10 @@ protected:
   }
 
   std::filesystem::path appData() const { return home_ / "tavrin2"; }
-  std::wstring appDataFile(const std::string& name) const { return System::File::fromNativePath((appData() / name).string()); }
+  std::wstring appDataFile(const std::string& name) const
+  {
+    return System::File::fromNativePath((appData() / name).string());
+  }
 
   std::filesystem::path home_;
   std::string previous_;

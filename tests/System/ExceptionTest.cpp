@@ -31,20 +31,25 @@ TEST(Exception, TextsOfEveryBuilder)
        "bad thing. in A::b()"},
       {[] { return System::makeFormattedException("A::b", "bad index.", L"%d/%ls", 3, L"x"); },
        "bad index.\n\n[Note]\n3/x\n\n[Place]\nA::b()", "bad index. in A::b() [3/x]"},
-      {[] { return System::makeHresultException("open", "System::File::open", static_cast<System::HRESULT>(0x80070002)); },
+      {[] {
+         return System::makeHresultException("open", "System::File::open", static_cast<System::HRESULT>(0x80070002));
+       },
        "open() failed.\n\n[Note]\nHRESULT: 0x80070002\nNo such file or directory\n\n[Place]\nSystem::File::open()",
        "open() failed in System::File::open() [No such file or directory] (HRESULT: 0x80070002)"},
       {[] { return System::makeErrorCodeException("System::File::readBlock", 30); },
        "The system cannot read from the specified device.\n\n[Place]\nSystem::File::readBlock()",
        "The system cannot read from the specified device. in System::File::readBlock()"},
       {[] { return System::makeErrorCodeException("System::DataBuffer::allocMemory", 14); },
-       "Not enough memory resources are available to complete this operation.\n\n[Place]\nSystem::DataBuffer::allocMemory()",
+       "Not enough memory resources are available to complete this "
+       "operation.\n\n[Place]\nSystem::DataBuffer::allocMemory()",
        "Not enough memory resources are available to complete this operation. in System::DataBuffer::allocMemory()"},
       {[&] { return System::makeStructuredException("func", "P::q", info); },
-       "func() structured exception\n\n[Note]\nCode: 0xC0000005\nAddress 0x0000000000001234\nModule: unknown\n\n[Place]\nP::q()",
+       "func() structured exception\n\n[Note]\nCode: 0xC0000005\nAddress 0x0000000000001234\nModule: "
+       "unknown\n\n[Place]\nP::q()",
        "func() structured exception in P::q() [Code: 0xC0000005 Address: 0x0000000000001234 Module: unknown]"},
       {[&] { return System::makePluginStructuredException("func", "P::q", info, L"\u30D7.tvf2"); },
-       "func() structured exception\n\n[Note]\nCode: 0xC0000005\nAddress 0x0000000000001234\nModule: unknown\n\n[Place]\nP::q()"
+       "func() structured exception\n\n[Note]\nCode: 0xC0000005\nAddress 0x0000000000001234\nModule: "
+       "unknown\n\n[Place]\nP::q()"
        "\n\n[Plugin]\n\xE3\x83\x97.tvf2",
        "func() structured exception in P::q() [Code: 0xC0000005 Address: 0x0000000000001234 Module: unknown Plugin: "
        "\xE3\x83\x97.tvf2]"},

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 std::wstring W(const fs::path& p) { return System::utf8ToWide(p.string()); }
-}
+} // namespace
 
 TEST(File, OpenMissingFileThrowsAfterTwoErrorLines)
 {
@@ -32,7 +32,9 @@ TEST(File, OpenMissingFileThrowsAfterTwoErrorLines)
   }
   const auto errors = log.at("ERROR");
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0].text.rfind("open() failed in System::File::open() [No such file or directory] (HRESULT: 0x80070002)", 0), 0u);
+  EXPECT_EQ(errors[0].text.rfind(
+                "open() failed in System::File::open() [No such file or directory] (HRESULT: 0x80070002)", 0),
+            0u);
   EXPECT_EQ(errors[1].text.rfind("failed to open file. in System::File::open()", 0), 0u);
 }
 
@@ -59,7 +61,8 @@ TEST(File, ModesWriteReadAndShortRead)
     r.readBlock(buf, 5);
     FAIL();
   } catch (const std::exception& e) {
-    EXPECT_EQ(std::string(e.what()), "The system cannot read from the specified device.\n\n[Place]\nSystem::File::readBlock()");
+    EXPECT_EQ(std::string(e.what()),
+              "The system cannot read from the specified device.\n\n[Place]\nSystem::File::readBlock()");
   }
   {
     File t(W(dir / "x.tmp"), File::Temporary);
@@ -79,7 +82,11 @@ TEST(File, ReadDecodesUtf8OrCp932AsAWhole)
   } cases[] = {
       {"empty", "", L""},
       {"utf8", "\xE3\x81\x82\nb", L"\u3042\nb"},
-      {"bom", "\xEF\xBB\xBF" "a", L"\uFEFF" "a"},
+      {"bom",
+       "\xEF\xBB\xBF"
+       "a",
+       L"\uFEFF"
+       "a"},
       // The second line alone would be valid UTF-8; the whole file is not, so all of it is CP932.
       {"cp932", "\x82\xA0\nabc", L"\u3042\nabc"},
   };

@@ -31,20 +31,20 @@ TEST(IniFile, Grammar)
   TestSupport::TempDir dir;
   const fs::path file = dir / "g.ini";
   TestSupport::writeFile(file,
-                         "\xEF\xBB\xBF[s]\r\n"  // 1: a byte-order mark is skipped
-                         "key = value\r\n"      // 2
-                         "a=b=c\n"              // 3
-                         "=x\n"                 // 4: empty key
-                         "; comment\n"          // 5
-                         "#x=1\n"               // 6: '#' is no comment
-                         "\r\n"                 // 7
-                         "[a] \n"               // 8: malformed (trailing space)
-                         "[t]\n"                // 9
-                         "k=1\n"                // 10
-                         "[s]\n"                // 11: continues s
-                         "a=again\n"            // 12: duplicate, first stays
-                         "[]\n"                 // 13
-                         "z=1\n");              // 14: malformed after "[]"
+                         "\xEF\xBB\xBF[s]\r\n" // 1: a byte-order mark is skipped
+                         "key = value\r\n"     // 2
+                         "a=b=c\n"             // 3
+                         "=x\n"                // 4: empty key
+                         "; comment\n"         // 5
+                         "#x=1\n"              // 6: '#' is no comment
+                         "\r\n"                // 7
+                         "[a] \n"              // 8: malformed (trailing space)
+                         "[t]\n"               // 9
+                         "k=1\n"               // 10
+                         "[s]\n"               // 11: continues s
+                         "a=again\n"           // 12: duplicate, first stays
+                         "[]\n"                // 13
+                         "z=1\n");             // 14: malformed after "[]"
   LogCapture log;
   IniFile ini;
   ini.loadFile(W(file));

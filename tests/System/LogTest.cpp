@@ -22,9 +22,8 @@ TEST(Log, FrontEndsHandLevelPlaceAndTextToTheSink)
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 7u);
   const std::vector<std::vector<std::string>> expected{
-      {"INFO", "A::b", "n=5 x"},       {"WARN", "A::c", "\xE3\x81\x82=7"},
-      {"ERROR", "A::d", "100%"},       {"VERBOSE", "A::e", "v"},
-      {"SCRIPT", "\xE3\x82\xB9.lua", "s1"}, {"SCRIPT", "w.lua", "t"},
+      {"INFO", "A::b", "n=5 x"},       {"WARN", "A::c", "\xE3\x81\x82=7"},   {"ERROR", "A::d", "100%"},
+      {"VERBOSE", "A::e", "v"},        {"SCRIPT", "\xE3\x82\xB9.lua", "s1"}, {"SCRIPT", "w.lua", "t"},
       {"PLUGIN", "plug.dll", "raw %d"}};
   for (size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i].level, expected[i][0]);

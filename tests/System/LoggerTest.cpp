@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 #include "System/FileName.h"
 #include "System/Log.h"

@@ -17,8 +17,11 @@ TEST(Text, EncodingRoundTripsAndReplacements)
   EXPECT_TRUE(isValidUtf8("\xE3\x81\x82"));
   EXPECT_FALSE(isValidUtf8("\xED\xA0\x80")); // encoded surrogate
   // CP932: Japanese round-trips, characters it lacks become '?'.
-  EXPECT_EQ(wideToAnsi(L"\u3042A"), "\x82\xA0" "A");
-  EXPECT_EQ(ansiToWide("\x82\xA0" "A"), L"\u3042A");
+  EXPECT_EQ(wideToAnsi(L"\u3042A"), "\x82\xA0"
+                                    "A");
+  EXPECT_EQ(ansiToWide("\x82\xA0"
+                       "A"),
+            L"\u3042A");
   EXPECT_EQ(wideToAnsi(L"\U0001F600x"), "?x");
   EXPECT_EQ(toUtf16(L"\U0001F600").size(), 2u);
   EXPECT_EQ(utf8ToWide(static_cast<const char*>(nullptr)), L"");

@@ -154,7 +154,8 @@ TEST_F(Fixture, LayerMoveAndCreateDeleteRecords)
   const std::string deleted = dump();
   step([&](UpdateSection& s) {
     auto layer = scene->insertLayer(0, nullptr);
-    undo.pushItem(std::make_unique<CreateDelete>(layer, LayerUndoCreateDelete(scene.get(), -1), CreateDelete::GivenBefore{}));
+    undo.pushItem(
+        std::make_unique<CreateDelete>(layer, LayerUndoCreateDelete(scene.get(), -1), CreateDelete::GivenBefore{}));
     layer->name = L"new";
     s.updateLayers = true;
   });

@@ -1,8 +1,8 @@
 // Controls place themselves by anchors inside their container and are hit only where visible.
 #include <gtest/gtest.h>
 
-#include "WindowTestSupport.h"
 #include "Window/WindowControl.h"
+#include "WindowTestSupport.h"
 
 using namespace WindowTest;
 

@@ -7,8 +7,8 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "WindowTestSupport.h"
 #include "Window/WindowMenuManager.h"
+#include "WindowTestSupport.h"
 
 using namespace WindowTest;
 using Log = std::vector<std::string>;
@@ -144,8 +144,10 @@ TEST(Dispatch, KeysGoToFocusObjectElseShortcutsAltAlwaysToShortcuts)
   Log log;
   Recorder field(&log, "f", {0, 0, 100, 100}, 100);
   int runs = 0;
-  s.shortcut->registerCommand(L"test:x", 'X', [&] { ++runs; }, nullptr, 0);
-  s.shortcut->registerCommand(L"test:alt-y", Window::kAlt | 'Y', [&] { runs += 10; }, nullptr, 0);
+  s.shortcut->registerCommand(
+      L"test:x", 'X', [&] { ++runs; }, nullptr, 0);
+  s.shortcut->registerCommand(
+      L"test:alt-y", Window::kAlt | 'Y', [&] { runs += 10; }, nullptr, 0);
   key(s.main(), Qt::Key_X, Qt::NoModifier, "x");
   EXPECT_EQ(runs, 1); // no focus object: the shortcut table
   field.setFocus(true, true);

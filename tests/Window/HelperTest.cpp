@@ -2,24 +2,24 @@
 // close question of the main window.
 #include <gtest/gtest.h>
 
-#include <QListWidget>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QStyleHints>
 #include <QSystemTrayIcon>
-#include <thread>
 #include <sys/eventfd.h>
+#include <thread>
 #include <unistd.h>
 
-#include "WindowTestSupport.h"
 #include "Event/EventCommandType.h"
 #include "Event/EventService.h"
 #include "Setting/SettingService.h"
 #include "Sync/Timer.h"
 #include "Window/ListBox.h"
-#include "Window/Subclass.h"
 #include "Window/PopupMenu.h"
+#include "Window/Subclass.h"
 #include "Window/ToolTips.h"
 #include "Window/WindowFooter.h"
+#include "WindowTestSupport.h"
 
 using namespace WindowTest;
 using Window::ToolTips;
@@ -112,8 +112,8 @@ TEST(WindowService, MeasuresInputMetricsFromTheStyleHints)
     int drag, flash, doubleClick;
     int dragWant, caretWant;
   };
-  for (const Case& c : {Case{0, 1060, 321, 1, 530}, Case{1, 0, 400, 1, 500}, Case{2, 1001, 0, 2, 500},
-                        Case{9, 800, 250, 9, 400}}) {
+  for (const Case& c :
+       {Case{0, 1060, 321, 1, 530}, Case{1, 0, 400, 1, 500}, Case{2, 1001, 0, 2, 500}, Case{9, 800, 250, 9, 400}}) {
     SCOPED_TRACE(c.drag);
     hints->setStartDragDistance(c.drag);
     hints->setCursorFlashTime(c.flash);

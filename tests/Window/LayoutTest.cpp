@@ -2,13 +2,13 @@
 // come back where they were after the service is built again.
 #include <gtest/gtest.h>
 
-#include "WindowTestSupport.h"
 #include "Window/ModalScope.h"
 #include "Window/StyleBrushList.h"
 #include "Window/WindowControl.h"
 #include "Window/WindowFloating.h"
 #include "Window/WindowFooter.h"
 #include "Window/WindowGroupTab.h"
+#include "WindowTestSupport.h"
 
 using namespace WindowTest;
 using Window::ClientPlacement;

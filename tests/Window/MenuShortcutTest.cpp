@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "WindowTestSupport.h"
 #include "Window/PopupMenu.h"
 #include "Window/WindowMenuManager.h"
+#include "WindowTestSupport.h"
 
 using namespace WindowTest;
 using Window::Shortcut;
@@ -35,9 +35,7 @@ TEST(Menu, ContextMenusNumberFromFortyThousandAndCloseBeforeTheCommand)
   std::vector<std::string> order;
   Window::PopupMenu first;
   auto a = first.insertItem(L"A", [&] { order.push_back("A"); });
-  auto b = first.insertItem(L"B", [&] {
-    order.push_back(Window::PopupMenu::popupActive ? "B active" : "B");
-  });
+  auto b = first.insertItem(L"B", [&] { order.push_back(Window::PopupMenu::popupActive ? "B active" : "B"); });
   Window::PopupMenu second;
   auto c = second.insertItem(L"C", [] {});
   EXPECT_EQ(a.id, 40000);
@@ -66,7 +64,8 @@ TEST(Menu, BarRefreshesPredicatesTextsAndNumberedLists)
   m.setCheckPredicate(toggle, [&] { return autoSave; });
   Window::BaseMenu recent(file, L"最近使ったファイル");
   std::vector<std::wstring> files = {L"a.t2p", L"b.t2p"};
-  auto& list = m.addItemList(recent, 4, [&](int i) { opened = i; }, [&] { return files; });
+  auto& list = m.addItemList(
+      recent, 4, [&](int i) { opened = i; }, [&] { return files; });
   Window::WindowMenu::setShortcutText(save.menu, save.id, L"Ctrl+S");
   m.setTextProvider(save.id, [] { return std::wstring(L"保存"); });
   emit file.menu->aboutToShow(); // the menu opens: WM_INITMENUPOPUP
@@ -98,11 +97,13 @@ TEST(Shortcut, KeyNamesAndFallbacks)
   struct Case {
     int code;
     std::wstring name;
-  } cases[] = {{0x6053, L"Ctrl+Shift+S"}, {0x1000 | 112, L"Alt+F1"}, {37, L"←"}, {105, L"9 (NumPad)"}, {0, L""}, {0x4000 | 255, L""}};
+  } cases[] = {{0x6053, L"Ctrl+Shift+S"}, {0x1000 | 112, L"Alt+F1"}, {37, L"←"}, {105, L"9 (NumPad)"}, {0, L""},
+               {0x4000 | 255, L""}};
   for (const auto& c : cases)
     EXPECT_EQ(t.getCodeName(c.code), c.name) << c.code;
   int x = 0;
-  t.registerCommand(L"test:x", 'X', [&] { ++x; }, nullptr, 0);
+  t.registerCommand(
+      L"test:x", 'X', [&] { ++x; }, nullptr, 0);
   key(s.main(), Qt::Key_X, Qt::ControlModifier); // Ctrl+X with only X bound falls back to X
   EXPECT_EQ(x, 1);
   key(s.main(), Qt::Key_X, Qt::AltModifier); // Alt stays: not handled
@@ -126,7 +127,8 @@ TEST(Shortcut, MenuCommandRunsAndKeyboardFileRoundTrips)
     key(s.main(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(s.shortcut->commands[1].code, 0); // the first keeps a contested default key
-    s.shortcut->registerCommand(L"その他:x", 'O', [&] { ++other; }, nullptr, 0);
+    s.shortcut->registerCommand(
+        L"その他:x", 'O', [&] { ++other; }, nullptr, 0);
     s.shortcut->commands[2].code = 0x4000 | 'O';
     EXPECT_TRUE(s.shortcut->save());
     (void)open;
@@ -138,7 +140,8 @@ TEST(Shortcut, MenuCommandRunsAndKeyboardFileRoundTrips)
   auto& file = *s.service->menu->menus[Window::WindowMenuManager::File];
   file.bindShortcut(file.ref(file.insertItem(L"上書き保存", [] {})), 0x4000 | 'S');
   file.bindShortcut(file.ref(file.insertItem(L"開く", [] {})), 0x4000 | 'S');
-  s.shortcut->registerCommand(L"その他:x", 'O', [] {}, nullptr, 0);
+  s.shortcut->registerCommand(
+      L"その他:x", 'O', [] {}, nullptr, 0);
   EXPECT_EQ(s.shortcut->commands[0].code, 0x4000 | 'S');
   EXPECT_EQ(s.shortcut->commands[1].code, 0);
   EXPECT_EQ(s.shortcut->commands[2].code, 0x4000 | 'O');
@@ -154,8 +157,10 @@ TEST(Shortcut, StoredKeyTakesAnotherCommandsDefaultAndGapsEndLoading)
   }
   Services s;
   EXPECT_EQ(s.shortcut->storedCodes.count(L"C"), 0u);
-  s.shortcut->registerCommand(L"A", 'A', [] {}, nullptr, 0);
-  s.shortcut->registerCommand(L"B", 'Z', [] {}, nullptr, 0);
+  s.shortcut->registerCommand(
+      L"A", 'A', [] {}, nullptr, 0);
+  s.shortcut->registerCommand(
+      L"B", 'Z', [] {}, nullptr, 0);
   EXPECT_EQ(s.shortcut->commands[0].code, 0); // A lost its key to the stored assignment
   EXPECT_EQ(s.shortcut->commands[1].code, 'A');
   std::filesystem::remove(Shortcut::filePath());
@@ -186,7 +191,8 @@ TEST(Menu, RebuildRunsTheBuildersAgainWithNewIdsAndShortcuts)
 TEST(Shortcut, DefaultCodeOfTheKeyTheUserBound)
 {
   Services s;
-  s.shortcut->registerCommand(L"編集:元に戻す", 0x4000 | 'Z', [] {}, nullptr, 0);
+  s.shortcut->registerCommand(
+      L"編集:元に戻す", 0x4000 | 'Z', [] {}, nullptr, 0);
   s.shortcut->commands[0].code = 0x4000 | 'U'; // remapped by the user
   s.mouse->setKeyState(Window::VK_CONTROL, true);
   EXPECT_EQ(s.shortcut->getDefaultCode('U'), 0x4000 | 'Z');

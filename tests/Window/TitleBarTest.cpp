@@ -1,11 +1,11 @@
 // The title bar of setting panels: buttons from the right edge, close, click and frame moving.
 #include <gtest/gtest.h>
 
-#include "WindowTestSupport.h"
 #include "Component/WindowTitleControl.h"
 #include "Control/ButtonControl.h"
 #include "Window/PopupMenu.h"
 #include "Window/WindowFloating.h"
+#include "WindowTestSupport.h"
 
 using namespace WindowTest;
 
@@ -18,8 +18,7 @@ public:
       : Panel(title, key, p, Window::FloatDarkFrame, Qt::darkGreen),
         controls(this, 0, 0, priority, &clientRect, &clientRect),
         bar(&controls, 22, title, &renderWindow->bitmaps.get(Window::StyleBitmapList::Gear))
-  {
-  }
+  {}
   void procMove() override { controls.layout(); }
   void procPaint() override
   {

@@ -26,8 +26,7 @@ public:
   Panel(const wchar_t* title, const char* key, Window::ClientPlacement p, int flags = Window::FloatFrame,
         QColor color = Qt::red)
       : WindowClientRenderTarget(title, key, p, flags), color(color)
-  {
-  }
+  {}
   void procPaint() override
   {
     ++paints;
@@ -51,8 +50,7 @@ public:
   Recorder(std::vector<std::string>* log, std::string name, Window::Rect r, int priority)
       : WindowMouse(Window::WindowService::Get()->mainWindow, &area, priority), area(r), log_(log),
         name_(std::move(name))
-  {
-  }
+  {}
   void note(const std::string& s) { log_->push_back(name_ + ":" + s); }
   void procMouseMove(int x, int y) override { note("move " + std::to_string(x) + "," + std::to_string(y)); }
   void procMouseDrag(int dx, int dy) override { note("drag " + std::to_string(dx) + "," + std::to_string(dy)); }
@@ -164,7 +162,8 @@ inline void mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, int x, 
   QMouseEvent e(type, local, w->mapToGlobal(local), button, buttons, mods);
   QCoreApplication::sendEvent(w, &e);
 }
-inline void press(QWidget* w, int x, int y, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = Qt::NoModifier)
+inline void press(QWidget* w, int x, int y, Qt::MouseButton b = Qt::LeftButton,
+                  Qt::KeyboardModifiers m = Qt::NoModifier)
 {
   mouse(w, QEvent::MouseButtonPress, b, x, y, m);
 }

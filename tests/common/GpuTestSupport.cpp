@@ -30,7 +30,8 @@ Media::Direct3DService& service()
   return *d3d;
 }
 
-std::unique_ptr<Media::ResourceBuffer> makeBuffer(std::uint32_t width, std::uint32_t height, const std::vector<Pixel>& pixels)
+std::unique_ptr<Media::ResourceBuffer> makeBuffer(std::uint32_t width, std::uint32_t height,
+                                                  const std::vector<Pixel>& pixels)
 {
   service();
   auto b = Media::ResourceBuffer::create(width, height, 10);

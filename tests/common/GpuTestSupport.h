@@ -16,7 +16,8 @@ Media::Direct3DService& service();
 
 using Pixel = std::array<float, 4>;
 // A pixel-format buffer filled with the given pixels (row-major, width x height).
-std::unique_ptr<Media::ResourceBuffer> makeBuffer(std::uint32_t width, std::uint32_t height, const std::vector<Pixel>& pixels);
+std::unique_ptr<Media::ResourceBuffer> makeBuffer(std::uint32_t width, std::uint32_t height,
+                                                  const std::vector<Pixel>& pixels);
 // The buffer's pixels as floats (any renderable format, read through a copy into RGBA16F).
 std::vector<Pixel> readPixels(Media::ResourceBuffer& buffer);
 

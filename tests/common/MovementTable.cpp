@@ -24,10 +24,9 @@ struct Builtins {
   std::map<std::wstring, const Effect::MovementBase*> byName;
   Builtins()
   {
-    for (const Effect::MovementBase* m :
-         std::initializer_list<const Effect::MovementBase*>{
-             &noMove, &movieRange, &linearMove, &linearSpeed, &interpolationMove,
-             &interpolationSpeed, &randomMove, &teleportationMove, &speedMove})
+    for (const Effect::MovementBase* m : std::initializer_list<const Effect::MovementBase*>{
+             &noMove, &movieRange, &linearMove, &linearSpeed, &interpolationMove, &interpolationSpeed, &randomMove,
+             &teleportationMove, &speedMove})
       byName[m->name] = m;
   }
 };
@@ -43,19 +42,15 @@ Builtins& builtins()
 MovementTable::MovementTable()
 {
   Builtins& b = builtins();
-  Effect::Movements::install(&b.noMove, &b.movieRange, &b.linearSpeed,
-                             [&b](const std::wstring& name) -> const Effect::MovementBase& {
-                               auto it = b.byName.find(name);
-                               if (it == b.byName.end())
-                                 throw System::makeException("Effect::EffectService::findMovement",
-                                                             "not found movement.");
-                               return *it->second;
-                             });
+  Effect::Movements::install(
+      &b.noMove, &b.movieRange, &b.linearSpeed, [&b](const std::wstring& name) -> const Effect::MovementBase& {
+        auto it = b.byName.find(name);
+        if (it == b.byName.end())
+          throw System::makeException("Effect::EffectService::findMovement", "not found movement.");
+        return *it->second;
+      });
 }
 
-MovementTable::~MovementTable()
-{
-  Effect::Movements::install(nullptr, nullptr, nullptr, {});
-}
+MovementTable::~MovementTable() { Effect::Movements::install(nullptr, nullptr, nullptr, {}); }
 
 } // namespace TestSupport

@@ -21,10 +21,7 @@ std::filesystem::path makeTempDir(const std::string& prefix)
   return std::filesystem::path(buf.data());
 }
 
-std::filesystem::path fixture(const std::string& name)
-{
-  return std::filesystem::path(TAVRIN2_FIXTURES) / name;
-}
+std::filesystem::path fixture(const std::string& name) { return std::filesystem::path(TAVRIN2_FIXTURES) / name; }
 
 std::string readFile(const std::filesystem::path& path)
 {
