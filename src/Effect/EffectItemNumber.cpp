@@ -278,6 +278,11 @@ const std::vector<double>& EffectItemNumber::getMovementParams()
   return parameters;
 }
 
+const std::vector<double>& EffectItemNumber::getMovementParams() const
+{
+  return parameters.size() == movement->defaultParameters.size() ? parameters : movement->defaultParameters;
+}
+
 void EffectItemNumber::insertPoint(int position, const CapturedValues* overrides)
 {
   if (movement->hasFixedPointCount() || (flags & kIgnoreSections))
