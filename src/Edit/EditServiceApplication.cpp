@@ -122,11 +122,14 @@ void EditService::openFirstProject()
 {
   bool recovered = false;
   if (exists(kRecoverFile)) {
+    // A recovery project that could not be read stays for the next start.
     if (Dialog::showConfirm(L"前回アプリケーションが正常に終了しませんでした\n\nプロジェクトを復元しますか？")) {
       recovered = true;
-      loadProject(kRecoverFile, false);
+      if (loadProject(kRecoverFile, false))
+        removeFile(kRecoverFile);
+    } else {
+      removeFile(kRecoverFile);
     }
-    removeFile(kRecoverFile);
   }
   if (recovered) {
     return;
@@ -160,7 +163,9 @@ void EditService::applicationRecovery()
     project_.saveProjectFile(name);
     copyFile(name, kRecoverFile);
   } catch (const std::exception& e) {
+    // Without a recovery project the resume project is the newest state left: it stays.
     System::Log::error("Edit::EditService::applicationRecovery", "%s", e.what());
+    return;
   }
   removeFile(kResumeFile);
 }

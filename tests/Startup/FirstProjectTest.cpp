@@ -163,14 +163,19 @@ TEST_F(FirstProjectTest, ProjectPathFollowsTheOpenedFile)
   }
 }
 
-TEST_F(FirstProjectTest, UnreadableRestartProjectIsKept)
+TEST_F(FirstProjectTest, UnreadableRestartOrRecoveryProjectIsKept)
 {
-  TestSupport::writeFile(appData() / "restart.tvp2", "[scene.0]\r\nscene=\r\n");
-  Dialog::AnswerSeam seam;
-  Undo::UndoService undo;
-  Edit::EditService edit(&undo, nullptr);
-  edit.setCommandLine({L"tavrin2", L"-restart"});
-  edit.applicationBegin();
-  EXPECT_TRUE(std::filesystem::exists(appData() / "restart.tvp2"));
-  EXPECT_EQ(edit.getCurrentScene()->name, L"Root");
+  for (const char* file : {"restart.tvp2", "recover.tvp2"}) {
+    SCOPED_TRACE(file);
+    TestSupport::writeFile(appData() / file, "[scene.0]\r\nscene=\r\n");
+    Dialog::AnswerSeam seam;
+    seam.push(Dialog::AnswerSeam::Ok); // the recovery question
+    Undo::UndoService undo;
+    Edit::EditService edit(&undo, nullptr);
+    edit.setCommandLine({L"tavrin2", L"-restart"});
+    edit.applicationBegin();
+    EXPECT_TRUE(std::filesystem::exists(appData() / file));
+    EXPECT_EQ(edit.getCurrentScene()->name, L"Root");
+    std::filesystem::remove(appData() / file);
+  }
 }
