@@ -67,6 +67,7 @@ public:
   // Streams lines into a file: "[name]\r\n" and "key=value\r\n", no escaping, no byte-order mark.
   // The lines go to a temporary file beside the target, which replaces the target when the
   // writer is closed (or destroyed normally); a failed write leaves the old file as it was.
+  // A path that is a symbolic link writes the file it points at.
   class Save {
   public:
     explicit Save(const std::wstring& path);
@@ -88,6 +89,7 @@ public:
   private:
     void flush();
     std::wstring path_;
+    std::wstring target_; // path_ with its links followed
     std::wstring temporary_;
     File file_;
     std::string buffer_;
