@@ -78,6 +78,13 @@ bool EditService::loadProject(const std::wstring& path, bool asOwnFile)
     return false;
   }
   System::Log::infoWide("Edit::EditService::loadProject", L"load project file : %ls", expanded.c_str());
+  if (asOwnFile && System::hasLineBreak(expanded)) {
+    // The project's path is written into its file as one line.
+    System::Log::errorWide("Edit::EditService::loadProject", L"project path holds a line break : %ls",
+                           expanded.c_str());
+    Dialog::postError(L"プロジェクトの読み込みに失敗しました");
+    return false;
+  }
   try {
     std::unique_lock<std::shared_mutex> lock(projectLock_);
     if (!project_.loadProjectFile(expanded)) {

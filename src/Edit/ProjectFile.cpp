@@ -217,6 +217,7 @@ void Layer::saveIniSection(Save& save, int sceneId) const
 void Layer::loadIniSection(const SectionRef& section)
 {
   name = section.findValue("name").toString(L"");
+  System::removeLineBreaks(name);
   lock = section.findValue("lock").toInt(0) != 0;
   hide = section.findValue("hide").toInt(0) != 0;
   x = section.findValue("x").toInt(0);
@@ -261,6 +262,7 @@ void Scene::loadIniSection(const SectionRef& section)
 {
   const SceneDefaults& d = SceneDefaults::current();
   name = section.findValue("name").toString(L"");
+  System::removeLineBreaks(name);
   if (name.empty())
     name = makeDefaultName(id);
   width = readInRange(section.getValue("video.width"), 1, kMaxImageSize);

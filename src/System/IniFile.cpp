@@ -125,6 +125,12 @@ void removeStaleTemporaries(const std::wstring& target)
   }
 }
 
+// A line feed would start another line, a carriage return at the end would be cut on reading.
+bool breaksLine(std::string_view text)
+{
+  return text.find('\n') != std::string_view::npos || (!text.empty() && text.back() == '\r');
+}
+
 } // namespace
 
 // ---- VALUE ----
@@ -522,8 +528,17 @@ void IniFile::Save::write(std::string_view bytes)
   }
 }
 
+void IniFile::Save::refuseLineBreak(std::string_view text, const std::string& key) const
+{
+  if (breaksLine(text))
+    throw makeException("System::IniFile::Save::write", "ini file parameter holds a line break.",
+                        L"file=" + path_ + L" section=" + utf8ToWide(section_) + L" key=" + utf8ToWide(key));
+}
+
 void IniFile::Save::writeSection(const std::string& name)
 {
+  section_ = name;
+  refuseLineBreak(name, std::string());
   buffer_ += '[';
   buffer_ += name;
   buffer_ += "]\r\n";
@@ -536,6 +551,8 @@ void IniFile::Save::writeSection(const std::wstring& name) { writeSection(wideTo
 
 void IniFile::Save::writeValue(const std::string& key, const std::string& utf8Value)
 {
+  refuseLineBreak(key, key);
+  refuseLineBreak(utf8Value, key);
   buffer_ += key;
   buffer_ += '=';
   buffer_ += utf8Value;

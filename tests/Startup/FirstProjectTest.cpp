@@ -179,3 +179,19 @@ TEST_F(FirstProjectTest, UnreadableRestartOrRecoveryProjectIsKept)
     std::filesystem::remove(appData() / file);
   }
 }
+
+TEST_F(FirstProjectTest, ProjectWhosePathHoldsALineBreakIsNotOpened)
+{
+  // Its path would be written into the project file as it stands.
+  const std::wstring project = appDataFile("two\nlines.tvp2");
+  writeProject(project, L"named");
+  Undo::UndoService undo;
+  Edit::EditService edit(&undo, nullptr);
+  edit.setCommandLine({L"tavrin2", project});
+  edit.applicationBegin();
+  EXPECT_EQ(edit.getCurrentScene()->name, L"Root");
+  EXPECT_EQ(edit.getProject().filePath, L"");
+  EXPECT_FALSE(edit.loadProject(project, true));
+  EXPECT_TRUE(edit.loadProject(project, false)); // read under the path stored inside
+  EXPECT_EQ(edit.getProject().filePath, L"/home/user/named.tvp2");
+}

@@ -361,3 +361,34 @@ TEST(IniFile, SaveRemovesTemporariesOfWritersThatDied)
   for (const auto& name : kept)
     EXPECT_TRUE(fs::exists(dir / name)) << name;
 }
+
+TEST(IniFile, WriterRefusesWhatWouldNotReadBackAsOneLine)
+{
+  TestSupport::TempDir dir;
+  TestSupport::writeFile(dir / "keep.ini", "[old]\na=1\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"s", "k", "two\nlines"}, {"s", "k", "ends\r"}, {"s", "k\nk", "v"}, {"s\n[t]", "k", "v"}, {"s", "k", "\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = what([&] {
+      IniFile::Save out(W(dir / "keep.ini"));
+      out.writeSection(std::string(c.section));
+      out.writeValue(c.key, std::string(c.value));
+      out.close();
+    });
+    EXPECT_EQ(error.rfind("ini file parameter holds a line break.", 0), 0u) << c.value << ": " << error;
+    EXPECT_EQ(TestSupport::readFile(dir / "keep.ini"), "[old]\na=1\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+  }
+  // A carriage return inside a value reads back as it was written.
+  IniFile ini;
+  ini.getOrCreateValue("s", "k").text = "a\rb";
+  ini.save(W(dir / "cr.ini"));
+  IniFile back;
+  back.loadFile(W(dir / "cr.ini"));
+  EXPECT_EQ(back.findSection("s").findValue("k").text, "a\rb");
+}
