@@ -43,12 +43,15 @@ std::wstring translateMessage(const std::wstring& text)
 // The one place every box is shown: seam, modal scope, owner, QMessageBox.
 int showBox(AnswerSeam::Kind kind, const std::wstring& text, const std::wstring& title, bool okIsDefault)
 {
-  const int defaultAnswer = (kind == AnswerSeam::Confirm && !okIsDefault) ? AnswerSeam::Cancel : AnswerSeam::Ok;
+  int defaultAnswer = AnswerSeam::Ok;
+  if (kind == AnswerSeam::YesNoCancel || (kind == AnswerSeam::Confirm && !okIsDefault)) {
+    defaultAnswer = AnswerSeam::Cancel;
+  }
   if (AnswerSeam* seam = AnswerSeam::active()) {
     return seam->answer(kind, text, title, defaultAnswer);
   }
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    return 0; // no screen: the box cannot be shown
+    return AnswerSeam::None; // no screen: the box cannot be shown
   }
   // Playback stops and the program's windows are disabled while the box is open.
   std::shared_ptr<void> scope;
@@ -79,14 +82,31 @@ int showBox(AnswerSeam::Kind kind, const std::wstring& text, const std::wstring&
     box.setIcon(QMessageBox::Information);
     box.setStandardButtons(QMessageBox::Ok);
     break;
+  case AnswerSeam::Warning:
+    box.setIcon(QMessageBox::Warning);
+    box.setStandardButtons(QMessageBox::Ok);
+    break;
   case AnswerSeam::Confirm:
     box.setIcon(QMessageBox::Warning);
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
     box.setDefaultButton(okIsDefault ? QMessageBox::Ok : QMessageBox::Cancel);
     break;
+  case AnswerSeam::YesNoCancel:
+    box.setIcon(QMessageBox::Warning);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    break;
   }
-  const int r = box.exec();
-  return r == QMessageBox::Ok ? AnswerSeam::Ok : AnswerSeam::Cancel;
+  switch (box.exec()) {
+  case QMessageBox::Ok:
+    return AnswerSeam::Ok;
+  case QMessageBox::Yes:
+    return AnswerSeam::Yes;
+  case QMessageBox::No:
+    return AnswerSeam::No;
+  default:
+    return AnswerSeam::Cancel; // Cancel, Escape or the close button
+  }
 }
 
 } // namespace
@@ -103,6 +123,12 @@ bool showConfirm(const std::wstring& text, bool okIsDefault)
 bool showConfirm(const wchar_t* text, bool okIsDefault)
 {
   return showConfirm(std::wstring(text ? text : L""), okIsDefault);
+}
+
+AnswerSeam::Answer showYesNoCancel(const std::wstring& text)
+{
+  return static_cast<AnswerSeam::Answer>(
+      showBox(AnswerSeam::YesNoCancel, translateMessage(text), System::utf8ToWide(kTitle), false));
 }
 
 int showErrorBox(const char* text, const char* caption)
@@ -143,6 +169,11 @@ void showException(const std::exception& e)
 void showInformation(const std::wstring& text)
 {
   showBox(AnswerSeam::Information, translateMessage(text), System::utf8ToWide(kTitle), true);
+}
+
+void showWarning(const std::wstring& text)
+{
+  showBox(AnswerSeam::Warning, translateMessage(text), System::utf8ToWide(kTitle), true);
 }
 
 bool postError(const wchar_t* format, ...)

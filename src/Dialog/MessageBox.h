@@ -1,5 +1,5 @@
 #pragma once
-// Message boxes: the OK/Cancel question, the error boxes, the exception box, and the two ways
+// Message boxes: the OK/Cancel and Yes/No/Cancel questions, the warning, information and error boxes, the exception box, and the two ways
 // other threads hand an error to the UI thread. Every box goes through one function (showBox in
 // MessageBox.cpp), which asks the modal-scope hook around it and answers from the test seam
 // (AnswerSeam) when one is active, so that no test needs a screen or blocks.
@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "Dialog/AnswerSeam.h"
 
 class QWidget;
 
@@ -19,6 +21,9 @@ inline constexpr const char* kExceptionCaption = "Tavrin Sorvel2 [2.0beta23] : A
 // language is active; Cancel is the default unless okIsDefault. True when OK was chosen.
 bool showConfirm(const std::wstring& text, bool okIsDefault = false);
 bool showConfirm(const wchar_t* text, bool okIsDefault = false);
+// Yes/No/Cancel question with the warning icon and Cancel the default, titled "Tavrin Sorvel2" and
+// translated like showConfirm. Yes, No or Cancel; None when the box could not be shown.
+AnswerSeam::Answer showYesNoCancel(const std::wstring& text);
 // printf-style error boxes titled "Tavrin Sorvel2", cut at 1023 bytes / characters, logged as
 // "show error dialog.\n%s" (place "Dialog::showError"). The wide form is translated as a whole.
 void showError(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -29,6 +34,8 @@ int showErrorBox(const char* text, const char* caption);
 void showException(const std::exception& e);
 // An information box titled "Tavrin Sorvel2" (text translated through the "Message" table).
 void showInformation(const std::wstring& text);
+// A warning box with OK only, titled "Tavrin Sorvel2" (text translated through the "Message" table).
+void showWarning(const std::wstring& text);
 
 // From any thread: the text (cut at 1023 characters) or the exception's text is posted to the UI
 // thread, which shows it; false when it could not be posted (no event service).

@@ -23,6 +23,34 @@ TEST(MessageBox, ConfirmAnswersAndDefaultButton)
   EXPECT_EQ(calls[1].defaultAnswer, AnswerSeam::Ok);
 }
 
+TEST(MessageBox, EveryKindIsRecordedWithItsDefaultAndAnswered)
+{
+  AnswerSeam seam;
+  EXPECT_EQ(Dialog::showYesNoCancel(L"save?"), AnswerSeam::Cancel); // Enter: Cancel
+  for (const AnswerSeam::Answer a : {AnswerSeam::Yes, AnswerSeam::No, AnswerSeam::Cancel}) {
+    seam.push(a);
+    EXPECT_EQ(Dialog::showYesNoCancel(L"save?"), a);
+  }
+  Dialog::showWarning(L"warn");
+  Dialog::showInformation(L"info");
+  const auto calls = seam.calls();
+  ASSERT_EQ(calls.size(), 6u);
+  const struct {
+    AnswerSeam::Kind kind;
+    std::wstring text;
+    int defaultAnswer;
+  } expected[] = {
+      {AnswerSeam::YesNoCancel, L"save?", AnswerSeam::Cancel}, {AnswerSeam::YesNoCancel, L"save?", AnswerSeam::Cancel},
+      {AnswerSeam::YesNoCancel, L"save?", AnswerSeam::Cancel}, {AnswerSeam::YesNoCancel, L"save?", AnswerSeam::Cancel},
+      {AnswerSeam::Warning, L"warn", AnswerSeam::Ok},          {AnswerSeam::Information, L"info", AnswerSeam::Ok}};
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(calls[i].text, expected[i].text) << i;
+    EXPECT_EQ(calls[i].title, L"Tavrin Sorvel2") << i;
+    EXPECT_EQ(calls[i].defaultAnswer, expected[i].defaultAnswer) << i;
+  }
+}
+
 TEST(MessageBox, ErrorsAreCutLoggedAndShown)
 {
   AnswerSeam seam;
@@ -50,6 +78,7 @@ TEST(MessageBox, ErrorsAreCutLoggedAndShown)
   EXPECT_EQ(errors[2].text.rfind("show exception dialog.\nboom\n\n", 0), 0u);
 }
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -69,6 +98,23 @@ void pressEnterInNextBox(QString* title)
     QApplication::sendEvent(box, &press);
   });
 }
+
+// Clicks the given button of the box that is open once the event loop runs; records its icon.
+void clickInNextBox(QMessageBox::StandardButton which, QMessageBox::Icon* icon)
+{
+  QTimer::singleShot(20, [which, icon] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) {
+      return;
+    }
+    *icon = box->icon();
+    if (QAbstractButton* button = box->button(which)) {
+      button->click();
+    } else {
+      box->done(-1); // the box lacks that button: close it rather than hang
+    }
+  });
+}
 } // namespace
 
 TEST(MessageBox, RealBoxEnterPressesTheDefaultButton)
@@ -83,4 +129,23 @@ TEST(MessageBox, RealBoxEnterPressesTheDefaultButton)
   pressEnterInNextBox(&title);
   EXPECT_EQ(Dialog::showErrorBox("text", "caption"), AnswerSeam::Ok);
   EXPECT_EQ(title, QString("caption"));
+}
+
+TEST(MessageBox, RealYesNoCancelBoxGivesTheButtonPressed)
+{
+  QString title;
+  pressEnterInNextBox(&title);
+  EXPECT_EQ(Dialog::showYesNoCancel(L"save?"), AnswerSeam::Cancel);
+  EXPECT_EQ(title, QString("Tavrin Sorvel2"));
+  for (const auto& [button, answer] :
+       {std::pair{QMessageBox::Yes, AnswerSeam::Yes}, {QMessageBox::No, AnswerSeam::No}}) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    clickInNextBox(button, &icon);
+    EXPECT_EQ(Dialog::showYesNoCancel(L"save?"), answer);
+    EXPECT_EQ(icon, QMessageBox::Warning);
+  }
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  clickInNextBox(QMessageBox::Ok, &icon);
+  Dialog::showWarning(L"warn");
+  EXPECT_EQ(icon, QMessageBox::Warning);
 }
