@@ -4,6 +4,8 @@
 #include "Dialog/MessageBox.h"
 #include "LogCapture.h"
 
+#include <cstring>
+
 using Dialog::AnswerSeam;
 
 TEST(MessageBox, ConfirmAnswersAndDefaultButton)
@@ -78,6 +80,43 @@ TEST(MessageBox, ErrorsAreCutLoggedAndShown)
   EXPECT_EQ(errors[2].text.rfind("show exception dialog.\nboom\n\n", 0), 0u);
 }
 
+TEST(MessageBox, InstalledTranslatorAndPoster)
+{
+  // What the translation and event services install; empty again at the end.
+  Dialog::setMessageTranslator([](const std::wstring& t) { return L"T:" + t; });
+  std::vector<std::wstring> posted;
+  EXPECT_FALSE(Dialog::postError(L"lost"));
+  Dialog::setReportPoster({[&](std::wstring text) {
+                             posted.push_back(text);
+                             return true;
+                           },
+                           [&](const std::exception& e) {
+                             posted.push_back(L"E:" + std::wstring(e.what(), e.what() + std::strlen(e.what())));
+                             return false;
+                           }});
+  {
+    AnswerSeam seam;
+    Dialog::showConfirm(L"a");
+    Dialog::showYesNoCancel(L"b");
+    Dialog::showInformation(L"c");
+    Dialog::showWarning(L"d");
+    Dialog::showError(L"e %d", 1);
+    Dialog::showError("f");
+    Dialog::showErrorBox("g", "caption");
+    std::vector<std::wstring> texts;
+    for (const auto& call : seam.calls())
+      texts.push_back(call.text);
+    // the narrow forms are never translated
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"T:a", L"T:b", L"T:c", L"T:d", L"T:e 1", L"f", L"g"}));
+  }
+  EXPECT_TRUE(Dialog::postError(L"%ls %d%%", L"x", 5));
+  EXPECT_FALSE(Dialog::postException(std::runtime_error("y")));
+  EXPECT_EQ(posted, (std::vector<std::wstring>{L"x 5%", L"E:y"}));
+  Dialog::setMessageTranslator({});
+  Dialog::setReportPoster({});
+  EXPECT_FALSE(Dialog::postException(std::runtime_error("y")));
+}
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -148,4 +187,32 @@ TEST(MessageBox, RealYesNoCancelBoxGivesTheButtonPressed)
   clickInNextBox(QMessageBox::Ok, &icon);
   Dialog::showWarning(L"warn");
   EXPECT_EQ(icon, QMessageBox::Warning);
+}
+
+TEST(MessageBox, RealBoxRunsInTheInstalledScopeAndOwner)
+{
+  struct Scope {
+    int* alive;
+    explicit Scope(int* a) : alive(a) { ++*alive; }
+    ~Scope() { --*alive; }
+  };
+  int alive = 0;
+  int aliveWhileOpen = -1;
+  QWidget owner;
+  QWidget* parent = nullptr;
+  Dialog::setModalScopeFactory([&] { return std::make_shared<Scope>(&alive); });
+  Dialog::setOwnerWindowQuery([&] { return &owner; });
+  QTimer::singleShot(20, [&] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      aliveWhileOpen = alive;
+      parent = box->parentWidget();
+      box->close();
+    }
+  });
+  Dialog::showWarning(L"w");
+  Dialog::setModalScopeFactory({});
+  Dialog::setOwnerWindowQuery({});
+  EXPECT_EQ(aliveWhileOpen, 1);
+  EXPECT_EQ(alive, 0);
+  EXPECT_EQ(parent, &owner);
 }
