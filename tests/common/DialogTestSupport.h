@@ -42,6 +42,14 @@ inline void pressOk(Dialog::DialogTemplate& d)
   if (d.okButton())
     click(d.okButton());
 }
+// OK when the dialog has one, else Enter (a dialog without OK submits on Enter).
+inline void submit(Dialog::DialogTemplate& d)
+{
+  if (d.okButton())
+    pressOk(d);
+  else
+    pressEnter(d);
+}
 // The visible push button with this caption, or null.
 inline QPushButton* button(Dialog::DialogTemplate& d, const QString& caption)
 {
