@@ -5,8 +5,8 @@
 
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectService.h"
-#include "GpuTestSupport.h"
 #include "Menu/MenuDefineBase.h"
+#include "RegistryFixture.h"
 #include "Setting/SettingService.h"
 #include "System/FileName.h"
 #include "System/Text.h"
@@ -14,47 +14,7 @@
 
 using Effect::MovementDefine;
 
-namespace {
-
-// The settings service and the effect registry with its nine movements.
-class Registry : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    Setting::SettingService::acquire();
-    GpuTest::service();
-    registry = std::make_unique<Effect::EffectService>();
-    movements = registry->getMovementList();
-    ASSERT_GE(movements.size(), 5u);
-  }
-  void TearDown() override
-  {
-    registry.reset();
-    Setting::SettingService::release();
-    // the next test starts from the default menu settings
-    std::filesystem::remove(std::filesystem::path(System::wideToUtf8(System::FileName::getVariable(L"%AppData%"))) /
-                            "tavrin2.ini");
-  }
-  // The menu as text: entries by text, "*" when checked, sub-menus as "caption[...]".
-  static std::string dump(const QMenu* menu)
-  {
-    std::string out;
-    for (QAction* a : menu->actions()) {
-      if (!out.empty())
-        out += " ";
-      out += a->text().toStdString() + (a->isChecked() ? "*" : "");
-      if (a->menu())
-        out += "[" + dump(a->menu()) + "]";
-    }
-    return out;
-  }
-  std::string text(size_t i) const { return QString::fromStdWString(movements[i]->getMenuText()).toStdString(); }
-
-  std::unique_ptr<Effect::EffectService> registry;
-  std::vector<MovementDefine*> movements;
-};
-
-} // namespace
+using MenuTest::Registry;
 
 TEST_F(Registry, GroupSubMenusStandWhereTheirFirstDefinitionComes)
 {
