@@ -65,6 +65,11 @@ public:
   // The menu a definition of this (translated) label goes into: the given menu for an empty
   // label, else the nested group sub-menus, made at first use ("\" separates the levels).
   static Window::BaseMenu& getCategoryMenu(const std::wstring& label, Window::BaseMenu& menu, CategoryMap& map);
+  // The common walk of the fillers: every shown definition of the list, in its order, into its
+  // group sub-menu, as an entry running the action; the current one is checked as a radio entry
+  // (its group too when it sits one level down).
+  template <class T, class Action, class Current>
+  static void insertDefineList(Window::BaseMenu& menu, const std::vector<T*>& list, Action action, Current isCurrent);
   // Objects (list kind 200) or filters (201) to create at a layer and frame.
   static void insertObjectMenu(Window::BaseMenu& menu, int layer, int frame, int listKind);
   // Effects of a type and media kind to set on an object (before the given effect, when one is).
@@ -81,11 +86,24 @@ public:
                                  const std::function<void(Effect::MovementDefine*)>& callback);
 
 private:
+  static void insertDefineEntry(Window::BaseMenu& menu, CategoryMap& map, const MenuDefineBase& define,
+                                std::function<void()> action, bool current);
   System::Config::Section section_;
   System::Config::String pLabel_;
   System::Config::Int pOrder_;
   System::Config::Int pHide_;
   Setting::SectionBinding binding_;
 };
+
+template <class T, class Action, class Current>
+void MenuDefineBase::insertDefineList(Window::BaseMenu& menu, const std::vector<T*>& list, Action action,
+                                      Current isCurrent)
+{
+  CategoryMap map;
+  for (T* define : list)
+    if (!define->hide)
+      insertDefineEntry(
+          menu, map, *define, [define, action] { action(define); }, isCurrent(define));
+}
 
 } // namespace Menu

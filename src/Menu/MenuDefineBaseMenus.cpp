@@ -60,21 +60,6 @@ void markCurrent(Window::BaseMenu& menu, Window::BaseMenu& target, Window::BaseM
   group->setChecked(true);
 }
 
-// The common walk: every shown definition in the list's order, into its group sub-menu.
-template <class T, class Action, class Current>
-void fillGrouped(Window::BaseMenu& menu, const std::vector<T*>& list, Action action, Current isCurrent)
-{
-  MenuDefineBase::CategoryMap map;
-  for (T* define : list) {
-    if (define->hide)
-      continue;
-    Window::BaseMenu& target = MenuDefineBase::getCategoryMenu(MenuDefineBase::getMenuLabel(*define), menu, map);
-    auto item = target.insertItem(define->getMenuText(), [define, action] { action(define); });
-    if (isCurrent(define))
-      markCurrent(menu, target, item);
-  }
-}
-
 // The define menus: definitions of one kind with the same label as the effect's own, flat.
 void fillDefineMenu(Window::BaseMenu& menu, const std::shared_ptr<Edit::Object>& object, Effect::EffectBase* effect,
                     uint8_t kind, bool controlsOnly, bool replace)
@@ -107,12 +92,21 @@ void fillDefineMenu(Window::BaseMenu& menu, const std::shared_ptr<Edit::Object>&
 
 } // namespace
 
+void MenuDefineBase::insertDefineEntry(Window::BaseMenu& menu, CategoryMap& map, const MenuDefineBase& define,
+                                       std::function<void()> action, bool current)
+{
+  Window::BaseMenu& target = getCategoryMenu(getMenuLabel(define), menu, map);
+  auto item = target.insertItem(define.getMenuText(), std::move(action));
+  if (current)
+    markCurrent(menu, target, item);
+}
+
 void MenuDefineBase::insertObjectMenu(Window::BaseMenu& menu, int layer, int frame, int listKind)
 {
   Effect::EffectService* service = Effect::EffectService::Get();
   if (!service)
     return;
-  fillGrouped(
+  insertDefineList(
       menu, service->getEffectMenuList(uint8_t(listKind), 0, 0),
       [layer, frame](EffectMenuDefine* d) { d->createObject(layer, frame); }, [](EffectMenuDefine*) { return false; });
 }
@@ -131,7 +125,7 @@ void MenuDefineBase::insertEffectMenu(Window::BaseMenu& menu, const std::shared_
     else if (type == 2 && object->chain.size() > 1)
       current = object->chain[1].get();
   }
-  fillGrouped(
+  insertDefineList(
       menu, service->getEffectMenuList(uint8_t(type), uint8_t(media), 0),
       [object, effect](EffectMenuDefine* d) { d->applyToObject(object, effect, false); },
       [current](EffectMenuDefine* d) { return current && d->isDefineOf(*current); });
@@ -162,7 +156,7 @@ void MenuDefineBase::insertMovementMenu(Window::BaseMenu& menu, Effect::EffectIt
   if (!service)
     return;
   const Effect::MovementBase* current = item.movement;
-  fillGrouped(
+  insertDefineList(
       menu, service->getMovementList(item.movementFilter), [callback](Effect::MovementDefine* d) { callback(d); },
       [current](Effect::MovementDefine* d) { return d->movement.get() == current; });
 }
