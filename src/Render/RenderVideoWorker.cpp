@@ -222,8 +222,11 @@ void RenderVideoWorker::flushCameraObjects(ObjectContext& context, std::vector<C
                    [](const CameraBatchEntry* a, const CameraBatchEntry* b) { return a->depthKey > b->depthKey; });
   for (CameraBatchEntry* entry : sorted)
     queueMediaObject(entry->context, entry->object);
-  // The closing job: its context has the camera itself as the governing camera.
+  // The closing job: its context has the camera itself as the governing camera (and its layer).
+  const std::int32_t layer = context.layer;
+  context.layer = context.view.camera->layerIndex;
   queueControlObject(context, context.view.camera);
+  context.layer = layer;
   context.view.camera.reset();
   context.view.cameraMatrices.reset();
   context.flags[ObjectContext::FirstCamera] = 0;

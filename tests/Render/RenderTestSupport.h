@@ -17,6 +17,7 @@
 #include "Effect/EffectClass.h"
 #include "Effect/EffectItemInteger.h"
 #include "Effect/EffectItemNumber.h"
+#include "Effect/EffectService.h"
 #include "Effect/GroupControlLink.h"
 #include "Effect/OutputEffects.h"
 #include "Render/ObjectContext.h"
