@@ -14,6 +14,11 @@
 #include "Event/EventService.h"
 #include "Media/Direct3DService.h"
 #include "Media/XAudio2Service.h"
+#include "Menu/DisplayMenu.h"
+#include "Menu/EditMenu.h"
+#include "Menu/EtcMenu.h"
+#include "Menu/FileMenu.h"
+#include "Menu/SettingMenu.h"
 #include "Platform/RecoveryHandler.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
@@ -80,6 +85,13 @@ const std::vector<StartupStep> kStartupSteps = {
      }},
     {"Component::StatusComponent", [](const StartupContext&) { Component::StatusComponent::acquire(); },
      [] { Component::StatusComponent::release(); }},
+    {"Menu::FileMenu", [](const StartupContext&) { Menu::FileMenu::acquire(); }, [] { Menu::FileMenu::release(); }},
+    {"Menu::EditMenu", [](const StartupContext&) { Menu::EditMenu::acquire(); }, [] { Menu::EditMenu::release(); }},
+    {"Menu::DisplayMenu", [](const StartupContext&) { Menu::DisplayMenu::acquire(); },
+     [] { Menu::DisplayMenu::release(); }},
+    {"Menu::SettingMenu", [](const StartupContext&) { Menu::SettingMenu::acquire(); },
+     [] { Menu::SettingMenu::release(); }},
+    {"Menu::EtcMenu", [](const StartupContext&) { Menu::EtcMenu::acquire(); }, [] { Menu::EtcMenu::release(); }},
     {"layout", [](const StartupContext&) { Window::WindowService::Get()->updateLayout(); }, nullptr},
     {"footer cleared",
      [](const StartupContext&) { Window::WindowService::Get()->footer->setProgress(L"", nullptr, 0.0f); }, nullptr},
