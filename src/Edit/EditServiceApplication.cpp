@@ -7,7 +7,7 @@
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
 #include "Event/EventService.h"
-#include "Startup/ApplicationFlags.h"
+#include "System/ApplicationFlags.h"
 #include "System/File.h"
 #include "System/FileName.h"
 #include "System/Log.h"
@@ -155,14 +155,14 @@ void EditService::openFirstProject()
 
 void EditService::applicationEnd()
 {
-  if (EditResume && !Startup::isCrashFlag()) {
+  if (EditResume && !System::isCrashFlag()) {
     saveProject(kResumeFile);
   }
 }
 
 void EditService::applicationRecovery()
 {
-  Startup::setCrashFlag();
+  System::setCrashFlag();
   const std::wstring name = System::FileName::makeTimeStampedName(L"%Backup%/", L"ExceptionBackup", L"tvp2");
   System::Log::infoWide("Edit::EditService::applicationRecovery", L"exception backup : %ls", name.c_str());
   try {
