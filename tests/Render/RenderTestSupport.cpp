@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Anchor/AnchorList.h"
 #include "Effect/EffectService.h"
 #include "GpuTestSupport.h"
 #include "Media/Direct3DService.h"
@@ -80,6 +81,11 @@ TestGroupControl::TestGroupControl()
 void TestGroupControl::controlVideo(Render::ObjectContext& context)
 {
   journal().add("group" + describe(context) + " outer " + std::to_string(enclosingGroupLayer));
+}
+
+void TestGroupControl::collectAnchors(Render::ObjectContext& context, int, int)
+{
+  context.anchors->addDotMarker(this, {0, 0, 1, 2});
 }
 
 TestCameraControl::TestCameraControl()

@@ -57,6 +57,8 @@ public:
   TestGroupControl();
   int getLayerRange() override { return layers.value; }
   void controlVideo(Render::ObjectContext& context) override;
+  // A dot at the frame's centre, in preview renders.
+  void collectAnchors(Render::ObjectContext& context, int width, int height) override;
   Effect::EffectItemLayerRange layers{&items, L"対象レイヤー数", 0, 0, 1000};
 };
 
