@@ -15,6 +15,7 @@
 #include "Effect/EffectService.h"
 #include "Event/EventService.h"
 #include "Media/Direct3DService.h"
+#include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
 #include "StartupFixture.h"
@@ -63,7 +64,7 @@ bool nothingHeld()
          !Event::EventService::Get() && !Undo::UndoService::Get() && !Edit::EditService::Get() &&
          !Window::WindowService::Get() && !Window::WindowMouseService::Get() && !Window::Shortcut::Get() &&
          !Effect::EffectService::Get() && !Component::StatusComponent::Get() && !Media::Direct3DService::Get() &&
-         !Resource::SharedResourceSet::Get();
+         !Resource::SharedResourceSet::Get() && !Render::RenderService::Get();
 }
 
 const std::wstring kCaption = L"Tavrin Sorvel2 [2.0beta23] : Application Exception";
@@ -82,11 +83,12 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
   EXPECT_EQ(app.run(), 0);
 
   const std::vector<std::string> created = stepsOf(record, "create");
-  EXPECT_TRUE(inOrder(
-      created, {"Setting::SettingService", "MainThreadPriority", "System::Logger", "Translate::TranslateService",
-                "Media::Direct3DService", "Resource::SharedResourceSet", "Event::EventService", "Window::Shortcut",
-                "Window::WindowMouseService", "Window::WindowService", "Effect::EffectService", "Undo::UndoService",
-                "Edit::EditService", "Component::StatusComponent", "layout", "footer cleared", "startup listeners"}));
+  EXPECT_TRUE(inOrder(created,
+                      {"Setting::SettingService", "MainThreadPriority", "System::Logger", "Translate::TranslateService",
+                       "Media::Direct3DService", "Resource::SharedResourceSet", "Event::EventService",
+                       "Window::Shortcut", "Window::WindowMouseService", "Window::WindowService",
+                       "Effect::EffectService", "Undo::UndoService", "Edit::EditService", "Render::RenderService",
+                       "Component::StatusComponent", "layout", "footer cleared", "startup listeners"}));
   EXPECT_EQ(created.front(), "Setting::SettingService");
   EXPECT_EQ(created.back(), "startup listeners");
 
@@ -98,6 +100,7 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
     }
   }
   EXPECT_EQ(stepsOf(record, "release"), expected);
+  EXPECT_EQ(stepsOf(record, "end"), (std::vector<std::string>{"exit listeners", "render threads"}));
   EXPECT_EQ(expected.back(), "Setting::SettingService");
   EXPECT_EQ(expected[expected.size() - 2], "System::Logger");
   const auto firstRelease =
@@ -111,8 +114,8 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
 TEST_F(ApplicationTest, FailurePartWayReleasesOnlyWhatWasMadeShowsTheBoxAndFails)
 {
   // Each failing step: the steps before it are released in reverse order, nothing after it runs.
-  for (const std::string failing :
-       {"Setting::SettingService", "Translate::TranslateService", "Resource::SharedResourceSet", "Edit::EditService"}) {
+  for (const std::string failing : {"Setting::SettingService", "Translate::TranslateService",
+                                    "Resource::SharedResourceSet", "Edit::EditService", "Render::RenderService"}) {
     SCOPED_TRACE(failing);
     Record record;
     Startup::Application::setObserver([&](const std::string& phase, const std::string& step) {
