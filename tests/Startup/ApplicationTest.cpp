@@ -15,6 +15,7 @@
 #include "Effect/EffectService.h"
 #include "Event/EventService.h"
 #include "Media/Direct3DService.h"
+#include "Media/XAudio2Service.h"
 #include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
@@ -64,7 +65,7 @@ bool nothingHeld()
          !Event::EventService::Get() && !Undo::UndoService::Get() && !Edit::EditService::Get() &&
          !Window::WindowService::Get() && !Window::WindowMouseService::Get() && !Window::Shortcut::Get() &&
          !Effect::EffectService::Get() && !Component::StatusComponent::Get() && !Media::Direct3DService::Get() &&
-         !Resource::SharedResourceSet::Get() && !Render::RenderService::Get();
+         !Media::XAudio2Service::Get() && !Resource::SharedResourceSet::Get() && !Render::RenderService::Get();
 }
 
 const std::wstring kCaption = L"Tavrin Sorvel2 [2.0beta23] : Application Exception";
@@ -85,8 +86,8 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
   const std::vector<std::string> created = stepsOf(record, "create");
   EXPECT_TRUE(inOrder(created,
                       {"Setting::SettingService", "MainThreadPriority", "System::Logger", "Translate::TranslateService",
-                       "Media::Direct3DService", "Resource::SharedResourceSet", "Event::EventService",
-                       "Window::Shortcut", "Window::WindowMouseService", "Window::WindowService",
+                       "Media::Direct3DService", "Media::XAudio2Service", "Resource::SharedResourceSet",
+                       "Event::EventService", "Window::Shortcut", "Window::WindowMouseService", "Window::WindowService",
                        "Effect::EffectService", "Undo::UndoService", "Edit::EditService", "Render::RenderService",
                        "Component::StatusComponent", "layout", "footer cleared", "startup listeners"}));
   EXPECT_EQ(created.front(), "Setting::SettingService");
