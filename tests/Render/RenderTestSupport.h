@@ -84,14 +84,14 @@ public:
   int shift = 5;
 };
 
-// A frame read back from the GPU.
+// A frame read back from the GPU; pixels are converted to floats when they are asked for.
 struct Frame {
   int width = 0, height = 0;
-  std::vector<Pixel> pixels;
-  Pixel at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+  std::shared_ptr<const Media::ImageBuffer> image;
+  Pixel at(int x, int y) const;
 };
-// A CPU image of the composition format (16-bit float or 8-bit) as floats.
-Frame decode(const Media::ImageBuffer& image);
+// A CPU image of the composition format (16-bit float or 8-bit).
+Frame decode(std::shared_ptr<const Media::ImageBuffer> image);
 
 ::testing::AssertionResult near(const Pixel& actual, const Pixel& expected, float tolerance = 0.01f);
 

@@ -41,7 +41,7 @@ protected:
   Render::RenderVideoWorker::FrameCallback recorder()
   {
     return [this](std::int32_t frame, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors) {
-      const RenderTest::Frame image = RenderTest::decode(*buffer.copyToImage());
+      const RenderTest::Frame image = RenderTest::decode(buffer.copyToImage());
       std::lock_guard lock(mutex);
       results.push_back({frame, anchors.items.size(), image.at(image.width / 2, image.height / 2)});
     };
