@@ -96,6 +96,8 @@ private:
   Undo::UndoService* undoService_;
   Event::EventService* eventService_;
   std::thread::id uiThread_;
+  // Reader-preferring (glibc's default for the rwlock under std::shared_mutex): a render job that
+  // reads while its task already reads is never held up by a waiting writer.
   std::shared_mutex projectLock_;
   Project project_;
   std::shared_ptr<Scene> currentScene_;
