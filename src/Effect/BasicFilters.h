@@ -1,5 +1,6 @@
 #pragma once
 // The standard object effects ("基本効果") and the audio filters ("音声効果").
+#include "Effect/AudioGain.h"
 #include "Effect/EffectBase.h"
 #include "Effect/EffectItemCheck.h"
 #include "Effect/EffectItemNumber.h"
@@ -77,6 +78,8 @@ class AudioVolume : public EffectBase {
 public:
   AudioVolume();
   std::shared_ptr<EffectBase> create() override { return std::make_shared<AudioVolume>(); }
+  // The samples stay as they are: the context's pair takes "音量" and "左右".
+  static void applyGain(AudioGain& gain, double volume, double balance) { applyVolumeBalance(gain, volume, balance); }
   EffectItemNumber volume{&items, L"音量", 100, 0, 1000, 0.01};
   EffectItemNumber balance{&items, L"左右", 0, -100, 100, 0.01};
 };
@@ -85,6 +88,18 @@ class AudioFadeFilter : public EffectBase {
 public:
   AudioFadeFilter();
   std::shared_ptr<EffectBase> create() override { return std::make_shared<AudioFadeFilter>(); }
+
+  // Gains at the start and at the end of one frame.
+  struct Gains {
+    float start = 1.0f;
+    float end = 1.0f;
+  };
+  // Fade in over fadeIn seconds from the object's start, fade out over fadeOut seconds ending at
+  // the start of its last frame; time is the frame as the context has it, start and end the
+  // object's first and last frame, rate and scale the scene's.
+  static Gains calcGains(float fadeIn, float fadeOut, double time, int start, int end, int rate, int scale);
+  // Sample i of every channel times start + i x (end - start) / samples (padding included).
+  static void applyGains(Media::AudioBuffer& buffer, Gains gains);
   EffectItemNumber fadeIn{&items, L"イン", 0.5, 0, 10, 0.01};
   EffectItemNumber fadeOut{&items, L"アウト", 0.5, 0, 10, 0.01};
 };
@@ -93,6 +108,10 @@ class AudioMonoFilter : public EffectBase {
 public:
   AudioMonoFilter();
   std::shared_ptr<EffectBase> create() override { return std::make_shared<AudioMonoFilter>(); }
+  // Both channels become b x left + a x right (a sum); ratio (percent) below 0 weakens the right
+  // side (a = 1 + ratio / 100), above 0 the left (b = 1 - ratio / 100). A mono buffer's channel
+  // becomes (a + b) x sample.
+  static void applyRatio(Media::AudioBuffer& buffer, double ratio);
   EffectItemNumber ratio{&items, L"比率", 0, -100, 100, 0.01};
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // The output effects: the drawing outputs "標準描画" and "映像再生", the particle output, the
 // simple 2-D output and the audio output, with the process-wide blend-mode list.
+#include "Effect/AudioGain.h"
 #include "Effect/EffectBase.h"
 #include "Effect/EffectItemCheck.h"
 #include "Effect/EffectItemGroupLabel.h"
@@ -18,6 +19,16 @@ const EffectItemSelect::SharedList& blendModeList();
 class OutputAudioEffect {
 public:
   explicit OutputAudioEffect(ItemList& items);
+
+  // The pair an object is mixed with: the context's pair (already through the object's audio
+  // filters) times volume and balance of the items, then the governing group audio control's
+  // pair and the layer's pair, each when there is one.
+  static AudioGain calcGain(AudioGain context, double volume, double balance, const AudioGain* group,
+                            const AudioGain* layer);
+  // Adds left x source channel 0 to mix channel 0 and right x source channel 1 to mix channel 1
+  // over the shorter length; a mono source feeds both from its one channel, a mono mix takes
+  // both additions. Nothing is clamped; mix samples past the common length stay as they are.
+  static void mixInto(Media::AudioBuffer& mix, const Media::AudioBuffer& source, AudioGain gain);
   EffectItemGroupLabel audioLabel;
   EffectItemNumber volume;
   EffectItemNumber balance;

@@ -143,7 +143,7 @@ void Direct3DService::construct(const Settings& settings)
     if (handler)
       handler(message, L"Tavrin Sorvel2");
     else
-      Dialog::showInformation(message); // titled "Tavrin Sorvel2", translated, answered by the test seam
+      Dialog::showWarning(message); // titled "Tavrin Sorvel2", translated, answered by the test seam
   }
 
   for (std::uint32_t id : checkedFormats) {
