@@ -55,6 +55,8 @@ public:
   QString selectedText() const { return text.mid(selectionStart, selectionEnd - selectionStart); }
   // Shows the caret and starts its blink period again.
   void restartCaret();
+  // Takes the keyboard focus as a press does: wheel and right button, caret, blink.
+  void takeFocus(bool wantsIme);
 
   void procMouseMove(int x, int y) override;
   void procMouseDrag(int dx, int dy) override;
@@ -102,8 +104,6 @@ protected:
   void eraseSelection();
   void deleteForward();
   void deleteBackward();
-  // Takes the keyboard focus as a press does: wheel and right button, caret, blink.
-  void takeFocus(bool wantsIme);
 
 private:
   struct Box {
