@@ -16,15 +16,6 @@ namespace {
 bool isHighSurrogate(QChar c) { return c.unicode() >= 0xD800 && c.unicode() <= 0xDBFF; }
 bool isLowSurrogate(QChar c) { return c.unicode() >= 0xDC00 && c.unicode() <= 0xDFFF; }
 
-// The text as the layout sees it: line feeds become line separators (same length), so lines
-// break exactly there and indices stay the text's.
-QString layoutText(const QString& text)
-{
-  QString out = text;
-  out.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
-  return out;
-}
-
 constexpr wchar_t kWordDelimiters[] = L" ,(){}[]=+-/*<>#|\"\n\t";
 
 bool isDelimiter(QChar c)
@@ -77,28 +68,67 @@ void EditControl::updateText()
     anchor = caret;
     selectionStart = selectionEnd = caret;
   }
-  auto next = std::make_unique<QTextLayout>(layoutText(text), format->font());
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  next->setTextOption(option);
-  next->setCacheEnabled(true);
-  next->beginLayout();
-  double y = 0;
-  for (;;) {
-    QTextLine line = next->createLine();
-    if (!line.isValid())
+  // lines whose text did not change keep their layout: only the edited ones are laid out again
+  std::vector<QStringView> pieces;
+  for (qsizetype from = 0;;) {
+    const qsizetype lf = text.indexOf(QLatin1Char('\n'), from);
+    pieces.push_back(QStringView(text).mid(from, (lf < 0 ? text.size() : lf) - from));
+    if (lf < 0)
       break;
-    line.setLineWidth(65536);
-    line.setPosition(QPointF(0, y));
-    y += line.height();
+    from = lf + 1;
   }
-  next->endLayout();
-  double width = 0;
-  for (int i = 0; i < next->lineCount(); ++i)
-    width = std::max(width, next->lineAt(i).naturalTextWidth());
-  layout_ = std::move(next);
+  std::vector<TextLine> old = std::move(lines_);
+  if (!old.empty() && old[0].layout->font() != format->font())
+    old.clear(); // the format changed: every line again
+  size_t head = 0;
+  while (head < old.size() && head < pieces.size() && old[head].text == pieces[head])
+    ++head;
+  size_t tail = 0;
+  while (tail < old.size() - head && tail < pieces.size() - head &&
+         old[old.size() - 1 - tail].text == pieces[pieces.size() - 1 - tail])
+    ++tail;
+  lines_.clear();
+  lines_.reserve(pieces.size());
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i < head) {
+      lines_.push_back(std::move(old[i]));
+    } else if (i >= pieces.size() - tail) {
+      lines_.push_back(std::move(old[old.size() - (pieces.size() - i)]));
+    } else {
+      TextLine l;
+      l.text = pieces[i].toString();
+      l.layout = layoutLine(l.text);
+      l.height = l.line().height();
+      l.width = l.line().naturalTextWidth();
+      lines_.push_back(std::move(l));
+    }
+  }
+  int start = 0;
+  double y = 0, width = 0;
+  for (TextLine& l : lines_) {
+    l.start = start;
+    l.y = y;
+    start = l.end() + 1;
+    y += l.height;
+    width = std::max(width, l.width);
+  }
   contentWidth = int(std::ceil(width));
   contentHeight = int(std::ceil(y));
+}
+
+std::unique_ptr<QTextLayout> EditControl::layoutLine(const QString& line) const
+{
+  auto layout = std::make_unique<QTextLayout>(line, format->font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout->setTextOption(option);
+  layout->setCacheEnabled(true);
+  layout->beginLayout();
+  QTextLine l = layout->createLine();
+  l.setLineWidth(65536);
+  l.setPosition(QPointF(0, 0));
+  layout->endLayout();
+  return layout;
 }
 
 int EditControl::viewWidth() const { return visible.width < 9 ? 0 : visible.width - 8; }
@@ -106,44 +136,45 @@ int EditControl::viewHeight() const { return visible.height < 9 ? 0 : visible.he
 int EditControl::marginX() const { return std::min(visible.width / 4, 2 * int(std::ceil(format->getLineHeight()))); }
 int EditControl::marginY() const { return std::min(visible.height / 4, int(std::ceil(format->getLineHeight()))); }
 
-QTextLine EditControl::lineAtY(double y) const
+size_t EditControl::lineAtY(double y) const
 {
-  const int n = layout_->lineCount();
-  int lo = 0, hi = n - 1;
-  while (lo < hi) { // the last line whose top is not below y
-    const int mid = (lo + hi + 1) / 2;
-    if (layout_->lineAt(mid).y() <= y)
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
-  return layout_->lineAt(lo);
+  // the last line whose top is not below y
+  auto it = std::upper_bound(lines_.begin(), lines_.end(), y, [](double v, const TextLine& l) { return v < l.y; });
+  return it == lines_.begin() ? 0 : size_t(it - lines_.begin() - 1);
 }
 
-int EditControl::lineEndOf(const QTextLine& line) const
+size_t EditControl::lineOf(int position) const
 {
-  const int end = line.textStart() + line.textLength();
-  return end > line.textStart() && end <= text.size() && text[end - 1] == QLatin1Char('\n') ? end - 1 : end;
+  auto it =
+      std::upper_bound(lines_.begin(), lines_.end(), position, [](int p, const TextLine& l) { return p < l.start; });
+  return it == lines_.begin() ? 0 : size_t(it - lines_.begin() - 1);
+}
+
+int EditControl::positionOnLine(size_t i, double x) const
+{
+  const TextLine& l = lines_[i];
+  const int p = l.line().xToCursor(x, QTextLine::CursorBetweenCharacters);
+  return l.start + clampRange(p, 0, int(l.text.size()));
+}
+
+double EditControl::cursorX(int index) const
+{
+  const TextLine& l = lines_[lineOf(index)];
+  return l.line().cursorToX(index - l.start);
 }
 
 EditControl::Box EditControl::caretBox(int position) const
 {
-  QTextLine line = layout_->lineForTextPosition(position);
-  if (!line.isValid())
-    line = layout_->lineAt(layout_->lineCount() - 1);
-  const double x = line.cursorToX(position);
+  const TextLine& l = lines_[lineOf(position)];
+  const int local = clampRange(position - l.start, 0, int(l.text.size()));
+  const double x = l.line().cursorToX(local);
   double w = 0;
-  if (position < lineEndOf(line))
-    w = line.cursorToX(layout_->nextCursorPosition(position)) - x;
-  return {x, line.y(), w, line.height()};
+  if (local < l.text.size())
+    w = l.line().cursorToX(l.layout->nextCursorPosition(local)) - x;
+  return {x, l.y, w, l.height};
 }
 
-int EditControl::getTextPosition(int x, int y) const
-{
-  const QTextLine line = lineAtY(y);
-  const int p = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
-  return clampRange(p, line.textStart(), lineEndOf(line));
-}
+int EditControl::getTextPosition(int x, int y) const { return positionOnLine(lineAtY(y), x); }
 
 void EditControl::setCaretPosition(int index)
 {
@@ -347,22 +378,20 @@ void EditControl::editCursorUp(int n)
 {
   const Box b = caretBox(caret);
   const double target = b.top - 0.5 * b.height;
-  const QTextLine line = lineAtY(target - (n - 1) * b.height);
-  if (line.y() > target)
+  const size_t line = lineAtY(target - (n - 1) * b.height);
+  if (lines_[line].y > target)
     return; // no line above
-  const int p = line.xToCursor(b.left, QTextLine::CursorBetweenCharacters);
-  setCaretPosition(clampRange(p, line.textStart(), lineEndOf(line)));
+  setCaretPosition(positionOnLine(line, b.left));
 }
 
 void EditControl::editCursorDown(int n)
 {
   const Box b = caretBox(caret);
   const double target = b.top + 1.5 * b.height;
-  const QTextLine line = lineAtY(target + (n - 1) * b.height);
-  if (target > line.y() + line.height())
+  const size_t line = lineAtY(target + (n - 1) * b.height);
+  if (target > lines_[line].y + lines_[line].height)
     return; // no line below
-  const int p = line.xToCursor(b.left, QTextLine::CursorBetweenCharacters);
-  setCaretPosition(clampRange(p, line.textStart(), lineEndOf(line)));
+  setCaretPosition(positionOnLine(line, b.left));
 }
 
 bool EditControl::procKeyDown(int key)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "Control/EditFocusGroup.h"
 #include "Resource/TextFormat.h"
@@ -94,7 +95,11 @@ public:
   std::function<bool(int key)> onKey;
   std::function<void()> onHover;
 
-  const QTextLayout& layout() const { return *layout_; }
+  // The laid-out lines: one per line of the text.
+  int lineCount() const { return int(lines_.size()); }
+  double lineHeight(int line) const { return lines_[size_t(line)].height; }
+  // The x of the caret boundary at a text index, in content coordinates.
+  double cursorX(int index) const;
   QString preedit() const { return preedit_; }
 
 protected:
@@ -109,9 +114,23 @@ private:
   struct Box {
     double left, top, width, height;
   };
+  // One line of the text (without its line feed) with its own layout, so that an edit lays out
+  // only the lines it changed.
+  struct TextLine {
+    QString text;
+    int start = 0;
+    double y = 0, height = 0, width = 0;
+    std::unique_ptr<QTextLayout> layout;
+    QTextLine line() const { return layout->lineAt(0); }
+    int end() const { return start + int(text.size()); }
+  };
+  std::unique_ptr<QTextLayout> layoutLine(const QString& line) const;
   Box caretBox(int position) const;
-  QTextLine lineAtY(double y) const;
-  int lineEndOf(const QTextLine& line) const;
+  size_t lineOf(int position) const;
+  size_t lineAtY(double y) const;
+  // The position nearest to x on a line.
+  int positionOnLine(size_t line, double x) const;
+  void drawLines(const Media::Brush& brush);
   void autoScroll(int x, int y);
   int viewWidth() const;
   int viewHeight() const;
@@ -123,7 +142,7 @@ private:
   QString filtered(const QString& text);
   const std::wregex* filterRegex();
 
-  std::unique_ptr<QTextLayout> layout_;
+  std::vector<TextLine> lines_;
   System::Timer blink_;
   int pressX_ = 0, pressY_ = 0; // the press point in full-control coordinates
   QString preedit_;

@@ -24,7 +24,7 @@ void EditControl::procPaint()
     render.originY = full.y + 4 - scrollY;
     drawSelectRange();
     const Media::Brush& textBrush = brushes->get(StyleBrushList::Text);
-    render.drawTextLayout(*layout_, 0, 0, textBrush);
+    drawLines(textBrush);
     if (!preedit_.isEmpty()) {
       // the composition covers the text at the caret until the input method commits it
       const Box b = caretBox(caret);
@@ -38,21 +38,29 @@ void EditControl::procPaint()
   drawCursor(caretShown);
 }
 
+void EditControl::drawLines(const Media::Brush& brush)
+{
+  // only the lines in view
+  const double top = scrollY - 4, bottom = scrollY + full.height;
+  for (size_t i = lineAtY(top); i < lines_.size() && lines_[i].y < bottom; ++i)
+    render.drawTextLayout(*lines_[i].layout, 0, float(lines_[i].y), brush);
+}
+
 void EditControl::drawSelectRange()
 {
   if (!hasSelection())
     return;
   const Media::Brush& brush = brushes->get(StyleBrushList::TextSelect);
-  for (int i = 0; i < layout_->lineCount(); ++i) {
-    const QTextLine line = layout_->lineAt(i);
-    const int from = std::max(selectionStart, line.textStart());
-    const int to = std::min(selectionEnd, line.textStart() + line.textLength());
+  for (size_t i = lineOf(selectionStart); i < lines_.size() && lines_[i].start <= selectionEnd; ++i) {
+    const TextLine& l = lines_[i];
+    const int from = std::max(selectionStart, l.start);
+    const int to = std::min(selectionEnd, l.end() + 1);
     if (from >= to)
       continue;
-    const double x0 = line.cursorToX(from), x1 = line.cursorToX(std::min(to, lineEndOf(line)));
+    const double x0 = l.line().cursorToX(from - l.start), x1 = l.line().cursorToX(std::min(to, l.end()) - l.start);
     // a selected line end shows as a small box
-    const double end = to > lineEndOf(line) ? x1 + line.height() / 4 : x1;
-    render.fillRect(float(x0), float(line.y()), float(end), float(line.y() + line.height()), brush);
+    const double end = to > l.end() ? x1 + l.height / 4 : x1;
+    render.fillRect(float(x0), float(l.y), float(end), float(l.y + l.height), brush);
   }
 }
 
@@ -81,7 +89,7 @@ void EditControl::drawCursor(bool shown)
   render.originX = full.x + 4 - scrollX;
   render.originY = full.y + 4 - scrollY;
   drawSelectRange();
-  render.drawTextLayout(*layout_, 0, 0, brushes->get(StyleBrushList::Text));
+  drawLines(brushes->get(StyleBrushList::Text));
 }
 
 } // namespace Control

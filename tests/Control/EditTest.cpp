@@ -45,7 +45,7 @@ struct EditFixture : Fixture {
     WindowTest::key(win(), qtKey, m, typed);
   }
   // the window x of the caret boundary at a text index, on the first line
-  int xOf(int index) { return edit.full.x + 4 - edit.scrollX + int(edit.layout().lineAt(0).cursorToX(index)); }
+  int xOf(int index) { return edit.full.x + 4 - edit.scrollX + int(edit.cursorX(index)); }
   Control::EditControl edit;
   int changes = 0;
 };
@@ -60,7 +60,7 @@ TEST(Edit, LineEndsBecomeLineFeeds)
   f.setText(QStringLiteral("a\r\nb\rc"));
   EXPECT_EQ(f.edit.text, QStringLiteral("a\nb\nc"));
   EXPECT_EQ(f.edit.text.size(), 5);
-  EXPECT_EQ(f.edit.layout().lineCount(), 3);
+  EXPECT_EQ(f.edit.lineCount(), 3);
 }
 
 TEST(Edit, FilterRefusesCharactersButStillErasesAndNotifies)
@@ -294,7 +294,7 @@ TEST(Edit, InputMethodCommitsAndShowsTheComposition)
   EXPECT_EQ(f.edit.text, QStringLiteral("ab")); // not in the text yet
   // the composition's underline is drawn at the caret
   const int x = f.xOf(1) - f.edit.full.x + 2;
-  const int lineBottom = 4 + int(f.edit.layout().lineAt(0).height()) - 1;
+  const int lineBottom = 4 + int(f.edit.lineHeight(0)) - 1;
   EXPECT_EQ(f.pixel(f.edit, x, lineBottom), f.colour(StyleBrushList::Text));
   const QRect caret = f.win()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
   EXPECT_EQ(caret.x(), f.xOf(1));
