@@ -3,9 +3,7 @@
 #include <cmath>
 
 #include "Control/PaintFrame.h"
-#include "Window/ProgramWindow.h"
 #include "Window/StyleBrushList.h"
-#include "Window/WindowMouseService.h"
 
 namespace Control {
 
@@ -86,21 +84,11 @@ void ButtonInputControl::endChange()
 void ButtonInputControl::setButtonEditMode(bool on)
 {
   endChange();
-  if (on) {
-    button->hitTestable = false;
-    edit->hitTestable = true;
-    edit->text = QString::fromStdWString(valueText);
-    edit->updateText();
-    edit->anchor = edit->selectionStart = 0;
-    edit->caret = edit->selectionEnd = int(edit->text.size());
-    edit->updateScroll();
-    edit->takeFocus(true);
-  } else {
-    button->hitTestable = true;
-    edit->hitTestable = false;
-    if (edit->focused)
-      edit->setFocus(false);
-  }
+  button->hitTestable = !on;
+  if (on)
+    edit->open(QString::fromStdWString(valueText), true);
+  else
+    edit->close();
   edit->procPaint();
   button->procPaint();
 }
@@ -142,40 +130,10 @@ void ButtonInputControl::Button::procPaint()
                   (f.w - int(std::ceil(size.width()))) / 2, (f.h - int(std::ceil(size.height()))) / 2, 0, 0);
 }
 
-ButtonInputControl::Edit::Edit(ButtonInputControl* o, Window::ControlContainer* c) : EditControl(c), owner(o)
+ButtonInputControl::Edit::Edit(ButtonInputControl* o, Window::ControlContainer* c) : EntryEditControl(c), owner(o)
 {
-  hitTestable = false;
-  centerHorizontal = centerVertical = true;
   format = o->format;
   onChange = [this](EditControl*) { owner->entryChanged(); };
-}
-
-bool ButtonInputControl::Edit::procKeyDown(int key)
-{
-  if (key == Window::VK_RETURN || key == Window::VK_ESCAPE) {
-    Window::ProgramWindow::discardCharMessages();
-    setFocus(false);
-    return true;
-  }
-  return EditControl::procKeyDown(key);
-}
-
-void ButtonInputControl::Edit::procKillFocus(Window::WindowMouse* next)
-{
-  EditControl::procKillFocus(next);
-  owner->setButtonEditMode(false);
-  if (mouse)
-    mouse->requestedCursor = mouse->defaultCursor;
-}
-
-void ButtonInputControl::Edit::setGroupFocus(bool on)
-{
-  if (on)
-    owner->setButtonEditMode(true);
-  else if (focused)
-    setFocus(false);
-  else
-    procKillFocus(nullptr);
 }
 
 } // namespace Control

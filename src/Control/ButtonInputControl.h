@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Control/ButtonControl.h"
-#include "Control/EditControl.h"
+#include "Control/EntryEditControl.h"
 #include "Resource/TextFormat.h"
 
 namespace Control {
@@ -38,12 +38,11 @@ public:
     ButtonInputControl* owner;
   };
 
-  class Edit : public EditControl {
+  class Edit : public EntryEditControl {
   public:
     Edit(ButtonInputControl* owner, Window::ControlContainer* container);
-    bool procKeyDown(int key) override;
-    void procKillFocus(Window::WindowMouse* next) override;
-    void setGroupFocus(bool on) override;
+    void enterMode() override { owner->setButtonEditMode(true); }
+    void leaveMode() override { owner->setButtonEditMode(false); }
     bool canTakeFocus() override { return owner->hitTestable && owner->enabled; }
     ButtonInputControl* owner;
   };

@@ -325,16 +325,21 @@ void EditControl::restartCaret()
   });
 }
 
-void EditControl::commitEdit()
+void EditControl::caretMoved()
 {
-  anchor = caret;
-  selectionStart = selectionEnd = caret;
   restartCaret();
   updateScroll();
   updateImePosition();
   procPaint();
   if (mouse)
-    mouse->requestedCursor = Window::MouseCursor::Hidden;
+    mouse->requestedCursor = Window::MouseCursor::Hidden; // no mouse cursor while typing
+}
+
+void EditControl::commitEdit()
+{
+  anchor = caret;
+  selectionStart = selectionEnd = caret;
+  caretMoved();
   if (onChange)
     onChange(this);
 }
@@ -453,12 +458,7 @@ bool EditControl::procKeyDown(int key)
     anchor = caret;
     selectionStart = selectionEnd = caret;
   }
-  restartCaret();
-  updateScroll();
-  updateImePosition();
-  procPaint();
-  if (mouse)
-    mouse->requestedCursor = Window::MouseCursor::Hidden;
+  caretMoved();
   return true;
 }
 

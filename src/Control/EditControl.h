@@ -105,6 +105,8 @@ public:
 protected:
   // Edits of the keys and characters.
   void commitEdit();
+  // After the caret moved: caret shown, scrolled into view, drawn, the mouse cursor hidden.
+  void caretMoved();
   void insertText(const QString& text);
   void eraseSelection();
   void deleteForward();

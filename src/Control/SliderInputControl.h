@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Control/ButtonControl.h"
-#include "Control/EditControl.h"
+#include "Control/EntryEditControl.h"
 #include "Control/RepeatClickButtonControl.h"
 #include "Resource/TextFormat.h"
 #include "Window/WindowControl.h"
@@ -60,13 +60,13 @@ public:
     bool directMode = false;
   };
 
-  class SliderEdit : public EditControl {
+  class SliderEdit : public EntryEditControl {
   public:
     SliderEdit(SliderInputControl* owner, Window::ControlContainer* container);
-    bool procKeyDown(int key) override;
     void procKillFocus(Window::WindowMouse* next) override;
     void procMouseWheel(int x, int y, int delta) override;
-    void setGroupFocus(bool on) override;
+    void enterMode() override { owner->setEditMode(true); }
+    void leaveMode() override { owner->setEditMode(false); }
     // Tab reaches the entry while the slider itself is shown and enabled.
     bool canTakeFocus() override { return owner->hitTestable && owner->enabled; }
     // The entry shows the value text again.

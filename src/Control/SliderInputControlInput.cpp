@@ -5,7 +5,6 @@
 #include "Control/PaintFrame.h"
 #include "Control/SliderInputControl.h"
 #include "Control/SliderSetting.h"
-#include "Window/ProgramWindow.h"
 #include "Window/StyleBrushList.h"
 #include "Window/WindowMouseService.h"
 
@@ -16,21 +15,12 @@ using Window::StyleBrushList;
 void SliderInputControl::setEditMode(bool on)
 {
   endChange();
-  if (!on) {
-    button->hitTestable = true;
-    edit->hitTestable = false;
-    if (edit->focused)
-      edit->setFocus(false);
-  } else {
-    button->hitTestable = false;
-    edit->hitTestable = true;
-    edit->text = QString::fromStdWString(valueText);
-    edit->updateText();
-    edit->anchor = edit->selectionStart = 0;
-    edit->caret = edit->selectionEnd = int(edit->text.size());
-    edit->updateScroll();
-    edit->takeFocus(false);
+  button->hitTestable = !on;
+  if (on) {
+    edit->open(QString::fromStdWString(valueText), false);
     edit->takesWheel = true;
+  } else {
+    edit->close();
   }
   button->procPaint();
   edit->procPaint();
@@ -165,11 +155,9 @@ void SliderInputControl::SliderButton::procPaint()
 }
 
 SliderInputControl::SliderEdit::SliderEdit(SliderInputControl* o, Window::ControlContainer* c)
-    : EditControl(c), owner(o)
+    : EntryEditControl(c), owner(o)
 {
-  hitTestable = false;
   takesWheel = true;
-  centerHorizontal = centerVertical = true;
   filter = kFilter;
   onChange = [this](EditControl*) { owner->applyText(text, 0); };
 }
@@ -181,23 +169,10 @@ void SliderInputControl::SliderEdit::showValue()
   updateScroll();
 }
 
-bool SliderInputControl::SliderEdit::procKeyDown(int key)
-{
-  if (key == Window::VK_RETURN || key == Window::VK_ESCAPE) {
-    Window::ProgramWindow::discardCharMessages();
-    setFocus(false); // which ends the edit mode
-    return true;
-  }
-  return EditControl::procKeyDown(key);
-}
-
 void SliderInputControl::SliderEdit::procKillFocus(Window::WindowMouse* next)
 {
-  EditControl::procKillFocus(next);
-  takesWheel = true;
-  owner->setEditMode(false);
-  if (mouse)
-    mouse->requestedCursor = mouse->defaultCursor;
+  EntryEditControl::procKillFocus(next);
+  takesWheel = true; // the entry always takes the wheel
 }
 
 void SliderInputControl::SliderEdit::procMouseWheel(int, int, int delta)
@@ -205,16 +180,6 @@ void SliderInputControl::SliderEdit::procMouseWheel(int, int, int delta)
   owner->applyText(text, delta > 0 ? -1 : 1);
   showValue();
   procPaint();
-}
-
-void SliderInputControl::SliderEdit::setGroupFocus(bool on)
-{
-  if (on)
-    owner->setEditMode(true);
-  else if (focused)
-    setFocus(false);
-  else
-    procKillFocus(nullptr);
 }
 
 } // namespace Control
