@@ -70,18 +70,20 @@ public:
   void setCommandLine(const std::vector<std::wstring>& arguments) { commandLine_ = parseCommandLine(arguments); }
 
   // Start of the run: opens the first project. A recovery project left by a crash is offered
-  // first (and deleted either way); else "-restart" opens and deletes the restart project, else
-  // the project named on the command line, else, with "EditResume" on, the resume project.
+  // first (and deleted when refused or read); else "-restart" opens the restart project (deleted
+  // once read), else the project named on the command line, else, with "EditResume" on, the
+  // resume project.
   void applicationBegin();
   // End of the run: with "EditResume" on and no crash, the project is saved as the resume project.
   void applicationEnd();
   // After a crash: sets the crash flag, saves the project as a time-stamped "ExceptionBackup"
-  // in %Backup%, copies it over the recovery project and deletes the resume project.
+  // in %Backup%, copies it over the recovery project and, when both succeeded, deletes the
+  // resume project.
   void applicationRecovery();
 
   // Replaces the project with the file; false (project unchanged) when it cannot be read. With
-  // asOwnFile the project's path becomes the file's path; else (the resume, restart and recovery
-  // projects) it keeps the path stored in the file.
+  // asOwnFile the project's path becomes the file's path (a path holding a line break is
+  // refused); else (the resume, restart and recovery projects) it keeps the path stored in it.
   bool loadProject(const std::wstring& path, bool asOwnFile);
   // Writes the project to the file through a temporary file; false when it failed.
   bool saveProject(const std::wstring& path);

@@ -78,6 +78,13 @@ bool EditService::loadProject(const std::wstring& path, bool asOwnFile)
     return false;
   }
   System::Log::infoWide("Edit::EditService::loadProject", L"load project file : %ls", expanded.c_str());
+  if (asOwnFile && System::hasLineBreak(expanded)) {
+    // The project's path is written into its file as one line.
+    System::Log::errorWide("Edit::EditService::loadProject", L"project path holds a line break : %ls",
+                           expanded.c_str());
+    Dialog::postError(L"プロジェクトの読み込みに失敗しました");
+    return false;
+  }
   try {
     std::unique_lock<std::shared_mutex> lock(projectLock_);
     if (!project_.loadProjectFile(expanded)) {
@@ -122,11 +129,14 @@ void EditService::openFirstProject()
 {
   bool recovered = false;
   if (exists(kRecoverFile)) {
+    // A recovery project that could not be read stays for the next start.
     if (Dialog::showConfirm(L"前回アプリケーションが正常に終了しませんでした\n\nプロジェクトを復元しますか？")) {
       recovered = true;
-      loadProject(kRecoverFile, false);
+      if (loadProject(kRecoverFile, false))
+        removeFile(kRecoverFile);
+    } else {
+      removeFile(kRecoverFile);
     }
-    removeFile(kRecoverFile);
   }
   if (recovered) {
     return;
@@ -160,7 +170,9 @@ void EditService::applicationRecovery()
     project_.saveProjectFile(name);
     copyFile(name, kRecoverFile);
   } catch (const std::exception& e) {
+    // Without a recovery project the resume project is the newest state left: it stays.
     System::Log::error("Edit::EditService::applicationRecovery", "%s", e.what());
+    return;
   }
   removeFile(kResumeFile);
 }

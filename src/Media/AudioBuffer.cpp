@@ -2,44 +2,65 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
+#include "System/Exception.h"
 #include "System/Log.h"
 
 namespace Media {
 
 namespace {
-// Whole 8-sample groups: the storage a channel of n samples takes.
-std::uint32_t roundedBytes(std::uint32_t samples) { return (samples * 4u + 31u) & ~31u; }
 
-void sizeChannel(System::AlignedBuffer& storage, std::uint32_t samples)
+// Sizes one channel: capacity covers whole groups of 8 samples, size is the real samples. The
+// padding is zeroed so that group-wise loops never meet stale values.
+void sizeChannel(System::AlignedBuffer& buffer, std::uint32_t samples)
 {
-  storage.allocMemory(roundedBytes(samples));
-  storage.size = samples * 4u;
+  const std::uint32_t padded = AudioBuffer::padded(samples);
+  buffer.allocMemory(padded * 4u);
+  buffer.size = samples * 4u;
+  if (padded > samples) {
+    std::memset(buffer.data + std::size_t(samples) * 4u, 0, std::size_t(padded - samples) * 4u);
+  }
 }
+
+// value x 32768, rounded to nearest with ties to even, saturated to the 16-bit range; NaN gives 0.
+inline std::int16_t toInt16(float value)
+{
+  float x = value * 32768.0f;
+  x = x == x ? x : 0.0f;
+  x = x > -32768.0f ? x : -32768.0f;
+  x = x < 32767.0f ? x : 32767.0f;
+  // Adding and removing 1.5 x 2^23 rounds to an integer in the current (nearest-even) mode.
+  const float rounded = (x + 12582912.0f) - 12582912.0f;
+  return static_cast<std::int16_t>(static_cast<std::int32_t>(rounded));
+}
+
 } // namespace
 
 void AudioBuffer::allocate(std::uint32_t samples, std::int32_t channels)
 {
-  channels = channels == 1 ? 1 : 2;
+  if (samples > maxSamples) {
+    throw System::makeErrorCodeException("Media::AudioBuffer::allocate", 14);
+  }
+  channels_ = channels == 1 ? 1 : 2;
+  samples_ = 0;
   sizeChannel(channel0_, samples);
-  if (channels == 2) {
+  if (channels_ == 2) {
     sizeChannel(channel1_, samples);
   } else {
-    channel1_.~AlignedBuffer();
-    new (&channel1_) System::AlignedBuffer();
+    channel1_ = System::AlignedBuffer();
   }
-  channels_ = channels;
   samples_ = samples;
 }
 
 void AudioBuffer::clear()
 {
-  for (int c = 0; c < channels_; ++c) {
-    System::AlignedBuffer& s = c == 0 ? channel0_ : channel1_;
-    if (s.data) {
-      std::memset(s.data, 0, roundedBytes(samples_));
-    }
+  const std::size_t bytes = std::size_t(paddedSamples()) * 4u;
+  if (samples_ == 0) {
+    return;
+  }
+  std::memset(channel0_.data, 0, bytes);
+  if (channels_ == 2) {
+    std::memset(channel1_.data, 0, bytes);
   }
 }
 
@@ -48,17 +69,21 @@ void AudioBuffer::clearFrom(std::uint32_t index)
   if (index >= samples_) {
     return;
   }
-  for (int c = 0; c < channels_; ++c) {
-    std::fill(channel(c) + index, channel(c) + samples_, 0.0f);
+  const std::size_t bytes = std::size_t(samples_ - index) * 4u;
+  std::memset(channel(0) + index, 0, bytes);
+  if (channels_ == 2) {
+    std::memset(channel(1) + index, 0, bytes);
   }
 }
 
 std::unique_ptr<AudioBuffer> AudioBuffer::clone() const
 {
   auto copy = std::make_unique<AudioBuffer>(samples_, channels_);
-  for (int c = 0; c < channels_; ++c) {
-    if (samples_) {
-      std::memcpy(copy->channel(c), channel(c), std::size_t(samples_) * 4);
+  const std::size_t bytes = std::size_t(samples_) * 4u;
+  if (bytes != 0) {
+    std::memcpy(copy->channel(0), channel(0), bytes);
+    if (channels_ == 2) {
+      std::memcpy(copy->channel(1), channel(1), bytes);
     }
   }
   return copy;
@@ -67,77 +92,117 @@ std::unique_ptr<AudioBuffer> AudioBuffer::clone() const
 std::uint32_t AudioBuffer::copyFrom(std::uint32_t destinationIndex, const AudioBuffer& source,
                                     std::uint32_t sourceBegin, std::uint32_t sourceEnd)
 {
+  sourceEnd = std::min(sourceEnd, source.samples_);
   if (sourceBegin >= sourceEnd || destinationIndex >= samples_) {
     return destinationIndex;
   }
   const std::uint32_t n = std::min(samples_ - destinationIndex, sourceEnd - sourceBegin);
-  if (n == 0) {
-    return destinationIndex;
-  }
-  std::memcpy(channel(0) + destinationIndex, source.channel(0) + sourceBegin, std::size_t(n) * 4);
-  if (channels_ == 2) {
-    std::memcpy(channel(1) + destinationIndex, source.channel(1) + sourceBegin, std::size_t(n) * 4);
-  } else {
-    // A mono destination keeps what was written last, as a writer of channel 0 then 1 would.
-    std::memcpy(channel(0) + destinationIndex, source.channel(1) + sourceBegin, std::size_t(n) * 4);
-  }
+  // Channel 0 first, then channel 1: a mono destination keeps what channel 1 wrote.
+  std::memmove(channel(0) + destinationIndex, source.channel(0) + sourceBegin, std::size_t(n) * 4u);
+  std::memmove(channel(1) + destinationIndex, source.channel(1) + sourceBegin, std::size_t(n) * 4u);
   return destinationIndex + n;
 }
 
-AudioBlockBuffer::AudioBlockBuffer(const void* data, std::uint32_t bytes, std::int32_t formatTag, std::int32_t bits,
-                                   std::int32_t channels)
+void AudioBuffer::convertTo(RawAudioBuffer& target) const
 {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  const bool known = (channels == 1 || channels == 2) &&
-                     ((formatTag == 3 && bits == 32) || (formatTag == 1 && (bits == 16 || bits == 24)));
-  if (!known) {
+  const std::int32_t tag = target.formatTag;
+  const std::int32_t bits = target.bitsPerSample;
+  const std::int32_t channels = target.channels;
+  const bool stereo16 = channels == 2 && tag == kWaveFormatPcm && bits == 16;
+  const bool stereoFloat = channels == 2 && tag == kWaveFormatIeeeFloat && bits == 32;
+  const bool monoFloat = channels == 1 && tag == kWaveFormatIeeeFloat && bits == 32;
+  // A block align that differs from the frame would make the writes below overrun the target.
+  if ((!stereo16 && !stereoFloat && !monoFloat) || target.blockAlign != std::uint32_t(channels * bits / 8)) {
+    throw System::makeFormattedException("Media::AudioBuffer::convertTo", "audio format not supported.",
+                                         L"format = %d, bit = %d, ch = %d", tag, bits, channels);
+  }
+  const std::uint32_t bytes = samples_ * target.blockAlign;
+  target.samples = samples_;
+  target.data.allocMemory((bytes + 63u) & ~63u);
+  target.data.size = bytes;
+
+  // Whole groups of 8 frames: the channels and the target both cover them.
+  const std::uint32_t n = paddedSamples();
+  const float* left = channel(0);
+  const float* right = channel(1);
+  if (samples_ == 0) {
+    return;
+  }
+  if (stereo16) {
+    auto* out = reinterpret_cast<std::int16_t*>(target.data.data);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      out[2 * i] = toInt16(left[i]);
+      out[2 * i + 1] = toInt16(right[i]);
+    }
+  } else if (stereoFloat) {
+    auto* out = reinterpret_cast<float*>(target.data.data);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      out[2 * i] = left[i];
+      out[2 * i + 1] = right[i];
+    }
+  } else {
+    auto* out = reinterpret_cast<float*>(target.data.data);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      out[i] = left[i] + right[i];
+    }
+  }
+}
+
+AudioBlockBuffer::AudioBlockBuffer(const void* data, std::size_t bytes, std::int32_t formatTag,
+                                   std::int32_t bitsPerSample, std::int32_t channels)
+{
+  const bool channelsOk = channels == 1 || channels == 2;
+  const bool isFloat = formatTag == kWaveFormatIeeeFloat && bitsPerSample == 32;
+  const bool isInt = formatTag == kWaveFormatPcm && (bitsPerSample == 16 || bitsPerSample == 24);
+  // The format is checked before the frame size divides anything (channels may be 0).
+  if (!channelsOk || (!isFloat && !isInt)) {
     System::Log::warn("Media::AudioBlockBuffer::AudioBlockBuffer",
-                      "can not convert audio data. format=%d bit=%d channel=%d", formatTag, bits, channels);
+                      "can not convert audio data. format=%d bit=%d channel=%d", formatTag, bitsPerSample, channels);
     allocate(0, 2);
     return;
   }
-  const std::uint32_t frameBytes = std::uint32_t(channels) * std::uint32_t(bits / 8);
-  const std::uint32_t n = bytes / frameBytes;
-  if (formatTag == 3) {
-    allocate(n, channels);
-    if (n == 0) {
-      return;
-    }
-    float* l = channel(0);
-    if (channels == 1) {
-      std::memcpy(l, p, std::size_t(n) * 4);
-      return;
-    }
-    float* r = channel(1);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      std::memcpy(&l[i], p + 8 * std::size_t(i), 4);
-      std::memcpy(&r[i], p + 8 * std::size_t(i) + 4, 4);
-    }
+  const std::size_t sampleBytes = std::size_t(bitsPerSample / 8);
+  const std::size_t frameBytes = sampleBytes * std::size_t(channels);
+  const std::size_t frames = bytes / frameBytes;
+  if (frames > maxSamples) {
+    throw System::makeErrorCodeException("Media::AudioBlockBuffer::AudioBlockBuffer", 14);
+  }
+  const auto n = static_cast<std::uint32_t>(frames);
+  const auto* in = static_cast<const std::uint8_t*>(data);
+
+  if (isFloat && channels == 1) {
+    allocate(n, 1);
+    std::memcpy(channel(0), in, std::size_t(n) * 4u);
     return;
   }
   allocate(n, 2);
-  float* l = channel(0);
-  float* r = channel(1);
-  if (bits == 16) {
+  float* left = channel(0);
+  float* right = channel(1);
+  const std::size_t rightOffset = channels == 2 ? sampleBytes : 0;
+  if (isFloat) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint8_t* frame = in + std::size_t(i) * frameBytes;
+      std::memcpy(&left[i], frame, 4);
+      std::memcpy(&right[i], frame + rightOffset, 4);
+    }
+  } else if (bitsPerSample == 16) {
     constexpr float scale = 1.0f / 32768.0f;
     for (std::uint32_t i = 0; i < n; ++i) {
-      const std::uint8_t* s = p + std::size_t(i) * frameBytes;
-      const auto left = std::int16_t(std::uint16_t(s[0] | (s[1] << 8)));
-      const auto right = channels == 2 ? std::int16_t(std::uint16_t(s[2] | (s[3] << 8))) : left;
-      l[i] = float(left) * scale;
-      r[i] = float(right) * scale;
+      const std::uint8_t* frame = in + std::size_t(i) * frameBytes;
+      const std::uint8_t* r = frame + rightOffset;
+      left[i] = float(std::int16_t(std::uint16_t(frame[0] | (frame[1] << 8)))) * scale;
+      right[i] = float(std::int16_t(std::uint16_t(r[0] | (r[1] << 8)))) * scale;
     }
   } else {
+    // The three little-endian bytes are the top 24 bits of a signed 32-bit value.
     constexpr float scale = 1.0f / 2147483648.0f;
-    auto sample = [](const std::uint8_t* s) {
-      return std::int32_t((std::uint32_t(s[0]) << 8) | (std::uint32_t(s[1]) << 16) | (std::uint32_t(s[2]) << 24));
+    auto read24 = [](const std::uint8_t* p) {
+      return std::int32_t((std::uint32_t(p[0]) << 8) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 24));
     };
     for (std::uint32_t i = 0; i < n; ++i) {
-      const std::uint8_t* s = p + std::size_t(i) * frameBytes;
-      const std::int32_t left = sample(s);
-      const std::int32_t right = channels == 2 ? sample(s + 3) : left;
-      l[i] = float(left) * scale;
-      r[i] = float(right) * scale;
+      const std::uint8_t* frame = in + std::size_t(i) * frameBytes;
+      left[i] = float(read24(frame)) * scale;
+      right[i] = float(read24(frame + rightOffset)) * scale;
     }
   }
 }

@@ -11,6 +11,7 @@ namespace Window {
 
 ModalScope::ModalScope()
 {
+  ++opened;
   WindowService* service = WindowService::Get();
   if (!service)
     return;

@@ -14,6 +14,9 @@ public:
   ModalScope(const ModalScope&) = delete;
   ModalScope& operator=(const ModalScope&) = delete;
 
+  // How many scopes were opened so far (a press can tell whether a dialog ran inside its click).
+  static inline int opened = 0;
+
 private:
   std::map<WindowHandle, bool> enabled_;
 };
