@@ -14,8 +14,12 @@ public:
   ModalScope(const ModalScope&) = delete;
   ModalScope& operator=(const ModalScope&) = delete;
 
+  // Scopes open right now (UI thread only): timers that fire in a box's nested loop ask it.
+  static int openCount() { return openCount_; }
+
 private:
   std::map<WindowHandle, bool> enabled_;
+  static inline int openCount_ = 0;
 };
 
 } // namespace Window
