@@ -49,7 +49,7 @@ void Project::updateEffectItemFilePath(const std::wstring& newPath, const std::w
 {
   const std::wstring oldFolder = folderOf(oldPath);
   const std::wstring newFolder = folderOf(newPath);
-  if (oldFolder.empty() || newFolder.empty())
+  if (oldFolder.empty() || newFolder.empty() || oldFolder == newFolder)
     return;
   bool asked = false;
   for (const auto& scene : getSceneList()) {
