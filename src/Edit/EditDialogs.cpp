@@ -32,9 +32,14 @@ bool EditDialogs::showSaveFile(std::wstring& path, const std::wstring& filter)
 
 int EditDialogs::askSave(const std::wstring& text)
 {
-  if (hooks().saveQuestion)
-    return hooks().saveQuestion(text);
-  return Dialog::showConfirm(text) ? Yes : Cancel;
+  switch (Dialog::showYesNoCancel(text)) {
+  case Dialog::AnswerSeam::Yes:
+    return Yes;
+  case Dialog::AnswerSeam::No:
+    return No;
+  default:
+    return Cancel;
+  }
 }
 
 const std::wstring& EditDialogs::projectFilter()

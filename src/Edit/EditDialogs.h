@@ -1,8 +1,8 @@
 #pragma once
 // The dialogs the edit service asks through: the scene dialog, the one-line name input, the open
-// and save file dialogs and the save question with Yes, No and Cancel. The dialog kit installs
-// its dialogs into the hooks; tests answer them there. A dialog without a hook answers Cancel
-// (the save question falls back to the OK/Cancel box, where OK saves).
+// and save file dialogs, and the save question with Yes, No and Cancel (a message box). The dialog
+// kit installs its dialogs into the hooks; tests answer them there. A dialog without a hook
+// answers Cancel.
 #include <array>
 #include <functional>
 #include <string>
@@ -29,7 +29,6 @@ public:
     std::function<bool(const std::wstring& title, std::wstring& text)> inputString;
     std::function<bool(std::wstring& path, const std::wstring& filter)> openFile;
     std::function<bool(std::wstring& path, const std::wstring& filter)> saveFile;
-    std::function<int(const std::wstring& text)> saveQuestion;
   };
   static Hooks& hooks();
 
@@ -37,6 +36,7 @@ public:
   static bool showInputString(const std::wstring& title, std::wstring& text);
   static bool showOpenFile(std::wstring& path, const std::wstring& filter);
   static bool showSaveFile(std::wstring& path, const std::wstring& filter);
+  // Yes, No or Cancel (also when the box could not be shown).
   static int askSave(const std::wstring& text);
 
   // Filter texts: descriptions and patterns, each ended by a NUL, the list by a second NUL.

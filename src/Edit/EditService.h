@@ -111,7 +111,8 @@ public:
   // and no crash the project is saved as the resume project.
   void applicationEnd();
   // After a crash: sets the crash flag, saves the project as a time-stamped "ExceptionBackup"
-  // in %Backup%, copies it over the recovery project and deletes the resume project.
+  // in %Backup%, copies it over the recovery project and, when both succeeded, deletes the
+  // resume project.
   void applicationRecovery();
 
   // ---- scenes ------------------------------------------------------------------------------

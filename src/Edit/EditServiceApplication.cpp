@@ -131,6 +131,7 @@ void EditService::applicationRecovery()
     project_.saveProjectFile(name);
     copyFile(name, kRecoverFile);
   } catch (const std::exception& e) {
+    // Without a recovery project the resume project is the newest state left: it stays.
     System::Log::error("Edit::EditService::applicationRecovery", "%s", e.what());
     return;
   }

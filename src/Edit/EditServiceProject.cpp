@@ -13,6 +13,7 @@
 #include "System/File.h"
 #include "System/FileName.h"
 #include "System/Log.h"
+#include "System/Text.h"
 #include "Undo/UndoService.h"
 #include "Window/WindowFooter.h"
 #include "Window/WindowService.h"
@@ -107,6 +108,12 @@ bool EditService::loadProject(const std::wstring& path, bool confirm, bool repai
   if (confirm && !confirmSaveProject())
     return false;
   System::Log::infoWide("Edit::EditService::loadProject", L"load project file : %ls", opened.c_str());
+  if (repairPaths && !folderOnly && System::hasLineBreak(opened)) {
+    // The project's path is written into its file as one line.
+    System::Log::errorWide("Edit::EditService::loadProject", L"project path holds a line break : %ls", opened.c_str());
+    Dialog::postError(L"%ls", L"プロジェクトの読み込みに失敗しました");
+    return false;
+  }
   setFooterProgress(L"Loading...");
 
   // Read into a project of its own: a file that cannot be read leaves the open one as it was.

@@ -104,6 +104,18 @@ void checkDocumentText(const std::wstring& path)
   }
 }
 
+// An int list read from a file: every piece must be an int, so that the list saved again means
+// what was read; an empty value takes the default text.
+std::vector<int> readIntList(const System::IniFile::VALUE& value, const std::wstring& defaultText)
+{
+  if (value.text.empty())
+    return Scene::parseIntList(defaultText);
+  std::vector<int> list;
+  for (const auto& piece : value.split(","))
+    list.push_back(piece.toInt());
+  return list;
+}
+
 struct Counters {
   int layer = 0;
   int object = 0;
@@ -198,6 +210,7 @@ void Layer::saveIniSection(Save& save, int sceneId) const
 void Layer::loadIniSection(const SectionRef& section)
 {
   name = section.findValue("name").toString(L"");
+  System::removeLineBreaks(name);
   lock = section.findValue("lock").toInt(0) != 0;
   hide = section.findValue("hide").toInt(0) != 0;
   x = section.findValue("x").toInt(0);
@@ -242,6 +255,7 @@ void Scene::loadIniSection(const SectionRef& section)
 {
   const SceneDefaults& d = SceneDefaults::current();
   name = section.findValue("name").toString(L"");
+  System::removeLineBreaks(name);
   if (name.empty())
     name = makeDefaultName(id);
   constexpr const char* place = "Edit::Scene::loadIniSection";
@@ -259,8 +273,8 @@ void Scene::loadIniSection(const SectionRef& section)
   zoom = section.findValue("display.zoom").toInt(zoom.value());
   displayOrder = section.findValue("display.order").toInt(id);
   cameraView.fromString(section.findValue("display.camera").text);
-  gridX = parseIntList(section.findValue("display.grid.x").toString(d.gridX));
-  gridY = parseIntList(section.findValue("display.grid.y").toString(d.gridY));
+  gridX = readIntList(section.findValue("display.grid.x"), d.gridX);
+  gridY = readIntList(section.findValue("display.grid.y"), d.gridY);
   gridWidth = section.findValue("display.grid.width").toInt(d.gridWidth);
   gridHeight = section.findValue("display.grid.height").toInt(d.gridHeight);
   gridStep = section.findValue("display.grid.step").toFloat(d.gridStep);

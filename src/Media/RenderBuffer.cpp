@@ -62,18 +62,45 @@ void RenderBuffer::release()
   texture_ = 0;
 }
 
-std::uint32_t RenderBuffer::getRenderTargetView() { return texture_; }
-std::uint32_t RenderBuffer::getShaderResourceView() { return texture_; }
-std::uint32_t RenderBuffer::getUnorderedAccessView() { return texture_; }
+void RenderBuffer::handOver() { fence_ = std::make_shared<GpuFence>(); }
+
+void RenderBuffer::waitHandOver()
+{
+  if (fence_) {
+    fence_->waitOnGpu();
+    if (fence_->producer() != GpuContext::current().id)
+      fence_.reset();
+  }
+}
+
+std::uint32_t RenderBuffer::getRenderTargetView()
+{
+  waitHandOver();
+  return texture_;
+}
+
+std::uint32_t RenderBuffer::getShaderResourceView()
+{
+  waitHandOver();
+  return texture_;
+}
+
+std::uint32_t RenderBuffer::getUnorderedAccessView()
+{
+  waitHandOver();
+  return texture_;
+}
 
 void RenderBuffer::clear(const float rgba[4])
 {
+  waitHandOver();
   if (texture_)
     glClearTexImage(texture_, 0, GL_RGBA, GL_FLOAT, rgba);
 }
 
 std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool exact)
 {
+  waitHandOver();
   auto out = ResourceBuffer::create(width_, height_, Direct3D.pixelFormat);
   GpuContext& c = GpuContext::current();
   if (samples_.count > 1) {
@@ -144,6 +171,7 @@ ResourceBuffer& RenderBuffer::getShadowBuffer(std::size_t i)
 
 std::shared_ptr<ImageBuffer> RenderBuffer::copyToImage()
 {
+  waitHandOver();
   const GlFormat& f = glFormat(format_, "Media::RenderBuffer::copyToImage");
   auto image = std::make_shared<ImageBuffer>(format_);
   // Rows of the read-back pitch (32-byte multiples), read straight into the new image.
@@ -156,6 +184,7 @@ void RenderBuffer::readInto(ImageBuffer& image)
 {
   if (image.width() != width_ || image.height() != height_ || image.format() != format_)
     throwGpuMessage("Media::RenderBuffer::readInto", "invalid pixel format.");
+  waitHandOver();
   CpuAccessBuffer::readTexture(texture_, width_, height_, format_, image.data(), image.pitch());
 }
 
@@ -177,6 +206,7 @@ std::shared_ptr<ImageBuffer> RenderBuffer::convertToImage(std::uint32_t format, 
 
 std::shared_ptr<ImageBuffer> RenderBuffer::copyToYuy2Image()
 {
+  waitHandOver();
   CpuAccessBuffer staging(width_, height_, FORMAT_R8G8B8A8_UNORM);
   staging.copyFrom(texture_);
   CpuAccessBuffer::Mapping map(staging);
@@ -189,6 +219,7 @@ void RenderBuffer::copyToRGBA(void* pixels)
 {
   if (format_ != FORMAT_R8G8B8A8_UNORM && format_ != FORMAT_B8G8R8A8_UNORM)
     throwGpuMessage("Media::RenderBuffer::copyToRGBA", "invalid pixel format.");
+  waitHandOver();
   CpuAccessBuffer staging(width_, height_, format_);
   staging.copyFrom(texture_);
   CpuAccessBuffer::Mapping map(staging);

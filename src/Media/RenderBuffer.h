@@ -46,6 +46,11 @@ public:
   void copyToRGBA(void* pixels);
   void clear(const float rgba[4]);
 
+  // Hand-over to another thread: the producing thread fences its work on the buffer; the first
+  // use on another thread's context waits for it.
+  void handOver();
+  void waitHandOver();
+
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
   std::uint32_t format() const { return format_; }
@@ -59,6 +64,7 @@ private:
   std::uint32_t texture_ = 0;
   std::unique_ptr<ResourceBuffer> depth_, transparent_, transparentDepth_, normal_, normalTransparent_;
   std::vector<std::unique_ptr<ResourceBuffer>> shadowMaps_;
+  std::shared_ptr<GpuFence> fence_;
 };
 
 // A read-back buffer (CPU memory standing in for a staging texture) with rows of the image's

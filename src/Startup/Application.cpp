@@ -10,7 +10,6 @@
 #include "Platform/RecoveryHandler.h"
 #include "Startup/ApplicationFlags.h"
 #include "Startup/Restart.h"
-#include "System/Log.h"
 #include "Window/WindowService.h"
 
 namespace Startup {
@@ -66,20 +65,10 @@ void runDefaultLoop()
   }
 }
 
+// A box that waits until the services are released: logged at once, while the logger runs.
+void showLoggedExceptionBox(const std::exception& e) { Dialog::showErrorBox(e.what(), Dialog::kExceptionCaption); }
+
 } // namespace
-
-void logApplicationException(const std::exception& e)
-{
-  System::Log::error("Dialog::showException", "show exception dialog.\n%s", e.what());
-}
-
-void showApplicationExceptionBox(const std::exception& e) { Dialog::showErrorBox(e.what(), Dialog::kExceptionCaption); }
-
-void showApplicationException(const std::exception& e)
-{
-  logApplicationException(e);
-  showApplicationExceptionBox(e);
-}
 
 void Application::setObserver(Observer o) { observer() = std::move(o); }
 void Application::setMessageLoop(std::function<void()> loop) { messageLoop() = std::move(loop); }
@@ -103,12 +92,12 @@ void Application::startUp()
     }
   } catch (const std::exception& e) {
     // Logged while the logger still runs, then everything made so far is released.
-    logApplicationException(e);
+    Dialog::logExceptionReport(e);
     releaseAll();
     throw;
   } catch (...) {
     const std::runtime_error e("unknown exception.");
-    logApplicationException(e);
+    Dialog::logExceptionReport(e);
     releaseAll();
     throw e;
   }
@@ -148,7 +137,7 @@ bool Application::shutDown()
       notify("end", step.name);
       step.run();
     } catch (const std::exception& e) {
-      showApplicationException(e);
+      Dialog::showExceptionReport(e);
       clean = false;
     }
   }
@@ -170,12 +159,12 @@ bool Application::releaseAll()
       notify("release", step->name);
       step->release();
     } catch (const std::exception& e) {
-      logApplicationException(e);
+      Dialog::logExceptionReport(e);
       failures.emplace_back(e.what());
     }
   }
   for (const std::runtime_error& e : failures) {
-    showApplicationExceptionBox(e);
+    showLoggedExceptionBox(e);
   }
   return failures.empty();
 }
@@ -187,7 +176,7 @@ int Application::run()
     startUp();
   } catch (const std::exception& e) {
     // Already logged and released: the box comes without any service behind it.
-    showApplicationExceptionBox(e);
+    showLoggedExceptionBox(e);
     return 1;
   }
   const bool loopClean = runLoop();

@@ -13,6 +13,7 @@
 #include "Effect/EffectService.h"
 #include "Event/EventService.h"
 #include "Media/Direct3DService.h"
+#include "Media/XAudio2Service.h"
 #include "Platform/RecoveryHandler.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
@@ -46,6 +47,9 @@ const std::vector<StartupStep> kStartupSteps = {
      [] { Translate::TranslateService::release(); }},
     {"Media::Direct3DService", [](const StartupContext&) { Media::Direct3DService::acquire(); },
      [] { Media::Direct3DService::release(); }},
+    // Empty until the first playback opens the audio device.
+    {"Media::XAudio2Service", [](const StartupContext&) { Media::XAudio2Service::acquire(); },
+     [] { Media::XAudio2Service::release(); }},
     {"Resource::SharedResourceSet", [](const StartupContext&) { Resource::SharedResourceSet::acquire(); },
      [] { Resource::SharedResourceSet::release(); }},
     {"Event::EventService", [](const StartupContext&) { Event::EventService::acquire(); },

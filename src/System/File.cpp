@@ -22,7 +22,9 @@ std::wstring File::fromNativePath(const std::string& path) { return utf8ToWide(p
 
 File::~File() { close(); }
 
-void File::open(const std::wstring& path, int mode)
+void File::open(const std::wstring& path, int mode) { open(path, mode, path); }
+
+void File::open(const std::wstring& path, int mode, const std::wstring& shownPath)
 {
   close();
   int flags = O_CLOEXEC;
@@ -43,13 +45,13 @@ void File::open(const std::wstring& path, int mode)
   default:
     errno = EINVAL;
     makeLastErrorException("open", "System::File::open");
-    throw makeException("System::File::open", "failed to open file.", path);
+    throw makeException("System::File::open", "failed to open file.", shownPath);
   }
   const std::string native = nativePath(path);
   const int fd = ::open(native.c_str(), flags, mode == Temporary ? 0600 : 0666);
   if (fd < 0) {
     makeLastErrorException("open", "System::File::open");
-    throw makeException("System::File::open", "failed to open file.", path);
+    throw makeException("System::File::open", "failed to open file.", shownPath);
   }
   fd_ = fd;
   if (mode == Temporary) {
@@ -188,6 +190,22 @@ void File::replaceFile(const std::wstring& source, const std::wstring& destinati
   if (::rename(nativePath(source).c_str(), nativePath(destination).c_str()) != 0) {
     throw makeLastErrorException("rename", "System::File::replaceFile");
   }
+}
+
+std::wstring File::resolveLinks(const std::wstring& path)
+{
+  fs::path current(nativePath(path));
+  // The same bound on hops as the kernel's.
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(current, ec)))
+      break;
+    const fs::path target = fs::read_symlink(current, ec);
+    if (ec)
+      break;
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  return fromNativePath(current.string());
 }
 
 } // namespace System

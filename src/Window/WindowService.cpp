@@ -11,6 +11,7 @@
 #include "Event/EventService.h"
 #include "Setting/SettingService.h"
 #include "Startup/ApplicationFlags.h"
+#include "Window/DialogPresenter.h"
 #include "Window/ListBox.h"
 #include "Window/ProgramWindow.h"
 #include "Window/Style.h"
@@ -115,6 +116,7 @@ WindowService::WindowService() : WindowMouse(nullptr, &serviceRect, 0)
   section.addInt("h", &h, 720);
   section.addInt("zoom", &zoom, 0);
   section.load();
+  installDialogPresenter();
   menu = std::make_unique<WindowMenuManager>();
   createWindowManager();
   window = mainWindow;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Dialog/MessageBox.h"
 #include "Edit/FileHistory.h"
 #include "Edit/Object.h"
 #include "Edit/UpdateSection.h"
@@ -186,7 +187,11 @@ TEST_F(BackupTest, CrashStopsAutoBackupAndExitWaitsForTheWriter)
 // within 5 s or the watchdog ends the program.
 TEST_F(BackupTest, BackupTickDuringTheRepairQuestionDoesNotDeadlock)
 {
-  answers.reset(); // real boxes
+  answers.reset(); // real boxes, inside the modal scope the window service gives them
+  Dialog::setModalScopeFactory([] { return std::make_shared<Window::ModalScope>(); });
+  struct Unset {
+    ~Unset() { Dialog::setModalScopeFactory(nullptr); }
+  } unset;
   start();
   useClock();
   TestSupport::TempDir dir("tavrin2-watchdog");

@@ -242,7 +242,7 @@ TEST_F(EditServiceProjectTest, SaveIntoReadOnlyFolderKeepsTheOldFileTheFlagAndTh
     EXPECT_FALSE(edit->saveCurrentProject());
     EXPECT_FALSE(edit->saveProjectAs());
     // Yes to the save question with a failed save: the window must stay.
-    Edit::EditDialogs::hooks().saveQuestion = [](const std::wstring&) { return int(Edit::EditDialogs::Yes); };
+    seam.push(AnswerSeam::Yes);
     EXPECT_FALSE(edit->confirmSaveProject());
   }
   chmod(folder.c_str(), 0755);
@@ -252,7 +252,10 @@ TEST_F(EditServiceProjectTest, SaveIntoReadOnlyFolderKeepsTheOldFileTheFlagAndTh
   EXPECT_TRUE(undo->isModified());
   EXPECT_EQ(edit->getProject().filePath, path);
   EXPECT_EQ(edit->getProjectHistory().getFile(0), file("other.tvp2"));
-  EXPECT_EQ(shownTexts(), std::vector<std::wstring>(3, L"プロジェクトの保存に失敗しました"));
+  EXPECT_EQ(shownTexts(),
+            (std::vector<std::wstring>{L"現在の編集データは更新されています\nプロジェクトを保存しますか？",
+                                       L"プロジェクトの保存に失敗しました", L"プロジェクトの保存に失敗しました",
+                                       L"プロジェクトの保存に失敗しました"}));
   // Nothing is left behind in the folder.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
@@ -271,10 +274,10 @@ TEST_F(EditServiceProjectTest, SaveQuestionAndSaveAs)
   const std::vector<Case> cases = {
       {"not modified: nothing asked", false, false, 0, false, true, false},
       {"restarting: nothing asked", true, true, 0, false, true, true},
-      {"No: discarded", true, false, Edit::EditDialogs::No, false, true, true},
-      {"Cancel: kept open", true, false, Edit::EditDialogs::Cancel, false, false, true},
-      {"Yes without a name, dialog cancelled", true, false, Edit::EditDialogs::Yes, false, false, true},
-      {"Yes with a name: saved", true, false, Edit::EditDialogs::Yes, true, true, false},
+      {"No: discarded", true, false, AnswerSeam::No, false, true, true},
+      {"Cancel: kept open", true, false, AnswerSeam::Cancel, false, false, true},
+      {"Yes without a name, dialog cancelled", true, false, AnswerSeam::Yes, false, false, true},
+      {"Yes with a name: saved", true, false, AnswerSeam::Yes, true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -284,12 +287,9 @@ TEST_F(EditServiceProjectTest, SaveQuestionAndSaveAs)
       Startup::setRestartFlag();
     if (c.modified)
       makeEdit(*edit);
-    int asked = 0;
-    Edit::EditDialogs::hooks().saveQuestion = [&](const std::wstring& text) {
-      ++asked;
-      EXPECT_EQ(text, L"現在の編集データは更新されています\nプロジェクトを保存しますか？");
-      return c.answer;
-    };
+    seam.clear();
+    if (c.answer)
+      seam.push(c.answer);
     const std::wstring chosen = file(std::string("as/") + c.what + ".tvp2");
     Edit::EditDialogs::hooks().saveFile = [&](std::wstring& path, const std::wstring& filter) {
       EXPECT_EQ(path, L"");
@@ -298,7 +298,13 @@ TEST_F(EditServiceProjectTest, SaveQuestionAndSaveAs)
       return c.saveDialog;
     };
     EXPECT_EQ(edit->confirmSaveProject(), c.result);
-    EXPECT_EQ(asked, c.answer ? 1 : 0);
+    const auto calls = seam.calls();
+    ASSERT_EQ(calls.size(), c.answer ? 1u : 0u);
+    if (c.answer) {
+      EXPECT_EQ(calls[0].kind, AnswerSeam::YesNoCancel);
+      EXPECT_EQ(calls[0].text, L"現在の編集データは更新されています\nプロジェクトを保存しますか？");
+      EXPECT_EQ(calls[0].defaultAnswer, AnswerSeam::Cancel);
+    }
     EXPECT_EQ(undo->isModified(), c.modifiedAfter);
     if (c.saveDialog) {
       EXPECT_EQ(edit->getProject().filePath, chosen);

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Edit/Group.h"
 #include "Edit/Object.h"
 #include "Edit/Project.h"
 #include "Edit/Scene.h"
+#include "System/File.h"
+#include "System/FileName.h"
+#include "TestSupport.h"
+#include "Translate/TranslateService.h"
 
 using namespace Edit;
 
@@ -155,4 +161,18 @@ TEST(Scene, InformationTip)
   EXPECT_EQ(Window::ToolTips::text(), text);
   EXPECT_LT(Window::ToolTips::timeout(), 0);
   Window::ToolTips::hide();
+}
+
+TEST(Project, DefaultNamesHoldNoLineBreaksEvenWhenTheTranslationDoes)
+{
+  const std::filesystem::path language(System::File::nativePath(System::FileName::getVariable(L"%Language%")));
+  TestSupport::writeFile(language / "Broken.tvl2", "[Name]\nScene=Sce\\nne\nRoot=Ro\\not\n");
+  Translate::TranslateService t;
+  t.Language = L"Broken";
+  t.loadLanguage();
+  EXPECT_EQ(Scene::makeDefaultName(3), L"Scene3");
+  EXPECT_EQ(Scene::makeDefaultName(0), L"Root");
+  t.Language.clear();
+  t.loadLanguage();
+  std::filesystem::remove(language / "Broken.tvl2");
 }

@@ -15,6 +15,7 @@
 #include "Effect/EffectService.h"
 #include "Event/EventService.h"
 #include "Media/Direct3DService.h"
+#include "Media/XAudio2Service.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
 #include "StartupFixture.h"
@@ -63,7 +64,7 @@ bool nothingHeld()
          !Event::EventService::Get() && !Undo::UndoService::Get() && !Edit::EditService::Get() &&
          !Window::WindowService::Get() && !Window::WindowMouseService::Get() && !Window::Shortcut::Get() &&
          !Effect::EffectService::Get() && !Component::StatusComponent::Get() && !Media::Direct3DService::Get() &&
-         !Resource::SharedResourceSet::Get();
+         !Media::XAudio2Service::Get() && !Resource::SharedResourceSet::Get();
 }
 
 const std::wstring kCaption = L"Tavrin Sorvel2 [2.0beta23] : Application Exception";
@@ -82,11 +83,12 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
   EXPECT_EQ(app.run(), 0);
 
   const std::vector<std::string> created = stepsOf(record, "create");
-  EXPECT_TRUE(inOrder(
-      created, {"Setting::SettingService", "MainThreadPriority", "System::Logger", "Translate::TranslateService",
-                "Media::Direct3DService", "Resource::SharedResourceSet", "Event::EventService", "Window::Shortcut",
-                "Window::WindowMouseService", "Window::WindowService", "Effect::EffectService", "Undo::UndoService",
-                "Edit::EditService", "Component::StatusComponent", "layout", "footer cleared", "startup listeners"}));
+  EXPECT_TRUE(inOrder(created,
+                      {"Setting::SettingService", "MainThreadPriority", "System::Logger", "Translate::TranslateService",
+                       "Media::Direct3DService", "Media::XAudio2Service", "Resource::SharedResourceSet",
+                       "Event::EventService", "Window::Shortcut", "Window::WindowMouseService", "Window::WindowService",
+                       "Effect::EffectService", "Undo::UndoService", "Edit::EditService", "Component::StatusComponent",
+                       "layout", "footer cleared", "startup listeners"}));
   EXPECT_EQ(created.front(), "Setting::SettingService");
   EXPECT_EQ(created.back(), "startup listeners");
 

@@ -50,6 +50,19 @@ TEST_F(CrashAndRestartTest, FatalSignalSavesTheRecoveryProjectThenTheProcessDies
   EXPECT_FALSE(std::filesystem::exists(appData() / "resume.tvp2"));
 }
 
+TEST_F(CrashAndRestartTest, FailedCrashBackupKeepsTheResumeProject)
+{
+  TestSupport::writeFile(appData() / "resume.tvp2", "[project]\r\n");
+  // A file where the backup folder should be: the crash backup cannot be written.
+  std::filesystem::remove_all(appData() / "Backup");
+  TestSupport::writeFile(appData() / "Backup", "");
+  Undo::UndoService undo;
+  Edit::EditService edit(&undo, nullptr);
+  edit.applicationRecovery();
+  EXPECT_FALSE(std::filesystem::exists(appData() / "recover.tvp2"));
+  EXPECT_EQ(TestSupport::readFile(appData() / "resume.tvp2"), "[project]\r\n");
+}
+
 TEST_F(CrashAndRestartTest, RestartStartsTheProgramWithTheRestartOption)
 {
   const auto script = appData() / "program.sh";
