@@ -12,6 +12,7 @@ namespace Window {
 ModalScope::ModalScope()
 {
   ++openCount_;
+  ++opened;
   WindowService* service = WindowService::Get();
   if (!service)
     return;

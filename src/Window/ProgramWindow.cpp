@@ -181,8 +181,15 @@ bool ProgramWindow::event(QEvent* e)
     Message m;
     m.id = WM_ACTIVATE;
     m.delta = e->type() == QEvent::WindowActivate ? 1 : 0;
-    if (!m.delta)
+    if (!m.delta) {
       activationClickSeen_ = false;
+      // a window that is left loses the mouse capture with it: a held press ends
+      if (auto* mouse = WindowMouseService::Get(); mouse && mouse->pressTarget && mouse->pressTarget->window == this) {
+        Message c;
+        c.id = WM_CAPTURECHANGED;
+        send(c);
+      }
+    }
     send(m);
   } else if (e->type() == QEvent::WindowStateChange) {
     windowPosChanged();
