@@ -11,6 +11,7 @@ namespace Window {
 
 ModalScope::ModalScope()
 {
+  ++openCount_;
   ++opened;
   WindowService* service = WindowService::Get();
   if (!service)
@@ -29,6 +30,7 @@ ModalScope::ModalScope()
 
 ModalScope::~ModalScope()
 {
+  --openCount_;
   WindowService* service = WindowService::Get();
   const auto& alive = ProgramWindow::all();
   for (auto& [w, on] : enabled_) {
