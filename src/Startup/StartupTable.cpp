@@ -20,6 +20,7 @@
 #include "Menu/FileMenu.h"
 #include "Menu/SettingMenu.h"
 #include "Platform/RecoveryHandler.h"
+#include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
 #include "System/Logger.h"
@@ -83,6 +84,8 @@ const std::vector<StartupStep> kStartupSteps = {
        Platform::setRecoveryCallback(nullptr);
        Edit::EditService::release();
      }},
+    {"Render::RenderService", [](const StartupContext&) { Render::RenderService::acquire(); },
+     [] { Render::RenderService::release(); }},
     {"Component::StatusComponent", [](const StartupContext&) { Component::StatusComponent::acquire(); },
      [] { Component::StatusComponent::release(); }},
     {"Menu::FileMenu", [](const StartupContext&) { Menu::FileMenu::acquire(); }, [] { Menu::FileMenu::release(); }},
@@ -103,6 +106,12 @@ const std::vector<ShutdownStep> kShutdownSteps = {
      [] {
        if (Event::EventService* events = Event::EventService::Get()) {
          events->exit.call();
+       }
+     }},
+    {"render threads",
+     [] {
+       if (Render::RenderService* render = Render::RenderService::Get()) {
+         render->stop();
        }
      }},
 };
