@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "Dialog/MenuDefineDialogs.h"
 #include "Dialog/SettingDialogs.h"
 #include "Effect/EffectService.h"
 #include "Media/Direct3DService.h"
+#include "Menu/MenuDefineDialogs.h"
 #include "System/Logger.h"
 #include "Translate/TranslateService.h"
 
