@@ -1,7 +1,7 @@
 #include "Menu/EditMenu.h"
 
-#include <cmath>
-#include <regex>
+#include <algorithm>
+#include <climits>
 
 #include "Edit/EditService.h"
 #include "Edit/LayerEntry.h"
@@ -29,22 +29,17 @@ Event::EventService* events()
 
 bool rangeExists(const Edit::Scene& s) { return s.selectFirstFrame >= 0 && s.selectLastFrame >= 0; }
 
-// The cursor, clamped to 0..the scene's last frame; the cursor listeners run.
-void moveCursor(Edit::Scene& s, long long frame)
+// The cursor, clamped by the edit service to 0..the scene's last frame.
+void moveCursor(Edit::Scene&, long long frame)
 {
-  const int f = int(std::clamp<long long>(frame, 0, std::max(0, s.getLastFrame())));
-  s.cursorFrame = f;
-  if (Event::EventService* e = events())
-    e->cursorFrame.call(f);
+  if (Edit::EditService* edit = Edit::EditService::Get())
+    edit->setCursorFrame(int(std::clamp<long long>(frame, INT_MIN, INT_MAX)));
 }
 
-void setFocus(Edit::Scene& s, const std::shared_ptr<Edit::Object>& object)
+void setFocus(Edit::Scene&, const std::shared_ptr<Edit::Object>& object)
 {
-  if (s.focusObject == object)
-    return;
-  s.focusObject = object;
-  if (Event::EventService* e = events())
-    e->focusObject.call(object);
+  if (Edit::EditService* edit = Edit::EditService::Get())
+    edit->setFocusObject(object);
 }
 
 void setRange(Edit::Scene& s, int start, int end)
@@ -57,26 +52,11 @@ void setRange(Edit::Scene& s, int start, int end)
     e->selectRange.call(start, end);
 }
 
-// Custom move: seconds, or frames with a trailing "f"; a text that does not match moves nothing.
+// Custom move by the setting's text; a text that does not match moves nothing.
 void customMove(const std::wstring& text, int direction)
 {
-  auto s = currentScene();
-  static const std::wregex pattern(L"^([0-9]+)([.]?[0-9]+|f)?$");
-  std::wsmatch m;
-  if (!s || !std::regex_match(text, m, pattern))
-    return;
-  double amount;
-  try {
-    if (m[2].matched && m[2].str() == L"f")
-      amount = std::stod(m[1].str());
-    else
-      amount = std::round(std::stod(text) * s->videoRate / std::max(1, s->videoScale));
-  } catch (...) {
-    return; // a number that does not fit
-  }
-  if (!std::isfinite(amount) || std::fabs(amount) > 4e18)
-    return;
-  moveCursor(*s, (long long)(s->cursorFrame) + direction * (long long)(amount));
+  if (Edit::EditService* edit = Edit::EditService::Get())
+    edit->parseFrameAmount(text, direction);
 }
 
 } // namespace
@@ -217,8 +197,21 @@ void EditMenu::build()
   addPending(menu, L"オブジェクトのテキストを編集", kCtrl | 'E');
   addPending(menu, L"選択範囲を切り取り", 0);
   addPending(menu, L"選択範囲を切り取りして詰める", kShift | 0x2E);
-  addPending(menu, L"クリップボードにイメージをコピー", 0);
-  addPending(menu, L"クリップボードにイメージをコピー(背景透過)", 0);
+  // The cursor frame rendered once and put on the clipboard, without and with transparency.
+  addItem(
+      menu, L"クリップボードにイメージをコピー",
+      [] {
+        if (Edit::EditService* edit = Edit::EditService::Get())
+          edit->copyFrameImage(88);
+      },
+      0);
+  addItem(
+      menu, L"クリップボードにイメージをコピー(背景透過)",
+      [] {
+        if (Edit::EditService* edit = Edit::EditService::Get())
+          edit->copyFrameImage(87);
+      },
+      0);
   addPending(menu, L"オブジェクトの中間点を追加", 'P');
   addPending(menu, L"オブジェクトの中間点を削除", 0);
   addPending(menu, L"オブジェクトのグループ化", kCtrl | 'G');
@@ -255,8 +248,12 @@ void EditMenu::build()
 
 std::wstring EditMenu::customMoveFrame(int index)
 {
-  static const wchar_t* const kDefaults[4] = {L"5f", L"1", L"30", L"60"};
-  return kDefaults[std::clamp(index, 0, 3)];
+  Edit::EditService* edit = Edit::EditService::Get();
+  if (!edit)
+    return {};
+  const std::wstring* texts[4] = {&edit->CustomMoveFrameA, &edit->CustomMoveFrameB, &edit->CustomMoveFrameC,
+                                  &edit->CustomMoveFrameD};
+  return *texts[std::clamp(index, 0, 3)];
 }
 
 } // namespace Menu

@@ -15,6 +15,11 @@ public:
   static void showDisplayDialog();
   static void showLogDialog();
   static void showLanguageDialog();
+  // The backup history: the settings, both histories' maxima (the backup history deletes the
+  // files beyond its new maximum) and the auto-backup timer.
+  static void showBackupDialog();
+  static void showOutputDialog();
+  static void showGeneralDialog();
 };
 
 } // namespace Menu

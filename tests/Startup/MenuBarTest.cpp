@@ -10,6 +10,7 @@
 #include "Dialog/DialogItemListBox.h"
 #include "Dialog/DialogSeam.h"
 #include "DialogTestSupport.h"
+#include "Edit/BackupHistory.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
@@ -18,6 +19,8 @@
 #include "Platform/ShellOpen.h"
 #include "StartupFixture.h"
 #include "System/Logger.h"
+#include "System/Text.h"
+#include "Undo/UndoService.h"
 #include "Window/ProgramWindow.h"
 #include "Window/WindowMenuManager.h"
 #include "Window/WindowService.h"
@@ -159,4 +162,47 @@ TEST_F(MenuBarTest, EtcFoldersOpenThroughTheShellAndLogSettingsAreWritten)
   EXPECT_EQ(dialogs.calls[0].title, L"ログの設定");
   EXPECT_EQ(fileLevel, 2);
   EXPECT_EQ(Menu::EtcMenu::versionText(), L"Tavrin Sorvel2  version 2.0beta23  (c) Tavrin Sorvel2 developers");
+}
+
+// The recent list shows the newest project first, numbered, with an "&" of a path shown as such;
+// its entries open their projects (asking to save first), a backup opens without a file name.
+TEST_F(MenuBarTest, RecentAndBackupListsOpenTheirProjects)
+{
+  Dialog::AnswerSeam answers;
+  std::vector<std::wstring> recent;
+  std::wstring openedName, backupPath;
+  bool questionAsked = false;
+  const std::wstring first = appDataFile("x&y.tvp2"), second = appDataFile("b.tvp2");
+  const std::wstring backup = appDataFile("Backup/AutoBackup_2026-01-02_03-04-05-006.tvp2");
+  Startup::Application::setMessageLoop([&] {
+    Edit::EditService* edit = Edit::EditService::Get();
+    edit->getCurrentScene()->name = L"first";
+    ASSERT_TRUE(edit->saveProject(first, false));
+    edit->getCurrentScene()->name = L"second";
+    ASSERT_TRUE(edit->saveProject(second, false));
+    std::filesystem::copy_file(System::wideToUtf8(first), System::wideToUtf8(backup));
+    edit->getBackupHistory().add(backup);
+    Window::WindowService::Get()->menu->refresh();
+    QMenu* list = entry(topMenu(Window::WindowMenuManager::File), "最近使ったプロジェクト")->menu();
+    recent = entries(list);
+
+    edit->getUndoService()->setModified(true);
+    answers.push(Dialog::AnswerSeam::No); // do not save: the second entry opens
+    list->actions()[1]->trigger();
+    questionAsked = !answers.calls().empty();
+    openedName = edit->getCurrentScene()->name;
+
+    QMenu* backups = entry(topMenu(Window::WindowMenuManager::File), "バックアップしたプロジェクト")->menu();
+    Window::WindowService::Get()->menu->refresh();
+    backups->actions()[0]->trigger();
+    backupPath = edit->getProject().filePath;
+  });
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  ASSERT_GE(recent.size(), 2u);
+  EXPECT_EQ(recent[0], L"&1 " + second);
+  EXPECT_EQ(recent[1], L"&2 " + System::FileName::getDirectory(first) + L"/x&&y.tvp2");
+  EXPECT_TRUE(questionAsked);
+  EXPECT_EQ(openedName, L"first");
+  EXPECT_EQ(System::FileName::getExtension(backupPath), L""); // the folder only: saving asks a name
 }
