@@ -63,25 +63,31 @@ void FileMenu::closeProject()
     e->clearProject();
 }
 
-void FileMenu::openRecent(int index)
+namespace {
+
+// Entry i of a history, opened after the save question.
+void openHistoryEntry(Edit::FileHistory& (*history)(Edit::EditService&), int index, bool repairPaths, bool folderOnly)
 {
   Edit::EditService* e = edit();
   if (!e)
     return;
-  const auto files = e->getProjectHistory().getFileList();
+  const auto files = history(*e).getFileList();
   if (index >= 0 && size_t(index) < files.size())
-    e->loadProject(files[size_t(index)], true, true, false);
+    e->loadProject(files[size_t(index)], true, repairPaths, folderOnly);
+}
+
+} // namespace
+
+void FileMenu::openRecent(int index)
+{
+  openHistoryEntry([](Edit::EditService& e) -> Edit::FileHistory& { return e.getProjectHistory(); }, index, true,
+                   false);
 }
 
 void FileMenu::openBackup(int index)
 {
-  Edit::EditService* e = edit();
-  if (!e)
-    return;
-  const auto files = e->getBackupHistory().getFileList();
   // A backup opens as an unnamed project: saving it asks for a name.
-  if (index >= 0 && size_t(index) < files.size())
-    e->loadProject(files[size_t(index)], true, false, true);
+  openHistoryEntry([](Edit::EditService& e) -> Edit::FileHistory& { return e.getBackupHistory(); }, index, false, true);
 }
 
 void FileMenu::build()
