@@ -13,6 +13,7 @@
 #include "Edit/BackupHistory.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
+#include "Edit/ProjectHistory.h"
 #include "Edit/Scene.h"
 #include "Event/EventService.h"
 #include "Menu/EtcMenu.h"
@@ -205,4 +206,32 @@ TEST_F(MenuBarTest, RecentAndBackupListsOpenTheirProjects)
   EXPECT_TRUE(questionAsked);
   EXPECT_EQ(openedName, L"first");
   EXPECT_EQ(System::FileName::getExtension(backupPath), L""); // the folder only: saving asks a name
+}
+
+// Lowering the history maximum keeps the newest entries at once; switching auto backup off stops
+// its timer when the dialog is confirmed.
+TEST_F(MenuBarTest, BackupHistorySettingsTakeEffectAtOnce)
+{
+  Dialog::DialogSeam dialogs;
+  dialogs.push([](Dialog::DialogTemplate& t) {
+    dynamic_cast<Dialog::DialogItemListBox&>(*t.items[1]).comboBox()->setCurrentIndex(0);
+    DialogTest::type(*t.items[4], L"3");
+    DialogTest::pressOk(t);
+  });
+  std::vector<std::wstring> kept;
+  bool timerBefore = false, timerAfter = true;
+  Startup::Application::setMessageLoop([&] {
+    Edit::EditService* edit = Edit::EditService::Get();
+    for (int i = 0; i < 5; ++i)
+      edit->getProjectHistory().add(L"/tmp/p" + std::to_wstring(i) + L".tvp2");
+    timerBefore = edit->getBackupHistory().isTimerRunning();
+    entry(topMenu(Window::WindowMenuManager::Settings), "バックアップ履歴の設定")->trigger();
+    kept = edit->getProjectHistory().getFileList();
+    timerAfter = edit->getBackupHistory().isTimerRunning();
+  });
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  EXPECT_EQ(kept, (std::vector<std::wstring>{L"/tmp/p4.tvp2", L"/tmp/p3.tvp2", L"/tmp/p2.tvp2"}));
+  EXPECT_TRUE(timerBefore);
+  EXPECT_FALSE(timerAfter);
 }
