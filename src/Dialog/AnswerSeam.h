@@ -11,8 +11,11 @@ namespace Dialog {
 
 class AnswerSeam {
 public:
-  enum Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
-  enum Kind { Error, Confirm, Information };
+  // The box's result; None when the box could not be shown (no screen).
+  enum Answer { None = 0, Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+  // Error, Information and Warning have OK only; Confirm is the warning OK/Cancel question,
+  // YesNoCancel the warning question with Yes, No and Cancel.
+  enum Kind { Error, Confirm, Information, Warning, YesNoCancel };
 
   struct Call {
     Kind kind;

@@ -2,67 +2,77 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
 #include <cstdarg>
-#include <stdexcept>
+#include <mutex>
 
-#include "Dialog/AnswerSeam.h"
-#include "Event/EventService.h"
 #include "System/Log.h"
 #include "System/Text.h"
-#include "Translate/TranslateService.h"
-#include "Window/ModalScope.h"
-#include "Window/ProgramWindow.h"
-#include "Window/WindowService.h"
 
 namespace Dialog {
 namespace {
 
-ModalScopeFactory& modalScopeFactory()
+// What the upper layers installed. Posts come from any thread, so every hook is copied out
+// under the lock and called outside it.
+struct Hooks {
+  std::mutex mutex;
+  ModalScopeFactory modalScope;
+  std::function<QWidget*()> owner;
+  std::function<std::wstring(const std::wstring&)> translator;
+  ReportPoster poster;
+};
+
+Hooks& hooks()
 {
-  static ModalScopeFactory f;
-  return f;
+  static Hooks h;
+  return h;
 }
 
-std::function<QWidget*()>& ownerQuery()
+template <class T>
+T hook(T Hooks::*member)
 {
-  static std::function<QWidget*()> q;
-  return q;
+  Hooks& h = hooks();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  return h.*member;
+}
+
+template <class T>
+void setHook(T Hooks::*member, T value)
+{
+  Hooks& h = hooks();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  h.*member = std::move(value);
 }
 
 QString toQString(const std::wstring& s) { return QString::fromStdWString(s); }
 
 std::wstring translateMessage(const std::wstring& text)
 {
-  if (!Translate::TranslateService::isActive()) {
-    return text;
-  }
-  return Translate::TranslateService::translate(Translate::TableType::Message, text);
+  const auto translator = hook(&Hooks::translator);
+  return translator ? translator(text) : text;
 }
 
 // The one place every box is shown: seam, modal scope, owner, QMessageBox.
 int showBox(AnswerSeam::Kind kind, const std::wstring& text, const std::wstring& title, bool okIsDefault)
 {
-  const int defaultAnswer = (kind == AnswerSeam::Confirm && !okIsDefault) ? AnswerSeam::Cancel : AnswerSeam::Ok;
+  int defaultAnswer = AnswerSeam::Ok;
+  if (kind == AnswerSeam::YesNoCancel || (kind == AnswerSeam::Confirm && !okIsDefault)) {
+    defaultAnswer = AnswerSeam::Cancel;
+  }
   if (AnswerSeam* seam = AnswerSeam::active()) {
     return seam->answer(kind, text, title, defaultAnswer);
   }
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    return 0; // no screen: the box cannot be shown
+    return AnswerSeam::None; // no screen: the box cannot be shown
   }
   // Playback stops and the program's windows are disabled while the box is open.
   std::shared_ptr<void> scope;
-  if (modalScopeFactory()) {
-    scope = modalScopeFactory()();
-  } else {
-    scope = std::make_shared<Window::ModalScope>();
+  if (const auto factory = hook(&Hooks::modalScope)) {
+    scope = factory();
   }
   // Owned by the main window while the window service exists; else application-modal.
   QWidget* owner = nullptr;
-  if (ownerQuery()) {
-    owner = ownerQuery()();
-  } else if (Window::WindowService* windows = Window::WindowService::Get()) {
-    owner = windows->mainWindow;
+  if (const auto query = hook(&Hooks::owner)) {
+    owner = query();
   }
   QMessageBox box(owner);
   box.setWindowTitle(toQString(title));
@@ -79,20 +89,42 @@ int showBox(AnswerSeam::Kind kind, const std::wstring& text, const std::wstring&
     box.setIcon(QMessageBox::Information);
     box.setStandardButtons(QMessageBox::Ok);
     break;
+  case AnswerSeam::Warning:
+    box.setIcon(QMessageBox::Warning);
+    box.setStandardButtons(QMessageBox::Ok);
+    break;
   case AnswerSeam::Confirm:
     box.setIcon(QMessageBox::Warning);
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
     box.setDefaultButton(okIsDefault ? QMessageBox::Ok : QMessageBox::Cancel);
     break;
+  case AnswerSeam::YesNoCancel:
+    box.setIcon(QMessageBox::Warning);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    break;
   }
-  const int r = box.exec();
-  return r == QMessageBox::Ok ? AnswerSeam::Ok : AnswerSeam::Cancel;
+  switch (box.exec()) {
+  case QMessageBox::Ok:
+    return AnswerSeam::Ok;
+  case QMessageBox::Yes:
+    return AnswerSeam::Yes;
+  case QMessageBox::No:
+    return AnswerSeam::No;
+  default:
+    return AnswerSeam::Cancel; // Cancel, Escape or the close button
+  }
 }
 
 } // namespace
 
-void setModalScopeFactory(ModalScopeFactory factory) { modalScopeFactory() = std::move(factory); }
-void setOwnerWindowQuery(std::function<QWidget*()> query) { ownerQuery() = std::move(query); }
+void setModalScopeFactory(ModalScopeFactory factory) { setHook(&Hooks::modalScope, std::move(factory)); }
+void setOwnerWindowQuery(std::function<QWidget*()> query) { setHook(&Hooks::owner, std::move(query)); }
+void setMessageTranslator(std::function<std::wstring(const std::wstring&)> translator)
+{
+  setHook(&Hooks::translator, std::move(translator));
+}
+void setReportPoster(ReportPoster poster) { setHook(&Hooks::poster, std::move(poster)); }
 
 bool showConfirm(const std::wstring& text, bool okIsDefault)
 {
@@ -103,6 +135,12 @@ bool showConfirm(const std::wstring& text, bool okIsDefault)
 bool showConfirm(const wchar_t* text, bool okIsDefault)
 {
   return showConfirm(std::wstring(text ? text : L""), okIsDefault);
+}
+
+AnswerSeam::Answer showYesNoCancel(const std::wstring& text)
+{
+  return static_cast<AnswerSeam::Answer>(
+      showBox(AnswerSeam::YesNoCancel, translateMessage(text), System::utf8ToWide(kTitle), false));
 }
 
 int showErrorBox(const char* text, const char* caption)
@@ -140,34 +178,41 @@ void showException(const std::exception& e)
   showBox(AnswerSeam::Error, text, System::utf8ToWide(kExceptionCaption), true);
 }
 
+void logExceptionReport(const std::exception& e)
+{
+  System::Log::error("Dialog::showException", "show exception dialog.\n%s", e.what());
+}
+
+void showExceptionReport(const std::exception& e)
+{
+  logExceptionReport(e);
+  showErrorBox(e.what(), kExceptionCaption);
+}
+
 void showInformation(const std::wstring& text)
 {
   showBox(AnswerSeam::Information, translateMessage(text), System::utf8ToWide(kTitle), true);
+}
+
+void showWarning(const std::wstring& text)
+{
+  showBox(AnswerSeam::Warning, translateMessage(text), System::utf8ToWide(kTitle), true);
 }
 
 bool postError(const wchar_t* format, ...)
 {
   va_list args;
   va_start(args, format);
-  auto* text = new std::wstring(System::formatTextV(format, args));
+  std::wstring text = System::formatTextV(format, args);
   va_end(args);
-  Event::EventService* events = Event::EventService::Get();
-  if (!events || !events->postCommand(Event::ShowError, reinterpret_cast<std::intptr_t>(text))) {
-    delete text;
-    return false;
-  }
-  return true;
+  const ReportPoster poster = hook(&Hooks::poster);
+  return poster.error && poster.error(std::move(text));
 }
 
 bool postException(const std::exception& e)
 {
-  auto* copy = new std::runtime_error(e.what());
-  Event::EventService* events = Event::EventService::Get();
-  if (!events || !events->postCommand(Event::ShowException, reinterpret_cast<std::intptr_t>(copy))) {
-    delete copy;
-    return false;
-  }
-  return true;
+  const ReportPoster poster = hook(&Hooks::poster);
+  return poster.exception && poster.exception(e);
 }
 
 } // namespace Dialog

@@ -5,12 +5,10 @@
 #include <cxxabi.h>
 
 #include "Dialog/MessageBox.h"
-#include "Effect/BasicFilters.h"
+#include "Effect/BuiltinEffectTable.h"
 #include "Effect/BuiltinMovements.h"
 #include "Effect/EffectBase.h"
-#include "Effect/MediaInputs.h"
 #include "Effect/Movements.h"
-#include "Effect/OutputEffects.h"
 #include "Setting/SettingService.h"
 #include "System/Exception.h"
 #include "System/Log.h"
@@ -32,15 +30,6 @@ std::string className(const char* mangled)
   std::string name = std::string("class ") + (status == 0 && demangled ? demangled : mangled);
   std::free(demangled);
   return name;
-}
-
-bool mediaPasses(uint8_t value, uint8_t filter)
-{
-  if (filter == 0 || value == filter)
-    return true;
-  if ((value == 1 || value == 2) && filter == 3)
-    return true;
-  return value == 3 && filter != 4;
 }
 
 } // namespace
@@ -66,30 +55,14 @@ EffectService::EffectService()
       return *findMovement(name).movement;
     });
 
-    // Built-in effects in their fixed order; the numbers of classes not in this build stay free.
-    registerEffect<MovieLoad>();       // 9
-    registerEffect<ImageLoad>();       // 10
-    registerEffect<AudioLoad>();       // 11
-    registerEffect<ModelLoad>();       // 12
-    skipOrderNumbers(1);               // 13 text input
-    registerEffect<FigureLoad>();      // 14
-    registerEffect<SceneLoad>();       // 15
-    skipOrderNumbers(3);               // 16 to 18: frame buffer, audio buffer, previous object
-    registerEffect<VideoOutput>();     // 19
-    registerEffect<AudioOutput>();     // 20
-    registerEffect<MovieOutput>();     // 21
-    registerEffect<SimpleOutput>();    // 22
-    registerEffect<ParticleOutput>();  // 23
-    skipOrderNumbers(82 - 24);         // 24 to 81: controls, filters and camera effects
-    registerEffect<BasicMove>();       // 82
-    registerEffect<BasicScale>();      // 83
-    registerEffect<BasicAlpha>();      // 84
-    registerEffect<BasicAngle>();      // 85
-    registerEffect<BasicExpand>();     // 86
-    registerEffect<BasicInvert>();     // 87
-    registerEffect<AudioFadeFilter>(); // 88
-    registerEffect<AudioMonoFilter>(); // 89
-    registerEffect<AudioVolume>();     // 90
+    // Built-in effects at their table numbers: a gap in the table leaves its numbers free, while a
+    // class that fails to register gives its number to the next one.
+    int next = kFirstEffectOrder;
+    for (const BuiltinEffectEntry& entry : builtinEffectTable()) {
+      skipOrderNumbers(entry.order - next);
+      entry.add(*this);
+      next = entry.order + 1;
+    }
   } catch (...) {
     Movements::install(nullptr, nullptr, nullptr, {});
     g_current = nullptr;
@@ -207,6 +180,15 @@ MovementDefine& EffectService::findMovement(const std::wstring& name)
   return *it->second;
 }
 
+bool EffectService::mediaPasses(uint8_t value, uint8_t filter)
+{
+  if (filter == 0 || value == filter)
+    return true;
+  if ((value == 1 || value == 2) && filter == 3)
+    return true;
+  return value == 3 && filter != 4;
+}
+
 std::vector<EffectMenuDefine*> EffectService::getEffectMenuList(uint8_t kind, uint8_t media, uint8_t attribute)
 {
   std::vector<EffectMenuDefine*> list;
@@ -224,8 +206,7 @@ std::vector<EffectMenuDefine*> EffectService::getEffectMenuList(uint8_t kind, ui
     if (keep && mediaPasses(define->getMedia(), media) && mediaPasses(define->getAttribute(), attribute))
       list.push_back(define.get());
   }
-  std::stable_sort(list.begin(), list.end(),
-                   [](const EffectMenuDefine* a, const EffectMenuDefine* b) { return a->order < b->order; });
+  Menu::MenuDefineBase::sortByOrder(list);
   return list;
 }
 
@@ -234,8 +215,7 @@ std::vector<std::wstring> EffectService::getLabelList()
   std::vector<const EffectMenuDefine*> defines;
   for (const auto& [name, define] : effects_)
     defines.push_back(define.get());
-  std::stable_sort(defines.begin(), defines.end(),
-                   [](const EffectMenuDefine* a, const EffectMenuDefine* b) { return a->order < b->order; });
+  Menu::MenuDefineBase::sortByOrder(defines);
   std::vector<std::wstring> labels;
   for (const EffectMenuDefine* define : defines)
     if (!define->label.empty() && std::find(labels.begin(), labels.end(), define->label) == labels.end())
@@ -252,8 +232,7 @@ EffectService::getMovementList(const std::function<void(std::vector<MovementDefi
       list.push_back(define.get());
   if (adjust)
     adjust(list);
-  std::stable_sort(list.begin(), list.end(),
-                   [](const MovementDefine* a, const MovementDefine* b) { return a->order < b->order; });
+  Menu::MenuDefineBase::sortByOrder(list);
   return list;
 }
 

@@ -71,10 +71,31 @@ struct EventService::Impl {
   std::function<void(std::exception_ptr)> exceptionHandler;
 };
 
+namespace {
+
+// The message boxes' way to the UI thread: each report is copied to the heap and posted as its
+// command; the dispatcher below shows and frees it. Without the service nothing is posted.
+template <class T>
+bool postReport(int command, T* report)
+{
+  std::unique_ptr<T> owned(report);
+  EventService* events = EventService::Get();
+  if (!events || !events->postCommand(command, reinterpret_cast<std::intptr_t>(owned.get()))) {
+    return false;
+  }
+  owned.release();
+  return true;
+}
+
+} // namespace
+
 EventService::EventService() : impl_(std::make_unique<Impl>())
 {
   impl_->uiThread = QThread::currentThreadId();
   impl_->receiver = std::make_unique<CommandReceiver>(this);
+  Dialog::setReportPoster(
+      {[](std::wstring text) { return postReport(ShowError, new std::wstring(std::move(text))); },
+       [](const std::exception& e) { return postReport(ShowException, new std::runtime_error(e.what())); }});
 }
 
 EventService::~EventService()
@@ -150,8 +171,7 @@ void EventService::processEventCommandMessage(int command, std::intptr_t payload
   case ShowException: {
     std::unique_ptr<std::runtime_error> e(reinterpret_cast<std::runtime_error*>(payload));
     if (e) {
-      System::Log::error("Dialog::showException", "show exception dialog.\n%s", e->what());
-      Dialog::showErrorBox(e->what(), Dialog::kExceptionCaption);
+      Dialog::showExceptionReport(*e);
     }
     return;
   }

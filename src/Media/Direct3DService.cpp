@@ -143,7 +143,7 @@ void Direct3DService::construct(const Settings& settings)
     if (handler)
       handler(message, L"Tavrin Sorvel2");
     else
-      Dialog::showInformation(message); // titled "Tavrin Sorvel2", translated, answered by the test seam
+      Dialog::showWarning(message); // titled "Tavrin Sorvel2", translated, answered by the test seam
   }
 
   for (std::uint32_t id : checkedFormats) {
@@ -223,6 +223,17 @@ void Direct3DService::unbindRenderTargets()
     if (c.imageUnitsBound & (1u << u))
       glBindImageTexture(u, 0, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA8);
   c.imageUnitsBound = 0;
+}
+
+void Direct3DService::setPixelShaderResource(std::uint32_t slotIndex, std::uint32_t view)
+{
+  glBindTextureUnit(slotIndex, view);
+}
+
+void Direct3DService::clearPixelShaderResources(std::uint32_t first, std::uint32_t count)
+{
+  for (std::uint32_t u = first; u < first + count; ++u)
+    glBindTextureUnit(u, 0);
 }
 
 void Direct3DService::drawVertexBuffer(const VertexBufferCommon& buffer)

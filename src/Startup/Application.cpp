@@ -11,8 +11,8 @@
 #include "Event/EventService.h"
 #include "Platform/RecoveryHandler.h"
 #include "Platform/SessionEndSignals.h"
-#include "Startup/ApplicationFlags.h"
 #include "Startup/Restart.h"
+#include "System/ApplicationFlags.h"
 #include "System/Log.h"
 #include "Window/WindowService.h"
 
@@ -101,20 +101,10 @@ private:
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
+// A box that waits until the services are released: logged at once, while the logger runs.
+void showLoggedExceptionBox(const std::exception& e) { Dialog::showErrorBox(e.what(), Dialog::kExceptionCaption); }
+
 } // namespace
-
-void logApplicationException(const std::exception& e)
-{
-  System::Log::error("Dialog::showException", "show exception dialog.\n%s", e.what());
-}
-
-void showApplicationExceptionBox(const std::exception& e) { Dialog::showErrorBox(e.what(), Dialog::kExceptionCaption); }
-
-void showApplicationException(const std::exception& e)
-{
-  logApplicationException(e);
-  showApplicationExceptionBox(e);
-}
 
 void Application::setObserver(Observer o) { observer() = std::move(o); }
 void Application::setMessageLoop(std::function<void()> loop) { messageLoop() = std::move(loop); }
@@ -138,12 +128,12 @@ void Application::startUp()
     }
   } catch (const std::exception& e) {
     // Logged while the logger still runs, then everything made so far is released.
-    logApplicationException(e);
+    Dialog::logExceptionReport(e);
     releaseAll();
     throw;
   } catch (...) {
     const std::runtime_error e("unknown exception.");
-    logApplicationException(e);
+    Dialog::logExceptionReport(e);
     releaseAll();
     throw e;
   }
@@ -159,14 +149,14 @@ bool Application::runLoop()
     }
     return true;
   } catch (const std::exception& e) {
-    setCrashFlag();
+    System::setCrashFlag();
     Dialog::showException(e);
     if (Edit::EditService* edit = Edit::EditService::Get()) {
       edit->applicationRecovery();
     }
   } catch (...) {
     const std::runtime_error e("unknown exception.");
-    setCrashFlag();
+    System::setCrashFlag();
     Dialog::showException(e);
     if (Edit::EditService* edit = Edit::EditService::Get()) {
       edit->applicationRecovery();
@@ -183,7 +173,7 @@ bool Application::shutDown()
       notify("end", step.name);
       step.run();
     } catch (const std::exception& e) {
-      showApplicationException(e);
+      Dialog::showExceptionReport(e);
       clean = false;
     }
   }
@@ -205,12 +195,12 @@ bool Application::releaseAll()
       notify("release", step->name);
       step->release();
     } catch (const std::exception& e) {
-      logApplicationException(e);
+      Dialog::logExceptionReport(e);
       failures.emplace_back(e.what());
     }
   }
   for (const std::runtime_error& e : failures) {
-    showApplicationExceptionBox(e);
+    showLoggedExceptionBox(e);
   }
   return failures.empty();
 }
@@ -223,14 +213,14 @@ int Application::run()
     startUp();
   } catch (const std::exception& e) {
     // Already logged and released: the box comes without any service behind it.
-    showApplicationExceptionBox(e);
+    showLoggedExceptionBox(e);
     return 1;
   }
   sessionEnd.watch();
   const bool loopClean = runLoop();
   sessionEnd.stopWatching();
   const bool endClean = shutDown();
-  if (isRestartFlag()) {
+  if (System::isRestartFlag()) {
     restartProgram();
   }
   return loopClean && endClean ? 0 : 1;

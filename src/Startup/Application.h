@@ -46,10 +46,4 @@ private:
   std::vector<const StartupStep*> created_;
 };
 
-// The exception box: logged at ERROR ("Dialog::showException", "show exception dialog.\n%s")
-// and shown with the caption "Tavrin Sorvel2 [2.0beta23] : Application Exception".
-void showApplicationException(const std::exception& e);
-void logApplicationException(const std::exception& e);
-void showApplicationExceptionBox(const std::exception& e);
-
 } // namespace Startup

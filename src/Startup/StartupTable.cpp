@@ -13,7 +13,14 @@
 #include "Effect/EffectService.h"
 #include "Event/EventService.h"
 #include "Media/Direct3DService.h"
+#include "Media/XAudio2Service.h"
+#include "Menu/DisplayMenu.h"
+#include "Menu/EditMenu.h"
+#include "Menu/EtcMenu.h"
+#include "Menu/FileMenu.h"
+#include "Menu/SettingMenu.h"
 #include "Platform/RecoveryHandler.h"
+#include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
 #include "System/Logger.h"
@@ -46,6 +53,9 @@ const std::vector<StartupStep> kStartupSteps = {
      [] { Translate::TranslateService::release(); }},
     {"Media::Direct3DService", [](const StartupContext&) { Media::Direct3DService::acquire(); },
      [] { Media::Direct3DService::release(); }},
+    // Empty until the first playback opens the audio device.
+    {"Media::XAudio2Service", [](const StartupContext&) { Media::XAudio2Service::acquire(); },
+     [] { Media::XAudio2Service::release(); }},
     {"Resource::SharedResourceSet", [](const StartupContext&) { Resource::SharedResourceSet::acquire(); },
      [] { Resource::SharedResourceSet::release(); }},
     {"Event::EventService", [](const StartupContext&) { Event::EventService::acquire(); },
@@ -74,8 +84,17 @@ const std::vector<StartupStep> kStartupSteps = {
        Platform::setRecoveryCallback(nullptr);
        Edit::EditService::release();
      }},
+    {"Render::RenderService", [](const StartupContext&) { Render::RenderService::acquire(); },
+     [] { Render::RenderService::release(); }},
     {"Component::StatusComponent", [](const StartupContext&) { Component::StatusComponent::acquire(); },
      [] { Component::StatusComponent::release(); }},
+    {"Menu::FileMenu", [](const StartupContext&) { Menu::FileMenu::acquire(); }, [] { Menu::FileMenu::release(); }},
+    {"Menu::EditMenu", [](const StartupContext&) { Menu::EditMenu::acquire(); }, [] { Menu::EditMenu::release(); }},
+    {"Menu::DisplayMenu", [](const StartupContext&) { Menu::DisplayMenu::acquire(); },
+     [] { Menu::DisplayMenu::release(); }},
+    {"Menu::SettingMenu", [](const StartupContext&) { Menu::SettingMenu::acquire(); },
+     [] { Menu::SettingMenu::release(); }},
+    {"Menu::EtcMenu", [](const StartupContext&) { Menu::EtcMenu::acquire(); }, [] { Menu::EtcMenu::release(); }},
     {"layout", [](const StartupContext&) { Window::WindowService::Get()->updateLayout(); }, nullptr},
     {"footer cleared",
      [](const StartupContext&) { Window::WindowService::Get()->footer->setProgress(L"", nullptr, 0.0f); }, nullptr},
@@ -87,6 +106,12 @@ const std::vector<ShutdownStep> kShutdownSteps = {
      [] {
        if (Event::EventService* events = Event::EventService::Get()) {
          events->exit.call();
+       }
+     }},
+    {"render threads",
+     [] {
+       if (Render::RenderService* render = Render::RenderService::Get()) {
+         render->stop();
        }
      }},
 };

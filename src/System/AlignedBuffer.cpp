@@ -1,12 +1,29 @@
 #include "System/AlignedBuffer.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "System/Exception.h"
 
 namespace System {
 
 AlignedBuffer::~AlignedBuffer() { std::free(data); }
+
+AlignedBuffer::AlignedBuffer(AlignedBuffer&& other) noexcept
+    : data(std::exchange(other.data, nullptr)), capacity(std::exchange(other.capacity, 0)),
+      size(std::exchange(other.size, 0))
+{}
+
+AlignedBuffer& AlignedBuffer::operator=(AlignedBuffer&& other) noexcept
+{
+  if (this != &other) {
+    std::free(data);
+    data = std::exchange(other.data, nullptr);
+    capacity = std::exchange(other.capacity, 0);
+    size = std::exchange(other.size, 0);
+  }
+  return *this;
+}
 
 void AlignedBuffer::allocMemory(std::uint32_t newSize)
 {

@@ -11,6 +11,9 @@ public:
   ~AlignedBuffer();
   AlignedBuffer(const AlignedBuffer&) = delete;
   AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+  // Moving hands the memory over; the source is left empty.
+  AlignedBuffer(AlignedBuffer&& other) noexcept;
+  AlignedBuffer& operator=(AlignedBuffer&& other) noexcept;
 
   // Failure throws the out-of-memory text (code 14); the buffer is then empty with capacity 0.
   void allocMemory(std::uint32_t size);

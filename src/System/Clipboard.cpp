@@ -7,7 +7,6 @@
 
 #include "Dialog/MessageBox.h"
 #include "System/Exception.h"
-#include "System/Log.h"
 
 namespace System {
 namespace {
@@ -20,8 +19,7 @@ QClipboard* open(bool showFailure)
     errno = ENOTSUP;
     const std::runtime_error e = makeLastErrorException("QGuiApplication::clipboard", "System::Clipboard::Clipboard");
     if (showFailure) {
-      Log::error("Dialog::showException", "show exception dialog.\n%s", e.what());
-      Dialog::showErrorBox(e.what(), Dialog::kExceptionCaption);
+      Dialog::showExceptionReport(e);
     }
   }
   return clipboard;

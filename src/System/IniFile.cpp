@@ -498,9 +498,16 @@ IniFile::Save::Save(const std::wstring& path)
   }
 }
 
+IniFile::Save::Save(std::string& memory) : memory_(&memory), exceptions_(std::uncaught_exceptions()) {}
+
 IniFile::Save::~Save()
 {
   if (closed_) {
+    return;
+  }
+  if (memory_) {
+    flush();
+    closed_ = true;
     return;
   }
   if (std::uncaught_exceptions() == exceptions_) {
@@ -517,6 +524,11 @@ IniFile::Save::~Save()
 
 void IniFile::Save::flush()
 {
+  if (memory_) {
+    memory_->append(buffer_);
+    buffer_.clear();
+    return;
+  }
   if (!buffer_.empty()) {
     file_.write(buffer_.data(), static_cast<std::uint32_t>(buffer_.size()));
     buffer_.clear();
@@ -577,6 +589,10 @@ void IniFile::Save::close()
     return;
   }
   closed_ = true;
+  if (memory_) {
+    flush();
+    return;
+  }
   try {
     flush();
     file_.sync();

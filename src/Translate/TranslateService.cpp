@@ -62,7 +62,12 @@ void replaceBackslashN(std::wstring& s) { System::replaceAll(s, L"\\n", L"\n"); 
 
 } // namespace
 
-TranslateService::TranslateService() : binding_(std::make_unique<Setting::SectionBinding>(section)) {}
+TranslateService::TranslateService() : binding_(std::make_unique<Setting::SectionBinding>(section))
+{
+  // The tables are process-wide: the boxes translate through them while a language is active.
+  Dialog::setMessageTranslator(
+      [](const std::wstring& text) { return isActive() ? translate(TableType::Message, text) : text; });
+}
 
 TranslateService::~TranslateService()
 {

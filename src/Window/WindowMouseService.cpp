@@ -662,8 +662,11 @@ bool WindowMouseService::procMessage(WindowHandle window, const Message& msg)
       if (pressTarget->procDragKey(msg.key))
         return true;
     }
-    if (focusObject)
-      return focusObject->procKeyDown(msg.key);
+    if (focusObject) {
+      const bool handled = focusObject->procKeyDown(msg.key);
+      applyCursor();
+      return handled;
+    }
     return shortcutKey(msg.key);
   }
   case WM_SYSKEYDOWN:
@@ -682,8 +685,11 @@ bool WindowMouseService::procMessage(WindowHandle window, const Message& msg)
       h->procKeyRelease();
     }
     return false;
-  case WM_CHAR:
-    return focusObject ? focusObject->procChar(msg.key) : false;
+  case WM_CHAR: {
+    const bool handled = focusObject ? focusObject->procChar(msg.key) : false;
+    applyCursor();
+    return handled;
+  }
   case WM_ACTIVATE:
     if (msg.delta)
       checkKeyHold();

@@ -4,6 +4,8 @@
 #include "Dialog/MessageBox.h"
 #include "LogCapture.h"
 
+#include <cstring>
+
 using Dialog::AnswerSeam;
 
 TEST(MessageBox, ConfirmAnswersAndDefaultButton)
@@ -21,6 +23,34 @@ TEST(MessageBox, ConfirmAnswersAndDefaultButton)
   EXPECT_EQ(calls[0].title, L"Tavrin Sorvel2");
   EXPECT_EQ(calls[0].defaultAnswer, AnswerSeam::Cancel);
   EXPECT_EQ(calls[1].defaultAnswer, AnswerSeam::Ok);
+}
+
+TEST(MessageBox, EveryKindIsRecordedWithItsDefaultAndAnswered)
+{
+  AnswerSeam seam;
+  EXPECT_EQ(Dialog::showYesNoCancel(L"save?"), AnswerSeam::Cancel); // Enter: Cancel
+  for (const AnswerSeam::Answer a : {AnswerSeam::Yes, AnswerSeam::No, AnswerSeam::Cancel}) {
+    seam.push(a);
+    EXPECT_EQ(Dialog::showYesNoCancel(L"save?"), a);
+  }
+  Dialog::showWarning(L"warn");
+  Dialog::showInformation(L"info");
+  const auto calls = seam.calls();
+  ASSERT_EQ(calls.size(), 6u);
+  const struct {
+    AnswerSeam::Kind kind;
+    std::wstring text;
+    int defaultAnswer;
+  } expected[] = {
+      {AnswerSeam::YesNoCancel, L"save?", AnswerSeam::Cancel}, {AnswerSeam::YesNoCancel, L"save?", AnswerSeam::Cancel},
+      {AnswerSeam::YesNoCancel, L"save?", AnswerSeam::Cancel}, {AnswerSeam::YesNoCancel, L"save?", AnswerSeam::Cancel},
+      {AnswerSeam::Warning, L"warn", AnswerSeam::Ok},          {AnswerSeam::Information, L"info", AnswerSeam::Ok}};
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(calls[i].text, expected[i].text) << i;
+    EXPECT_EQ(calls[i].title, L"Tavrin Sorvel2") << i;
+    EXPECT_EQ(calls[i].defaultAnswer, expected[i].defaultAnswer) << i;
+  }
 }
 
 TEST(MessageBox, ErrorsAreCutLoggedAndShown)
@@ -50,6 +80,44 @@ TEST(MessageBox, ErrorsAreCutLoggedAndShown)
   EXPECT_EQ(errors[2].text.rfind("show exception dialog.\nboom\n\n", 0), 0u);
 }
 
+TEST(MessageBox, InstalledTranslatorAndPoster)
+{
+  // What the translation and event services install; empty again at the end.
+  Dialog::setMessageTranslator([](const std::wstring& t) { return L"T:" + t; });
+  std::vector<std::wstring> posted;
+  EXPECT_FALSE(Dialog::postError(L"lost"));
+  Dialog::setReportPoster({[&](std::wstring text) {
+                             posted.push_back(text);
+                             return true;
+                           },
+                           [&](const std::exception& e) {
+                             posted.push_back(L"E:" + std::wstring(e.what(), e.what() + std::strlen(e.what())));
+                             return false;
+                           }});
+  {
+    AnswerSeam seam;
+    Dialog::showConfirm(L"a");
+    Dialog::showYesNoCancel(L"b");
+    Dialog::showInformation(L"c");
+    Dialog::showWarning(L"d");
+    Dialog::showError(L"e %d", 1);
+    Dialog::showError("f");
+    Dialog::showErrorBox("g", "caption");
+    std::vector<std::wstring> texts;
+    for (const auto& call : seam.calls())
+      texts.push_back(call.text);
+    // the narrow forms are never translated
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"T:a", L"T:b", L"T:c", L"T:d", L"T:e 1", L"f", L"g"}));
+  }
+  EXPECT_TRUE(Dialog::postError(L"%ls %d%%", L"x", 5));
+  EXPECT_FALSE(Dialog::postException(std::runtime_error("y")));
+  EXPECT_EQ(posted, (std::vector<std::wstring>{L"x 5%", L"E:y"}));
+  Dialog::setMessageTranslator({});
+  Dialog::setReportPoster({});
+  EXPECT_FALSE(Dialog::postException(std::runtime_error("y")));
+}
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -69,6 +137,23 @@ void pressEnterInNextBox(QString* title)
     QApplication::sendEvent(box, &press);
   });
 }
+
+// Clicks the given button of the box that is open once the event loop runs; records its icon.
+void clickInNextBox(QMessageBox::StandardButton which, QMessageBox::Icon* icon)
+{
+  QTimer::singleShot(20, [which, icon] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) {
+      return;
+    }
+    *icon = box->icon();
+    if (QAbstractButton* button = box->button(which)) {
+      button->click();
+    } else {
+      box->done(-1); // the box lacks that button: close it rather than hang
+    }
+  });
+}
 } // namespace
 
 TEST(MessageBox, RealBoxEnterPressesTheDefaultButton)
@@ -83,4 +168,51 @@ TEST(MessageBox, RealBoxEnterPressesTheDefaultButton)
   pressEnterInNextBox(&title);
   EXPECT_EQ(Dialog::showErrorBox("text", "caption"), AnswerSeam::Ok);
   EXPECT_EQ(title, QString("caption"));
+}
+
+TEST(MessageBox, RealYesNoCancelBoxGivesTheButtonPressed)
+{
+  QString title;
+  pressEnterInNextBox(&title);
+  EXPECT_EQ(Dialog::showYesNoCancel(L"save?"), AnswerSeam::Cancel);
+  EXPECT_EQ(title, QString("Tavrin Sorvel2"));
+  for (const auto& [button, answer] :
+       {std::pair{QMessageBox::Yes, AnswerSeam::Yes}, {QMessageBox::No, AnswerSeam::No}}) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    clickInNextBox(button, &icon);
+    EXPECT_EQ(Dialog::showYesNoCancel(L"save?"), answer);
+    EXPECT_EQ(icon, QMessageBox::Warning);
+  }
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  clickInNextBox(QMessageBox::Ok, &icon);
+  Dialog::showWarning(L"warn");
+  EXPECT_EQ(icon, QMessageBox::Warning);
+}
+
+TEST(MessageBox, RealBoxRunsInTheInstalledScopeAndOwner)
+{
+  struct Scope {
+    int* alive;
+    explicit Scope(int* a) : alive(a) { ++*alive; }
+    ~Scope() { --*alive; }
+  };
+  int alive = 0;
+  int aliveWhileOpen = -1;
+  QWidget owner;
+  QWidget* parent = nullptr;
+  Dialog::setModalScopeFactory([&] { return std::make_shared<Scope>(&alive); });
+  Dialog::setOwnerWindowQuery([&] { return &owner; });
+  QTimer::singleShot(20, [&] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      aliveWhileOpen = alive;
+      parent = box->parentWidget();
+      box->close();
+    }
+  });
+  Dialog::showWarning(L"w");
+  Dialog::setModalScopeFactory({});
+  Dialog::setOwnerWindowQuery({});
+  EXPECT_EQ(aliveWhileOpen, 1);
+  EXPECT_EQ(alive, 0);
+  EXPECT_EQ(parent, &owner);
 }

@@ -68,8 +68,10 @@ TEST(Direct3DService, StartUpLogsLevelFormatsAndAsksAboutMissingOrderedViews)
   Media::Direct3DService::setWarningHandler({}); // the message box, answered by the test seam
   Dialog::AnswerSeam seam;
   Media::Direct3DService second(GpuTest::settings());
-  for (const auto& call : seam.calls())
+  for (const auto& call : seam.calls()) {
+    EXPECT_EQ(call.kind, Dialog::AnswerSeam::Warning);
     warnings.push_back(call.title + L"|" + call.text);
+  }
   EXPECT_TRUE(log.has("D3D feature level : 0x00004500"));
   EXPECT_TRUE(log.has("D3D DXGI_FORMAT_R16G16B16A16_FLOAT Texture2D Supported : 1"));
   EXPECT_TRUE(log.has("D3D DXGI_FORMAT_A8_UNORM Texture2D Supported : 1"));

@@ -2,8 +2,13 @@
 // come back where they were after the service is built again.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include "Dialog/MessageBox.h"
+#include "Dialog/ToolTip.h"
 #include "Window/ModalScope.h"
 #include "Window/StyleBrushList.h"
+#include "Window/ToolTips.h"
 #include "Window/WindowControl.h"
 #include "Window/WindowFloating.h"
 #include "Window/WindowFooter.h"
@@ -255,6 +260,33 @@ TEST(ModalScope, DisablesEveryWindowAndRestoresOnEveryExit)
   EXPECT_TRUE(s.main()->isEnabled());
   EXPECT_TRUE(a->frame->frameWindow->isEnabled());
   EXPECT_FALSE(b->frame->frameWindow->isEnabled());
+}
+
+TEST(ModalScope, MessageBoxRunsInsideItIsOwnedByTheMainWindowAndTipsAreTheToolTip)
+{
+  // No test seam: a real box, closed by a timer that looks at the program while it is open.
+  Services s(800, 600);
+  int stops = 0;
+  s.service->stopPlayback = [&] { ++stops; };
+  bool mainEnabled = true;
+  QWidget* owner = nullptr;
+  QTimer::singleShot(20, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box)
+      return;
+    mainEnabled = s.main()->isEnabled();
+    owner = box->parentWidget();
+    box->close();
+  });
+  Dialog::showInformation(L"info");
+  EXPECT_EQ(stops, 1);
+  EXPECT_FALSE(mainEnabled);
+  EXPECT_EQ(owner, s.main());
+  EXPECT_TRUE(s.main()->isEnabled());
+  Dialog::showToolTipAtCursor(L"tip", -1); // the tips of the lower layers
+  EXPECT_EQ(Window::ToolTips::text(), L"tip");
+  EXPECT_LT(Window::ToolTips::timeout(), 0);
+  Window::ToolTips::hide();
 }
 
 TEST(Footer, ProgressBarTextsAndCursor)
