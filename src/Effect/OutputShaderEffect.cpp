@@ -1,5 +1,6 @@
 #include "Effect/OutputShaderEffect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -50,6 +51,30 @@ struct BlendOffset {
   std::int32_t offsetX, offsetY;
 };
 static_assert(sizeof(OffsetAlpha) == 16 && sizeof(BlendOffset) == 16);
+
+// The frame copy a blended draw reads: only the pixels the object can cover, when its quad lies in
+// front of the viewer (else the whole frame).
+Media::ResourceBuffer& copyUnder(Media::RenderBuffer& frame, const Media::Float4x4& m, const VideoImage& image,
+                                 bool ownVertices)
+{
+  if (ownVertices || !image)
+    return frame.copyFrame();
+  const float w = float(image->width()) / 2, h = float(image->height()) / 2;
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (const auto& [cx, cy] : {std::pair{-w, -h}, {w, -h}, {w, h}, {-w, h}}) {
+    const Media::Float4 p = Media::transformPoint(cx, cy, 0, m);
+    if (!(p.w > 0))
+      return frame.copyFrame();
+    const float px = (p.x / p.w + 1) * 0.5f * float(frame.width());
+    const float py = (1 - p.y / p.w) * 0.5f * float(frame.height());
+    x0 = std::min(x0, px);
+    y0 = std::min(y0, py);
+    x1 = std::max(x1, px);
+    y1 = std::max(y1, py);
+  }
+  const auto pixel = [](float v) { return std::int32_t(std::clamp(v, -1.0f, 32768.0f)); };
+  return frame.copyFrame(pixel(x0) - 2, pixel(y0) - 2, pixel(x1) + 3, pixel(y1) + 3);
+}
 
 } // namespace
 
@@ -107,7 +132,8 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
     }
   }
   Shader::ObjectConstants k{};
-  setProjection(k, world * ObjectContext::getCameraMatrix(view));
+  const Media::Float4x4 transform = world * ObjectContext::getCameraMatrix(view);
+  setProjection(k, transform);
   const int blend = effectiveBlend(view.blend);
   k.alpha = view.alpha;
   k.blend = blend;
@@ -115,7 +141,8 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
   bindStates(view.sampler, view.cullBackFace, context.vertexList != nullptr);
   Media::Direct3DService& d3d = device();
   if (blend != 0)
-    d3d.setPixelShaderResource(1, frame.copyFrame().getShaderResourceView());
+    d3d.setPixelShaderResource(
+        1, copyUnder(frame, transform, image, context.vertexList != nullptr).getShaderResourceView());
   Media::VertexList& list = listFor(context.vertexList.get(), image);
   if (underCamera) {
     bindSceneWithDepth(frame);
