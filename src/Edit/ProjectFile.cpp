@@ -8,6 +8,7 @@
 
 #include "Dialog/MessageBox.h"
 #include "Edit/Group.h"
+#include "Edit/IniValueRange.h"
 #include "Edit/Layer.h"
 #include "Edit/LayerObjectManager.h"
 #include "Edit/Object.h"
@@ -30,9 +31,6 @@ namespace {
 
 using Save = System::IniFile::Save;
 
-// The largest frame side and audio rate the scene settings accept.
-constexpr int kMaxImageSize = 16384;
-constexpr int kMaxAudioRate = 3072000;
 using SectionRef = System::IniFile::SectionRef;
 
 std::string formatFloat(float value)
@@ -69,23 +67,6 @@ int readLayerNumber(const System::IniFile::VALUE& value, const char* place)
   if (layer < 0 || layer >= LayerObjectManager::kLayerLimit)
     throw System::makeException(place, "layer number out of range.", value.getPlaceText());
   return layer;
-}
-
-// A size or rate read from a file, checked before anything is sized or divided by it.
-int readInRange(const System::IniFile::VALUE& value, int minimum, int maximum)
-{
-  const int number = value.toInt();
-  if (number < minimum || number > maximum)
-    throw System::makeException("Edit::Scene::loadIniSection", "ini file parameter out of range.",
-                                value.getPlaceText());
-  return number;
-}
-
-int readInRange(const System::IniFile::VALUE& value, int defaultValue, int minimum, int maximum)
-{
-  if (value.text.empty())
-    return defaultValue;
-  return readInRange(value, minimum, maximum);
 }
 
 // The ini model merges a repeated section header into the first; in a document that can only
@@ -277,13 +258,14 @@ void Scene::loadIniSection(const SectionRef& section)
   System::removeLineBreaks(name);
   if (name.empty())
     name = makeDefaultName(id);
-  width = readInRange(section.getValue("video.width"), 1, kMaxImageSize);
-  height = readInRange(section.getValue("video.height"), 1, kMaxImageSize);
-  videoRate = readInRange(section.getValue("video.rate"), 1, INT_MAX);
-  videoScale = readInRange(section.getValue("video.scale"), 1, INT_MAX);
+  constexpr const char* place = "Edit::Scene::loadIniSection";
+  width = readIntInRange(section.getValue("video.width"), 1, kMaxImageSize, place);
+  height = readIntInRange(section.getValue("video.height"), 1, kMaxImageSize, place);
+  videoRate = readIntInRange(section.getValue("video.rate"), 1, INT_MAX, place);
+  videoScale = readIntInRange(section.getValue("video.scale"), 1, INT_MAX, place);
   const auto colour = section.findValue("video.background").toRGBA(System::IniFile::RGBA{0, 0, 0, 0});
   background = {colour.r, colour.g, colour.b, colour.a};
-  audioRate = readInRange(section.findValue("audio.rate"), 48000, 1, kMaxAudioRate);
+  audioRate = readIntInRange(section.findValue("audio.rate"), 48000, 1, kMaxAudioRate, place);
   cursorFrame = section.findValue("cursor.frame").toInt(0);
   cursorLayer = section.findValue("cursor.layer").toInt(0);
   displayFrame = section.findValue("display.frame").toInt(0);
@@ -384,6 +366,10 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(Scene& scene, cons
     throw System::makeException(place, "not enough frame number list.", frameValue.getPlaceText());
   if (frames.back() < frames.front())
     throw System::makeException(place, "invalid frame number list.", frameValue.getPlaceText());
+  // Every lookup by frame relies on the objects of a layer never overlapping.
+  for (const auto& other : scene.getLayerEntry(layer).objects)
+    if (other->startFrame <= frames.back() && other->endFrame >= frames.front())
+      throw System::makeException(place, "object overlaps another object on its layer.", frameValue.getPlaceText());
   auto object = scene.addObject(layer, frames.front(), frames.back());
   try {
     object->readFlagIniFile(section);
@@ -415,6 +401,21 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(Scene& scene, cons
 void Project::saveProjectFile(const std::wstring& path) const
 {
   Save save(path);
+  writeProjectFile(save);
+  save.close();
+}
+
+std::string Project::saveProjectText() const
+{
+  std::string text;
+  Save save(text);
+  writeProjectFile(save);
+  save.close();
+  return text;
+}
+
+void Project::writeProjectFile(Save& save) const
+{
   save.writeSection("project");
   save.writeValue("version", System::kHostVersion);
   save.writeValue("file", filePath);
@@ -436,7 +437,6 @@ void Project::saveProjectFile(const std::wstring& path) const
       if (key != "plugin.name")
         save.writeValue(key, value);
   }
-  save.close();
 }
 
 bool Project::loadProjectFile(const std::wstring& path)
@@ -480,11 +480,16 @@ bool Project::loadProjectFile(const std::wstring& path)
 
   // Only a whole load replaces the project.
   clear();
-  std::swap(filePath, loaded.filePath);
-  std::swap(currentSceneId, loaded.currentSceneId);
-  std::swap(scenes, loaded.scenes);
-  std::swap(pluginData, loaded.pluginData);
+  swapContent(loaded);
   return !partial;
+}
+
+void Project::swapContent(Project& other)
+{
+  std::swap(filePath, other.filePath);
+  std::swap(currentSceneId, other.currentSceneId);
+  std::swap(scenes, other.scenes);
+  std::swap(pluginData, other.pluginData);
 }
 
 void Project::saveSceneFile(const std::wstring& path, const Scene& scene) const

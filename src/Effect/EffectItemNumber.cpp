@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "Edit/ProjectConvert.h"
 #include "Effect/EffectItemNumberGroup.h"
 #include "Effect/MovementBase.h"
 #include "Effect/Movements.h"
@@ -196,9 +197,8 @@ void EffectItemNumber::fromString(const std::string& text)
 void EffectItemNumber::fromLegacyParameter(const std::string& value, const std::wstring& legacyKey,
                                            const wchar_t* effectName, bool valueIsNumber)
 {
-  // Legacy value texts with a movement number are converted by the importer of legacy object
-  // files before they reach the item; a plain number reads as it stands.
-  fromString(value);
+  // A legacy value text carries a movement number where the current form names the movement.
+  fromString(valueIsNumber ? value : Edit::ProjectConvert::convertTrackMode(value));
 }
 
 double EffectItemNumber::valueAt(int index) const

@@ -353,6 +353,13 @@ void IniFile::parse(std::string_view text, bool merge, bool ansi, bool fromFile,
   if (text.substr(0, 3) == "\xEF\xBB\xBF") {
     text.remove_prefix(3);
   }
+  // Legacy text is converted once as a whole: CP932 never uses the bytes of a line end inside a
+  // character, so the lines and their numbers stay as they were.
+  std::string converted;
+  if (ansi) {
+    converted = wideToUtf8(ansiToWide(text));
+    text = converted;
+  }
   KeyMap* current = nullptr;
   bool currentNamed = false;
   int lineNumber = 0;
@@ -375,11 +382,7 @@ void IniFile::parse(std::string_view text, bool merge, bool ansi, bool fromFile,
       }
       continue;
     }
-    std::string converted;
-    if (ansi) {
-      converted = wideToUtf8(ansiToWide(raw));
-      raw = converted;
-    } else if (fromFile && firstBadUtf8 == 0 && !isValidUtf8(raw)) {
+    if (!ansi && fromFile && firstBadUtf8 == 0 && !isValidUtf8(raw)) {
       firstBadUtf8 = lineNumber;
     }
     if (raw.size() >= 2 && raw.front() == '[' && raw.back() == ']') {
@@ -495,9 +498,16 @@ IniFile::Save::Save(const std::wstring& path)
   }
 }
 
+IniFile::Save::Save(std::string& memory) : memory_(&memory), exceptions_(std::uncaught_exceptions()) {}
+
 IniFile::Save::~Save()
 {
   if (closed_) {
+    return;
+  }
+  if (memory_) {
+    flush();
+    closed_ = true;
     return;
   }
   if (std::uncaught_exceptions() == exceptions_) {
@@ -514,6 +524,11 @@ IniFile::Save::~Save()
 
 void IniFile::Save::flush()
 {
+  if (memory_) {
+    memory_->append(buffer_);
+    buffer_.clear();
+    return;
+  }
   if (!buffer_.empty()) {
     file_.write(buffer_.data(), static_cast<std::uint32_t>(buffer_.size()));
     buffer_.clear();
@@ -574,6 +589,10 @@ void IniFile::Save::close()
     return;
   }
   closed_ = true;
+  if (memory_) {
+    flush();
+    return;
+  }
   try {
     flush();
     file_.sync();

@@ -73,6 +73,9 @@ public:
   class Save {
   public:
     explicit Save(const std::wstring& path);
+    // The lines go into the text instead of a file (a file's content made in one place and
+    // written in another).
+    explicit Save(std::string& memory);
     ~Save();
     Save(const Save&) = delete;
     Save& operator=(const Save&) = delete;
@@ -97,6 +100,7 @@ public:
     std::string section_;
     File file_;
     std::string buffer_;
+    std::string* memory_ = nullptr;
     int exceptions_;
     bool closed_ = false;
   };

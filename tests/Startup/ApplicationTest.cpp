@@ -185,7 +185,7 @@ TEST_F(ApplicationTest, ExceptionOutOfTheLoopSavesTheRecoveryProjectAndStillWrit
   Dialog::AnswerSeam seam;
   Startup::Application app({L"tavrin2"});
   EXPECT_NE(app.run(), 0);
-  EXPECT_TRUE(Startup::isCrashFlag());
+  EXPECT_TRUE(System::isCrashFlag());
   EXPECT_TRUE(nothingHeld());
 
   const auto calls = seam.calls();

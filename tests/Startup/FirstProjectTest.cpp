@@ -191,7 +191,7 @@ TEST_F(FirstProjectTest, ProjectWhosePathHoldsALineBreakIsNotOpened)
   edit.applicationBegin();
   EXPECT_EQ(edit.getCurrentScene()->name, L"Root");
   EXPECT_EQ(edit.getProject().filePath, L"");
-  EXPECT_FALSE(edit.loadProject(project, true));
-  EXPECT_TRUE(edit.loadProject(project, false)); // read under the path stored inside
+  EXPECT_FALSE(edit.loadProject(project, false, true, false));
+  EXPECT_TRUE(edit.loadProject(project, false, false, false)); // read under the path stored inside
   EXPECT_EQ(edit.getProject().filePath, L"/home/user/named.tvp2");
 }
