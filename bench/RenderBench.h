@@ -114,7 +114,7 @@ inline int run(int argc, char** argv, const char* program, const std::function<v
   Services services;
   Edit::EditService& edit = *Edit::EditService::Get();
   const std::filesystem::path project = std::filesystem::absolute(options.project);
-  if (!edit.loadProject(System::utf8ToWide(project.string()), true)) {
+  if (!edit.loadProject(System::utf8ToWide(project.string()), false, false, false)) {
     std::fprintf(stderr, "%s: cannot load %s\n", program, project.string().c_str());
     return 1;
   }
