@@ -21,7 +21,8 @@ if ! command -v melt >/dev/null; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq melt >/dev/null
 fi
 BENCH="$TAVRIN2_BUILD/bin/bench_render"
-if [ ! -x "$BENCH" ]; then
+STAND_IN="$TAVRIN2_BUILD/bin/bench_render_stand_in"
+if [ ! -x "$BENCH" ] || [ ! -x "$STAND_IN" ]; then
   tavrin2_build -DTAVRIN2_BENCH=ON >/dev/null
 fi
 
@@ -122,7 +123,10 @@ for i in 0 1 2 3 4; do inputs+=(-loop 1 -framerate 30 -t "$(awk "BEGIN{print $FR
 
 echo "scene: 1920x1080, $FRAMES frames, five 640x360 images; files in $WORK"
 "$BENCH" "$WORK/scene.tvp2" --frames "0-$LAST" | sed 's/^/bench_render: /'
+"$STAND_IN" "$WORK/scene.tvp2" --frames "0-$LAST" | sed 's/^/stand-in: /'
 run bench_render "$BENCH" "$WORK/scene.tvp2" --frames "0-$LAST"
+# The same with the images held by a stand-in input, for builds whose image input draws nothing.
+run stand-in "$STAND_IN" "$WORK/scene.tvp2" --frames "0-$LAST"
 run melt xvfb-run -a melt -silent "$WORK/scene.mlt" -consumer avformat:/dev/null f=rawvideo vcodec=rawvideo pix_fmt=rgba \
   real_time=-1 terminate_on_pause=1
 run ffmpeg ffmpeg -v error -y "${inputs[@]}" -filter_complex_script "$WORK/graph.txt" \
