@@ -8,6 +8,7 @@
 //   menus, the trust list save, the layout, clearing the footer, the start-up listeners.
 #include "Startup/StartupTable.h"
 
+#include "Cache/CacheService.h"
 #include "Component/StatusComponent.h"
 #include "Edit/EditService.h"
 #include "Effect/EffectService.h"
@@ -20,6 +21,7 @@
 #include "Menu/FileMenu.h"
 #include "Menu/SettingMenu.h"
 #include "Platform/RecoveryHandler.h"
+#include "Plugin/InputService.h"
 #include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
@@ -70,6 +72,10 @@ const std::vector<StartupStep> kStartupSteps = {
        window.footer->setProgress(L"Initializing...", nullptr, 0.0f);
      },
      [] { Window::WindowService::release(); }},
+    {"Plugin::InputService", [](const StartupContext&) { Plugin::InputService::acquire(); },
+     [] { Plugin::InputService::release(); }},
+    {"Cache::CacheService", [](const StartupContext&) { Cache::CacheService::acquire(); },
+     [] { Cache::CacheService::release(); }},
     {"Effect::EffectService", [](const StartupContext&) { Effect::EffectService::acquire(); },
      [] { Effect::EffectService::release(); }},
     {"Undo::UndoService", [](const StartupContext&) { Undo::UndoService::acquire(); },
@@ -102,6 +108,12 @@ const std::vector<StartupStep> kStartupSteps = {
 };
 
 const std::vector<ShutdownStep> kShutdownSteps = {
+    {"caches stop pre-loading",
+     [] {
+       if (Cache::CacheService* caches = Cache::CacheService::Get()) {
+         caches->stopPreLoading();
+       }
+     }},
     {"exit listeners",
      [] {
        if (Event::EventService* events = Event::EventService::Get()) {
