@@ -87,6 +87,8 @@ public:
   bool saveProject(const std::wstring& path);
 
   int32_t EditResume = 0;
+  // Played when a file export has finished (empty: no sound).
+  std::wstring OutputCompleteSoundFile;
 
 private:
   void openFirstProject();
@@ -103,6 +105,7 @@ private:
   // Settings section "Edit" (the keys of the edit service).
   System::Config::Section section_{"Edit"};
   System::Config::Int pEditResume_{section_, "EditResume", &EditResume, 0};
+  System::Config::String pOutputCompleteSoundFile_{section_, "OutputCompleteSoundFile", &OutputCompleteSoundFile, L""};
   Setting::SectionBinding binding_{section_};
 };
 
