@@ -15,6 +15,7 @@
 #include "Media/Direct3DService.h"
 #include "Media/XAudio2Service.h"
 #include "Platform/RecoveryHandler.h"
+#include "Plugin/OutputService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
 #include "System/Logger.h"
@@ -64,6 +65,8 @@ const std::vector<StartupStep> kStartupSteps = {
        window.footer->setProgress(L"Initializing...", nullptr, 0.0f);
      },
      [] { Window::WindowService::release(); }},
+    {"Plugin::OutputService", [](const StartupContext&) { Plugin::OutputService::acquire(); },
+     [] { Plugin::OutputService::release(); }},
     {"Effect::EffectService", [](const StartupContext&) { Effect::EffectService::acquire(); },
      [] { Effect::EffectService::release(); }},
     {"Undo::UndoService", [](const StartupContext&) { Undo::UndoService::acquire(); },

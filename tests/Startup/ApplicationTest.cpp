@@ -87,8 +87,8 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
                       {"Setting::SettingService", "MainThreadPriority", "System::Logger", "Translate::TranslateService",
                        "Media::Direct3DService", "Media::XAudio2Service", "Resource::SharedResourceSet",
                        "Event::EventService", "Window::Shortcut", "Window::WindowMouseService", "Window::WindowService",
-                       "Effect::EffectService", "Undo::UndoService", "Edit::EditService", "Component::StatusComponent",
-                       "layout", "footer cleared", "startup listeners"}));
+                       "Plugin::OutputService", "Effect::EffectService", "Undo::UndoService", "Edit::EditService",
+                       "Component::StatusComponent", "layout", "footer cleared", "startup listeners"}));
   EXPECT_EQ(created.front(), "Setting::SettingService");
   EXPECT_EQ(created.back(), "startup listeners");
 
