@@ -1,13 +1,18 @@
-# Built-in shaders: src/Shader/<name>.<ps|vs|cs>.hlsl are compiled at build time by glslc (HLSL ->
-# SPIR-V) and spirv-cross (SPIR-V -> GLSL 4.50) and embedded into the library: the GLSL is what the
-# driver compiles, the SPIR-V is kept for reflection (inputs, bindings, constant blocks).
+# Built-in shaders: src/Shader/<name>.<ps|vs|cs>.hlsl (the shared list) and
+# src/Shader/<family>/<name>.<ps|vs|cs>.hlsl (the shaders of one effect family) are compiled at build
+# time by glslc (HLSL -> SPIR-V) and spirv-cross (SPIR-V -> GLSL 4.50) and embedded into the library:
+# the GLSL is what the driver compiles, the SPIR-V is kept for reflection (inputs, bindings, constant
+# blocks). A shader is found by its name alone, so names are unique across the folders; a family
+# shader includes the shared helpers as "Common.hlsli" and its own as "<family>/<file>.hlsli".
 find_program(TAVRIN2_GLSLC glslc REQUIRED)
 find_program(TAVRIN2_SPIRV_CROSS spirv-cross REQUIRED)
 
 function(tavrin2_add_shaders target)
   set(dir ${CMAKE_SOURCE_DIR}/src/Shader)
-  file(GLOB shaders CONFIGURE_DEPENDS ${dir}/*.hlsl)
-  file(GLOB includes CONFIGURE_DEPENDS ${dir}/*.hlsli)
+  file(GLOB_RECURSE shaders CONFIGURE_DEPENDS ${dir}/*.hlsl)
+  list(SORT shaders)
+  file(GLOB_RECURSE includes CONFIGURE_DEPENDS ${dir}/*.hlsli)
+  set(names)
   set(out ${CMAKE_BINARY_DIR}/shaders)
   file(MAKE_DIRECTORY ${out})
   set(outputs)
@@ -19,6 +24,10 @@ function(tavrin2_add_shaders target)
     endif()
     set(name ${CMAKE_MATCH_1})
     set(kind ${CMAKE_MATCH_2})
+    if(name IN_LIST names)
+      message(FATAL_ERROR "two built-in shaders are named ${name}: ${src}")
+    endif()
+    list(APPEND names ${name})
     if(kind STREQUAL "ps")
       set(stage frag)
     elseif(kind STREQUAL "vs")

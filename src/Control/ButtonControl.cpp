@@ -1,7 +1,6 @@
 #include "Control/ButtonControl.h"
 
-#include <QCursor>
-
+#include "Control/PaintFrame.h"
 #include "Media/RenderTargetWindow.h"
 #include "Window/StyleBrushList.h"
 #include "Window/ToolTips.h"
@@ -11,32 +10,35 @@ namespace Control {
 
 using Window::StyleBrushList;
 
-bool ButtonControl::canPaint() const
+const Media::Brush& stateBrush(StyleBrushList& brushes, const Window::WindowMouse& m)
 {
-  return hitTestable && visible.width > 0 && visible.height > 0 && render.window && render.window->hasRenderTarget();
+  if (!m.enabled)
+    return brushes.get(StyleBrushList::ButtonBodyDisable);
+  if (m.pressed)
+    return brushes.get(StyleBrushList::ButtonBodyPress);
+  if (m.hovered)
+    return brushes.get(StyleBrushList::ButtonBodyHover);
+  return brushes.get(StyleBrushList::ButtonBody);
 }
 
-const Media::Brush& ButtonControl::stateBrush()
-{
-  if (!enabled)
-    return brushes->get(StyleBrushList::ButtonBodyDisable);
-  if (pressed)
-    return brushes->get(StyleBrushList::ButtonBodyPress);
-  if (hovered)
-    return brushes->get(StyleBrushList::ButtonBodyHover);
-  return brushes->get(StyleBrushList::ButtonBody);
-}
+bool ButtonControl::canPaint() const { return Control::canPaint(*this); }
 
-void ButtonControl::procLButtonDown(int, int)
+const Media::Brush& ButtonControl::stateBrush() { return Control::stateBrush(*brushes, *this); }
+
+void ButtonControl::holdPress()
 {
-  // the press is held without arming a drag; it ends with the release
   if (mouse && mouse->pressTarget == this) {
     pressed = true;
     mouse->dragging = true;
   }
+}
+
+void ButtonControl::procLButtonDown(int, int)
+{
+  holdPress();
   procPaint();
   if (onClick) {
-    auto f = onClick;
+    auto f = onClick; // the callback may replace itself
     f(this);
   }
 }
@@ -49,32 +51,25 @@ void ButtonControl::procMouseHover()
 
 void BitmapButtonControl::procPaint()
 {
-  if (!canPaint())
+  PaintFrame f(*this);
+  if (!f)
     return;
-  Media::RenderTarget::DrawScope scope(render, visible.x, visible.y, visible.x + visible.width,
-                                       visible.y + visible.height, true);
-  render.originX = full.x;
-  render.originY = full.y;
-  const int w = full.width, h = full.height;
   if (selected || hovered || pressed)
-    render.fillRect(0, 0, float(w), float(h), stateBrush());
+    render.fillRect(0, 0, float(f.w), float(f.h), stateBrush());
   else
-    render.fillRect(0, 0, float(w), float(h), background ? *background : brushes->get(StyleBrushList::Background));
+    render.fillRect(0, 0, float(f.w), float(f.h), background ? *background : brushes->get(StyleBrushList::Background));
   if (bitmap)
-    render.drawBitmap(*bitmap, 0, 0, w, h, 1.0f);
+    render.drawBitmap(*bitmap, 0, 0, f.w, f.h, 1.0f);
   if (selected)
-    render.drawRect(0, 0, w, h, brushes->get(StyleBrushList::Border), 2);
+    render.drawRect(0, 0, f.w, f.h, brushes->get(StyleBrushList::Border), 2);
 }
 
 void IconButtonControl::procPaint()
 {
-  if (!canPaint())
+  PaintFrame f(*this);
+  if (!f)
     return;
-  Media::RenderTarget::DrawScope scope(render, visible.x, visible.y, visible.x + visible.width,
-                                       visible.y + visible.height, true);
-  render.originX = full.x;
-  render.originY = full.y;
-  const int w = full.width, h = full.height;
+  const int w = f.w, h = f.h;
   if (!boxed && !iconBrush) {
     if (background)
       render.fillRect(0, 0, float(w), float(h), *background);

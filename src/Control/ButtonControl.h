@@ -22,8 +22,10 @@ public:
 
   // The body colour by state: disabled, pressed, hovered, normal.
   const Media::Brush& stateBrush();
-  // Opens the paint frame: false when there is nothing to draw.
+  // Whether there is anything to draw (shown, a positive visible size, a window that draws).
   bool canPaint() const;
+  // Holds the press without arming a drag: no drag follows, the press ends with the release.
+  void holdPress();
 
   std::function<void(ButtonControl*)> onClick;
   std::wstring toolTip;
@@ -49,5 +51,8 @@ public:
   const Media::Brush* background = nullptr;
   const Media::Brush* iconBrush = nullptr;
 };
+
+// The body colour of an input object by state, as buttons draw it.
+const Media::Brush& stateBrush(Window::StyleBrushList& brushes, const Window::WindowMouse& object);
 
 } // namespace Control

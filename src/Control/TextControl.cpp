@@ -1,10 +1,8 @@
 #include "Control/TextControl.h"
 
-#include <QFontMetricsF>
 #include <cmath>
 
-#include "Media/RenderTargetWindow.h"
-#include "Window/Style.h"
+#include "Control/PaintFrame.h"
 #include "Window/StyleBrushList.h"
 #include "Window/WindowMouseService.h"
 
@@ -26,50 +24,34 @@ void TextControl::init()
 {
   if (mouse)
     mouse->removeMouse(this); // a label takes no input
-  font = QFont(QString::fromStdWString(Window::Style::defaultFamily));
-  font.setPixelSize(12);
+  format = &(*fontList)[Resource::TextFormatList::Control];
 }
 
 void TextControl::procPaint()
 {
-  if (!hitTestable || visible.width <= 0 || visible.height <= 0 || !render.window || !render.window->hasRenderTarget())
+  PaintFrame f(*this);
+  if (!f)
     return;
-  Media::RenderTarget::DrawScope scope(render, visible.x, visible.y, visible.x + visible.width,
-                                       visible.y + visible.height, true);
-  render.originX = full.x;
-  render.originY = full.y;
-  const int w = full.width, h = full.height;
+  const int w = f.w, h = f.h;
+  QString shown = QString::fromStdWString(text);
+  if (align == 2)
+    shown = format->trim(shown, w - 4);
+  const QSizeF size = format->getSize(shown);
+  const int tw = int(std::ceil(size.width())), th = int(std::ceil(size.height()));
+  const int b = border ? 2 : 0;
+  int x = b, y = b;
+  if (align == 0 || align == 2) {
+    y = b + (h - th) / 2;
+  } else if (align == 1) {
+    x = b + (w - tw) / 2;
+    y = b + (h - th) / 2;
+  }
   if (background)
     render.fillRect(0, 0, float(w), float(h), *background);
-  const QFontMetricsF fm(font);
-  const int tw = int(std::ceil(fm.horizontalAdvance(QString::fromStdWString(text))));
-  const int th = int(std::ceil(fm.height()));
-  const int x = align == 1 ? (w - tw) / 2 : align == 2 ? w - tw - 2 : 2;
-  render.drawText(text, font, textBrush ? *textBrush : brushes->get(Window::StyleBrushList::Text), x, (h - th) / 2, 0,
-                  0);
+  render.drawText(shown.toStdWString(), format->font(),
+                  textBrush ? *textBrush : brushes->get(Window::StyleBrushList::Text), x, y, 0, 0);
   if (border)
-    render.drawRect(0, 0, w, h, *border, 1);
-}
-
-LayoutControl::LayoutControl(Window::ControlContainer* c, int x, int y, int w, int h) : WindowControl(c, x, y, w, h)
-{
-  if (mouse)
-    mouse->removeMouse(this);
-}
-
-LayoutControl::LayoutControl(Window::WindowControl* parent, int x, int y, int w, int h)
-    : WindowControl(parent, x, y, w, h)
-{
-  if (mouse)
-    mouse->removeMouse(this);
-}
-
-void LayoutControl::procPlace()
-{
-  WindowControl::procPlace();
-  const Window::Rect a = full;
-  setRect(a.x + int(a.width * left), a.y + int(a.height * top), a.x + int(a.width * right),
-          a.y + int(a.height * bottom));
+    render.drawRect(0, 0, w, h, *border, 2);
 }
 
 } // namespace Control

@@ -1,7 +1,9 @@
 #include "Edit/EditService.h"
 
 #include "Edit/Scene.h"
+#include "Edit/UpdateSection.h"
 #include "Event/EventService.h"
+#include "System/Log.h"
 #include "Translate/TranslateService.h"
 #include "Undo/UndoService.h"
 
@@ -10,15 +12,19 @@ namespace Edit {
 uint64_t EditService::editCounter_ = 0;
 
 EditService::EditService(Undo::UndoService* undoService, Event::EventService* eventService)
-    : undoService_(undoService), eventService_(eventService), uiThread_(std::this_thread::get_id())
+    : undoService_(undoService), eventService_(eventService), uiThread_(std::this_thread::get_id()),
+      backupHistory_(*this)
 {
   if (undoService_)
     undoService_->setEditService(this);
-  setCurrentScene(project_.getOrCreateScene(0));
+  projectHistory_.load();
+  backupHistory_.load();
   if (eventService_) {
     eventService_->startup.add(this, [this] { applicationBegin(); });
     eventService_->exit.add(this, [this] { applicationEnd(); });
   }
+  UpdateSection section(*this);
+  setCurrentScene(0);
 }
 
 EditService::~EditService()
@@ -26,12 +32,23 @@ EditService::~EditService()
   // The hub may be gone already (released by an owner that outlived it).
   if (eventService_ && Event::EventService::Get() == eventService_)
     eventService_->removeListener(this);
+  backupHistory_.stopAutoBackup();
+  projectHistory_.save();
+  backupHistory_.save();
   if (undoService_) {
     undoService_->setCurrentHistory(nullptr);
     undoService_->setEditService(nullptr);
   }
   currentScene_.reset();
   project_.clear();
+}
+
+void EditService::setCurrentScene(int id)
+{
+  if (sceneCacheReset)
+    sceneCacheReset();
+  project_.currentSceneId = id;
+  setCurrentScene(project_.getOrCreateScene(id));
 }
 
 void EditService::setCurrentScene(const std::shared_ptr<Scene>& scene)
@@ -41,6 +58,24 @@ void EditService::setCurrentScene(const std::shared_ptr<Scene>& scene)
     project_.currentSceneId = scene->id;
   if (undoService_)
     undoService_->setCurrentHistory(scene ? &scene->undoHistory : nullptr);
+}
+
+void EditService::logCurrentScene() const
+{
+  System::Log::infoWide("Edit::EditService::updateScene", L"set current scnene [%ls](%d)", currentScene_->name.c_str(),
+                        currentScene_->id);
+}
+
+void EditService::callProjectLoad()
+{
+  if (eventService_)
+    eventService_->projectLoad.callGuarded();
+}
+
+void EditService::callProjectSave()
+{
+  if (eventService_)
+    eventService_->projectSave.callGuarded();
 }
 
 System::ServiceHolder<EditService>& EditService::holder()

@@ -1,14 +1,19 @@
 #pragma once
-// The owner of the document: the project, the project lock, the current scene and the edit
-// counter that update sections use.
+// The owner of the document: the project, the project lock, the current scene, the settings of
+// section "Edit", the project and backup histories and the edit counter that update sections use.
+// Every operation runs on the UI thread, except applicationRecovery (any thread, at a crash).
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Edit/BackupHistory.h"
 #include "Edit/Project.h"
+#include "Edit/ProjectHistory.h"
 #include "Setting/SectionBinding.h"
 #include "System/Config.h"
 #include "System/ServiceHolder.h"
@@ -19,9 +24,13 @@ class EventService;
 namespace Undo {
 class UndoService;
 }
+namespace Window {
+class WindowMouse;
+}
 
 namespace Edit {
 
+class Object;
 class Scene;
 
 class EditService {
@@ -42,13 +51,11 @@ public:
   const std::shared_ptr<Scene>& getCurrentScene() const { return currentScene_; }
   Undo::UndoService* getUndoService() const { return undoService_; }
   Event::EventService* getEventService() const { return eventService_; }
+  ProjectHistory& getProjectHistory() { return projectHistory_; }
+  BackupHistory& getBackupHistory() { return backupHistory_; }
 
   // The name of a layer of the current scene, or "Layer" and its number from 1.
   std::wstring getLayerName(int index) const;
-
-  // Makes the scene current and points undo at its history. Call with the project lock held
-  // exclusively (inside an update section) once readers may run.
-  void setCurrentScene(const std::shared_ptr<Scene>& scene);
 
   // Stops playback of the current scene before the document changes; nothing plays while no
   // player is attached.
@@ -60,6 +67,32 @@ public:
 
   bool isUiThread() const { return std::this_thread::get_id() == uiThread_; }
 
+  // ---- project lifecycle -------------------------------------------------------------------
+
+  // Asks for the format of the new project (scene dialog), then starts an empty project with it.
+  bool createProject(int width, int height, int rate, int scale, int audioRate, const std::array<float, 4>& background);
+  // An empty project with a fresh root scene and no path.
+  void clearProject();
+  // Replaces the project with the file. The file is read into a separate project first: a file
+  // that cannot be read is reported and leaves the open project, its path and the history as
+  // they were (false). repairPaths offers to move media paths along with a moved project;
+  // folderOnly (backups) keeps only the folder of the stored path, so the next save asks for a
+  // name; with neither the stored path stays (resume, restart and recovery projects).
+  bool loadProject(const std::wstring& path, bool confirm, bool repairPaths, bool folderOnly);
+  // Writes the project through a temporary file. Quiet saves (backups, resume, restart) touch
+  // neither the footer, the history nor the modified flag. False when the write failed (the old
+  // file, the modified flag and the history then stay as they were).
+  bool saveProject(const std::wstring& path, bool quiet);
+  // The save-file dialog; the project path changes only once the write succeeded.
+  bool saveProjectAs();
+  bool saveCurrentProject();
+  // True when the caller may discard the project (saved, not modified, or the user said so).
+  bool confirmSaveProject();
+  // The text of the project file as a quiet save writes it (after the project-saved listeners).
+  std::string makeProjectText();
+
+  // ---- start, end and crash ----------------------------------------------------------------
+
   // The options of the command line: "-restart", and the last argument whose extension is
   // "tvp2" (other arguments are ignored).
   struct CommandLine {
@@ -69,44 +102,160 @@ public:
   static CommandLine parseCommandLine(const std::vector<std::wstring>& arguments);
   void setCommandLine(const std::vector<std::wstring>& arguments) { commandLine_ = parseCommandLine(arguments); }
 
-  // Start of the run: opens the first project. A recovery project left by a crash is offered
-  // first (and deleted either way); else "-restart" opens and deletes the restart project, else
-  // the project named on the command line, else, with "EditResume" on, the resume project.
+  // Start of the run: opens the first project, sets the maxima of both histories and starts the
+  // auto-backup timer. A recovery project left by a crash is offered first; else "-restart" opens
+  // the restart project, else the project named on the command line, else, with "EditResume" on,
+  // the resume project.
   void applicationBegin();
-  // End of the run: with "EditResume" on and no crash, the project is saved as the resume project.
+  // End of the run: stops auto backup (waiting for a backup being written); with "EditResume" on
+  // and no crash the project is saved as the resume project.
   void applicationEnd();
   // After a crash: sets the crash flag, saves the project as a time-stamped "ExceptionBackup"
-  // in %Backup%, copies it over the recovery project and deletes the resume project.
+  // in %Backup%, copies it over the recovery project and, when both succeeded, deletes the
+  // resume project.
   void applicationRecovery();
 
-  // Replaces the project with the file; false (project unchanged) when it cannot be read. With
-  // asOwnFile the project's path becomes the file's path; else (the resume, restart and recovery
-  // projects) it keeps the path stored in the file.
-  bool loadProject(const std::wstring& path, bool asOwnFile);
-  // Writes the project to the file through a temporary file; false when it failed.
-  bool saveProject(const std::wstring& path);
+  // ---- scenes ------------------------------------------------------------------------------
+
+  // Makes the scene current (created with its defaults when missing) and points undo at its
+  // history. Call inside an update section.
+  void setCurrentScene(int id);
+  void setCurrentScene(const std::shared_ptr<Scene>& scene);
+  // Switches to the scene in an update section of its own (scene list, scene button).
+  void updateScene(int id);
+  bool createSceneLikeCurrent(int targetId);
+  bool createScene(const std::wstring& name, int width, int height, int rate, int scale, int audioRate,
+                   const std::array<float, 4>& background, int targetId);
+  void duplicateScene(int id);
+  void deleteScene(int id);
+  void copyScene(int id);
+  void pasteScene(int targetId);
+  void renameScene(int id);
+  struct VideoBlock {
+    int rate = 30;
+    int scale = 1;
+    int width = 1920;
+    int height = 1080;
+    std::array<float, 4> background{0.0f, 0.0f, 0.0f, 0.0f};
+  };
+  void settingScene(int id, const std::wstring& name, const VideoBlock& video, int audioRate);
+  bool loadScene(const std::wstring& path, int targetId);
+  bool saveScene(int id);
+  // A legacy object file as a new scene, which becomes current.
+  bool createSceneFromSvo(const std::wstring& path);
+  std::wstring getSceneName(int id) const;
+  // The cursor frame of the current scene rendered once and put on the clipboard (by the render
+  // service's hook; nothing happens while there is none).
+  void copyFrameImage(int format);
+
+  // Hooks of the services that are built later: the caches drop the renders of scenes when the
+  // current scene changes; the render service copies a frame image.
+  std::function<void()> sceneCacheReset;
+  std::function<void(const std::shared_ptr<Scene>& scene, int frame, int format)> frameImageCopier;
+
+  // ---- cursor, focus and selection (no update section; the listeners are called here) -------
+
+  void setCursorFrame(int frame);
+  bool setCursorLayer(int layer);
+  void setFocusObject(const std::shared_ptr<Object>& object);
+  // Moves the cursor by a custom amount: "<n>f" frames, or seconds ("1", "0.5"); other texts
+  // do nothing.
+  void parseFrameAmount(const std::wstring& text, int direction);
+  bool selectObject(const std::shared_ptr<Object>& object, bool notify);
+  void clearSelection(bool notify);
+  void selectObjectOrGroup(Window::WindowMouse* control, const std::shared_ptr<Object>& object, bool withGroup);
+  void clearSelectionUnlessAdditive(Window::WindowMouse* control);
+
+  // ---- settings of section "Edit" ----------------------------------------------------------
 
   int32_t EditResume = 0;
-  // Played when a file export has finished (empty: no sound).
+  int32_t AutoBackup = 1;
+  int32_t AutoBackupInterval = 5;
+  int32_t AutoBackupFileMax = 20;
+  int32_t HistoryFileMax = 10;
+  int32_t LayerObjectMoveSnap = 1;
+  int32_t AnchorObjectMoveSnap = 1;
+  int32_t SingleClickFocusLayerObject = 1;
+  int32_t SingleClickFocusAnchorObject = 0;
+  int32_t ClickLayerObjectSelectGroup = 1;
+  int32_t ClickAnchorObjectSelectGroup = 1;
+  int32_t DisplayObjectMovePoint = 1;
+  int32_t DisplayObjectCenterAnchor = 0;
+  int32_t MouseHoverHideOtherAnchor = 0;
+  int32_t AddSectionSplitByCursorFrame = 0;
+  int32_t FixedMovieTimeRange = 0;
+  int32_t MoveFrameSelectRangeMode = 1;
+  int32_t MoveFrameFollowFocusObject = 0;
+  std::wstring CustomMoveFrameA = L"5f";
+  std::wstring CustomMoveFrameB = L"1";
+  std::wstring CustomMoveFrameC = L"30";
+  std::wstring CustomMoveFrameD = L"60";
   std::wstring OutputCompleteSoundFile;
+  int32_t AltLeftClickToRightClick = 0;
+  int32_t AdjustSceneByDropFile = 0;
 
 private:
   void openFirstProject();
+  // Event list 17 (project replaced); every listener runs even when one throws.
+  void callProjectLoad();
+  // "set current scnene [%s](%d)" with the current scene (place "Edit::EditService::updateScene").
+  void logCurrentScene() const;
+  // Event list 18 (project about to be saved); every listener runs even when one throws.
+  void callProjectSave();
   static System::ServiceHolder<EditService>& holder();
+
   Undo::UndoService* undoService_;
   Event::EventService* eventService_;
   std::thread::id uiThread_;
+
+  // Settings section "Edit" (the keys of the edit service), in registration order.
+  System::Config::Section section_{"Edit"};
+  System::Config::Int pEditResume_{section_, "EditResume", &EditResume, 0};
+  System::Config::Int pAutoBackup_{section_, "AutoBackup", &AutoBackup, 1};
+  System::Config::Int pAutoBackupInterval_{section_, "AutoBackupInterval", &AutoBackupInterval, 5};
+  System::Config::Int pAutoBackupFileMax_{section_, "AutoBackupFileMax", &AutoBackupFileMax, 20};
+  System::Config::Int pHistoryFileMax_{section_, "HistoryFileMax", &HistoryFileMax, 10};
+  System::Config::Int pLayerObjectMoveSnap_{section_, "LayerObjectMoveSnap", &LayerObjectMoveSnap, 1};
+  System::Config::Int pAnchorObjectMoveSnap_{section_, "AnchorObjectMoveSnap", &AnchorObjectMoveSnap, 1};
+  System::Config::Int pSingleClickFocusLayerObject_{section_, "SingleClickFocusLayerObject",
+                                                    &SingleClickFocusLayerObject, 1};
+  System::Config::Int pSingleClickFocusAnchorObject_{section_, "SingleClickFocusAnchorObject",
+                                                     &SingleClickFocusAnchorObject, 0};
+  System::Config::Int pClickLayerObjectSelectGroup_{section_, "ClickLayerObjectSelectGroup",
+                                                    &ClickLayerObjectSelectGroup, 1};
+  System::Config::Int pClickAnchorObjectSelectGroup_{section_, "ClickAnchorObjectSelectGroup",
+                                                     &ClickAnchorObjectSelectGroup, 1};
+  System::Config::Int pDisplayObjectMovePoint_{section_, "DisplayObjectMovePoint", &DisplayObjectMovePoint, 1};
+  System::Config::Int pDisplayObjectCenterAnchor_{section_, "DisplayObjectCenterAnchor", &DisplayObjectCenterAnchor, 0};
+  System::Config::Int pMouseHoverHideOtherAnchor_{section_, "MouseHoverHideOtherAnchor", &MouseHoverHideOtherAnchor, 0};
+  System::Config::Int pAddSectionSplitByCursorFrame_{section_, "AddSectionSplitByCursorFrame",
+                                                     &AddSectionSplitByCursorFrame, 0};
+  System::Config::Int pFixedMovieTimeRange_{section_, "FixedMovieTimeRange", &FixedMovieTimeRange, 0};
+  System::Config::Int pMoveFrameSelectRangeMode_{section_, "MoveFrameSelectRangeMode", &MoveFrameSelectRangeMode, 1};
+  System::Config::Int pMoveFrameFollowFocusObject_{section_, "MoveFrameFollowFocusObject", &MoveFrameFollowFocusObject,
+                                                   0};
+  System::Config::String pCustomMoveFrameA_{section_, "CustomMoveFrameA", &CustomMoveFrameA, L"5f"};
+  System::Config::String pCustomMoveFrameB_{section_, "CustomMoveFrameB", &CustomMoveFrameB, L"1"};
+  System::Config::String pCustomMoveFrameC_{section_, "CustomMoveFrameC", &CustomMoveFrameC, L"30"};
+  System::Config::String pCustomMoveFrameD_{section_, "CustomMoveFrameD", &CustomMoveFrameD, L"60"};
+  System::Config::String pOutputCompleteSoundFile_{section_, "OutputCompleteSoundFile", &OutputCompleteSoundFile, L""};
+  System::Config::Int pAltLeftClickToRightClick_{section_, "AltLeftClickToRightClick", &AltLeftClickToRightClick, 0};
+  System::Config::Int pAdjustSceneByDropFile_{section_, "AdjustSceneByDropFile", &AdjustSceneByDropFile, 0};
+  Setting::SectionBinding binding_{section_};
+
+  // Reader-preferring (glibc's default for the rwlock under std::shared_mutex): a render job that
+  // reads while its task already reads is never held up by a waiting writer.
   std::shared_mutex projectLock_;
   Project project_;
+  ProjectHistory projectHistory_;
+  BackupHistory backupHistory_;
   std::shared_ptr<Scene> currentScene_;
   CommandLine commandLine_;
   static uint64_t editCounter_;
-
-  // Settings section "Edit" (the keys of the edit service).
-  System::Config::Section section_{"Edit"};
-  System::Config::Int pEditResume_{section_, "EditResume", &EditResume, 0};
-  System::Config::String pOutputCompleteSoundFile_{section_, "OutputCompleteSoundFile", &OutputCompleteSoundFile, L""};
-  Setting::SectionBinding binding_{section_};
 };
+
+// The scenes of the list for which the predicate holds, in list order.
+std::vector<std::shared_ptr<Scene>> filterSceneList(const std::vector<std::shared_ptr<Scene>>& list,
+                                                    const std::function<bool(const Scene&)>& predicate);
 
 } // namespace Edit

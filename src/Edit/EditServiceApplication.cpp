@@ -1,5 +1,6 @@
 // The edit service at the start and the end of the run: the first project, the resume project
 // and the recovery project after a crash.
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -7,7 +8,7 @@
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
 #include "Event/EventService.h"
-#include "Startup/ApplicationFlags.h"
+#include "System/ApplicationFlags.h"
 #include "System/File.h"
 #include "System/FileName.h"
 #include "System/Log.h"
@@ -70,98 +71,71 @@ EditService::CommandLine EditService::parseCommandLine(const std::vector<std::ws
   return options;
 }
 
-bool EditService::loadProject(const std::wstring& path, bool asOwnFile)
-{
-  const std::wstring expanded = System::FileName::toExpandedPath(path);
-  if (!exists(expanded)) {
-    Dialog::showError(L"指定のファイルが存在しません");
-    return false;
-  }
-  System::Log::infoWide("Edit::EditService::loadProject", L"load project file : %ls", expanded.c_str());
-  try {
-    std::unique_lock<std::shared_mutex> lock(projectLock_);
-    if (!project_.loadProjectFile(expanded)) {
-      System::Log::warnWide("Edit::EditService::loadProject", L"some objects could not be read : %ls",
-                            expanded.c_str());
-    }
-    if (asOwnFile) {
-      project_.filePath = expanded;
-    }
-    std::shared_ptr<Scene> scene = project_.findScene(project_.currentSceneId);
-    setCurrentScene(scene ? scene : project_.getOrCreateScene(0));
-  } catch (const std::exception& e) {
-    System::Log::error("Edit::EditService::loadProject", "%s", e.what());
-    Dialog::postError(L"プロジェクトの読み込みに失敗しました");
-    return false;
-  }
-  return true;
-}
-
-bool EditService::saveProject(const std::wstring& path)
-{
-  try {
-    std::shared_lock<std::shared_mutex> lock(projectLock_);
-    project_.saveProjectFile(System::FileName::toExpandedPath(path));
-    return true;
-  } catch (const std::exception& e) {
-    System::Log::error("Edit::EditService::saveProject", "%s", e.what());
-    return false;
-  }
-}
-
 void EditService::applicationBegin()
 {
   openFirstProject();
-  // Whatever was opened (or the fresh project) is the scene everyone starts from.
-  if (eventService_ && currentScene_) {
-    eventService_->sceneChanged.call(currentScene_->id);
-  }
+  projectHistory_.setMaximum(std::clamp(HistoryFileMax, 0, 100));
+  projectHistory_.trim();
+  // At least one backup stays: a maximum of 0 only means that no new ones are written.
+  backupHistory_.setMaximum(std::clamp(AutoBackupFileMax, 1, 100));
+  backupHistory_.trim();
+  backupHistory_.updateAutoBackupTimer();
 }
 
 void EditService::openFirstProject()
 {
-  bool recovered = false;
+  bool opened = false;
   if (exists(kRecoverFile)) {
     if (Dialog::showConfirm(L"前回アプリケーションが正常に終了しませんでした\n\nプロジェクトを復元しますか？")) {
-      recovered = true;
-      loadProject(kRecoverFile, false);
+      // Nothing else is opened; the recovery project goes only once it was read.
+      if (loadProject(kRecoverFile, false, false, false)) {
+        removeFile(kRecoverFile);
+      } else if (eventService_ && currentScene_) {
+        eventService_->sceneChanged.call(currentScene_->id);
+      }
+      return;
     }
     removeFile(kRecoverFile);
   }
-  if (recovered) {
-    return;
-  }
   if (commandLine_.restart) {
     // The restart project goes only once it was read, so that a failed read loses nothing.
-    if (exists(kRestartFile) && loadProject(kRestartFile, false)) {
+    if (exists(kRestartFile) && loadProject(kRestartFile, false, false, false)) {
       removeFile(kRestartFile);
+      opened = true;
     }
   } else if (!commandLine_.project.empty()) {
-    loadProject(commandLine_.project, true);
+    opened = loadProject(commandLine_.project, false, true, false);
   } else if (EditResume && exists(kResumeFile)) {
-    loadProject(kResumeFile, false);
+    opened = loadProject(kResumeFile, false, false, false);
   }
+  // Whatever was not opened, the fresh project is the scene everyone starts from.
+  if (!opened && eventService_ && currentScene_)
+    eventService_->sceneChanged.call(currentScene_->id);
 }
 
 void EditService::applicationEnd()
 {
-  if (EditResume && !Startup::isCrashFlag()) {
-    saveProject(kResumeFile);
-  }
+  backupHistory_.stopAutoBackup();
+  if (EditResume && !System::isCrashFlag())
+    saveProject(kResumeFile, true);
 }
 
 void EditService::applicationRecovery()
 {
-  Startup::setCrashFlag();
-  const std::wstring name = System::FileName::makeTimeStampedName(L"%Backup%/", L"ExceptionBackup", L"tvp2");
+  System::setCrashFlag();
+  const std::wstring name = backupHistory_.makeName(L"ExceptionBackup");
   System::Log::infoWide("Edit::EditService::applicationRecovery", L"exception backup : %ls", name.c_str());
+  // Written without the listeners and without the lock: the UI thread may be hung holding it.
   try {
     System::File::createDirectory(System::FileName::getDirectory(name));
     project_.saveProjectFile(name);
     copyFile(name, kRecoverFile);
   } catch (const std::exception& e) {
+    // Without a recovery project the resume project is the newest state left: it stays.
     System::Log::error("Edit::EditService::applicationRecovery", "%s", e.what());
+    return;
   }
+  // The resume project goes only once the crash backup stands in for it.
   removeFile(kResumeFile);
 }
 

@@ -80,6 +80,9 @@ public:
                                  const Object& object, GroupNumbers& groups, const Object* focus);
   static std::shared_ptr<Object> loadObjectIniFile(Scene& scene, const System::IniFile& ini,
                                                    const System::IniFile::SectionRef& section, GroupMap& groups);
+  // An object section of a legacy object file; nothing stays on the layer when it fails.
+  static std::shared_ptr<Object> loadObjectSvoFile(Scene& scene, const System::IniFile& ini,
+                                                   const System::IniFile::SectionRef& section, GroupMap& groups);
 
 protected:
   void swapLayers(LayerObjectManager& other);

@@ -72,6 +72,12 @@ public:
   void readFlagIniFile(const System::IniFile::SectionRef& section);
   void writeEffectIniFile(System::IniFile::Save& save, const std::string& sectionName) const;
   void loadEffectIniFile(const System::IniFile& ini, const std::string& sectionName);
+
+  // Legacy object files: the switches and effect sections of an object section.
+  void loadEffectSvoFile(const System::IniFile& ini, const std::string& sectionName);
+  // Appends this object to the previous one of its layer as a last section; false (nothing
+  // changed) unless it starts right after it on the same layer.
+  bool mergeIntoPrevious(Object& previous);
 };
 
 } // namespace Edit

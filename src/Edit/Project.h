@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "System/IniFile.h"
+
 namespace Edit {
 
 class Scene;
@@ -51,7 +53,15 @@ public:
   // Project files. A load that fails changes nothing; a load in which some objects could not be
   // read returns false (those objects are left out).
   void saveProjectFile(const std::wstring& path) const;
+  // The text saveProjectFile writes.
+  std::string saveProjectText() const;
   bool loadProjectFile(const std::wstring& path);
+  // Exchanges path, current scene, scenes and plug-in data with another project (the scene
+  // clipboard stays).
+  void swapContent(Project& other);
+  // After the project was moved from oldPath to newPath: file items below the old folder whose
+  // files are gone may be pointed below the new folder, after one question to the user.
+  void updateEffectItemFilePath(const std::wstring& newPath, const std::wstring& oldPath);
   // Scene files: one scene, loaded into a new scene whose id and display order the caller chose.
   void saveSceneFile(const std::wstring& path, const Scene& scene) const;
   bool loadSceneFile(const std::wstring& path, Scene& scene);
@@ -60,6 +70,7 @@ public:
   void renumberSceneOrders();
 
 private:
+  void writeProjectFile(System::IniFile::Save& save) const;
   int nextOrder() const;
   int orderOf(const std::shared_ptr<Scene>& target) const;
 };

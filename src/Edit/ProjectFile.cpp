@@ -8,6 +8,7 @@
 
 #include "Dialog/MessageBox.h"
 #include "Edit/Group.h"
+#include "Edit/IniValueRange.h"
 #include "Edit/Layer.h"
 #include "Edit/LayerObjectManager.h"
 #include "Edit/Object.h"
@@ -30,9 +31,6 @@ namespace {
 
 using Save = System::IniFile::Save;
 
-// The largest frame side and audio rate the scene settings accept.
-constexpr int kMaxImageSize = 16384;
-constexpr int kMaxAudioRate = 3072000;
 using SectionRef = System::IniFile::SectionRef;
 
 std::string formatFloat(float value)
@@ -71,23 +69,6 @@ int readLayerNumber(const System::IniFile::VALUE& value, const char* place)
   return layer;
 }
 
-// A size or rate read from a file, checked before anything is sized or divided by it.
-int readInRange(const System::IniFile::VALUE& value, int minimum, int maximum)
-{
-  const int number = value.toInt();
-  if (number < minimum || number > maximum)
-    throw System::makeException("Edit::Scene::loadIniSection", "ini file parameter out of range.",
-                                value.getPlaceText());
-  return number;
-}
-
-int readInRange(const System::IniFile::VALUE& value, int defaultValue, int minimum, int maximum)
-{
-  if (value.text.empty())
-    return defaultValue;
-  return readInRange(value, minimum, maximum);
-}
-
 // The ini model merges a repeated section header into the first; in a document that can only
 // mean a damaged or hand-broken file, so it is refused before anything is read. A file whose last
 // line has no line end was cut short: the writers end every line.
@@ -121,6 +102,18 @@ void checkDocumentText(const std::wstring& path)
     }
     begin = end + 1;
   }
+}
+
+// An int list read from a file: every piece must be an int, so that the list saved again means
+// what was read; an empty value takes the default text.
+std::vector<int> readIntList(const System::IniFile::VALUE& value, const std::wstring& defaultText)
+{
+  if (value.text.empty())
+    return Scene::parseIntList(defaultText);
+  std::vector<int> list;
+  for (const auto& piece : value.split(","))
+    list.push_back(piece.toInt());
+  return list;
 }
 
 struct Counters {
@@ -217,6 +210,7 @@ void Layer::saveIniSection(Save& save, int sceneId) const
 void Layer::loadIniSection(const SectionRef& section)
 {
   name = section.findValue("name").toString(L"");
+  System::removeLineBreaks(name);
   lock = section.findValue("lock").toInt(0) != 0;
   hide = section.findValue("hide").toInt(0) != 0;
   x = section.findValue("x").toInt(0);
@@ -261,15 +255,17 @@ void Scene::loadIniSection(const SectionRef& section)
 {
   const SceneDefaults& d = SceneDefaults::current();
   name = section.findValue("name").toString(L"");
+  System::removeLineBreaks(name);
   if (name.empty())
     name = makeDefaultName(id);
-  width = readInRange(section.getValue("video.width"), 1, kMaxImageSize);
-  height = readInRange(section.getValue("video.height"), 1, kMaxImageSize);
-  videoRate = readInRange(section.getValue("video.rate"), 1, INT_MAX);
-  videoScale = readInRange(section.getValue("video.scale"), 1, INT_MAX);
+  constexpr const char* place = "Edit::Scene::loadIniSection";
+  width = readIntInRange(section.getValue("video.width"), 1, kMaxImageSize, place);
+  height = readIntInRange(section.getValue("video.height"), 1, kMaxImageSize, place);
+  videoRate = readIntInRange(section.getValue("video.rate"), 1, INT_MAX, place);
+  videoScale = readIntInRange(section.getValue("video.scale"), 1, INT_MAX, place);
   const auto colour = section.findValue("video.background").toRGBA(System::IniFile::RGBA{0, 0, 0, 0});
   background = {colour.r, colour.g, colour.b, colour.a};
-  audioRate = readInRange(section.findValue("audio.rate"), 48000, 1, kMaxAudioRate);
+  audioRate = readIntInRange(section.findValue("audio.rate"), 48000, 1, kMaxAudioRate, place);
   cursorFrame = section.findValue("cursor.frame").toInt(0);
   cursorLayer = section.findValue("cursor.layer").toInt(0);
   displayFrame = section.findValue("display.frame").toInt(0);
@@ -277,8 +273,8 @@ void Scene::loadIniSection(const SectionRef& section)
   zoom = section.findValue("display.zoom").toInt(zoom.value());
   displayOrder = section.findValue("display.order").toInt(id);
   cameraView.fromString(section.findValue("display.camera").text);
-  gridX = parseIntList(section.findValue("display.grid.x").toString(d.gridX));
-  gridY = parseIntList(section.findValue("display.grid.y").toString(d.gridY));
+  gridX = readIntList(section.findValue("display.grid.x"), d.gridX);
+  gridY = readIntList(section.findValue("display.grid.y"), d.gridY);
   gridWidth = section.findValue("display.grid.width").toInt(d.gridWidth);
   gridHeight = section.findValue("display.grid.height").toInt(d.gridHeight);
   gridStep = section.findValue("display.grid.step").toFloat(d.gridStep);
@@ -370,6 +366,10 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(Scene& scene, cons
     throw System::makeException(place, "not enough frame number list.", frameValue.getPlaceText());
   if (frames.back() < frames.front())
     throw System::makeException(place, "invalid frame number list.", frameValue.getPlaceText());
+  // Every lookup by frame relies on the objects of a layer never overlapping.
+  for (const auto& other : scene.getLayerEntry(layer).objects)
+    if (other->startFrame <= frames.back() && other->endFrame >= frames.front())
+      throw System::makeException(place, "object overlaps another object on its layer.", frameValue.getPlaceText());
   auto object = scene.addObject(layer, frames.front(), frames.back());
   try {
     object->readFlagIniFile(section);
@@ -401,6 +401,21 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(Scene& scene, cons
 void Project::saveProjectFile(const std::wstring& path) const
 {
   Save save(path);
+  writeProjectFile(save);
+  save.close();
+}
+
+std::string Project::saveProjectText() const
+{
+  std::string text;
+  Save save(text);
+  writeProjectFile(save);
+  save.close();
+  return text;
+}
+
+void Project::writeProjectFile(Save& save) const
+{
   save.writeSection("project");
   save.writeValue("version", System::kHostVersion);
   save.writeValue("file", filePath);
@@ -422,7 +437,6 @@ void Project::saveProjectFile(const std::wstring& path) const
       if (key != "plugin.name")
         save.writeValue(key, value);
   }
-  save.close();
 }
 
 bool Project::loadProjectFile(const std::wstring& path)
@@ -466,11 +480,16 @@ bool Project::loadProjectFile(const std::wstring& path)
 
   // Only a whole load replaces the project.
   clear();
-  std::swap(filePath, loaded.filePath);
-  std::swap(currentSceneId, loaded.currentSceneId);
-  std::swap(scenes, loaded.scenes);
-  std::swap(pluginData, loaded.pluginData);
+  swapContent(loaded);
   return !partial;
+}
+
+void Project::swapContent(Project& other)
+{
+  std::swap(filePath, other.filePath);
+  std::swap(currentSceneId, other.currentSceneId);
+  std::swap(scenes, other.scenes);
+  std::swap(pluginData, other.pluginData);
 }
 
 void Project::saveSceneFile(const std::wstring& path, const Scene& scene) const

@@ -8,6 +8,7 @@
 #include "Edit/Group.h"
 #include "Edit/Object.h"
 #include "Setting/SettingService.h"
+#include "System/Text.h"
 #include "Translate/TranslateService.h"
 #include "Undo/UndoItem.h"
 
@@ -67,9 +68,11 @@ std::wstring Scene::makeDefaultName(int sceneId)
 {
   using Translate::TableType;
   using Translate::TranslateService;
-  if (sceneId == 0)
-    return TranslateService::translate(TableType::Name, L"Root");
-  return TranslateService::translate(TableType::Name, L"Scene") + std::to_wstring(sceneId);
+  // A translation may hold line breaks; a name never does.
+  std::wstring name = sceneId == 0 ? TranslateService::translate(TableType::Name, L"Root")
+                                   : TranslateService::translate(TableType::Name, L"Scene") + std::to_wstring(sceneId);
+  System::removeLineBreaks(name);
+  return name;
 }
 
 std::vector<int> Scene::parseIntList(const std::wstring& text)

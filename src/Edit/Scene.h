@@ -19,6 +19,9 @@
 namespace Effect {
 class EffectBase;
 }
+namespace Window {
+class BaseMenu;
+}
 
 namespace Edit {
 
@@ -72,6 +75,9 @@ public:
   // The scene keys of project and scene files; "scene" only in project files.
   void saveIniSection(System::IniFile::Save& save, bool withId) const;
   void loadIniSection(const System::IniFile::SectionRef& section);
+  // The main section of a legacy object file: name (the default name for an empty one), size,
+  // rate and audio rate; a bad value throws and changes nothing.
+  void loadSvoSection(const System::IniFile::SectionRef& section, const std::wstring& sceneName);
   // Takes the format, view state, layers and objects of a scene read from a file.
   void takeContentFrom(Scene& other);
 
@@ -88,6 +94,11 @@ public:
   std::wstring makeInformationText() const;
   // Shows that text below the mouse cursor until the mouse moves.
   void showInformationTip() const;
+
+  // The scene menu of the scene list and the timeline's scene button: each entry runs an
+  // operation of the edit service on this scene; new scenes go before the scene targetId (-1:
+  // none, which also leaves out copy and paste).
+  void appendSceneMenuItems(Window::BaseMenu& menu, int targetId);
 
   bool anyTargetObject(const std::function<bool(const Object&)>& predicate) const;
 

@@ -17,6 +17,7 @@ UpdateSection::UpdateSection(EditService& editService) : service(editService)
   scene = service.getCurrentScene();
   heldLock_ = &service.getProjectLock();
   heldLock_->lock();
+  ++openCount_;
 }
 
 UpdateSection::~UpdateSection() { close(); }
@@ -51,6 +52,7 @@ void UpdateSection::close() noexcept
       reportCloseFailure(e.what());
     }
   }
+  --openCount_;
   heldLock_->unlock();
   heldLock_ = nullptr;
   refreshPanels();

@@ -24,6 +24,9 @@ public:
   // Opens the pending undo step of this section once; call before the first push.
   void beginUndoStep();
 
+  // Update sections open right now (on the UI thread, which alone opens them).
+  static int openCount() { return openCount_; }
+
   // The setting panels refresh themselves from a closing section, after the lock is released
   // and before the event lists run. A panel sets its entry when it is built and clears it when
   // it goes; an empty entry is skipped. Each entry reads the flags it serves.
@@ -62,6 +65,7 @@ private:
   static void reportCloseFailure(const char* text) noexcept;
 
   std::shared_mutex* heldLock_ = nullptr;
+  static inline int openCount_ = 0;
 };
 
 } // namespace Edit

@@ -313,9 +313,8 @@ int32_t RandomMove::contextSeed(const EffectItemNumber& item, const Render::Obje
 double RandomMove::getValue(const EffectItemNumber& item, const Render::SectionInfo& section,
                             const Render::ObjectContext& context) const
 {
-  int period = 1;
-  if (!item.parameters.empty())
-    period = std::max(1, static_cast<int>(item.parameters[0]));
+  const auto& parameters = item.getMovementParams();
+  const int period = parameters.empty() ? 1 : std::max(1, static_cast<int>(parameters[0]));
   const double x = section.offset / period;
   const double whole = std::floor(x);
   const int e = static_cast<int>(whole);

@@ -99,7 +99,7 @@ void EffectBase::customizeItemControls(Component::EffectSetting&) {}
 
 void EffectBase::createCommonResource() {}
 
-void EffectBase::shareResource(EffectBase&) {}
+void EffectBase::shareResource(EffectBase& prototype) { commonResource_ = prototype.commonResource_; }
 
 void EffectBase::notifyItemChange(Edit::UpdateSection* section, Edit::Object* object,
                                   const std::shared_ptr<EffectBase>& effect, EffectItem& item)

@@ -53,10 +53,14 @@ public:
   virtual void updateItemVisibility();
   virtual void customizeItemControls(Component::EffectSetting& block);
 
-  // Instances and shared GPU resources.
+  // Instances and shared GPU resources. Classes are written on Effect::EffectClass, which
+  // supplies create() and builds a nested CommonResource; shareResource takes the other
+  // instance's resource (another instance of the same class: the prototype, or a copied effect).
   virtual std::shared_ptr<EffectBase> create() = 0;
   virtual void createCommonResource();
   virtual void shareResource(EffectBase& prototype);
+  bool hasCommonResource() const { return commonResource_ != nullptr; }
+  const void* commonResourceIdentity() const { return commonResource_.get(); }
 
   // Reports a change made in the object setting window to the effect when the item asks for it.
   static void notifyItemChange(Edit::UpdateSection* section, Edit::Object* object,
@@ -100,6 +104,9 @@ protected:
   EffectBase(const wchar_t* displayName, EffectType type, MediaType media)
       : EffectBase(displayName, type, media, static_cast<uint8_t>(media))
   {}
+
+  // The class's shared GPU resource (of the class's own CommonResource type), or none.
+  std::shared_ptr<void> commonResource_;
 
 private:
   static std::atomic<int64_t> counter_;

@@ -1,9 +1,10 @@
 #include "Effect/EffectItemNumber.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
+#include "Edit/ProjectConvert.h"
 #include "Effect/EffectItemNumberGroup.h"
 #include "Effect/MovementBase.h"
 #include "Effect/Movements.h"
@@ -16,7 +17,20 @@ namespace Effect {
 
 namespace {
 
-int32_t toStored(double value, int32_t scale) { return static_cast<int32_t>(std::llround(value * scale)); }
+// A stored value clamped to the range in double, so that a value far outside the 32-bit range
+// clamps instead of wrapping; one that is not a number gives `fallback`.
+int32_t clampStored(double stored, int32_t minimum, int32_t maximum, int32_t fallback)
+{
+  if (std::isnan(stored))
+    return fallback;
+  return static_cast<int32_t>(std::clamp(stored, static_cast<double>(minimum), static_cast<double>(maximum)));
+}
+
+// round(value x scale), half away from zero, clamped to the range.
+int32_t toStored(double value, int32_t scale, int32_t minimum, int32_t maximum, int32_t fallback)
+{
+  return clampStored(std::round(value * scale), minimum, maximum, fallback);
+}
 
 std::vector<double> parseList(const std::string& text)
 {
@@ -26,14 +40,13 @@ std::vector<double> parseList(const std::string& text)
   return values;
 }
 
-// "%f" without trailing zeros (and without the point when nothing follows it).
+// Decimal without an exponent, the shortest text that reads back as the same double: 15 is
+// "15", 0.25 "0.25". The buffer holds the longest such text (a subnormal needs about 330).
 std::string formatDouble(double value)
 {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%f", value);
-  std::string text = buffer;
-  System::trimTrailingZeros(text);
-  return text;
+  char buffer[512];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  return std::string(buffer, result.ptr);
 }
 
 void appendList(std::string& text, const std::vector<double>& values)
@@ -184,9 +197,8 @@ void EffectItemNumber::fromString(const std::string& text)
 void EffectItemNumber::fromLegacyParameter(const std::string& value, const std::wstring& legacyKey,
                                            const wchar_t* effectName, bool valueIsNumber)
 {
-  // Legacy value texts with a movement number are converted by the importer of legacy object
-  // files before they reach the item; a plain number reads as it stands.
-  fromString(value);
+  // A legacy value text carries a movement number where the current form names the movement.
+  fromString(valueIsNumber ? value : Edit::ProjectConvert::convertTrackMode(value));
 }
 
 double EffectItemNumber::valueAt(int index) const
@@ -201,15 +213,14 @@ void EffectItemNumber::setValue(double value, int index)
 {
   if (index < 0 || index >= pointCount())
     return;
-  points[index] = std::clamp(toStored(value, scale), minimum, maximum);
+  points[index] = toStored(value, scale, minimum, maximum, points[index]);
 }
 
 bool EffectItemNumber::addValue(double value, int index)
 {
   if (index < 0 || index >= pointCount())
     return false;
-  const int64_t sum = static_cast<int64_t>(points[index]) + std::llround(value * scale);
-  const int32_t next = static_cast<int32_t>(std::clamp<int64_t>(sum, minimum, maximum));
+  const int32_t next = clampStored(points[index] + std::round(value * scale), minimum, maximum, points[index]);
   const bool changed = next != points[index];
   points[index] = next;
   return changed;
@@ -267,6 +278,11 @@ const std::vector<double>& EffectItemNumber::getMovementParams()
   return parameters;
 }
 
+const std::vector<double>& EffectItemNumber::getMovementParams() const
+{
+  return parameters.size() == movement->defaultParameters.size() ? parameters : movement->defaultParameters;
+}
+
 void EffectItemNumber::insertPoint(int position, const CapturedValues* overrides)
 {
   if (movement->hasFixedPointCount() || (flags & kIgnoreSections))
@@ -275,7 +291,7 @@ void EffectItemNumber::insertPoint(int position, const CapturedValues* overrides
   if (overrides) {
     const auto it = overrides->find(this);
     if (it != overrides->end()) {
-      stored = std::clamp(toStored(it->second.value, scale), minimum, maximum);
+      stored = toStored(it->second.value, scale, minimum, maximum, defaultValue);
       if (it->second.index != -1)
         position = it->second.index;
     }
@@ -292,7 +308,7 @@ void EffectItemNumber::setPointValue(int position, const CapturedValues* overrid
   if (overrides) {
     const auto it = overrides->find(this);
     if (it != overrides->end())
-      stored = std::clamp(toStored(it->second.value, scale), minimum, maximum);
+      stored = toStored(it->second.value, scale, minimum, maximum, defaultValue);
   }
   points[std::clamp(position, 0, pointCount() - 1)] = stored;
 }

@@ -55,7 +55,11 @@ public:
   int setPointCount(int count);
   void applyMovementFlags(int sectionCount);
   void applyMovementFlags(const Edit::Object& object);
+  // The parameters a movement runs with: the movement's defaults when the item's list is not of
+  // their length. The first form also stores them in the item; the second (for render threads,
+  // which only read the item) leaves it as it is.
   const std::vector<double>& getMovementParams();
+  const std::vector<double>& getMovementParams() const;
   void insertPoint(int position, const CapturedValues* overrides);
   void setPointValue(int position, const CapturedValues* overrides);
   int decimals() const; // decimals shown and written: floor(log10(scale))

@@ -5,12 +5,10 @@
 #include <cxxabi.h>
 
 #include "Dialog/MessageBox.h"
-#include "Effect/BasicFilters.h"
+#include "Effect/BuiltinEffectTable.h"
 #include "Effect/BuiltinMovements.h"
 #include "Effect/EffectBase.h"
-#include "Effect/MediaInputs.h"
 #include "Effect/Movements.h"
-#include "Effect/OutputEffects.h"
 #include "Setting/SettingService.h"
 #include "System/Exception.h"
 #include "System/Log.h"
@@ -66,30 +64,14 @@ EffectService::EffectService()
       return *findMovement(name).movement;
     });
 
-    // Built-in effects in their fixed order; the numbers of classes not in this build stay free.
-    registerEffect<MovieLoad>();       // 9
-    registerEffect<ImageLoad>();       // 10
-    registerEffect<AudioLoad>();       // 11
-    registerEffect<ModelLoad>();       // 12
-    skipOrderNumbers(1);               // 13 text input
-    registerEffect<FigureLoad>();      // 14
-    registerEffect<SceneLoad>();       // 15
-    skipOrderNumbers(3);               // 16 to 18: frame buffer, audio buffer, previous object
-    registerEffect<VideoOutput>();     // 19
-    registerEffect<AudioOutput>();     // 20
-    registerEffect<MovieOutput>();     // 21
-    registerEffect<SimpleOutput>();    // 22
-    registerEffect<ParticleOutput>();  // 23
-    skipOrderNumbers(82 - 24);         // 24 to 81: controls, filters and camera effects
-    registerEffect<BasicMove>();       // 82
-    registerEffect<BasicScale>();      // 83
-    registerEffect<BasicAlpha>();      // 84
-    registerEffect<BasicAngle>();      // 85
-    registerEffect<BasicExpand>();     // 86
-    registerEffect<BasicInvert>();     // 87
-    registerEffect<AudioFadeFilter>(); // 88
-    registerEffect<AudioMonoFilter>(); // 89
-    registerEffect<AudioVolume>();     // 90
+    // Built-in effects at their table numbers: a gap in the table leaves its numbers free, while a
+    // class that fails to register gives its number to the next one.
+    int next = kFirstEffectOrder;
+    for (const BuiltinEffectEntry& entry : builtinEffectTable()) {
+      skipOrderNumbers(entry.order - next);
+      entry.add(*this);
+      next = entry.order + 1;
+    }
   } catch (...) {
     Movements::install(nullptr, nullptr, nullptr, {});
     g_current = nullptr;

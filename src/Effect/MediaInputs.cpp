@@ -29,7 +29,7 @@ InputMultiTrackMovieEffect::InputMultiTrackMovieEffect(EffectItemNumber& playPos
 {}
 
 MovieLoad::MovieLoad()
-    : EffectBase(L"動画ファイル", EffectType::Input, MediaType::VideoAudio),
+    : EffectClass(L"動画ファイル", EffectType::Input, MediaType::VideoAudio),
       InputMultiTrackMovieEffect(playPosition, speed, &file, &loop, 1, track)
 {
   speed.notify = 1;
@@ -39,7 +39,7 @@ MovieLoad::MovieLoad()
 }
 
 AudioLoad::AudioLoad()
-    : EffectBase(L"音声ファイル", EffectType::Input, MediaType::Audio),
+    : EffectClass(L"音声ファイル", EffectType::Input, MediaType::Audio),
       InputMultiTrackMovieEffect(playPosition, speed, &file, &loop, 2, track)
 {
   speed.notify = 1;
@@ -49,7 +49,7 @@ AudioLoad::AudioLoad()
 }
 
 SceneLoad::SceneLoad()
-    : EffectBase(L"シーン", EffectType::Input, MediaType::VideoAudio),
+    : EffectClass(L"シーン", EffectType::Input, MediaType::VideoAudio),
       InputMovieEffect(playPosition, speed, nullptr, &scene, &loop, 1)
 {
   speed.notify = 1;
@@ -59,7 +59,7 @@ SceneLoad::SceneLoad()
 
 int SceneLoad::queryMedia(int code) { return code == 0 ? 1 : 0; }
 
-ImageLoad::ImageLoad() : EffectBase(L"画像ファイル", EffectType::Input, MediaType::Video)
+ImageLoad::ImageLoad() : EffectClass(L"画像ファイル", EffectType::Input, MediaType::Video)
 {
   file.notify = 1;
   sequence.notify = 1;
@@ -72,7 +72,7 @@ const std::wregex& ImageLoad::numberedFilePattern()
 }
 
 FigureLoad::FigureLoad()
-    : EffectBase(L"図形", EffectType::Input, MediaType::Video), figureList(&Resource::FigureResource::getFigureList())
+    : EffectClass(L"図形", EffectType::Input, MediaType::Video), figureList(&Resource::FigureResource::getFigureList())
 {
   figure.notify = 1;
 }
@@ -83,7 +83,7 @@ const std::wstring& ModelLoad::objFileFilter()
   return filter;
 }
 
-ModelLoad::ModelLoad() : EffectBase(L"モデルファイル", EffectType::Input, MediaType::Video) {}
+ModelLoad::ModelLoad() : EffectClass(L"モデルファイル", EffectType::Input, MediaType::Video) {}
 
 // The numbered-file pattern and the filter record exist before the registry is filled.
 namespace {

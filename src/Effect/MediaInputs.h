@@ -5,7 +5,7 @@
 #include <map>
 #include <regex>
 
-#include "Effect/EffectBase.h"
+#include "Effect/EffectClass.h"
 #include "Effect/EffectItemCheck.h"
 #include "Effect/EffectItemColor.h"
 #include "Effect/EffectItemFile.h"
@@ -42,10 +42,9 @@ public:
   EffectItemInteger* trackItem;
 };
 
-class MovieLoad : public EffectBase, public InputMultiTrackMovieEffect {
+class MovieLoad : public EffectClass<MovieLoad>, public InputMultiTrackMovieEffect {
 public:
   MovieLoad();
-  std::shared_ptr<EffectBase> create() override { return std::make_shared<MovieLoad>(); }
 
   EffectItemNumber playPosition{&items, L"再生位置", 0, 0, 100000, 0.001, EffectItemKind::PlayPosition};
   EffectItemNumber speed{&items, L"再生速度", 100, -2000, 2000, 0.01};
@@ -56,10 +55,9 @@ public:
   EffectItemYUV yuv{&items, L"YUV"};
 };
 
-class AudioLoad : public EffectBase, public InputMultiTrackMovieEffect {
+class AudioLoad : public EffectClass<AudioLoad>, public InputMultiTrackMovieEffect {
 public:
   AudioLoad();
-  std::shared_ptr<EffectBase> create() override { return std::make_shared<AudioLoad>(); }
 
   EffectItemNumber playPosition{&items, L"再生位置", 0, 0, 100000, 0.001};
   EffectItemNumber speed{&items, L"再生速度", 100, -2000, 2000, 0.01};
@@ -68,10 +66,9 @@ public:
   EffectItemCheck loop{&items, L"ループ再生", false};
 };
 
-class SceneLoad : public EffectBase, public InputMovieEffect {
+class SceneLoad : public EffectClass<SceneLoad>, public InputMovieEffect {
 public:
   SceneLoad();
-  std::shared_ptr<EffectBase> create() override { return std::make_shared<SceneLoad>(); }
   int queryMedia(int code) override;
 
   EffectItemNumber playPosition{&items, L"再生位置", 0, 0, 100000, 0.001};
@@ -80,10 +77,9 @@ public:
   EffectItemCheck loop{&items, L"ループ再生", false};
 };
 
-class ImageLoad : public EffectBase {
+class ImageLoad : public EffectClass<ImageLoad> {
 public:
   ImageLoad();
-  std::shared_ptr<EffectBase> create() override { return std::make_shared<ImageLoad>(); }
 
   // Splits a file name into prefix, digits and extension: "^(.+?)([0-9]+)(\.[^.]+)$".
   static const std::wregex& numberedFilePattern();
@@ -100,10 +96,9 @@ public:
   int lastNumber = 0;
 };
 
-class FigureLoad : public EffectBase {
+class FigureLoad : public EffectClass<FigureLoad> {
 public:
   FigureLoad();
-  std::shared_ptr<EffectBase> create() override { return std::make_shared<FigureLoad>(); }
 
   EffectItemFigureSelect figure{&items, L"図形の種類"};
   EffectItemNumber size{&items, L"サイズ", 100, 0, 4000, 1};
@@ -115,10 +110,9 @@ public:
   const EffectItemSelect::SharedList* figureList;
 };
 
-class ModelLoad : public EffectBase {
+class ModelLoad : public EffectClass<ModelLoad> {
 public:
   ModelLoad();
-  std::shared_ptr<EffectBase> create() override { return std::make_shared<ModelLoad>(); }
 
   // "ObjFile (*.obj)".
   static const std::wstring& objFileFilter();

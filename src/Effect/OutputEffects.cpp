@@ -1,7 +1,6 @@
 #include "Effect/OutputEffects.h"
 
 #include "Effect/EffectService.h"
-#include "Media/Direct3DService.h"
 
 namespace Effect {
 
@@ -33,37 +32,24 @@ BasicOutput::BasicOutput(const wchar_t* displayName, MediaType media)
   drawLabel.notSaved = 1;
 }
 
-void BasicOutput::createCommonResource()
-{
-  // Start-up opens the device before the registry; without a device (tools, model-only tests)
-  // the outputs register without the resource rather than not at all.
-  if (!Media::Direct3DService::Get())
-    return;
-  // A failure throws before the instance lets go of the resource it held.
-  auto resource = std::make_shared<CommonResource>();
-  Media::ConstantBufferCommon::create(resource->constantBuffer, nullptr, 160);
-  commonResource = std::move(resource);
-}
+BasicOutput::CommonResource::CommonResource() { Media::ConstantBufferCommon::create(constantBuffer, nullptr, 160); }
 
-void BasicOutput::shareResource(EffectBase& prototype)
-{
-  if (auto* other = dynamic_cast<BasicOutput*>(&prototype))
-    commonResource = other->commonResource;
-}
+VideoOutput::VideoOutput() : EffectClass(L"標準描画", MediaType::Video) {}
 
-VideoOutput::VideoOutput() : BasicOutput(L"標準描画", MediaType::Video) {}
+MovieOutput::MovieOutput() : EffectClass(L"映像再生", MediaType::VideoAudio), OutputAudioEffect(items) {}
 
-MovieOutput::MovieOutput() : BasicOutput(L"映像再生", MediaType::VideoAudio), OutputAudioEffect(items) {}
+AudioOutput::AudioOutput() : EffectClass(L"音声再生", EffectType::Output, MediaType::Audio), OutputAudioEffect(items) {}
 
-AudioOutput::AudioOutput() : EffectBase(L"音声再生", EffectType::Output, MediaType::Audio), OutputAudioEffect(items) {}
-
-ParticleOutput::ParticleOutput() : EffectBase(L"パーティクル出力", EffectType::Output, MediaType::Video)
+ParticleOutput::ParticleOutput() : EffectClass(L"パーティクル出力", EffectType::Output, MediaType::Video)
 {
   label.notSaved = 1;
 }
 
 EffectDefine* ParticleOutput::getDefaultInput() { return EffectService::findEffectDefine(L"図形"); }
 
-SimpleOutput::SimpleOutput() : EffectBase(L"基本出力", EffectType::Output, MediaType::Video) { drawLabel.notSaved = 1; }
+SimpleOutput::SimpleOutput() : EffectClass(L"基本出力", EffectType::Output, MediaType::Video)
+{
+  drawLabel.notSaved = 1;
+}
 
 } // namespace Effect

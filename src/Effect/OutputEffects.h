@@ -2,12 +2,13 @@
 // The output effects: the drawing outputs "標準描画" and "映像再生", the particle output, the
 // simple 2-D output and the audio output, with the process-wide blend-mode list.
 #include "Effect/AudioGain.h"
-#include "Effect/EffectBase.h"
+#include "Effect/EffectClass.h"
 #include "Effect/EffectItemCheck.h"
 #include "Effect/EffectItemGroupLabel.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectItemNumberGroup.h"
 #include "Effect/EffectItemSelect.h"
+#include "Effect/OutputShaderEffect.h"
 #include "Media/ConstantBufferCommon.h"
 
 namespace Effect {
@@ -35,17 +36,22 @@ public:
 };
 
 // The drawing items shared by "標準描画" and "映像再生".
-class BasicOutput : public EffectBase {
+class BasicOutput : public EffectBase, public OutputShaderEffect {
 public:
   // Shared GPU resource of the drawing outputs: one 160-byte constant buffer, made once on the
-  // prototype when its definition is made and shared by every instance.
+  // prototype of each of the two outputs and shared by its instances.
   struct CommonResource {
+    CommonResource();
     Media::ConstantBufferCommon constantBuffer;
   };
 
   BasicOutput(const wchar_t* displayName, MediaType media);
-  void createCommonResource() override;
-  void shareResource(EffectBase& prototype) override;
+
+  // The context's view with the drawing items added at the context's frame.
+  void getOutputView(OutputView& view, Render::ObjectContext& context) override;
+  // Placed pixel-exactly when an off-screen drawing filter has drawn the object already, else
+  // drawn with the view.
+  void outputVideo(Render::ObjectContext& context, VideoImage image) override;
 
   EffectItemGroupLabel drawLabel{&items, L"描画"};
   EffectItemNumber x{&items, L"X", 0, -100000, 100000, 0.01};
@@ -62,32 +68,26 @@ public:
   EffectItemNumber aspect{&items, L"縦横比", 0, -100, 100, 0.001};
   EffectItemNumber alpha{&items, L"透明度", 0, 0, 100, 0.01};
   EffectItemSelect blend{&items, L"合成モード", 0, blendModeList()};
-
-  std::shared_ptr<CommonResource> commonResource;
 };
 
-class VideoOutput : public BasicOutput {
+class VideoOutput : public EffectClass<VideoOutput, BasicOutput> {
 public:
   VideoOutput();
-  std::shared_ptr<EffectBase> create() override { return std::make_shared<VideoOutput>(); }
 };
 
-class MovieOutput : public BasicOutput, public OutputAudioEffect {
+class MovieOutput : public EffectClass<MovieOutput, BasicOutput>, public OutputAudioEffect {
 public:
   MovieOutput();
-  std::shared_ptr<EffectBase> create() override { return std::make_shared<MovieOutput>(); }
 };
 
-class AudioOutput : public EffectBase, public OutputAudioEffect {
+class AudioOutput : public EffectClass<AudioOutput>, public OutputAudioEffect {
 public:
   AudioOutput();
-  std::shared_ptr<EffectBase> create() override { return std::make_shared<AudioOutput>(); }
 };
 
-class ParticleOutput : public EffectBase {
+class ParticleOutput : public EffectClass<ParticleOutput> {
 public:
   ParticleOutput();
-  std::shared_ptr<EffectBase> create() override { return std::make_shared<ParticleOutput>(); }
   // The figure input "図形", when it is registered.
   EffectDefine* getDefaultInput() override;
 
@@ -116,10 +116,12 @@ public:
   EffectItemCheck randomRotation3D{&items, L"3Dランダム回転", false};
 };
 
-class SimpleOutput : public EffectBase {
+// "基本出力": placed pixel by pixel while it is neither scaled nor turned.
+class SimpleOutput : public EffectClass<SimpleOutput>, public OutputShaderEffect {
 public:
   SimpleOutput();
-  std::shared_ptr<EffectBase> create() override { return std::make_shared<SimpleOutput>(); }
+  void getOutputView(OutputView& view, Render::ObjectContext& context) override;
+  void outputVideo(Render::ObjectContext& context, VideoImage image) override;
 
   EffectItemGroupLabel drawLabel{&items, L"描画"};
   EffectItemNumber x{&items, L"X", 0, -10000, 10000, 1};

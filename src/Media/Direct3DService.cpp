@@ -225,6 +225,17 @@ void Direct3DService::unbindRenderTargets()
   c.imageUnitsBound = 0;
 }
 
+void Direct3DService::setPixelShaderResource(std::uint32_t slotIndex, std::uint32_t view)
+{
+  glBindTextureUnit(slotIndex, view);
+}
+
+void Direct3DService::clearPixelShaderResources(std::uint32_t first, std::uint32_t count)
+{
+  for (std::uint32_t u = first; u < first + count; ++u)
+    glBindTextureUnit(u, 0);
+}
+
 void Direct3DService::drawVertexBuffer(const VertexBufferCommon& buffer)
 {
   GpuContext& c = GpuContext::current();

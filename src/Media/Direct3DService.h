@@ -92,6 +92,9 @@ public:
   void setResourceBufferTarget(ResourceBuffer& buffer);
   void setComputeUav(std::uint32_t slot, ResourceBuffer& buffer);
   void unbindRenderTargets();
+  // Texture register t# of the pixel stage: a buffer's shader-resource view, or 0 to unbind.
+  void setPixelShaderResource(std::uint32_t slot, std::uint32_t view);
+  void clearPixelShaderResources(std::uint32_t first, std::uint32_t count);
   void drawVertexBuffer(const VertexBufferCommon& buffer);
   void drawTriangle(const XYZ_COL vertices[3]);
 

@@ -62,18 +62,45 @@ void RenderBuffer::release()
   texture_ = 0;
 }
 
-std::uint32_t RenderBuffer::getRenderTargetView() { return texture_; }
-std::uint32_t RenderBuffer::getShaderResourceView() { return texture_; }
-std::uint32_t RenderBuffer::getUnorderedAccessView() { return texture_; }
+void RenderBuffer::handOver() { fence_ = std::make_shared<GpuFence>(); }
+
+void RenderBuffer::waitHandOver()
+{
+  if (fence_) {
+    fence_->waitOnGpu();
+    if (fence_->producer() != GpuContext::current().id)
+      fence_.reset();
+  }
+}
+
+std::uint32_t RenderBuffer::getRenderTargetView()
+{
+  waitHandOver();
+  return texture_;
+}
+
+std::uint32_t RenderBuffer::getShaderResourceView()
+{
+  waitHandOver();
+  return texture_;
+}
+
+std::uint32_t RenderBuffer::getUnorderedAccessView()
+{
+  waitHandOver();
+  return texture_;
+}
 
 void RenderBuffer::clear(const float rgba[4])
 {
+  waitHandOver();
   if (texture_)
     glClearTexImage(texture_, 0, GL_RGBA, GL_FLOAT, rgba);
 }
 
 std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool exact)
 {
+  waitHandOver();
   auto out = ResourceBuffer::create(width_, height_, Direct3D.pixelFormat);
   GpuContext& c = GpuContext::current();
   if (samples_.count > 1) {
@@ -91,6 +118,18 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool exact)
     Resource::SharedResourceSet::Get()->shaders().opaqueCopy.drawRenderBufferSource(*out, *this);
   }
   return out;
+}
+
+ResourceBuffer& RenderBuffer::copyFrame()
+{
+  waitHandOver();
+  if (!frameCopy_ || frameCopy_->width() != width_ || frameCopy_->height() != height_ || samples_.count > 1) {
+    frameCopy_ = createResourceBuffer(true);
+    return *frameCopy_;
+  }
+  glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, 0, 0, 0, frameCopy_->texture(), GL_TEXTURE_2D, 0, 0, 0, 0,
+                     GLsizei(width_), GLsizei(height_), 1);
+  return *frameCopy_;
 }
 
 ResourceBuffer& RenderBuffer::auxiliary(std::unique_ptr<ResourceBuffer>& slot, std::uint32_t format,
@@ -144,6 +183,7 @@ ResourceBuffer& RenderBuffer::getShadowBuffer(std::size_t i)
 
 std::shared_ptr<ImageBuffer> RenderBuffer::copyToImage()
 {
+  waitHandOver();
   const GlFormat& f = glFormat(format_, "Media::RenderBuffer::copyToImage");
   auto image = std::make_shared<ImageBuffer>(format_);
   // Rows of the read-back pitch (32-byte multiples), read straight into the new image.
@@ -156,6 +196,7 @@ void RenderBuffer::readInto(ImageBuffer& image)
 {
   if (image.width() != width_ || image.height() != height_ || image.format() != format_)
     throwGpuMessage("Media::RenderBuffer::readInto", "invalid pixel format.");
+  waitHandOver();
   CpuAccessBuffer::readTexture(texture_, width_, height_, format_, image.data(), image.pitch());
 }
 
@@ -177,6 +218,7 @@ std::shared_ptr<ImageBuffer> RenderBuffer::convertToImage(std::uint32_t format, 
 
 std::shared_ptr<ImageBuffer> RenderBuffer::copyToYuy2Image()
 {
+  waitHandOver();
   CpuAccessBuffer staging(width_, height_, FORMAT_R8G8B8A8_UNORM);
   staging.copyFrom(texture_);
   CpuAccessBuffer::Mapping map(staging);
@@ -189,6 +231,7 @@ void RenderBuffer::copyToRGBA(void* pixels)
 {
   if (format_ != FORMAT_R8G8B8A8_UNORM && format_ != FORMAT_B8G8R8A8_UNORM)
     throwGpuMessage("Media::RenderBuffer::copyToRGBA", "invalid pixel format.");
+  waitHandOver();
   CpuAccessBuffer staging(width_, height_, format_);
   staging.copyFrom(texture_);
   CpuAccessBuffer::Mapping map(staging);
@@ -260,17 +303,21 @@ void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer)
     resolved = buffer.createResourceBuffer(true);
     view = resolved->getShaderResourceView();
   }
-  RenderBuffer temp(FORMAT_R8G8B8A8_UNORM);
-  temp.createTexture2D(buffer.width(), buffer.height());
-  Resource::SharedResourceSet::Get()->shaders().copy.drawViewToRenderBuffer(temp, view, nullptr);
-  CpuAccessBuffer staging(buffer.width(), buffer.height(), FORMAT_R8G8B8A8_UNORM);
-  staging.copyFrom(temp.texture());
-  CpuAccessBuffer::Mapping map(staging);
+  if (!holder.converted)
+    holder.converted = std::make_unique<RenderBuffer>(FORMAT_R8G8B8A8_UNORM);
+  RenderBuffer& converted = *holder.converted;
+  converted.createTexture2D(buffer.width(), buffer.height());
+  Resource::SharedResourceSet::Get()->shaders().copy.drawViewToRenderBuffer(converted, view, nullptr);
+  // Read straight into the holder's image, which keeps its memory from frame to frame.
   std::lock_guard lock(holder.mutex);
-  if (!holder.image || holder.image->width() != buffer.width() || holder.image->height() != buffer.height())
+  const std::uint32_t pitch = ImageBuffer::getDefaultPitchSize(FORMAT_R8G8B8A8_UNORM, buffer.width());
+  if (!holder.image || holder.image.use_count() > 1 || holder.image->width() != buffer.width() ||
+      holder.image->height() != buffer.height() || holder.image->pitch() != pitch) {
     holder.image = std::make_shared<ImageBuffer>(FORMAT_R8G8B8A8_UNORM);
-  holder.image->allocate(buffer.width(), buffer.height(), map.rowPitch());
-  std::memcpy(holder.image->data(), map.data(), std::size_t(map.rowPitch()) * buffer.height());
+    holder.image->allocate(buffer.width(), buffer.height(), pitch);
+  }
+  CpuAccessBuffer::readTexture(converted.texture(), buffer.width(), buffer.height(), FORMAT_R8G8B8A8_UNORM,
+                               holder.image->data(), pitch);
 }
 
 } // namespace Media

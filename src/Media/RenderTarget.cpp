@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <stdexcept>
 
 #include "Media/RenderTargetWindow.h"
@@ -19,6 +20,21 @@ QBrush toQBrush(const Brush& b)
   g.setColorAt(1, b.endColor);
   g.setSpread(QGradient::PadSpread);
   return QBrush(g);
+}
+
+QPen toQPen(const Brush& b, float width, const StrokeStyle* style)
+{
+  QPen pen(toQBrush(b), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  if (style) {
+    pen.setCapStyle(style->cap);
+    pen.setJoinStyle(style->join);
+    pen.setMiterLimit(style->miterLimit);
+    if (style->dash == Qt::CustomDashLine)
+      pen.setDashPattern(QList<qreal>(style->pattern.begin(), style->pattern.end()));
+    else
+      pen.setStyle(style->dash);
+  }
+  return pen;
 }
 
 } // namespace
@@ -101,33 +117,94 @@ void RenderTarget::drawText(const std::wstring& text, const QFont& font, const B
   p.restore();
 }
 
-void RenderTarget::drawRect(int left, int top, int right, int bottom, const Brush& brush, int strokeWidth,
-                            Qt::PenStyle style)
+void RenderTarget::drawTextLayout(const QTextLayout& layout, float x0, float y0, const Brush& brush)
 {
   QPainter& p = painter();
   p.save();
-  p.setPen(QPen(toQBrush(brush), strokeWidth, style, Qt::FlatCap, Qt::MiterJoin));
+  p.setPen(QPen(toQBrush(brush), 1));
+  layout.draw(&p, QPointF(originX + x0, originY + y0));
+  p.restore();
+}
+
+void RenderTarget::drawRect(int left, int top, int right, int bottom, const Brush& brush, float strokeWidth,
+                            const StrokeStyle* style)
+{
+  QPainter& p = painter();
+  p.save();
+  p.setPen(toQPen(brush, strokeWidth, style));
   p.setBrush(Qt::NoBrush);
   p.drawRect(QRectF(originX + left + 0.5, originY + top + 0.5, right - left - 1.0, bottom - top - 1.0));
   p.restore();
 }
 
-void RenderTarget::drawPixelLine(int x0, int y0, int x1, int y1, const Brush& brush, int strokeWidth,
-                                 Qt::PenStyle style)
+void RenderTarget::drawPixelLine(int x0, int y0, int x1, int y1, const Brush& brush, float strokeWidth,
+                                 const StrokeStyle* style)
 {
   QPainter& p = painter();
   p.save();
-  p.setPen(QPen(toQBrush(brush), strokeWidth, style, Qt::FlatCap));
+  p.setPen(toQPen(brush, strokeWidth, style));
   p.drawLine(QPointF(originX + x0 + 0.5, originY + y0 + 0.5), QPointF(originX + x1 + 0.5, originY + y1 + 0.5));
   p.restore();
 }
 
-void RenderTarget::drawBitmap(const QImage& bitmap, int left, int top, int right, int bottom, float opacity)
+void RenderTarget::drawLine(float x0, float y0, float x1, float y1, const Brush& brush, float strokeWidth,
+                            const StrokeStyle* style)
+{
+  QPainter& p = painter();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(toQPen(brush, strokeWidth, style));
+  p.drawLine(QPointF(originX + x0, originY + y0), QPointF(originX + x1, originY + y1));
+  p.restore();
+}
+
+void RenderTarget::drawPolyline(const std::vector<QPointF>& points, const Brush& brush, float strokeWidth,
+                                const StrokeStyle* style)
+{
+  if (points.size() < 2)
+    return;
+  QPainterPath path(points[0] + QPointF(originX, originY));
+  for (size_t i = 1; i < points.size(); ++i)
+    path.lineTo(points[i] + QPointF(originX, originY));
+  QPainter& p = painter();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(toQPen(brush, strokeWidth, style));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(path);
+  p.restore();
+}
+
+void RenderTarget::drawEllipse(float cx, float cy, float rx, float ry, const Brush& brush, float strokeWidth,
+                               const StrokeStyle* style)
+{
+  QPainter& p = painter();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(toQPen(brush, strokeWidth, style));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QPointF(originX + cx, originY + cy), rx, ry);
+  p.restore();
+}
+
+void RenderTarget::fillEllipse(float cx, float cy, float rx, float ry, const Brush& brush)
+{
+  QPainter& p = painter();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(toQBrush(brush));
+  p.drawEllipse(QPointF(originX + cx, originY + cy), rx, ry);
+  p.restore();
+}
+
+void RenderTarget::drawBitmap(const QImage& bitmap, int left, int top, int right, int bottom, float opacity,
+                              Interpolation mode)
 {
   QPainter& p = painter();
   p.save();
   p.setOpacity(opacity);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, mode == Interpolation::Linear);
   p.drawImage(QRectF(originX + left, originY + top, right - left, bottom - top), bitmap);
   p.restore();
 }
@@ -150,7 +227,8 @@ void RenderTarget::fillGradientRect(int left, int top, int right, int bottom, Br
   painter().fillRect(QRectF(originX + left, originY + top, right - left, bottom - top), toQBrush(brush));
 }
 
-void RenderTarget::drawPath(const std::vector<QPointF>& points, const Brush& brush, float strokeWidth)
+void RenderTarget::drawPath(const std::vector<QPointF>& points, const Brush& brush, float strokeWidth,
+                            const StrokeStyle* style)
 {
   if (points.empty())
     return;
@@ -161,9 +239,24 @@ void RenderTarget::drawPath(const std::vector<QPointF>& points, const Brush& bru
   QPainter& p = painter();
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(toQBrush(brush), strokeWidth));
+  p.setPen(toQPen(brush, strokeWidth, style));
   p.setBrush(Qt::NoBrush);
   p.drawPath(path);
+  p.restore();
+}
+
+void RenderTarget::fillPolygon(const std::vector<QPointF>& points, const Brush& brush)
+{
+  if (points.size() < 3)
+    return;
+  QPainterPath path(points[0] + QPointF(originX, originY));
+  for (size_t i = 1; i < points.size(); ++i)
+    path.lineTo(points[i] + QPointF(originX, originY));
+  path.closeSubpath();
+  QPainter& p = painter();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillPath(path, toQBrush(brush));
   p.restore();
 }
 

@@ -9,8 +9,10 @@
 
 #include "Media/Brush.h"
 #include "Media/IconGlyph.h"
+#include "Media/StrokeStyle.h"
 
 class QPainter;
+class QTextLayout;
 
 namespace Media {
 
@@ -45,16 +47,36 @@ public:
   // Ends one nesting level; the device is closed (and the window presented) at zero.
   void endDraw();
 
+  enum class Interpolation { Nearest, Linear };
+
+  // Text laid out from (x, y) to (x + w, y + h) and clipped there; a width or height of 0 reaches
+  // the right or bottom edge of the drawing area.
   void drawText(const std::wstring& text, const QFont& font, const Brush& brush, int x, int y, int w, int h);
-  void drawRect(int left, int top, int right, int bottom, const Brush& brush, int strokeWidth = 1,
-                Qt::PenStyle style = Qt::SolidLine);
-  void drawPixelLine(int x0, int y0, int x1, int y1, const Brush& brush, int strokeWidth = 1,
-                     Qt::PenStyle style = Qt::SolidLine);
-  void drawBitmap(const QImage& bitmap, int left, int top, int right, int bottom, float opacity = 1.0f);
+  // A laid-out text with its top-left corner at (x, y), clipped to the current clip.
+  void drawTextLayout(const QTextLayout& layout, float x, float y, const Brush& brush);
+  // The outline lies on pixel centres inside the rectangle.
+  void drawRect(int left, int top, int right, int bottom, const Brush& brush, float strokeWidth = 1,
+                const StrokeStyle* style = nullptr);
+  void drawPixelLine(int x0, int y0, int x1, int y1, const Brush& brush, float strokeWidth = 1,
+                     const StrokeStyle* style = nullptr);
+  void drawLine(float x0, float y0, float x1, float y1, const Brush& brush, float strokeWidth = 1,
+                const StrokeStyle* style = nullptr);
+  // Open line through the points.
+  void drawPolyline(const std::vector<QPointF>& points, const Brush& brush, float strokeWidth,
+                    const StrokeStyle* style = nullptr);
+  void drawEllipse(float cx, float cy, float rx, float ry, const Brush& brush, float strokeWidth = 1,
+                   const StrokeStyle* style = nullptr);
+  void fillEllipse(float cx, float cy, float rx, float ry, const Brush& brush);
+  // The whole bitmap stretched into the rectangle.
+  void drawBitmap(const QImage& bitmap, int left, int top, int right, int bottom, float opacity = 1.0f,
+                  Interpolation mode = Interpolation::Linear);
   void fillRect(float left, float top, float right, float bottom, const Brush& brush);
   void fillBackground(const Brush& brush);
   void fillGradientRect(int left, int top, int right, int bottom, Brush brush);
-  void drawPath(const std::vector<QPointF>& points, const Brush& brush, float strokeWidth);
+  // Closed polygon through the points, stroked.
+  void drawPath(const std::vector<QPointF>& points, const Brush& brush, float strokeWidth,
+                const StrokeStyle* style = nullptr);
+  void fillPolygon(const std::vector<QPointF>& points, const Brush& brush);
   void fillPath(const QPointF points[3], const Brush& brush);
   void drawIcon(const IconGlyph& icon, float x, float y, float scaleX, float scaleY, const Brush& brush);
 

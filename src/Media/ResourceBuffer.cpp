@@ -9,6 +9,7 @@
 #include "Media/GpuError.h"
 #include "Media/ImageBuffer.h"
 #include "Media/PixelFormat.h"
+#include "Media/RenderBuffer.h"
 #include "Media/ResourceConvert.h"
 
 namespace Media {
@@ -83,7 +84,9 @@ void ResourceBuffer::setSize(std::uint32_t width, std::uint32_t height)
 
 void ResourceBuffer::initializeFromImage(const ImageBuffer& image, YuvOptions options)
 {
-  if (image.format() == Direct3D.pixelFormat)
+  // 8-bit CPU images hold straight alpha: in the 8-bit composition format they are premultiplied
+  // on the way up like any other 8-bit image, never uploaded as they are.
+  if (image.format() == Direct3D.pixelFormat && image.format() != FORMAT_R8G8B8A8_UNORM)
     uploadImage(image);
   else
     ResourceConvert::convert(image, *this, options);
@@ -195,6 +198,19 @@ void ResourceBuffer::copyRegion(ResourceBuffer& source, std::int32_t x, std::int
     return;
   glCopyImageSubData(source.texture_, GL_TEXTURE_2D, 0, GLint(x0), GLint(y0), 0, texture_, GL_TEXTURE_2D, 0,
                      GLint(x0 - x), GLint(y0 - y), 0, GLsizei(x1 - x0), GLsizei(y1 - y0), 1);
+}
+
+void ResourceBuffer::copyFrom(RenderBuffer& frame)
+{
+  const std::uint32_t w = std::min(frame.width(), maxSide), h = std::min(frame.height(), maxSide);
+  const std::uint32_t source = frame.getShaderResourceView();
+  if (!texture_ || width_ != w || height_ != h || format_ != frame.format()) {
+    format_ = frame.format();
+    width_ = w;
+    height_ = h;
+    createTexture2D();
+  }
+  glCopyImageSubData(source, GL_TEXTURE_2D, 0, 0, 0, 0, texture_, GL_TEXTURE_2D, 0, 0, 0, 0, GLsizei(w), GLsizei(h), 1);
 }
 
 std::unique_ptr<ResourceBuffer> ResourceBuffer::createCropped(std::uint32_t width, std::uint32_t height, std::int32_t x,

@@ -11,6 +11,7 @@
 namespace Media {
 
 class ImageBuffer;
+class RenderBuffer;
 
 struct YuvOptions {
   std::uint32_t choice = 0; // 0 automatic, n = entry n - 1
@@ -40,6 +41,9 @@ public:
   void clear(const float rgba[4]);
   std::unique_ptr<ResourceBuffer> clone();
   void copyRegion(ResourceBuffer& source, std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height);
+  // Takes the frame's size (sides up to 16384) and format when they differ, then a whole copy of it
+  // (single-sampled frames).
+  void copyFrom(RenderBuffer& frame);
   std::unique_ptr<ResourceBuffer> createCropped(std::uint32_t width, std::uint32_t height, std::int32_t x,
                                                 std::int32_t y);
 

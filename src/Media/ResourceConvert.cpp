@@ -37,7 +37,8 @@ void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& destinat
   }
   ResourceBuffer temp;
   temp.uploadImage(image);
-  if (destination.format() != FORMAT_R16G16B16A16_FLOAT)
+  // Either composition format: 16-bit float, or 8-bit RGBA (premultiplied like the float one).
+  if (destination.format() != FORMAT_R16G16B16A16_FLOAT && destination.format() != FORMAT_R8G8B8A8_UNORM)
     unsupported(temp.format(), destination.format());
   Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
   const auto yuvBlock = [&](bool wide) {

@@ -5,14 +5,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "Media/Matrix.h"
 #include "Media/VertexBufferCommon.h"
 
 namespace Media {
-
-// Row-vector 4x4 matrix: a point p is transformed as p x M.
-struct Float4x4 {
-  float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-};
 
 void bindTexturedShader();
 void bindTexturedDepthShader();

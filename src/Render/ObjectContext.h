@@ -1,32 +1,128 @@
 #pragma once
-// The context of one object at one frame, as effects and their items read it while rendering.
-// Only the fields the effect items use are here; the renderer adds the rest of its state.
+// The context of one object at one frame: which object is rendered, when, which objects make up
+// its filter chain, which controls govern it and where its output goes. The render section keeps
+// one working context for its walk and queues a copy with every job; all operations on a context
+// run on one thread at a time, so nothing in it is locked.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "Effect/EffectTypes.h"
+#include "Effect/OutputView.h"
+#include "Media/Matrix.h"
+#include "Render/AudioSectionMath.h"
+#include "Render/ControlMatrices.h"
 #include "Render/SectionInfo.h"
 
 namespace Edit {
 class Scene;
 class Object;
 } // namespace Edit
+namespace Media {
+class VertexList;
+}
+namespace Anchor {
+class AnchorList;
+}
 
 namespace Render {
 
+class ResourceCache;
+class PreInputBuffer;
+class RenderVideoWorker;
+
+// Offset, size and depth of a light whose shadow map is projected from the camera's target point.
+struct LightProjection {
+  float dx = 0, dy = 0, dz = 0;
+  float size = 1;
+  float depth = 1;
+};
+
 struct ObjectContext {
-  Edit::Scene* scene = nullptr; // the scene being rendered
-  int32_t layer = 0;            // layer index of the current object (0 = first)
-  int32_t frame = 0;            // frame the current object is evaluated at
-  double time = 0.0;            // the same moment as a possibly fractional frame
-  int32_t overrun = 0;
-  int32_t index = 0; // sub-object being drawn
-  int32_t count = 1; // number of sub-objects
-  int32_t frameOffset = 0;
+  using Chain = std::vector<std::shared_ptr<Edit::Object>>;
+
+  // Flag bytes.
+  enum Flag {
+    FilterAnchorsOff = 0, // direct drawing: placed pixel-exactly, no filter anchors
+    NoRectangle = 1,      // handles as a point, no size handles
+    DrawnInPieces = 2,    // drawn several times or in pieces
+    OwnPositionOff = 3,   // the output leaves out its own X, Y and Z
+    FirstCamera = 4,      // 1 until the first camera batch of the section has ended
+    FirstClipping = 5,    // 1 until the first clipping object of the section has been drawn
+    ExtendedColor = 6,    // an enabled "拡張色設定" is in the chain
+  };
+
+  Edit::Scene* scene = nullptr;         // the scene being rendered
+  std::int32_t layer = 0;               // layer index of the current object (0 = first)
+  std::int32_t frame = 0;               // frame the current object is evaluated at
+  double time = 0.0;                    // the same moment as a possibly fractional frame
+  std::int32_t overrun = 0;             // before-frame renders: frames past the object's end
+  std::int32_t index = 0;               // sub-object being drawn
+  std::int32_t count = 1;               // number of sub-objects
+  std::int32_t frameOffset = 0;         // frames by which a piece starts later than its object
   std::shared_ptr<Edit::Object> object; // the current object
   SectionInfo section;                  // of the current object at frame and time
-  // Flag bytes: filter anchors off, no rectangle, drawn in pieces, own position off, first
-  // camera, first clipping object, extended colour.
-  uint8_t flags[7] = {0, 0, 0, 0, 1, 1, 0};
+  std::shared_ptr<Chain> chain;         // the filter chain; empty for control objects
+  Effect::OutputView view;
+  std::shared_ptr<Media::VertexList> vertexList; // drawn instead of the image's quad
+  Anchor::AnchorList* anchors = nullptr;         // only in preview renders
+  ResourceCache* resources = nullptr;
+  std::shared_ptr<PreInputBuffer> preInput;
+  ObjectContext* parent = nullptr;
+  std::uint8_t flags[7] = {0, 0, 0, 0, 1, 1, 0};
+  // The video worker of the section (its previous-object image and its view settings).
+  RenderVideoWorker* worker = nullptr;
+  // Set by a camera or group control's pre-input operation for the objects it will govern; the
+  // render section moves them into the governed objects' views.
+  std::shared_ptr<const CameraMatrices> madeCamera;
+  std::shared_ptr<const GroupMatrices> madeGroup;
+
+  // Copies scene through chain.
+  void copyHead(const ObjectContext& other);
+  // Makes the object current with its section at this context's frame and time.
+  void setCurrent(const std::shared_ptr<Edit::Object>& object);
+
+  // The current object, then the filter objects of the following layers (by the media rule) up
+  // to the first object that is not a filter object.
+  void buildFilterChain(int media);
+  // Appends the governing group controls that carry filters, innermost first.
+  void addGroupFilters();
+  // preInputVideo of every enabled input and filter of the chain.
+  void prepareVideo();
+  // filterVideo of every enabled video filter of the chain after `after` (all when none); stops
+  // at the first empty result.
+  Effect::VideoImage runVideoFilters(Effect::VideoImage image, const Effect::EffectBase* after);
+  // The form filters use for their own sub-images.
+  Effect::VideoImage applyVideoFilters(Effect::VideoImage image, const Effect::EffectBase* after,
+                                       ObjectContext* parent);
+  void collectFilterAnchors(int width, int height, const Effect::EffectBase* after);
+  void collectCameraFilterAnchors(int width, int height);
+  void controlVideo();
+  // The output effect of chain element 0 draws the image into the view's target.
+  void outputImage(Effect::VideoImage image);
+  void collectOutputAnchors(int width, int height);
+  // The view the current object's output (or control) effect gives.
+  void getOutputView(Effect::OutputView& out);
+  // The job of a media object: input, filters, output.
+  void renderVideo();
+
+  // The audio samples of the context's frame for its current object.
+  AudioSampleRange getAudioSampleRange() const;
+
+  // Matrices of a view (row vectors, clip space as the drawing uses it).
+  static Media::Float4x4 calcPlacementMatrix(const Effect::OutputView& view);
+  static Media::Float4x4 calcRotationMatrix(const Effect::OutputView& view);
+  static Media::Float4x4 getObjectMatrix(const Effect::OutputView& view);
+  static Media::Float4x4 calcScreenMatrix(const Effect::OutputView& view, float width, float height);
+  static Media::Float4x4 getCameraMatrix(const Effect::OutputView& view);
+  static Media::Float4x4 getViewMatrix(const Effect::OutputView& view);
+  static Media::Float4x4 calcCameraProjection(const Effect::OutputView& view, const LightProjection& light);
+
+private:
+  // Calls f(object, effect) for every enabled effect of the chain that passes `test`, after
+  // `after` when given, with the object current; stops when f returns false.
+  template <class Test, class F>
+  void walkChain(const Effect::EffectBase* after, Test test, F f);
 };
 
 } // namespace Render

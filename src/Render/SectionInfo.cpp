@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Edit/Object.h"
+
 namespace Render {
 
 void calcSectionInfo(SectionInfo& out, int start, int end, const std::vector<int>& boundaries, int frame, double time)
@@ -30,6 +32,11 @@ void calcSectionInfo(SectionInfo& out, int start, int end, const std::vector<int
   out.offset = time - first;
   out.length = std::max(1, length);
   out.position = (time - start) / std::max(end - start, 1);
+}
+
+void calcSectionInfo(SectionInfo& out, const Edit::Object& object, int frame, double time)
+{
+  calcSectionInfo(out, object.startFrame, object.endFrame, object.sections, frame, time);
 }
 
 } // namespace Render

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace Edit {
+class Object;
+}
+
 namespace Render {
 
 struct SectionInfo {
@@ -17,5 +21,6 @@ struct SectionInfo {
 // Section information of an object spanning start..end (inclusive) with the given boundaries at
 // an integer frame and a possibly fractional time.
 void calcSectionInfo(SectionInfo& out, int start, int end, const std::vector<int>& boundaries, int frame, double time);
+void calcSectionInfo(SectionInfo& out, const Edit::Object& object, int frame, double time);
 
 } // namespace Render

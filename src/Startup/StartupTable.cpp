@@ -16,6 +16,7 @@
 #include "Media/XAudio2Service.h"
 #include "Platform/RecoveryHandler.h"
 #include "Plugin/OutputService.h"
+#include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
 #include "System/Logger.h"
@@ -81,6 +82,8 @@ const std::vector<StartupStep> kStartupSteps = {
        Platform::setRecoveryCallback(nullptr);
        Edit::EditService::release();
      }},
+    {"Render::RenderService", [](const StartupContext&) { Render::RenderService::acquire(); },
+     [] { Render::RenderService::release(); }},
     {"Component::StatusComponent", [](const StartupContext&) { Component::StatusComponent::acquire(); },
      [] { Component::StatusComponent::release(); }},
     {"layout", [](const StartupContext&) { Window::WindowService::Get()->updateLayout(); }, nullptr},
@@ -94,6 +97,12 @@ const std::vector<ShutdownStep> kShutdownSteps = {
      [] {
        if (Event::EventService* events = Event::EventService::Get()) {
          events->exit.call();
+       }
+     }},
+    {"render threads",
+     [] {
+       if (Render::RenderService* render = Render::RenderService::Get()) {
+         render->stop();
        }
      }},
 };

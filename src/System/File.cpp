@@ -22,7 +22,9 @@ std::wstring File::fromNativePath(const std::string& path) { return utf8ToWide(p
 
 File::~File() { close(); }
 
-void File::open(const std::wstring& path, int mode)
+void File::open(const std::wstring& path, int mode) { open(path, mode, path); }
+
+void File::open(const std::wstring& path, int mode, const std::wstring& shownPath)
 {
   close();
   int flags = O_CLOEXEC;
@@ -43,13 +45,13 @@ void File::open(const std::wstring& path, int mode)
   default:
     errno = EINVAL;
     makeLastErrorException("open", "System::File::open");
-    throw makeException("System::File::open", "failed to open file.", path);
+    throw makeException("System::File::open", "failed to open file.", shownPath);
   }
   const std::string native = nativePath(path);
   const int fd = ::open(native.c_str(), flags, mode == Temporary ? 0600 : 0666);
   if (fd < 0) {
     makeLastErrorException("open", "System::File::open");
-    throw makeException("System::File::open", "failed to open file.", path);
+    throw makeException("System::File::open", "failed to open file.", shownPath);
   }
   fd_ = fd;
   if (mode == Temporary) {
@@ -80,6 +82,25 @@ void File::readBlock(void* buffer, std::uint32_t size)
         continue;
       }
       throw makeLastErrorException("read", "System::File::readBlock");
+    }
+    if (n == 0) {
+      throw makeErrorCodeException("System::File::readBlock", 30);
+    }
+    done += static_cast<std::uint32_t>(n);
+  }
+}
+
+void File::readBlockAt(std::uint64_t position, void* buffer, std::uint32_t size) const
+{
+  auto* p = static_cast<char*>(buffer);
+  std::uint32_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd_, p + done, size - done, off_t(position + done));
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throw makeLastErrorException("pread", "System::File::readBlock");
     }
     if (n == 0) {
       throw makeErrorCodeException("System::File::readBlock", 30);
@@ -188,6 +209,22 @@ void File::replaceFile(const std::wstring& source, const std::wstring& destinati
   if (::rename(nativePath(source).c_str(), nativePath(destination).c_str()) != 0) {
     throw makeLastErrorException("rename", "System::File::replaceFile");
   }
+}
+
+std::wstring File::resolveLinks(const std::wstring& path)
+{
+  fs::path current(nativePath(path));
+  // The same bound on hops as the kernel's.
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(current, ec)))
+      break;
+    const fs::path target = fs::read_symlink(current, ec);
+    if (ec)
+      break;
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  return fromNativePath(current.string());
 }
 
 } // namespace System

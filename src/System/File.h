@@ -23,14 +23,19 @@ public:
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Closes a held file first. Failure: "failed to open file." with the path as note.
+  // Closes a held file first. Failure: "failed to open file." with the path as note, or with
+  // `shownPath` (the file a temporary one is written for) when given.
   void open(const std::wstring& path, int mode);
+  void open(const std::wstring& path, int mode, const std::wstring& shownPath);
   void close();
   bool isOpen() const { return fd_ >= 0; }
   int handle() const { return fd_; }
 
   // Exactly size bytes; a short read throws the read-fault text (code 30).
   void readBlock(void* buffer, std::uint32_t size);
+  // Exactly size bytes at a file position, without moving the file position (pread), so several
+  // readers of one descriptor keep their own positions. Errors as readBlock.
+  void readBlockAt(std::uint64_t position, void* buffer, std::uint32_t size) const;
   // All bytes at the current position; a short write throws the write-fault text (code 29).
   void write(const void* buffer, std::uint32_t size);
   void seek(std::int64_t position);
@@ -49,6 +54,9 @@ public:
   static std::wstring getSystemDirectory(int folderId = 0);
   // Renames source over destination in one step (both in one folder).
   static void replaceFile(const std::wstring& source, const std::wstring& destination);
+  // The file a path names once symbolic links in its last part are followed (the path itself
+  // when it is no link); a link to a missing file gives the missing file.
+  static std::wstring resolveLinks(const std::wstring& path);
 
   // Paths in memory are wide; on disk they are UTF-8 bytes.
   static std::string nativePath(const std::wstring& path);

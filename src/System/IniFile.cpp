@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +96,39 @@ bool parseColor(const std::string& text, IniFile::RGBA& out)
   }
   out = {c[0], c[1], c[2], c[3]};
   return true;
+}
+
+// Temporary files "<name>.<pid>.tmp" beside the target whose writer no longer runs: a save that
+// was killed half-way leaves one, and the next save of the same file removes it.
+void removeStaleTemporaries(const std::wstring& target)
+{
+  namespace fs = std::filesystem;
+  const fs::path native(File::nativePath(target));
+  const std::string prefix = native.filename().string() + ".";
+  const fs::path folder = native.has_parent_path() ? native.parent_path() : fs::path(".");
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".tmp") != 0)
+      continue;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    std::error_code typeError;
+    if (pid == ::getpid() || !it->is_regular_file(typeError) || ::kill(pid, 0) == 0 || errno != ESRCH)
+      continue;
+    if (::unlink(it->path().c_str()) == 0)
+      Log::infoWide("System::IniFile::Save::Save", L"removed stale temporary file : %ls",
+                    File::fromNativePath(it->path().string()).c_str());
+  }
+}
+
+// A line feed would start another line, a carriage return at the end would be cut on reading.
+bool breaksLine(std::string_view text)
+{
+  return text.find('\n') != std::string_view::npos || (!text.empty() && text.back() == '\r');
 }
 
 } // namespace
@@ -318,6 +353,13 @@ void IniFile::parse(std::string_view text, bool merge, bool ansi, bool fromFile,
   if (text.substr(0, 3) == "\xEF\xBB\xBF") {
     text.remove_prefix(3);
   }
+  // Legacy text is converted once as a whole: CP932 never uses the bytes of a line end inside a
+  // character, so the lines and their numbers stay as they were.
+  std::string converted;
+  if (ansi) {
+    converted = wideToUtf8(ansiToWide(text));
+    text = converted;
+  }
   KeyMap* current = nullptr;
   bool currentNamed = false;
   int lineNumber = 0;
@@ -340,11 +382,7 @@ void IniFile::parse(std::string_view text, bool merge, bool ansi, bool fromFile,
       }
       continue;
     }
-    std::string converted;
-    if (ansi) {
-      converted = wideToUtf8(ansiToWide(raw));
-      raw = converted;
-    } else if (fromFile && firstBadUtf8 == 0 && !isValidUtf8(raw)) {
+    if (!ansi && fromFile && firstBadUtf8 == 0 && !isValidUtf8(raw)) {
       firstBadUtf8 = lineNumber;
     }
     if (raw.size() >= 2 && raw.front() == '[' && raw.back() == ']') {
@@ -448,18 +486,28 @@ IniFile::Save::Save(const std::wstring& path)
     : path_(FileName::toExpandedPath(path)), exceptions_(std::uncaught_exceptions())
 {
   Log::verboseWide("System::IniFile::Save::Save", L"saveFile : %ls", path_.c_str());
-  temporary_ = path_ + formatText(L".%d.tmp", static_cast<int>(::getpid()));
-  file_.open(temporary_, File::Write);
+  // Saving through a symbolic link replaces the file it points at; the link stays.
+  target_ = File::resolveLinks(path_);
+  removeStaleTemporaries(target_);
+  temporary_ = target_ + formatText(L".%d.tmp", static_cast<int>(::getpid()));
+  file_.open(temporary_, File::Write, path_);
   // The new file keeps the access rights of the one it replaces.
   struct stat st {};
-  if (::stat(File::nativePath(path_).c_str(), &st) == 0) {
+  if (::stat(File::nativePath(target_).c_str(), &st) == 0) {
     ::fchmod(file_.handle(), st.st_mode & 07777);
   }
 }
 
+IniFile::Save::Save(std::string& memory) : memory_(&memory), exceptions_(std::uncaught_exceptions()) {}
+
 IniFile::Save::~Save()
 {
   if (closed_) {
+    return;
+  }
+  if (memory_) {
+    flush();
+    closed_ = true;
     return;
   }
   if (std::uncaught_exceptions() == exceptions_) {
@@ -476,6 +524,11 @@ IniFile::Save::~Save()
 
 void IniFile::Save::flush()
 {
+  if (memory_) {
+    memory_->append(buffer_);
+    buffer_.clear();
+    return;
+  }
   if (!buffer_.empty()) {
     file_.write(buffer_.data(), static_cast<std::uint32_t>(buffer_.size()));
     buffer_.clear();
@@ -490,8 +543,17 @@ void IniFile::Save::write(std::string_view bytes)
   }
 }
 
+void IniFile::Save::refuseLineBreak(std::string_view text, const std::string& key) const
+{
+  if (breaksLine(text))
+    throw makeException("System::IniFile::Save::write", "ini file parameter holds a line break.",
+                        L"file=" + path_ + L" section=" + utf8ToWide(section_) + L" key=" + utf8ToWide(key));
+}
+
 void IniFile::Save::writeSection(const std::string& name)
 {
+  section_ = name;
+  refuseLineBreak(name, std::string());
   buffer_ += '[';
   buffer_ += name;
   buffer_ += "]\r\n";
@@ -504,6 +566,8 @@ void IniFile::Save::writeSection(const std::wstring& name) { writeSection(wideTo
 
 void IniFile::Save::writeValue(const std::string& key, const std::string& utf8Value)
 {
+  refuseLineBreak(key, key);
+  refuseLineBreak(utf8Value, key);
   buffer_ += key;
   buffer_ += '=';
   buffer_ += utf8Value;
@@ -525,11 +589,15 @@ void IniFile::Save::close()
     return;
   }
   closed_ = true;
+  if (memory_) {
+    flush();
+    return;
+  }
   try {
     flush();
     file_.sync();
     file_.close();
-    File::replaceFile(temporary_, path_);
+    File::replaceFile(temporary_, target_);
   } catch (...) {
     file_.close();
     ::unlink(File::nativePath(temporary_).c_str());

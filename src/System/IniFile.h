@@ -67,9 +67,15 @@ public:
   // Streams lines into a file: "[name]\r\n" and "key=value\r\n", no escaping, no byte-order mark.
   // The lines go to a temporary file beside the target, which replaces the target when the
   // writer is closed (or destroyed normally); a failed write leaves the old file as it was.
+  // A path that is a symbolic link writes the file it points at. A name, key or value that would
+  // not read back as one line (a line feed, a closing carriage return) throws "ini file
+  // parameter holds a line break.": nothing of that save replaces the old file.
   class Save {
   public:
     explicit Save(const std::wstring& path);
+    // The lines go into the text instead of a file (a file's content made in one place and
+    // written in another).
+    explicit Save(std::string& memory);
     ~Save();
     Save(const Save&) = delete;
     Save& operator=(const Save&) = delete;
@@ -87,10 +93,14 @@ public:
 
   private:
     void flush();
+    void refuseLineBreak(std::string_view text, const std::string& key) const;
     std::wstring path_;
+    std::wstring target_; // path_ with its links followed
     std::wstring temporary_;
+    std::string section_;
     File file_;
     std::string buffer_;
+    std::string* memory_ = nullptr;
     int exceptions_;
     bool closed_ = false;
   };

@@ -1,5 +1,6 @@
 #include "System/Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -279,6 +280,13 @@ void trimSpaces(std::wstring& text)
   }
   const size_t last = text.find_last_not_of(L' ');
   text = text.substr(first, last - first + 1);
+}
+
+bool hasLineBreak(std::wstring_view text) { return text.find_first_of(L"\r\n") != std::wstring_view::npos; }
+
+void removeLineBreaks(std::wstring& text)
+{
+  text.erase(std::remove_if(text.begin(), text.end(), [](wchar_t c) { return c == L'\r' || c == L'\n'; }), text.end());
 }
 
 const char* skipPastChar(const char* text, char c)

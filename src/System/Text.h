@@ -49,6 +49,9 @@ void expandBraceVariables(std::wstring& text, const std::function<std::wstring(c
 bool startsWith(std::string_view text, std::string_view prefix);
 // Leading and trailing U+0020 only; a text of spaces only becomes empty.
 void trimSpaces(std::wstring& text);
+// Line feeds and carriage returns, which a one-line text (a name, a path in a file) cannot hold.
+bool hasLineBreak(std::wstring_view text);
+void removeLineBreaks(std::wstring& text);
 // Forward to the character or to a code below 32; just after the character when found.
 const char* skipPastChar(const char* text, char c);
 

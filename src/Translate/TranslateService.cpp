@@ -107,6 +107,11 @@ std::wstring TranslateService::translate(const char* table, const std::wstring& 
   return text;
 }
 
+std::wstring TranslateService::translate(const char* table, const wchar_t* text)
+{
+  return text ? translate(table, std::wstring(text)) : std::wstring();
+}
+
 std::wstring TranslateService::translateMenu(const std::wstring& text)
 {
   return isActive() ? translate(TableType::Menu, text) : text;

@@ -30,10 +30,12 @@ public:
   static TranslateService* Get();
 
   // The table's translation, or the text itself. Callers consult it while isActive().
+  // A null text gives the empty text.
   static std::wstring translate(TableType table, const std::wstring& text);
   static std::wstring translate(TableType table, const wchar_t* text);
   // "Effect", "Message", "Menu", "Dialog" or "Name"; other names give the text itself.
   static std::wstring translate(const char* table, const std::wstring& text);
+  static std::wstring translate(const char* table, const wchar_t* text);
   // The "Menu" translation while a language is active, else the text.
   static std::wstring translateMenu(const std::wstring& text);
   static bool isActive();

@@ -11,6 +11,8 @@ namespace Window {
 
 ModalScope::ModalScope()
 {
+  ++openCount_;
+  ++opened;
   WindowService* service = WindowService::Get();
   if (!service)
     return;
@@ -28,6 +30,7 @@ ModalScope::ModalScope()
 
 ModalScope::~ModalScope()
 {
+  --openCount_;
   WindowService* service = WindowService::Get();
   const auto& alive = ProgramWindow::all();
   for (auto& [w, on] : enabled_) {

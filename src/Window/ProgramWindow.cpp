@@ -181,8 +181,15 @@ bool ProgramWindow::event(QEvent* e)
     Message m;
     m.id = WM_ACTIVATE;
     m.delta = e->type() == QEvent::WindowActivate ? 1 : 0;
-    if (!m.delta)
+    if (!m.delta) {
       activationClickSeen_ = false;
+      // a window that is left loses the mouse capture with it: a held press ends
+      if (auto* mouse = WindowMouseService::Get(); mouse && mouse->pressTarget && mouse->pressTarget->window == this) {
+        Message c;
+        c.id = WM_CAPTURECHANGED;
+        send(c);
+      }
+    }
     send(m);
   } else if (e->type() == QEvent::WindowStateChange) {
     windowPosChanged();
@@ -364,6 +371,19 @@ void ProgramWindow::inputMethodEvent(QInputMethodEvent* e)
     m.text = e->commitString().toStdWString();
     send(m);
   }
+  // the composition is shown by the focus object while the input method is attached
+  auto* mouse = WindowMouseService::Get();
+  if (mouse && mouse->focusObject && mouse->imeAttached && (composing_ || !e->commitString().isEmpty())) {
+    int cursor = 0;
+    for (const auto& a : e->attributes())
+      if (a.type == QInputMethodEvent::Cursor)
+        cursor = a.start;
+    try {
+      mouse->focusObject->procImePreedit(e->preeditString().toStdWString(), cursor);
+    } catch (const std::exception& x) {
+      System::Log::error("Window::ProgramWindow::inputMethodEvent", "%s", x.what());
+    }
+  }
   if (e->preeditString().isEmpty())
     composing_ = false;
   e->accept();
@@ -373,6 +393,12 @@ QVariant ProgramWindow::inputMethodQuery(Qt::InputMethodQuery query) const
 {
   if (query == Qt::ImEnabled)
     return testAttribute(Qt::WA_InputMethodEnabled);
+  if (query == Qt::ImCursorRectangle) {
+    Rect r;
+    auto* mouse = WindowMouseService::Get();
+    if (mouse && mouse->focusObject && mouse->focusObject->window == this && mouse->focusObject->imeCursorRect(r))
+      return QRect(r.x, r.y + clientTop(), r.width, r.height);
+  }
   return QWidget::inputMethodQuery(query);
 }
 

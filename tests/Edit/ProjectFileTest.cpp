@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <sys/resource.h>
 
 #include "Edit/Group.h"
@@ -178,6 +179,12 @@ TEST(ProjectFile, BadInputIsRefusedAndChangesNothing)
        "bad.tvp2(line 8) section=scene.0 key=video.width"},
       {"negative audio rate", replace("audio.rate=44100", "audio.rate=-8"), "ini file parameter out of range.",
        "key=audio.rate"},
+      {"grid list that is no int list", replace("display.grid.x=8,-8,32", "display.grid.x=8,x,32"),
+       "ini file parameter invalid format(int)", "bad.tvp2(line 53) section=scene.1 key=display.grid.x"},
+      {"grid list with an empty piece", replace("display.grid.y=4", "display.grid.y=4,"),
+       "ini file parameter invalid format(int)", "bad.tvp2(line 54) section=scene.1 key=display.grid.y"},
+      {"grid list beyond int", replace("display.grid.y=4", "display.grid.y=99999999999"),
+       "ini file parameter invalid format(int)", "key=display.grid.y"},
       {"negative layer", replace("layer=3\r\n", "layer=-1\r\n"), "layer number out of range.",
        "bad.tvp2(line 35) section=layer.1 key=layer"},
       {"huge layer", replace("layer=3\r\n", "layer=2000000000\r\n"), "layer number out of range.",
@@ -270,6 +277,48 @@ TEST(ProjectFile, AFailedSaveLeavesTheOldFileWhole)
 
   EXPECT_EQ(readFile(path), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(ProjectFile, LineBreaksNeverReachTheFile)
+{
+  TestSupport::TempDir dir;
+  const auto path = dir / "p.tvp2";
+  {
+    Project project;
+    project.getOrCreateScene(0)->name = L"kept";
+    project.saveProjectFile(wide(path));
+  }
+  const std::string before = readFile(path);
+  // The writer refuses a value that would read back as another line, and keeps the old file.
+  struct Case {
+    const char* what;
+    std::function<void(Project&)> set;
+  } cases[] = {
+      {"scene name", [](Project& p) { p.getOrCreateScene(0)->name = L"two\n[scene.0]"; }},
+      {"layer name", [](Project& p) { p.getOrCreateScene(0)->ensureLayer(2).settings()->name = L"a\nb"; }},
+      {"project path", [](Project& p) { p.filePath = L"/home/user/a\nb.tvp2"; }},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    project.getOrCreateScene(0);
+    c.set(project);
+    try {
+      project.saveProjectFile(wide(path));
+      ADD_FAILURE() << c.what << ": saved";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("ini file parameter holds a line break.", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(readFile(path), before) << c.what;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << c.what;
+  }
+  // A carriage return inside a name read from a file is dropped where the name enters.
+  writeFile(dir / "cr.scene", crlf({"[scene]", "name=a\rb", "video.width=1", "video.height=1", "video.rate=1",
+                                    "video.scale=1", "[layer.0]", "layer=1", "name=c\rd"}));
+  Project project;
+  auto scene = project.getOrCreateScene(1);
+  ASSERT_TRUE(project.loadSceneFile(wide(dir / "cr.scene"), *scene));
+  EXPECT_EQ(scene->name, L"ab");
+  EXPECT_EQ(scene->getLayerEntry(1).settings()->name, L"cd");
 }
 
 TEST(ProjectFile, AnUnreadableFileIsAnErrorAndAMissingOneReadsEmpty)

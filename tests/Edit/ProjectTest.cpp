@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Edit/Group.h"
 #include "Edit/Object.h"
 #include "Edit/Project.h"
 #include "Edit/Scene.h"
+#include "System/File.h"
+#include "System/FileName.h"
+#include "TestSupport.h"
+#include "Translate/TranslateService.h"
 
 using namespace Edit;
 
@@ -135,7 +141,7 @@ TEST(Scene, CopyFromCopiesObjectsLayersAndRebuildsGroups)
   EXPECT_EQ(target->getHighestLayer(), 2);
 }
 
-#include "Window/ToolTips.h"
+#include "Dialog/ToolTip.h"
 
 TEST(Scene, InformationTip)
 {
@@ -151,8 +157,28 @@ TEST(Scene, InformationTip)
   EXPECT_EQ(text.rfind(L"Scene3\nTotalTime: ", 0), 0u) << std::string(text.begin(), text.end());
   EXPECT_NE(text.find(L"\nVideo: 1280 x 720 / 30fps\nAudio: 44.1khz\n"), std::wstring::npos)
       << std::string(text.begin(), text.end());
+  std::wstring shown;
+  int timeout = 0;
+  Dialog::setToolTipPresenter([&](const std::wstring& t, int ms) {
+    shown = t;
+    timeout = ms;
+  });
   scene.showInformationTip();
-  EXPECT_EQ(Window::ToolTips::text(), text);
-  EXPECT_LT(Window::ToolTips::timeout(), 0);
-  Window::ToolTips::hide();
+  Dialog::setToolTipPresenter({});
+  EXPECT_EQ(shown, text);
+  EXPECT_LT(timeout, 0); // hidden at the next mouse move
+}
+
+TEST(Project, DefaultNamesHoldNoLineBreaksEvenWhenTheTranslationDoes)
+{
+  const std::filesystem::path language(System::File::nativePath(System::FileName::getVariable(L"%Language%")));
+  TestSupport::writeFile(language / "Broken.tvl2", "[Name]\nScene=Sce\\nne\nRoot=Ro\\not\n");
+  Translate::TranslateService t;
+  t.Language = L"Broken";
+  t.loadLanguage();
+  EXPECT_EQ(Scene::makeDefaultName(3), L"Scene3");
+  EXPECT_EQ(Scene::makeDefaultName(0), L"Root");
+  t.Language.clear();
+  t.loadLanguage();
+  std::filesystem::remove(language / "Broken.tvl2");
 }

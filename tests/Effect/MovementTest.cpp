@@ -181,6 +181,12 @@ TEST_F(MovementTest, RandomWanderingIsExactAndDependsOnStartLayerAndPart)
   item.fromString("0.00,100.00,ランダム移動,4|0");
   ObjectAt again(0, 100);
   EXPECT_DOUBLE_EQ(item.getValue(again.at(1)), 100 * r1);
+
+  // A value text without a parameter list runs with the movement's own period of 15.
+  item.fromString("0.00,100.00,ランダム移動,4");
+  EXPECT_DOUBLE_EQ(item.getValue(again.at(15)), 100 * r1);
+  EXPECT_DOUBLE_EQ(item.getValue(again.at(30)), 100 * r2);
+  EXPECT_EQ(item.toString(), "0.00,100.00,ランダム移動,4"); // reading leaves the item as it was
 }
 
 TEST_F(MovementTest, EditablePointsAndAnchors)

@@ -185,6 +185,57 @@ TEST_F(NumberItemTest, SetAndAddClampToTheRangeAndIgnoreOtherIndices)
   EXPECT_DOUBLE_EQ(item.valueAt(7), 1.5);
 }
 
+TEST_F(NumberItemTest, ValuesFarOutsideTheRangeClampInsteadOfWrapping)
+{
+  struct Case {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"30000000", "100000.00"}, // x scale is beyond 32 bits
+      {"-30000000", "-100000.00"},
+      {"1e20", "100000.00"},
+      {"-1e20", "-100000.00"},
+      {"inf", "100000.00"},
+      {"0,1e20,直線移動,0", "0.00,100000.00,直線移動,0"},
+      {"nan", "0.00"}, // not a number: the point keeps what it held
+  };
+  for (const Case& c : cases) {
+    EffectItemNumber item(&list, L"X", 0, -100000, 100000, 0.01);
+    item.fromString(c.text);
+    EXPECT_EQ(item.toString(), c.written) << c.text;
+  }
+  EffectItemNumber item(&list, L"X", 0, -100000, 100000, 0.01);
+  EXPECT_TRUE(item.addValue(1e20, 0));
+  EXPECT_EQ(item.points[0], 10000000);
+  EXPECT_TRUE(item.addValue(-3e7, 0));
+  EXPECT_EQ(item.points[0], -10000000);
+  item.fromString("0,0,直線移動,0");
+  EffectItemNumber::CapturedValues captured{{&item, {4e9, -1}}};
+  item.setPointValue(1, &captured);
+  EXPECT_EQ(item.points[1], 10000000);
+}
+
+TEST_F(NumberItemTest, ParameterAndCurveNumbersReadBackExactly)
+{
+  EffectItemNumber item(&list, L"n", 0, -1000, 1000, 0.01);
+  item.fromString("0.00,1.00,直線移動(時間制御),0|0,0,0,0,1,1,0,0");
+  item.curve = {0.1234567891234, 1e60, -2.5e-9, 1.0 / 3, 5, 0.25, 1e-300, -0.0};
+  const std::string text = item.toString();
+  EXPECT_EQ(text.find('e'), std::string::npos) << text; // decimals, no exponent, nothing cut
+  EXPECT_NE(text.find("|0.1234567891234,9999999999999999493871352970740188669636450110134100730839"
+                      "04,-0.0000000025,0.3333333333333333,5,0.25,0.0000"),
+            std::string::npos)
+      << text;
+  EffectItemNumber back(&list, L"n", 0, -1000, 1000, 0.01);
+  back.fromString(text);
+  EXPECT_TRUE(back.equals(item)) << text;
+  EXPECT_EQ(back.toString(), text);
+
+  item.fromString("0.0,10.0,ランダム移動,4|15");
+  item.parameters = {7.123456789};
+  EXPECT_EQ(item.toString(), "0.00,10.00,ランダム移動,4|7.123456789");
+}
+
 TEST_F(NumberItemTest, InsertAndOverwritePointsWithCapturedValues)
 {
   EffectItemNumber item(&list, L"n", 1, -100, 100, 1);

@@ -67,22 +67,22 @@ TEST_F(RegistryFixture, InstancesComeFromPrototypesWithTheirDefaults)
   EXPECT_TRUE(define.isDefineOf(*a));
   EXPECT_FALSE(registry->findEffect(L"映像再生").isDefineOf(*a));
   // One constant buffer on the prototype, shared by every instance made through the registry.
-  auto* output = dynamic_cast<Effect::VideoOutput*>(a.get());
-  ASSERT_NE(output, nullptr);
-  const auto& shared = dynamic_cast<Effect::VideoOutput&>(*define.getPrototype()).commonResource;
-  ASSERT_NE(shared, nullptr);
-  EXPECT_NE(shared->constantBuffer.buffer, 0u);
-  EXPECT_EQ(shared->constantBuffer.size, 160u);
-  EXPECT_EQ(output->commonResource, shared);
-  EXPECT_EQ(dynamic_cast<Effect::VideoOutput&>(*b).commonResource, shared);
+  const auto& prototype = dynamic_cast<Effect::VideoOutput&>(*define.getPrototype());
+  ASSERT_TRUE(prototype.hasCommonResource());
+  EXPECT_NE(prototype.commonResource().constantBuffer.buffer, 0u);
+  EXPECT_EQ(prototype.commonResource().constantBuffer.size, 160u);
+  const void* shared = prototype.commonResourceIdentity();
+  EXPECT_EQ(a->commonResourceIdentity(), shared);
+  EXPECT_EQ(b->commonResourceIdentity(), shared);
   auto alone = define.getPrototype()->create();
-  EXPECT_EQ(dynamic_cast<Effect::VideoOutput&>(*alone).commonResource, nullptr);
+  EXPECT_FALSE(alone->hasCommonResource());
   alone->shareResource(*define.getPrototype());
-  EXPECT_EQ(dynamic_cast<Effect::VideoOutput&>(*alone).commonResource, shared);
-  const auto& movie =
-      dynamic_cast<Effect::MovieOutput&>(*registry->findEffect(L"映像再生").getPrototype()).commonResource;
+  EXPECT_EQ(alone->commonResourceIdentity(), shared);
+  const void* movie = registry->findEffect(L"映像再生").getPrototype()->commonResourceIdentity();
   ASSERT_NE(movie, nullptr);
   EXPECT_NE(movie, shared);
+  // Classes without shaders of their own have none.
+  EXPECT_FALSE(registry->findEffect(L"音声再生").getPrototype()->hasCommonResource());
   EXPECT_TRUE(boxes.calls().empty());
 }
 

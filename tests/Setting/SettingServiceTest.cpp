@@ -156,9 +156,13 @@ TEST_F(SettingsFixture, UnwritableFolderKeepsTheOldFile)
   SettingService::release();
   fs::remove(blocker);
   EXPECT_EQ(TestSupport::readFile(appData / "tavrin2.ini"), "[Edit]\nProjectWidth=640\n");
+  // The error names the settings file, not the temporary one.
   bool reported = false;
   for (const auto& l : log.at("ERROR")) {
-    reported = reported || l.text.rfind("failed to open file.", 0) == 0;
+    reported = reported ||
+               l.text.rfind("failed to open file. in System::File::open() [" + (appData / "tavrin2.ini").string() + "]",
+                            0) == 0;
+    EXPECT_EQ(l.text.find(".tmp"), std::string::npos) << l.text;
   }
   EXPECT_TRUE(reported);
 }

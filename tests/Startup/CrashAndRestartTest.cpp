@@ -37,8 +37,7 @@ TEST_F(CrashAndRestartTest, FatalSignalSavesTheRecoveryProjectThenTheProcessDies
     Edit::EditService& edit = Edit::EditService::acquire();
     edit.getCurrentScene()->name = L"unsaved work";
     Platform::setRecoveryCallback(recoverIntoFile);
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    TestSupport::faultOnUnmappedPage();
     _exit(0);
   }
   int status = 0;
@@ -48,6 +47,19 @@ TEST_F(CrashAndRestartTest, FatalSignalSavesTheRecoveryProjectThenTheProcessDies
   const std::string recover = TestSupport::readFile(appData() / "recover.tvp2");
   EXPECT_NE(recover.find("unsaved work"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(appData() / "resume.tvp2"));
+}
+
+TEST_F(CrashAndRestartTest, FailedCrashBackupKeepsTheResumeProject)
+{
+  TestSupport::writeFile(appData() / "resume.tvp2", "[project]\r\n");
+  // A file where the backup folder should be: the crash backup cannot be written.
+  std::filesystem::remove_all(appData() / "Backup");
+  TestSupport::writeFile(appData() / "Backup", "");
+  Undo::UndoService undo;
+  Edit::EditService edit(&undo, nullptr);
+  edit.applicationRecovery();
+  EXPECT_FALSE(std::filesystem::exists(appData() / "recover.tvp2"));
+  EXPECT_EQ(TestSupport::readFile(appData() / "resume.tvp2"), "[project]\r\n");
 }
 
 TEST_F(CrashAndRestartTest, RestartStartsTheProgramWithTheRestartOption)

@@ -163,14 +163,35 @@ TEST_F(FirstProjectTest, ProjectPathFollowsTheOpenedFile)
   }
 }
 
-TEST_F(FirstProjectTest, UnreadableRestartProjectIsKept)
+TEST_F(FirstProjectTest, UnreadableRestartOrRecoveryProjectIsKept)
 {
-  TestSupport::writeFile(appData() / "restart.tvp2", "[scene.0]\r\nscene=\r\n");
-  Dialog::AnswerSeam seam;
+  for (const char* file : {"restart.tvp2", "recover.tvp2"}) {
+    SCOPED_TRACE(file);
+    TestSupport::writeFile(appData() / file, "[scene.0]\r\nscene=\r\n");
+    Dialog::AnswerSeam seam;
+    seam.push(Dialog::AnswerSeam::Ok); // the recovery question
+    Undo::UndoService undo;
+    Edit::EditService edit(&undo, nullptr);
+    edit.setCommandLine({L"tavrin2", L"-restart"});
+    edit.applicationBegin();
+    EXPECT_TRUE(std::filesystem::exists(appData() / file));
+    EXPECT_EQ(edit.getCurrentScene()->name, L"Root");
+    std::filesystem::remove(appData() / file);
+  }
+}
+
+TEST_F(FirstProjectTest, ProjectWhosePathHoldsALineBreakIsNotOpened)
+{
+  // Its path would be written into the project file as it stands.
+  const std::wstring project = appDataFile("two\nlines.tvp2");
+  writeProject(project, L"named");
   Undo::UndoService undo;
   Edit::EditService edit(&undo, nullptr);
-  edit.setCommandLine({L"tavrin2", L"-restart"});
+  edit.setCommandLine({L"tavrin2", project});
   edit.applicationBegin();
-  EXPECT_TRUE(std::filesystem::exists(appData() / "restart.tvp2"));
   EXPECT_EQ(edit.getCurrentScene()->name, L"Root");
+  EXPECT_EQ(edit.getProject().filePath, L"");
+  EXPECT_FALSE(edit.loadProject(project, false, true, false));
+  EXPECT_TRUE(edit.loadProject(project, false, false, false)); // read under the path stored inside
+  EXPECT_EQ(edit.getProject().filePath, L"/home/user/named.tvp2");
 }

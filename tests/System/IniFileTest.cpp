@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "LogCapture.h"
+#include "Platform/CodePage.h"
 #include "System/IniFile.h"
 #include "System/Text.h"
 #include "TestSupport.h"
@@ -120,6 +123,23 @@ TEST(IniFile, AnsiModeAndNonUtf8Warning)
   EXPECT_EQ(what([&] { utf8.findSection("sorvel").findValue("name").toString(); }),
             "ini file parameter invalid format(UTF8) or undefined.\n\n[Note]\nfile=" + (dir / "legacy.svo").string() +
                 "(line 2) section=sorvel key=name\n\n[Place]\nSystem::IniFile::VALUE::toString()");
+}
+
+TEST(IniFile, LegacyFileIsConvertedInOnePass)
+{
+  TestSupport::TempDir dir;
+  std::string text = "[sorvel]\n";
+  for (int i = 0; i < 50; ++i)
+    text += "k" + std::to_string(i) + "=\x82\xA0\n";
+  text += "last=\x83\x5D]\n[\x83\x5D]\nx=1\n"; // a trail byte that looks like "]"
+  TestSupport::writeFile(dir / "legacy.svo", text);
+  IniFile ini;
+  const long before = Platform::cp932ConvertersOpened();
+  ini.loadFile(W(dir / "legacy.svo"), false, true);
+  EXPECT_EQ(Platform::cp932ConvertersOpened() - before, 1);
+  EXPECT_EQ(ini.findSection("sorvel").findValue("k49").toString(), L"\u3042");
+  EXPECT_EQ(ini.findSection("sorvel").findValue("last").toString(), L"\u30BE]");
+  EXPECT_EQ(ini.findSection(U(L"\u30BE")).findValue("x").line, 54);
 }
 
 TEST(IniFile, UnreadableFileIsReported)
@@ -297,4 +317,96 @@ TEST(IniFile, ReplacedFileKeepsItsAccessRights)
   ini.save(W(dir / "private.ini"));
   EXPECT_EQ(fs::status(dir / "private.ini").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(IniFile, FailedSaveNamesTheFileBeingSaved)
+{
+  TestSupport::TempDir dir;
+  // A folder where the temporary file would go: it cannot be created.
+  fs::create_directory(dir / ("x.ini." + std::to_string(::getpid()) + ".tmp"));
+  LogCapture log;
+  IniFile ini;
+  ini.loadMemory("[a]\nb=1\n");
+  const std::string error = what([&] { ini.save(W(dir / "x.ini")); });
+  EXPECT_EQ(error.rfind("failed to open file.\n\n[Note]\n" + (dir / "x.ini").string() + "\n", 0), 0u) << error;
+  for (const auto& line : log.at("ERROR"))
+    EXPECT_EQ(line.text.find(".tmp"), std::string::npos) << line.text;
+  EXPECT_FALSE(fs::exists(dir / "x.ini"));
+}
+
+TEST(IniFile, SavingThroughASymbolicLinkWritesItsTarget)
+{
+  TestSupport::TempDir dir;
+  fs::create_directory(dir / "real");
+  TestSupport::writeFile(dir / "real" / "settings.ini", "[a]\nb=1\n");
+  fs::create_symlink("real/settings.ini", dir / "middle.ini");
+  fs::create_symlink(dir / "middle.ini", dir / "link.ini"); // a chain: absolute, then relative
+  fs::create_symlink("real/new.ini", dir / "dangling.ini");
+  IniFile ini;
+  ini.loadMemory("[a]\nb=2\n");
+  ini.save(W(dir / "link.ini"));
+  ini.save(W(dir / "dangling.ini"));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.ini"));
+  EXPECT_TRUE(fs::is_symlink(dir / "middle.ini"));
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.ini"));
+  EXPECT_EQ(TestSupport::readFile(dir / "real" / "settings.ini"), "[a]\r\nb=2\r\n");
+  EXPECT_EQ(TestSupport::readFile(dir / "real" / "new.ini"), "[a]\r\nb=2\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), {}), 2);
+}
+
+TEST(IniFile, SaveRemovesTemporariesOfWritersThatDied)
+{
+  TestSupport::TempDir dir;
+  const pid_t child = ::fork();
+  if (child == 0)
+    ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0); // a process id that no longer runs
+  const std::string dead = std::to_string(child);
+  const std::vector<std::string> stale = {"x.ini." + dead + ".tmp"};
+  const std::vector<std::string> kept = {"x.ini.1.tmp",            // its writer still runs
+                                         "y.ini." + dead + ".tmp", // another file's
+                                         "x.ini.abc.tmp", "x.ini." + dead + ".tmp.keep", "x.ini"};
+  for (const auto& name : stale)
+    TestSupport::writeFile(dir / name, "half");
+  for (const auto& name : kept)
+    TestSupport::writeFile(dir / name, "half");
+  IniFile ini;
+  ini.loadMemory("[a]\nb=1\n");
+  ini.save(W(dir / "x.ini"));
+  for (const auto& name : stale)
+    EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const auto& name : kept)
+    EXPECT_TRUE(fs::exists(dir / name)) << name;
+}
+
+TEST(IniFile, WriterRefusesWhatWouldNotReadBackAsOneLine)
+{
+  TestSupport::TempDir dir;
+  TestSupport::writeFile(dir / "keep.ini", "[old]\na=1\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"s", "k", "two\nlines"}, {"s", "k", "ends\r"}, {"s", "k\nk", "v"}, {"s\n[t]", "k", "v"}, {"s", "k", "\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = what([&] {
+      IniFile::Save out(W(dir / "keep.ini"));
+      out.writeSection(std::string(c.section));
+      out.writeValue(c.key, std::string(c.value));
+      out.close();
+    });
+    EXPECT_EQ(error.rfind("ini file parameter holds a line break.", 0), 0u) << c.value << ": " << error;
+    EXPECT_EQ(TestSupport::readFile(dir / "keep.ini"), "[old]\na=1\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+  }
+  // A carriage return inside a value reads back as it was written.
+  IniFile ini;
+  ini.getOrCreateValue("s", "k").text = "a\rb";
+  ini.save(W(dir / "cr.ini"));
+  IniFile back;
+  back.loadFile(W(dir / "cr.ini"));
+  EXPECT_EQ(back.findSection("s").findValue("k").text, "a\rb");
 }

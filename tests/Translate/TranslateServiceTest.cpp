@@ -66,6 +66,10 @@ TEST_F(TranslateFixture, FiveTablesFromALanguageFile)
     EXPECT_EQ(TranslateService::translate(c.table, c.in), c.out);
   }
   EXPECT_EQ(TranslateService::translate("Menu", L"\u30D5\u30A1\u30A4\u30EB"), L"File");
+  EXPECT_EQ(TranslateService::translate("Unknown", L"\u30D5\u30A1\u30A4\u30EB"), L"\u30D5\u30A1\u30A4\u30EB");
+  // A null text gives the empty text, by table name as by table.
+  EXPECT_EQ(TranslateService::translate("Menu", static_cast<const wchar_t*>(nullptr)), L"");
+  EXPECT_EQ(TranslateService::translate(TableType::Menu, static_cast<const wchar_t*>(nullptr)), L"");
   EXPECT_EQ(TranslateService::translateMenu(L"\u30D5\u30A1\u30A4\u30EB"), L"File");
   t.Language.clear();
   t.loadLanguage();

@@ -167,16 +167,28 @@ inline void press(QWidget* w, int x, int y, Qt::MouseButton b = Qt::LeftButton,
 {
   mouse(w, QEvent::MouseButtonPress, b, x, y, m);
 }
-inline void release(QWidget* w, int x, int y, Qt::MouseButton b = Qt::LeftButton)
+inline void release(QWidget* w, int x, int y, Qt::MouseButton b = Qt::LeftButton,
+                    Qt::KeyboardModifiers m = Qt::NoModifier)
 {
-  mouse(w, QEvent::MouseButtonRelease, b, x, y);
+  mouse(w, QEvent::MouseButtonRelease, b, x, y, m);
 }
-inline void move(QWidget* w, int x, int y, Qt::MouseButton held = Qt::NoButton)
+// Modifiers given to a move are held from then on, as when the user presses them mid-drag.
+inline void move(QWidget* w, int x, int y, Qt::MouseButton held = Qt::NoButton,
+                 Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
   auto* pw = static_cast<Window::ProgramWindow*>(w);
   const QPointF local(x, y + pw->clientTop());
-  QMouseEvent e(QEvent::MouseMove, local, w->mapToGlobal(local), Qt::NoButton, held, Qt::NoModifier);
+  QMouseEvent e(QEvent::MouseMove, local, w->mapToGlobal(local), Qt::NoButton, held, mods);
   QCoreApplication::sendEvent(w, &e);
+}
+// Press, move in steps to the end point and release, holding the modifiers throughout.
+inline void drag(QWidget* w, int x0, int y0, int x1, int y1, Qt::KeyboardModifiers mods = Qt::NoModifier, int steps = 4,
+                 Qt::MouseButton b = Qt::LeftButton)
+{
+  press(w, x0, y0, b, mods);
+  for (int i = 1; i <= steps; ++i)
+    move(w, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, b, mods);
+  release(w, x1, y1, b, mods);
 }
 inline void wheel(QWidget* w, int x, int y, int delta)
 {

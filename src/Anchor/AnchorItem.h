@@ -1,0 +1,51 @@
+#pragma once
+// One on-preview handle as the render threads leave it: its kind and flags, the object and effect
+// it moves, its points projected to clip space, and the drag data the effect gets back. Pixel
+// positions are filled on the UI thread when the handle is shown.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Media/Matrix.h"
+
+namespace Edit {
+class Object;
+}
+namespace Effect {
+class EffectBase;
+}
+
+namespace Anchor {
+
+struct AnchorItem {
+  using Point = std::pair<float, float>;
+
+  int kind = 0;
+  std::uint32_t flags = 0;
+  std::shared_ptr<Edit::Object> object;
+  std::shared_ptr<Effect::EffectBase> effect;
+  int id = 0;
+  const Effect::EffectBase* owner = nullptr;
+  std::array<float, 4> color{0, 0, 0, 0};
+  int image = 0;
+  std::vector<Point> points;
+  std::vector<Point> snapPoints;
+  Media::Float4x4 dragMatrix;
+  Media::Float4 pointA, pointB, vectorC, vectorD, pointE;
+  std::string name;
+  int value = 0;
+  std::vector<Point> pixelPoints;
+  Point center{0, 0};
+  float radius = 0;
+
+  AnchorItem() = default;
+  AnchorItem(AnchorItem&&) noexcept = default;
+  AnchorItem& operator=(AnchorItem&&) noexcept = default;
+  AnchorItem(const AnchorItem&) = delete;
+  AnchorItem& operator=(const AnchorItem&) = delete;
+};
+
+} // namespace Anchor

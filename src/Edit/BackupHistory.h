@@ -1,0 +1,71 @@
+#pragma once
+// The backup files in "%Backup%": auto backups written on a timer while the project changes and
+// the crash backups of earlier runs. Trimming deletes the files that fall off the list.
+//
+// A tick of the timer serialises the project on the UI thread and hands the text to a writer
+// thread, which writes it through a temporary file, syncs it and renames it; only a backup that
+// is on disk joins the list, and only then are the oldest trimmed.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Edit/FileHistory.h"
+#include "System/Timer.h"
+
+namespace Worker {
+class WorkerThread;
+}
+
+namespace Edit {
+
+class EditService;
+
+class BackupHistory : public FileHistory {
+public:
+  static constexpr const wchar_t* kFolder = L"%Backup%/";
+  // The longest interval the settings dialog offers, in minutes.
+  static constexpr int kMaxIntervalMinutes = 1000;
+
+  explicit BackupHistory(EditService& service);
+  ~BackupHistory() override;
+
+  // The backup files of the folder, newest first by the time stamp in their names.
+  void load() override;
+  // Deletes the file.
+  void removeEntry(const std::wstring& path) override;
+
+  // Runs the timer every "AutoBackupInterval" minutes while "AutoBackup", the interval and
+  // "AutoBackupFileMax" are positive; else stops it.
+  void updateAutoBackupTimer();
+  // The timer's callback. Skipped while an update section or a modal box is open (the timer also
+  // fires inside their nested event loops) and after a crash; writes nothing when no update
+  // section was opened since the last backup.
+  void autoBackupProject();
+  // Stops the timer and waits until the backups handed to the writer are on disk.
+  void stopAutoBackup();
+  void waitForWriter();
+
+  bool isTimerRunning() const { return timer_.isSet(); }
+  int getTimerPeriod() const { return timer_.isSet() ? period_ : 0; }
+
+  // The path of a new backup named "AutoBackup" or "ExceptionBackup": a time-stamped name in
+  // "%Backup%/" (tests put their own clock here).
+  std::function<std::wstring(const std::wstring& name)> makeName;
+
+  // Whether a file name (without folder) is the name of a backup, and the seven numbers of its
+  // time stamp (year, month, day, hours, minutes, seconds, milliseconds).
+  static bool readStamp(const std::wstring& fileName, std::array<long long, 7>* stamp = nullptr);
+
+private:
+  void write(const std::wstring& name, const std::string& text);
+
+  EditService& service_;
+  uint64_t lastBackupCounter_ = 0;
+  System::Timer timer_;
+  int period_ = 0;
+  std::unique_ptr<Worker::WorkerThread> writer_;
+};
+
+} // namespace Edit

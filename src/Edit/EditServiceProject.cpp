@@ -1,0 +1,235 @@
+// The project lifecycle of the edit service: new, clear, open, save, save as and the question
+// about unsaved changes.
+#include <cwctype>
+#include <filesystem>
+#include <system_error>
+
+#include "Dialog/MessageBox.h"
+#include "Edit/EditDialogs.h"
+#include "Edit/EditService.h"
+#include "Edit/Scene.h"
+#include "Edit/UpdateSection.h"
+#include "System/ApplicationFlags.h"
+#include "System/File.h"
+#include "System/FileName.h"
+#include "System/Log.h"
+#include "System/Text.h"
+#include "Undo/UndoService.h"
+#include "Window/WindowFooter.h"
+#include "Window/WindowService.h"
+
+namespace Edit {
+namespace {
+
+void setFooterProgress(const std::wstring& text)
+{
+  if (Window::WindowService* windows = Window::WindowService::Get())
+    if (windows->footer)
+      windows->footer->setProgress(text, nullptr, 0.0f);
+}
+
+bool isRegularFile(const std::wstring& path)
+{
+  std::error_code ec;
+  return std::filesystem::is_regular_file(System::File::nativePath(path), ec);
+}
+
+bool hasFileName(const std::wstring& path)
+{
+  const size_t slash = path.rfind(L'/');
+  return !path.empty() && (slash == std::wstring::npos || slash + 1 < path.size());
+}
+
+bool equalsIgnoringCase(const std::wstring& a, const std::wstring& b)
+{
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::towlower(a[i]) != std::towlower(b[i]))
+      return false;
+  return true;
+}
+
+} // namespace
+
+void EditService::clearProject()
+{
+  UpdateSection section(*this);
+  if (undoService_)
+    undoService_->setModified(false);
+  project_.clear();
+  callProjectLoad();
+  section.notifyScene = true;
+  section.sceneId = 0;
+  setCurrentScene(0);
+  logCurrentScene();
+}
+
+bool EditService::createProject(int width, int height, int rate, int scale, int audioRate,
+                                const std::array<float, 4>& background)
+{
+  EditDialogs::SceneValues values;
+  values.withName = false;
+  values.width = width;
+  values.height = height;
+  values.rate = rate;
+  values.scale = scale;
+  values.audioRate = audioRate;
+  values.background = background;
+  if (!EditDialogs::showSceneDialog(L"プロジェクトを新規作成", values))
+    return false;
+  clearProject();
+  System::Log::info("Edit::EditService::createProject", "create project file");
+  {
+    UpdateSection section(*this);
+    section.notifyScene = true;
+    section.sceneId = 0;
+    setCurrentScene(0);
+    logCurrentScene();
+    Scene& scene = *currentScene_;
+    scene.width = values.width;
+    scene.height = values.height;
+    scene.videoRate = values.rate;
+    scene.videoScale = values.scale;
+    scene.audioRate = values.audioRate;
+    scene.background = values.background;
+  }
+  backupHistory_.updateAutoBackupTimer();
+  return true;
+}
+
+bool EditService::loadProject(const std::wstring& path, bool confirm, bool repairPaths, bool folderOnly)
+{
+  const std::wstring opened = System::FileName::toExpandedPath(path);
+  if (!isRegularFile(opened)) {
+    Dialog::showError(L"指定のファイルが存在しません");
+    return false;
+  }
+  if (confirm && !confirmSaveProject())
+    return false;
+  System::Log::infoWide("Edit::EditService::loadProject", L"load project file : %ls", opened.c_str());
+  if (repairPaths && !folderOnly && System::hasLineBreak(opened)) {
+    // The project's path is written into its file as one line.
+    System::Log::errorWide("Edit::EditService::loadProject", L"project path holds a line break : %ls", opened.c_str());
+    Dialog::postError(L"%ls", L"プロジェクトの読み込みに失敗しました");
+    return false;
+  }
+  setFooterProgress(L"Loading...");
+
+  // Read into a project of its own: a file that cannot be read leaves the open one as it was.
+  Project loaded;
+  try {
+    loaded.loadProjectFile(opened);
+  } catch (const std::exception& e) {
+    System::Log::error("Edit::EditService::loadProject", "%s", e.what());
+    setFooterProgress(L"");
+    Dialog::postError(L"%ls", L"プロジェクトの読み込みに失敗しました");
+    return false;
+  }
+  const std::wstring stored = loaded.filePath;
+  if (folderOnly) {
+    const std::wstring folder = System::FileName::getDirectory(stored);
+    loaded.filePath = folder.empty() ? std::wstring() : System::FileName::toExpandedPath(folder + L"/");
+  } else if (repairPaths) {
+    // Asked before the project is taken in, so no section is open while the question waits.
+    if (hasFileName(stored) && !equalsIgnoringCase(stored, opened))
+      loaded.updateEffectItemFilePath(opened, stored);
+    loaded.filePath = opened;
+  }
+
+  clearProject();
+  {
+    UpdateSection section(*this);
+    project_.swapContent(loaded);
+    callProjectLoad();
+    section.notifyScene = true;
+    section.sceneId = project_.currentSceneId;
+    setCurrentScene(project_.currentSceneId);
+    logCurrentScene();
+  }
+  setFooterProgress(L"");
+  if (!folderOnly)
+    projectHistory_.add(project_.filePath);
+  return true;
+}
+
+std::string EditService::makeProjectText()
+{
+  callProjectSave();
+  return project_.saveProjectText();
+}
+
+bool EditService::saveProject(const std::wstring& path, bool quiet)
+{
+  const std::wstring target = System::FileName::toExpandedPath(path);
+  System::Log::infoWide("Edit::EditService::saveProject", L"save project file : %ls", target.c_str());
+  if (!quiet)
+    setFooterProgress(L"Saving...");
+  callProjectSave();
+  bool written = true;
+  try {
+    // Only the UI thread changes the project, and this is the UI thread: no lock is needed to
+    // read it (taking one would deadlock a save asked for inside an update section).
+    project_.saveProjectFile(target);
+  } catch (const std::exception& e) {
+    System::Log::error("Edit::EditService::saveProject", "%s", e.what());
+    Dialog::postError(L"%ls", L"プロジェクトの保存に失敗しました");
+    written = false;
+  }
+  if (!quiet) {
+    setFooterProgress(L"");
+    if (written) {
+      if (undoService_)
+        undoService_->setModified(false);
+      projectHistory_.add(target);
+    }
+  }
+  return written;
+}
+
+bool EditService::saveProjectAs()
+{
+  std::wstring chosen = project_.filePath;
+  if (!EditDialogs::showSaveFile(chosen, EditDialogs::projectFilter()))
+    return false;
+  chosen = System::FileName::toExpandedPath(chosen);
+  if (chosen == project_.filePath)
+    return saveProject(chosen, false);
+  // The file records the path it is saved to; the project keeps the new path only when the
+  // file was written.
+  const std::wstring previous = project_.filePath;
+  auto setPath = [this](const std::wstring& value) {
+    UpdateSection section(*this);
+    section.notifyScene = true;
+    section.sceneId = currentScene_->id;
+    project_.filePath = value;
+  };
+  setPath(chosen);
+  if (saveProject(chosen, false))
+    return true;
+  setPath(previous);
+  return false;
+}
+
+bool EditService::saveCurrentProject()
+{
+  if (hasFileName(project_.filePath))
+    return saveProject(project_.filePath, false);
+  return saveProjectAs();
+}
+
+bool EditService::confirmSaveProject()
+{
+  if (System::isRestartFlag() || !undoService_ || !undoService_->isModified())
+    return true;
+  switch (EditDialogs::askSave(L"現在の編集データは更新されています\nプロジェクトを保存しますか？")) {
+  case EditDialogs::Yes:
+    return saveCurrentProject();
+  case EditDialogs::No:
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace Edit

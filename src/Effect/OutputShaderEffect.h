@@ -1,0 +1,51 @@
+#pragma once
+// The drawing part of every effect that puts an image into a frame: the object's image (or the
+// context's own vertex list) is drawn with its view's transform, opacity and blend mode, under a
+// camera with depth and one translucent layer per pixel. Everything goes through the device
+// service's bound-state cache; on return texture slots 0 and 1 and every target are unbound.
+#include <memory>
+
+#include "Effect/EffectTypes.h"
+
+namespace Media {
+class RenderBuffer;
+class ResourceBuffer;
+class VertexList;
+} // namespace Media
+namespace Shader {
+struct SamplerState;
+struct ObjectConstants;
+} // namespace Shader
+
+namespace Effect {
+
+struct OutputView;
+
+class OutputShaderEffect {
+public:
+  // The current object of the context with its view into the frame. Nothing happens when the
+  // view's opacity is 0 or less, or when the object has no area (a scale of 0).
+  static void draw(Render::ObjectContext& context, Media::RenderBuffer& frame, const VideoImage& image);
+  // The image placed pixel-exactly at the context's base position, with the output's opacity and
+  // blend mode.
+  static void drawDirect(Render::ObjectContext& context, Media::RenderBuffer& frame, const VideoImage& image);
+  // Onto a buffer with a view's placement and the screen projection of the buffer (script drawing).
+  static void drawWithView(const OutputView& view, Media::ResourceBuffer& target, const VideoImage& image,
+                           Media::VertexList* vertexList);
+  // The current object with its whole transform into a buffer, opaque and without depth.
+  static void drawToBuffer(Render::ObjectContext& context, Media::ResourceBuffer& target, const VideoImage& image);
+  // With a view's placement into the frame, opacity from the view, blend mode 0 (transitions).
+  static void drawPlaced(const OutputView& view, Media::RenderBuffer& frame, const VideoImage& image,
+                         bool keepBlendState);
+
+  // Building blocks.
+  static void bindStates(const Shader::SamplerState* sampler, bool cullBackFace, bool ownVertices);
+  static void uploadObjectConstants(const Shader::ObjectConstants& constants);
+  static void bindSceneWithDepth(Media::RenderBuffer& frame);
+  static void drawVertices(Media::ResourceBuffer* image, Media::VertexList& vertexList);
+
+  // The blend mode objects are drawn with: 20 and more, and negative values, draw as 0.
+  static int effectiveBlend(int blend) { return blend >= 20 || blend < 0 ? 0 : blend; }
+};
+
+} // namespace Effect

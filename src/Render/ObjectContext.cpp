@@ -1,0 +1,404 @@
+#include "Render/ObjectContext.h"
+
+#include <cmath>
+
+#include "Edit/Object.h"
+#include "Edit/Scene.h"
+#include "Effect/EffectBase.h"
+#include "Effect/GroupControlLink.h"
+#include "Media/LayerMatrix.h"
+#include "Media/RenderBuffer.h"
+#include "Media/ResourceBuffer.h"
+#include "Render/BuiltinNames.h"
+#include "Render/RenderVideoWorker.h"
+
+namespace Render {
+
+namespace {
+
+using Effect::EffectType;
+using Effect::MediaType;
+
+bool isVideoFilter(const Effect::EffectBase& e)
+{
+  return e.type == EffectType::Filter && (e.media == MediaType::Video || e.media == MediaType::VideoAudio);
+}
+
+// Restores the current object and its section when a chain walk ends (or throws).
+class CurrentObjectScope {
+public:
+  explicit CurrentObjectScope(ObjectContext& context)
+      : context_(context), object_(context.object), section_(context.section)
+  {}
+  ~CurrentObjectScope()
+  {
+    context_.object = std::move(object_);
+    context_.section = section_;
+  }
+  CurrentObjectScope(const CurrentObjectScope&) = delete;
+  CurrentObjectScope& operator=(const CurrentObjectScope&) = delete;
+
+private:
+  ObjectContext& context_;
+  std::shared_ptr<Edit::Object> object_;
+  SectionInfo section_;
+};
+
+const Effect::EffectBase* firstEffect(const Edit::Object* object)
+{
+  return object && !object->chain.empty() ? object->chain.front().get() : nullptr;
+}
+
+int enclosingGroupLayer(const Edit::Object& group)
+{
+  const auto* link = dynamic_cast<const Effect::GroupControlLink*>(firstEffect(&group));
+  return link ? link->enclosingGroupLayer : -1;
+}
+
+float targetWidth(const Effect::OutputView& view) { return view.target ? float(view.target->width()) : 1.0f; }
+float targetHeight(const Effect::OutputView& view) { return view.target ? float(view.target->height()) : 1.0f; }
+
+} // namespace
+
+void ObjectContext::copyHead(const ObjectContext& other)
+{
+  scene = other.scene;
+  layer = other.layer;
+  frame = other.frame;
+  time = other.time;
+  overrun = other.overrun;
+  index = other.index;
+  count = other.count;
+  frameOffset = other.frameOffset;
+  object = other.object;
+  section = other.section;
+  chain = other.chain;
+}
+
+void ObjectContext::setCurrent(const std::shared_ptr<Edit::Object>& current)
+{
+  object = current;
+  if (current)
+    calcSectionInfo(section, *current, frame, time);
+}
+
+template <class Test, class F>
+void ObjectContext::walkChain(const Effect::EffectBase* after, Test test, F f)
+{
+  if (!chain)
+    return;
+  CurrentObjectScope scope(*this);
+  bool passed = after == nullptr;
+  // A copy: the walk may run effects that look at the chain, never one that changes it.
+  const std::shared_ptr<Chain> objects = chain;
+  for (const auto& o : *objects) {
+    bool current = false;
+    for (const auto& effect : o->chain) {
+      if (!passed) {
+        passed = effect.get() == after;
+        continue;
+      }
+      if (effect->disabled || !test(*effect))
+        continue;
+      if (!current) {
+        setCurrent(o);
+        current = true;
+      }
+      if (!f(*o, effect))
+        return;
+    }
+  }
+}
+
+void ObjectContext::buildFilterChain(int media)
+{
+  auto built = std::make_shared<Chain>();
+  built->push_back(object);
+  const int last = scene->getHighestLayer();
+  for (int l = object->layerIndex + 1; l <= last; ++l) {
+    auto found = scene->getMediaObjectAtFrame(l, frame, media);
+    if (!found)
+      continue;
+    if (found->chain.front()->type != EffectType::Filter)
+      break;
+    built->push_back(std::move(found));
+  }
+  chain = std::move(built);
+}
+
+void ObjectContext::addGroupFilters()
+{
+  const std::shared_ptr<Edit::Object> group = view.group;
+  if (!group || !chain)
+    return;
+  if (group->chain.size() > 1)
+    chain->push_back(group);
+  int next = enclosingGroupLayer(*group);
+  while (next != -1) {
+    auto found = scene->getMediaObjectAtFrame(next, frame, 1);
+    const Effect::EffectBase* first = firstEffect(found.get());
+    if (!first || !isEffect(*first, kGroupControl))
+      break;
+    if (found->chain.size() > 1)
+      chain->push_back(found);
+    const int outer = enclosingGroupLayer(*found);
+    if (outer >= found->layerIndex)
+      break;
+    next = outer;
+  }
+}
+
+void ObjectContext::prepareVideo()
+{
+  walkChain(
+      nullptr, [](const Effect::EffectBase& e) { return e.type == EffectType::Input || e.type == EffectType::Filter; },
+      [this](Edit::Object&, const std::shared_ptr<Effect::EffectBase>& e) {
+        e->preInputVideo(*this);
+        return true;
+      });
+}
+
+Effect::VideoImage ObjectContext::runVideoFilters(Effect::VideoImage image, const Effect::EffectBase* after)
+{
+  if (!image)
+    return image;
+  walkChain(after, isVideoFilter, [&](Edit::Object&, const std::shared_ptr<Effect::EffectBase>& e) {
+    image = e->filterVideo(std::move(image), *this);
+    return image != nullptr;
+  });
+  return image;
+}
+
+Effect::VideoImage ObjectContext::applyVideoFilters(Effect::VideoImage image, const Effect::EffectBase* after,
+                                                    ObjectContext* parentContext)
+{
+  Anchor::AnchorList* savedAnchors = anchors;
+  ObjectContext* savedParent = parent;
+  if (index != 0)
+    anchors = nullptr;
+  if (!parent && parentContext)
+    parent = parentContext;
+  try {
+    image = runVideoFilters(std::move(image), after);
+    if (anchors && image)
+      collectFilterAnchors(int(image->width()), int(image->height()), after);
+  } catch (...) {
+    anchors = savedAnchors;
+    parent = savedParent;
+    throw;
+  }
+  anchors = savedAnchors;
+  parent = savedParent;
+  if (parentContext && flags[NoRectangle])
+    parentContext->flags[NoRectangle] = 1;
+  return image;
+}
+
+void ObjectContext::collectFilterAnchors(int width, int height, const Effect::EffectBase* after)
+{
+  if (!anchors)
+    return;
+  walkChain(after, isVideoFilter, [&](Edit::Object&, const std::shared_ptr<Effect::EffectBase>& e) {
+    e->collectAnchors(*this, width, height);
+    return true;
+  });
+}
+
+void ObjectContext::collectCameraFilterAnchors(int width, int height)
+{
+  if (!anchors)
+    return;
+  walkChain(
+      nullptr,
+      [](const Effect::EffectBase& e) { return e.type == EffectType::Filter && e.media == MediaType::CameraLight; },
+      [&](Edit::Object&, const std::shared_ptr<Effect::EffectBase>& e) {
+        e->collectAnchors(*this, width, height);
+        return true;
+      });
+}
+
+void ObjectContext::controlVideo()
+{
+  walkChain(
+      nullptr, [](const Effect::EffectBase& e) { return e.type == EffectType::Filter; },
+      [this](Edit::Object&, const std::shared_ptr<Effect::EffectBase>& e) {
+        e->controlVideo(*this);
+        return true;
+      });
+}
+
+void ObjectContext::outputImage(Effect::VideoImage image)
+{
+  if (!image && !vertexList)
+    return;
+  const Effect::EffectBase* first = firstEffect(object.get());
+  if (first && first->type == EffectType::Control && isEffect(*first, kPartialFilter))
+    return;
+  if (!chain || chain->empty() || chain->front()->chain.size() < 2)
+    return;
+  CurrentObjectScope scope(*this);
+  setCurrent(chain->front());
+  object->chain[1]->outputVideo(*this, std::move(image));
+}
+
+void ObjectContext::collectOutputAnchors(int width, int height)
+{
+  if (!anchors || !chain || chain->empty())
+    return;
+  const Effect::EffectBase* first = firstEffect(object.get());
+  if (first && first->type == EffectType::Control && isEffect(*first, kPartialFilter))
+    return;
+  const std::shared_ptr<Edit::Object> media = chain->front();
+  if (media->chain.size() < 2)
+    return;
+  CurrentObjectScope scope(*this);
+  setCurrent(media);
+  media->chain[1]->collectAnchors(*this, width, height);
+}
+
+void ObjectContext::getOutputView(Effect::OutputView& out)
+{
+  Effect::EffectBase* first = object && !object->chain.empty() ? object->chain.front().get() : nullptr;
+  if (first && first->type == EffectType::Control) {
+    first->getOutputView(out, *this);
+    return;
+  }
+  const bool isMedia = !chain || chain->empty() || chain->front() == object;
+  if (isMedia) {
+    if (object && object->chain.size() >= 2)
+      object->chain[1]->getOutputView(out, *this);
+    else
+      out = view;
+    return;
+  }
+  Effect::OutputView temporary;
+  {
+    CurrentObjectScope scope(*this);
+    setCurrent(chain->front());
+    if (object->chain.size() >= 2)
+      object->chain[1]->getOutputView(temporary, *this);
+    else
+      temporary = view;
+  }
+  out = std::move(temporary);
+}
+
+void ObjectContext::renderVideo()
+{
+  if (object->clipping) {
+    view.camera.reset();
+    view.cameraMatrices.reset();
+  }
+  if (chain) {
+    for (const auto& o : *chain)
+      for (const auto& e : o->chain)
+        if (!e->disabled && isEffect(*e, kExtendedColor))
+          flags[ExtendedColor] = 1;
+  }
+  Effect::VideoImage image = object->chain.front()->inputVideo(*this);
+  if (!image)
+    return;
+  if (worker)
+    worker->previousObjectImage.reset();
+  image = runVideoFilters(std::move(image), nullptr);
+  if (!image)
+    return;
+  outputImage(image);
+  const int width = int(image->width()), height = int(image->height());
+  if (!flags[FilterAnchorsOff])
+    collectFilterAnchors(width, height, nullptr);
+  collectOutputAnchors(width, height);
+  if (worker)
+    worker->previousObjectImage = std::move(image);
+}
+
+AudioSampleRange ObjectContext::getAudioSampleRange() const
+{
+  if (!scene || !object)
+    return {};
+  return Render::getAudioSampleRange(scene->audioRate, scene->videoRate, scene->videoScale, frame, object->startFrame);
+}
+
+// Matrices.
+
+Media::Float4x4 ObjectContext::calcRotationMatrix(const Effect::OutputView& v)
+{
+  using namespace Media;
+  return scaling(v.scaleX, v.scaleY, v.scaleZ) * rotationZ(v.rotationZ * kDegreeToRadian) *
+         rotationY(v.rotationY * kDegreeToRadian) * rotationX(v.rotationX * kDegreeToRadian);
+}
+
+Media::Float4x4 ObjectContext::calcPlacementMatrix(const Effect::OutputView& v)
+{
+  using namespace Media;
+  return translation(-v.centerX, -v.centerY, -v.centerZ) * calcRotationMatrix(v) * translation(v.x, v.y, v.z);
+}
+
+Media::Float4x4 ObjectContext::getObjectMatrix(const Effect::OutputView& v)
+{
+  Media::Float4x4 p = calcPlacementMatrix(v);
+  if (v.group && v.groupMatrices)
+    p = p * v.groupMatrices->matrix;
+  return p;
+}
+
+Media::Float4x4 ObjectContext::calcScreenMatrix(const Effect::OutputView& v, float width, float height)
+{
+  using namespace Media;
+  Float4x4 q;
+  q.m[0][0] = 2048.0f / width;
+  q.m[1][1] = -2048.0f / height;
+  q.m[2][2] = 0;
+  q.m[2][3] = 1;
+  q.m[3][2] = 51.2f;
+  q.m[3][3] = 0;
+  return translation(-v.x, -v.y, 1024.0f) * q * translation(2.0f * v.x / width, -2.0f * v.y / height, 0);
+}
+
+Media::Float4x4 ObjectContext::getCameraMatrix(const Effect::OutputView& v)
+{
+  if (v.camera && v.cameraMatrices)
+    return v.cameraMatrices->viewProjection;
+  Media::Float4x4 m = v.group && v.groupMatrices && !v.camera ? v.groupMatrices->projection
+                                                              : calcScreenMatrix(v, targetWidth(v), targetHeight(v));
+  if (v.layerMatrix)
+    m = m * v.layerMatrix->matrix;
+  return m;
+}
+
+Media::Float4x4 ObjectContext::getViewMatrix(const Effect::OutputView& v)
+{
+  const bool camera = v.camera && v.cameraMatrices;
+  const bool group = v.group && v.groupMatrices;
+  if (camera && group)
+    return v.groupMatrices->matrix * v.cameraMatrices->viewProjection;
+  if (camera)
+    return v.cameraMatrices->viewProjection;
+  if (group)
+    return v.groupMatrices->matrix * getCameraMatrix(v);
+  return Media::translation(0, 0, -v.z) * getCameraMatrix(v);
+}
+
+Media::Float4x4 ObjectContext::calcCameraProjection(const Effect::OutputView& v, const LightProjection& light)
+{
+  const Media::Float4 target = v.cameraMatrices ? v.cameraMatrices->target : Media::Float4{0, 0, 0, 1};
+  const Media::Float4 eye{target.x + light.dx, target.y + light.dy, target.z + light.dz, 1};
+  const Media::Float4x4 look = Media::lookTo(eye, {-light.dx, -light.dy, -light.dz, 0}, {0, 1, 0, 0});
+  Media::Float4x4 o;
+  o.m[0][0] = 2.0f / light.size;
+  o.m[1][1] = -2.0f / light.size;
+  o.m[2][2] = 1.0f / light.depth;
+  o.m[3][2] = 0.5f;
+  return look * o;
+}
+
+} // namespace Render
+
+namespace Effect {
+
+Media::Float4x4 OutputView::getMatrix() const
+{
+  return Render::ObjectContext::getObjectMatrix(*this) * Render::ObjectContext::getCameraMatrix(*this);
+}
+
+} // namespace Effect

@@ -1,0 +1,289 @@
+#include "Render/RenderVideoWorker.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "Edit/EditService.h"
+#include "Edit/Object.h"
+#include "Edit/ReadSection.h"
+#include "Edit/Scene.h"
+#include "Effect/EffectBase.h"
+#include "Media/Direct3DService.h"
+#include "Media/GpuContext.h"
+#include "Media/ImageBuffer.h"
+#include "Media/PixelFormat.h"
+#include "Media/ResourceBuffer.h"
+#include "Render/BuiltinNames.h"
+#include "Render/RenderSection.h"
+#include "Render/ResourceCache.h"
+#include "Resource/SharedResourceSet.h"
+#include "Setting/SettingService.h"
+#include "Shader/PixelShaderList.h"
+#include "System/Log.h"
+#include "System/PerformanceCounter.h"
+
+namespace Render {
+
+namespace {
+
+const System::IniFile::VALUE& settingValue(bool system, const char* key)
+{
+  static const System::IniFile::VALUE missing;
+  const Setting::SettingService* settings = Setting::SettingService::Get();
+  if (!settings)
+    return missing;
+  const auto section = system ? settings->system.config.getSection() : settings->styleColor.getSection();
+  return section.findValue(key);
+}
+
+// The image a CPU reader gets of a frame: 8-bit images hold straight alpha.
+std::shared_ptr<Media::ImageBuffer> readImage(Media::RenderBuffer& buffer)
+{
+  if (buffer.format() == Media::FORMAT_R8G8B8A8_UNORM)
+    return buffer.convertToImage(Media::FORMAT_R8G8B8A8_UNORM, true);
+  return buffer.copyToImage();
+}
+
+} // namespace
+
+RenderVideoWorker::Settings RenderVideoWorker::Settings::read()
+{
+  Settings s;
+  s.temporaryImageCacheSize = settingValue(true, "TemporaryImageCacheSize").toInt();
+  const System::IniFile::RGBA c = settingValue(false, "ClippingObjectMask").toRGBA();
+  s.clippingMaskColor = {c.r * c.a, c.g * c.a, c.b * c.a, c.a};
+  return s;
+}
+
+RenderVideoWorker::RenderVideoWorker(Media::Direct3DService& direct3D, Edit::EditService* editService)
+    : RenderVideoWorker(direct3D, editService, Settings::read())
+{}
+
+RenderVideoWorker::RenderVideoWorker(Media::Direct3DService& direct3D, Edit::EditService* editService,
+                                     const Settings& settings)
+    : direct3D_(direct3D), editService_(editService), temporaryImageCacheSize_(settings.temporaryImageCacheSize),
+      clippingMaskColor_(settings.clippingMaskColor)
+{
+  objectThread_.semaphore.setMax(8);
+  // Everything made on this thread so far (shaders, buffers of the registry) is complete before
+  // the render threads use it.
+  Media::GpuFence().waitOnCpu();
+}
+
+RenderVideoWorker::~RenderVideoWorker() { stop(); }
+
+void RenderVideoWorker::stop()
+{
+  taskThread_.stop();
+  objectThread_.stop();
+}
+
+std::int32_t RenderVideoWorker::read(const std::int32_t& setting)
+{
+  return std::atomic_ref<std::int32_t>(const_cast<std::int32_t&>(setting)).load(std::memory_order_relaxed);
+}
+
+void RenderVideoWorker::write(std::int32_t& setting, std::int32_t value)
+{
+  std::atomic_ref<std::int32_t>(setting).store(value, std::memory_order_relaxed);
+}
+
+void RenderVideoWorker::pushJob(std::function<void()> job) { objectThread_.pushTask(0, std::move(job)); }
+
+void RenderVideoWorker::requestRenderingFrame(RenderTaskType kind, std::int32_t frame, FrameCallback callback)
+{
+  if (kind == RenderTaskType::Preview)
+    taskThread_.cancelTasks(int(RenderTaskType::Preview));
+  taskThread_.pushTask(int(kind),
+                       [this, kind, frame, callback = std::move(callback)] { renderTask(kind, frame, callback); });
+}
+
+void RenderVideoWorker::renderTask(RenderTaskType kind, std::int32_t frame, const FrameCallback& callback)
+{
+  if (kind == RenderTaskType::Playback && frame < skipMark.load())
+    return;
+  if (!editService_)
+    return;
+  System::PerformanceCounter timer;
+  timer.start();
+  if (!frameBuffer || frameBuffer->format() != direct3D_.pixelFormat)
+    frameBuffer = std::make_unique<Media::RenderBuffer>(direct3D_.pixelFormat, direct3D_.defaultSampleDesc);
+  Media::RenderBuffer& buffer = *frameBuffer;
+  ResourceCache resources(temporaryImageCacheSize_);
+  anchors.clear();
+  {
+    Edit::ReadSection read(*editService_);
+    if (!read.scene)
+      return;
+    clearScenes();
+    {
+      // The jobs hold pointers to the buffer and the cache: they have run before either goes,
+      // also when the walk ends with an exception.
+      struct WaitJobs {
+        Worker::WorkerThread& thread;
+        ~WaitJobs() { thread.waitTasks(); }
+      } wait{objectThread_};
+      RenderWorkerBase::RenderSection section(*this, *read.scene, frame, buffer, resources,
+                                              kind == RenderTaskType::Preview ? &anchors : nullptr, INT_MAX, false, 0);
+      // The frame's last job fences its GPU work; the reader below waits on the fence.
+      pushJob([&buffer] { buffer.handOver(); });
+    }
+    buffer.waitHandOver();
+  }
+  callback(frame, buffer, anchors);
+  // The callback's reads finish before the next frame draws into the same buffer.
+  buffer.handOver();
+  timer.stop();
+  System::Log::verbose("Render::RenderVideoWorker::renderTask", "rendered video frame [%d] %1.3lf ms", frame,
+                       timer.time());
+}
+
+void RenderVideoWorker::renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
+                                         ImageCallback callback)
+{
+  auto buffer = std::make_shared<Media::RenderBuffer>(direct3D_.pixelFormat, direct3D_.defaultSampleDesc);
+  auto resources = std::make_shared<ResourceCache>(temporaryImageCacheSize_);
+  try {
+    RenderWorkerBase::RenderSection section(*this, *scene, frame, *buffer, *resources, nullptr, INT_MAX, false, 0);
+  } catch (...) {
+    pushJob([buffer, resources, scene] {});
+    throw;
+  }
+  pushJob([buffer, resources, scene, callback = std::move(callback)] { callback(readImage(*buffer)); });
+}
+
+std::shared_ptr<PreInputBuffer> RenderVideoWorker::renderSceneFrame(const std::shared_ptr<Edit::Scene>& scene,
+                                                                    std::int32_t frame, double time,
+                                                                    std::int32_t maxLayer)
+{
+  auto buffer = std::make_shared<RenderingBuffer>(direct3D_.pixelFormat, direct3D_.defaultSampleDesc);
+  auto resources = std::make_shared<ResourceCache>(temporaryImageCacheSize_);
+  try {
+    RenderWorkerBase::RenderSection section(*this, *scene, frame, *buffer, *resources, nullptr, maxLayer, true, time);
+  } catch (...) {
+    pushJob([buffer, resources, scene] {});
+    throw;
+  }
+  pushJob([buffer, resources, scene] {});
+  return buffer;
+}
+
+void RenderVideoWorker::queueMediaObject(ObjectContext& context, const std::shared_ptr<Edit::Object>& object)
+{
+  context.setCurrent(object);
+  context.buildFilterChain(1);
+  context.addGroupFilters();
+  context.prepareVideo();
+  auto job = std::make_shared<ObjectContext>(context);
+  context.chain.reset();
+  pushJob([job] { job->renderVideo(); });
+}
+
+void RenderVideoWorker::queueControlObject(ObjectContext& context, const std::shared_ptr<Edit::Object>& object)
+{
+  context.setCurrent(object);
+  context.madeCamera.reset();
+  context.madeGroup.reset();
+  const std::shared_ptr<Effect::EffectBase> first = object->chain.front();
+  first->preInputVideo(context);
+  auto job = std::make_shared<ObjectContext>(context);
+  job->madeCamera.reset();
+  job->madeGroup.reset();
+  pushJob([this, job, first] {
+    previousObjectImage.reset();
+    first->controlVideo(*job);
+    if (job->anchors) {
+      job->flags[ObjectContext::NoRectangle] = 1;
+      first->collectAnchors(*job, 0, 0);
+    }
+  });
+}
+
+void RenderVideoWorker::flushCameraObjects(ObjectContext& context, std::vector<CameraBatchEntry>& batch)
+{
+  if (!context.view.camera)
+    return;
+  std::vector<CameraBatchEntry*> sorted;
+  std::vector<CameraBatchEntry*> unsorted;
+  for (CameraBatchEntry& entry : batch) {
+    const Edit::Object& object = *entry.object;
+    if (object.camera && !object.clipping && object.chain.size() >= 2 && !isEffect(*object.chain[1], kSimpleOutput)) {
+      Effect::OutputView view;
+      object.chain[1]->getOutputView(view, entry.context);
+      const Media::Float4 p = Media::transformPoint(0, 0, 0, view.getMatrix());
+      float key = p.z > 0 ? p.z / p.w : p.z;
+      if (view.alpha < 1.0f || view.blend != 0)
+        key -= 10000.0f;
+      entry.depthKey = key;
+      sorted.push_back(&entry);
+    } else {
+      entry.context.view.camera.reset();
+      entry.context.view.cameraMatrices.reset();
+      unsorted.push_back(&entry);
+    }
+  }
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const CameraBatchEntry* a, const CameraBatchEntry* b) { return a->depthKey > b->depthKey; });
+  for (CameraBatchEntry* entry : sorted)
+    queueMediaObject(entry->context, entry->object);
+  // The closing job: its context has the camera itself as the governing camera (and its layer).
+  const std::int32_t layer = context.layer;
+  context.layer = context.view.camera->layerIndex;
+  queueControlObject(context, context.view.camera);
+  context.layer = layer;
+  context.view.camera.reset();
+  context.view.cameraMatrices.reset();
+  context.flags[ObjectContext::FirstCamera] = 0;
+  for (CameraBatchEntry* entry : unsorted)
+    queueMediaObject(entry->context, entry->object);
+  batch.clear();
+}
+
+void RenderVideoWorker::addClippingObject(ObjectContext& context, ClipGroup& group,
+                                          const std::shared_ptr<Edit::Object>& object)
+{
+  if (!group.isOpen()) {
+    group.mask = std::make_shared<Media::RenderBuffer>(direct3D_.maskFormat, Media::SampleDesc{1, 0});
+    group.snapshot = std::make_shared<Media::ResourceBuffer>();
+    group.endLayer = 0;
+    Media::RenderBuffer* target = context.view.target;
+    pushJob([target, mask = group.mask, snapshot = group.snapshot] {
+      snapshot->copyFrom(*target);
+      mask->createTexture2D(target->width(), target->height());
+      const float transparent[4] = {0, 0, 0, 0};
+      mask->clear(transparent);
+    });
+  }
+  ObjectContext copy = context;
+  copy.view.target = group.mask.get();
+  queueMediaObject(copy, object);
+  context.flags[ObjectContext::FirstClipping] = 0;
+}
+
+void RenderVideoWorker::flushClipping(ObjectContext& context, ClipGroup& group)
+{
+  if (!group.isOpen())
+    return;
+  const bool overlay = context.anchors && read(VisibleClippingObject) != 0;
+  Media::RenderBuffer* target = context.view.target;
+  pushJob([this, target, mask = group.mask, snapshot = group.snapshot, overlay] {
+    Resource::SharedResourceSet& set = Resource::SharedResourceSet::require();
+    Shader::PixelShaderList& list = set.shaders();
+    // What was drawn since the group began stays where the clipping objects cover the frame;
+    // elsewhere the frame returns to the snapshot.
+    direct3D_.setRenderBufferTarget(*target);
+    direct3D_.setPixelShaderResource(0, snapshot->getShaderResourceView());
+    direct3D_.setPixelShaderResource(1, mask->getShaderResourceView());
+    list.copyTwo.draw(set.blends().get(5));
+    direct3D_.clearPixelShaderResources(0, 2);
+    direct3D_.unbindRenderTargets();
+    if (overlay) {
+      list.smallConstants.update(clippingMaskColor_.data());
+      list.smallConstants.bind(0);
+      list.alphaColor.drawViewToRenderBuffer(*target, mask->getShaderResourceView(), set.blends().get(0));
+    }
+  });
+  group = ClipGroup{};
+}
+
+} // namespace Render

@@ -1,0 +1,133 @@
+#pragma once
+// The video render worker: a task thread that renders one requested frame at a time by walking the
+// current scene, and one object thread that runs the per-object jobs the walk queues (all GPU work
+// of a frame). It also renders scene frames synchronously for the image cache and for scene
+// changes, keeps the image of the last media object drawn, the anchors of the last preview frame
+// and the view settings "Render.video".
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "Anchor/AnchorList.h"
+#include "Effect/EffectTypes.h"
+#include "Media/RenderBuffer.h"
+#include "Render/PreInputBuffer.h"
+#include "Render/RenderTaskType.h"
+#include "Render/RenderWorkerBase.h"
+#include "Setting/SectionBinding.h"
+#include "System/Config.h"
+#include "Worker/WorkerThread.h"
+
+namespace Edit {
+class EditService;
+class Scene;
+class Object;
+} // namespace Edit
+namespace Media {
+class Direct3DService;
+class ImageBuffer;
+} // namespace Media
+
+namespace Render {
+
+struct ObjectContext;
+struct CameraBatchEntry;
+struct ClipGroup;
+
+class RenderVideoWorker : public RenderWorkerBase {
+public:
+  // A video render result that a context can hold (the before-frame render of a scene change).
+  class RenderingBuffer : public PreInputBuffer, public Media::RenderBuffer {
+  public:
+    RenderingBuffer(std::uint32_t format, Media::SampleDesc samples) : Media::RenderBuffer(format, samples) {}
+  };
+
+  using FrameCallback =
+      std::function<void(std::int32_t frame, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors)>;
+  using ImageCallback = std::function<void(std::shared_ptr<Media::ImageBuffer> image)>;
+
+  // What the worker reads once at construction: "TemporaryImageCacheSize" of system.conf [Config]
+  // and "ClippingObjectMask" of style.conf [Color]; a missing or malformed value throws.
+  struct Settings {
+    std::int64_t temporaryImageCacheSize = 0; // pixels
+    std::array<float, 4> clippingMaskColor{}; // premultiplied
+    static Settings read();
+  };
+
+  RenderVideoWorker(Media::Direct3DService& direct3D, Edit::EditService* editService);
+  RenderVideoWorker(Media::Direct3DService& direct3D, Edit::EditService* editService, const Settings& settings);
+  ~RenderVideoWorker() override;
+  RenderVideoWorker(const RenderVideoWorker&) = delete;
+  RenderVideoWorker& operator=(const RenderVideoWorker&) = delete;
+
+  // Stops the task thread, then the object thread (queued work is dropped).
+  void stop();
+
+  // Queues a render of the frame of the current scene; a preview request first drops the previews
+  // still waiting. The callback runs on the task thread with the finished frame, and with the
+  // frame's anchors for a preview (an empty list otherwise); the frame and list are the worker's,
+  // valid only during the call.
+  void requestRenderingFrame(RenderTaskType kind, std::int32_t frame, FrameCallback callback);
+  // Renders a frame of the scene on the calling thread and hands the image to the callback from
+  // the object thread. Returns before the image exists.
+  void renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame, ImageCallback callback);
+  // The before-frame render of a scene change: layers 0..maxLayer of the scene as a nested render.
+  // The buffer is complete once the object thread has passed this render's jobs.
+  std::shared_ptr<PreInputBuffer> renderSceneFrame(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
+                                                   double time, std::int32_t maxLayer);
+
+  // The steps of the walk (called by the render section on its thread).
+  void queueMediaObject(ObjectContext& context, const std::shared_ptr<Edit::Object>& object);
+  void queueControlObject(ObjectContext& context, const std::shared_ptr<Edit::Object>& object);
+  void flushCameraObjects(ObjectContext& context, std::vector<CameraBatchEntry>& batch);
+  void addClippingObject(ObjectContext& context, ClipGroup& group, const std::shared_ptr<Edit::Object>& object);
+  void flushClipping(ObjectContext& context, ClipGroup& group);
+  // Queues a job on the object thread.
+  void pushJob(std::function<void()> job);
+
+  Worker::WorkerThread& taskThread() { return taskThread_; }
+  Worker::WorkerThread& objectThread() { return objectThread_; }
+  Media::Direct3DService& direct3D() const { return direct3D_; }
+  std::int64_t getTemporaryImageCacheSize() const { return temporaryImageCacheSize_; }
+  const std::array<float, 4>& getClippingMaskColor() const { return clippingMaskColor_; }
+
+  // The image of the last media object drawn; touched only on the object thread.
+  Effect::VideoImage previousObjectImage;
+
+  // Settings "Render.video" (set by view commands on the UI thread, read by the render threads).
+  std::int32_t GridXY = 0;
+  std::int32_t CameraGrid = 1;
+  std::int32_t VisibleClippingObject = 1;
+  std::int32_t CameraFreeView = 0;
+  static std::int32_t read(const std::int32_t& setting);
+  static void write(std::int32_t& setting, std::int32_t value);
+
+  // Frames below the mark are skipped by playback tasks.
+  std::atomic<std::int32_t> skipMark{0};
+
+  // The anchors of the frame being rendered, reused by every task.
+  Anchor::AnchorList anchors;
+  // The frame of the task being rendered: kept from task to task so that a frame of the same size
+  // reuses its GPU memory. Only what a callback copies out of it outlives the callback.
+  std::unique_ptr<Media::RenderBuffer> frameBuffer;
+
+private:
+  void renderTask(RenderTaskType kind, std::int32_t frame, const FrameCallback& callback);
+
+  Worker::WorkerThread taskThread_{"RenderVideoWorker"};
+  Media::Direct3DService& direct3D_;
+  Edit::EditService* editService_;
+  std::int64_t temporaryImageCacheSize_;
+  System::Config::Section section_{"Render.video"};
+  System::Config::Int pGridXY_{section_, "GridXY", &GridXY, 0};
+  System::Config::Int pCameraGrid_{section_, "CameraGrid", &CameraGrid, 1};
+  System::Config::Int pVisibleClippingObject_{section_, "VisibleClippingObject", &VisibleClippingObject, 1};
+  System::Config::Int pCameraFreeView_{section_, "CameraFreeView", &CameraFreeView, 0};
+  Setting::SectionBinding binding_{section_};
+  std::array<float, 4> clippingMaskColor_;
+  Worker::WorkerThread objectThread_{"RenderObjectWorkerVideo"};
+};
+
+} // namespace Render

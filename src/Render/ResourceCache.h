@@ -1,0 +1,53 @@
+#pragma once
+// The named GPU images of one render task, least recently used first out once their cost (in
+// pixels) passes the limit. Made per task and never shared between tasks, so named temporary
+// images never outlive a frame.
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace Media {
+class ResourceBuffer;
+}
+
+namespace Render {
+
+class ResourceCache {
+public:
+  explicit ResourceCache(std::int64_t limit);
+  ResourceCache(const ResourceCache&) = delete;
+  ResourceCache& operator=(const ResourceCache&) = delete;
+
+  // Replaces an entry of the same name; the new entry is the most recent. Then trims.
+  void insert(const std::string& name, std::shared_ptr<Media::ResourceBuffer> image, std::int64_t cost);
+  // Drops least recently used entries while the cost in use is above the limit.
+  void trim();
+  // The named image, or none; a hit becomes the most recent entry.
+  std::shared_ptr<Media::ResourceBuffer> find(const std::string& name);
+  // The named image of that size: reused when the entry has that size, else a new image; either
+  // way the entry becomes the most recent with cost width x height.
+  std::shared_ptr<Media::ResourceBuffer> acquire(const std::string& name, std::uint32_t width, std::uint32_t height);
+
+  std::int64_t limit() const { return limit_; }
+  std::int64_t costInUse() const { return used_; }
+  std::size_t size() const { return entries_.size(); }
+
+private:
+  struct Entry {
+    std::int64_t cost;
+    std::shared_ptr<Media::ResourceBuffer> image;
+    std::string name;
+  };
+  // 64-bit FNV-1a over the bytes of the name.
+  struct NameHash {
+    std::size_t operator()(const std::string& name) const noexcept;
+  };
+  std::list<Entry> entries_; // most recent first
+  std::unordered_map<std::string, std::list<Entry>::iterator, NameHash> names_;
+  std::int64_t limit_;
+  std::int64_t used_ = 0;
+};
+
+} // namespace Render

@@ -1,0 +1,195 @@
+// Objects drawn into a 1920x1080 frame by "標準描画" and "基本出力": placement, perspective,
+// rotation, aspect, opacity, blend modes, clipping at the frame's edges and the layer order.
+#include "RenderTestSupport.h"
+
+using RenderTest::near;
+using RenderTest::Pixel;
+using RenderTest::RenderFixture;
+
+namespace {
+const Pixel kBlack{0, 0, 0, 0};
+const Pixel kRed{1, 0, 0, 1};
+const Pixel kGreen{0, 1, 0, 1};
+} // namespace
+
+TEST_F(RenderFixture, PlacementCoversExactlyThePixelSize)
+{
+  auto object = solid(0, 100, 100, kRed);
+  set(output(*object).x, 200);
+  set(output(*object).y, -100);
+  const auto frame = render();
+  ASSERT_EQ(frame.width, 1920);
+  ASSERT_EQ(frame.height, 1080);
+  // Centre (960 + 200, 540 - 100): pixels 1110..1209 x 390..489.
+  EXPECT_TRUE(near(frame.at(1110, 390), kRed));
+  EXPECT_TRUE(near(frame.at(1209, 489), kRed));
+  EXPECT_TRUE(near(frame.at(1109, 400), kBlack));
+  EXPECT_TRUE(near(frame.at(1210, 400), kBlack));
+  EXPECT_TRUE(near(frame.at(1150, 389), kBlack));
+  EXPECT_TRUE(near(frame.at(1150, 490), kBlack));
+}
+
+TEST_F(RenderFixture, DepthHalvesTheSizeAndVanishesTowardsTheObjectsOwnPosition)
+{
+  auto centre = solid(0, 200, 200, kRed);
+  set(output(*centre).z, 1024);
+  auto moved = solid(1, 200, 200, kGreen);
+  set(output(*moved).x, 500);
+  set(output(*moved).z, 1024);
+  const auto frame = render();
+  // 100 x 100 around (960, 540) and around (1460, 540).
+  EXPECT_TRUE(near(frame.at(911, 491), kRed));
+  EXPECT_TRUE(near(frame.at(1008, 588), kRed));
+  EXPECT_TRUE(near(frame.at(905, 540), kBlack));
+  EXPECT_TRUE(near(frame.at(1015, 540), kBlack));
+  EXPECT_TRUE(near(frame.at(1411, 540), kGreen));
+  EXPECT_TRUE(near(frame.at(1508, 540), kGreen));
+  EXPECT_TRUE(near(frame.at(1405, 540), kBlack));
+  EXPECT_TRUE(near(frame.at(1515, 540), kBlack));
+}
+
+TEST_F(RenderFixture, RotationTurnsAboutTheMovedCentre)
+{
+  // 200 x 100 turned by 90 degrees about the point 100 pixels right of its centre: the image
+  // centre goes to (0, -100) and the image stands 100 wide and 200 high.
+  auto object = solid(0, 200, 100, kRed);
+  set(output(*object).centerX, 100);
+  set(output(*object).rotationZ, 90);
+  const auto frame = render();
+  EXPECT_TRUE(near(frame.at(960, 345), kRed));
+  EXPECT_TRUE(near(frame.at(960, 535), kRed));
+  EXPECT_TRUE(near(frame.at(912, 440), kRed));
+  EXPECT_TRUE(near(frame.at(1007, 440), kRed));
+  EXPECT_TRUE(near(frame.at(960, 545), kBlack));
+  EXPECT_TRUE(near(frame.at(960, 335), kBlack));
+  EXPECT_TRUE(near(frame.at(905, 440), kBlack));
+  EXPECT_TRUE(near(frame.at(1015, 440), kBlack));
+}
+
+TEST_F(RenderFixture, ScaleAspectAndOpacity)
+{
+  struct Case {
+    const char* what;
+    double scale, aspect, transparency;
+    int halfWidth, halfHeight; // of the drawn 100 x 100 object; 0: nothing drawn
+    float alpha;
+  } cases[] = {
+      {"plain", 100, 0, 0, 50, 50, 1},
+      {"scale 200", 200, 0, 0, 100, 100, 1},
+      {"aspect 50", 100, 50, 0, 25, 50, 1},
+      {"aspect -50", 100, -50, 0, 50, 25, 1},
+      {"aspect 100", 100, 100, 0, 0, 0, 0},
+      {"scale 0", 0, 0, 0, 0, 0, 0},
+      {"half transparent", 100, 0, 50, 50, 50, 0.5f},
+      {"transparent", 100, 0, 100, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scene->clearLayers();
+    auto object = solid(0, 100, 100, kRed);
+    set(output(*object).scale, c.scale);
+    set(output(*object).aspect, c.aspect);
+    set(output(*object).alpha, c.transparency);
+    const auto frame = render();
+    if (c.halfWidth == 0) {
+      EXPECT_TRUE(near(frame.at(960, 540), kBlack));
+      continue;
+    }
+    // Edges are filtered against the transparent border; two pixels in they are solid.
+    const Pixel inside{c.alpha, 0, 0, c.alpha};
+    EXPECT_TRUE(near(frame.at(960 - c.halfWidth + 2, 540 - c.halfHeight + 2), inside));
+    EXPECT_TRUE(near(frame.at(960 + c.halfWidth - 3, 540 + c.halfHeight - 3), inside));
+    EXPECT_TRUE(near(frame.at(960 - c.halfWidth - 1, 540), kBlack));
+    EXPECT_TRUE(near(frame.at(960 + c.halfWidth, 540), kBlack));
+    EXPECT_TRUE(near(frame.at(960, 540 - c.halfHeight - 1), kBlack));
+    EXPECT_TRUE(near(frame.at(960, 540 + c.halfHeight), kBlack));
+  }
+}
+
+TEST_F(RenderFixture, BlendModesOnBlackAndOnWhite)
+{
+  const Pixel s{0.25f, 0.5f, 0.75f, 1};
+  const Pixel black{0, 0, 0, 1}, white{1, 1, 1, 1};
+  struct Case {
+    int mode;
+    bool onWhite;
+    Pixel expected;
+  } cases[] = {
+      {0, true, s},     {1, false, s},
+      {1, true, white}, {2, true, {0.75f, 0.5f, 0.25f, 1}},
+      {3, true, s},     {3, false, black},
+      {4, false, s},    {4, true, white},
+      {6, false, s},    {6, true, white},
+      {7, true, s},     {7, false, black},
+      {12, false, s},   {12, true, {0.75f, 0.5f, 0.25f, 1}},
+  };
+  // The left half of the frame black, the right half white, one 40 x 40 object per case.
+  auto left = solid(0, 960, 1080, black);
+  set(output(*left).x, -480);
+  auto right = solid(1, 960, 1080, white);
+  set(output(*right).x, 480);
+  int layer = 2;
+  for (const Case& c : cases) {
+    auto object = solid(layer, 40, 40, s);
+    set(output(*object).x, (c.onWhite ? 100 : -900) + 60 * (layer - 2));
+    output(*object).blend.value = c.mode;
+    ++layer;
+  }
+  const auto frame = render();
+  layer = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.onWhite ? " on white" : " on black"));
+    const int x = 960 + (c.onWhite ? 100 : -900) + 60 * (layer - 2);
+    Pixel p = frame.at(x, 540);
+    for (float& v : p)
+      v = std::min(v, 1.0f); // additive modes go past white in float
+    EXPECT_TRUE(near(p, c.expected));
+    EXPECT_TRUE(near(frame.at(x - 25, 540), c.onWhite ? white : black));
+    ++layer;
+  }
+}
+
+TEST_F(RenderFixture, SimpleOutputPlacesPixelExactlyAndClipsAtTheFrameEdges)
+{
+  auto half = solid(0, 101, 101, kRed);
+  half->chain[1] = registry->createEffect(L"基本出力");
+  auto& simple = dynamic_cast<Effect::SimpleOutput&>(*half->chain[1]);
+  set(simple.x, 10.5); // lands at 11
+  set(simple.y, -10.5);
+  auto edge = solid(1, 100, 100, kGreen);
+  edge->chain[1] = registry->createEffect(L"基本出力");
+  set(dynamic_cast<Effect::SimpleOutput&>(*edge->chain[1]).x, -1000);
+  auto right = solid(2, 100, 100, kRed);
+  set(output(*right).x, 950);
+  const auto frame = render();
+  // The 101-pixel image centred on 960 + 11 covers 921..1021; vertically 540 - 11: 479..579.
+  EXPECT_TRUE(near(frame.at(921, 479), kRed, 0.001f));
+  EXPECT_TRUE(near(frame.at(1021, 579), kRed, 0.001f));
+  EXPECT_TRUE(near(frame.at(920, 500), kBlack, 0.001f));
+  EXPECT_TRUE(near(frame.at(1022, 500), kBlack, 0.001f));
+  EXPECT_TRUE(near(frame.at(950, 478), kBlack, 0.001f));
+  EXPECT_TRUE(near(frame.at(950, 580), kBlack, 0.001f));
+  // Half outside on the left: 960 - 1000 - 50 .. 9 drawn, nothing wraps round.
+  EXPECT_TRUE(near(frame.at(0, 540), kGreen));
+  EXPECT_TRUE(near(frame.at(9, 540), kGreen));
+  EXPECT_TRUE(near(frame.at(10, 540), kBlack));
+  // Half outside on the right, drawn by "標準描画".
+  EXPECT_TRUE(near(frame.at(1919, 540), kRed));
+  EXPECT_TRUE(near(frame.at(1860, 540), kRed));
+  EXPECT_TRUE(near(frame.at(1859, 540), kBlack));
+  EXPECT_TRUE(near(frame.at(1900, 489), kBlack));
+}
+
+TEST_F(RenderFixture, LayerOrderHiddenLayersAndTheBackground)
+{
+  scene->background = {0, 0, 1, 0.5f};
+  solid(0, 400, 400, kRed);
+  solid(1, 100, 100, kGreen);
+  auto frame = render();
+  EXPECT_TRUE(near(frame.at(960, 540), kGreen));
+  EXPECT_TRUE(near(frame.at(800, 540), kRed));
+  EXPECT_TRUE(near(frame.at(100, 100), {0, 0, 0.5f, 0.5f}));
+  scene->ensureLayer(1).settings()->hide = true;
+  frame = render();
+  EXPECT_TRUE(near(frame.at(960, 540), kRed));
+}
