@@ -5,7 +5,6 @@
 #include "Media/ImageService.h"
 #include "Media/PixelFormat.h"
 #include "Plugin/OutputService.h"
-#include "Window/Translate.h"
 
 namespace Plugin {
 
@@ -30,7 +29,7 @@ std::int32_t JpgFileSave::getQuality() const { return std::clamp(quality, 1, 100
 
 std::wstring JpgFileSave::getSettingText()
 {
-  return Window::translate("Dialog", L"JPEG品質") + L":" + std::to_wstring(getQuality());
+  return translateText(Translate::TableType::Dialog, L"JPEG品質") + L":" + std::to_wstring(getQuality());
 }
 
 std::shared_ptr<OutputFile> JpgFileSave::createOutputFile()

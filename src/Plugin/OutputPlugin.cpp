@@ -26,13 +26,6 @@ OutputPlugin::SaveDialog& saveDialog()
   return dialog;
 }
 
-std::wstring translateDialog(const wchar_t* text)
-{
-  return Translate::TranslateService::isActive()
-             ? Translate::TranslateService::translate(Translate::TableType::Dialog, text)
-             : std::wstring(text);
-}
-
 } // namespace
 
 OutputPlugin::~OutputPlugin() = default;
@@ -82,8 +75,14 @@ std::wstring OutputPlugin::makeInformationText(const OutputScene& scene) const
                 (hundredths / 100) % 60, hundredths % 100);
   text += buffer;
   if (range.selection)
-    text += L"(" + translateDialog(L"選択範囲") + L")";
+    text += L"(" + translateText(Translate::TableType::Dialog, L"選択範囲") + L")";
   return text + L" / ";
+}
+
+std::wstring OutputPlugin::translateText(Translate::TableType table, const wchar_t* text)
+{
+  return Translate::TranslateService::isActive() ? Translate::TranslateService::translate(table, text)
+                                                 : std::wstring(text);
 }
 
 std::wstring OutputPlugin::makeFilter(const wchar_t* description, const wchar_t* patterns)

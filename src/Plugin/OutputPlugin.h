@@ -10,6 +10,7 @@
 
 #include "Setting/SectionBinding.h"
 #include "System/Config.h"
+#include "Translate/TranslateService.h"
 
 namespace Plugin {
 
@@ -49,6 +50,8 @@ public:
   // loaded and the writer loads its own settings into it.
   void setOrder(std::int32_t index);
 
+  // The text through the table while a language is active.
+  static std::wstring translateText(Translate::TableType table, const wchar_t* text);
   // A save-dialog filter of one description and its patterns.
   static std::wstring makeFilter(const wchar_t* description, const wchar_t* patterns);
 

@@ -13,8 +13,6 @@
 #include "System/Exception.h"
 #include "System/Log.h"
 #include "System/Text.h"
-#include "Window/WindowFooter.h"
-#include "Window/WindowService.h"
 
 namespace Plugin {
 
@@ -61,8 +59,8 @@ OutputService::~OutputService()
   }
   worker_.stop();
   if (timerWatched_)
-    if (Window::WindowService* window = Window::WindowService::Get())
-      window->removeWaitHandle(timer_.getHandle());
+    if (const UserInterface ui = getUserInterface(); ui.removeWaitHandle)
+      ui.removeWaitHandle(timer_.getHandle());
   plugins_.clear();
 }
 
@@ -115,11 +113,11 @@ void OutputService::outputFile(std::int32_t index)
   }
   job->startTick = getTickCount();
   worker_.pushTask(0, [this, job] { runOutputTask(job); });
-  setUiEnabled(false, &OutputService::filterLockedMessage);
+  setUiEnabled(false);
   updateProgress();
   timer_.setInterval(500);
-  if (Window::WindowService* window = Window::WindowService::Get()) {
-    window->addWaitHandle(timer_.getHandle(), [this] {
+  if (const UserInterface ui = getUserInterface(); ui.addWaitHandle) {
+    ui.addWaitHandle(timer_.getHandle(), [this] {
       timer_.acknowledge();
       updateProgress();
     });
@@ -157,13 +155,13 @@ void OutputService::outputFileEnd()
   readAhead_.audio.clear();
 
   timer_.clear();
-  Window::WindowService* window = Window::WindowService::Get();
-  if (window && timerWatched_)
-    window->removeWaitHandle(timer_.getHandle());
+  const UserInterface ui = getUserInterface();
+  if (timerWatched_ && ui.removeWaitHandle)
+    ui.removeWaitHandle(timer_.getHandle());
   timerWatched_ = false;
-  if (window && window->footer)
-    window->footer->setProgress(L"", nullptr, 0.0f);
-  setUiEnabled(true, nullptr);
+  if (ui.setProgress)
+    ui.setProgress(L"", L"", 0.0f);
+  setUiEnabled(true);
 
   if (job->isCancelled()) {
     System::Log::info(place, "export file cancel");
@@ -184,8 +182,8 @@ void OutputService::outputFileEnd()
 void OutputService::notifyComplete()
 {
   try {
-    if (Window::WindowService* window = Window::WindowService::Get())
-      window->showOutputBalloon();
+    if (const UserInterface ui = getUserInterface(); ui.showCompleteBalloon)
+      ui.showCompleteBalloon();
     Edit::EditService* edit = Edit::EditService::Get();
     const std::wstring sound = edit ? edit->OutputCompleteSoundFile : std::wstring();
     if (!sound.empty())
@@ -220,9 +218,8 @@ void OutputService::updateProgress()
   const std::uint64_t now = getTickCount();
   const std::uint64_t start = job->startTick;
   const std::wstring detail = makeProgressText(done, total, now > start ? now - start : 0);
-  Window::WindowService* window = Window::WindowService::Get();
-  if (window && window->footer)
-    window->footer->setProgress(L"ファイル出力中", detail.c_str(), total ? float(double(done) / double(total)) : 0.0f);
+  if (const UserInterface ui = getUserInterface(); ui.setProgress)
+    ui.setProgress(L"ファイル出力中", detail, total ? float(double(done) / double(total)) : 0.0f);
 }
 
 } // namespace Plugin

@@ -7,6 +7,7 @@
 // outputFileEnd on the UI thread.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,7 +18,6 @@
 #include "Plugin/OutputPlugin.h"
 #include "Sync/Timer.h"
 #include "System/ServiceHolder.h"
-#include "Window/Message.h"
 #include "Worker/WorkerThread.h"
 
 namespace Plugin {
@@ -67,12 +67,25 @@ public:
   void updateProgress();
 
   // The UI lock: while disabled the five top menus are greyed and every program window offers its
-  // messages to the filter and then swallows close, keys, commands, mouse and drops.
-  static void setUiEnabled(bool enabled, bool (*filter)(Window::WindowHandle, const Window::Message&));
+  // messages to the export's filter (Escape, closing and the right button's menu ask whether to
+  // cancel) and then swallows close, keys, commands, mouse and drops.
+  static void setUiEnabled(bool enabled);
   static bool isUiEnabled();
-  // The filter while an export runs: close and Escape ask the cancel question, the right button
-  // opens a menu with "ファイル出力を中断". Always false (the message is swallowed).
-  static bool filterLockedMessage(Window::WindowHandle window, const Window::Message& msg);
+
+  // What the window layer does for the export; installed while it exists (without it an export
+  // runs without lock, footer or progress timer, and the PNG writer's menu offers nothing).
+  struct UserInterface {
+    std::function<void(bool enabled)> setEnabled;
+    // An empty title ends the progress display.
+    std::function<void(const std::wstring& title, const std::wstring& detail, float fraction)> setProgress;
+    std::function<void(int handle, std::function<void()> callback)> addWaitHandle;
+    std::function<void(int handle)> removeWaitHandle;
+    std::function<void()> showCompleteBalloon;
+    // A menu at the cursor with radio items, the checked one marked: the chosen index or -1.
+    std::function<int(const std::vector<std::wstring>& items, int checked)> chooseFromMenu;
+  };
+  static void setUserInterface(UserInterface ui);
+  static UserInterface getUserInterface();
 
   // The footer's detail text for the progress values (elapsed in milliseconds).
   static std::wstring makeProgressText(std::uint32_t done, std::uint32_t total, std::uint64_t elapsedMs);

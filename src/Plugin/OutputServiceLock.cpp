@@ -1,62 +1,50 @@
-// The user interface while an export runs: locked menus and windows, and the ways to cancel.
-#include <QMenuBar>
+// The user interface while an export runs: the lock, the window layer's part and the cancel.
+#include <atomic>
 
 #include "Dialog/MessageBox.h"
 #include "Plugin/OutputService.h"
-#include "Window/PopupMenu.h"
-#include "Window/WindowMenuManager.h"
-#include "Window/WindowService.h"
 
 namespace Plugin {
 
-void OutputService::setUiEnabled(bool enabled, bool (*filter)(Window::WindowHandle, const Window::Message&))
+namespace {
+
+std::atomic<bool> g_uiEnabled{true};
+
+std::mutex& interfaceMutex()
 {
-  if (Window::uiEnabled == enabled)
-    return;
-  Window::uiEnabled = enabled;
-  if (enabled || !filter)
-    Window::uiMessageFilter = nullptr;
-  else
-    Window::uiMessageFilter = filter;
-  Window::WindowService* window = Window::WindowService::Get();
-  if (!window || !window->menu)
-    return;
-  for (auto& top : window->menu->menus)
-    if (top && top->barAction)
-      top->barAction->setEnabled(enabled);
-  if (QMenuBar* bar = window->menu->bar())
-    bar->update();
+  static std::mutex m;
+  return m;
 }
 
-bool OutputService::isUiEnabled() { return Window::uiEnabled; }
-
-bool OutputService::filterLockedMessage(Window::WindowHandle window, const Window::Message& msg)
+OutputService::UserInterface& userInterface()
 {
-  OutputService* service = Get();
-  if (!service)
-    return false;
-  switch (msg.id) {
-  case Window::WM_CLOSE:
-    service->confirmCancel();
-    break;
-  case Window::WM_KEYDOWN:
-    if (msg.key == Window::VK_ESCAPE)
-      service->confirmCancel();
-    break;
-  case Window::WM_RBUTTONUP: {
-    Window::PopupMenu menu;
-    menu.insertItem(L"ファイル出力を中断", [] {
-      if (OutputService* s = Get())
-        s->confirmCancel();
-    });
-    menu.show();
-    break;
-  }
-  default:
-    break;
-  }
-  return false;
+  static OutputService::UserInterface ui;
+  return ui;
 }
+
+} // namespace
+
+void OutputService::setUserInterface(UserInterface ui)
+{
+  std::lock_guard<std::mutex> lock(interfaceMutex());
+  userInterface() = std::move(ui);
+}
+
+OutputService::UserInterface OutputService::getUserInterface()
+{
+  std::lock_guard<std::mutex> lock(interfaceMutex());
+  return userInterface();
+}
+
+void OutputService::setUiEnabled(bool enabled)
+{
+  if (g_uiEnabled.exchange(enabled) == enabled)
+    return;
+  if (const UserInterface ui = getUserInterface(); ui.setEnabled)
+    ui.setEnabled(enabled);
+}
+
+bool OutputService::isUiEnabled() { return g_uiEnabled; }
 
 void OutputService::confirmCancel()
 {

@@ -5,8 +5,6 @@
 #include "Media/ImageService.h"
 #include "Media/PixelFormat.h"
 #include "Plugin/OutputService.h"
-#include "Window/PopupMenu.h"
-#include "Window/Translate.h"
 
 namespace Plugin {
 
@@ -29,15 +27,18 @@ void PngFileSave::loadSetting(const std::string& sectionName)
 
 std::wstring PngFileSave::getSettingText()
 {
-  return Window::translateMenu(isTransparent() ? L"PNGファイル(透過付き)" : L"PNGファイル(透過無し)");
+  return translateText(Translate::TableType::Menu,
+                       isTransparent() ? L"PNGファイル(透過付き)" : L"PNGファイル(透過無し)");
 }
 
 void PngFileSave::showSetting()
 {
-  Window::PopupMenu menu;
-  menu.insertItem(L"PNGファイル(透過付き)", [this] { transparent = 1; }).setRadioType().setChecked(isTransparent());
-  menu.insertItem(L"PNGファイル(透過無し)", [this] { transparent = 0; }).setRadioType().setChecked(!isTransparent());
-  menu.show();
+  const OutputService::UserInterface ui = OutputService::getUserInterface();
+  if (!ui.chooseFromMenu)
+    return;
+  const int chosen = ui.chooseFromMenu({L"PNGファイル(透過付き)", L"PNGファイル(透過無し)"}, isTransparent() ? 0 : 1);
+  if (chosen >= 0)
+    transparent = chosen == 0 ? 1 : 0;
 }
 
 std::shared_ptr<OutputFile> PngFileSave::createOutputFile()

@@ -11,7 +11,6 @@
 #include "Plugin/PngFileSave.h"
 #include "System/File.h"
 #include "System/FileName.h"
-#include "Window/Translate.h"
 
 namespace Plugin {
 
@@ -37,8 +36,9 @@ std::int32_t SequentialFileSave::getQuality() const { return std::clamp(quality,
 
 std::wstring SequentialFileSave::getSettingText()
 {
-  return Window::translate("Dialog", L"PNG透明色") + Window::translate("Dialog", isTransparent() ? L"あり" : L"なし") +
-         L" / " + Window::translate("Dialog", L"JPEG品質") + L":" + std::to_wstring(getQuality());
+  return translateText(Translate::TableType::Dialog, L"PNG透明色") +
+         translateText(Translate::TableType::Dialog, isTransparent() ? L"あり" : L"なし") + L" / " +
+         translateText(Translate::TableType::Dialog, L"JPEG品質") + L":" + std::to_wstring(getQuality());
 }
 
 std::shared_ptr<OutputFile> SequentialFileSave::createOutputFile()

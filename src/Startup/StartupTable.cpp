@@ -23,6 +23,7 @@
 #include "System/Process.h"
 #include "Translate/TranslateService.h"
 #include "Undo/UndoService.h"
+#include "Window/OutputInterface.h"
 #include "Window/Shortcut.h"
 #include "Window/WindowFooter.h"
 #include "Window/WindowMouseService.h"
@@ -66,8 +67,15 @@ const std::vector<StartupStep> kStartupSteps = {
        window.footer->setProgress(L"Initializing...", nullptr, 0.0f);
      },
      [] { Window::WindowService::release(); }},
-    {"Plugin::OutputService", [](const StartupContext&) { Plugin::OutputService::acquire(); },
-     [] { Plugin::OutputService::release(); }},
+    {"Plugin::OutputService",
+     [](const StartupContext&) {
+       Plugin::OutputService::acquire();
+       Window::installOutputInterface();
+     },
+     [] {
+       Window::removeOutputInterface();
+       Plugin::OutputService::release();
+     }},
     {"Effect::EffectService", [](const StartupContext&) { Effect::EffectService::acquire(); },
      [] { Effect::EffectService::release(); }},
     {"Undo::UndoService", [](const StartupContext&) { Undo::UndoService::acquire(); },

@@ -20,6 +20,7 @@
 #include "System/Exception.h"
 #include "System/Text.h"
 #include "TestSupport.h"
+#include "Window/OutputInterface.h"
 #include "Window/PopupMenu.h"
 #include "Window/WindowFooter.h"
 #include "Window/WindowMenuManager.h"
@@ -176,10 +177,10 @@ TEST_F(Service, EscapeAtFrameTenCancelsAndTheFileHoldsTheFramesSoFar)
     QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
       Window::Message other{Window::WM_KEYDOWN};
       other.key = 'A';
-      OutputService::filterLockedMessage(nullptr, other); // ignored
+      Window::filterLockedMessage(nullptr, other); // ignored
       Window::Message escape{Window::WM_KEYDOWN};
       escape.key = Window::VK_ESCAPE;
-      OutputService::filterLockedMessage(nullptr, escape);
+      Window::filterLockedMessage(nullptr, escape);
     });
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!service().getRunningJob()->isCancelled() && std::chrono::steady_clock::now() < end)
@@ -252,6 +253,10 @@ TEST_F(Service, AWriterThatFailsAtFrameFiveIsReportedNeverComplete)
 TEST_F(Service, WhileAnExportRunsTheWindowsAskBeforeTheyCancel)
 {
   WindowTest::Services windows;
+  Window::installOutputInterface();
+  struct Remove {
+    ~Remove() { Window::removeOutputInterface(); }
+  } remove;
   std::atomic<bool> release{false};
   source.onVideo = [&](std::int32_t frame) {
     while (frame == 2 && !release)
