@@ -114,7 +114,7 @@ int main(int argc, char** argv)
   Services services;
   Edit::EditService& edit = *Edit::EditService::Get();
   const std::filesystem::path project = std::filesystem::absolute(options.project);
-  if (!edit.loadProject(System::utf8ToWide(project.string()), true)) {
+  if (!edit.loadProject(System::utf8ToWide(project.string()), false, false, false)) {
     std::fprintf(stderr, "bench_render: cannot load %s\n", project.string().c_str());
     return 1;
   }
