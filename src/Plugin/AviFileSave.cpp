@@ -6,9 +6,6 @@
 
 namespace Plugin {
 
-const wchar_t* const AviFileSave::kVideoTypes[3] = {L"RGB24bit", L"RGBA32bit", L"YUY2"};
-const wchar_t* const AviFileSave::kAudioTypes[2] = {L"PCM16bit", L"PCM(float)32bit"};
-
 AviFileSave::AviFileSave()
 {
   name = L"AVIファイル出力";
@@ -44,6 +41,16 @@ void AviFileSave::loadSetting(const std::string& sectionName)
 }
 
 std::wstring AviFileSave::getSettingText() { return L"Video: " + VideoType + L" / Audio: " + AudioType; }
+
+void AviFileSave::showSetting()
+{
+  const Dialogs d = getDialogs();
+  std::wstring video = VideoType, audio = AudioType;
+  if (d.aviFormats && d.aviFormats(name, video, audio)) {
+    VideoType = video;
+    AudioType = audio;
+  }
+}
 
 std::shared_ptr<OutputFile> AviFileSave::createOutputFile()
 {

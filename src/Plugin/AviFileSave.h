@@ -15,6 +15,8 @@ public:
   ~AviFileSave() override;
 
   std::shared_ptr<OutputFile> createOutputFile() override;
+  // The drop lists "Video" and "Audio" of the offered types.
+  void showSetting() override;
   std::wstring getSettingText() override;
   void loadSetting(const std::string& sectionName) override;
 
@@ -22,10 +24,6 @@ public:
   // format tag of an audio type (1 for unknown texts).
   static std::uint32_t videoFormatOf(const std::wstring& type);
   static std::int32_t audioTagOf(const std::wstring& type);
-
-  // The types the settings dialog offers (the two 64-bit types are reached by the settings file).
-  static const wchar_t* const kVideoTypes[3];
-  static const wchar_t* const kAudioTypes[2];
 
   std::wstring VideoType = L"RGB24bit";
   std::wstring AudioType = L"PCM16bit";

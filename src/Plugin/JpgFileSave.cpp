@@ -32,6 +32,14 @@ std::wstring JpgFileSave::getSettingText()
   return translateText(Translate::TableType::Dialog, L"JPEG品質") + L":" + std::to_wstring(getQuality());
 }
 
+void JpgFileSave::showSetting()
+{
+  const Dialogs d = getDialogs();
+  std::int32_t value = getQuality();
+  if (d.integer && d.integer(name, L"JPEG品質", value, 1, 100))
+    quality = std::clamp(value, 1, 100);
+}
+
 std::shared_ptr<OutputFile> JpgFileSave::createOutputFile()
 {
   std::wstring path;

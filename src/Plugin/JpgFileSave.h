@@ -12,6 +12,8 @@ public:
   ~JpgFileSave() override;
 
   std::shared_ptr<OutputFile> createOutputFile() override;
+  // One entry "JPEG品質" (1 to 100).
+  void showSetting() override;
   std::wstring getSettingText() override;
   void loadSetting(const std::string& sectionName) override;
 

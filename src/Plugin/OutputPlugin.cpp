@@ -20,10 +20,10 @@ std::mutex& dialogMutex()
   return m;
 }
 
-OutputPlugin::SaveDialog& saveDialog()
+OutputPlugin::Dialogs& dialogs()
 {
-  static OutputPlugin::SaveDialog dialog;
-  return dialog;
+  static OutputPlugin::Dialogs d;
+  return d;
 }
 
 } // namespace
@@ -95,20 +95,22 @@ std::wstring OutputPlugin::makeFilter(const wchar_t* description, const wchar_t*
   return filter;
 }
 
-void OutputPlugin::setSaveDialog(SaveDialog dialog)
+void OutputPlugin::setDialogs(Dialogs d)
 {
   std::lock_guard<std::mutex> lock(dialogMutex());
-  saveDialog() = std::move(dialog);
+  dialogs() = std::move(d);
+}
+
+OutputPlugin::Dialogs OutputPlugin::getDialogs()
+{
+  std::lock_guard<std::mutex> lock(dialogMutex());
+  return dialogs();
 }
 
 bool OutputPlugin::showSaveDialog(std::wstring& path, bool defaultExtension, bool overwritePrompt)
 {
-  SaveDialog dialog;
-  {
-    std::lock_guard<std::mutex> lock(dialogMutex());
-    dialog = saveDialog();
-  }
-  return dialog && dialog(path, *this, defaultExtension, overwritePrompt);
+  const Dialogs d = getDialogs();
+  return d.saveFile && d.saveFile(path, *this, defaultExtension, overwritePrompt);
 }
 
 } // namespace Plugin

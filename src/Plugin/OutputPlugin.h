@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Setting/SectionBinding.h"
 #include "System/Config.h"
@@ -65,12 +66,25 @@ public:
   std::string sectionName;
   std::int32_t order = 0;
 
-  // The save dialog of the writers: the path in and out, with the writer's filter, its name as
-  // the title and the writer's panel when it has settings; false when cancelled. The dialog kit
-  // installs it; without it every save dialog counts as cancelled.
-  using SaveDialog =
-      std::function<bool(std::wstring& path, OutputPlugin& writer, bool defaultExtension, bool overwritePrompt)>;
-  static void setSaveDialog(SaveDialog dialog);
+  // The dialogs of the writers, from the interface layer (installed at start-up; without them a
+  // save dialog counts as cancelled and the settings stay as they are).
+  struct Dialogs {
+    // The save dialog: the path in and out, with the writer's filter, its name as the title and
+    // its panel (information, settings text, settings button) when it has settings.
+    std::function<bool(std::wstring& path, OutputPlugin& writer, bool defaultExtension, bool overwritePrompt)> saveFile;
+    // The two AVI format texts, in and out.
+    std::function<bool(const std::wstring& title, std::wstring& video, std::wstring& audio)> aviFormats;
+    // One integer entry, in and out.
+    std::function<bool(const std::wstring& title, const std::wstring& label, std::int32_t& value, std::int32_t minimum,
+                       std::int32_t maximum)>
+        integer;
+    // The sequence's "transparent" (0 or 1) and "quality", in and out.
+    std::function<bool(const std::wstring& title, std::int32_t& transparent, std::int32_t& quality)> imageSequence;
+    // A menu at the cursor with radio items, the checked one marked: the chosen index or -1.
+    std::function<int(const std::vector<std::wstring>& items, int checked)> chooseFromMenu;
+  };
+  static void setDialogs(Dialogs dialogs);
+  static Dialogs getDialogs();
   bool showSaveDialog(std::wstring& path, bool defaultExtension, bool overwritePrompt);
 
 private:

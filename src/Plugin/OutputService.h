@@ -73,7 +73,7 @@ public:
   static bool isUiEnabled();
 
   // What the window layer does for the export; installed while it exists (without it an export
-  // runs without lock, footer or progress timer, and the PNG writer's menu offers nothing).
+  // runs without lock, footer or progress timer).
   struct UserInterface {
     std::function<void(bool enabled)> setEnabled;
     // An empty title ends the progress display.
@@ -81,8 +81,6 @@ public:
     std::function<void(int handle, std::function<void()> callback)> addWaitHandle;
     std::function<void(int handle)> removeWaitHandle;
     std::function<void()> showCompleteBalloon;
-    // A menu at the cursor with radio items, the checked one marked: the chosen index or -1.
-    std::function<int(const std::vector<std::wstring>& items, int checked)> chooseFromMenu;
   };
   static void setUserInterface(UserInterface ui);
   static UserInterface getUserInterface();

@@ -33,10 +33,10 @@ std::wstring PngFileSave::getSettingText()
 
 void PngFileSave::showSetting()
 {
-  const OutputService::UserInterface ui = OutputService::getUserInterface();
-  if (!ui.chooseFromMenu)
+  const Dialogs d = getDialogs();
+  if (!d.chooseFromMenu)
     return;
-  const int chosen = ui.chooseFromMenu({L"PNGファイル(透過付き)", L"PNGファイル(透過無し)"}, isTransparent() ? 0 : 1);
+  const int chosen = d.chooseFromMenu({L"PNGファイル(透過付き)", L"PNGファイル(透過無し)"}, isTransparent() ? 0 : 1);
   if (chosen >= 0)
     transparent = chosen == 0 ? 1 : 0;
 }

@@ -41,6 +41,16 @@ std::wstring SequentialFileSave::getSettingText()
          translateText(Translate::TableType::Dialog, L"JPEG品質") + L":" + std::to_wstring(getQuality());
 }
 
+void SequentialFileSave::showSetting()
+{
+  const Dialogs d = getDialogs();
+  std::int32_t t = isTransparent() ? 1 : 0, q = getQuality();
+  if (d.imageSequence && d.imageSequence(name, t, q)) {
+    transparent = std::clamp(t, 0, 1);
+    quality = std::clamp(q, 1, 100);
+  }
+}
+
 std::shared_ptr<OutputFile> SequentialFileSave::createOutputFile()
 {
   std::wstring path;

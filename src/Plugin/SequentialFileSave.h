@@ -14,6 +14,8 @@ public:
 
   // Shows the save dialog until a name is accepted (or the dialog is cancelled).
   std::shared_ptr<OutputFile> createOutputFile() override;
+  // "PNG透明色" (なし, あり) and "JPEG品質" (1 to 100).
+  void showSetting() override;
   std::wstring getSettingText() override;
   void loadSetting(const std::string& sectionName) override;
 

@@ -14,6 +14,7 @@
 #include "Event/EventService.h"
 #include "Media/Direct3DService.h"
 #include "Media/XAudio2Service.h"
+#include "Menu/OutputDialogs.h"
 #include "Platform/RecoveryHandler.h"
 #include "Plugin/OutputService.h"
 #include "Render/RenderService.h"
@@ -71,8 +72,10 @@ const std::vector<StartupStep> kStartupSteps = {
      [](const StartupContext&) {
        Plugin::OutputService::acquire();
        Window::installOutputInterface();
+       Menu::installOutputDialogs();
      },
      [] {
+       Menu::removeOutputDialogs();
        Window::removeOutputInterface();
        Plugin::OutputService::release();
      }},

@@ -26,16 +26,6 @@ void setEnabled(bool enabled)
     bar->update();
 }
 
-int chooseFromMenu(const std::vector<std::wstring>& items, int checked)
-{
-  PopupMenu menu;
-  int chosen = -1;
-  for (std::size_t i = 0; i < items.size(); ++i)
-    menu.insertItem(items[i], [&chosen, i] { chosen = int(i); }).setRadioType().setChecked(int(i) == checked);
-  menu.show();
-  return chosen;
-}
-
 void confirmCancel()
 {
   if (Plugin::OutputService* output = Plugin::OutputService::Get())
@@ -86,7 +76,6 @@ void installOutputInterface()
     if (WindowService* service = WindowService::Get())
       service->showOutputBalloon();
   };
-  ui.chooseFromMenu = &chooseFromMenu;
   Plugin::OutputService::setUserInterface(std::move(ui));
 }
 

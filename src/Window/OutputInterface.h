@@ -1,7 +1,7 @@
 #pragma once
 // The window layer's part of a file export: the locked interface (menus greyed, messages offered
 // to the export's filter and swallowed), the footer's progress, the progress timer's handle in the
-// loop, the completion balloon and the PNG writer's choice menu.
+// loop and the completion balloon.
 #include "Window/Message.h"
 
 namespace Window {

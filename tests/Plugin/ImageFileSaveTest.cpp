@@ -177,22 +177,23 @@ TEST_F(Sequence, TheSaveDialogComesBackUntilANameIsAccepted)
   Plugin::OutputService& service = Plugin::OutputService::acquire();
   std::vector<std::wstring> answers = {(dir / "x.jpeg").wstring(), (dir / "x.png").wstring()};
   int shown = 0;
-  Plugin::OutputPlugin::setSaveDialog(
-      [&](std::wstring& path, Plugin::OutputPlugin& w, bool defaultExtension, bool overwritePrompt) {
-        EXPECT_FALSE(defaultExtension);
-        EXPECT_FALSE(overwritePrompt);
-        if (shown >= int(answers.size()))
-          return false;
-        path = answers[std::size_t(shown++)];
-        return true;
-      });
+  Plugin::OutputPlugin::Dialogs dialogs;
+  dialogs.saveFile = [&](std::wstring& path, Plugin::OutputPlugin&, bool defaultExtension, bool overwritePrompt) {
+    EXPECT_FALSE(defaultExtension);
+    EXPECT_FALSE(overwritePrompt);
+    if (shown >= int(answers.size()))
+      return false;
+    path = answers[std::size_t(shown++)];
+    return true;
+  };
+  Plugin::OutputPlugin::setDialogs(dialogs);
   auto made = writer.createOutputFile();
   ASSERT_TRUE(made);
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(made->path, answers[1]);
   EXPECT_TRUE(made->notify);
   EXPECT_FALSE(writer.createOutputFile()); // cancelled
-  Plugin::OutputPlugin::setSaveDialog(nullptr);
+  Plugin::OutputPlugin::setDialogs({});
   made.reset();
   Plugin::OutputService::release();
   (void)service;
