@@ -9,6 +9,7 @@
 #include "Plugin/JpgFileSave.h"
 #include "Plugin/OutputRenderSource.h"
 #include "Plugin/PngFileSave.h"
+#include "Plugin/RenderWorkerSource.h"
 #include "Plugin/SequentialFileSave.h"
 #include "System/Exception.h"
 #include "System/Log.h"
@@ -34,8 +35,9 @@ OutputService& OutputService::require()
   return *service;
 }
 
-OutputService::OutputService()
+OutputService::OutputService() : renderSource_(std::make_unique<RenderWorkerSource>())
 {
+  readAhead_.source = renderSource_.get();
   registerPlugin<AviFileSave>("Plugin::AviFileSave");
   registerPlugin<PngFileSave>("Plugin::PngFileSave");
   registerPlugin<JpgFileSave>("Plugin::JpgFileSave");

@@ -92,8 +92,9 @@ public:
   bool isRunning() const;
   std::shared_ptr<OutputFile> getRunningJob() const;
   OutputReadAhead& getReadAhead() { return readAhead_; }
-  // The renderer of the export's frames; set while the render workers exist.
-  void setRenderSource(OutputRenderSource* source) { readAhead_.source = source; }
+  // The renderer of the export's frames: the render workers, unless another is set (null: back to
+  // the render workers).
+  void setRenderSource(OutputRenderSource* source) { readAhead_.source = source ? source : renderSource_.get(); }
   Worker::WorkerThread& getWorker() { return worker_; }
 
 private:
@@ -111,6 +112,7 @@ private:
   bool timerWatched_ = false;
   OutputReadAhead readAhead_;
   Media::SoundPlayer sound_;
+  std::unique_ptr<OutputRenderSource> renderSource_;
 };
 
 } // namespace Plugin

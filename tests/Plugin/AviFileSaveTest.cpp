@@ -3,8 +3,11 @@
 
 #include "ExportTestSupport.h"
 #include "Media/PixelFormat.h"
+#include "MediaTestSupport.h"
 #include "Plugin/AviFileSave.h"
 #include "Plugin/AviFileSaveFile.h"
+#include "Plugin/InputFile.h"
+#include "Plugin/InputService.h"
 #include "TestSupport.h"
 
 namespace {
@@ -239,6 +242,17 @@ TEST_F(AviExport, ASmallPieceLimitGivesOpenDmlPiecesThatReadersFollow)
   EXPECT_LT(firstPieceFrames, 30u);
 
   EXPECT_EQ(probe(file)[0]["nb_read_frames"], "30");
+  // The program's own reader follows the pieces too.
+  MediaTest::Services services;
+  auto input = services.input().getInputFile(file.wstring(), 1);
+  ASSERT_TRUE(input);
+  EXPECT_EQ(input->videoFrameCount, 30);
+  EXPECT_EQ(input->audioSampleCount, Plugin::frameToSample(30, s));
+  for (std::int32_t k = 0; k < 30; ++k) {
+    auto image = input->readVideo(k);
+    ASSERT_TRUE(image) << k;
+    EXPECT_TRUE(rawFrame(*image) == rawFrame(*makeFrame(k, Media::FORMAT_B8G8R8X8_UNORM, 64, 36))) << k;
+  }
   const Decoded decoded = decode(file, "bgr24", "s16le");
   EXPECT_TRUE(decoded.video == expectedVideo(s, Media::FORMAT_B8G8R8X8_UNORM, 30));
   EXPECT_TRUE(decoded.audio == expectedAudio(s, 0, 30, 1));

@@ -192,7 +192,8 @@ Decoded decode(const std::filesystem::path& file, const std::string& pixelFormat
   const std::filesystem::path video = file.string() + ".video.raw", audio = file.string() + ".audio.raw";
   std::string command = "ffmpeg -v error -y -i " + quote(file);
   if (!pixelFormat.empty())
-    command += " -map 0:v:0 -f rawvideo -pix_fmt " + pixelFormat + " " + quote(video);
+    command +=
+        " -map 0:v:0 -sws_flags accurate_rnd+full_chroma_int -f rawvideo -pix_fmt " + pixelFormat + " " + quote(video);
   if (!sampleFormat.empty())
     command += " -map 0:a:0 -f " + sampleFormat + " -c:a pcm_" + sampleFormat + " " + quote(audio);
   run(command);

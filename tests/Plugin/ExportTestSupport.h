@@ -70,6 +70,7 @@ struct Decoded {
   std::vector<std::uint8_t> video;
   std::vector<std::uint8_t> audio;
 };
+// Conversions to another pixel format use swscale's accurate rounding.
 Decoded decode(const std::filesystem::path& file, const std::string& pixelFormat, const std::string& sampleFormat);
 
 // One chunk of a RIFF file: its code (list type for lists), data offset and size.
