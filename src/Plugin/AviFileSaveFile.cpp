@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Media/SharedDibBuffer.h"
 #include "Plugin/AviFileSave.h"
-#include "Plugin/OutputBuffers.h"
 #include "System/Exception.h"
 
 namespace Plugin {
@@ -220,12 +220,12 @@ void AviFileSaveFile::writeFrame(std::int32_t index)
   const auto audio = requireAudio(frame, audioTag_);
   const std::uint32_t audioBytes = audio->samples * audio->blockAlign;
 
-  OutputVideoBuffer& buffer = outputVideoBuffer();
+  Media::SharedDibBuffer& buffer = Media::SharedDibBuffer::output();
   std::lock_guard<std::mutex> lock(buffer.mutex);
   buffer.header = image->getBitmapInfoHeader();
   const std::uint32_t videoBytes = buffer.header.biSizeImage;
-  buffer.data.allocMemory(videoBytes);
-  image->convertTo(buffer.header, buffer.data.data);
+  buffer.buffer.allocMemory(videoBytes);
+  image->convertTo(buffer.header, buffer.buffer.data);
 
   // The piece must take the frame's chunks and the indexes that finish it.
   const std::uint64_t frameBytes = chunkBytes(videoBytes) + chunkBytes(audioBytes);
@@ -239,7 +239,7 @@ void AviFileSaveFile::writeFrame(std::int32_t index)
   chunks_.push_back({position_, videoBytes, 0});
   largestVideo_ = std::max(largestVideo_, videoBytes);
   ++videoFrames_;
-  writeChunk(kChunkVideo, buffer.data.data, videoBytes);
+  writeChunk(kChunkVideo, buffer.buffer.data, videoBytes);
 
   chunks_.push_back({position_, audioBytes, 1});
   largestAudio_ = std::max(largestAudio_, audioBytes);

@@ -16,6 +16,7 @@ using namespace ExportTest;
 using Plugin::AviFileSaveFile;
 
 struct AviExport : ::testing::Test {
+  SharedBuffers buffers;
   TestSupport::TempDir dir{"tavrin2-avi"};
   Plugin::OutputReadAhead readAhead;
   Plugin::AviFileSave writer;

@@ -14,11 +14,22 @@
 
 #include "Media/AudioBuffer.h"
 #include "Media/ImageBuffer.h"
+#include "Media/SharedDibBuffer.h"
 #include "Plugin/OutputFile.h"
 #include "Plugin/OutputRenderSource.h"
 #include "Worker/WorkerThread.h"
 
 namespace ExportTest {
+
+// The writers' shared conversion buffers (the cache service's), published while it lives.
+class SharedBuffers {
+public:
+  SharedBuffers() { Media::SharedDibBuffer::publish(&input_, &output_); }
+  ~SharedBuffers() { Media::SharedDibBuffer::publish(nullptr, nullptr); }
+
+private:
+  Media::SharedDibBuffer input_, output_;
+};
 
 // A scene of width x height at 30000/1001 with 48 kHz audio, covering frames 0..last.
 Plugin::OutputScene scene(std::int32_t width, std::int32_t height, std::int32_t last);

@@ -86,6 +86,7 @@ public:
 };
 
 struct Service : ::testing::Test {
+  SharedBuffers buffers;
   TestSupport::LogCapture log;
   Dialog::AnswerSeam seam;
   TestSupport::TempDir dir{"tavrin2-output"};

@@ -61,6 +61,7 @@ private:
 };
 
 struct RenderedExport : ::testing::Test {
+  SharedBuffers buffers;
   Dialog::AnswerSeam boxes;
   TestSupport::TempDir dir{"tavrin2-rendered"};
   std::unique_ptr<Edit::EditService> edit;
