@@ -118,6 +118,9 @@ void ImageService::saveToFile(const std::wstring& path, const void* pixels, std:
   case 88:
     qformat = QImage::Format_RGB32;
     break; // B, G, R, X
+  case kPremultipliedBgra:
+    qformat = QImage::Format_ARGB32_Premultiplied;
+    break;
   default:
     throw System::makeException(place, "IWICFormatConverter can not convert.");
   }

@@ -19,9 +19,11 @@
 #include "Menu/EditMenu.h"
 #include "Menu/EtcMenu.h"
 #include "Menu/FileMenu.h"
+#include "Menu/OutputDialogs.h"
 #include "Menu/SettingMenu.h"
 #include "Platform/RecoveryHandler.h"
 #include "Plugin/InputService.h"
+#include "Plugin/OutputService.h"
 #include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
@@ -29,6 +31,7 @@
 #include "System/Process.h"
 #include "Translate/TranslateService.h"
 #include "Undo/UndoService.h"
+#include "Window/OutputInterface.h"
 #include "Window/Shortcut.h"
 #include "Window/WindowFooter.h"
 #include "Window/WindowMouseService.h"
@@ -74,6 +77,17 @@ const std::vector<StartupStep> kStartupSteps = {
      [] { Window::WindowService::release(); }},
     {"Plugin::InputService", [](const StartupContext&) { Plugin::InputService::acquire(); },
      [] { Plugin::InputService::release(); }},
+    {"Plugin::OutputService",
+     [](const StartupContext&) {
+       Plugin::OutputService::acquire();
+       Window::installOutputInterface();
+       Menu::installOutputDialogs();
+     },
+     [] {
+       Menu::removeOutputDialogs();
+       Window::removeOutputInterface();
+       Plugin::OutputService::release();
+     }},
     {"Cache::CacheService", [](const StartupContext&) { Cache::CacheService::acquire(); },
      [] { Cache::CacheService::release(); }},
     {"Effect::EffectService", [](const StartupContext&) { Effect::EffectService::acquire(); },

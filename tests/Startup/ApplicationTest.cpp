@@ -87,12 +87,26 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
   EXPECT_EQ(app.run(), 0);
 
   const std::vector<std::string> created = stepsOf(record, "create");
-  EXPECT_TRUE(inOrder(created,
-                      {"Setting::SettingService", "MainThreadPriority", "System::Logger", "Translate::TranslateService",
-                       "Media::Direct3DService", "Media::XAudio2Service", "Resource::SharedResourceSet",
-                       "Event::EventService", "Window::Shortcut", "Window::WindowMouseService", "Window::WindowService",
-                       "Effect::EffectService", "Undo::UndoService", "Edit::EditService", "Render::RenderService",
-                       "Component::StatusComponent", "layout", "footer cleared", "startup listeners"}));
+  EXPECT_TRUE(inOrder(created, {"Setting::SettingService",
+                                "MainThreadPriority",
+                                "System::Logger",
+                                "Translate::TranslateService",
+                                "Media::Direct3DService",
+                                "Media::XAudio2Service",
+                                "Resource::SharedResourceSet",
+                                "Event::EventService",
+                                "Window::Shortcut",
+                                "Window::WindowMouseService",
+                                "Window::WindowService",
+                                "Plugin::OutputService",
+                                "Effect::EffectService",
+                                "Undo::UndoService",
+                                "Edit::EditService",
+                                "Render::RenderService",
+                                "Component::StatusComponent",
+                                "layout",
+                                "footer cleared",
+                                "startup listeners"}));
   EXPECT_EQ(created.front(), "Setting::SettingService");
   EXPECT_EQ(created.back(), "startup listeners");
 
