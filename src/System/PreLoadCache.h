@@ -67,7 +67,7 @@ public:
         return nullptr;
       }
     }
-    queueLoad(key, loader);
+    queueLoad(key, task, loader);
     return waitFor(*task);
   }
 
@@ -94,16 +94,19 @@ public:
   // (it blocks only while the loader's queue is full).
   void prefetch(const Key& key, const Loader& loader)
   {
+    std::shared_ptr<LoadTask> task;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (index_.count(key) != 0) {
         return;
       }
-      if (!pending_.try_emplace(key, std::make_shared<LoadTask>()).second) {
+      const auto [it, inserted] = pending_.try_emplace(key, std::make_shared<LoadTask>());
+      if (!inserted) {
         return;
       }
+      task = it->second;
     }
-    queueLoad(key, loader);
+    queueLoad(key, task, loader);
   }
 
   // Stores a loaded buffer and wakes the key's waiters with it; an empty buffer is ignored.
@@ -241,11 +244,12 @@ private:
     return it->second->buffer;
   }
 
-  // Under the mutex: wakes a pending key's waiters with what its task holds and forgets it.
-  void release(const Key& key)
+  // Under the mutex: wakes a pending key's waiters with what its task holds and forgets it. With a
+  // task, only that claim is released: a newer claim of the same key made after a put stays.
+  void release(const Key& key, const LoadTask* only = nullptr)
   {
     const auto p = pending_.find(key);
-    if (p != pending_.end()) {
+    if (p != pending_.end() && (!only || p->second.get() == only)) {
       p->second->event.set();
       pending_.erase(p);
     }
@@ -266,9 +270,9 @@ private:
     return task.result;
   }
 
-  void queueLoad(const Key& key, const Loader& loader)
+  void queueLoad(const Key& key, const std::shared_ptr<LoadTask>& task, const Loader& loader)
   {
-    const bool queued = loader_.pushTask(0, [this, key, loader] {
+    const bool queued = loader_.pushTask(0, [this, key, task, loader] {
       try {
         loader();
       } catch (const std::exception&) {
@@ -277,10 +281,11 @@ private:
         System::Log::error("System::PreLoadCache::loadTask", "unknown exception.");
       }
       std::lock_guard<std::mutex> lock(mutex_);
-      release(key);
+      release(key, task.get());
     });
-    if (!queued) {
-      abandon(key); // the loader has stopped
+    if (!queued) { // the loader has stopped
+      std::lock_guard<std::mutex> lock(mutex_);
+      release(key, task.get());
     }
   }
 
