@@ -126,8 +126,7 @@ bool WaveFileReader::WavFileInput::open(const std::wstring& fileName)
       }
     }
     const Media::WaveFormat& o = output_;
-    if (!((o.formatTag == 1 && (o.bits == 16 || o.bits == 24)) || (o.formatTag == 3 && o.bits == 32)) ||
-        o.blockAlign <= 0 || std::int64_t(o.blockAlign) * o.sampleRate > 0x10000000) {
+    if (!Media::isAcceptedOutput(o)) {
       return false;
     }
     audioFormatTag = o.formatTag;
