@@ -1,33 +1,38 @@
 #include "Edit/EditDialogs.h"
 
+#include "Dialog/DialogItemText.h"
+#include "Dialog/FileDialog.h"
+#include "Dialog/InputDialogs.h"
 #include "Dialog/MessageBox.h"
+#include "Dialog/SceneDialog.h"
 
 namespace Edit {
 
-EditDialogs::Hooks& EditDialogs::hooks()
-{
-  static Hooks h;
-  return h;
-}
-
 bool EditDialogs::showSceneDialog(const std::wstring& title, SceneValues& values)
 {
-  return hooks().sceneDialog && hooks().sceneDialog(title, values);
+  Dialog::SceneDialog dialog(title);
+  return dialog.show(values.withName ? &values.name : nullptr, &values.width, &values.height, &values.rate,
+                     &values.scale, &values.audioRate, &values.background);
 }
 
 bool EditDialogs::showInputString(const std::wstring& title, std::wstring& text)
 {
-  return hooks().inputString && hooks().inputString(title, text);
+  Dialog::InputStringDialog dialog(title);
+  auto& row = dialog.addLabeledText(L"名前", text);
+  if (!dialog.create())
+    return false;
+  text = row.value;
+  return true;
 }
 
 bool EditDialogs::showOpenFile(std::wstring& path, const std::wstring& filter)
 {
-  return hooks().openFile && hooks().openFile(path, filter);
+  return Dialog::showOpenFileDialog(path, filter);
 }
 
 bool EditDialogs::showSaveFile(std::wstring& path, const std::wstring& filter)
 {
-  return hooks().saveFile && hooks().saveFile(path, filter);
+  return Dialog::showSaveFileDialog(path, filter, nullptr, nullptr, true, Dialog::kOverwritePrompt);
 }
 
 int EditDialogs::askSave(const std::wstring& text)
@@ -42,16 +47,7 @@ int EditDialogs::askSave(const std::wstring& text)
   }
 }
 
-const std::wstring& EditDialogs::projectFilter()
-{
-  static const std::wstring filter(L"ProjectFile (*.tvp2)\0*.tvp2\0AllFile (*.*)\0*.*\0\0", 47);
-  return filter;
-}
-
-const std::wstring& EditDialogs::sceneFilter()
-{
-  static const std::wstring filter(L"SceneFile (*.scene)\0*.scene\0AllFile (*.*)\0*.*\0\0", 47);
-  return filter;
-}
+const std::wstring& EditDialogs::projectFilter() { return Dialog::kFilterProject; }
+const std::wstring& EditDialogs::sceneFilter() { return Dialog::kFilterScene; }
 
 } // namespace Edit

@@ -1,10 +1,8 @@
 #pragma once
-// The dialogs the edit service asks through: the scene dialog, the one-line name input, the open
-// and save file dialogs, and the save question with Yes, No and Cancel (a message box). The dialog
-// kit installs its dialogs into the hooks; tests answer them there. A dialog without a hook
-// answers Cancel.
+// The dialogs the edit service asks through, in the forms it uses them: the scene dialog, the
+// one-line name input, the open and save file dialogs (the project and scene filters) and the
+// save question with Yes, No and Cancel.
 #include <array>
-#include <functional>
 #include <string>
 
 namespace Edit {
@@ -24,22 +22,16 @@ public:
   };
   enum SaveAnswer { Yes = 6, No = 7, Cancel = 2 };
 
-  struct Hooks {
-    std::function<bool(const std::wstring& title, SceneValues& values)> sceneDialog;
-    std::function<bool(const std::wstring& title, std::wstring& text)> inputString;
-    std::function<bool(std::wstring& path, const std::wstring& filter)> openFile;
-    std::function<bool(std::wstring& path, const std::wstring& filter)> saveFile;
-  };
-  static Hooks& hooks();
-
+  // Each true when confirmed, with the entered values written back.
   static bool showSceneDialog(const std::wstring& title, SceneValues& values);
+  // One text row "名前".
   static bool showInputString(const std::wstring& title, std::wstring& text);
   static bool showOpenFile(std::wstring& path, const std::wstring& filter);
+  // Asks before an existing file is replaced; the filter's extension is added to a bare name.
   static bool showSaveFile(std::wstring& path, const std::wstring& filter);
   // Yes, No or Cancel (also when the box could not be shown).
   static int askSave(const std::wstring& text);
 
-  // Filter texts: descriptions and patterns, each ended by a NUL, the list by a second NUL.
   static const std::wstring& projectFilter();
   static const std::wstring& sceneFilter();
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The edit service with its neighbours in a fresh per-user folder: the settings service and the
 // effect registry, the event hub (posted errors are shown by pump()), undo, and the test seams of
-// the message boxes and of the edit service's dialogs.
+// the message boxes and of the dialogs.
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "Dialog/AnswerSeam.h"
-#include "Edit/EditDialogs.h"
+#include "Dialog/DialogSeam.h"
+#include "DialogTestSupport.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
 #include "EditTestSupport.h"
@@ -57,12 +58,10 @@ protected:
     System::FileName::initializeVariableList();
     std::filesystem::create_directories(appData() / "Backup");
     Startup::resetApplicationFlagsForTest();
-    Edit::EditDialogs::hooks() = {};
   }
   void TearDown() override
   {
     stop();
-    Edit::EditDialogs::hooks() = {};
     Startup::resetApplicationFlagsForTest();
     setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
     System::FileName::initializeVariableList();
@@ -109,6 +108,8 @@ protected:
   // Answers every box while it lives (a test that wants real boxes resets it first).
   std::unique_ptr<Dialog::AnswerSeam> answers = std::make_unique<Dialog::AnswerSeam>();
   Dialog::AnswerSeam& seam = *answers;
+  // Answers the dialogs and file dialogs (cancelled when nothing was prepared).
+  Dialog::DialogSeam dialogs;
   Event::EventService* events = nullptr;
   std::unique_ptr<Undo::UndoService> undo;
   std::unique_ptr<Edit::EditService> edit;
