@@ -74,13 +74,19 @@ protected:
   {
     registry_ = std::make_unique<EditTest::Registry>();
     events = &Event::EventService::acquire();
-    undo = std::make_unique<Undo::UndoService>();
-    edit = std::make_unique<Edit::EditService>(undo.get(), events);
+    undo = &Undo::UndoService::acquire();
+    edit = &Edit::EditService::acquire();
   }
   void stop()
   {
-    edit.reset();
-    undo.reset();
+    if (edit) {
+      Edit::EditService::release();
+      edit = nullptr;
+    }
+    if (undo) {
+      Undo::UndoService::release();
+      undo = nullptr;
+    }
     if (events) {
       Event::EventService::release();
       events = nullptr;
@@ -111,8 +117,8 @@ protected:
   // Answers the dialogs and file dialogs (cancelled when nothing was prepared).
   Dialog::DialogSeam dialogs;
   Event::EventService* events = nullptr;
-  std::unique_ptr<Undo::UndoService> undo;
-  std::unique_ptr<Edit::EditService> edit;
+  Undo::UndoService* undo = nullptr;
+  Edit::EditService* edit = nullptr;
 
 private:
   std::unique_ptr<EditTest::Registry> registry_;
