@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "Edit/FileHistory.h"
@@ -60,12 +61,18 @@ public:
 
 private:
   void write(const std::wstring& name, const std::string& text);
+  // The text buffer of the last backup, handed back by the writer: the next tick fills it again
+  // without allocating (and faulting in) megabytes anew.
+  std::shared_ptr<std::string> takeBuffer();
+  void returnBuffer(std::shared_ptr<std::string> buffer);
 
   EditService& service_;
   uint64_t lastBackupCounter_ = 0;
   System::Timer timer_;
   int period_ = 0;
   std::unique_ptr<Worker::WorkerThread> writer_;
+  std::mutex bufferMutex_;
+  std::shared_ptr<std::string> spare_;
 };
 
 } // namespace Edit

@@ -88,8 +88,9 @@ public:
   bool saveCurrentProject();
   // True when the caller may discard the project (saved, not modified, or the user said so).
   bool confirmSaveProject();
-  // The text of the project file as a quiet save writes it (after the project-saved listeners).
-  std::string makeProjectText();
+  // The text of the project file as a quiet save writes it (after the project-saved listeners),
+  // into `text`, whose capacity it reuses.
+  void makeProjectText(std::string& text);
 
   // ---- start, end and crash ----------------------------------------------------------------
 

@@ -153,10 +153,10 @@ bool EditService::loadProject(const std::wstring& path, bool confirm, bool repai
   return true;
 }
 
-std::string EditService::makeProjectText()
+void EditService::makeProjectText(std::string& text)
 {
   callProjectSave();
-  return project_.saveProjectText();
+  project_.saveProjectText(text);
 }
 
 bool EditService::saveProject(const std::wstring& path, bool quiet)

@@ -495,7 +495,11 @@ IniFile::Save::Save(const std::wstring& path)
   }
 }
 
-IniFile::Save::Save(std::string& memory) : memory_(&memory), exceptions_(std::uncaught_exceptions()) {}
+IniFile::Save::Save(std::string& memory) : memory_(&memory), exceptions_(std::uncaught_exceptions())
+{
+  buffer_.swap(memory);
+  buffer_.clear();
+}
 
 IniFile::Save::~Save()
 {
@@ -503,7 +507,7 @@ IniFile::Save::~Save()
     return;
   }
   if (memory_) {
-    flush();
+    memory_->swap(buffer_);
     closed_ = true;
     return;
   }
@@ -522,9 +526,7 @@ IniFile::Save::~Save()
 void IniFile::Save::flush()
 {
   if (memory_) {
-    memory_->append(buffer_);
-    buffer_.clear();
-    return;
+    return; // the text grows in place until the writer is closed
   }
   if (!buffer_.empty()) {
     file_.write(buffer_.data(), static_cast<std::uint32_t>(buffer_.size()));
@@ -587,7 +589,7 @@ void IniFile::Save::close()
   }
   closed_ = true;
   if (memory_) {
-    flush();
+    memory_->swap(buffer_);
     return;
   }
   try {
