@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchProject.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
@@ -47,17 +48,7 @@ struct Services {
   void fill(int count)
   {
     Edit::UpdateSection section(*edit);
-    auto scene = edit->getCurrentScene();
-    auto& filter = Effect::EffectService::Get()->findEffect(L"座標");
-    for (int i = 0; i < count; ++i) {
-      const int layer = i % 100;
-      const int start = (i / 100) * 100;
-      auto object = scene->createLayerObject(L"図形", layer, start, start + 89);
-      object->insertSection(start + 30);
-      object->setFilterEffect(filter);
-      Edit::EffectManager::setItemSectionCount(*object->chain.back(), object->sectionCount());
-    }
-    section.updateLayers = true;
+    Bench::fillScene(*edit->getCurrentScene(), count);
   }
 
   // One edit as the timeline makes it: an object moved by a frame in its own section.
