@@ -4,6 +4,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$TAVRIN2_ROOT/tools/install-deps.sh"
 bash "$TAVRIN2_ROOT/tools/format-check.sh"
+python3 "$TAVRIN2_ROOT/tools/check-layers.py"
 # Switched on explicitly: run.sh leaves them off in the shared build folder's cache.
 tavrin2_build -DTAVRIN2_TESTS=ON -DTAVRIN2_BENCH=ON
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless

@@ -11,7 +11,7 @@
 #include "Dialog/MessageBox.h"
 #include "Edit/EditService.h"
 #include "Edit/UpdateSection.h"
-#include "Startup/ApplicationFlags.h"
+#include "System/ApplicationFlags.h"
 #include "System/File.h"
 #include "System/FileName.h"
 #include "System/IniFile.h"
@@ -94,7 +94,7 @@ void BackupHistory::updateAutoBackupTimer()
 
 void BackupHistory::autoBackupProject()
 {
-  if (Startup::isCrashFlag())
+  if (System::isCrashFlag())
     return;
   // The timer also fires inside the nested loop of a box or a menu: the project may be half
   // changed there, and the lock may be held by this very thread.

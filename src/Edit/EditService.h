@@ -244,6 +244,8 @@ private:
   System::Config::Int pAdjustSceneByDropFile_{section_, "AdjustSceneByDropFile", &AdjustSceneByDropFile, 0};
   Setting::SectionBinding binding_{section_};
 
+  // Reader-preferring (glibc's default for the rwlock under std::shared_mutex): a render job that
+  // reads while its task already reads is never held up by a waiting writer.
   std::shared_mutex projectLock_;
   Project project_;
   ProjectHistory projectHistory_;

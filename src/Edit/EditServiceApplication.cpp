@@ -8,7 +8,7 @@
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
 #include "Event/EventService.h"
-#include "Startup/ApplicationFlags.h"
+#include "System/ApplicationFlags.h"
 #include "System/File.h"
 #include "System/FileName.h"
 #include "System/Log.h"
@@ -116,13 +116,13 @@ void EditService::openFirstProject()
 void EditService::applicationEnd()
 {
   backupHistory_.stopAutoBackup();
-  if (EditResume && !Startup::isCrashFlag())
+  if (EditResume && !System::isCrashFlag())
     saveProject(kResumeFile, true);
 }
 
 void EditService::applicationRecovery()
 {
-  Startup::setCrashFlag();
+  System::setCrashFlag();
   const std::wstring name = backupHistory_.makeName(L"ExceptionBackup");
   System::Log::infoWide("Edit::EditService::applicationRecovery", L"exception backup : %ls", name.c_str());
   // Written without the listeners and without the lock: the UI thread may be hung holding it.

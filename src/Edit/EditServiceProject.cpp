@@ -9,7 +9,7 @@
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
-#include "Startup/ApplicationFlags.h"
+#include "System/ApplicationFlags.h"
 #include "System/File.h"
 #include "System/FileName.h"
 #include "System/Log.h"
@@ -220,7 +220,7 @@ bool EditService::saveCurrentProject()
 
 bool EditService::confirmSaveProject()
 {
-  if (Startup::isRestartFlag() || !undoService_ || !undoService_->isModified())
+  if (System::isRestartFlag() || !undoService_ || !undoService_->isModified())
     return true;
   switch (EditDialogs::askSave(L"現在の編集データは更新されています\nプロジェクトを保存しますか？")) {
   case EditDialogs::Yes:

@@ -366,6 +366,10 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(Scene& scene, cons
     throw System::makeException(place, "not enough frame number list.", frameValue.getPlaceText());
   if (frames.back() < frames.front())
     throw System::makeException(place, "invalid frame number list.", frameValue.getPlaceText());
+  // Every lookup by frame relies on the objects of a layer never overlapping.
+  for (const auto& other : scene.getLayerEntry(layer).objects)
+    if (other->startFrame <= frames.back() && other->endFrame >= frames.front())
+      throw System::makeException(place, "object overlaps another object on its layer.", frameValue.getPlaceText());
   auto object = scene.addObject(layer, frames.front(), frames.back());
   try {
     object->readFlagIniFile(section);

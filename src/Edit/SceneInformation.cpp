@@ -1,7 +1,7 @@
+#include "Dialog/ToolTip.h"
 #include "Edit/FrameRate.h"
 #include "Edit/Scene.h"
 #include "System/Text.h"
-#include "Window/ToolTips.h"
 
 namespace Edit {
 
@@ -14,6 +14,6 @@ std::wstring Scene::makeInformationText() const
          System::formatText(L"Audio: %lskhz\n", System::toNumberText(audioRate / 1000.0).c_str());
 }
 
-void Scene::showInformationTip() const { Window::ToolTips::showAtCursor(makeInformationText(), -1); }
+void Scene::showInformationTip() const { Dialog::showToolTipAtCursor(makeInformationText(), -1); }
 
 } // namespace Edit

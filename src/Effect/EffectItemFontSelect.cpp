@@ -1,7 +1,7 @@
 #include "Effect/EffectItemFontSelect.h"
 
 #include "Media/FontManager.h"
-#include "Window/Style.h"
+#include "Setting/SettingService.h"
 
 namespace Effect {
 namespace {
@@ -15,8 +15,8 @@ const FontList& fontList()
 {
   static const FontList* list = [] {
     auto* l = new FontList;
-    l->defaultIndex =
-        EffectItemFontSelect::buildFontList(Media::FontManager::Get(), Window::Style::defaultFamily, l->options);
+    l->defaultIndex = EffectItemFontSelect::buildFontList(Media::FontManager::Get(),
+                                                          Setting::SettingService::getDefaultFontFamily(), l->options);
     return l;
   }();
   return *list;

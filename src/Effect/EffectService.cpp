@@ -32,15 +32,6 @@ std::string className(const char* mangled)
   return name;
 }
 
-bool mediaPasses(uint8_t value, uint8_t filter)
-{
-  if (filter == 0 || value == filter)
-    return true;
-  if ((value == 1 || value == 2) && filter == 3)
-    return true;
-  return value == 3 && filter != 4;
-}
-
 } // namespace
 
 EffectService::EffectService()
@@ -189,6 +180,15 @@ MovementDefine& EffectService::findMovement(const std::wstring& name)
   return *it->second;
 }
 
+bool EffectService::mediaPasses(uint8_t value, uint8_t filter)
+{
+  if (filter == 0 || value == filter)
+    return true;
+  if ((value == 1 || value == 2) && filter == 3)
+    return true;
+  return value == 3 && filter != 4;
+}
+
 std::vector<EffectMenuDefine*> EffectService::getEffectMenuList(uint8_t kind, uint8_t media, uint8_t attribute)
 {
   std::vector<EffectMenuDefine*> list;
@@ -206,8 +206,7 @@ std::vector<EffectMenuDefine*> EffectService::getEffectMenuList(uint8_t kind, ui
     if (keep && mediaPasses(define->getMedia(), media) && mediaPasses(define->getAttribute(), attribute))
       list.push_back(define.get());
   }
-  std::stable_sort(list.begin(), list.end(),
-                   [](const EffectMenuDefine* a, const EffectMenuDefine* b) { return a->order < b->order; });
+  Menu::MenuDefineBase::sortByOrder(list);
   return list;
 }
 
@@ -216,8 +215,7 @@ std::vector<std::wstring> EffectService::getLabelList()
   std::vector<const EffectMenuDefine*> defines;
   for (const auto& [name, define] : effects_)
     defines.push_back(define.get());
-  std::stable_sort(defines.begin(), defines.end(),
-                   [](const EffectMenuDefine* a, const EffectMenuDefine* b) { return a->order < b->order; });
+  Menu::MenuDefineBase::sortByOrder(defines);
   std::vector<std::wstring> labels;
   for (const EffectMenuDefine* define : defines)
     if (!define->label.empty() && std::find(labels.begin(), labels.end(), define->label) == labels.end())
@@ -234,8 +232,7 @@ EffectService::getMovementList(const std::function<void(std::vector<MovementDefi
       list.push_back(define.get());
   if (adjust)
     adjust(list);
-  std::stable_sort(list.begin(), list.end(),
-                   [](const MovementDefine* a, const MovementDefine* b) { return a->order < b->order; });
+  Menu::MenuDefineBase::sortByOrder(list);
   return list;
 }
 

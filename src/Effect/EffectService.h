@@ -44,6 +44,9 @@ public:
   // Kind filter 0 (none), 200 (what can start a media object), 201 (what can be added as a
   // filter) or a kind; media and attribute filters 0 (none) or a byte. Sorted by "order".
   std::vector<EffectMenuDefine*> getEffectMenuList(uint8_t kind, uint8_t media, uint8_t attribute);
+  // Media rule of the menus: a definition value passes a requested one when that is 0 or equal,
+  // when the value is 1 or 2 and 3 is asked, or when the value is 3 and 4 is not asked.
+  static bool mediaPasses(uint8_t value, uint8_t filter);
   std::vector<std::wstring> getLabelList();
   std::vector<MovementDefine*> getMovementList(const std::function<void(std::vector<MovementDefine*>&)>& adjust = {});
   // The output a new object of the input gets: its defaults file's output, else by media.

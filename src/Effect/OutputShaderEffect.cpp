@@ -114,11 +114,8 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
   uploadObjectConstants(k);
   bindStates(view.sampler, view.cullBackFace, context.vertexList != nullptr);
   Media::Direct3DService& d3d = device();
-  std::unique_ptr<Media::ResourceBuffer> frameCopy;
-  if (blend != 0) {
-    frameCopy = frame.createResourceBuffer(true);
-    d3d.setPixelShaderResource(1, frameCopy->getShaderResourceView());
-  }
+  if (blend != 0)
+    d3d.setPixelShaderResource(1, frame.copyFrame().getShaderResourceView());
   Media::VertexList& list = listFor(context.vertexList.get(), image);
   if (underCamera) {
     bindSceneWithDepth(frame);
@@ -152,11 +149,11 @@ void OutputShaderEffect::drawDirect(ObjectContext& context, Media::RenderBuffer&
     list.offsetMultiplyAlpha.drawSourceConstantToRenderBuffer(frame, *image, &list.smallConstants, set.blends().get(0));
     return;
   }
-  std::unique_ptr<Media::ResourceBuffer> frameCopy = frame.createResourceBuffer(true);
+  Media::ResourceBuffer& frameCopy = frame.copyFrame();
   const BlendOffset k{view.blend, view.alpha, x, y};
   list.smallConstants.update(&k);
   list.smallConstants.bind(0);
-  list.blendCompositeOffset.drawTwoSourcesToRenderBuffer(frame, *image, *frameCopy, set.blends().get(0));
+  list.blendCompositeOffset.drawTwoSourcesToRenderBuffer(frame, *image, frameCopy, set.blends().get(0));
 }
 
 void OutputShaderEffect::drawWithView(const OutputView& view, Media::ResourceBuffer& target, const VideoImage& image,

@@ -116,12 +116,15 @@ void ImageBuffer::convertFrom(const BitmapInfoHeader& header, const void* pixels
   const auto* src = static_cast<const std::uint8_t*>(pixels);
   const std::uint32_t bits = header.biBitCount;
   const std::uint32_t rowBytes = dibRowBytes(width_, bits);
+  // RGB DIBs are stored bottom row first unless the height is negative.
+  const bool topDown = header.biHeight < 0;
+  auto rgbRow = [&](std::uint32_t y) { return src + std::size_t(topDown ? y : height_ - 1 - y) * rowBytes; };
   if (bits == 16 && format_ == 107) {
     for (std::uint32_t y = 0; y < height_; ++y)
       std::memcpy(row(y), src + std::size_t(y) * rowBytes, std::size_t(width_) * 2);
   } else if (bits == 24 && format_ == 88) {
     for (std::uint32_t y = 0; y < height_; ++y) {
-      const std::uint8_t* s = src + std::size_t(height_ - 1 - y) * rowBytes;
+      const std::uint8_t* s = rgbRow(y);
       std::uint8_t* d = row(y);
       for (std::uint32_t x = 0; x < width_; ++x) {
         d[4 * x] = s[3 * x];
@@ -132,7 +135,7 @@ void ImageBuffer::convertFrom(const BitmapInfoHeader& header, const void* pixels
     }
   } else if (bits == 32 && format_ == 87) {
     for (std::uint32_t y = 0; y < height_; ++y)
-      std::memcpy(row(y), src + std::size_t(height_ - 1 - y) * rowBytes, std::size_t(width_) * 4);
+      std::memcpy(row(y), rgbRow(y), std::size_t(width_) * 4);
   } else if (bits == 48 && format_ == 13) {
     for (std::uint32_t y = 0; y < height_; ++y) {
       const std::uint8_t* s = src + std::size_t(y) * rowBytes;

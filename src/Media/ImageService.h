@@ -16,6 +16,11 @@ public:
   // from the header before any pixel memory is taken.
   static constexpr std::int64_t maxSide = 16384;
   static constexpr std::int64_t maxPixels = std::int64_t(1) << 28;
+  // Both sides at least 1 and within the limits above.
+  static constexpr bool isAcceptedSize(std::int64_t width, std::int64_t height)
+  {
+    return width > 0 && height > 0 && width <= maxSide && height <= maxSide && width * height <= maxPixels;
+  }
 
   // Straight-alpha RGBA8 image (format 28) with the default pitch.
   static std::shared_ptr<ImageBuffer> loadFromFile(const std::wstring& path);

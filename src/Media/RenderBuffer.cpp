@@ -120,6 +120,18 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool exact)
   return out;
 }
 
+ResourceBuffer& RenderBuffer::copyFrame()
+{
+  waitHandOver();
+  if (!frameCopy_ || frameCopy_->width() != width_ || frameCopy_->height() != height_ || samples_.count > 1) {
+    frameCopy_ = createResourceBuffer(true);
+    return *frameCopy_;
+  }
+  glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, 0, 0, 0, frameCopy_->texture(), GL_TEXTURE_2D, 0, 0, 0, 0,
+                     GLsizei(width_), GLsizei(height_), 1);
+  return *frameCopy_;
+}
+
 ResourceBuffer& RenderBuffer::auxiliary(std::unique_ptr<ResourceBuffer>& slot, std::uint32_t format,
                                         const float clearColor[4])
 {
@@ -291,17 +303,21 @@ void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer)
     resolved = buffer.createResourceBuffer(true);
     view = resolved->getShaderResourceView();
   }
-  RenderBuffer temp(FORMAT_R8G8B8A8_UNORM);
-  temp.createTexture2D(buffer.width(), buffer.height());
-  Resource::SharedResourceSet::Get()->shaders().copy.drawViewToRenderBuffer(temp, view, nullptr);
-  CpuAccessBuffer staging(buffer.width(), buffer.height(), FORMAT_R8G8B8A8_UNORM);
-  staging.copyFrom(temp.texture());
-  CpuAccessBuffer::Mapping map(staging);
+  if (!holder.converted)
+    holder.converted = std::make_unique<RenderBuffer>(FORMAT_R8G8B8A8_UNORM);
+  RenderBuffer& converted = *holder.converted;
+  converted.createTexture2D(buffer.width(), buffer.height());
+  Resource::SharedResourceSet::Get()->shaders().copy.drawViewToRenderBuffer(converted, view, nullptr);
+  // Read straight into the holder's image, which keeps its memory from frame to frame.
   std::lock_guard lock(holder.mutex);
-  if (!holder.image || holder.image->width() != buffer.width() || holder.image->height() != buffer.height())
+  const std::uint32_t pitch = ImageBuffer::getDefaultPitchSize(FORMAT_R8G8B8A8_UNORM, buffer.width());
+  if (!holder.image || holder.image.use_count() > 1 || holder.image->width() != buffer.width() ||
+      holder.image->height() != buffer.height() || holder.image->pitch() != pitch) {
     holder.image = std::make_shared<ImageBuffer>(FORMAT_R8G8B8A8_UNORM);
-  holder.image->allocate(buffer.width(), buffer.height(), map.rowPitch());
-  std::memcpy(holder.image->data(), map.data(), std::size_t(map.rowPitch()) * buffer.height());
+    holder.image->allocate(buffer.width(), buffer.height(), pitch);
+  }
+  CpuAccessBuffer::readTexture(converted.texture(), buffer.width(), buffer.height(), FORMAT_R8G8B8A8_UNORM,
+                               holder.image->data(), pitch);
 }
 
 } // namespace Media

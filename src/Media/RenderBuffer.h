@@ -42,6 +42,9 @@ public:
   // Reads the pixels into an image of this size and format (rows at the image's pitch).
   void readInto(ImageBuffer& image);
   std::shared_ptr<ImageBuffer> convertToImage(std::uint32_t format, bool straight);
+  // A copy of the frame as it is now, for passes that read the frame while they draw into it. The
+  // buffer is kept and refilled by the next call; it is valid until then.
+  ResourceBuffer& copyFrame();
   std::shared_ptr<ImageBuffer> copyToYuy2Image();
   void copyToRGBA(void* pixels);
   void clear(const float rgba[4]);
@@ -65,6 +68,7 @@ private:
   std::unique_ptr<ResourceBuffer> depth_, transparent_, transparentDepth_, normal_, normalTransparent_;
   std::vector<std::unique_ptr<ResourceBuffer>> shadowMaps_;
   std::shared_ptr<GpuFence> fence_;
+  std::unique_ptr<ResourceBuffer> frameCopy_;
 };
 
 // A read-back buffer (CPU memory standing in for a staging texture) with rows of the image's
@@ -111,6 +115,9 @@ private:
 struct FrameCaptureHolder {
   std::shared_ptr<ImageBuffer> image;
   std::mutex mutex;
+  // The 8-bit copy of the last frame, kept for the next one of the same size (used on the thread
+  // that captures).
+  std::unique_ptr<RenderBuffer> converted;
 };
 void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer);
 

@@ -1,15 +1,18 @@
 #include "Platform/CodePage.h"
 
+#include <atomic>
 #include <cerrno>
 #include <iconv.h>
 
 namespace Platform {
 namespace {
 
+std::atomic<long> g_opened{0};
+
 // iconv descriptors keep conversion state, so each conversion opens its own.
 class Iconv {
 public:
-  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) { ++g_opened; }
   ~Iconv()
   {
     if (ok()) {
@@ -26,6 +29,8 @@ private:
 };
 
 } // namespace
+
+long cp932ConvertersOpened() { return g_opened.load(); }
 
 std::wstring cp932ToWide(std::string_view bytes)
 {

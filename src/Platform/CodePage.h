@@ -10,5 +10,7 @@ namespace Platform {
 std::wstring cp932ToWide(std::string_view bytes);
 // Wide text to CP932; characters the code page lacks become '?', its default character.
 std::string wideToCp932(std::wstring_view text);
+// How many converters this process opened so far (each call above opens one).
+long cp932ConvertersOpened();
 
 } // namespace Platform

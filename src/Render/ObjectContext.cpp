@@ -60,13 +60,6 @@ float targetHeight(const Effect::OutputView& view) { return view.target ? float(
 
 } // namespace
 
-std::int64_t samplePosition(std::int32_t rate, std::int64_t frame, std::int32_t videoRate, std::int32_t videoScale)
-{
-  if (videoRate == 0)
-    return 0;
-  return std::llround(double(rate) * double(frame) * double(videoScale) / double(videoRate));
-}
-
 void ObjectContext::copyHead(const ObjectContext& other)
 {
   scene = other.scene;
@@ -319,19 +312,11 @@ void ObjectContext::renderVideo()
     worker->previousObjectImage = std::move(image);
 }
 
-ObjectContext::AudioSampleRange ObjectContext::getAudioSampleRange() const
+AudioSampleRange ObjectContext::getAudioSampleRange() const
 {
-  AudioSampleRange r;
   if (!scene || !object)
-    return r;
-  const auto s = [this](std::int64_t f) {
-    return samplePosition(scene->audioRate, f, scene->videoRate, scene->videoScale);
-  };
-  r.rate = scene->audioRate;
-  r.firstSample = s(frame);
-  r.sampleOffset = r.firstSample - s(object->startFrame);
-  r.sampleCount = std::int32_t(s(std::int64_t(frame) + 1) - r.firstSample);
-  return r;
+    return {};
+  return Render::getAudioSampleRange(scene->audioRate, scene->videoRate, scene->videoScale, frame, object->startFrame);
 }
 
 // Matrices.

@@ -10,6 +10,7 @@
 #include "Effect/EffectTypes.h"
 #include "Effect/OutputView.h"
 #include "Media/Matrix.h"
+#include "Render/AudioSectionMath.h"
 #include "Render/ControlMatrices.h"
 #include "Render/SectionInfo.h"
 
@@ -105,12 +106,7 @@ struct ObjectContext {
   // The job of a media object: input, filters, output.
   void renderVideo();
 
-  struct AudioSampleRange {
-    std::int64_t sampleOffset = 0; // first sample of the frame minus that of the object's start
-    std::int32_t rate = 0;
-    std::int64_t firstSample = 0;
-    std::int32_t sampleCount = 0;
-  };
+  // The audio samples of the context's frame for its current object.
   AudioSampleRange getAudioSampleRange() const;
 
   // Matrices of a view (row vectors, clip space as the drawing uses it).
@@ -128,8 +124,5 @@ private:
   template <class Test, class F>
   void walkChain(const Effect::EffectBase* after, Test test, F f);
 };
-
-// Sample s(f) of frame f: llround(rate x f x scale / videoRate).
-std::int64_t samplePosition(std::int32_t rate, std::int64_t frame, std::int32_t videoRate, std::int32_t videoScale);
 
 } // namespace Render

@@ -106,7 +106,9 @@ void RenderVideoWorker::renderTask(RenderTaskType kind, std::int32_t frame, cons
     return;
   System::PerformanceCounter timer;
   timer.start();
-  Media::RenderBuffer buffer(direct3D_.pixelFormat, direct3D_.defaultSampleDesc);
+  if (!frameBuffer || frameBuffer->format() != direct3D_.pixelFormat)
+    frameBuffer = std::make_unique<Media::RenderBuffer>(direct3D_.pixelFormat, direct3D_.defaultSampleDesc);
+  Media::RenderBuffer& buffer = *frameBuffer;
   ResourceCache resources(temporaryImageCacheSize_);
   anchors.clear();
   {
@@ -129,6 +131,8 @@ void RenderVideoWorker::renderTask(RenderTaskType kind, std::int32_t frame, cons
     buffer.waitHandOver();
   }
   callback(frame, buffer, anchors);
+  // The callback's reads finish before the next frame draws into the same buffer.
+  buffer.handOver();
   timer.stop();
   System::Log::verbose("Render::RenderVideoWorker::renderTask", "rendered video frame [%d] %1.3lf ms", frame,
                        timer.time());

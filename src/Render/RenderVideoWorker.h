@@ -109,6 +109,9 @@ public:
 
   // The anchors of the frame being rendered, reused by every task.
   Anchor::AnchorList anchors;
+  // The frame of the task being rendered: kept from task to task so that a frame of the same size
+  // reuses its GPU memory. Only what a callback copies out of it outlives the callback.
+  std::unique_ptr<Media::RenderBuffer> frameBuffer;
 
 private:
   void renderTask(RenderTaskType kind, std::int32_t frame, const FrameCallback& callback);

@@ -213,6 +213,13 @@ SettingService& SettingService::acquire() { return holder().acquire(); }
 void SettingService::release() { holder().release(); }
 SettingService* SettingService::Get() { return holder().get(); }
 
+std::wstring SettingService::getDefaultFontFamily()
+{
+  const std::wstring fallback = L"Yu Gothic UI";
+  SettingService* s = Get();
+  return s ? s->styleFont.getValue("DefaultFamily").toString(fallback) : fallback;
+}
+
 ::System::IniFile* SettingService::getMainSettings()
 {
   std::lock_guard<std::mutex> lock(g_mainMutex);

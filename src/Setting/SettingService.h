@@ -107,6 +107,9 @@ public:
   ::System::IniFile effectConf;
 
   float getUiScale() const { return system.uiScale; }
+  // style.conf [Font] "DefaultFamily": the family of the interface texts and the default of the
+  // font choices ("Yu Gothic UI" when unset or without a settings service).
+  static std::wstring getDefaultFontFamily();
 
   // Section "Edit": defaults of new scenes.
   ::System::Config::Section editSection{"Edit"};

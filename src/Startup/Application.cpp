@@ -8,8 +8,8 @@
 #include "Edit/EditService.h"
 #include "Event/EventService.h"
 #include "Platform/RecoveryHandler.h"
-#include "Startup/ApplicationFlags.h"
 #include "Startup/Restart.h"
+#include "System/ApplicationFlags.h"
 #include "Window/WindowService.h"
 
 namespace Startup {
@@ -113,14 +113,14 @@ bool Application::runLoop()
     }
     return true;
   } catch (const std::exception& e) {
-    setCrashFlag();
+    System::setCrashFlag();
     Dialog::showException(e);
     if (Edit::EditService* edit = Edit::EditService::Get()) {
       edit->applicationRecovery();
     }
   } catch (...) {
     const std::runtime_error e("unknown exception.");
-    setCrashFlag();
+    System::setCrashFlag();
     Dialog::showException(e);
     if (Edit::EditService* edit = Edit::EditService::Get()) {
       edit->applicationRecovery();
@@ -181,7 +181,7 @@ int Application::run()
   }
   const bool loopClean = runLoop();
   const bool endClean = shutDown();
-  if (isRestartFlag()) {
+  if (System::isRestartFlag()) {
     restartProgram();
   }
   return loopClean && endClean ? 0 : 1;

@@ -15,6 +15,7 @@
 #include "Media/Direct3DService.h"
 #include "Media/XAudio2Service.h"
 #include "Platform/RecoveryHandler.h"
+#include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
 #include "System/Logger.h"
@@ -78,6 +79,8 @@ const std::vector<StartupStep> kStartupSteps = {
        Platform::setRecoveryCallback(nullptr);
        Edit::EditService::release();
      }},
+    {"Render::RenderService", [](const StartupContext&) { Render::RenderService::acquire(); },
+     [] { Render::RenderService::release(); }},
     {"Component::StatusComponent", [](const StartupContext&) { Component::StatusComponent::acquire(); },
      [] { Component::StatusComponent::release(); }},
     {"layout", [](const StartupContext&) { Window::WindowService::Get()->updateLayout(); }, nullptr},
@@ -91,6 +94,12 @@ const std::vector<ShutdownStep> kShutdownSteps = {
      [] {
        if (Event::EventService* events = Event::EventService::Get()) {
          events->exit.call();
+       }
+     }},
+    {"render threads",
+     [] {
+       if (Render::RenderService* render = Render::RenderService::Get()) {
+         render->stop();
        }
      }},
 };

@@ -26,6 +26,7 @@ Event::~Event()
 
 void Event::set()
 {
+  sets_.fetch_add(1, std::memory_order_release);
   const std::uint64_t one = 1;
   // The counter only has to be non-zero; a full counter (EAGAIN) is signalled already.
   while (::write(fd_, &one, sizeof(one)) < 0 && errno == EINTR) {
@@ -45,6 +46,7 @@ bool Event::wait(std::int32_t timeoutMs)
   for (;;) {
     const int r = ::poll(&p, 1, timeoutMs);
     if (r > 0) {
+      sets_.load(std::memory_order_acquire);
       return true;
     }
     if (r == 0) {
@@ -61,7 +63,10 @@ void Event::wait() { wait(-1); }
 bool Event::isSet() const
 {
   pollfd p{fd_, POLLIN, 0};
-  return ::poll(&p, 1, 0) > 0;
+  if (::poll(&p, 1, 0) <= 0)
+    return false;
+  sets_.load(std::memory_order_acquire);
+  return true;
 }
 
 } // namespace Sync

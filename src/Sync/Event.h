@@ -1,6 +1,7 @@
 #pragma once
 // A manual-reset event on an eventfd: set() signals it until reset(); wait() blocks while it is
 // not signalled. The descriptor can be watched by the main loop (readable while signalled).
+#include <atomic>
 #include <cstdint>
 
 namespace Sync {
@@ -21,6 +22,10 @@ public:
 
 private:
   int fd_ = -1;
+  // Set with release before the descriptor is signalled, read with acquire after a wait succeeds:
+  // what the setter wrote before set() is visible to the waiter in the language's memory model
+  // too (and to race checkers, which do not see the descriptor as a synchronisation).
+  std::atomic<std::uint64_t> sets_{0};
 };
 
 } // namespace Sync

@@ -90,6 +90,25 @@ void File::readBlock(void* buffer, std::uint32_t size)
   }
 }
 
+void File::readBlockAt(std::uint64_t position, void* buffer, std::uint32_t size) const
+{
+  auto* p = static_cast<char*>(buffer);
+  std::uint32_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd_, p + done, size - done, off_t(position + done));
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throw makeLastErrorException("pread", "System::File::readBlock");
+    }
+    if (n == 0) {
+      throw makeErrorCodeException("System::File::readBlock", 30);
+    }
+    done += static_cast<std::uint32_t>(n);
+  }
+}
+
 void File::write(const void* buffer, std::uint32_t size)
 {
   const auto* p = static_cast<const char*>(buffer);

@@ -33,6 +33,9 @@ public:
 
   // Exactly size bytes; a short read throws the read-fault text (code 30).
   void readBlock(void* buffer, std::uint32_t size);
+  // Exactly size bytes at a file position, without moving the file position (pread), so several
+  // readers of one descriptor keep their own positions. Errors as readBlock.
+  void readBlockAt(std::uint64_t position, void* buffer, std::uint32_t size) const;
   // All bytes at the current position; a short write throws the write-fault text (code 29).
   void write(const void* buffer, std::uint32_t size);
   void seek(std::int64_t position);

@@ -353,6 +353,13 @@ void IniFile::parse(std::string_view text, bool merge, bool ansi, bool fromFile,
   if (text.substr(0, 3) == "\xEF\xBB\xBF") {
     text.remove_prefix(3);
   }
+  // Legacy text is converted once as a whole: CP932 never uses the bytes of a line end inside a
+  // character, so the lines and their numbers stay as they were.
+  std::string converted;
+  if (ansi) {
+    converted = wideToUtf8(ansiToWide(text));
+    text = converted;
+  }
   KeyMap* current = nullptr;
   bool currentNamed = false;
   int lineNumber = 0;
@@ -375,11 +382,7 @@ void IniFile::parse(std::string_view text, bool merge, bool ansi, bool fromFile,
       }
       continue;
     }
-    std::string converted;
-    if (ansi) {
-      converted = wideToUtf8(ansiToWide(raw));
-      raw = converted;
-    } else if (fromFile && firstBadUtf8 == 0 && !isValidUtf8(raw)) {
+    if (!ansi && fromFile && firstBadUtf8 == 0 && !isValidUtf8(raw)) {
       firstBadUtf8 = lineNumber;
     }
     if (raw.size() >= 2 && raw.front() == '[' && raw.back() == ']') {

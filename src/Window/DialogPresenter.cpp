@@ -3,8 +3,10 @@
 #include <memory>
 
 #include "Dialog/MessageBox.h"
+#include "Dialog/ToolTip.h"
 #include "Window/ModalScope.h"
 #include "Window/ProgramWindow.h"
+#include "Window/ToolTips.h"
 #include "Window/WindowService.h"
 
 namespace Window {
@@ -16,6 +18,7 @@ void installDialogPresenter()
     WindowService* service = WindowService::Get();
     return service ? service->mainWindow : nullptr;
   });
+  Dialog::setToolTipPresenter([](const std::wstring& text, int timeout) { ToolTips::showAtCursor(text, timeout); });
 }
 
 } // namespace Window

@@ -68,6 +68,29 @@ public:
   }
 };
 
+// The list takes its filter off before it is torn down: the filter downcasts what it filters,
+// and the children's events during destruction would reach a half-destroyed list.
+class PopupList : public QListWidget {
+public:
+  explicit PopupList(QWidget* parent) : QListWidget(parent), filter_(new Filter)
+  {
+    filter_->setParent(this);
+    installEventFilter(filter_);
+    viewport()->installEventFilter(filter_);
+  }
+  ~PopupList() override
+  {
+    viewport()->removeEventFilter(filter_);
+    removeEventFilter(filter_);
+    Window::State& s = Window::state();
+    s.open = false;
+    s.functions.clear();
+  }
+
+private:
+  Filter* filter_;
+};
+
 } // namespace
 
 QListWidget* ListBox::widget() { return state().list; }
@@ -79,13 +102,9 @@ void ListBox::initialize()
     s.open = false;
     s.functions.clear();
     WindowService* service = WindowService::Get();
-    s.list = new QListWidget(service ? service->mainWindow : nullptr);
+    s.list = new PopupList(service ? service->mainWindow : nullptr);
     s.list->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     s.list->setMouseTracking(true);
-    auto* filter = new Filter;
-    filter->setParent(s.list);
-    s.list->installEventFilter(filter);
-    s.list->viewport()->installEventFilter(filter);
     s.open = true;
   }
   hide();

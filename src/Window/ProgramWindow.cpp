@@ -371,6 +371,19 @@ void ProgramWindow::inputMethodEvent(QInputMethodEvent* e)
     m.text = e->commitString().toStdWString();
     send(m);
   }
+  // the composition is shown by the focus object while the input method is attached
+  auto* mouse = WindowMouseService::Get();
+  if (mouse && mouse->focusObject && mouse->imeAttached && (composing_ || !e->commitString().isEmpty())) {
+    int cursor = 0;
+    for (const auto& a : e->attributes())
+      if (a.type == QInputMethodEvent::Cursor)
+        cursor = a.start;
+    try {
+      mouse->focusObject->procImePreedit(e->preeditString().toStdWString(), cursor);
+    } catch (const std::exception& x) {
+      System::Log::error("Window::ProgramWindow::inputMethodEvent", "%s", x.what());
+    }
+  }
   if (e->preeditString().isEmpty())
     composing_ = false;
   e->accept();
@@ -380,6 +393,12 @@ QVariant ProgramWindow::inputMethodQuery(Qt::InputMethodQuery query) const
 {
   if (query == Qt::ImEnabled)
     return testAttribute(Qt::WA_InputMethodEnabled);
+  if (query == Qt::ImCursorRectangle) {
+    Rect r;
+    auto* mouse = WindowMouseService::Get();
+    if (mouse && mouse->focusObject && mouse->focusObject->window == this && mouse->focusObject->imeCursorRect(r))
+      return QRect(r.x, r.y + clientTop(), r.width, r.height);
+  }
   return QWidget::inputMethodQuery(query);
 }
 

@@ -38,7 +38,7 @@ void Style::update()
   settingItemHeight2 = settingItemHeight + 2;
   explorerHeaderHeight = value("Layout", "ExplorerHeaderHeight").toInt();
   listItemHeight = value("Layout", "ListItemHeight").toInt();
-  defaultFamily = value("Font", "DefaultFamily").toString(L"Yu Gothic UI");
+  defaultFamily = Setting::SettingService::getDefaultFontFamily();
   (void)g_registered;
 }
 

@@ -50,6 +50,11 @@ public:
   virtual void procDragLeave() {}
   virtual void procPickColor(const unsigned char* rgb) {}
   virtual void procMouseHover() {}
+  // The text the input method is composing (empty when the composition ends) and its cursor;
+  // shown by the focus object until the result arrives.
+  virtual void procImePreedit(const std::wstring& text, int cursor) {}
+  // Where the input method places its windows: the caret box in client pixels; false for none.
+  virtual bool imeCursorRect(Rect& rect) { return false; }
 
   // Takes or gives up the keyboard focus; wantsIme attaches the input method while focused.
   bool setFocus(bool on, bool wantsIme = false);

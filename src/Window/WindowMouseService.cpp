@@ -134,9 +134,19 @@ void WindowMouseService::removeMouse(WindowMouse* object)
                             &lastLeftPressObject, &lastWheelObject})
     if (*ref == object)
       *ref = nullptr;
+  for (Watch* watch : watches_)
+    if (watch->object_ == object)
+      watch->object_ = nullptr;
   if (!pressTarget)
     armed = false;
 }
+
+WindowMouseService::Watch::Watch(WindowMouseService& service, WindowMouse* object) : service_(service), object_(object)
+{
+  service_.watches_.push_back(this);
+}
+
+WindowMouseService::Watch::~Watch() { std::erase(service_.watches_, this); }
 
 template <class F>
 void WindowMouseService::call(F&& f)
@@ -382,31 +392,33 @@ bool WindowMouseService::leftDown(WindowHandle window, const Message& msg)
     r.id = WM_RBUTTONDOWN;
     return rightDown(window, r);
   }
-  WindowMouse* object = hitTest(window, msg.x, msg.y);
-  lastLeftPressObject = object;
+  WindowMouse* found = hitTest(window, msg.x, msg.y);
+  lastLeftPressObject = found;
   bool handled = false;
   call([&] {
-    killFocus(object);
-    replacePressTarget(object);
-    if (object && !object->pressed)
-      object->procLButtonDown(msg.x - object->rect->x, msg.y - object->rect->y);
+    Watch object(*this, found);
+    killFocus(object.get());
+    replacePressTarget(object.get());
+    if (object.get() && !object.get()->pressed)
+      object.get()->procLButtonDown(msg.x - object.get()->rect->x, msg.y - object.get()->rect->y);
     applyCursor();
-    handled = object && object->pressed;
+    handled = object.get() && object.get()->pressed;
   });
   return handled;
 }
 
 bool WindowMouseService::rightDown(WindowHandle window, const Message& msg)
 {
-  WindowMouse* object = hitTestIf(window, msg.x, msg.y, [](WindowMouse* m) { return m->takesRightButton; });
+  WindowMouse* found = hitTestIf(window, msg.x, msg.y, [](WindowMouse* m) { return m->takesRightButton; });
   bool handled = false;
   call([&] {
-    rightPressTookFocus = killFocus(object);
-    replacePressTarget(object);
-    if (object && !object->pressed)
-      object->procRButtonDown(msg.x - object->rect->x, msg.y - object->rect->y);
+    Watch object(*this, found);
+    rightPressTookFocus = killFocus(object.get());
+    replacePressTarget(object.get());
+    if (object.get() && !object.get()->pressed)
+      object.get()->procRButtonDown(msg.x - object.get()->rect->x, msg.y - object.get()->rect->y);
     applyCursor();
-    handled = object && object->pressed;
+    handled = object.get() && object.get()->pressed;
   });
   return handled;
 }
@@ -502,21 +514,23 @@ bool WindowMouseService::mouseMove(WindowHandle window, const Message& msg)
     return true;
   }
   requestedCursor = defaultCursor;
-  WindowMouse* object = hitTest(window, msg.x, msg.y);
+  WindowMouse* found = hitTest(window, msg.x, msg.y);
   bool handled = false;
   call([&] {
-    if (object != hoveredObject) {
+    Watch watch(*this, found);
+    if (watch.get() != hoveredObject) {
       clearHover();
-      if (!object) {
+      if (!watch.get()) {
         applyCursor();
         return;
       }
-      hoveredObject = object;
-      object->hovered = true;
-      object->procMouseEnter();
-      if (object->window)
-        object->window->trackMouse(true);
+      hoveredObject = watch.get();
+      watch.get()->hovered = true;
+      watch.get()->procMouseEnter();
+      if (watch.get() && watch.get()->window)
+        watch.get()->window->trackMouse(true);
     }
+    WindowMouse* object = watch.get();
     if (!object) {
       applyCursor();
       return;
@@ -648,8 +662,11 @@ bool WindowMouseService::procMessage(WindowHandle window, const Message& msg)
       if (pressTarget->procDragKey(msg.key))
         return true;
     }
-    if (focusObject)
-      return focusObject->procKeyDown(msg.key);
+    if (focusObject) {
+      const bool handled = focusObject->procKeyDown(msg.key);
+      applyCursor();
+      return handled;
+    }
     return shortcutKey(msg.key);
   }
   case WM_SYSKEYDOWN:
@@ -668,8 +685,11 @@ bool WindowMouseService::procMessage(WindowHandle window, const Message& msg)
       h->procKeyRelease();
     }
     return false;
-  case WM_CHAR:
-    return focusObject ? focusObject->procChar(msg.key) : false;
+  case WM_CHAR: {
+    const bool handled = focusObject ? focusObject->procChar(msg.key) : false;
+    applyCursor();
+    return handled;
+  }
   case WM_ACTIVATE:
     if (msg.delta)
       checkKeyHold();

@@ -107,6 +107,23 @@ private:
   template <class F>
   void call(F&& f);
 
+  // An object a dispatch works on, null from the moment it is removed: a handler may delete its
+  // own object (a press on a group tab rebuilds the placement), and nothing may touch it after.
+  class Watch {
+  public:
+    Watch(WindowMouseService& service, WindowMouse* object);
+    ~Watch();
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+    WindowMouse* get() const { return object_; }
+
+  private:
+    friend class WindowMouseService;
+    WindowMouseService& service_;
+    WindowMouse* object_;
+  };
+  std::vector<Watch*> watches_;
+
   std::vector<WindowMouse*> registry_;
   bool dispatchLocked_ = false;
   int lastPressId = 0;

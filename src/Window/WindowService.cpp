@@ -10,7 +10,7 @@
 #include "Event/EventCommandType.h"
 #include "Event/EventService.h"
 #include "Setting/SettingService.h"
-#include "Startup/ApplicationFlags.h"
+#include "System/ApplicationFlags.h"
 #include "Window/DialogPresenter.h"
 #include "Window/ListBox.h"
 #include "Window/ProgramWindow.h"
@@ -163,7 +163,7 @@ WindowService::~WindowService()
     wnd->target = nullptr;
     mainWindow = nullptr;
     // After a crash, or before a restart, the window goes away with the process.
-    if (!Startup::isCrashFlag() && !Startup::isRestartFlag())
+    if (!System::isCrashFlag() && !System::isRestartFlag())
       delete wnd;
   }
   section.save();

@@ -177,7 +177,7 @@ TEST_F(BackupTest, CrashStopsAutoBackupAndExitWaitsForTheWriter)
   edit->getBackupHistory().autoBackupProject();
   edit->applicationEnd(); // waits for the backup being written
   EXPECT_EQ(namesIn(backupFolder()).size(), 1u);
-  Startup::setCrashFlag();
+  System::setCrashFlag();
   touch();
   tick();
   EXPECT_EQ(namesIn(backupFolder()).size(), 1u);

@@ -22,7 +22,7 @@
 #include "EditTestSupport.h"
 #include "Event/EventService.h"
 #include "EventLoop.h"
-#include "Startup/ApplicationFlags.h"
+#include "System/ApplicationFlags.h"
 #include "System/File.h"
 #include "System/FileName.h"
 #include "TestSupport.h"
@@ -57,12 +57,12 @@ protected:
     setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
     System::FileName::initializeVariableList();
     std::filesystem::create_directories(appData() / "Backup");
-    Startup::resetApplicationFlagsForTest();
+    System::resetApplicationFlagsForTest();
   }
   void TearDown() override
   {
     stop();
-    Startup::resetApplicationFlagsForTest();
+    System::resetApplicationFlagsForTest();
     setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
     System::FileName::initializeVariableList();
     std::error_code ec;

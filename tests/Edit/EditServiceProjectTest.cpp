@@ -286,9 +286,9 @@ TEST_F(EditServiceProjectTest, SaveQuestionAndSaveAs)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     edit->clearProject();
-    Startup::resetApplicationFlagsForTest();
+    System::resetApplicationFlagsForTest();
     if (c.restart)
-      Startup::setRestartFlag();
+      System::setRestartFlag();
     if (c.modified)
       makeEdit(*edit);
     seam.clear();

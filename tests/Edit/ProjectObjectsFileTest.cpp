@@ -106,6 +106,7 @@ TEST_F(ObjectFiles, ABadObjectIsLeftOutAndReportedOnce)
     const char* name;
     std::string text;
     size_t objectsLeft; // of the root's layer 0
+    int keptStart = -1; // start of the object that stays, when it matters
   } cases[] = {
       {"frames backwards", replace("frame=120,150", "frame=150,120"), 1},
       {"one frame", replace("frame=120,150", "frame=120"), 1},
@@ -116,6 +117,10 @@ TEST_F(ObjectFiles, ABadObjectIsLeftOutAndReportedOnce)
       {"negative layer", replace("[1]\r\nlayer=0", "[1]\r\nlayer=-2"), 1},
       {"huge layer", replace("[1]\r\nlayer=0", "[1]\r\nlayer=99999999"), 1},
       {"missing frame", replace("frame=120,150\r\n", ""), 1},
+      // Objects on one layer never overlap: the later one is refused.
+      {"overlaps the last frame before", replace("frame=120,150", "frame=99,150"), 1, 10},
+      {"inside the one before", replace("frame=120,150", "frame=40,50"), 1, 10},
+      {"around the one before", replace("frame=120,150", "frame=0,200"), 1, 10},
   };
   for (const auto& c : cases) {
     writeFile(dir / "bad.tvp2", c.text);
@@ -125,7 +130,9 @@ TEST_F(ObjectFiles, ABadObjectIsLeftOutAndReportedOnce)
     QCoreApplication::processEvents();
     auto root = project.findScene(0);
     ASSERT_TRUE(root) << c.name;
-    EXPECT_EQ(root->getLayerEntry(0).objects.size(), c.objectsLeft) << c.name;
+    ASSERT_EQ(root->getLayerEntry(0).objects.size(), c.objectsLeft) << c.name;
+    if (c.keptStart >= 0)
+      EXPECT_EQ(root->getLayerEntry(0).objects[0]->startFrame, c.keptStart) << c.name;
     EXPECT_EQ(root->getLayerEntry(1).objects.size(), 1u) << c.name;
     EXPECT_EQ(&root->getLayerEntry(-1), &LayerEntry::empty());
     EXPECT_TRUE(LayerEntry::empty().objects.empty());

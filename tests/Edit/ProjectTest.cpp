@@ -141,7 +141,7 @@ TEST(Scene, CopyFromCopiesObjectsLayersAndRebuildsGroups)
   EXPECT_EQ(target->getHighestLayer(), 2);
 }
 
-#include "Window/ToolTips.h"
+#include "Dialog/ToolTip.h"
 
 TEST(Scene, InformationTip)
 {
@@ -157,10 +157,16 @@ TEST(Scene, InformationTip)
   EXPECT_EQ(text.rfind(L"Scene3\nTotalTime: ", 0), 0u) << std::string(text.begin(), text.end());
   EXPECT_NE(text.find(L"\nVideo: 1280 x 720 / 30fps\nAudio: 44.1khz\n"), std::wstring::npos)
       << std::string(text.begin(), text.end());
+  std::wstring shown;
+  int timeout = 0;
+  Dialog::setToolTipPresenter([&](const std::wstring& t, int ms) {
+    shown = t;
+    timeout = ms;
+  });
   scene.showInformationTip();
-  EXPECT_EQ(Window::ToolTips::text(), text);
-  EXPECT_LT(Window::ToolTips::timeout(), 0);
-  Window::ToolTips::hide();
+  Dialog::setToolTipPresenter({});
+  EXPECT_EQ(shown, text);
+  EXPECT_LT(timeout, 0); // hidden at the next mouse move
 }
 
 TEST(Project, DefaultNamesHoldNoLineBreaksEvenWhenTheTranslationDoes)

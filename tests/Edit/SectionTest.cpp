@@ -251,3 +251,44 @@ TEST(UpdateSection, WaitsWhileAReaderHoldsTheDocument)
   }
   reader.join();
 }
+
+TEST(ReadSection, NestedReadWhileAWriterWaitsDoesNotDeadlock)
+{
+  // A render task holds the lock shared while a job on another thread takes it shared again; a
+  // writer waiting in between must not block the second reader.
+  Undo::UndoService undo;
+  EditService service(&undo, nullptr);
+  std::atomic<bool> writerWaiting{false}, written{false};
+  ReadSection outer(service);
+  std::thread writer([&] {
+    writerWaiting = true;
+    UpdateSection section(service);
+    written = true;
+  });
+  while (!writerWaiting)
+    std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the writer is blocked by now
+  std::atomic<bool> innerRead{false};
+  std::thread job([&] {
+    ReadSection inner(service);
+    innerRead = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!innerRead && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_TRUE(innerRead.load());
+  EXPECT_FALSE(written.load());
+  if (!innerRead) {
+    // Deadlocked: let both go before failing, so that the test program still ends.
+    service.getProjectLock().unlock_shared();
+    writer.join();
+    job.join();
+    service.getProjectLock().lock_shared();
+    return;
+  }
+  job.join();
+  service.getProjectLock().unlock_shared(); // as the outer section ends
+  writer.join();
+  service.getProjectLock().lock_shared(); // given back to the outer section's destructor
+  EXPECT_TRUE(written.load());
+}

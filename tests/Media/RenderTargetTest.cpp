@@ -142,3 +142,34 @@ TEST(ComResource, CreatedOnceAndRetriedAfterFailure)
   EXPECT_EQ(holder.get(), 7);
   EXPECT_EQ(calls, 2);
 }
+
+TEST(RenderTarget, DashesEllipsesPolylinesAndBitmapInterpolation)
+{
+  Target t(64, 64);
+  Media::StrokeStyle dots;
+  dots.dash = Qt::CustomDashLine;
+  dots.pattern = {3.0, 3.0};
+  QImage checker(2, 1, QImage::Format_ARGB32_Premultiplied);
+  checker.setPixelColor(0, 0, Qt::white);
+  checker.setPixelColor(1, 0, Qt::black);
+  {
+    Media::RenderTarget::DrawScope s(t.window.render, 0, 0, 64, 64, true);
+    Media::RenderTarget& r = t.window.render;
+    r.drawPixelLine(0, 2, 30, 2, solid(Qt::white), 1, &dots); // 3 on, 3 off
+    r.fillEllipse(16, 30, 6, 6, solid(Qt::red));
+    r.drawPolyline({{40, 5}, {60, 5}, {60, 25}}, solid(Qt::green), 2.5f); // open: no closing side
+    r.drawBitmap(checker, 0, 50, 20, 60, 1.0f, Media::RenderTarget::Interpolation::Nearest);
+    r.drawBitmap(checker, 30, 50, 50, 60, 1.0f, Media::RenderTarget::Interpolation::Linear);
+  }
+  for (int x = 1; x < 13; ++x) // from the pixel centre of the start: 1-3 on, 4-6 off, ...
+    EXPECT_EQ(t.at(x, 2) == QColor(Qt::white), (x - 1) % 6 < 3) << x;
+  EXPECT_EQ(t.at(16, 30), QColor(Qt::red));
+  EXPECT_EQ(t.at(10, 24), QColor(Qt::black)); // outside the circle, inside its square
+  EXPECT_EQ(t.at(50, 5), QColor(Qt::green));
+  EXPECT_EQ(t.at(50, 15), QColor(Qt::black)); // the open side stays empty
+  EXPECT_EQ(t.at(9, 55), QColor(Qt::white));  // nearest: hard halves
+  EXPECT_EQ(t.at(10, 55), QColor(Qt::black));
+  const QColor mid = t.at(40, 55); // linear: a blend across the middle
+  EXPECT_GT(mid.red(), 20);
+  EXPECT_LT(mid.red(), 235);
+}

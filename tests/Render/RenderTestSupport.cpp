@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Anchor/AnchorList.h"
 #include "Effect/EffectService.h"
 #include "GpuTestSupport.h"
 #include "Media/Direct3DService.h"
@@ -39,6 +40,8 @@ std::string describe(const Render::ObjectContext& context)
       context.view.target && context.view.target->format() == Media::Direct3DService::require().maskFormat;
   s += mask ? " mask" : " frame";
   s += " f" + std::to_string(context.frame);
+  if (context.overrun)
+    s += " o" + std::to_string(context.overrun);
   if (context.view.camera)
     s += " cam";
   if (context.view.group)
@@ -82,6 +85,11 @@ void TestGroupControl::controlVideo(Render::ObjectContext& context)
   journal().add("group" + describe(context) + " outer " + std::to_string(enclosingGroupLayer));
 }
 
+void TestGroupControl::collectAnchors(Render::ObjectContext& context, int, int)
+{
+  context.anchors->addDotMarker(this, {0, 0, 1, 2});
+}
+
 TestCameraControl::TestCameraControl()
     : EffectClass(L"カメラ制御", Effect::EffectType::Control, Effect::MediaType::Video)
 {}
@@ -118,28 +126,29 @@ void TestTimeControl::preInputVideo(Render::ObjectContext& context)
   context.time += shift;
 }
 
-Frame decode(const Media::ImageBuffer& image)
+Frame decode(std::shared_ptr<const Media::ImageBuffer> image)
 {
   Frame f;
-  f.width = int(image.width());
-  f.height = int(image.height());
-  f.pixels.resize(std::size_t(f.width) * std::size_t(f.height));
-  for (int y = 0; y < f.height; ++y) {
-    const std::uint8_t* row = image.row(std::uint32_t(y));
-    for (int x = 0; x < f.width; ++x) {
-      Pixel& p = f.pixels[std::size_t(y) * std::size_t(f.width) + std::size_t(x)];
-      for (int c = 0; c < 4; ++c) {
-        if (image.format() == 10) {
-          std::uint16_t h;
-          std::memcpy(&h, row + (x * 4 + c) * 2, 2);
-          p[std::size_t(c)] = halfToFloat(h);
-        } else {
-          p[std::size_t(c)] = float(row[x * 4 + c]) / 255.0f;
-        }
-      }
+  f.width = int(image->width());
+  f.height = int(image->height());
+  f.image = std::move(image);
+  return f;
+}
+
+Pixel Frame::at(int x, int y) const
+{
+  Pixel p{};
+  const std::uint8_t* row = image->row(std::uint32_t(y));
+  for (int c = 0; c < 4; ++c) {
+    if (image->format() == 10) {
+      std::uint16_t h;
+      std::memcpy(&h, row + (x * 4 + c) * 2, 2);
+      p[std::size_t(c)] = halfToFloat(h);
+    } else {
+      p[std::size_t(c)] = float(row[x * 4 + c]) / 255.0f;
     }
   }
-  return f;
+  return p;
 }
 
 ::testing::AssertionResult near(const Pixel& actual, const Pixel& expected, float tolerance)
@@ -217,7 +226,7 @@ Frame RenderFixture::render(int frame)
     ADD_FAILURE() << "no image";
     return {};
   }
-  return decode(*image);
+  return decode(image);
 }
 
 } // namespace RenderTest

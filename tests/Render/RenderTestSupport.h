@@ -46,7 +46,8 @@ public:
   Effect::VideoImage inputVideo(Render::ObjectContext& context) override;
   std::uint32_t width = 100, height = 100;
   Pixel color{1, 1, 1, 1};
-  // Written into the journal as "<tag> L<layer> <frame|mask> f<frame>" when not empty.
+  // Written into the journal as "<tag> L<layer> <frame|mask> f<frame>", with " o<overrun>",
+  // " cam" and " g<group layer>" when they apply, when the tag is not empty.
   std::string tag;
 };
 
@@ -57,6 +58,8 @@ public:
   TestGroupControl();
   int getLayerRange() override { return layers.value; }
   void controlVideo(Render::ObjectContext& context) override;
+  // A dot at the frame's centre, in preview renders.
+  void collectAnchors(Render::ObjectContext& context, int width, int height) override;
   Effect::EffectItemLayerRange layers{&items, L"対象レイヤー数", 0, 0, 1000};
 };
 
@@ -81,14 +84,14 @@ public:
   int shift = 5;
 };
 
-// A frame read back from the GPU.
+// A frame read back from the GPU; pixels are converted to floats when they are asked for.
 struct Frame {
   int width = 0, height = 0;
-  std::vector<Pixel> pixels;
-  Pixel at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+  std::shared_ptr<const Media::ImageBuffer> image;
+  Pixel at(int x, int y) const;
 };
-// A CPU image of the composition format (16-bit float or 8-bit) as floats.
-Frame decode(const Media::ImageBuffer& image);
+// A CPU image of the composition format (16-bit float or 8-bit).
+Frame decode(std::shared_ptr<const Media::ImageBuffer> image);
 
 ::testing::AssertionResult near(const Pixel& actual, const Pixel& expected, float tolerance = 0.01f);
 

@@ -1,5 +1,8 @@
 // The walk of a scene: which jobs are queued in which order for clipping objects, groups, cameras
 // and time controls, and the refusal of a scene that renders itself.
+#include <atomic>
+#include <thread>
+
 #include "LogCapture.h"
 #include "RenderTestSupport.h"
 
@@ -130,4 +133,49 @@ TEST_F(RenderFixture, SceneThatRendersItselfIsRefusedWithItsBackground)
   EXPECT_TRUE(near(frame.at(960, 540), kRed));
   EXPECT_TRUE(near(frame.at(10, 10), kBlue));
   EXPECT_EQ(worker->sceneCount(), 0u);
+}
+
+TEST_F(RenderFixture, SceneKeysAreKeptPerThread)
+{
+  // Another thread rendering the same scene (the audio side renders on its own threads) is no
+  // recursion, and its keys are not cleared by this thread's tasks.
+  std::atomic<int> step{0};
+  std::thread other([&] {
+    EXPECT_TRUE(worker->enterScene(1));
+    step = 1;
+    while (step != 2)
+      std::this_thread::yield();
+    EXPECT_FALSE(worker->enterScene(1));
+    worker->clearScenes();
+  });
+  while (step != 1)
+    std::this_thread::yield();
+  TestSupport::LogCapture log;
+  solid(0, 100, 100, kRed);
+  EXPECT_TRUE(near(render().at(960, 540), kRed));
+  worker->clearScenes();
+  step = 2;
+  other.join();
+  EXPECT_TRUE(log.at("WARN").empty());
+}
+
+TEST_F(RenderFixture, BeforeFrameRenderStopsAtItsLayerAndHoldsTheTimeAtEachObjectsEnd)
+{
+  input(*solid(0, 100, 100, kRed, 0, 50)).tag = "short";
+  input(*solid(1, 100, 100, kRed, 0, 99)).tag = "long";
+  input(*solid(2, 100, 100, kRed, 0, 99)).tag = "beyond";
+  place(L"時間制御(オブジェクト)", 1); // moved to layer 3 below: ignored when nested
+  scene->setObjectLayer(scene->getLayerEntry(1).objects.back(), 3);
+  scene->updateLayers();
+  input(*solid(4, 100, 100, kGreen, 0, 99)).tag = "after time control";
+  auto buffer = worker->renderSceneFrame(scene, 50, 50.7, 4);
+  worker->objectThread().waitTasks();
+  auto* frame = dynamic_cast<Render::RenderVideoWorker::RenderingBuffer*>(buffer.get());
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->width(), 1920u);
+  EXPECT_EQ(journal().take(), (Lines{"short L0 frame f50 o1", "long L1 frame f50", "beyond L2 frame f50",
+                                     "after time control L4 frame f50"}));
+  buffer = worker->renderSceneFrame(scene, 50, 50, 1);
+  worker->objectThread().waitTasks();
+  EXPECT_EQ(journal().take(), (Lines{"short L0 frame f50", "long L1 frame f50"}));
 }

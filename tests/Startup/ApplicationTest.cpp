@@ -16,6 +16,7 @@
 #include "Event/EventService.h"
 #include "Media/Direct3DService.h"
 #include "Media/XAudio2Service.h"
+#include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
 #include "StartupFixture.h"
@@ -64,7 +65,7 @@ bool nothingHeld()
          !Event::EventService::Get() && !Undo::UndoService::Get() && !Edit::EditService::Get() &&
          !Window::WindowService::Get() && !Window::WindowMouseService::Get() && !Window::Shortcut::Get() &&
          !Effect::EffectService::Get() && !Component::StatusComponent::Get() && !Media::Direct3DService::Get() &&
-         !Media::XAudio2Service::Get() && !Resource::SharedResourceSet::Get();
+         !Media::XAudio2Service::Get() && !Resource::SharedResourceSet::Get() && !Render::RenderService::Get();
 }
 
 const std::wstring kCaption = L"Tavrin Sorvel2 [2.0beta23] : Application Exception";
@@ -87,8 +88,8 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
                       {"Setting::SettingService", "MainThreadPriority", "System::Logger", "Translate::TranslateService",
                        "Media::Direct3DService", "Media::XAudio2Service", "Resource::SharedResourceSet",
                        "Event::EventService", "Window::Shortcut", "Window::WindowMouseService", "Window::WindowService",
-                       "Effect::EffectService", "Undo::UndoService", "Edit::EditService", "Component::StatusComponent",
-                       "layout", "footer cleared", "startup listeners"}));
+                       "Effect::EffectService", "Undo::UndoService", "Edit::EditService", "Render::RenderService",
+                       "Component::StatusComponent", "layout", "footer cleared", "startup listeners"}));
   EXPECT_EQ(created.front(), "Setting::SettingService");
   EXPECT_EQ(created.back(), "startup listeners");
 
@@ -100,6 +101,7 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
     }
   }
   EXPECT_EQ(stepsOf(record, "release"), expected);
+  EXPECT_EQ(stepsOf(record, "end"), (std::vector<std::string>{"exit listeners", "render threads"}));
   EXPECT_EQ(expected.back(), "Setting::SettingService");
   EXPECT_EQ(expected[expected.size() - 2], "System::Logger");
   const auto firstRelease =
@@ -113,8 +115,8 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
 TEST_F(ApplicationTest, FailurePartWayReleasesOnlyWhatWasMadeShowsTheBoxAndFails)
 {
   // Each failing step: the steps before it are released in reverse order, nothing after it runs.
-  for (const std::string failing :
-       {"Setting::SettingService", "Translate::TranslateService", "Resource::SharedResourceSet", "Edit::EditService"}) {
+  for (const std::string failing : {"Setting::SettingService", "Translate::TranslateService",
+                                    "Resource::SharedResourceSet", "Edit::EditService", "Render::RenderService"}) {
     SCOPED_TRACE(failing);
     Record record;
     Startup::Application::setObserver([&](const std::string& phase, const std::string& step) {
@@ -183,7 +185,7 @@ TEST_F(ApplicationTest, ExceptionOutOfTheLoopSavesTheRecoveryProjectAndStillWrit
   Dialog::AnswerSeam seam;
   Startup::Application app({L"tavrin2"});
   EXPECT_NE(app.run(), 0);
-  EXPECT_TRUE(Startup::isCrashFlag());
+  EXPECT_TRUE(System::isCrashFlag());
   EXPECT_TRUE(nothingHeld());
 
   const auto calls = seam.calls();

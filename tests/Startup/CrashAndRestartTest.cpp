@@ -37,8 +37,7 @@ TEST_F(CrashAndRestartTest, FatalSignalSavesTheRecoveryProjectThenTheProcessDies
     Edit::EditService& edit = Edit::EditService::acquire();
     edit.getCurrentScene()->name = L"unsaved work";
     Platform::setRecoveryCallback(recoverIntoFile);
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    TestSupport::faultOnUnmappedPage();
     _exit(0);
   }
   int status = 0;

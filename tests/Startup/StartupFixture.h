@@ -8,7 +8,7 @@
 
 #include "Media/Direct3DService.h"
 #include "Startup/Application.h"
-#include "Startup/ApplicationFlags.h"
+#include "System/ApplicationFlags.h"
 #include "System/File.h"
 #include "System/FileName.h"
 #include "TestSupport.h"
@@ -22,7 +22,7 @@ protected:
     setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
     System::FileName::initializeVariableList();
     std::filesystem::create_directories(appData());
-    Startup::resetApplicationFlagsForTest();
+    System::resetApplicationFlagsForTest();
     // The window service's loop would wait for a user: tests that want it set it back.
     Startup::Application::setMessageLoop([] {});
     // This machine's GPU may lack rasterizer-ordered views; that warning is not what is tested.
@@ -33,7 +33,7 @@ protected:
     Startup::Application::setObserver(nullptr);
     Startup::Application::setMessageLoop(nullptr);
     Media::Direct3DService::setWarningHandler(nullptr);
-    Startup::resetApplicationFlagsForTest();
+    System::resetApplicationFlagsForTest();
     setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
     System::FileName::initializeVariableList();
     std::error_code ec;

@@ -7,6 +7,7 @@
 #include "LogCapture.h"
 #include "Platform/SignalGuard.h"
 #include "System/Exception.h"
+#include "TestSupport.h"
 
 using TestSupport::LogCapture;
 
@@ -86,19 +87,14 @@ TEST(Exception, BoxTextIsCutAt1023Bytes)
 }
 
 namespace {
-volatile int g_sink;
-void faultNull()
-{
-  volatile int* volatile p = nullptr;
-  g_sink = *p;
-}
+void faultUnmapped() { TestSupport::faultOnUnmappedPage(); }
 } // namespace
 
 TEST(Exception, FaultGuardTurnsASignalIntoTheStructuredRecord)
 {
   System::StructuredExceptionInfo info;
   EXPECT_TRUE(Platform::runGuarded([] {}, info));
-  EXPECT_FALSE(Platform::runGuarded(faultNull, info));
+  EXPECT_FALSE(Platform::runGuarded(faultUnmapped, info));
   EXPECT_EQ(info.code, 0xC0000005u);
   // The faulting instruction lies in the test program itself.
   EXPECT_STREQ(info.module, "test_System");
@@ -111,7 +107,7 @@ TEST(Exception, FaultGuardTurnsASignalIntoTheStructuredRecord)
   bool innerCaught = false, outerReturned = false;
   std::thread t([&] {
     System::StructuredExceptionInfo a, b;
-    outerReturned = Platform::runGuarded([&] { innerCaught = !Platform::runGuarded(faultNull, b); }, a);
+    outerReturned = Platform::runGuarded([&] { innerCaught = !Platform::runGuarded(faultUnmapped, b); }, a);
   });
   t.join();
   EXPECT_TRUE(innerCaught);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "LogCapture.h"
+#include "Platform/CodePage.h"
 #include "System/IniFile.h"
 #include "System/Text.h"
 #include "TestSupport.h"
@@ -122,6 +123,23 @@ TEST(IniFile, AnsiModeAndNonUtf8Warning)
   EXPECT_EQ(what([&] { utf8.findSection("sorvel").findValue("name").toString(); }),
             "ini file parameter invalid format(UTF8) or undefined.\n\n[Note]\nfile=" + (dir / "legacy.svo").string() +
                 "(line 2) section=sorvel key=name\n\n[Place]\nSystem::IniFile::VALUE::toString()");
+}
+
+TEST(IniFile, LegacyFileIsConvertedInOnePass)
+{
+  TestSupport::TempDir dir;
+  std::string text = "[sorvel]\n";
+  for (int i = 0; i < 50; ++i)
+    text += "k" + std::to_string(i) + "=\x82\xA0\n";
+  text += "last=\x83\x5D]\n[\x83\x5D]\nx=1\n"; // a trail byte that looks like "]"
+  TestSupport::writeFile(dir / "legacy.svo", text);
+  IniFile ini;
+  const long before = Platform::cp932ConvertersOpened();
+  ini.loadFile(W(dir / "legacy.svo"), false, true);
+  EXPECT_EQ(Platform::cp932ConvertersOpened() - before, 1);
+  EXPECT_EQ(ini.findSection("sorvel").findValue("k49").toString(), L"\u3042");
+  EXPECT_EQ(ini.findSection("sorvel").findValue("last").toString(), L"\u30BE]");
+  EXPECT_EQ(ini.findSection(U(L"\u30BE")).findValue("x").line, 54);
 }
 
 TEST(IniFile, UnreadableFileIsReported)

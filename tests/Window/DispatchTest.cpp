@@ -251,6 +251,56 @@ TEST(Dispatch, RemovedObjectLeavesNoReference)
   release(s.main(), 20, 20);
 }
 
+TEST(Dispatch, ObjectThatDeletesItselfInItsHandlerIsNeverTouchedAgain)
+{
+  // A press on a group tab rebuilds the placement: the tab is deleted inside its own handler and a
+  // new one takes its place.
+  enum Handler { LeftPress, RightPress, Enter };
+  struct Replaced : Recorder {
+    Replaced(Log* log, std::unique_ptr<Recorder>& slot, Handler handler)
+        : Recorder(log, "old", {0, 0, 100, 100}, 100), log(log), slot(slot), handler(handler)
+    {
+      takesRightButton = true;
+    }
+    void procLButtonDown(int x, int y) override { handler == LeftPress ? rebuild() : Recorder::procLButtonDown(x, y); }
+    void procRButtonDown(int x, int y) override { handler == RightPress ? rebuild() : Recorder::procRButtonDown(x, y); }
+    void procMouseEnter() override { handler == Enter ? rebuild() : Recorder::procMouseEnter(); }
+    void rebuild()
+    {
+      Log* into = log;
+      slot = std::make_unique<Recorder>(into, "new", Window::Rect{0, 0, 100, 100}, 100); // deletes this
+      into->push_back("rebuilt");
+    }
+    Log* log;
+    std::unique_ptr<Recorder>& slot;
+    Handler handler;
+  };
+  for (Handler handler : {LeftPress, RightPress, Enter}) {
+    SCOPED_TRACE(handler);
+    Services s;
+    Log log;
+    std::unique_ptr<Recorder> slot;
+    slot = std::make_unique<Replaced>(&log, slot, handler);
+    move(s.main(), 10, 10);
+    if (handler != Enter)
+      press(s.main(), 10, 10, handler == LeftPress ? Qt::LeftButton : Qt::RightButton);
+    ASSERT_EQ(log.back(), "rebuilt") << ::testing::PrintToString(log);
+    EXPECT_EQ(s.mouse->pressTarget, nullptr);
+    EXPECT_EQ(s.mouse->hoveredObject, nullptr);
+    EXPECT_FALSE(s.mouse->armed);
+    EXPECT_FALSE(slot->pressed);
+    EXPECT_EQ(std::count(s.mouse->registry().begin(), s.mouse->registry().end(), slot.get()), 1);
+    release(s.main(), 10, 10, handler == RightPress ? Qt::RightButton : Qt::LeftButton);
+    // The new object takes the next input.
+    log.clear();
+    s.now += 1000;
+    move(s.main(), 30, 30);
+    press(s.main(), 30, 30);
+    release(s.main(), 30, 30);
+    EXPECT_EQ(log, (Log{"new:enter", "new:move 30,30", "new:ldown 30,30", "new:lup 30,30", "new:release"}));
+  }
+}
+
 TEST(Dispatch, ActivationClickOnTheLastPressedObjectIsEaten)
 {
   Services s;

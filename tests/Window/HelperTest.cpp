@@ -91,6 +91,31 @@ TEST(ListBox, HeightChoiceAndClose)
   EXPECT_EQ(chosen, -1); // escape calls no item function
 }
 
+TEST(ListBox, OpenListGoesWithTheMainWindow)
+{
+  {
+    Services s;
+    Window::ListBox::initialize();
+    bool called = false;
+    Window::ListBox::addItem(QStringLiteral("a"), [&] { called = true; });
+    int owner = 0;
+    Window::ListBox::show(s.main(), 10, 10, 100, 20, &owner);
+    Window::ListBox::widget()->setFocus();
+    ASSERT_TRUE(Window::ListBox::isOpen());
+    // The services end with the list open and focused: its events while it is destroyed reach
+    // nothing of it.
+  }
+  EXPECT_EQ(Window::ListBox::widget(), nullptr);
+  EXPECT_FALSE(Window::ListBox::isOpen());
+  Services again;
+  Window::ListBox::initialize();
+  Window::ListBox::addItem(QStringLiteral("b"), [] {});
+  int owner = 0;
+  Window::ListBox::show(again.main(), 10, 10, 100, 20, &owner);
+  EXPECT_TRUE(Window::ListBox::isOpenFor(&owner));
+  Window::ListBox::hide();
+}
+
 TEST(TrayBalloon, FallsBackToFooterWithoutTray)
 {
   Services s;

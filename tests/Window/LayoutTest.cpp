@@ -5,8 +5,10 @@
 #include <QTimer>
 
 #include "Dialog/MessageBox.h"
+#include "Dialog/ToolTip.h"
 #include "Window/ModalScope.h"
 #include "Window/StyleBrushList.h"
+#include "Window/ToolTips.h"
 #include "Window/WindowControl.h"
 #include "Window/WindowFloating.h"
 #include "Window/WindowFooter.h"
@@ -260,7 +262,7 @@ TEST(ModalScope, DisablesEveryWindowAndRestoresOnEveryExit)
   EXPECT_FALSE(b->frame->frameWindow->isEnabled());
 }
 
-TEST(ModalScope, MessageBoxRunsInsideItAndIsOwnedByTheMainWindow)
+TEST(ModalScope, MessageBoxRunsInsideItIsOwnedByTheMainWindowAndTipsAreTheToolTip)
 {
   // No test seam: a real box, closed by a timer that looks at the program while it is open.
   Services s(800, 600);
@@ -281,6 +283,10 @@ TEST(ModalScope, MessageBoxRunsInsideItAndIsOwnedByTheMainWindow)
   EXPECT_FALSE(mainEnabled);
   EXPECT_EQ(owner, s.main());
   EXPECT_TRUE(s.main()->isEnabled());
+  Dialog::showToolTipAtCursor(L"tip", -1); // the tips of the lower layers
+  EXPECT_EQ(Window::ToolTips::text(), L"tip");
+  EXPECT_LT(Window::ToolTips::timeout(), 0);
+  Window::ToolTips::hide();
 }
 
 TEST(Footer, ProgressBarTextsAndCursor)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -48,6 +49,12 @@ std::string replaceOnce(std::string text, const std::string& from, const std::st
     return text;
   }
   return text.replace(at, from.size(), to);
+}
+
+void faultOnUnmappedPage()
+{
+  static volatile std::uintptr_t address = 16;
+  *reinterpret_cast<volatile int*>(address) = 1;
 }
 
 std::string exceptionText(const std::function<void()>& f)

@@ -22,6 +22,11 @@ std::string replaceOnce(std::string text, const std::string& from, const std::st
 // The text of the exception the call throws; empty when it throws none.
 std::string exceptionText(const std::function<void()>& f);
 
+// Writes into the first page of the address space, which is never mapped: a real SIGSEGV whose
+// faulting instruction lies in the calling program. Not a null pointer, which the undefined-
+// behaviour sanitizer would stop at before the signal.
+void faultOnUnmappedPage();
+
 // A temporary folder removed when the object goes away.
 class TempDir {
 public:

@@ -1,8 +1,8 @@
-#include "Startup/ApplicationFlags.h"
+#include "System/ApplicationFlags.h"
 
 #include <atomic>
 
-namespace Startup {
+namespace System {
 namespace {
 // Lock-free atomics: the crash flag is also set from the fatal-signal handler.
 std::atomic<bool> crashFlag{false};
@@ -21,4 +21,4 @@ void resetApplicationFlagsForTest()
   restartFlag.store(false);
 }
 
-} // namespace Startup
+} // namespace System

@@ -7,7 +7,7 @@
 //  - restart flag: dropped plug-in or script files were accepted for installation; the save
 //    question is skipped, the main window is not destroyed explicitly and the program starts
 //    itself again with "-restart" at the very end.
-namespace Startup {
+namespace System {
 
 bool isCrashFlag();
 void setCrashFlag();
@@ -17,4 +17,4 @@ void setRestartFlag();
 // Tests only: puts both flags back.
 void resetApplicationFlagsForTest();
 
-} // namespace Startup
+} // namespace System

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The render bench side by side with two peers on the same scene: a 1920x1080, 30 fps scene of five
+# moving 640x360 images (two of them turning, one added onto what lies below) rendered by
+# bench_render from a project file, by melt from the equivalent MLT XML, and by ffmpeg with an
+# overlay filter graph. Prints frames per second and CPU seconds per frame of each.
+#
+#   bash bench/render-compare.sh [FRAMES] [WORKDIR]
+#
+# melt (Debian package "melt") is installed here when it is missing; it is a peer of the bench,
+# not something the editor needs.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../tools/env.sh"
+FRAMES="${1:-150}"
+WORK="${2:-$(mktemp -d)}"
+mkdir -p "$WORK"
+WORK="$(cd "$WORK" && pwd)"
+
+if ! command -v melt >/dev/null; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq melt >/dev/null
+fi
+BENCH="$TAVRIN2_BUILD/bin/bench_render"
+if [ ! -x "$BENCH" ]; then
+  tavrin2_build -DTAVRIN2_BENCH=ON >/dev/null
+fi
+
+LAST=$((FRAMES - 1))
+SOURCES=(testsrc2 smptehdbars rgbtestsrc testsrc mandelbrot)
+# Per image: y offset from the frame centre, x at the first and the last frame, turn, blend.
+YS=(-360 -180 0 180 360)
+X0=(-800 800 -800 800 -800)
+X1=(800 -800 800 -800 800)
+TURN=(0 360 -360 0 0)
+ADD=(0 0 0 1 0)
+
+for i in 0 1 2 3 4; do
+  ffmpeg -v error -y -f lavfi -i "${SOURCES[$i]}=size=640x360" -frames:v 1 "$WORK/image$i.png"
+done
+
+# The project: one image object per layer, drawn by 標準描画.
+{
+  printf '[project]\nversion=2002300\nfile=\ndisplay.scene=0\n'
+  printf '[scene.0]\nscene=0\nname=Root\nvideo.width=1920\nvideo.height=1080\nvideo.rate=30\nvideo.scale=1\n'
+  printf 'video.background=\naudio.rate=48000\ncursor.frame=0\ncursor.layer=0\n'
+  for i in 0 1 2 3 4; do
+    printf '[%d]\nlayer=%d\nframe=0,%d\n' "$i" "$i" "$LAST"
+    printf '[%d.0]\neffect.name=画像ファイル\nファイル=%s\n' "$i" "$WORK/image$i.png"
+    printf '[%d.1]\neffect.name=標準描画\nX=%d.00,%d.00,直線移動,0\nY=%d.00\n' "$i" "${X0[$i]}" "${X1[$i]}" "${YS[$i]}"
+    if [ "${TURN[$i]}" != 0 ]; then printf 'Z軸回転=0.00,%d.00,直線移動,0\n' "${TURN[$i]}"; fi
+    if [ "${ADD[$i]}" = 1 ]; then printf '合成モード=加算\n'; fi
+  done
+} >"$WORK/scene.tvp2"
+
+# The same scene for melt: a black colour track and one image track per layer, each composited
+# with a transform that moves (and turns) it from its first to its last place.
+{
+  printf '<?xml version="1.0" encoding="utf-8"?>\n<mlt>\n'
+  printf '<profile width="1920" height="1080" frame_rate_num="30" frame_rate_den="1" progressive="1" '
+  printf 'sample_aspect_num="1" sample_aspect_den="1" display_aspect_num="16" display_aspect_den="9" colorspace="709"/>\n'
+  printf '<producer id="black"><property name="mlt_service">color</property><property name="resource">#ff000000</property>'
+  printf '<property name="length">%d</property></producer>\n' "$FRAMES"
+  printf '<playlist id="track0"><entry producer="black" in="0" out="%d"/></playlist>\n' "$LAST"
+  for i in 0 1 2 3 4; do
+    printf '<producer id="image%d"><property name="resource">%s</property><property name="length">%d</property></producer>\n' \
+      "$i" "$WORK/image$i.png" "$FRAMES"
+    printf '<playlist id="track%d"><entry producer="image%d" in="0" out="%d"/></playlist>\n' $((i + 1)) "$i" "$LAST"
+  done
+  printf '<tractor><multitrack>'
+  for t in 0 1 2 3 4 5; do printf '<track producer="track%d"/>' "$t"; done
+  printf '</multitrack>\n'
+  for i in 0 1 2 3 4; do
+    y=$((540 + YS[i] - 180))
+    printf '<transition><property name="mlt_service">qtblend</property><property name="a_track">0</property>'
+    printf '<property name="b_track">%d</property>' $((i + 1))
+    printf '<property name="rect">0=%d %d 640 360;%d=%d %d 640 360</property>' $((960 + X0[i] - 320)) "$y" "$LAST" \
+      $((960 + X1[i] - 320)) "$y"
+    printf '<property name="rotation">0=0;%d=%d</property><property name="rotate_center">1</property>' "$LAST" "${TURN[$i]}"
+    printf '<property name="compositing">%d</property></transition>\n' $((ADD[i] == 1 ? 12 : 0))
+  done
+  printf '</tractor>\n</mlt>\n'
+} >"$WORK/scene.mlt"
+
+# The same scene for ffmpeg: overlays over a black frame, the added image through a blend.
+{
+  f=$FRAMES
+  graph="color=black:s=1920x1080:r=30:d=$(awk "BEGIN{print $FRAMES/30}"),format=gbrp[bg0]"
+  prev=bg0
+  for i in 0 1 2 3 4; do
+    x="960+(${X0[$i]})+(${X1[$i]}-(${X0[$i]}))*n/$((f - 1))"
+    y=$((540 + YS[i]))
+    src="[$i:v]format=gbrap"
+    if [ "${TURN[$i]}" != 0 ]; then
+      src="$src,rotate=a='(${TURN[$i]})*PI/180*n/$((f - 1))':c=none:ow=hypot(iw\,ih):oh=ow"
+    fi
+    if [ "${ADD[$i]}" = 1 ]; then
+      graph="$graph;$src[img$i];color=black@0:s=1920x1080:r=30,format=gbrap[canvas$i]"
+      graph="$graph;[canvas$i][img$i]overlay=x='$x-overlay_w/2':y=$y-overlay_h/2:shortest=1,format=gbrp[layer$i]"
+      graph="$graph;[$prev][layer$i]blend=all_mode=addition:shortest=1[bg$((i + 1))]"
+    else
+      graph="$graph;$src[img$i];[$prev][img$i]overlay=x='$x-overlay_w/2':y=$y-overlay_h/2:format=gbrp:shortest=1[bg$((i + 1))]"
+    fi
+    prev="bg$((i + 1))"
+  done
+  echo "$graph;[$prev]null[out]"
+} >"$WORK/graph.txt"
+
+# One run of a renderer: frames per second over its whole run and its CPU seconds per frame.
+run() {
+  local name=$1
+  shift
+  local TIMEFORMAT='%R %U %S' times
+  times=$({ time "$@" >/dev/null 2>&1; } 2>&1 | tail -1)
+  awk -v n="$name" -v f="$FRAMES" -v t="$times" 'BEGIN {
+    split(t, c, " ");
+    printf "%-14s %8.2f frames/s %8.4f CPU s/frame (whole run %.2f s)\n", n, f / c[1], (c[2] + c[3]) / f, c[1] }'
+}
+
+export XDG_CONFIG_HOME="$WORK/config" LP_NUM_THREADS="${LP_NUM_THREADS:-$(nproc)}"
+inputs=()
+for i in 0 1 2 3 4; do inputs+=(-loop 1 -framerate 30 -t "$(awk "BEGIN{print $FRAMES/30}")" -i "$WORK/image$i.png"); done
+
+echo "scene: 1920x1080, $FRAMES frames, five 640x360 images; files in $WORK"
+"$BENCH" "$WORK/scene.tvp2" --frames "0-$LAST" | sed 's/^/bench_render: /'
+run bench_render "$BENCH" "$WORK/scene.tvp2" --frames "0-$LAST"
+run melt melt -silent "$WORK/scene.mlt" -consumer avformat:/dev/null f=rawvideo vcodec=rawvideo pix_fmt=rgba \
+  real_time=-1 terminate_on_pause=1
+run ffmpeg ffmpeg -v error -y "${inputs[@]}" -filter_complex_script "$WORK/graph.txt" \
+  -map "[out]" -f null -

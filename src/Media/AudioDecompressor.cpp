@@ -1,0 +1,355 @@
+#include "Media/AudioDecompressor.h"
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+#include "Media/FfmpegCodec.h"
+#include "Media/RiffFile.h"
+#include "System/Exception.h"
+
+namespace Media {
+
+namespace {
+constexpr std::uint32_t kPadding = AV_INPUT_BUFFER_PADDING_SIZE;
+
+std::uint16_t u16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint32_t u32(const std::uint8_t* p)
+{
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+} // namespace
+
+AudioDecompressor::~AudioDecompressor() { close(); }
+
+bool AudioDecompressor::open(const std::uint8_t* format, std::uint32_t formatSize)
+{
+  close();
+  prepareFfmpeg();
+  if (!format || formatSize < 16) {
+    return false;
+  }
+  source_.formatTag = u16(format);
+  source_.channels = u16(format + 2);
+  source_.sampleRate = std::int32_t(u32(format + 4));
+  source_.bytesPerSecond = std::int32_t(u32(format + 8));
+  source_.blockAlign = u16(format + 12);
+  source_.bits = u16(format + 14);
+  // Codec data: cbSize bytes after the 18-byte header, never more than the format holds.
+  std::uint32_t extraStart = 18;
+  std::uint32_t extraSize = formatSize >= 18 ? std::min<std::uint32_t>(u16(format + 16), formatSize - 18) : 0;
+  std::uint32_t tag = std::uint32_t(source_.formatTag);
+  if (tag == 0xFFFE) {
+    if (extraSize < 22) {
+      return false;
+    }
+    tag = extensibleFormatTag(format + 24);
+    extraStart += 22;
+    extraSize -= 22;
+  }
+  if (source_.channels <= 0 || source_.sampleRate <= 0 || tag == 0 || tag == 1 || tag == 3) {
+    return false;
+  }
+  const AVCodecID id = findAudioCodec(tag);
+  if (id == AV_CODEC_ID_NONE || !avcodec_find_decoder(id)) {
+    return false;
+  }
+  codecId_ = int(id);
+  codecTag_ = tag;
+  extradata_.assign(format + extraStart, format + extraStart + extraSize);
+  outputFormat.formatTag = 1;
+  outputFormat.bits = 16;
+  outputFormat.channels = source_.channels;
+  outputFormat.sampleRate = source_.sampleRate;
+  outputFormat.blockAlign = source_.channels * 2;
+  outputFormat.bytesPerSecond = outputFormat.blockAlign * source_.sampleRate;
+  // Two seconds of output, as much source as a reader appends between two decodes.
+  const std::uint64_t capacity = 2ull * std::uint64_t(outputFormat.bytesPerSecond);
+  if (capacity > 0x10000000ull) {
+    return false;
+  }
+  inputCapacity_ = std::uint32_t(capacity);
+  input_.assign(inputCapacity_ + kPadding, 0);
+  fill_ = 0;
+  remaining_ = 0;
+  return openContext();
+}
+
+bool AudioDecompressor::openContext()
+{
+  const AVCodec* codec = avcodec_find_decoder(AVCodecID(codecId_));
+  AVCodecContext* c = codec ? avcodec_alloc_context3(codec) : nullptr;
+  if (!c) {
+    return false;
+  }
+  c->codec_tag = codecTag_;
+  c->sample_rate = source_.sampleRate;
+  av_channel_layout_default(&c->ch_layout, source_.channels);
+  c->block_align = source_.blockAlign;
+  c->bits_per_coded_sample = source_.bits;
+  c->bit_rate = std::int64_t(source_.bytesPerSecond) * 8;
+  c->thread_count = 1;
+  if (!extradata_.empty()) {
+    c->extradata = static_cast<std::uint8_t*>(av_mallocz(extradata_.size() + kPadding));
+    if (!c->extradata) {
+      avcodec_free_context(&c);
+      return false;
+    }
+    std::memcpy(c->extradata, extradata_.data(), extradata_.size());
+    c->extradata_size = int(extradata_.size());
+  }
+  int result = 0;
+  try {
+    runDecoderGuarded([&] { result = avcodec_open2(c, codec, nullptr); }, "avcodec_open2",
+                      "Media::AudioDecompressor::open");
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (result < 0) {
+    avcodec_free_context(&c);
+    return false;
+  }
+  context_ = c;
+  parser_ = av_parser_init(codecId_);
+  frame_ = av_frame_alloc();
+  packet_ = av_packet_alloc();
+  if (!frame_ || !packet_) {
+    close();
+    return false;
+  }
+  return true;
+}
+
+void AudioDecompressor::abandonContext()
+{
+  context_ = nullptr;
+  parser_ = nullptr;
+  frame_ = nullptr;
+  packet_ = nullptr;
+  remaining_ = 0;
+  fill_ = 0;
+}
+
+std::uint32_t AudioDecompressor::room() const { return inputCapacity_ - fill_; }
+
+std::uint8_t* AudioDecompressor::reserveSource(std::uint32_t n)
+{
+  if (std::uint64_t(fill_) + n > inputCapacity_) {
+    throw System::makeException("Media::AudioDecompressor::insertSourceData", "not enough source buffer.");
+  }
+  return input_.data() + fill_;
+}
+
+void AudioDecompressor::commitSource(std::uint32_t n) { fill_ += std::min(n, inputCapacity_ - fill_); }
+
+void AudioDecompressor::insertSourceData(const std::uint8_t* data, std::uint32_t n)
+{
+  std::uint8_t* to = reserveSource(n);
+  if (n) {
+    std::memcpy(to, data, n);
+  }
+  commitSource(n);
+}
+
+void AudioDecompressor::decode(bool endOfStream)
+{
+  output_.clear();
+  remaining_ = 0;
+  if (!context_ && (codecId_ == 0 || !openContext())) {
+    return;
+  }
+  std::uint32_t consumed = 0;
+  if (parser_) {
+    AVCodecContext* c = context_;
+    AVCodecParserContext* parser = parser_;
+    // Every round consumes input or yields a frame; the bound only guards against a parser that
+    // does neither.
+    for (std::uint32_t rounds = 0; rounds <= fill_ + 64; ++rounds) {
+      const bool flushing = consumed >= fill_;
+      if (flushing && !endOfStream) {
+        break;
+      }
+      std::uint8_t* frameData = nullptr;
+      int frameSize = 0;
+      int used = 0;
+      const std::uint8_t* from = input_.data() + consumed;
+      const int available = int(fill_ - consumed);
+      try {
+        runDecoderGuarded(
+            [&] {
+              used = av_parser_parse2(parser, c, &frameData, &frameSize, flushing ? nullptr : from,
+                                      flushing ? 0 : available, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            },
+            "av_parser_parse2", "Media::AudioDecompressor::decode");
+      } catch (...) {
+        abandonContext();
+        throw;
+      }
+      consumed += std::uint32_t(std::max(used, 0));
+      if (frameSize > 0) {
+        decodePacket(frameData, frameSize);
+        if (!context_) {
+          return;
+        }
+      }
+      if (flushing || (used <= 0 && frameSize <= 0)) {
+        break;
+      }
+    }
+  } else if (source_.blockAlign > 0) {
+    const auto block = std::uint32_t(source_.blockAlign);
+    while (fill_ - consumed >= block) {
+      decodePacket(input_.data() + consumed, int(block));
+      if (!context_) {
+        return;
+      }
+      consumed += block;
+    }
+  } else if (fill_ > 0) {
+    decodePacket(input_.data(), int(fill_));
+    consumed = fill_;
+  }
+  if (!context_) {
+    return;
+  }
+  // What was not consumed (a partial block) moves to the start for the next append.
+  consumed = std::min(consumed, fill_);
+  std::memmove(input_.data(), input_.data() + consumed, fill_ - consumed);
+  fill_ -= consumed;
+  std::memset(input_.data() + fill_, 0, kPadding);
+  remaining_ = std::uint32_t(output_.size());
+  const auto dropped = std::uint32_t(std::min<std::uint64_t>(skip_, remaining_));
+  remaining_ -= dropped;
+  skip_ -= dropped;
+}
+
+void AudioDecompressor::decodePacket(const std::uint8_t* data, int size)
+{
+  // The packet data must be followed by zero padding; a copy gives it without touching the input.
+  AVCodecContext* c = context_;
+  AVFrame* f = frame_;
+  AVPacket* p = packet_;
+  if (av_new_packet(p, size) < 0) {
+    return;
+  }
+  std::memcpy(p->data, data, std::size_t(size));
+  int sent = 0;
+  try {
+    runDecoderGuarded(
+        [&] {
+          sent = avcodec_send_packet(c, p);
+          if (sent == AVERROR(EAGAIN)) {
+            while (avcodec_receive_frame(c, f) == 0) {
+            }
+            sent = avcodec_send_packet(c, p);
+          }
+        },
+        "avcodec_send_packet", "Media::AudioDecompressor::decode");
+  } catch (...) {
+    abandonContext();
+    throw;
+  }
+  av_packet_unref(p);
+  if (sent < 0) {
+    return; // a block the decoder refuses gives no sound
+  }
+  framesOfPacket_ = 0;
+  for (;;) {
+    int received = 0;
+    try {
+      runDecoderGuarded([&] { received = avcodec_receive_frame(c, f); }, "avcodec_receive_frame",
+                        "Media::AudioDecompressor::decode");
+    } catch (...) {
+      abandonContext();
+      throw;
+    }
+    if (received != 0) {
+      return;
+    }
+    if (!parser_ && source_.blockAlign > 0 && size == source_.blockAlign && ++framesOfPacket_ == 1 &&
+        samplesPerBlock_ == 0) {
+      samplesPerBlock_ = frame_->nb_samples;
+    }
+    convertFrame();
+    av_frame_unref(f);
+  }
+}
+
+void AudioDecompressor::convertFrame()
+{
+  const int key[3] = {frame_->format, frame_->sample_rate, frame_->ch_layout.nb_channels};
+  if (!swr_ || std::memcmp(key, swrKey_, sizeof key) != 0) {
+    swr_free(&swr_);
+    AVChannelLayout out;
+    av_channel_layout_default(&out, outputFormat.channels);
+    const int made = swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_S16, outputFormat.sampleRate, &frame_->ch_layout,
+                                         AVSampleFormat(frame_->format), frame_->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&out);
+    if (made < 0 || !swr_ || swr_init(swr_) < 0) {
+      swr_free(&swr_);
+      return;
+    }
+    std::memcpy(swrKey_, key, sizeof key);
+  }
+  // A decoder that produces far more than its input could hold is cut off (16 s per decode).
+  const std::size_t cap = 16ull * std::size_t(outputFormat.bytesPerSecond);
+  const int room = swr_get_out_samples(swr_, frame_->nb_samples);
+  if (room <= 0 || output_.size() >= cap) {
+    return;
+  }
+  const std::size_t at = output_.size();
+  output_.resize(at + std::size_t(room) * std::size_t(outputFormat.blockAlign));
+  std::uint8_t* out = output_.data() + at;
+  const int written =
+      swr_convert(swr_, &out, room, const_cast<const std::uint8_t**>(frame_->extended_data), frame_->nb_samples);
+  output_.resize(at + std::size_t(std::max(written, 0)) * std::size_t(outputFormat.blockAlign));
+}
+
+std::uint32_t AudioDecompressor::take(std::uint8_t* destination, std::uint32_t wanted)
+{
+  const std::uint32_t n = std::min(wanted, remaining_);
+  if (n) {
+    std::memcpy(destination, output_.data() + (output_.size() - remaining_), n);
+    remaining_ -= n;
+  }
+  return n;
+}
+
+void AudioDecompressor::reset()
+{
+  skip_ = 0;
+  fill_ = 0;
+  remaining_ = 0;
+  output_.clear();
+  if (context_) {
+    avcodec_flush_buffers(context_);
+  }
+  if (parser_) {
+    av_parser_close(parser_);
+    parser_ = av_parser_init(codecId_);
+  }
+  swr_free(&swr_);
+  swrKey_[0] = -1;
+}
+
+void AudioDecompressor::close()
+{
+  swr_free(&swr_);
+  swrKey_[0] = -1;
+  av_packet_free(&packet_);
+  av_frame_free(&frame_);
+  if (parser_) {
+    av_parser_close(parser_);
+    parser_ = nullptr;
+  }
+  avcodec_free_context(&context_);
+  fill_ = 0;
+  remaining_ = 0;
+}
+
+} // namespace Media

@@ -1,0 +1,90 @@
+#pragma once
+// Turns compressed audio (a WAVE format tag other than integer PCM and float) into 16-bit PCM of
+// the stream's channels and rate, with an FFmpeg decoder chosen by the tag. Readers append the
+// bytes they read to the input and take decoded bytes from the output; a partial block or frame
+// waits in the input (or the parser) for the next append. Framed formats (MP3, AC-3, ...) are cut
+// into frames by FFmpeg's parser, block formats (ADPCM) by their block alignment.
+#include <cstdint>
+#include <vector>
+
+struct AVCodecContext;
+struct AVCodecParserContext;
+struct AVFrame;
+struct AVPacket;
+struct SwrContext;
+
+namespace Media {
+
+// The fields of a WAVEFORMATEX that the readers use.
+struct WaveFormat {
+  std::int32_t formatTag = 0;
+  std::int32_t channels = 0;
+  std::int32_t sampleRate = 0;
+  std::int32_t bytesPerSecond = 0;
+  std::int32_t blockAlign = 0;
+  std::int32_t bits = 0;
+};
+
+class AudioDecompressor {
+public:
+  AudioDecompressor() = default;
+  ~AudioDecompressor();
+  AudioDecompressor(const AudioDecompressor&) = delete;
+  AudioDecompressor& operator=(const AudioDecompressor&) = delete;
+
+  // Opens a decoder for the stream format (a WAVEFORMATEX with its codec data, cut to the bytes
+  // the file holds). The format tag of an extensible format comes from its SubFormat GUID.
+  // False when no decoder takes it.
+  bool open(const std::uint8_t* format, std::uint32_t formatSize);
+  bool isOpen() const { return context_ != nullptr; }
+
+  // Room for n more source bytes at the end of the input; "not enough source buffer." when the
+  // input cannot hold them. commitSource counts the bytes written there.
+  std::uint8_t* reserveSource(std::uint32_t n);
+  std::uint32_t room() const;
+  void commitSource(std::uint32_t n);
+  void insertSourceData(const std::uint8_t* data, std::uint32_t n);
+  // Decodes what the input holds; at the end of the stream also what the parser still holds.
+  void decode(bool endOfStream = false);
+  // Decoded bytes not yet taken; take copies up to wanted of them and returns how many.
+  std::uint32_t remaining() const { return remaining_; }
+  std::uint32_t take(std::uint8_t* destination, std::uint32_t wanted);
+  // Empties input and output and drops the decoder's state (before a jump).
+  void reset();
+  // Drops the next decoded bytes (the samples of a block before a jump target).
+  void skipOutput(std::uint64_t bytes) { skip_ = bytes; }
+  // Samples one block of the format decodes to, once a block has been decoded (0 before, and for
+  // formats cut by a parser); lets a reader jump to an exact sample.
+  std::int32_t samplesPerBlock() const { return samplesPerBlock_; }
+  std::int32_t sourceBlockAlign() const { return source_.blockAlign; }
+  void close();
+
+  WaveFormat outputFormat;
+
+private:
+  bool openContext();
+  void abandonContext();
+  void decodePacket(const std::uint8_t* data, int size);
+  void convertFrame();
+
+  int codecId_ = 0;
+  std::uint32_t codecTag_ = 0;
+  WaveFormat source_;
+  std::vector<std::uint8_t> extradata_;
+  AVCodecContext* context_ = nullptr;
+  AVCodecParserContext* parser_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  SwrContext* swr_ = nullptr;
+  int swrKey_[3] = {-1, 0, 0}; // sample format, rate, channels of the decoder's frames
+  std::vector<std::uint8_t> input_;
+  std::uint32_t inputCapacity_ = 0;
+  std::uint32_t fill_ = 0;
+  std::vector<std::uint8_t> output_;
+  std::uint32_t remaining_ = 0;
+  std::uint64_t skip_ = 0;
+  std::int32_t samplesPerBlock_ = 0;
+  int framesOfPacket_ = 0;
+};
+
+} // namespace Media

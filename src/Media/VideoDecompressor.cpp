@@ -1,0 +1,231 @@
+#include "Media/VideoDecompressor.h"
+
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include "Media/FfmpegCodec.h"
+#include "Media/RiffFile.h"
+
+namespace Media {
+
+namespace {
+constexpr std::uint32_t kYuy2 = makeFourCC('Y', 'U', 'Y', '2');
+
+bool isFullRangeFormat(int format)
+{
+  return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P ||
+         format == AV_PIX_FMT_YUVJ440P || format == AV_PIX_FMT_YUVJ411P;
+}
+
+bool isRgbLike(int format)
+{
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(format));
+  return d && (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) != 0;
+}
+} // namespace
+
+VideoDecompressor::~VideoDecompressor() { close(); }
+
+bool VideoDecompressor::open(std::uint32_t handler, const std::uint8_t* format, std::uint32_t formatSize)
+{
+  close();
+  prepareFfmpeg();
+  if (!format || formatSize < sizeof(BitmapInfoHeader)) {
+    return false;
+  }
+  std::memcpy(&source_, format, sizeof source_);
+  AVCodecID id = handler ? findVideoCodec(handler) : AV_CODEC_ID_NONE;
+  if (id == AV_CODEC_ID_NONE) {
+    id = findVideoCodec(source_.biCompression);
+  }
+  if (id == AV_CODEC_ID_NONE || !avcodec_find_decoder(id)) {
+    return false;
+  }
+  codecId_ = int(id);
+  codecTag_ = source_.biCompression;
+  extradata_.assign(format + sizeof(BitmapInfoHeader), format + formatSize);
+  return openContext();
+}
+
+bool VideoDecompressor::openContext()
+{
+  const AVCodec* codec = avcodec_find_decoder(AVCodecID(codecId_));
+  if (!codec) {
+    return false;
+  }
+  AVCodecContext* c = avcodec_alloc_context3(codec);
+  if (!c) {
+    return false;
+  }
+  c->codec_tag = codecTag_;
+  c->width = source_.biWidth;
+  c->height = source_.biHeight < 0 ? -source_.biHeight : source_.biHeight;
+  c->bits_per_coded_sample = source_.biBitCount;
+  // One decoder thread: a fault stays on the guarded thread, and one frame in gives one out.
+  c->thread_count = 1;
+  c->thread_type = 0;
+  c->max_pixels = 1 << 28;
+  if (!extradata_.empty()) {
+    c->extradata = static_cast<std::uint8_t*>(av_mallocz(extradata_.size() + kInputPadding));
+    if (!c->extradata) {
+      avcodec_free_context(&c);
+      return false;
+    }
+    std::memcpy(c->extradata, extradata_.data(), extradata_.size());
+    c->extradata_size = int(extradata_.size());
+  }
+  int result = 0;
+  try {
+    runDecoderGuarded([&] { result = avcodec_open2(c, codec, nullptr); }, "avcodec_open2",
+                      "Media::VideoDecompressor::open");
+  } catch (const std::exception&) {
+    return false; // the context is left as it was at the fault
+  }
+  if (result < 0) {
+    avcodec_free_context(&c);
+    return false;
+  }
+  context_ = c;
+  frame_ = av_frame_alloc();
+  packet_ = av_packet_alloc();
+  picture_ = false;
+  if (!frame_ || !packet_) {
+    close();
+    return false;
+  }
+  return true;
+}
+
+void VideoDecompressor::abandonContext()
+{
+  // The decoder stopped in the middle of its work: nothing of it is touched again.
+  context_ = nullptr;
+  frame_ = nullptr;
+  packet_ = nullptr;
+  picture_ = false;
+}
+
+bool VideoDecompressor::needsProbe() const { return context_ && context_->pix_fmt == AV_PIX_FMT_NONE && !picture_; }
+
+bool VideoDecompressor::setOutputFormat(std::uint32_t compression, std::uint16_t bits)
+{
+  if (!context_) {
+    return false;
+  }
+  const int format = picture_ ? frame_->format : int(context_->pix_fmt);
+  if (format == AV_PIX_FMT_NONE) {
+    return false;
+  }
+  bool accepted = false;
+  if (compression == kYuy2 && bits == 16) {
+    accepted = !isRgbLike(format);
+  } else if (compression == 0 && (bits == 32 || bits == 24)) {
+    accepted = true;
+  }
+  if (!accepted) {
+    return false;
+  }
+  outputFormat = BitmapInfoHeader{};
+  outputFormat.biWidth = source_.biWidth;
+  outputFormat.biHeight = source_.biHeight < 0 ? -source_.biHeight : source_.biHeight;
+  outputFormat.biBitCount = bits;
+  outputFormat.biCompression = compression;
+  outputFormat.biSizeImage =
+      std::uint32_t(outputFormat.biHeight) * ((std::uint32_t(outputFormat.biWidth) * (bits / 8u) + 3u) & ~3u);
+  return true;
+}
+
+bool VideoDecompressor::decode(const std::uint8_t* data, std::uint32_t size, bool delta)
+{
+  if (!context_ && (codecId_ == 0 || !openContext())) {
+    return false;
+  }
+  if (size == 0) {
+    return picture_; // an empty chunk repeats the last picture
+  }
+  picture_ = false;
+  av_frame_unref(frame_);
+  packet_->data = const_cast<std::uint8_t*>(data);
+  packet_->size = int(size);
+  packet_->flags = delta ? 0 : AV_PKT_FLAG_KEY;
+  AVCodecContext* c = context_;
+  AVFrame* f = frame_;
+  AVPacket* p = packet_;
+  int received = 0;
+  try {
+    runDecoderGuarded(
+        [&] {
+          int sent = avcodec_send_packet(c, p);
+          if (sent == AVERROR(EAGAIN)) {
+            // Pictures left from an earlier frame go first.
+            while (avcodec_receive_frame(c, f) == 0) {
+            }
+            sent = avcodec_send_packet(c, p);
+          }
+          received = sent < 0 ? sent : avcodec_receive_frame(c, f);
+        },
+        "avcodec_send_packet", "Media::VideoDecompressor::decode");
+  } catch (...) {
+    abandonContext();
+    throw;
+  }
+  packet_->data = nullptr;
+  packet_->size = 0;
+  picture_ = received == 0;
+  return picture_;
+}
+
+bool VideoDecompressor::convertTo(ImageBuffer& image)
+{
+  if (!picture_ || !frame_ || image.width() == 0 || image.height() == 0) {
+    return false;
+  }
+  const int destination = image.format() == 107 ? AV_PIX_FMT_YUYV422 : AV_PIX_FMT_BGRA;
+  const int range = frame_->color_range == AVCOL_RANGE_JPEG || isFullRangeFormat(frame_->format) ? 1 : 0;
+  const int key[5] = {frame_->width, frame_->height, frame_->format, range, destination};
+  if (!sws_ || std::memcmp(key, swsKey_, sizeof key) != 0) {
+    sws_freeContext(sws_);
+    sws_ = sws_getContext(frame_->width, frame_->height, AVPixelFormat(frame_->format), int(image.width()),
+                          int(image.height()), AVPixelFormat(destination), SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!sws_) {
+      return false;
+    }
+    // Full-range pictures (MJPEG) become limited-range YUY2, which the YUV tables expect.
+    const int* table = sws_getCoefficients(SWS_CS_DEFAULT);
+    sws_setColorspaceDetails(sws_, table, range, table, destination == AV_PIX_FMT_YUYV422 ? 0 : 1, 0, 1 << 16, 1 << 16);
+    std::memcpy(swsKey_, key, sizeof key);
+  }
+  std::uint8_t* planes[4] = {image.data(), nullptr, nullptr, nullptr};
+  const int strides[4] = {int(image.pitch()), 0, 0, 0};
+  return sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, planes, strides) > 0;
+}
+
+void VideoDecompressor::flush()
+{
+  picture_ = false;
+  if (context_) {
+    avcodec_flush_buffers(context_);
+  }
+  if (frame_) {
+    av_frame_unref(frame_);
+  }
+}
+
+void VideoDecompressor::close()
+{
+  sws_freeContext(sws_);
+  sws_ = nullptr;
+  swsKey_[2] = -1;
+  av_packet_free(&packet_);
+  av_frame_free(&frame_);
+  avcodec_free_context(&context_);
+  picture_ = false;
+}
+
+} // namespace Media

@@ -1,0 +1,115 @@
+// Render tasks of the current scene: coalesced previews, skipped late playback frames, anchors
+// only in previews (with the clipping objects' tint), and the frame handed to the task thread.
+#include <atomic>
+#include <mutex>
+
+#include "Edit/EditService.h"
+#include "GpuTestSupport.h"
+#include "LogCapture.h"
+#include "Media/ImageBuffer.h"
+#include "RenderTestSupport.h"
+#include "Sync/Event.h"
+
+using RenderTest::near;
+using RenderTest::Pixel;
+
+namespace {
+
+class TaskFixture : public RenderTest::RenderFixture {
+protected:
+  void SetUp() override
+  {
+    RenderFixture::SetUp();
+    edit = std::make_unique<Edit::EditService>(nullptr, nullptr);
+    worker = std::make_unique<Render::RenderVideoWorker>(GpuTest::service(), edit.get());
+    scene = edit->getCurrentScene();
+  }
+  void TearDown() override
+  {
+    worker.reset();
+    scene.reset();
+    edit.reset();
+    RenderFixture::TearDown();
+  }
+
+  struct Result {
+    int frame;
+    std::size_t anchors;
+    Pixel centre;
+  };
+  // Records every callback with its frame, its anchor count and the frame's centre pixel.
+  Render::RenderVideoWorker::FrameCallback recorder()
+  {
+    return [this](std::int32_t frame, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors) {
+      const RenderTest::Frame image = RenderTest::decode(buffer.copyToImage());
+      std::lock_guard lock(mutex);
+      results.push_back({frame, anchors.items.size(), image.at(image.width / 2, image.height / 2)});
+    };
+  }
+  std::vector<Result> finish()
+  {
+    worker->taskThread().waitTasks();
+    std::lock_guard lock(mutex);
+    return std::exchange(results, {});
+  }
+
+  std::unique_ptr<Edit::EditService> edit;
+  std::mutex mutex;
+  std::vector<Result> results;
+};
+
+} // namespace
+
+TEST_F(TaskFixture, NewestWaitingPreviewReplacesTheOthersAndLatePlaybackIsSkipped)
+{
+  solid(1, 100, 100, {0, 1, 0, 1});
+  Sync::Event started, gate;
+  worker->requestRenderingFrame(Render::RenderTaskType::Preview, 1, [&](std::int32_t, auto&, auto&) {
+    started.set();
+    gate.wait();
+  });
+  started.wait();
+  worker->requestRenderingFrame(Render::RenderTaskType::Preview, 2, recorder());
+  worker->requestRenderingFrame(Render::RenderTaskType::OneOff, 4, recorder());
+  worker->requestRenderingFrame(Render::RenderTaskType::Preview, 3, recorder());
+  worker->skipMark = 12;
+  worker->requestRenderingFrame(Render::RenderTaskType::Playback, 10, recorder());
+  worker->requestRenderingFrame(Render::RenderTaskType::Playback, 12, recorder());
+  TestSupport::LogCapture log;
+  gate.set();
+  const auto done = finish();
+  ASSERT_EQ(done.size(), 3u);
+  EXPECT_EQ(done[0].frame, 4);
+  EXPECT_EQ(done[1].frame, 3);
+  EXPECT_EQ(done[2].frame, 12);
+  for (const auto& r : done)
+    EXPECT_TRUE(near(r.centre, {0, 1, 0, 1})) << r.frame;
+  bool logged = false;
+  for (const auto& line : log.at("VERBOSE"))
+    logged |= line.text.rfind("rendered video frame [3] ", 0) == 0 && line.text.find(" ms") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
+TEST_F(TaskFixture, OnlyPreviewsCollectAnchorsAndTintTheClippingObjects)
+{
+  place(L"グループ制御", 0);
+  solid(1, 100, 100, {0, 1, 0, 1})->clipping = true;
+  solid(2, 400, 400, {0, 1, 0, 1});
+  worker->requestRenderingFrame(Render::RenderTaskType::Preview, 0, recorder());
+  worker->requestRenderingFrame(Render::RenderTaskType::Playback, 0, recorder());
+  worker->requestRenderingFrame(Render::RenderTaskType::OneOff, 0, recorder());
+  auto done = finish();
+  ASSERT_EQ(done.size(), 3u);
+  EXPECT_EQ(done[0].anchors, 1u);
+  EXPECT_EQ(done[1].anchors, 0u);
+  EXPECT_EQ(done[2].anchors, 0u);
+  // "ClippingObjectMask" ff000080 over the clipped object, in previews only.
+  const float a = 128.0f / 255.0f;
+  EXPECT_TRUE(near(done[0].centre, {a, 1 - a, 0, 1}));
+  EXPECT_TRUE(near(done[1].centre, {0, 1, 0, 1}));
+  Render::RenderVideoWorker::write(worker->VisibleClippingObject, 0);
+  worker->requestRenderingFrame(Render::RenderTaskType::Preview, 0, recorder());
+  done = finish();
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_TRUE(near(done[0].centre, {0, 1, 0, 1}));
+}

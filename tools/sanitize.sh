@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds the tests with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan) and the worker,
+# sync, event and GPU tests with ThreadSanitizer (build-tsan), and runs them. Any finding fails.
+# Not part of CI (too long on two cores): run it before you stop on work that touches threads,
+# parsers or object lifetimes.
+#   bash tools/sanitize.sh          both
+#   bash tools/sanitize.sh asan     one of them (asan or tsan); further arguments go to ctest
+#                                   (asan) or to each test program (tsan), e.g. --gtest_filter=...
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+bash "$TAVRIN2_ROOT/tools/install-deps.sh"
+
+which="${1:-all}"
+[ $# -gt 0 ] && shift
+
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless
+export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
+XDG_CONFIG_HOME="$(mktemp -d)"
+export XDG_CONFIG_HOME
+trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
+
+configure() { # build folder, sanitizer flags
+  cmake -S "$TAVRIN2_ROOT" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTAVRIN2_TESTS=ON -DTAVRIN2_BENCH=OFF \
+    "-DCMAKE_C_FLAGS=$2" "-DCMAKE_CXX_FLAGS=$2" \
+    "-DCMAKE_EXE_LINKER_FLAGS=$2" "-DCMAKE_SHARED_LINKER_FLAGS=$2" >/dev/null
+}
+
+run_asan() {
+  local dir="$TAVRIN2_ROOT/build-asan"
+  configure "$dir" "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  cmake --build "$dir" -j "$TAVRIN2_JOBS"
+  # Leaks are not checked: the toolkit, fontconfig and the GL driver keep what they allocate until
+  # the process ends.
+  ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$TAVRIN2_JOBS" "$@"
+}
+
+run_tsan() {
+  local dir="$TAVRIN2_ROOT/build-tsan"
+  local programs=(test_Worker test_Event test_Media test_Shader)
+  configure "$dir" "-fsanitize=thread -fno-omit-frame-pointer"
+  cmake --build "$dir" -j "$TAVRIN2_JOBS" --target "${programs[@]}" tavrin2data
+  local failed=0
+  for p in "${programs[@]}"; do
+    echo "== $p (ThreadSanitizer)"
+    (cd "$dir/bin" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$TAVRIN2_ROOT/tools/tsan-suppressions.txt" "./$p" "$@") || failed=1
+  done
+  return $failed
+}
+
+case "$which" in
+asan) run_asan "$@" ;;
+tsan) run_tsan "$@" ;;
+all)
+  run_asan
+  run_tsan
+  ;;
+*)
+  echo "usage: $0 [asan|tsan|all] [arguments]" >&2
+  exit 2
+  ;;
+esac
+echo "sanitize: clean"
