@@ -16,7 +16,6 @@
 #include "System/FileName.h"
 #include "System/IniFile.h"
 #include "System/Log.h"
-#include "Window/ModalScope.h"
 #include "Worker/WorkerThread.h"
 
 namespace Edit {
@@ -98,7 +97,7 @@ void BackupHistory::autoBackupProject()
     return;
   // The timer also fires inside the nested loop of a box or a menu: the project may be half
   // changed there, and the lock may be held by this very thread.
-  if (UpdateSection::openCount() > 0 || Window::ModalScope::openCount() > 0)
+  if (UpdateSection::openCount() > 0 || (modalOpen && modalOpen()))
     return;
   const uint64_t counter = EditService::getEditCounter();
   if (counter == lastBackupCounter_)

@@ -54,6 +54,8 @@ public:
   // The path of a new backup named "AutoBackup" or "ExceptionBackup": a time-stamped name in
   // "%Backup%/" (tests put their own clock here).
   std::function<std::wstring(const std::wstring& name)> makeName;
+  // Whether a modal box, dialog or menu is open now (installed by the window layer).
+  std::function<bool()> modalOpen;
 
   // Whether a file name (without folder) is the name of a backup, and the seven numbers of its
   // time stamp (year, month, day, hours, minutes, seconds, milliseconds).

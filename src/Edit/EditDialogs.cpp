@@ -1,38 +1,33 @@
 #include "Edit/EditDialogs.h"
 
-#include "Dialog/DialogItemText.h"
-#include "Dialog/FileDialog.h"
-#include "Dialog/InputDialogs.h"
 #include "Dialog/MessageBox.h"
-#include "Dialog/SceneDialog.h"
 
 namespace Edit {
 
+EditDialogs::Hooks& EditDialogs::hooks()
+{
+  static Hooks h;
+  return h;
+}
+
 bool EditDialogs::showSceneDialog(const std::wstring& title, SceneValues& values)
 {
-  Dialog::SceneDialog dialog(title);
-  return dialog.show(values.withName ? &values.name : nullptr, &values.width, &values.height, &values.rate,
-                     &values.scale, &values.audioRate, &values.background);
+  return hooks().sceneDialog && hooks().sceneDialog(title, values);
 }
 
 bool EditDialogs::showInputString(const std::wstring& title, std::wstring& text)
 {
-  Dialog::InputStringDialog dialog(title);
-  auto& row = dialog.addLabeledText(L"名前", text);
-  if (!dialog.create())
-    return false;
-  text = row.value;
-  return true;
+  return hooks().inputString && hooks().inputString(title, text);
 }
 
 bool EditDialogs::showOpenFile(std::wstring& path, const std::wstring& filter)
 {
-  return Dialog::showOpenFileDialog(path, filter);
+  return hooks().openFile && hooks().openFile(path, filter);
 }
 
 bool EditDialogs::showSaveFile(std::wstring& path, const std::wstring& filter)
 {
-  return Dialog::showSaveFileDialog(path, filter, nullptr, nullptr, true, Dialog::kOverwritePrompt);
+  return hooks().saveFile && hooks().saveFile(path, filter);
 }
 
 int EditDialogs::askSave(const std::wstring& text)
@@ -47,7 +42,16 @@ int EditDialogs::askSave(const std::wstring& text)
   }
 }
 
-const std::wstring& EditDialogs::projectFilter() { return Dialog::kFilterProject; }
-const std::wstring& EditDialogs::sceneFilter() { return Dialog::kFilterScene; }
+const std::wstring& EditDialogs::projectFilter()
+{
+  static const std::wstring filter(L"ProjectFile (*.tvp2)\0*.tvp2\0AllFile (*.*)\0*.*\0\0", 47);
+  return filter;
+}
+
+const std::wstring& EditDialogs::sceneFilter()
+{
+  static const std::wstring filter(L"SceneFile (*.scene)\0*.scene\0AllFile (*.*)\0*.*\0\0", 47);
+  return filter;
+}
 
 } // namespace Edit

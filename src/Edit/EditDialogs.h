@@ -1,8 +1,11 @@
 #pragma once
 // The dialogs the edit service asks through, in the forms it uses them: the scene dialog, the
-// one-line name input, the open and save file dialogs (the project and scene filters) and the
-// save question with Yes, No and Cancel.
+// one-line name input, the open and save file dialogs (with the project and scene filters) and the
+// save question with Yes, No and Cancel. The dialogs themselves belong to the dialog kit, above
+// this layer: the start-up installs them into the hooks (Startup::installEditServiceHooks). A
+// dialog without a hook answers Cancel.
 #include <array>
+#include <functional>
 #include <string>
 
 namespace Edit {
@@ -23,15 +26,24 @@ public:
   enum SaveAnswer { Yes = 6, No = 7, Cancel = 2 };
 
   // Each true when confirmed, with the entered values written back.
+  struct Hooks {
+    std::function<bool(const std::wstring& title, SceneValues& values)> sceneDialog;
+    // One text row "名前".
+    std::function<bool(const std::wstring& title, std::wstring& text)> inputString;
+    std::function<bool(std::wstring& path, const std::wstring& filter)> openFile;
+    // Asks before an existing file is replaced; the filter's extension is added to a bare name.
+    std::function<bool(std::wstring& path, const std::wstring& filter)> saveFile;
+  };
+  static Hooks& hooks();
+
   static bool showSceneDialog(const std::wstring& title, SceneValues& values);
-  // One text row "名前".
   static bool showInputString(const std::wstring& title, std::wstring& text);
   static bool showOpenFile(std::wstring& path, const std::wstring& filter);
-  // Asks before an existing file is replaced; the filter's extension is added to a bare name.
   static bool showSaveFile(std::wstring& path, const std::wstring& filter);
-  // Yes, No or Cancel (also when the box could not be shown).
+  // The message box; Yes, No or Cancel (also when the box could not be shown).
   static int askSave(const std::wstring& text);
 
+  // Filter texts: descriptions and patterns, each ended by a NUL, the list by a second NUL.
   static const std::wstring& projectFilter();
   static const std::wstring& sceneFilter();
 };

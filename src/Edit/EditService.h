@@ -154,7 +154,22 @@ public:
   std::function<void()> sceneCacheReset;
   std::function<void(const std::shared_ptr<Scene>& scene, int frame, int format)> frameImageCopier;
 
+  // The footer's progress text ("Loading...", "Saving...", "" to end it), installed by the
+  // window layer.
+  std::function<void(const std::wstring& text)> progressText;
+
   // ---- cursor, focus and selection (no update section; the listeners are called here) -------
+
+  // The input dispatcher's side of a selection made by clicking (installed by the window layer):
+  // claim makes the control the holder of the gesture with the code (17 while Ctrl is held,
+  // 0x10000 while an input object holds the keyboard focus) when there is none, and tells whether
+  // the holder now has that code; ctrlHeld and focusHeld tell what keeps the selection.
+  struct SelectionGesture {
+    std::function<bool(Window::WindowMouse* control, int code)> claim;
+    std::function<bool()> ctrlHeld;
+    std::function<bool()> focusHeld;
+  };
+  SelectionGesture selectionGesture;
 
   void setCursorFrame(int frame);
   bool setCursorLayer(int layer);
@@ -197,6 +212,7 @@ public:
 
 private:
   void openFirstProject();
+  void setProgressText(const std::wstring& text) const;
   // Event list 17 (project replaced); every listener runs even when one throws.
   void callProjectLoad();
   // "set current scnene [%s](%d)" with the current scene (place "Edit::EditService::updateScene").

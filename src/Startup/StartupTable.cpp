@@ -8,6 +8,8 @@
 //   menus, the trust list save, the layout, clearing the footer, the start-up listeners.
 #include "Startup/StartupTable.h"
 
+#include "Startup/EditServiceHooks.h"
+
 #include "Component/StatusComponent.h"
 #include "Edit/EditService.h"
 #include "Effect/EffectService.h"
@@ -73,10 +75,12 @@ const std::vector<StartupStep> kStartupSteps = {
      [](const StartupContext& context) {
        Edit::EditService& edit = Edit::EditService::acquire();
        edit.setCommandLine(context.arguments);
+       installEditServiceHooks(edit);
        Platform::setRecoveryCallback(recoverProject);
      },
      [] {
        Platform::setRecoveryCallback(nullptr);
+       removeEditServiceHooks();
        Edit::EditService::release();
      }},
     {"Render::RenderService", [](const StartupContext&) { Render::RenderService::acquire(); },

@@ -22,6 +22,7 @@
 #include "EditTestSupport.h"
 #include "Event/EventService.h"
 #include "EventLoop.h"
+#include "Startup/EditServiceHooks.h"
 #include "System/ApplicationFlags.h"
 #include "System/File.h"
 #include "System/FileName.h"
@@ -76,10 +77,12 @@ protected:
     events = &Event::EventService::acquire();
     undo = &Undo::UndoService::acquire();
     edit = &Edit::EditService::acquire();
+    Startup::installEditServiceHooks(*edit);
   }
   void stop()
   {
     if (edit) {
+      Startup::removeEditServiceHooks();
       Edit::EditService::release();
       edit = nullptr;
     }

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMenu>
 
+#include "Component/SceneMenu.h"
 #include "Dialog/DialogItemText.h"
 #include "Dialog/SceneDialog.h"
 #include "Edit/Object.h"
@@ -250,7 +251,7 @@ TEST_F(EditServiceSceneTest, SceneMenuEntries)
   using Entries = std::vector<std::pair<std::wstring, bool>>;
   {
     Window::PopupMenu menu;
-    edit->getProject().findScene(0)->appendSceneMenuItems(menu, -1);
+    Component::appendSceneMenuItems(menu, *edit->getProject().findScene(0), -1);
     EXPECT_EQ(entries(menu), (Entries{{L"シーンを新規作成", true},
                                       {L"シーンを削除", false},
                                       {L"シーンを複製", true},
@@ -262,7 +263,7 @@ TEST_F(EditServiceSceneTest, SceneMenuEntries)
                                       {L"シーンをファイルに保存", true}}));
   }
   Window::PopupMenu menu;
-  find(1)->appendSceneMenuItems(menu, 1);
+  Component::appendSceneMenuItems(menu, *find(1), 1);
   const auto list = entries(menu);
   ASSERT_EQ(list.size(), 12u);
   EXPECT_EQ(list[4], (std::pair<std::wstring, bool>{L"コピー", true}));
