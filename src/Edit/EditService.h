@@ -149,9 +149,8 @@ public:
   // service's hook; nothing happens while there is none).
   void copyFrameImage(int format);
 
-  // Hooks of the services that are built later: the caches drop the renders of scenes when the
-  // current scene changes; the render service copies a frame image.
-  std::function<void()> sceneCacheReset;
+  // The frame copy of the render side (installed where the preview's copy entries are built).
+  // The caches drop the renders of scenes themselves when a scene change is announced.
   std::function<void(const std::shared_ptr<Scene>& scene, int frame, int format)> frameImageCopier;
 
   // The footer's progress text ("Loading...", "Saving...", "" to end it), installed by the
