@@ -410,13 +410,11 @@ void Project::saveProjectFile(const std::wstring& path) const
   save.close();
 }
 
-std::string Project::saveProjectText() const
+void Project::saveProjectText(std::string& text) const
 {
-  std::string text;
   Save save(text);
   writeProjectFile(save);
   save.close();
-  return text;
 }
 
 void Project::writeProjectFile(Save& save) const

@@ -27,6 +27,7 @@
 #include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
+#include "Startup/EditServiceHooks.h"
 #include "System/Logger.h"
 #include "System/Process.h"
 #include "Translate/TranslateService.h"
@@ -98,10 +99,12 @@ const std::vector<StartupStep> kStartupSteps = {
      [](const StartupContext& context) {
        Edit::EditService& edit = Edit::EditService::acquire();
        edit.setCommandLine(context.arguments);
+       installEditServiceHooks(edit);
        Platform::setRecoveryCallback(recoverProject);
      },
      [] {
        Platform::setRecoveryCallback(nullptr);
+       removeEditServiceHooks();
        Edit::EditService::release();
      }},
     {"Render::RenderService", [](const StartupContext&) { Render::RenderService::acquire(); },
