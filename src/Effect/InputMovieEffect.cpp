@@ -31,7 +31,7 @@
 #include "System/FileName.h"
 #include "System/Text.h"
 #include "Undo/UndoService.h"
-#include "Window/ToolTips.h"
+#include "Dialog/ToolTip.h"
 
 namespace Effect {
 
@@ -550,7 +550,7 @@ bool InputMovieEffect::showMediaInformation()
   if (!fileItem || fileItem->path.empty()) {
     return false;
   }
-  Window::ToolTips::showAtCursor(makeMediaInformationText(), -1);
+  Dialog::showToolTipAtCursor(makeMediaInformationText(), -1);
   return true;
 }
 

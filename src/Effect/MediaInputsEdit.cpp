@@ -11,7 +11,7 @@
 #include "Plugin/InputPlugin.h"
 #include "Plugin/InputService.h"
 #include "System/FileName.h"
-#include "Window/ToolTips.h"
+#include "Dialog/ToolTip.h"
 
 namespace Effect {
 
@@ -227,7 +227,7 @@ bool ImageLoad::itemEvent(EffectEvent& event)
     if (file.path.empty()) {
       return false;
     }
-    Window::ToolTips::showAtCursor(makeImageInformationText(), -1);
+    Dialog::showToolTipAtCursor(makeImageInformationText(), -1);
     return true;
   default:
     return false;
