@@ -7,6 +7,7 @@
 #include "Cache/CacheKey.h"
 #include "Cache/CacheService.h"
 #include "Dialog/MessageBox.h"
+#include "Dialog/ToolTip.h"
 #include "Edit/EditService.h"
 #include "Edit/FrameRate.h"
 #include "Edit/LayerEntry.h"
@@ -31,7 +32,6 @@
 #include "System/FileName.h"
 #include "System/Text.h"
 #include "Undo/UndoService.h"
-#include "Dialog/ToolTip.h"
 
 namespace Effect {
 

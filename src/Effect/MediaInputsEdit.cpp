@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Dialog/MessageBox.h"
+#include "Dialog/ToolTip.h"
 #include "Edit/UpdateSection.h"
 #include "Effect/EffectEvent.h"
 #include "Effect/MediaInputs.h"
@@ -11,7 +12,6 @@
 #include "Plugin/InputPlugin.h"
 #include "Plugin/InputService.h"
 #include "System/FileName.h"
-#include "Dialog/ToolTip.h"
 
 namespace Effect {
 
