@@ -110,6 +110,8 @@ std::wstring SequentialFileSaveFile::makeFileName(std::int32_t index) const
 
 bool SequentialFileSaveFile::save()
 {
+  // Rendering of the next frames overlaps the encoding of this one.
+  setVideoReadAhead(4);
   for (std::int32_t i = 0; i < frameCount && !isCancelled(); ++i) {
     setProgress(std::uint32_t(i), std::uint32_t(frameCount));
     const std::wstring file = makeFileName(i);
