@@ -335,6 +335,11 @@ void Object::loadEffectIniFile(const System::IniFile& ini, const std::string& se
     effect.loadIniSectionParameter(section);
     setItemSectionCount(effect, sectionCount());
   }
+  // A second input replaces the first without the normalising an edit does afterwards: a chain
+  // whose effects no longer fit its input (a sound input before a video output) is refused.
+  for (size_t k = 1; k < chain.size(); ++k)
+    if (!fits(static_cast<int>(chain[k]->media), getAttribute()))
+      throw System::makeException("Edit::Object::loadEffectIniFile", "different effect type.");
 }
 
 void LayerObjectManager::writeObjectIniFile(Save& save, int sceneId, const std::string& sectionName,
