@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Cache/CacheService.h"
 #include "Dialog/AnswerSeam.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
@@ -26,7 +27,6 @@
 #include "Media/AudioBuffer.h"
 #include "Media/Direct3DService.h"
 #include "Media/ImageBuffer.h"
-#include "Media/SharedDibBuffer.h"
 #include "Plugin/AviFileSave.h"
 #include "Plugin/OutputService.h"
 #include "Plugin/RenderWorkerSource.h"
@@ -116,13 +116,13 @@ private:
 struct Services {
   Services()
   {
-    Media::SharedDibBuffer::publish(&input, &output);
     Setting::SettingService::acquire();
     Media::Direct3DService::setWarningHandler([](const std::wstring&, const std::wstring&) {});
     Media::Direct3DService::acquire();
     Resource::SharedResourceSet::acquire();
     Event::EventService::acquire();
     Plugin::OutputService::acquire();
+    Cache::CacheService::acquire();
     Effect::EffectService::acquire();
     Undo::UndoService::acquire();
     Edit::EditService::acquire();
@@ -135,14 +135,13 @@ struct Services {
     Edit::EditService::release();
     Undo::UndoService::release();
     Effect::EffectService::release();
+    Cache::CacheService::release();
     Plugin::OutputService::release();
     Event::EventService::release();
     Resource::SharedResourceSet::release();
     Media::Direct3DService::release();
     Setting::SettingService::release();
-    Media::SharedDibBuffer::publish(nullptr, nullptr);
   }
-  Media::SharedDibBuffer input, output;
 };
 
 } // namespace

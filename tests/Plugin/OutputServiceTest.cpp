@@ -198,7 +198,7 @@ TEST_F(Service, EscapeAtFrameTenCancelsAndTheFileHoldsTheFramesSoFar)
   EXPECT_TRUE(logged("export file cancel"));
   EXPECT_FALSE(logged("export file complete"));
   EXPECT_TRUE(OutputService::isUiEnabled());
-  EXPECT_EQ(service().getReadAhead().video.count(), 0u);
+  EXPECT_EQ(service().getReadAhead().video.getEntryCount(), 0u);
 
   const std::string bytes = TestSupport::readFile(dir / "cancel.avi");
   const auto pieces = walkRiff(bytes);
