@@ -118,7 +118,8 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
     }
   }
   EXPECT_EQ(stepsOf(record, "release"), expected);
-  EXPECT_EQ(stepsOf(record, "end"), (std::vector<std::string>{"exit listeners", "render threads"}));
+  EXPECT_EQ(stepsOf(record, "end"),
+            (std::vector<std::string>{"caches stop pre-loading", "exit listeners", "render threads"}));
   EXPECT_EQ(expected.back(), "Setting::SettingService");
   EXPECT_EQ(expected[expected.size() - 2], "System::Logger");
   const auto firstRelease =
