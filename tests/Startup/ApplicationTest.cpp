@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Component/SettingComponent.h"
 #include "Component/StatusComponent.h"
 #include "Dialog/AnswerSeam.h"
 #include "Edit/EditService.h"
@@ -67,7 +68,8 @@ bool nothingHeld()
   return !Setting::SettingService::Get() && !System::Logger::Get() && !Translate::TranslateService::Get() &&
          !Event::EventService::Get() && !Undo::UndoService::Get() && !Edit::EditService::Get() &&
          !Window::WindowService::Get() && !Window::WindowMouseService::Get() && !Window::Shortcut::Get() &&
-         !Effect::EffectService::Get() && !Component::StatusComponent::Get() && !Media::Direct3DService::Get() &&
+         !Effect::EffectService::Get() && !Component::StatusComponent::Get() &&
+         !Component::SettingComponent::getPointer() && !Media::Direct3DService::Get() &&
          !Media::XAudio2Service::Get() && !Resource::SharedResourceSet::Get() && !Render::RenderService::Get();
 }
 
@@ -104,6 +106,7 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
                                 "Edit::EditService",
                                 "Render::RenderService",
                                 "Component::StatusComponent",
+                                "Component::SettingComponent",
                                 "layout",
                                 "footer cleared",
                                 "startup listeners"}));
