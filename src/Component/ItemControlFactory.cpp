@@ -3,6 +3,7 @@
 #include "Component/EffectItemButtonControl.h"
 #include "Component/EffectItemCheckControl.h"
 #include "Component/EffectItemColorControl.h"
+#include "Component/EffectItemFileControls.h"
 #include "Component/EffectItemIntegerControl.h"
 #include "Component/EffectItemNumberControl.h"
 #include "Component/EffectItemSelectControl.h"
@@ -57,6 +58,10 @@ Effect::ItemControl makeControl(Effect::EffectItem& item, Window::WindowClient*,
   case K::Color:
   case K::OptionalColor:
     return std::make_shared<EffectItemColorControl>(parent, effect, item);
+  case K::File:
+    return std::make_shared<EffectItemFileControl>(parent, effect, item);
+  case K::FigureSelect:
+    return std::make_shared<EffectItemComboFileControl>(parent, effect, item);
   case K::Button:
     return std::make_shared<EffectItemButtonControl>(parent, effect, item);
   default:

@@ -218,3 +218,42 @@ TEST(SettingItems, ColourTextsAndOutline)
   c.red = c.green = c.blue = 255;
   EXPECT_NEAR(Component::EffectItemColorControl::outlineGrey(c), 0.34f, 1e-5);
 }
+
+namespace {
+
+// A filter with one multi-line text item, placed on an object by hand.
+class TextFilter : public Effect::EffectBase {
+public:
+  TextFilter() : EffectBase(L"テキスト効果", Effect::EffectType::Filter, Effect::MediaType::Video) {}
+  std::shared_ptr<EffectBase> create() override { return std::make_shared<TextFilter>(); }
+  Effect::EffectItemText text{&items, L"テキスト", L"abc"};
+};
+
+} // namespace
+
+TEST(SettingItems, TypingIsOneUndoStepPerBurstAndUndoShowsASameLengthChange)
+{
+  Fixture f;
+  auto a = f.add(L"画像ファイル", 0);
+  auto filter = std::make_shared<TextFilter>();
+  a->chain.push_back(filter);
+  f.focus(a);
+  auto* row = f.row<Component::EffectItemTextControl>(L"テキスト", 1);
+  ASSERT_NE(row, nullptr);
+  const size_t before = f.undoSteps();
+  // three keystrokes in a burst, the last one an emoji (a surrogate pair in the editor)
+  for (const QString& t : {QStringLiteral("abcd"), QStringLiteral("abcde"), QStringLiteral("abcde\U0001F600")}) {
+    row->edit->text = t;
+    row->edit->onChange(row->edit.get());
+  }
+  EXPECT_EQ(filter->text.text, L"abcde\U0001F600");
+  EXPECT_EQ(f.undoSteps(), before + 1);
+  EXPECT_TRUE(Undo::UndoService::Get()->undoText(&filter->text));
+  EXPECT_EQ(filter->text.text, L"abc");
+  row->procPaint();
+  EXPECT_EQ(row->edit->text, QStringLiteral("abc"));
+  // a change of the same length made elsewhere shows too
+  filter->text.text = L"xyz";
+  row->procPaint();
+  EXPECT_EQ(row->edit->text, QStringLiteral("xyz"));
+}

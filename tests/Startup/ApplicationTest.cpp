@@ -107,6 +107,8 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
                                 "Render::RenderService",
                                 "Component::StatusComponent",
                                 "Component::SettingComponent",
+                                "Component::EffectTextSettingComponent",
+                                "Component::LayerSettingComponent",
                                 "layout",
                                 "footer cleared",
                                 "startup listeners"}));
