@@ -301,7 +301,79 @@ void EffectSetting::buildHeaderButtons()
       }
     });
   }
+  const bool switchable =
+      isFilter(*effect) || secondEffect || (effect->type == Effect::EffectType::Control && effect->attribute == 5);
+  if (switchable) {
+    auto& change =
+        header->addButton(std::make_unique<Control::IconButtonControl>(header->buttonRow.get(), place(), 0, s - 6, 0));
+    change.icon = &Media::iconList;
+    change.toolTip = isFilter(*effect) ? L"フィルタ効果を切替\n同じラベルのフィルタに切り替えます"
+                                       : L"オブジェクトの切替\n同じラベルのオブジェクトに切り替えます";
+    change.onClick = [this](Control::ButtonControl*) {
+      auto object = window.target;
+      if (!object)
+        return;
+      Window::PopupMenu menu;
+      if (isFilter(*effect))
+        Menu::MenuDefineBase::insertFilterDefineMenu(menu, object, effect.get());
+      else if (secondEffect)
+        Menu::MenuDefineBase::insertInputDefineMenu(menu, object, effect.get());
+      else
+        Menu::MenuDefineBase::insertControlDefineMenu(menu, object, effect.get());
+      menu.show();
+    };
+  }
+  const bool drawn =
+      secondEffect &&
+      (secondEffect->media == Effect::MediaType::Video || secondEffect->media == Effect::MediaType::VideoAudio) &&
+      std::wstring(secondEffect->displayName) != L"基本出力";
+  if (drawn) {
+    auto flagButton = [&](Window::StyleBitmapList::Entry on, Window::StyleBitmapList::Entry off, const wchar_t* tip,
+                          bool clipping) {
+      auto& b = header->addButton(
+          std::make_unique<Control::CheckBitmapButtonControl>(header->buttonRow.get(), place(), 0, s - 6, 0, true));
+      if (bitmaps) {
+        b.checkedBitmap = &bitmaps->get(on);
+        b.uncheckedBitmap = &bitmaps->get(off);
+      }
+      b.toolTip = tip;
+      auto object = window.target;
+      b.checked = object && (clipping ? object->clipping : object->camera);
+      b.setCheckCallback([this, clipping](Control::CheckButtonControl* c) { setObjectFlag(clipping, c->checked); });
+    };
+    flagButton(Window::StyleBitmapList::Clipping, Window::StyleBitmapList::ClippingGrey,
+               L"クリッピングオブジェクトの有効・無効\n下位レイヤーのオブジェクトを切り抜きする", true);
+    flagButton(Window::StyleBitmapList::CameraGreen, Window::StyleBitmapList::CameraGrey, L"カメラ制御の対象", false);
+  }
   header->fold->icon = effect->folded ? &Media::iconChevronRight : &Media::iconChevronDown;
+}
+
+void EffectSetting::setObjectFlag(bool clipping, bool on)
+{
+  auto object = window.target;
+  Edit::EditService* edit = Edit::EditService::Get();
+  if (!object || !edit)
+    return;
+  if (clipping)
+    System::Log::info("Edit::EditCommand::setEnableClippingObject", "set enable clipping layer=%d frame=%d enable=%d",
+                      object->layerIndex, object->startFrame, on ? 1 : 0);
+  else
+    System::Log::info("Edit::EditCommand::setEnableCameraObject", "set enable camera layer=%d frame=%d enable=%d",
+                      object->layerIndex, object->startFrame, on ? 1 : 0);
+  Edit::UpdateSection section(*edit);
+  markBlockEdit(section, object);
+  section.beginUndoStep();
+  if (Undo::UndoService* undo = edit->getUndoService())
+    undo->pushObjectFlag(object);
+  if (clipping) {
+    object->clipping = on;
+    if (on)
+      object->camera = false;
+  } else {
+    object->camera = on;
+    if (on)
+      object->clipping = false;
+  }
 }
 
 void EffectSetting::rebuildItemControls()

@@ -111,6 +111,8 @@ public:
   void moveEffectDown(int y);
   // Whether a filter of that media byte may be pasted into an object of that attribute.
   static bool pasteFits(int media, int attribute);
+  // The clipping or camera switch of the target (the two exclude each other), one undo step.
+  void setObjectFlag(bool clipping, bool on);
 
   SettingComponent& window;
   std::shared_ptr<Effect::EffectBase> effect;

@@ -257,3 +257,55 @@ TEST(SettingItems, TypingIsOneUndoStepPerBurstAndUndoShowsASameLengthChange)
   row->procPaint();
   EXPECT_EQ(row->edit->text, QStringLiteral("xyz"));
 }
+
+TEST(SettingWindow, RebuildDuringAGestureKeepsTheRowUntilItReturnsAndCommitsTheStep)
+{
+  Fixture f;
+  auto a = f.add(L"画像ファイル", 0);
+  f.focus(a);
+  auto* x = f.row<Component::EffectItemNumberControl>(L"X");
+  ASSERT_NE(x, nullptr);
+  const size_t before = f.undoSteps();
+  auto& slider = *x->startSlider;
+  slider.onBeginChange(&slider);
+  slider.setValue(7);
+  slider.onChange(&slider);
+  // a rebuild while the gesture is open: the old row is out of the window but still alive
+  int edited = 0;
+  Event::EventService::Get()->objectEdited.add(&edited, [&](const std::shared_ptr<Edit::Object>& o) {
+    if (!o)
+      ++edited;
+  });
+  f.window->settings.SectionViewMode = 0;
+  f.window->refreshOptions();
+  EXPECT_NE(f.row<Component::EffectItemNumberControl>(L"X"), x);
+  EXPECT_TRUE(x->gestureOpen());
+  f.window->dropRetired(); // the next turn of the loop: the row goes and commits its gesture
+  EXPECT_EQ(f.undoSteps(), before + 1);
+  EXPECT_EQ(numberAt(*a, 1, L"X"), 7.0);
+  Undo::UndoService::Get()->undo();
+  EXPECT_EQ(numberAt(*a, 1, L"X"), 0.0);
+  Event::EventService::Get()->removeListener(&edited);
+}
+
+TEST(SettingWindow, GroupLabelPressFoldsItsItemsWithoutAnEdit)
+{
+  Fixture f;
+  auto a = f.add(L"画像ファイル", 0);
+  f.focus(a);
+  ASSERT_NE(f.row(L"X"), nullptr);
+  Component::EffectItemBaseControl* label = f.row(L"描画");
+  ASSERT_NE(label, nullptr);
+  const size_t before = f.undoSteps();
+  const int x = label->visible.x + label->visible.width / 2, y = label->visible.y + label->visible.height / 2;
+  f.s.now += 1000;
+  WindowTest::press(f.win(), x, y);
+  WindowTest::release(f.win(), x, y);
+  EXPECT_EQ(f.row(L"X"), nullptr); // folded: the group's rows are left out
+  ASSERT_NE(f.row(L"描画"), nullptr);
+  EXPECT_EQ(f.undoSteps(), before);
+  QCoreApplication::processEvents(); // the old rows go now
+  f.window->blocks[0]->rebuildItemControls();
+  f.row(L"描画")->clickCallback();
+  EXPECT_NE(f.row(L"X"), nullptr);
+}
