@@ -68,6 +68,17 @@ void LayerObjectManager::setObjectLayer(const std::shared_ptr<Object>& object, i
   target.objects.push_back(object);
 }
 
+void LayerObjectManager::dropObject(const std::shared_ptr<Object>& object)
+{
+  if (LayerEntry* entry = findLayerEntry(object->layerIndex)) {
+    entry->removeObjects([&](const std::shared_ptr<Object>& o) { return o == object; });
+    if (object->isControlObject())
+      entry->rangeListStale = true;
+  }
+  object->layerIndex = -1;
+  object->leaveGroup();
+}
+
 void LayerObjectManager::markObjectChanged(const Object& object)
 {
   if (LayerEntry* entry = findLayerEntry(object.layerIndex)) {

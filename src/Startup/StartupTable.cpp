@@ -9,6 +9,7 @@
 #include "Startup/StartupTable.h"
 
 #include "Component/StatusComponent.h"
+#include "Dialog/EditCommandDialogs.h"
 #include "Edit/EditService.h"
 #include "Effect/EffectService.h"
 #include "Event/EventService.h"
@@ -74,8 +75,10 @@ const std::vector<StartupStep> kStartupSteps = {
        Edit::EditService& edit = Edit::EditService::acquire();
        edit.setCommandLine(context.arguments);
        Platform::setRecoveryCallback(recoverProject);
+       Dialog::installEditCommandHost();
      },
      [] {
+       Dialog::uninstallEditCommandHost();
        Platform::setRecoveryCallback(nullptr);
        Edit::EditService::release();
      }},

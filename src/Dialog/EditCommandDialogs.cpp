@@ -1,0 +1,73 @@
+#include "Dialog/EditCommandDialogs.h"
+
+#include "Dialog/DialogHost.h"
+#include "Dialog/DialogItemNumber.h"
+#include "Dialog/FrameLengthDialog.h"
+#include "Dialog/InputDialogs.h"
+#include "Edit/EditCommandHost.h"
+#include "Window/WindowMouseService.h"
+
+namespace Dialog {
+
+namespace {
+
+constexpr int kMaximumFrames = 2000000000;
+constexpr int kCtrlKey = 17;
+
+bool askFrameLength(const std::wstring& title, int rate, int scale, int& frames)
+{
+  FrameLengthDialog dialog(title, rate, scale);
+  const double perFrame = rate > 0 ? static_cast<double>(scale) / rate : 0.0;
+  dialog.addLengthRows(frames * perFrame, 0.0, kMaximumFrames * perFrame, frames, 0, kMaximumFrames);
+  if (!dialog.create())
+    return false;
+  frames = dialog.framesRow->value;
+  return true;
+}
+
+bool askNumber(const std::wstring& title, const std::wstring& caption, double& value, double minimum, double maximum)
+{
+  InputNumberDialog dialog(title);
+  auto& row = dialog.addNumber(caption, value, minimum, maximum);
+  if (!dialog.create(0, mainWindow()))
+    return false;
+  value = row.value;
+  return true;
+}
+
+bool askAliasName(const std::wstring& subtitle, std::wstring& name, std::wstring& label,
+                  const std::vector<std::wstring>& labels)
+{
+  AliasDialog dialog(subtitle);
+  return dialog.show(L"エイリアス名", name, label, labels);
+}
+
+bool isCtrlDown()
+{
+  Window::WindowMouseService* mouse = Window::WindowMouseService::Get();
+  if (!mouse)
+    return false;
+  return mouse->isKeyDown ? mouse->isKeyDown(kCtrlKey) : mouse->keyState(kCtrlKey);
+}
+
+} // namespace
+
+void installEditCommandHost()
+{
+  auto& hooks = Edit::EditCommandHost::hooks();
+  hooks.frameLength = askFrameLength;
+  hooks.inputNumber = askNumber;
+  hooks.aliasName = askAliasName;
+  hooks.isCtrlDown = isCtrlDown;
+}
+
+void uninstallEditCommandHost()
+{
+  auto& hooks = Edit::EditCommandHost::hooks();
+  hooks.frameLength = nullptr;
+  hooks.inputNumber = nullptr;
+  hooks.aliasName = nullptr;
+  hooks.isCtrlDown = nullptr;
+}
+
+} // namespace Dialog
