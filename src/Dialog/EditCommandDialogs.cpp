@@ -1,5 +1,7 @@
 #include "Dialog/EditCommandDialogs.h"
 
+#include <cmath>
+
 #include "Dialog/DialogHost.h"
 #include "Dialog/DialogItemNumber.h"
 #include "Dialog/FrameLengthDialog.h"
@@ -18,7 +20,10 @@ bool askFrameLength(const std::wstring& title, int rate, int scale, int& frames)
 {
   FrameLengthDialog dialog(title, rate, scale);
   const double perFrame = rate > 0 ? static_cast<double>(scale) / rate : 0.0;
-  dialog.addLengthRows(frames * perFrame, 0.0, kMaximumFrames * perFrame, frames, 0, kMaximumFrames);
+  // The seconds field shows six decimals: its limit is rounded up to them, so that the longest
+  // frame count, written there as seconds, is not refused.
+  const double maximumSeconds = std::ceil(kMaximumFrames * perFrame * 1e6) / 1e6;
+  dialog.addLengthRows(frames * perFrame, 0.0, maximumSeconds, frames, 0, kMaximumFrames);
   if (!dialog.create())
     return false;
   frames = dialog.framesRow->value;

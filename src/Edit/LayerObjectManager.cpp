@@ -264,7 +264,8 @@ void LayerObjectManager::changeObjectLength(Object& object, int length)
     n = std::max(n + 1, static_cast<int>(std::trunc(static_cast<float>(b) * x)));
     b = n;
   }
-  object.endFrame = std::max(object.startFrame + n + 1, e);
+  // The end stays behind the last boundary; an object without boundaries may be one frame long.
+  object.endFrame = object.sections.empty() ? e : std::max(object.startFrame + n + 1, e);
   markObjectChanged(object);
 }
 
