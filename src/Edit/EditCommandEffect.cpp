@@ -268,7 +268,8 @@ void EditCommand::setMovementSettings(const std::shared_ptr<Object>& object, Eff
 
 void EditCommand::inputMovementSetting(const std::shared_ptr<Object>& object, Effect::EffectItemNumber& item)
 {
-  std::vector<double> parameters = item.getMovementParams();
+  // A copy: the item itself changes only inside the command's section, with its record.
+  std::vector<double> parameters = static_cast<const Effect::EffectItemNumber&>(item).getMovementParams();
   if (parameters.empty())
     return;
   const std::wstring title = Translate::TranslateService::translate("Effect", item.movement->name);
