@@ -1,32 +1,61 @@
 #include "Dialog/DialogHost.h"
 
-#include "Window/ModalScope.h"
-#include "Window/PopupMenu.h"
-#include "Window/ProgramWindow.h"
-#include "Window/ToolTips.h"
-#include "Window/WindowService.h"
+#include <QCursor>
+#include <QMenu>
+#include <cmath>
 
 namespace Dialog {
 
-QWidget* mainWindow()
+namespace {
+DialogHost& host()
 {
-  Window::WindowService* windows = Window::WindowService::Get();
-  return windows ? windows->mainWindow : nullptr;
+  static DialogHost h; // UI thread only
+  return h;
 }
+} // namespace
 
-std::shared_ptr<void> openModalScope() { return std::make_shared<Window::ModalScope>(); }
+void setDialogHost(DialogHost h) { host() = std::move(h); }
+const DialogHost& dialogHost() { return host(); }
 
-std::optional<QPoint> popupPoint()
+QWidget* mainWindow() { return host().mainWindow ? host().mainWindow() : nullptr; }
+
+std::shared_ptr<void> openModalScope() { return host().modalScope ? host().modalScope() : nullptr; }
+
+std::optional<QPoint> popupPoint() { return host().popupPoint ? host().popupPoint() : std::nullopt; }
+
+std::wstring showToolTip(QPoint point, const std::wstring& text, int timeout)
 {
-  if (Window::PopupMenu::popupActive)
-    return Window::PopupMenu::popupPoint;
-  return std::nullopt;
+  return host().showToolTip ? host().showToolTip(point, text, timeout) : text;
 }
 
 void hideToolTip()
 {
-  if (Window::ToolTips::shown())
-    Window::ToolTips::hide();
+  if (host().hideToolTip)
+    host().hideToolTip();
+}
+
+std::wstring translateTable(const char* table, const std::wstring& text)
+{
+  return host().translate ? host().translate(table, text) : text;
+}
+
+QAction* runPopup(QMenu& menu) { return host().runPopup ? host().runPopup(menu) : menu.exec(QCursor::pos()); }
+
+double rateToNumber(int rate, int scale)
+{
+  if (host().rateToNumber)
+    return host().rateToNumber(rate, scale);
+  return scale != 0 ? double(rate) / scale : 0.0;
+}
+
+void numberToRate(double number, int& rate, int& scale)
+{
+  if (host().numberToRate) {
+    host().numberToRate(number, rate, scale);
+    return;
+  }
+  rate = int(std::lround(number * 1000));
+  scale = 1000;
 }
 
 } // namespace Dialog

@@ -3,18 +3,45 @@
 #include <QAbstractButton>
 #include <QLabel>
 
+#include "Dialog/DialogHost.h"
 #include "Dialog/DialogSeam.h"
+#include "Setting/SettingService.h"
 #include "System/Exception.h"
 #include "System/Text.h"
-#include "Window/Style.h"
-#include "Window/ToolTips.h"
-#include "Window/Translate.h"
 
 namespace Dialog {
 
+namespace {
+
+// Hands the control's events to the row's message hook first.
+class HookFilter : public QObject {
+public:
+  HookFilter(QWidget* w, std::function<bool(QWidget*, QEvent*)>* hook) : widget_(w), hook_(hook)
+  {
+    w->installEventFilter(this);
+  }
+  ~HookFilter() override
+  {
+    if (widget_)
+      widget_->removeEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override
+  {
+    return watched == widget_ && *hook_ && (*hook_)(widget_, e);
+  }
+
+private:
+  QPointer<QWidget> widget_;
+  std::function<bool(QWidget*, QEvent*)>* hook_;
+};
+
+} // namespace
+
 DialogItem::~DialogItem()
 {
-  subclass_.removeProc();
+  hookFilter_.reset();
   messageHook = nullptr;
 }
 
@@ -32,7 +59,7 @@ void DialogItem::measure(const QFontMetrics&) {}
 void DialogItem::hookControl()
 {
   if (messageHook && control)
-    subclass_.registerProc(control, [this](QWidget* w, QEvent* e) { return messageHook && messageHook(w, e); });
+    hookFilter_ = std::make_unique<HookFilter>(control, &messageHook);
 }
 
 void DialogItem::prepareControl(QWidget* w, const std::wstring& caption, int id, int x, int y, int width, int height)
@@ -68,9 +95,9 @@ QPoint tipPoint(QWidget* control)
 void showTipText(QWidget* control, const std::wstring& text)
 {
   const QPoint p = tipPoint(control);
-  Window::ToolTips::show(p, text, 3000); // translated through "Message" there
+  const std::wstring shown = showToolTip(p, text, 3000); // translated through "Message" there
   if (DialogSeam* seam = DialogSeam::active())
-    seam->recordRefusal(Window::ToolTips::text(), p);
+    seam->recordRefusal(shown, p);
 }
 
 } // namespace
@@ -79,7 +106,7 @@ void DialogItem::showTip(QWidget* control, const std::wstring& message) { showTi
 
 void DialogItem::showTip(QWidget* control, const std::wstring& message, const std::wstring& detail)
 {
-  showTipText(control, Window::translate("Message", message) + L" " + detail);
+  showTipText(control, translateTable("Message", message) + L" " + detail);
 }
 
 QFont dialogFont(bool bold)
@@ -87,8 +114,13 @@ QFont dialogFont(bool bold)
   // "size[,family]" of the style font "Control"; the family defaults to the style's default.
   QFont font;
   int size = 9;
-  std::wstring family = Window::Style::defaultFamily;
-  const std::string text = Window::Style::text("Font", "Control");
+  std::wstring family = L"Yu Gothic UI";
+  std::string text;
+  if (Setting::SettingService* settings = Setting::SettingService::Get()) {
+    const auto section = settings->styleFont.getSection();
+    family = section.findValue("DefaultFamily").toString(family);
+    text = System::wideToUtf8(section.findValue("Control").toString(L""));
+  }
   if (!text.empty()) {
     const auto pieces = System::splitString(text, ',');
     try {
@@ -105,6 +137,6 @@ QFont dialogFont(bool bold)
   return font;
 }
 
-std::wstring translateDialog(const std::wstring& text) { return Window::translate("Dialog", text); }
+std::wstring translateDialog(const std::wstring& text) { return translateTable("Dialog", text); }
 
 } // namespace Dialog

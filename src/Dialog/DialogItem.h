@@ -11,8 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "Window/Subclass.h"
-
 namespace Dialog {
 
 class DialogTemplate;
@@ -62,7 +60,7 @@ protected:
                              int height);
 
 private:
-  Window::Subclass subclass_;
+  std::unique_ptr<QObject> hookFilter_;
 };
 
 // The fonts of native dialog controls: the style font "Control" at weight 400, and bold.

@@ -5,11 +5,13 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
 
+#include "Dialog/DialogHost.h"
 #include "Dialog/DialogTemplate.h"
 #include "System/Exception.h"
 
@@ -74,6 +76,31 @@ int compareListText(const std::wstring& a, const std::wstring& b)
   if (j < y.size())
     return -1;
   return 0;
+}
+
+ContextMenu::ContextMenu() : own_(std::make_unique<QMenu>()) { menu = own_.get(); }
+ContextMenu::~ContextMenu() = default;
+
+int ContextMenu::insertItem(const std::wstring& caption, std::function<void()> function)
+{
+  const int id = 40000 + int(commands_.size());
+  commands_.push_back(std::move(function));
+  menu->addAction(QString::fromStdWString(translateTable("Menu", caption)))->setData(id);
+  return id;
+}
+
+void ContextMenu::insertSeparator() { menu->addSeparator(); }
+
+void ContextMenu::show()
+{
+  QAction* chosen = runPopup(*menu);
+  if (!chosen)
+    return;
+  const int index = chosen->data().toInt() - 40000;
+  if (index >= 0 && size_t(index) < commands_.size() && commands_[size_t(index)]) {
+    auto f = commands_[size_t(index)];
+    f();
+  }
 }
 
 // The rows shown are the row object's view order; texts and checks are asked of the items.
@@ -418,7 +445,7 @@ bool DialogItemListViewBase::procListView(QEvent* e)
     auto* m = static_cast<QMouseEvent*>(e);
     if (m->button() == Qt::RightButton) {
       commitEditor();
-      if (!contextMenu.menu->actions().isEmpty()) {
+      if (!contextMenu.empty()) {
         const QModelIndex index = v->indexAt(m->position().toPoint());
         contextItem = index.isValid() ? viewOrder[size_t(index.row())] : nullptr;
         if (menuPrepare)

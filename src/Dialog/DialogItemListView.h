@@ -14,11 +14,35 @@
 #include <vector>
 
 #include "Dialog/DialogItem.h"
-#include "Window/PopupMenu.h"
+
+class QMenu;
 
 namespace Dialog {
 
 class ListViewModel;
+
+// The list's context menu: entries running function objects (captions through the "Menu"
+// table), shown at the cursor by the window layer's popup.
+class ContextMenu {
+public:
+  ContextMenu();
+  ~ContextMenu();
+  ContextMenu(const ContextMenu&) = delete;
+  ContextMenu& operator=(const ContextMenu&) = delete;
+
+  // Returns the entry's command id (40000 and up, as in every menu of the program).
+  int insertItem(const std::wstring& caption, std::function<void()> function);
+  void insertSeparator();
+  bool empty() const { return commands_.empty(); }
+  // Shows the menu; the chosen entry's function runs after it closed.
+  void show();
+
+  QMenu* menu;
+
+private:
+  std::unique_ptr<QMenu> own_;
+  std::vector<std::function<void()>> commands_;
+};
 
 class DialogItemListViewBase : public DialogItem {
 public:
@@ -71,7 +95,7 @@ public:
 
   int editRow = -1, editColumn = -1;
   std::function<void()> menuPrepare;
-  Window::PopupMenu contextMenu;
+  ContextMenu contextMenu;
   bool checkBoxes = false;
   const bool reorderable;
   bool dragging = false;

@@ -84,7 +84,7 @@ bool MenuDefineDialog<T>::show()
       if (!row->label.empty() && std::find(out.begin(), out.end(), row->label) == out.end())
         out.push_back(row->label);
   };
-  Window::PopupMenu& menu = list->contextMenu;
+  ContextMenu& menu = list->contextMenu;
   menu.insertItem(L"先頭に移動", [this] { moveToTop(); });
   menu.insertItem(L"最後に移動", [this] { moveToBottom(); });
   menu.insertSeparator();

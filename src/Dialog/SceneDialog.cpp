@@ -8,7 +8,6 @@
 #include "Dialog/DialogHost.h"
 #include "Dialog/DialogItemNumber.h"
 #include "Dialog/DialogItemText.h"
-#include "Edit/FrameRate.h"
 #include "System/Text.h"
 
 namespace Dialog {
@@ -147,10 +146,9 @@ bool SceneDialog::show(std::wstring* name, int* width, int* height, int* videoRa
   DialogItemText* nameRow = name ? &addText(*name, false) : nullptr;
   DialogItemImageSize* sizeRow =
       width && height ? &addItem(std::make_unique<DialogItemImageSize>(*width, *height)) : nullptr;
-  DialogItemNumber* rateRow = videoRate && videoScale
-                                  ? &addNumber(L"\u30D5\u30EC\u30FC\u30E0\u30EC\u30FC\u30C8",
-                                               Edit::FrameRate::toNumber(*videoRate, *videoScale), 0.001, 1000)
-                                  : nullptr;
+  DialogItemNumber* rateRow = videoRate && videoScale ? &addNumber(L"\u30D5\u30EC\u30FC\u30E0\u30EC\u30FC\u30C8",
+                                                                   rateToNumber(*videoRate, *videoScale), 0.001, 1000)
+                                                      : nullptr;
   DialogItemInteger* audioRow =
       audioRate ? &addInteger(L"\u30B5\u30F3\u30D7\u30EA\u30F3\u30B0\u30EC\u30FC\u30C8", *audioRate, 1, 3072000)
                 : nullptr;
@@ -164,7 +162,7 @@ bool SceneDialog::show(std::wstring* name, int* width, int* height, int* videoRa
     *height = sizeRow->imageHeight;
   }
   if (rateRow)
-    Edit::FrameRate::fromNumber(rateRow->value, *videoRate, *videoScale);
+    numberToRate(rateRow->value, *videoRate, *videoScale);
   if (audioRow)
     *audioRate = audioRow->value;
   if (colorRow)

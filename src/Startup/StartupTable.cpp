@@ -8,6 +8,7 @@
 //   menus, the trust list save, the layout, clearing the footer, the start-up listeners.
 #include "Startup/StartupTable.h"
 
+#include "Cache/CacheService.h"
 #include "Component/StatusComponent.h"
 #include "Dialog/EditCommandDialogs.h"
 #include "Edit/EditService.h"
@@ -15,14 +16,24 @@
 #include "Event/EventService.h"
 #include "Media/Direct3DService.h"
 #include "Media/XAudio2Service.h"
+#include "Menu/DisplayMenu.h"
+#include "Menu/EditMenu.h"
+#include "Menu/EtcMenu.h"
+#include "Menu/FileMenu.h"
+#include "Menu/OutputDialogs.h"
+#include "Menu/SettingMenu.h"
 #include "Platform/RecoveryHandler.h"
+#include "Plugin/InputService.h"
+#include "Plugin/OutputService.h"
 #include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
+#include "Startup/EditServiceHooks.h"
 #include "System/Logger.h"
 #include "System/Process.h"
 #include "Translate/TranslateService.h"
 #include "Undo/UndoService.h"
+#include "Window/OutputInterface.h"
 #include "Window/Shortcut.h"
 #include "Window/WindowFooter.h"
 #include "Window/WindowMouseService.h"
@@ -66,6 +77,21 @@ const std::vector<StartupStep> kStartupSteps = {
        window.footer->setProgress(L"Initializing...", nullptr, 0.0f);
      },
      [] { Window::WindowService::release(); }},
+    {"Plugin::InputService", [](const StartupContext&) { Plugin::InputService::acquire(); },
+     [] { Plugin::InputService::release(); }},
+    {"Plugin::OutputService",
+     [](const StartupContext&) {
+       Plugin::OutputService::acquire();
+       Window::installOutputInterface();
+       Menu::installOutputDialogs();
+     },
+     [] {
+       Menu::removeOutputDialogs();
+       Window::removeOutputInterface();
+       Plugin::OutputService::release();
+     }},
+    {"Cache::CacheService", [](const StartupContext&) { Cache::CacheService::acquire(); },
+     [] { Cache::CacheService::release(); }},
     {"Effect::EffectService", [](const StartupContext&) { Effect::EffectService::acquire(); },
      [] { Effect::EffectService::release(); }},
     {"Undo::UndoService", [](const StartupContext&) { Undo::UndoService::acquire(); },
@@ -74,18 +100,27 @@ const std::vector<StartupStep> kStartupSteps = {
      [](const StartupContext& context) {
        Edit::EditService& edit = Edit::EditService::acquire();
        edit.setCommandLine(context.arguments);
+       installEditServiceHooks(edit);
        Platform::setRecoveryCallback(recoverProject);
        Dialog::installEditCommandHost();
      },
      [] {
        Dialog::uninstallEditCommandHost();
        Platform::setRecoveryCallback(nullptr);
+       removeEditServiceHooks();
        Edit::EditService::release();
      }},
     {"Render::RenderService", [](const StartupContext&) { Render::RenderService::acquire(); },
      [] { Render::RenderService::release(); }},
     {"Component::StatusComponent", [](const StartupContext&) { Component::StatusComponent::acquire(); },
      [] { Component::StatusComponent::release(); }},
+    {"Menu::FileMenu", [](const StartupContext&) { Menu::FileMenu::acquire(); }, [] { Menu::FileMenu::release(); }},
+    {"Menu::EditMenu", [](const StartupContext&) { Menu::EditMenu::acquire(); }, [] { Menu::EditMenu::release(); }},
+    {"Menu::DisplayMenu", [](const StartupContext&) { Menu::DisplayMenu::acquire(); },
+     [] { Menu::DisplayMenu::release(); }},
+    {"Menu::SettingMenu", [](const StartupContext&) { Menu::SettingMenu::acquire(); },
+     [] { Menu::SettingMenu::release(); }},
+    {"Menu::EtcMenu", [](const StartupContext&) { Menu::EtcMenu::acquire(); }, [] { Menu::EtcMenu::release(); }},
     {"layout", [](const StartupContext&) { Window::WindowService::Get()->updateLayout(); }, nullptr},
     {"footer cleared",
      [](const StartupContext&) { Window::WindowService::Get()->footer->setProgress(L"", nullptr, 0.0f); }, nullptr},
@@ -93,6 +128,12 @@ const std::vector<StartupStep> kStartupSteps = {
 };
 
 const std::vector<ShutdownStep> kShutdownSteps = {
+    {"caches stop pre-loading",
+     [] {
+       if (Cache::CacheService* caches = Cache::CacheService::Get()) {
+         caches->stopPreLoading();
+       }
+     }},
     {"exit listeners",
      [] {
        if (Event::EventService* events = Event::EventService::Get()) {

@@ -10,6 +10,7 @@
 #include "Dialog/ListViewDialog.h"
 #include "DialogTestSupport.h"
 #include "Setting/SettingService.h"
+#include "Window/PopupMenu.h"
 
 using Dialog::DialogItemListViewBase;
 using Dialog::DialogSeam;

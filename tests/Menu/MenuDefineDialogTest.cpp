@@ -5,10 +5,10 @@
 #include <QMouseEvent>
 
 #include "Dialog/DialogSeam.h"
-#include "Dialog/MenuDefineDialogs.h"
 #include "DialogTestSupport.h"
 #include "Effect/EffectItemNumber.h"
 #include "Menu/MenuDefineBase.h"
+#include "Menu/MenuDefineDialogs.h"
 #include "RegistryFixture.h"
 #include "Window/PopupMenu.h"
 

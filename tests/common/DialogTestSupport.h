@@ -10,8 +10,13 @@
 #include <string>
 
 #include "Dialog/DialogTemplate.h"
+#include "Window/DialogPresenter.h"
 
 namespace DialogTest {
+
+// Dialogs get what the window layer gives them (tool tips, translation, popups, frame rates), as
+// in the program, also without a window service.
+inline const bool kHostInstalled = (Window::installDialogPresenter(), true);
 
 // Clears the field and types the text key by key.
 inline void type(QWidget* field, const std::wstring& text)

@@ -1,4 +1,4 @@
-#include "Dialog/MenuDefineDialogs.h"
+#include "Menu/MenuDefineDialogs.h"
 
 #include "Effect/EffectService.h"
 

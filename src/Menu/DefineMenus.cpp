@@ -1,4 +1,5 @@
-// The popups built from menu definitions: group sub-menus by label and one filler per kind.
+// The popups built from menu definitions (MenuDefineBase): group sub-menus by label and one
+// filler per kind. They build window-layer menus, so they live with the menus.
 #include <QAction>
 #include <QMenu>
 

@@ -1,0 +1,142 @@
+#include "Menu/DisplayMenu.h"
+
+#include "Render/RenderService.h"
+#include "Render/RenderVideoWorker.h"
+#include "Setting/SettingService.h"
+#include "System/Text.h"
+#include "Window/Shortcut.h"
+#include "Window/WindowClient.h"
+#include "Window/WindowService.h"
+
+namespace Menu {
+
+std::vector<int> DisplayMenu::previewZooms()
+{
+  std::vector<int> zooms;
+  Setting::SettingService* settings = Setting::SettingService::Get();
+  if (!settings)
+    return zooms;
+  const auto& handle = settings->system.config;
+  if (!handle.model || handle.model->findSection(handle.name).findValue("PreviewZoom").toString(L"").empty())
+    return zooms;
+  for (const auto& piece : handle.getValue("PreviewZoom").split(",")) {
+    const int v = piece.toInt(-1);
+    if (v >= 0)
+      zooms.push_back(v);
+  }
+  return zooms;
+}
+
+std::wstring DisplayMenu::zoomText(int zoom)
+{
+  return zoom == 0 ? std::wstring(L"WindowSize") : System::formatText(L"%d%%", zoom);
+}
+
+void DisplayMenu::toggleWindow(const std::wstring& key)
+{
+  Window::WindowService* service = Window::WindowService::Get();
+  if (!service)
+    return;
+  auto it = service->clientNames.find(key);
+  if (it == service->clientNames.end() || !it->second.client)
+    return;
+  Window::WindowClient* client = it->second.client;
+  if (client->isHidden() && !client->isFloating()) {
+    if (client->group)
+      service->replaceGroupClient(client);
+    else
+      service->dockClient(client);
+  }
+  client->procShow(client->isHidden());
+  service->updateLayout();
+}
+
+namespace {
+
+bool isShown(const std::wstring& key)
+{
+  Window::WindowService* service = Window::WindowService::Get();
+  if (!service)
+    return false;
+  auto it = service->clientNames.find(key);
+  return it != service->clientNames.end() && it->second.client && !it->second.client->isHidden();
+}
+
+std::wstring keyOf(Window::WindowService& service, Window::WindowClient* client)
+{
+  for (const auto& [key, entry] : service.clientNames)
+    if (entry.client == client)
+      return key;
+  return {};
+}
+
+} // namespace
+
+void DisplayMenu::build()
+{
+  Window::WindowMenu& menu = top();
+  Window::WindowMenuManager& bar = *manager();
+  Window::WindowService& service = *Window::WindowService::Get();
+  std::vector<std::wstring> explorers;
+  for (Window::WindowClient* client : service.clientsByNumber()) {
+    const std::wstring key = keyOf(service, client);
+    if (client->section.name().rfind("Window.explorer", 0) == 0) {
+      explorers.push_back(key);
+      continue;
+    }
+    auto ref = addItem(
+        menu, client->getTitle(), [key] { toggleWindow(key); }, 0);
+    bar.setCheckPredicate(ref, [key] { return isShown(key); });
+  }
+  Window::BaseMenu explorerMenu(menu, L"メディアエクスプローラー");
+  for (const std::wstring& key : explorers) {
+    auto ref = addItem(
+        explorerMenu, service.clientNames[key].client->getTitle(), [key] { toggleWindow(key); }, 0);
+    bar.setCheckPredicate(ref, [key] { return isShown(key); });
+    bar.setTextProvider(ref.id, [key] {
+      Window::WindowService* s = Window::WindowService::Get();
+      auto it = s ? s->clientNames.find(key) : decltype(s->clientNames.end()){};
+      return s && it != s->clientNames.end() && it->second.client ? it->second.client->getTitle() : std::wstring();
+    });
+  }
+  menu.insertSeparator();
+
+  // The zoom entries act on the preview and the timeline.
+  Window::BaseMenu preview(menu, L"プレビュー編集の拡大表示");
+  for (int zoom : previewZooms())
+    addPending(preview, zoomText(zoom), 0);
+  preview.insertSeparator();
+  addPending(preview, L"ズームイン", 107);
+  addPending(preview, L"ズームアウト", 109);
+  Window::BaseMenu layer(menu, L"レイヤー編集の拡大表示");
+  addPending(layer, L"ズームイン(レイヤー)", 222);
+  addPending(layer, L"ズームアウト(レイヤー)", 220);
+  layer.insertSeparator();
+  addPending(layer, L"レイヤーの縦幅を大きく", Window::kCtrl | 0xDE);
+  addPending(layer, L"レイヤーの縦幅を小さく", Window::kCtrl | 0xDC);
+  menu.insertSeparator();
+
+  // The switches run through the view commands; the video renderer's are checked already.
+  auto renderSwitch = [&](const wchar_t* text, int32_t Render::RenderVideoWorker::*setting) {
+    auto ref = addPending(menu, text, 0);
+    bar.setCheckPredicate(ref, [setting] {
+      Render::RenderService* render = Render::RenderService::Get();
+      return render && Render::RenderVideoWorker::read(render->getVideoWorker().*setting) != 0;
+    });
+  };
+  addPending(menu, L"グリッド(BPM)の表示", 0);
+  renderSwitch(L"グリッド(XY軸)の表示", &Render::RenderVideoWorker::GridXY);
+  renderSwitch(L"グリッド(カメラ制御)の表示", &Render::RenderVideoWorker::CameraGrid);
+  addPending(menu, L"音声波形の表示", 0);
+  renderSwitch(L"編集視点(カメラ制御)表示", &Render::RenderVideoWorker::CameraFreeView);
+  renderSwitch(L"クリッピングオブジェクトの視覚化", &Render::RenderVideoWorker::VisibleClippingObject);
+  addPending(menu, L"音量レベルメーターの表示", 0);
+  menu.insertSeparator();
+
+  Window::BaseMenu play(menu, L"プレビュー再生");
+  addPending(play, L"プレビュー再生・停止", 32);
+  addPending(play, L"プレビュー再生・一時停止", Window::kCtrl | 32);
+  addPending(play, L"再生バッファの最大まで取得して再生", Window::kCtrl | Window::kShift | 32);
+}
+
+} // namespace Menu

@@ -1,0 +1,70 @@
+#include "Menu/EtcMenu.h"
+
+#include "Dialog/ListViewDialog.h"
+#include "Dialog/MessageBox.h"
+#include "Platform/ShellOpen.h"
+#include "System/FileName.h"
+#include "System/Text.h"
+#include "System/Version.h"
+
+namespace Menu {
+
+namespace {
+const wchar_t* const kSite = L"https://tavrin-sorvel.example/";
+} // namespace
+
+void EtcMenu::showPluginInformation()
+{
+  // Rows come from the registries of the input, output, filter, script-module and general
+  // plug-in services, grouped in that order; none of them holds a plug-in yet.
+  Dialog::ListViewDialog d(L"プラグイン情報", {{L"プラグイン", 550}, {L"種別", 150}}, 700);
+  d.show();
+}
+
+void EtcMenu::showScriptInformation()
+{
+  // Rows come from the script registry, each with exactly as many cells as columns.
+  Dialog::ListViewDialog d(L"スクリプト情報", {{L"スクリプト情報", 550}, {L"種別", 150}}, 700);
+  d.show();
+}
+
+void EtcMenu::openFolder(const std::wstring& variable)
+{
+  Platform::shellOpen(System::FileName::toExpandedPath(variable + L"/"));
+}
+
+std::wstring EtcMenu::versionText()
+{
+  return System::utf8ToWide(System::kAppName) + L"  version " + System::utf8ToWide(System::kAppVersion) +
+         L"  (c) Tavrin Sorvel2 developers";
+}
+
+void EtcMenu::build()
+{
+  Window::WindowMenu& menu = top();
+  addPlain(menu, L"プラグイン情報", showPluginInformation);
+  addPlain(menu, L"スクリプト情報", showScriptInformation);
+  menu.insertSeparator();
+  Window::BaseMenu folders(menu, L"アプリケーションデータ");
+  static const wchar_t* const kFolders[11][2] = {{L"アプリケーションデータフォルダ", L"%AppData%"},
+                                                 {L"スクリプトフォルダ", L"%Script%"},
+                                                 {L"プラグインフォルダ", L"%Plugin%"},
+                                                 {L"図形ファイルフォルダ", L"%Figure%"},
+                                                 {L"遷移画像ファイルフォルダ", L"%Transition%"},
+                                                 {L"エイリアスファイルフォルダ", L"%Alias%"},
+                                                 {L"オブジェクトプリセットフォルダ", L"%Preset%"},
+                                                 {L"初期値・プリセットフォルダ", L"%Default%"},
+                                                 {L"バックアップファイルフォルダ", L"%Backup%"},
+                                                 {L"ログファイルフォルダ", L"%Log%"},
+                                                 {L"言語ファイルフォルダ", L"%Language%"}};
+  for (const auto& f : kFolders) {
+    const std::wstring variable = f[1];
+    addPlain(folders, f[0], [variable] { openFolder(variable); });
+  }
+  Window::BaseMenu site(menu, L"ウェブサイト");
+  addPlain(site, L"Tavrin Sorvel2", [] { Platform::shellOpen(kSite); });
+  menu.insertSeparator();
+  addPlain(menu, L"バージョン情報", [] { Dialog::showInformation(versionText()); });
+}
+
+} // namespace Menu

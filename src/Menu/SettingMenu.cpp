@@ -1,0 +1,178 @@
+#include "Menu/SettingMenu.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "Dialog/SettingDialogs.h"
+#include "Edit/BackupHistory.h"
+#include "Edit/EditService.h"
+#include "Edit/ProjectHistory.h"
+#include "Edit/Scene.h"
+#include "Effect/EffectService.h"
+#include "Media/Direct3DService.h"
+#include "Media/YUVformat.h"
+#include "Menu/MenuDefineDialogs.h"
+#include "Setting/SettingService.h"
+#include "System/Logger.h"
+#include "Translate/TranslateService.h"
+
+namespace Menu {
+
+namespace {
+const wchar_t* const kEffectMenu = L"オブジェクト追加メニューの設定";
+const wchar_t* const kMovementMenu = L"トラックバー移動メニューの設定";
+const wchar_t* const kDisplay = L"画面の設定";
+const wchar_t* const kLog = L"ログの設定";
+const wchar_t* const kLanguage = L"言語の設定";
+const wchar_t* const kBackup = L"バックアップ履歴の設定";
+const wchar_t* const kOutput = L"ファイル出力の設定";
+const wchar_t* const kGeneral = L"共通操作の設定";
+} // namespace
+
+void SettingMenu::showEffectMenuDialog()
+{
+  if (Effect::EffectService* effects = Effect::EffectService::Get())
+    Dialog::EffectMenuDialog(kEffectMenu, *effects).show();
+}
+
+void SettingMenu::showMovementMenuDialog()
+{
+  if (Effect::EffectService* effects = Effect::EffectService::Get())
+    Dialog::MovementMenuDialog(kMovementMenu, *effects).show();
+}
+
+void SettingMenu::showDisplayDialog()
+{
+  // The mode is read at start: it takes effect from the next run.
+  Media::Direct3DService* d3d = Media::Direct3DService::Get();
+  if (!d3d || !Dialog::DislpaySettingDialog(kDisplay).show(d3d->highDpiMode))
+    return;
+  if (Edit::EditService* edit = Edit::EditService::Get())
+    if (edit->getCurrentScene())
+      edit->setCursorFrame(edit->getCurrentScene()->cursorFrame);
+}
+
+void SettingMenu::showBackupDialog()
+{
+  Edit::EditService* edit = Edit::EditService::Get();
+  if (!edit)
+    return;
+  Dialog::BackupDialog::Values v{edit->EditResume, edit->AutoBackup, edit->AutoBackupInterval, edit->AutoBackupFileMax,
+                                 edit->HistoryFileMax};
+  Edit::BackupHistory& backups = edit->getBackupHistory();
+  if (!Dialog::BackupDialog(kBackup).show(v, int(backups.getFileList().size())))
+    return;
+  edit->EditResume = v.editResume;
+  edit->AutoBackup = v.autoBackup;
+  edit->AutoBackupInterval = v.autoBackupInterval;
+  edit->AutoBackupFileMax = v.autoBackupFileMax;
+  edit->HistoryFileMax = v.historyFileMax;
+  edit->getProjectHistory().setMaximum(std::clamp(v.historyFileMax, 0, 100));
+  edit->getProjectHistory().trim();
+  backups.setMaximum(std::clamp(v.autoBackupFileMax, 0, 100));
+  backups.trim(); // deletes the backup files that fall off the list
+  backups.updateAutoBackupTimer();
+}
+
+void SettingMenu::showOutputDialog()
+{
+  Edit::EditService* edit = Edit::EditService::Get();
+  Media::Direct3DService* d3d = Media::Direct3DService::Get();
+  if (!edit || !d3d)
+    return;
+  std::vector<std::wstring> conversions;
+  for (const auto& entry : Media::YUVformat::yuvToRgb())
+    conversions.push_back(entry.name);
+  Dialog::OutputFileSettingDialog::Values v{edit->OutputCompleteSoundFile, d3d->outputYUVColorSpace,
+                                            d3d->outputYUVColorRange};
+  if (!Dialog::OutputFileSettingDialog(kOutput).show(v, conversions))
+    return;
+  edit->OutputCompleteSoundFile = v.completeSoundFile;
+  d3d->outputYUVColorSpace = v.yuvColorSpace;
+  d3d->outputYUVColorRange = v.yuvColorRange;
+}
+
+void SettingMenu::showGeneralDialog()
+{
+  Edit::EditService* edit = Edit::EditService::Get();
+  Setting::SettingService* settings = Setting::SettingService::Get();
+  if (!edit || !settings)
+    return;
+  Dialog::GeneralSettingDialog::Values v{
+      edit->MoveFrameSelectRangeMode,
+      settings->EnableEnterSubmit,
+      edit->AltLeftClickToRightClick,
+      {edit->CustomMoveFrameA, edit->CustomMoveFrameB, edit->CustomMoveFrameC, edit->CustomMoveFrameD}};
+  if (!Dialog::GeneralSettingDialog(kGeneral).show(v))
+    return;
+  edit->MoveFrameSelectRangeMode = v.moveFrameSelectRangeMode;
+  settings->EnableEnterSubmit = v.enableEnterSubmit;
+  edit->AltLeftClickToRightClick = v.altLeftClickToRightClick;
+  edit->CustomMoveFrameA = v.customMoveFrame[0];
+  edit->CustomMoveFrameB = v.customMoveFrame[1];
+  edit->CustomMoveFrameC = v.customMoveFrame[2];
+  edit->CustomMoveFrameD = v.customMoveFrame[3];
+}
+
+void SettingMenu::showLogDialog()
+{
+  System::Logger* logger = System::Logger::Get();
+  if (!logger)
+    return;
+  Dialog::LogSettingDialog::Values v{logger->ViewLogLevel, logger->FileLogLevel, logger->DebuggerLogLevel,
+                                     logger->MaxViewLine, logger->MaxFileNum};
+  if (!Dialog::LogSettingDialog(kLog).show(v))
+    return;
+  logger->ViewLogLevel = v.viewLogLevel;
+  logger->FileLogLevel = v.fileLogLevel;
+  logger->DebuggerLogLevel = v.debuggerLogLevel;
+  logger->MaxViewLine = v.maxViewLine;
+  logger->MaxFileNum = v.maxFileNum;
+}
+
+void SettingMenu::showLanguageDialog()
+{
+  Translate::TranslateService* translate = Translate::TranslateService::Get();
+  if (!translate)
+    return;
+  std::wstring language = translate->Language;
+  if (!Dialog::LanguageDialog(kLanguage).show(language, translate->getLanguageList()))
+    return;
+  translate->Language = language;
+  // Applied once this command has returned: the new language rebuilds the menu bar.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [] {
+        if (Translate::TranslateService* t = Translate::TranslateService::Get())
+          t->applyLanguage();
+      },
+      Qt::QueuedConnection);
+}
+
+void SettingMenu::build()
+{
+  Window::WindowMenu& menu = top();
+  auto present = [](auto get) { return [get] { return get() != nullptr; }; };
+  addPending(menu, L"ショートカットキーの設定", 0);
+  addItem(menu, kEffectMenu, showEffectMenuDialog, 0, present([] { return Effect::EffectService::Get(); }));
+  addItem(menu, kMovementMenu, showMovementMenuDialog, 0, present([] { return Effect::EffectService::Get(); }));
+  addPending(menu, L"時間制御メニューの設定", 0);
+  addPending(menu, L"プリセット色メニューの設定", 0);
+  addPending(menu, L"フォントメニューの設定", 0);
+  addPending(menu, L"入力プラグインの設定", 0);
+  auto editPresent = present([] { return Edit::EditService::Get(); });
+  addItem(menu, kBackup, showBackupDialog, 0, editPresent);
+  addPending(menu, L"キャッシュサイズの設定", 0);
+  addItem(menu, kOutput, showOutputDialog, 0, editPresent);
+  addItem(menu, kGeneral, showGeneralDialog, 0, editPresent);
+  addItem(menu, kDisplay, showDisplayDialog, 0, present([] { return Media::Direct3DService::Get(); }));
+  addItem(menu, kLog, showLogDialog, 0, present([] { return System::Logger::Get(); }));
+  addItem(menu, kLanguage, showLanguageDialog, 0, present([] { return Translate::TranslateService::Get(); }));
+  menu.insertSeparator();
+  // The settings entries of general plug-ins and configurable input plug-ins: none yet, so the
+  // sub-menu is greyed.
+  Window::BaseMenu plugins(menu, L"プラグイン設定");
+  plugins.menu->menuAction()->setEnabled(!plugins.menu->actions().isEmpty());
+}
+
+} // namespace Menu

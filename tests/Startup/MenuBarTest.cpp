@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QUrl>
+
+#include "Dialog/AnswerSeam.h"
+#include "Dialog/DialogItemListBox.h"
+#include "Dialog/DialogSeam.h"
+#include "DialogTestSupport.h"
+#include "Edit/BackupHistory.h"
+#include "Edit/EditService.h"
+#include "Edit/Object.h"
+#include "Edit/ProjectHistory.h"
+#include "Edit/Scene.h"
+#include "Event/EventService.h"
+#include "Menu/EtcMenu.h"
+#include "Platform/ShellOpen.h"
+#include "StartupFixture.h"
+#include "System/Logger.h"
+#include "System/Text.h"
+#include "Undo/UndoService.h"
+#include "Window/ProgramWindow.h"
+#include "Window/WindowMenuManager.h"
+#include "Window/WindowService.h"
+
+namespace {
+
+class MenuBarTest : public StartupFixture {};
+
+QWidget* mainWindow() { return Window::WindowService::Get()->mainWindow; }
+
+void key(int qtKey, const QString& text = {})
+{
+  QKeyEvent down(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+  QApplication::sendEvent(mainWindow(), &down);
+  QKeyEvent up(QEvent::KeyRelease, qtKey, Qt::NoModifier, text);
+  QApplication::sendEvent(mainWindow(), &up);
+}
+
+QMenu* topMenu(int position) { return Window::WindowService::Get()->menu->menus[size_t(position)]->menu; }
+
+// The entries of a menu as texts without the key names; "-" for a separator.
+std::vector<std::wstring> entries(QMenu* menu)
+{
+  std::vector<std::wstring> out;
+  for (QAction* a : menu->actions())
+    out.push_back(a->isSeparator() ? L"-" : a->text().section('\t', 0, 0).toStdWString());
+  return out;
+}
+
+QAction* entry(QMenu* menu, const QString& text)
+{
+  for (QAction* a : menu->actions()) {
+    if (a->text().section('\t', 0, 0) == text)
+      return a;
+    if (a->menu())
+      if (QAction* inner = entry(a->menu(), text))
+        return inner;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+// Tab walks the objects at the cursor across layers; "[" and "]" set the frame range: all by
+// keys sent to the main window, through the Edit menu's shortcut commands.
+TEST_F(MenuBarTest, EditMenuKeysActOnTheProject)
+{
+  std::vector<std::shared_ptr<Edit::Object>> focused;
+  std::vector<std::pair<int, int>> ranges;
+  Startup::Application::setMessageLoop([&] {
+    auto scene = Edit::EditService::Get()->getCurrentScene();
+    const auto on0 = scene->addObject(0, 90, 110);
+    const auto on2 = scene->addObject(2, 50, 150);
+    const auto later = scene->addObject(2, 200, 299);
+    const auto on5 = scene->addObject(5, 100, 120);
+    scene->updateLayers();
+    scene->cursorFrame = 100;
+    scene->focusObject = on2;
+    Event::EventService::Get()->selectRange.add(&ranges, [&](int a, int b) { ranges.emplace_back(a, b); });
+    for (int i = 0; i < 3; ++i) {
+      key(Qt::Key_Tab);
+      focused.push_back(scene->focusObject);
+    }
+    EXPECT_EQ(focused, (std::vector<std::shared_ptr<Edit::Object>>{on5, on0, on2}));
+    EXPECT_EQ(scene->cursorFrame, 100); // Tab does not move the cursor
+
+    key(Qt::Key_Period, "."); // the next object on the focused layer; the cursor goes to it
+    EXPECT_EQ(scene->focusObject, later);
+    EXPECT_EQ(scene->cursorFrame, 200);
+    key(Qt::Key_Comma, ",");
+    EXPECT_EQ(scene->focusObject, on2);
+    EXPECT_EQ(scene->cursorFrame, 50);
+
+    scene->cursorFrame = 100;
+    key(Qt::Key_BracketLeft, "["); // no range: from the cursor to the last frame
+    scene->selectFirstFrame = scene->selectLastFrame = -1;
+    key(Qt::Key_BracketRight, "]"); // no range: from 0 to the cursor
+    key(Qt::Key_BracketRight, "]"); // unchanged: no call
+    scene->selectFirstFrame = scene->selectLastFrame = -1;
+    scene->cursorFrame = 400; // beyond the last frame
+    key(Qt::Key_BracketLeft, "[");
+    Event::EventService::Get()->removeListener(&ranges);
+  });
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{100, 299}, {0, 100}, {299, 400}}));
+}
+
+TEST_F(MenuBarTest, MenusHoldTheirEntriesInOrder)
+{
+  std::vector<std::wstring> file, setting;
+  bool undoEnabled = true, rangeClearEnabled = true;
+  Startup::Application::setMessageLoop([&] {
+    file = entries(topMenu(Window::WindowMenuManager::File));
+    setting = entries(topMenu(Window::WindowMenuManager::Settings));
+    Window::WindowService::Get()->menu->refresh();
+    undoEnabled = entry(topMenu(Window::WindowMenuManager::Edit), "元に戻す")->isEnabled();
+    rangeClearEnabled = entry(topMenu(Window::WindowMenuManager::Edit), "フレーム範囲選択を解除")->isEnabled();
+  });
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  // without general plug-ins there is no import or export: the separator follows the output list
+  EXPECT_EQ(file, (std::vector<std::wstring>{L"プロジェクトを新規作成", L"プロジェクトを開く", L"プロジェクトを閉じる",
+                                             L"最近使ったプロジェクト", L"バックアップしたプロジェクト", L"-",
+                                             L"プロジェクトを保存", L"プロジェクトを別名で保存", L"-", L"ファイル出力",
+                                             L"-", L"プロジェクトを保存して終了", L"終了"}));
+  ASSERT_EQ(setting.size(), 16u);
+  EXPECT_EQ(setting.back(), L"プラグイン設定");
+  EXPECT_FALSE(undoEnabled);
+  EXPECT_FALSE(rangeClearEnabled);
+}
+
+TEST_F(MenuBarTest, EtcFoldersOpenThroughTheShellAndLogSettingsAreWritten)
+{
+  std::vector<QUrl> opened;
+  Platform::setShellOpener([&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  });
+  Dialog::DialogSeam dialogs;
+  dialogs.push([](Dialog::DialogTemplate& t) {
+    dynamic_cast<Dialog::DialogItemListBox&>(*t.items[1]).comboBox()->setCurrentIndex(2);
+    DialogTest::pressOk(t);
+  });
+  int fileLevel = 0;
+  std::wstring logFolder;
+  Startup::Application::setMessageLoop([&] {
+    logFolder = System::FileName::toExpandedPath(L"%Log%");
+    entry(topMenu(Window::WindowMenuManager::Other), "ログファイルフォルダ")->trigger();
+    entry(topMenu(Window::WindowMenuManager::Settings), "ログの設定")->trigger();
+    fileLevel = System::Logger::Get()->FileLogLevel;
+  });
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  Platform::setShellOpener(nullptr);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].toLocalFile().toStdWString(), logFolder + L"/");
+  ASSERT_EQ(dialogs.calls.size(), 1u);
+  EXPECT_EQ(dialogs.calls[0].title, L"ログの設定");
+  EXPECT_EQ(fileLevel, 2);
+  EXPECT_EQ(Menu::EtcMenu::versionText(), L"Tavrin Sorvel2  version 2.0beta23  (c) Tavrin Sorvel2 developers");
+}
+
+// The recent list shows the newest project first, numbered, with an "&" of a path shown as such;
+// its entries open their projects (asking to save first), a backup opens without a file name.
+TEST_F(MenuBarTest, RecentAndBackupListsOpenTheirProjects)
+{
+  Dialog::AnswerSeam answers;
+  std::vector<std::wstring> recent;
+  std::wstring openedName, backupPath;
+  bool questionAsked = false;
+  const std::wstring first = appDataFile("x&y.tvp2"), second = appDataFile("b.tvp2");
+  const std::wstring backup = appDataFile("Backup/AutoBackup_2026-01-02_03-04-05-006.tvp2");
+  Startup::Application::setMessageLoop([&] {
+    Edit::EditService* edit = Edit::EditService::Get();
+    edit->getCurrentScene()->name = L"first";
+    ASSERT_TRUE(edit->saveProject(first, false));
+    edit->getCurrentScene()->name = L"second";
+    ASSERT_TRUE(edit->saveProject(second, false));
+    std::filesystem::copy_file(System::wideToUtf8(first), System::wideToUtf8(backup));
+    edit->getBackupHistory().add(backup);
+    Window::WindowService::Get()->menu->refresh();
+    QMenu* list = entry(topMenu(Window::WindowMenuManager::File), "最近使ったプロジェクト")->menu();
+    recent = entries(list);
+
+    edit->getUndoService()->setModified(true);
+    answers.push(Dialog::AnswerSeam::No); // do not save: the second entry opens
+    list->actions()[1]->trigger();
+    questionAsked = !answers.calls().empty();
+    openedName = edit->getCurrentScene()->name;
+
+    QMenu* backups = entry(topMenu(Window::WindowMenuManager::File), "バックアップしたプロジェクト")->menu();
+    Window::WindowService::Get()->menu->refresh();
+    backups->actions()[0]->trigger();
+    backupPath = edit->getProject().filePath;
+  });
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  ASSERT_GE(recent.size(), 2u);
+  EXPECT_EQ(recent[0], L"&1 " + second);
+  EXPECT_EQ(recent[1], L"&2 " + System::FileName::getDirectory(first) + L"/x&&y.tvp2");
+  EXPECT_TRUE(questionAsked);
+  EXPECT_EQ(openedName, L"first");
+  EXPECT_EQ(System::FileName::getExtension(backupPath), L""); // the folder only: saving asks a name
+}
+
+// Lowering the history maximum keeps the newest entries at once; switching auto backup off stops
+// its timer when the dialog is confirmed.
+TEST_F(MenuBarTest, BackupHistorySettingsTakeEffectAtOnce)
+{
+  Dialog::DialogSeam dialogs;
+  dialogs.push([](Dialog::DialogTemplate& t) {
+    dynamic_cast<Dialog::DialogItemListBox&>(*t.items[1]).comboBox()->setCurrentIndex(0);
+    DialogTest::type(*t.items[4], L"3");
+    DialogTest::pressOk(t);
+  });
+  std::vector<std::wstring> kept;
+  bool timerBefore = false, timerAfter = true;
+  Startup::Application::setMessageLoop([&] {
+    Edit::EditService* edit = Edit::EditService::Get();
+    for (int i = 0; i < 5; ++i)
+      edit->getProjectHistory().add(L"/tmp/p" + std::to_wstring(i) + L".tvp2");
+    timerBefore = edit->getBackupHistory().isTimerRunning();
+    entry(topMenu(Window::WindowMenuManager::Settings), "バックアップ履歴の設定")->trigger();
+    kept = edit->getProjectHistory().getFileList();
+    timerAfter = edit->getBackupHistory().isTimerRunning();
+  });
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  EXPECT_EQ(kept, (std::vector<std::wstring>{L"/tmp/p4.tvp2", L"/tmp/p3.tvp2", L"/tmp/p2.tvp2"}));
+  EXPECT_TRUE(timerBefore);
+  EXPECT_FALSE(timerAfter);
+}
