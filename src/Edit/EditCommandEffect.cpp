@@ -168,7 +168,8 @@ namespace {
 // With Ctrl held on one of the targets, all targets; otherwise the object alone.
 std::vector<std::shared_ptr<Object>> switchList(const std::shared_ptr<Object>& object)
 {
-  if (EditCommandHost::ctrlDown()) {
+  const auto& ctrlHeld = service().selectionGesture.ctrlHeld;
+  if (ctrlHeld && ctrlHeld()) {
     auto list = targets(currentScene());
     if (std::find(list.begin(), list.end(), object) != list.end())
       return list;

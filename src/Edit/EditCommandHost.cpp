@@ -25,6 +25,4 @@ bool EditCommandHost::askAliasName(const std::wstring& subtitle, std::wstring& n
   return hooks().aliasName && hooks().aliasName(subtitle, name, label, labels);
 }
 
-bool EditCommandHost::ctrlDown() { return hooks().isCtrlDown && hooks().isCtrlDown(); }
-
 } // namespace Edit

@@ -1,8 +1,8 @@
 #pragma once
 // What the edit commands ask of the interface layer: the frame-length dialog, the number input,
-// the alias dialog, the state of the Ctrl key and the text panel that starts editing. The
-// interface layer installs them at start-up (Dialog::installEditCommandHost); tests answer them
-// there. A dialog without a hook answers Cancel; without a key hook Ctrl counts as released.
+// the alias dialog and the text panel that starts editing. The start-up installs them
+// (Startup::installEditCommandHooks); tests answer the dialogs through the dialog seam. A dialog
+// without a hook answers Cancel.
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,7 +26,6 @@ public:
     std::function<bool(const std::wstring& subtitle, std::wstring& name, std::wstring& label,
                        const std::vector<std::wstring>& labels)>
         aliasName;
-    std::function<bool()> isCtrlDown;
     // The text setting panel: whether the object's first effect is the text input with a text
     // item, and the start of editing in the panel (shown when hidden, keys that wait dropped).
     std::function<bool(const Object& object)> hasTextItem;
@@ -39,7 +38,6 @@ public:
                         double maximum);
   static bool askAliasName(const std::wstring& subtitle, std::wstring& name, std::wstring& label,
                            const std::vector<std::wstring>& labels);
-  static bool ctrlDown();
 };
 
 } // namespace Edit

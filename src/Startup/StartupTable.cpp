@@ -10,7 +10,6 @@
 
 #include "Cache/CacheService.h"
 #include "Component/StatusComponent.h"
-#include "Dialog/EditCommandDialogs.h"
 #include "Edit/EditService.h"
 #include "Effect/EffectService.h"
 #include "Event/EventService.h"
@@ -28,6 +27,7 @@
 #include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
+#include "Startup/EditCommandHooks.h"
 #include "Startup/EditServiceHooks.h"
 #include "System/Logger.h"
 #include "System/Process.h"
@@ -102,10 +102,10 @@ const std::vector<StartupStep> kStartupSteps = {
        edit.setCommandLine(context.arguments);
        installEditServiceHooks(edit);
        Platform::setRecoveryCallback(recoverProject);
-       Dialog::installEditCommandHost();
+       installEditCommandHooks();
      },
      [] {
-       Dialog::uninstallEditCommandHost();
+       removeEditCommandHooks();
        Platform::setRecoveryCallback(nullptr);
        removeEditServiceHooks();
        Edit::EditService::release();

@@ -16,7 +16,6 @@
 #include "Dialog/AnswerSeam.h"
 #include "Dialog/DialogItemNumber.h"
 #include "Dialog/DialogSeam.h"
-#include "Dialog/EditCommandDialogs.h"
 #include "Dialog/FrameLengthDialog.h"
 #include "DialogTestSupport.h"
 #include "Edit/EditCommand.h"
@@ -28,6 +27,8 @@
 #include "Effect/EffectEvent.h"
 #include "Event/EventService.h"
 #include "EventLoop.h"
+#include "Startup/EditCommandHooks.h"
+#include "Startup/EditServiceHooks.h"
 #include "System/FileName.h"
 #include "TestSupport.h"
 #include "Undo/UndoItem.h"
@@ -69,11 +70,13 @@ protected:
     Event::EventService::acquire();
     undo = &Undo::UndoService::acquire();
     edit = &Edit::EditService::acquire();
-    Dialog::installEditCommandHost();
+    Startup::installEditServiceHooks(*edit);
+    Startup::installEditCommandHooks();
   }
   void TearDown() override
   {
-    Dialog::uninstallEditCommandHost();
+    Startup::removeEditCommandHooks();
+    Startup::removeEditServiceHooks();
     Edit::EditCommandHost::hooks() = {};
     Edit::EditService::release();
     Undo::UndoService::release();

@@ -1,4 +1,4 @@
-#include "Dialog/EditCommandDialogs.h"
+#include "Startup/EditCommandHooks.h"
 
 #include <cmath>
 
@@ -7,18 +7,16 @@
 #include "Dialog/FrameLengthDialog.h"
 #include "Dialog/InputDialogs.h"
 #include "Edit/EditCommandHost.h"
-#include "Window/WindowMouseService.h"
 
-namespace Dialog {
+namespace Startup {
 
 namespace {
 
 constexpr int kMaximumFrames = 2000000000;
-constexpr int kCtrlKey = 17;
 
 bool askFrameLength(const std::wstring& title, int rate, int scale, int& frames)
 {
-  FrameLengthDialog dialog(title, rate, scale);
+  Dialog::FrameLengthDialog dialog(title, rate, scale);
   const double perFrame = rate > 0 ? static_cast<double>(scale) / rate : 0.0;
   // The seconds field shows six decimals: its limit is rounded up to them, so that the longest
   // frame count, written there as seconds, is not refused.
@@ -32,9 +30,9 @@ bool askFrameLength(const std::wstring& title, int rate, int scale, int& frames)
 
 bool askNumber(const std::wstring& title, const std::wstring& caption, double& value, double minimum, double maximum)
 {
-  InputNumberDialog dialog(title);
+  Dialog::InputNumberDialog dialog(title);
   auto& row = dialog.addNumber(caption, value, minimum, maximum);
-  if (!dialog.create(0, mainWindow()))
+  if (!dialog.create(0, Dialog::mainWindow()))
     return false;
   value = row.value;
   return true;
@@ -43,36 +41,26 @@ bool askNumber(const std::wstring& title, const std::wstring& caption, double& v
 bool askAliasName(const std::wstring& subtitle, std::wstring& name, std::wstring& label,
                   const std::vector<std::wstring>& labels)
 {
-  AliasDialog dialog(subtitle);
+  Dialog::AliasDialog dialog(subtitle);
   return dialog.show(L"エイリアス名", name, label, labels);
-}
-
-bool isCtrlDown()
-{
-  Window::WindowMouseService* mouse = Window::WindowMouseService::Get();
-  if (!mouse)
-    return false;
-  return mouse->isKeyDown ? mouse->isKeyDown(kCtrlKey) : mouse->keyState(kCtrlKey);
 }
 
 } // namespace
 
-void installEditCommandHost()
+void installEditCommandHooks()
 {
   auto& hooks = Edit::EditCommandHost::hooks();
   hooks.frameLength = askFrameLength;
   hooks.inputNumber = askNumber;
   hooks.aliasName = askAliasName;
-  hooks.isCtrlDown = isCtrlDown;
 }
 
-void uninstallEditCommandHost()
+void removeEditCommandHooks()
 {
   auto& hooks = Edit::EditCommandHost::hooks();
   hooks.frameLength = nullptr;
   hooks.inputNumber = nullptr;
   hooks.aliasName = nullptr;
-  hooks.isCtrlDown = nullptr;
 }
 
-} // namespace Dialog
+} // namespace Startup
