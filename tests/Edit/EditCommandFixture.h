@@ -139,7 +139,9 @@ protected:
   // undo leaves where they are.
   std::string documentText()
   {
-    std::istringstream in(edit->makeProjectText());
+    std::string project;
+    edit->makeProjectText(project);
+    std::istringstream in(project);
     std::string line, text;
     while (std::getline(in, line))
       if (line.rfind("focus=", 0) != 0 && line.rfind("cursor.frame=", 0) != 0)
