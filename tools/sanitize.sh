@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the tests with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan) and the worker,
-# sync, event and GPU tests with ThreadSanitizer (build-tsan), and runs them. Any finding fails.
+# sync, event, GPU and render tests with ThreadSanitizer (build-tsan), and runs them. Any finding fails.
 # Not part of CI (too long on two cores): run it before you stop on work that touches threads,
 # parsers or object lifetimes.
 #   bash tools/sanitize.sh          both
@@ -39,7 +39,7 @@ run_asan() {
 
 run_tsan() {
   local dir="$TAVRIN2_ROOT/build-tsan"
-  local programs=(test_Worker test_Event test_Media test_Shader)
+  local programs=(test_Worker test_Event test_Media test_Shader test_Render)
   configure "$dir" "-fsanitize=thread -fno-omit-frame-pointer"
   cmake --build "$dir" -j "$TAVRIN2_JOBS" --target "${programs[@]}" tavrin2data
   local failed=0

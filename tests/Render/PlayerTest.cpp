@@ -1,6 +1,7 @@
 // Playback of the current scene through the render workers and the audio output: when the sound
 // starts and which samples it starts with (heard through SDL's disk driver), the limits of what
-// is queued in the output, the end of every callback at a stop, the restart after the sound ran
+// is queued in the output, the end of every callback at a stop (also in a quick play and stop
+// loop, which the ThreadSanitizer run of tools/sanitize.sh checks), the restart after the sound ran
 // dry, the buffering progress without an output, the level meters, and a 1080p scene whose every
 // frame is either shown or counted as dropped.
 #include <QSocketNotifier>
@@ -279,6 +280,24 @@ TEST_F(PlayerTest, StoppingByAnEditOrASceneChangeEndsEveryCallback)
     EXPECT_EQ(speaker->getHeldBufferCount(), 0u);
     EXPECT_TRUE(notifiers.empty());
   }
+}
+
+TEST_F(PlayerTest, PlayAndStopInQuickSuccession)
+{
+  ramped(0, 299);
+  delayed(1, 299).delayMs = 2;
+  Render::MoviePlayer& p = makePlayer();
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    p.play(round % 2 == 1);
+    TestSupport::pumpFor(10 + round % 4 * 10);
+    p.stop(round % 3 == 0);
+    EXPECT_FALSE(p.isPlaying());
+    EXPECT_FALSE(p.getPresentedImage());
+    EXPECT_EQ(speaker->getHeldBufferCount(), 0u);
+    EXPECT_FALSE(p.takeLevels(INT_MAX));
+  }
+  EXPECT_EQ(playingCalls.size(), 40u);
 }
 
 TEST_F(PlayerTest, AStalledAudioWorkerRestartsTheSoundOneSecondAhead)
