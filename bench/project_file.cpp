@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchProject.h"
 #include "Edit/Object.h"
 #include "Edit/Project.h"
 #include "Edit/Scene.h"
@@ -32,20 +33,7 @@ std::wstring benchPath(const char* name)
   return System::utf8ToWide((std::filesystem::temp_directory_path() / name).string());
 }
 
-void fill(Edit::Project& project, int count)
-{
-  auto scene = project.getOrCreateScene(0);
-  auto& filter = Effect::EffectService::Get()->findEffect(L"座標");
-  for (int i = 0; i < count; ++i) {
-    const int layer = i % 100;
-    const int start = (i / 100) * 100;
-    auto object = scene->createLayerObject(L"図形", layer, start, start + 89);
-    object->insertSection(start + 30);
-    object->setFilterEffect(filter);
-    Edit::EffectManager::setItemSectionCount(*object->chain.back(), object->sectionCount());
-  }
-  scene->updateLayers();
-}
+void fill(Edit::Project& project, int count) { Bench::fillScene(*project.getOrCreateScene(0), count); }
 
 void SaveTenThousandObjects(benchmark::State& state)
 {

@@ -7,7 +7,7 @@
 #   bash bench/render-compare.sh [FRAMES] [WORKDIR]
 #
 # melt (Debian package "melt") is installed here when it is missing; it is a peer of the bench,
-# not something the editor needs.
+# not something the editor needs. Its Qt compositor needs a display: it runs under xvfb-run.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../tools/env.sh"
 FRAMES="${1:-150}"
@@ -21,7 +21,8 @@ if ! command -v melt >/dev/null; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq melt >/dev/null
 fi
 BENCH="$TAVRIN2_BUILD/bin/bench_render"
-if [ ! -x "$BENCH" ]; then
+STAND_IN="$TAVRIN2_BUILD/bin/bench_render_stand_in"
+if [ ! -x "$BENCH" ] || [ ! -x "$STAND_IN" ]; then
   tavrin2_build -DTAVRIN2_BENCH=ON >/dev/null
 fi
 
@@ -73,7 +74,7 @@ done
     y=$((540 + YS[i] - 180))
     printf '<transition><property name="mlt_service">qtblend</property><property name="a_track">0</property>'
     printf '<property name="b_track">%d</property>' $((i + 1))
-    printf '<property name="rect">0=%d %d 640 360;%d=%d %d 640 360</property>' $((960 + X0[i] - 320)) "$y" "$LAST" \
+    printf '<property name="rect">0=%d %d 640 360 1;%d=%d %d 640 360 1</property>' $((960 + X0[i] - 320)) "$y" "$LAST" \
       $((960 + X1[i] - 320)) "$y"
     printf '<property name="rotation">0=0;%d=%d</property><property name="rotate_center">1</property>' "$LAST" "${TURN[$i]}"
     printf '<property name="compositing">%d</property></transition>\n' $((ADD[i] == 1 ? 12 : 0))
@@ -91,7 +92,7 @@ done
     y=$((540 + YS[i]))
     src="[$i:v]format=gbrap"
     if [ "${TURN[$i]}" != 0 ]; then
-      src="$src,rotate=a='(${TURN[$i]})*PI/180*n/$((f - 1))':c=none:ow=hypot(iw\,ih):oh=ow"
+      src="$src,rotate=a='(${TURN[$i]})*PI/180*n/$((f - 1))':c=black@0:ow=hypot(iw\,ih):oh=ow"
     fi
     if [ "${ADD[$i]}" = 1 ]; then
       graph="$graph;$src[img$i];color=black@0:s=1920x1080:r=30,format=gbrap[canvas$i]"
@@ -122,8 +123,11 @@ for i in 0 1 2 3 4; do inputs+=(-loop 1 -framerate 30 -t "$(awk "BEGIN{print $FR
 
 echo "scene: 1920x1080, $FRAMES frames, five 640x360 images; files in $WORK"
 "$BENCH" "$WORK/scene.tvp2" --frames "0-$LAST" | sed 's/^/bench_render: /'
+"$STAND_IN" "$WORK/scene.tvp2" --frames "0-$LAST" | sed 's/^/stand-in: /'
 run bench_render "$BENCH" "$WORK/scene.tvp2" --frames "0-$LAST"
-run melt melt -silent "$WORK/scene.mlt" -consumer avformat:/dev/null f=rawvideo vcodec=rawvideo pix_fmt=rgba \
+# The same with the images held by a stand-in input, for builds whose image input draws nothing.
+run stand-in "$STAND_IN" "$WORK/scene.tvp2" --frames "0-$LAST"
+run melt xvfb-run -a melt -silent "$WORK/scene.mlt" -consumer avformat:/dev/null f=rawvideo vcodec=rawvideo pix_fmt=rgba \
   real_time=-1 terminate_on_pause=1
 run ffmpeg ffmpeg -v error -y "${inputs[@]}" -filter_complex_script "$WORK/graph.txt" \
   -map "[out]" -f null -

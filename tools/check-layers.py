@@ -12,13 +12,15 @@ SRC = os.path.join(ROOT, "src")
 
 # Layers, bottom to top. A file may include its own directory, any directory of a lower layer,
 # and in an ordered layer the directories listed before its own; in a flat layer every directory of
-# the layer. A unit is a directory, or "Dir/Prefix*" for a part of a directory that lives lower
-# than the rest of it. Every directory of src/ needs a row, also before it has files.
+# the layer. A unit is a directory, or "Dir/Prefix*" for the files of a directory whose names start
+# so, which live lower than the rest of it (Dialog's message boxes below its dialog kit, Menu's
+# definition base below the menus). Every directory of src/ needs a row, also before it has files.
+DIALOG_BOXES = ["Dialog/AnswerSeam*", "Dialog/MessageBox*", "Dialog/ToolTip*"]
 LAYERS = [
-    ("base", "ordered", ["Platform", "System", "Setting", "Dialog", "Sync", "Worker", "Event", "Translate"]),
+    ("base", "ordered", ["Platform", "System", "Setting"] + DIALOG_BOXES + ["Sync", "Worker", "Event", "Translate"]),
     ("gpu", "flat", ["Media", "Shader", "Resource"]),
     ("model", "flat", ["Effect", "Edit", "Undo", "Render", "Cache", "Plugin", "Anchor", "Menu/MenuDefine*"]),
-    ("ui", "ordered", ["Window", "Control", "Component", "Menu"]),
+    ("ui", "ordered", ["Window", "Dialog", "Control", "Component", "Menu"]),
     ("app", "flat", ["Startup", "main.cpp"]),
 ]
 
@@ -28,7 +30,8 @@ EXCEPTIONS = {
         "the signal guard stands in for structured exceptions and fills System's record of them",
     ("System/Logger.cpp", "Setting"): "the logger is a service with its own settings section",
     ("System/Process.cpp", "Setting"): "the UI thread's priority is a setting",
-    ("System/Clipboard.cpp", "Dialog"): "a clipboard that cannot be opened is shown in the exception box",
+    ("System/Clipboard.cpp", "Dialog/MessageBox*"):
+        "a clipboard that cannot be opened is shown in the exception box",
     ("Media/RenderTargetWindow.h", "Window"):
         "the window render target holds the style's brush and bitmap lists that every panel draws with",
     ("Resource/FigureResource.h", "Effect"):

@@ -16,7 +16,6 @@
 #include "System/FileName.h"
 #include "System/IniFile.h"
 #include "System/Log.h"
-#include "Window/ModalScope.h"
 #include "Worker/WorkerThread.h"
 
 namespace Edit {
@@ -98,7 +97,7 @@ void BackupHistory::autoBackupProject()
     return;
   // The timer also fires inside the nested loop of a box or a menu: the project may be half
   // changed there, and the lock may be held by this very thread.
-  if (UpdateSection::openCount() > 0 || Window::ModalScope::openCount() > 0)
+  if (UpdateSection::openCount() > 0 || (modalOpen && modalOpen()))
     return;
   const uint64_t counter = EditService::getEditCounter();
   if (counter == lastBackupCounter_)
@@ -107,9 +106,9 @@ void BackupHistory::autoBackupProject()
   const std::wstring name = makeName(L"AutoBackup");
   System::Log::infoWide("Edit::BackupHistory::autoBackupProject", L"auto backup : %ls", name.c_str());
   System::Log::infoWide("Edit::EditService::saveProject", L"save project file : %ls", name.c_str());
-  std::string text;
+  std::shared_ptr<std::string> text = takeBuffer();
   try {
-    text = service_.makeProjectText();
+    service_.makeProjectText(*text);
   } catch (const std::exception& e) {
     System::Log::error("Edit::BackupHistory::autoBackupProject", "%s", e.what());
     Dialog::postError(L"%ls", L"プロジェクトの保存に失敗しました");
@@ -117,7 +116,25 @@ void BackupHistory::autoBackupProject()
   }
   if (!writer_)
     writer_ = std::make_unique<Worker::WorkerThread>("AutoBackup");
-  writer_->pushTask(0, [this, name, text = std::move(text)] { write(name, text); });
+  writer_->pushTask(0, [this, name, text] {
+    write(name, *text);
+    returnBuffer(text);
+  });
+}
+
+std::shared_ptr<std::string> BackupHistory::takeBuffer()
+{
+  std::lock_guard<std::mutex> lock(bufferMutex_);
+  if (spare_)
+    return std::move(spare_);
+  return std::make_shared<std::string>();
+}
+
+void BackupHistory::returnBuffer(std::shared_ptr<std::string> buffer)
+{
+  buffer->clear();
+  std::lock_guard<std::mutex> lock(bufferMutex_);
+  spare_ = std::move(buffer);
 }
 
 void BackupHistory::write(const std::wstring& name, const std::string& text)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "Edit/FileHistory.h"
@@ -53,6 +54,8 @@ public:
   // The path of a new backup named "AutoBackup" or "ExceptionBackup": a time-stamped name in
   // "%Backup%/" (tests put their own clock here).
   std::function<std::wstring(const std::wstring& name)> makeName;
+  // Whether a modal box, dialog or menu is open now (installed by the window layer).
+  std::function<bool()> modalOpen;
 
   // Whether a file name (without folder) is the name of a backup, and the seven numbers of its
   // time stamp (year, month, day, hours, minutes, seconds, milliseconds).
@@ -60,12 +63,18 @@ public:
 
 private:
   void write(const std::wstring& name, const std::string& text);
+  // The text buffer of the last backup, handed back by the writer: the next tick fills it again
+  // without allocating (and faulting in) megabytes anew.
+  std::shared_ptr<std::string> takeBuffer();
+  void returnBuffer(std::shared_ptr<std::string> buffer);
 
   EditService& service_;
   uint64_t lastBackupCounter_ = 0;
   System::Timer timer_;
   int period_ = 0;
   std::unique_ptr<Worker::WorkerThread> writer_;
+  std::mutex bufferMutex_;
+  std::shared_ptr<std::string> spare_;
 };
 
 } // namespace Edit

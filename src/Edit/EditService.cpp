@@ -45,8 +45,6 @@ EditService::~EditService()
 
 void EditService::setCurrentScene(int id)
 {
-  if (sceneCacheReset)
-    sceneCacheReset();
   project_.currentSceneId = id;
   setCurrentScene(project_.getOrCreateScene(id));
 }

@@ -90,8 +90,9 @@ public:
   bool saveCurrentProject();
   // True when the caller may discard the project (saved, not modified, or the user said so).
   bool confirmSaveProject();
-  // The text of the project file as a quiet save writes it (after the project-saved listeners).
-  std::string makeProjectText();
+  // The text of the project file as a quiet save writes it (after the project-saved listeners),
+  // into `text`, whose capacity it reuses.
+  void makeProjectText(std::string& text);
 
   // ---- start, end and crash ----------------------------------------------------------------
 
@@ -150,12 +151,26 @@ public:
   // service's hook; nothing happens while there is none).
   void copyFrameImage(int format);
 
-  // Hooks of the services that are built later: the caches drop the renders of scenes when the
-  // current scene changes; the render service copies a frame image.
-  std::function<void()> sceneCacheReset;
+  // The frame copy of the render side (installed where the preview's copy entries are built).
+  // The caches drop the renders of scenes themselves when a scene change is announced.
   std::function<void(const std::shared_ptr<Scene>& scene, int frame, int format)> frameImageCopier;
 
+  // The footer's progress text ("Loading...", "Saving...", "" to end it), installed by the
+  // window layer.
+  std::function<void(const std::wstring& text)> progressText;
+
   // ---- cursor, focus and selection (no update section; the listeners are called here) -------
+
+  // The input dispatcher's side of a selection made by clicking (installed by the window layer):
+  // claim makes the control the holder of the gesture with the code (17 while Ctrl is held,
+  // 0x10000 while an input object holds the keyboard focus) when there is none, and tells whether
+  // the holder now has that code; ctrlHeld and focusHeld tell what keeps the selection.
+  struct SelectionGesture {
+    std::function<bool(Window::WindowMouse* control, int code)> claim;
+    std::function<bool()> ctrlHeld;
+    std::function<bool()> focusHeld;
+  };
+  SelectionGesture selectionGesture;
 
   void setCursorFrame(int frame);
   bool setCursorLayer(int layer);
@@ -198,6 +213,7 @@ public:
 
 private:
   void openFirstProject();
+  void setProgressText(const std::wstring& text) const;
   // Event list 17 (project replaced); every listener runs even when one throws.
   void callProjectLoad();
   // "set current scnene [%s](%d)" with the current scene (place "Edit::EditService::updateScene").

@@ -11,7 +11,6 @@
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Event/EventService.h"
-#include "Window/WindowMouseService.h"
 
 namespace Edit {
 namespace {
@@ -122,26 +121,22 @@ void EditService::selectObjectOrGroup(Window::WindowMouse* control, const std::s
   } else if (!selectObject(object, true)) {
     return;
   }
-  if (Window::WindowMouseService* mouse = Window::WindowMouseService::Get())
-    mouse->holdKey(control, kCtrlKey);
+  if (selectionGesture.claim)
+    selectionGesture.claim(control, kCtrlKey);
 }
 
 void EditService::clearSelectionUnlessAdditive(Window::WindowMouse* control)
 {
   if (currentScene_->selection.empty())
     return;
-  if (Window::WindowMouseService* mouse = Window::WindowMouseService::Get()) {
-    // The selection lives while Ctrl is held, or while an input object holds the keyboard focus;
-    // the control then owns that hold.
-    auto keeps = [&](int code) {
-      if (!mouse->keyHoldObject)
-        return mouse->holdKey(control, code);
-      return mouse->keyHoldKey == code;
-    };
-    const bool ctrl = mouse->isKeyDown ? mouse->isKeyDown(kCtrlKey) : mouse->keyState(kCtrlKey);
-    if (ctrl && keeps(kCtrlKey))
+  // The selection lives while Ctrl is held, or while an input object holds the keyboard focus;
+  // the control then owns that hold.
+  const SelectionGesture& gesture = selectionGesture;
+  if (gesture.claim) {
+    const bool ctrl = gesture.ctrlHeld && gesture.ctrlHeld();
+    if (ctrl && gesture.claim(control, kCtrlKey))
       return;
-    if (!ctrl && mouse->focusObject && keeps(kWhileFocused))
+    if (!ctrl && gesture.focusHeld && gesture.focusHeld() && gesture.claim(control, kWhileFocused))
       return;
   }
   clearSelection(true);

@@ -15,18 +15,9 @@
 #include "System/Log.h"
 #include "System/Text.h"
 #include "Undo/UndoService.h"
-#include "Window/WindowFooter.h"
-#include "Window/WindowService.h"
 
 namespace Edit {
 namespace {
-
-void setFooterProgress(const std::wstring& text)
-{
-  if (Window::WindowService* windows = Window::WindowService::Get())
-    if (windows->footer)
-      windows->footer->setProgress(text, nullptr, 0.0f);
-}
 
 bool isRegularFile(const std::wstring& path)
 {
@@ -51,6 +42,12 @@ bool equalsIgnoringCase(const std::wstring& a, const std::wstring& b)
 }
 
 } // namespace
+
+void EditService::setProgressText(const std::wstring& text) const
+{
+  if (progressText)
+    progressText(text);
+}
 
 void EditService::clearProject()
 {
@@ -114,7 +111,7 @@ bool EditService::loadProject(const std::wstring& path, bool confirm, bool repai
     Dialog::postError(L"%ls", L"プロジェクトの読み込みに失敗しました");
     return false;
   }
-  setFooterProgress(L"Loading...");
+  setProgressText(L"Loading...");
 
   // Read into a project of its own: a file that cannot be read leaves the open one as it was.
   Project loaded;
@@ -122,7 +119,7 @@ bool EditService::loadProject(const std::wstring& path, bool confirm, bool repai
     loaded.loadProjectFile(opened);
   } catch (const std::exception& e) {
     System::Log::error("Edit::EditService::loadProject", "%s", e.what());
-    setFooterProgress(L"");
+    setProgressText(L"");
     Dialog::postError(L"%ls", L"プロジェクトの読み込みに失敗しました");
     return false;
   }
@@ -147,16 +144,16 @@ bool EditService::loadProject(const std::wstring& path, bool confirm, bool repai
     setCurrentScene(project_.currentSceneId);
     logCurrentScene();
   }
-  setFooterProgress(L"");
+  setProgressText(L"");
   if (!folderOnly)
     projectHistory_.add(project_.filePath);
   return true;
 }
 
-std::string EditService::makeProjectText()
+void EditService::makeProjectText(std::string& text)
 {
   callProjectSave();
-  return project_.saveProjectText();
+  project_.saveProjectText(text);
 }
 
 bool EditService::saveProject(const std::wstring& path, bool quiet)
@@ -164,7 +161,7 @@ bool EditService::saveProject(const std::wstring& path, bool quiet)
   const std::wstring target = System::FileName::toExpandedPath(path);
   System::Log::infoWide("Edit::EditService::saveProject", L"save project file : %ls", target.c_str());
   if (!quiet)
-    setFooterProgress(L"Saving...");
+    setProgressText(L"Saving...");
   callProjectSave();
   bool written = true;
   try {
@@ -177,7 +174,7 @@ bool EditService::saveProject(const std::wstring& path, bool quiet)
     written = false;
   }
   if (!quiet) {
-    setFooterProgress(L"");
+    setProgressText(L"");
     if (written) {
       if (undoService_)
         undoService_->setModified(false);

@@ -53,8 +53,8 @@ public:
   // Project files. A load that fails changes nothing; a load in which some objects could not be
   // read returns false (those objects are left out).
   void saveProjectFile(const std::wstring& path) const;
-  // The text saveProjectFile writes.
-  std::string saveProjectText() const;
+  // The text saveProjectFile writes, into `text` (whose capacity it reuses).
+  void saveProjectText(std::string& text) const;
   bool loadProjectFile(const std::wstring& path);
   // Exchanges path, current scene, scenes and plug-in data with another project (the scene
   // clipboard stays).

@@ -335,6 +335,11 @@ void Object::loadEffectIniFile(const System::IniFile& ini, const std::string& se
     effect.loadIniSectionParameter(section);
     setItemSectionCount(effect, sectionCount());
   }
+  // A second input replaces the first without the normalising an edit does afterwards: a chain
+  // whose effects no longer fit its input (a sound input before a video output) is refused.
+  for (size_t k = 1; k < chain.size(); ++k)
+    if (!fits(static_cast<int>(chain[k]->media), getAttribute()))
+      throw System::makeException("Edit::Object::loadEffectIniFile", "different effect type.");
 }
 
 void LayerObjectManager::writeObjectIniFile(Save& save, int sceneId, const std::string& sectionName,
@@ -405,13 +410,11 @@ void Project::saveProjectFile(const std::wstring& path) const
   save.close();
 }
 
-std::string Project::saveProjectText() const
+void Project::saveProjectText(std::string& text) const
 {
-  std::string text;
   Save save(text);
   writeProjectFile(save);
   save.close();
-  return text;
 }
 
 void Project::writeProjectFile(Save& save) const

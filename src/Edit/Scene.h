@@ -19,9 +19,6 @@
 namespace Effect {
 class EffectBase;
 }
-namespace Window {
-class BaseMenu;
-}
 
 namespace Edit {
 
@@ -94,11 +91,6 @@ public:
   std::wstring makeInformationText() const;
   // Shows that text below the mouse cursor until the mouse moves.
   void showInformationTip() const;
-
-  // The scene menu of the scene list and the timeline's scene button: each entry runs an
-  // operation of the edit service on this scene; new scenes go before the scene targetId (-1:
-  // none, which also leaves out copy and paste).
-  void appendSceneMenuItems(Window::BaseMenu& menu, int targetId);
 
   bool anyTargetObject(const std::function<bool(const Object&)>& predicate) const;
 

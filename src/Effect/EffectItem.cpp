@@ -17,6 +17,7 @@ void EffectItem::copyBase(const EffectItem& other)
   notify = other.notify;
   notSaved = other.notSaved;
   hidden = other.hidden;
+  disabled = other.disabled;
 }
 
 void EffectItem::fromNumberText(const std::string& text) { fromString(text); }

@@ -72,6 +72,8 @@ public:
   uint8_t notify = 0;
   uint8_t notSaved = 0;
   uint8_t hidden = 0;
+  // Greyed in the object setting window (set by the effect's refresh after an item change).
+  uint8_t disabled = 0;
 
 protected:
   // Registers the item in `list` (none for clones and free items).

@@ -7,47 +7,6 @@
 
 namespace Effect {
 
-InputMovieEffect::InputMovieEffect(EffectItemNumber& playPosition, EffectItemNumber& speed, EffectItemFile* file,
-                                   EffectItemScene* scene, EffectItemCheck* loop, int streamKind)
-    : playPositionItem(&playPosition), speedItem(&speed), fileItem(file), sceneItem(scene), loopItem(loop),
-      streamKind(streamKind)
-{}
-
-void InputMovieEffect::setupPlayPosition()
-{
-  playPositionItem->setMovement(&Movements::movieRange());
-  playPositionItem->movementFilter = [](std::vector<MovementDefine*>& list) {
-    if (MovementDefine* range = EffectService::findMovementDefine(Movements::movieRange().name))
-      list.push_back(range);
-  };
-}
-
-InputMultiTrackMovieEffect::InputMultiTrackMovieEffect(EffectItemNumber& playPosition, EffectItemNumber& speed,
-                                                       EffectItemFile* file, EffectItemCheck* loop, int streamKind,
-                                                       EffectItemInteger& track)
-    : InputMovieEffect(playPosition, speed, file, nullptr, loop, streamKind), trackItem(&track)
-{}
-
-MovieLoad::MovieLoad()
-    : EffectClass(L"動画ファイル", EffectType::Input, MediaType::VideoAudio),
-      InputMultiTrackMovieEffect(playPosition, speed, &file, &loop, 1, track)
-{
-  speed.notify = 1;
-  file.notify = 1;
-  track.notify = 1;
-  setupPlayPosition();
-}
-
-AudioLoad::AudioLoad()
-    : EffectClass(L"音声ファイル", EffectType::Input, MediaType::Audio),
-      InputMultiTrackMovieEffect(playPosition, speed, &file, &loop, 2, track)
-{
-  speed.notify = 1;
-  file.notify = 1;
-  track.notify = 1;
-  setupPlayPosition();
-}
-
 SceneLoad::SceneLoad()
     : EffectClass(L"シーン", EffectType::Input, MediaType::VideoAudio),
       InputMovieEffect(playPosition, speed, nullptr, &scene, &loop, 1)
@@ -58,12 +17,6 @@ SceneLoad::SceneLoad()
 }
 
 int SceneLoad::queryMedia(int code) { return code == 0 ? 1 : 0; }
-
-ImageLoad::ImageLoad() : EffectClass(L"画像ファイル", EffectType::Input, MediaType::Video)
-{
-  file.notify = 1;
-  sequence.notify = 1;
-}
 
 const std::wregex& ImageLoad::numberedFilePattern()
 {

@@ -3,6 +3,7 @@
 // figure and model. Each class here holds its items in display and file order; what it renders
 // is the processing side's.
 #include <map>
+#include <mutex>
 #include <regex>
 
 #include "Effect/EffectClass.h"
@@ -12,39 +13,29 @@
 #include "Effect/EffectItemInteger.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectItemYUV.h"
+#include "Effect/InputMovieEffect.h"
 
 namespace Effect {
-
-// The part the movie-like inputs share: which of their items are play position, speed, file,
-// scene and loop, and the kind of stream they play.
-class InputMovieEffect {
-public:
-  InputMovieEffect(EffectItemNumber& playPosition, EffectItemNumber& speed, EffectItemFile* file,
-                   EffectItemScene* scene, EffectItemCheck* loop, int streamKind);
-  virtual ~InputMovieEffect() = default;
-
-  // Gives the play position the "再生範囲" movement and offers it in its movement menu.
-  void setupPlayPosition();
-
-  EffectItemNumber* playPositionItem;
-  EffectItemNumber* speedItem;
-  EffectItemFile* fileItem;
-  EffectItemScene* sceneItem;
-  EffectItemCheck* loopItem;
-  int streamKind; // 1 video, 2 audio
-};
-
-// Adds the track choice of multi-track media files.
-class InputMultiTrackMovieEffect : public InputMovieEffect {
-public:
-  InputMultiTrackMovieEffect(EffectItemNumber& playPosition, EffectItemNumber& speed, EffectItemFile* file,
-                             EffectItemCheck* loop, int streamKind, EffectItemInteger& track);
-  EffectItemInteger* trackItem;
-};
 
 class MovieLoad : public EffectClass<MovieLoad>, public InputMultiTrackMovieEffect {
 public:
   MovieLoad();
+
+  VideoImage inputVideo(Render::ObjectContext& context) override;
+  void preInputVideo(Render::ObjectContext& context) override;
+  std::wstring getDisplayName() override;
+  int queryMedia(int code) override;
+  std::shared_ptr<Media::WaveformBuffer> getWaveform() override;
+  double getWaveformPosition(Render::ObjectContext& context) override;
+  bool itemEvent(EffectEvent& event) override;
+  bool acceptsDroppedFile(const std::wstring& path) override;
+  void updateItemVisibility() override;
+
+  // The play position shown as a frame number counted from 1 ("DisplayPositionByFrame"): a
+  // position (or a step, when `step`) in seconds to the number, and back; unchanged without a
+  // frame rate.
+  static double toFrameNumber(double seconds, bool step, double frameRate);
+  static double fromFrameNumber(double number, bool step, double frameRate);
 
   EffectItemNumber playPosition{&items, L"再生位置", 0, 0, 100000, 0.001, EffectItemKind::PlayPosition};
   EffectItemNumber speed{&items, L"再生速度", 100, -2000, 2000, 0.01};
@@ -58,6 +49,13 @@ public:
 class AudioLoad : public EffectClass<AudioLoad>, public InputMultiTrackMovieEffect {
 public:
   AudioLoad();
+
+  std::wstring getDisplayName() override;
+  std::shared_ptr<Media::WaveformBuffer> getWaveform() override;
+  double getWaveformPosition(Render::ObjectContext& context) override;
+  bool itemEvent(EffectEvent& event) override;
+  bool acceptsDroppedFile(const std::wstring& path) override;
+  void updateItemVisibility() override;
 
   EffectItemNumber playPosition{&items, L"再生位置", 0, 0, 100000, 0.001};
   EffectItemNumber speed{&items, L"再生速度", 100, -2000, 2000, 0.01};
@@ -81,19 +79,41 @@ class ImageLoad : public EffectClass<ImageLoad> {
 public:
   ImageLoad();
 
+  VideoImage inputVideo(Render::ObjectContext& context) override;
+  void preInputVideo(Render::ObjectContext& context) override;
+  std::wstring getDisplayName() override;
+  bool itemEvent(EffectEvent& event) override;
+  bool acceptsDroppedFile(const std::wstring& path) override;
+  void updateItemVisibility() override;
+
   // Splits a file name into prefix, digits and extension: "^(.+?)([0-9]+)(\.[^.]+)$".
   static const std::wregex& numberedFilePattern();
+
+  // The file shown at the context's frame: the item's path, or the sequence's file of the
+  // number shown ("表示番号", or the frame of the object when it is 0 and does not move).
+  std::wstring getImagePath(const Render::ObjectContext& context);
+  // The tool tip of the image: path, size and reader.
+  std::wstring makeImageInformationText();
 
   EffectItemFile file{&items, L"ファイル", L"", L""};
   EffectItemNumber displayNumber{&items, L"表示番号", 0, 0, 10000, 1};
   EffectItemCheck sequence{&items, L"連番ファイル", false};
 
-  // Sequence state, filled by the processing side.
-  std::wstring sequencePrefix;
-  std::wstring sequenceExtension;
-  std::map<int, std::wstring> sequenceFiles;
-  int firstNumber = 0;
-  int lastNumber = 0;
+private:
+  // The sequence table, scanned once after each change by whichever thread needs it first.
+  struct Sequence {
+    bool scanned = false;
+    std::wstring prefix;
+    std::wstring suffix;
+    std::map<int, std::wstring> digits; // number -> its digit text in the file name
+    int first = 0;
+    int last = 0;
+  };
+  void scanSequence(Sequence& sequence) const;
+  void invalidateSequence();
+
+  std::mutex sequenceMutex_;
+  Sequence sequence_;
 };
 
 class FigureLoad : public EffectClass<FigureLoad> {

@@ -1,5 +1,6 @@
 #include "Effect/OutputShaderEffect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -50,6 +51,74 @@ struct BlendOffset {
   std::int32_t offsetX, offsetY;
 };
 static_assert(sizeof(OffsetAlpha) == 16 && sizeof(BlendOffset) == 16);
+
+// True when the image's quad, drawn with the transform into a target of that size, is magnified (or
+// kept) everywhere: under an affine mapping every pixel has the same texel footprint, and when it is
+// below the one-sample limit the object shaders need no footprint test per pixel.
+bool magnifiedEverywhere(const Media::Float4x4& m, const VideoImage& image, float targetWidth, float targetHeight)
+{
+  if (!image)
+    return false;
+  const float w = float(image->width()), h = float(image->height());
+  Media::Float4 p[3];
+  const std::pair<float, float> corners[3] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {-w / 2, h / 2}};
+  for (int i = 0; i < 3; ++i) {
+    p[i] = Media::transformPoint(corners[i].first, corners[i].second, 0, m);
+    if (!(p[i].w > 0))
+      return false;
+  }
+  // The fourth corner and every point of the quad share w when the three corners do.
+  const Media::Float4 far = Media::transformPoint(w / 2, h / 2, 0, m);
+  for (const Media::Float4& q : {p[1], p[2], far})
+    if (std::fabs(q.w - p[0].w) > 1e-6f * std::fabs(p[0].w))
+      return false;
+  const auto screenX = [&](const Media::Float4& q) { return (q.x / q.w + 1) * 0.5f * targetWidth; };
+  const auto screenY = [&](const Media::Float4& q) { return (1 - q.y / q.w) * 0.5f * targetHeight; };
+  // Screen pixels per texel along the image's x (a, c) and y (b, d).
+  const double a = (screenX(p[1]) - screenX(p[0])) / w, c = (screenY(p[1]) - screenY(p[0])) / w;
+  const double b = (screenX(p[2]) - screenX(p[0])) / h, d = (screenY(p[2]) - screenY(p[0])) / h;
+  const double det = a * d - b * c;
+  if (!(std::fabs(det) > 1e-12))
+    return false;
+  // Texels per screen pixel (the inverse mapping), as the shaders measure their footprint.
+  const double fx = std::max(std::fabs(d), std::fabs(b)) / std::fabs(det);
+  const double fy = std::max(std::fabs(c), std::fabs(a)) / std::fabs(det);
+  return fx < 1.04 && fy < 1.04;
+}
+
+// The plain shader set of the list; the image's own quad magnified everywhere takes the one without
+// the footprint test per pixel.
+void bindPlainShader(Media::VertexList& list, bool singleSample)
+{
+  if (singleSample)
+    Media::bindTexturedSingleSampleShader();
+  else
+    list.bindShader();
+}
+
+// The frame copy a blended draw reads: only the pixels the object can cover, when its quad lies in
+// front of the viewer (else the whole frame).
+Media::ResourceBuffer& copyUnder(Media::RenderBuffer& frame, const Media::Float4x4& m, const VideoImage& image,
+                                 bool ownVertices)
+{
+  if (ownVertices || !image)
+    return frame.copyFrame();
+  const float w = float(image->width()) / 2, h = float(image->height()) / 2;
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (const auto& [cx, cy] : {std::pair{-w, -h}, {w, -h}, {w, h}, {-w, h}}) {
+    const Media::Float4 p = Media::transformPoint(cx, cy, 0, m);
+    if (!(p.w > 0))
+      return frame.copyFrame();
+    const float px = (p.x / p.w + 1) * 0.5f * float(frame.width());
+    const float py = (1 - p.y / p.w) * 0.5f * float(frame.height());
+    x0 = std::min(x0, px);
+    y0 = std::min(y0, py);
+    x1 = std::max(x1, px);
+    y1 = std::max(y1, py);
+  }
+  const auto pixel = [](float v) { return std::int32_t(std::clamp(v, -1.0f, 32768.0f)); };
+  return frame.copyFrame(pixel(x0) - 2, pixel(y0) - 2, pixel(x1) + 3, pixel(y1) + 3);
+}
 
 } // namespace
 
@@ -107,7 +176,8 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
     }
   }
   Shader::ObjectConstants k{};
-  setProjection(k, world * ObjectContext::getCameraMatrix(view));
+  const Media::Float4x4 transform = world * ObjectContext::getCameraMatrix(view);
+  setProjection(k, transform);
   const int blend = effectiveBlend(view.blend);
   k.alpha = view.alpha;
   k.blend = blend;
@@ -115,14 +185,16 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
   bindStates(view.sampler, view.cullBackFace, context.vertexList != nullptr);
   Media::Direct3DService& d3d = device();
   if (blend != 0)
-    d3d.setPixelShaderResource(1, frame.copyFrame().getShaderResourceView());
+    d3d.setPixelShaderResource(
+        1, copyUnder(frame, transform, image, context.vertexList != nullptr).getShaderResourceView());
   Media::VertexList& list = listFor(context.vertexList.get(), image);
   if (underCamera) {
     bindSceneWithDepth(frame);
     list.bindDepthShader();
   } else {
     d3d.setRenderBufferTarget(frame);
-    list.bindShader();
+    bindPlainShader(list, !context.vertexList &&
+                              magnifiedEverywhere(transform, image, float(frame.width()), float(frame.height())));
   }
   drawVertices(image.get(), list);
 }
@@ -162,8 +234,10 @@ void OutputShaderEffect::drawWithView(const OutputView& view, Media::ResourceBuf
   if (!image && !vertexList)
     return;
   Shader::ObjectConstants k{};
-  setProjection(k, ObjectContext::calcPlacementMatrix(view) *
-                       ObjectContext::calcScreenMatrix(view, float(target.width()), float(target.height())));
+  const Media::Float4x4 transform =
+      ObjectContext::calcPlacementMatrix(view) *
+      ObjectContext::calcScreenMatrix(view, float(target.width()), float(target.height()));
+  setProjection(k, transform);
   k.alpha = view.alpha;
   k.blend = view.blend;
   uploadObjectConstants(k);
@@ -178,7 +252,8 @@ void OutputShaderEffect::drawWithView(const OutputView& view, Media::ResourceBuf
   }
   Media::VertexList& list = listFor(vertexList, image);
   d3d.setResourceBufferTarget(target);
-  list.bindShader();
+  bindPlainShader(list,
+                  !vertexList && magnifiedEverywhere(transform, image, float(target.width()), float(target.height())));
   drawVertices(image.get(), list);
 }
 
@@ -187,14 +262,17 @@ void OutputShaderEffect::drawToBuffer(ObjectContext& context, Media::ResourceBuf
   if (!image && !context.vertexList)
     return;
   Shader::ObjectConstants k{};
-  setProjection(k, ObjectContext::getObjectMatrix(context.view) * ObjectContext::getCameraMatrix(context.view));
+  const Media::Float4x4 transform =
+      ObjectContext::getObjectMatrix(context.view) * ObjectContext::getCameraMatrix(context.view);
+  setProjection(k, transform);
   k.alpha = 1.0f;
   k.blend = 0;
   uploadObjectConstants(k);
   bindStates(context.view.sampler, false, context.vertexList != nullptr);
   Media::VertexList& list = listFor(context.vertexList.get(), image);
   device().setResourceBufferTarget(target);
-  list.bindShader();
+  bindPlainShader(list, !context.vertexList &&
+                            magnifiedEverywhere(transform, image, float(target.width()), float(target.height())));
   drawVertices(image.get(), list);
 }
 
@@ -204,8 +282,9 @@ void OutputShaderEffect::drawPlaced(const OutputView& view, Media::RenderBuffer&
   if (!image)
     return;
   Shader::ObjectConstants k{};
-  setProjection(k, ObjectContext::calcPlacementMatrix(view) *
-                       ObjectContext::calcScreenMatrix(view, float(frame.width()), float(frame.height())));
+  const Media::Float4x4 transform = ObjectContext::calcPlacementMatrix(view) *
+                                    ObjectContext::calcScreenMatrix(view, float(frame.width()), float(frame.height()));
+  setProjection(k, transform);
   k.alpha = view.alpha;
   k.blend = 0;
   uploadObjectConstants(k);
@@ -214,7 +293,7 @@ void OutputShaderEffect::drawPlaced(const OutputView& view, Media::RenderBuffer&
     shared().blends().get(4)->bind();
   Media::VertexList& list = listFor(nullptr, image);
   device().setRenderBufferTarget(frame);
-  list.bindShader();
+  bindPlainShader(list, magnifiedEverywhere(transform, image, float(frame.width()), float(frame.height())));
   drawVertices(image.get(), list);
 }
 

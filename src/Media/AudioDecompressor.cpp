@@ -25,6 +25,13 @@ std::uint32_t u32(const std::uint8_t* p)
 }
 } // namespace
 
+bool isAcceptedOutput(const WaveFormat& o)
+{
+  const bool layout = (o.formatTag == 1 && (o.bits == 16 || o.bits == 24)) || (o.formatTag == 3 && o.bits == 32);
+  return layout && o.channels > 0 && o.blockAlign == o.channels * o.bits / 8 && o.sampleRate > 0 &&
+         o.sampleRate <= 768000 && std::int64_t(o.blockAlign) * o.sampleRate <= (std::int64_t(64) << 20);
+}
+
 AudioDecompressor::~AudioDecompressor() { close(); }
 
 bool AudioDecompressor::open(const std::uint8_t* format, std::uint32_t formatSize)

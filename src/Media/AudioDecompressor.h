@@ -25,6 +25,10 @@ struct WaveFormat {
   std::int32_t bits = 0;
 };
 
+// The decoded layouts the readers hand on: integer PCM of 16 or 24 bits or 32-bit float, at a
+// rate of 1 to 768000 Hz with one second of it at most 64 MiB.
+bool isAcceptedOutput(const WaveFormat& format);
+
 class AudioDecompressor {
 public:
   AudioDecompressor() = default;

@@ -37,8 +37,16 @@ void ConstantBufferCommon::create(ConstantBufferCommon& holder, const void* data
 
 void ConstantBufferCommon::update(const void* data)
 {
-  if (buffer && data)
-    glNamedBufferSubData(buffer, 0, GLsizeiptr(size), data);
+  if (!buffer || !data)
+    return;
+  // New storage for new contents: a draw still queued with the old contents keeps them, and the
+  // driver need not wait for it (rewriting storage in use stalls software rasterisers).
+  GLuint fresh = 0;
+  glCreateBuffers(1, &fresh);
+  glNamedBufferStorage(fresh, GLsizeiptr((size + 15) & ~std::size_t(15)), nullptr, GL_DYNAMIC_STORAGE_BIT);
+  glNamedBufferSubData(fresh, 0, GLsizeiptr(size), data);
+  glDeleteBuffers(1, &buffer);
+  buffer = fresh;
 }
 
 void ConstantBufferCommon::bind(std::uint32_t slot) const { glBindBufferBase(GL_UNIFORM_BUFFER, slot, buffer); }

@@ -21,9 +21,33 @@ constexpr std::int32_t badImage = std::int32_t(0x88982F60u);          // the dat
 
 QString qpath(const std::wstring& p) { return QString::fromStdWString(p); }
 
+// The logical screen of a GIF, from its header. The decoder paints the first frame into the
+// screen, but Qt's size() may name only the frame: a tiny file with a huge screen passed the guard
+// and was decoded whole before anything saw its size. Empty when the header cannot be read.
+QSize gifScreen(const QString& path)
+{
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  const QByteArray header = file.read(10);
+  if (header.size() < 10)
+    return {};
+  const auto word = [&](int at) { return int(std::uint8_t(header[at])) | (int(std::uint8_t(header[at + 1])) << 8); };
+  return QSize(word(6), word(8));
+}
+
+void checkSize(const QSize& size, const std::wstring& path, const char* place)
+{
+  const std::int64_t w = size.width(), h = size.height();
+  if (w > ImageService::maxSide || h > ImageService::maxSide || w * h > ImageService::maxPixels) {
+    const std::string note = std::to_string(w) + " x " + std::to_string(h) + " : " + qpath(path).toStdString();
+    throw System::makeException(place, "image size too large.", note);
+  }
+}
+
 // Opens the reader and checks the header: a missing file, an unknown format and a size beyond the
-// limits are errors before anything is decoded.
-void openChecked(QImageReader& reader, const std::wstring& path, const char* place)
+// limits are errors before anything is decoded. Returns the size the first frame decodes to.
+QSize openChecked(QImageReader& reader, const std::wstring& path, const char* place)
 {
   reader.setFileName(qpath(path));
   reader.setAutoTransform(false);
@@ -38,11 +62,9 @@ void openChecked(QImageReader& reader, const std::wstring& path, const char* pla
     const std::string note = reader.errorString().toStdString() + " : " + qpath(path).toStdString();
     throw System::makeException(place, "image file can not be decoded.", note);
   }
-  const std::int64_t w = size.width(), h = size.height();
-  if (w > ImageService::maxSide || h > ImageService::maxSide || w * h > ImageService::maxPixels) {
-    const std::string note = std::to_string(w) + " x " + std::to_string(h) + " : " + qpath(path).toStdString();
-    throw System::makeException(place, "image size too large.", note);
-  }
+  const QSize decoded = reader.format() == "gif" ? size.expandedTo(gifScreen(qpath(path))) : size;
+  checkSize(decoded, path, place);
+  return decoded;
 }
 } // namespace
 
@@ -56,6 +78,9 @@ std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::wstring& path
     const std::string note = reader.errorString().toStdString() + " : " + qpath(path).toStdString();
     throw System::makeException(place, "image file can not be decoded.", note);
   }
+  // A decoder whose header size was not the size it decodes to is held to the same limits (its
+  // memory was bounded by the allocation limit).
+  checkSize(frame.size(), path, place);
   const QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
   if (rgba.isNull())
     throw System::makeException(place, "IWICFormatConverter can not convert.");
@@ -70,10 +95,10 @@ bool ImageService::canLoadFile(const std::wstring& path, std::uint32_t& format, 
                                std::uint32_t& height)
 {
   QImageReader reader;
-  openChecked(reader, path, "Media::ImageService::canLoadFile");
+  const QSize size = openChecked(reader, path, "Media::ImageService::canLoadFile");
   format = 28;
-  width = std::uint32_t(reader.size().width());
-  height = std::uint32_t(reader.size().height());
+  width = std::uint32_t(size.width());
+  height = std::uint32_t(size.height());
   return true;
 }
 
@@ -93,6 +118,9 @@ void ImageService::saveToFile(const std::wstring& path, const void* pixels, std:
   case 88:
     qformat = QImage::Format_RGB32;
     break; // B, G, R, X
+  case kPremultipliedBgra:
+    qformat = QImage::Format_ARGB32_Premultiplied;
+    break;
   default:
     throw System::makeException(place, "IWICFormatConverter can not convert.");
   }

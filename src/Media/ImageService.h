@@ -26,7 +26,10 @@ public:
   static std::shared_ptr<ImageBuffer> loadFromFile(const std::wstring& path);
   // True when the first frame can be read; format 28 and the frame's size.
   static bool canLoadFile(const std::wstring& path, std::uint32_t& format, std::uint32_t& width, std::uint32_t& height);
-  // Writes pixels (a DXGI format: 28, 87 or 88) into a file of the container ("PNG", "JPEG",
+  // 32-bit blue, green, red and alpha with the colour multiplied by alpha (87 holds straight alpha).
+  static constexpr std::uint32_t kPremultipliedBgra = 0x10000u | 87u;
+
+  // Writes pixels (a DXGI format: 28, 87 or 88, or kPremultipliedBgra) into a file of the container ("PNG", "JPEG",
   // "BMP", ...). Option "ImageQuality" (0..1) sets the JPEG quality. A failed save leaves no file.
   static void saveToFile(const std::wstring& path, const void* pixels, std::uint32_t width, std::uint32_t height,
                          std::uint32_t pitch, std::uint32_t pixelFormat, const std::string& container,

@@ -1,5 +1,6 @@
 #include "Media/RenderBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <epoxy/gl.h>
 #include <stdexcept>
@@ -94,8 +95,15 @@ std::uint32_t RenderBuffer::getUnorderedAccessView()
 void RenderBuffer::clear(const float rgba[4])
 {
   waitHandOver();
-  if (texture_)
-    glClearTexImage(texture_, 0, GL_RGBA, GL_FLOAT, rgba);
+  if (!texture_)
+    return;
+  // As a framebuffer clear: drivers clear render targets lazily and in parallel, where a texture
+  // clear writes every texel at once.
+  GpuContext& c = GpuContext::current();
+  glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, texture_, 0);
+  glNamedFramebufferDrawBuffer(c.framebuffer, GL_COLOR_ATTACHMENT0);
+  glClearNamedFramebufferfv(c.framebuffer, GL_COLOR, 0, rgba);
+  glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
 }
 
 std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool exact)
@@ -120,15 +128,22 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool exact)
   return out;
 }
 
-ResourceBuffer& RenderBuffer::copyFrame()
+ResourceBuffer& RenderBuffer::copyFrame() { return copyFrame(0, 0, std::int32_t(width_), std::int32_t(height_)); }
+
+ResourceBuffer& RenderBuffer::copyFrame(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
 {
   waitHandOver();
   if (!frameCopy_ || frameCopy_->width() != width_ || frameCopy_->height() != height_ || samples_.count > 1) {
     frameCopy_ = createResourceBuffer(true);
     return *frameCopy_;
   }
-  glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, 0, 0, 0, frameCopy_->texture(), GL_TEXTURE_2D, 0, 0, 0, 0,
-                     GLsizei(width_), GLsizei(height_), 1);
+  x0 = std::clamp<std::int32_t>(x0, 0, std::int32_t(width_));
+  y0 = std::clamp<std::int32_t>(y0, 0, std::int32_t(height_));
+  x1 = std::clamp<std::int32_t>(x1, x0, std::int32_t(width_));
+  y1 = std::clamp<std::int32_t>(y1, y0, std::int32_t(height_));
+  if (x1 > x0 && y1 > y0)
+    glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, x0, y0, 0, frameCopy_->texture(), GL_TEXTURE_2D, 0, x0, y0, 0,
+                       x1 - x0, y1 - y0, 1);
   return *frameCopy_;
 }
 

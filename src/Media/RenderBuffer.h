@@ -43,8 +43,10 @@ public:
   void readInto(ImageBuffer& image);
   std::shared_ptr<ImageBuffer> convertToImage(std::uint32_t format, bool straight);
   // A copy of the frame as it is now, for passes that read the frame while they draw into it. The
-  // buffer is kept and refilled by the next call; it is valid until then.
+  // buffer is kept and refilled by the next call; it is valid until then. The second form brings
+  // only the pixels [x0, x1) x [y0, y1) up to date (the rest holds what an earlier call left).
   ResourceBuffer& copyFrame();
+  ResourceBuffer& copyFrame(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
   std::shared_ptr<ImageBuffer> copyToYuy2Image();
   void copyToRGBA(void* pixels);
   void clear(const float rgba[4]);

@@ -39,12 +39,9 @@ void VertexBufferCommon::create(VertexBufferCommon& record, const void* data, st
 
 void VertexBufferCommon::update(std::uint32_t vertexStride)
 {
-  if (!buffer || stride != vertexStride) {
-    const std::uint32_t n = count;
-    create(*this, vertices.data(), n, vertexStride);
-  } else {
-    glNamedBufferSubData(buffer, 0, GLsizeiptr(std::size_t(count) * stride), vertices.data());
-  }
+  // Always new storage: a queued draw keeps the vertices it was given, and nothing waits for it.
+  const std::uint32_t n = count;
+  create(*this, vertices.data(), n, vertexStride);
 }
 
 void Direct3DService::drawTriangle(const XYZ_COL vertices[3])

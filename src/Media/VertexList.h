@@ -11,6 +11,8 @@
 namespace Media {
 
 void bindTexturedShader();
+// The plain textured set with one filtered sample per pixel (images magnified everywhere).
+void bindTexturedSingleSampleShader();
 void bindTexturedDepthShader();
 void bindTexturedNormalShader();
 void bindTexturedShadowShader();

@@ -138,8 +138,7 @@ bool AviFileInput::setupAudio()
     }
   }
   const Media::WaveFormat& o = audioOutput_;
-  if (!((o.formatTag == 1 && (o.bits == 16 || o.bits == 24)) || (o.formatTag == 3 && o.bits == 32)) ||
-      o.blockAlign <= 0 || std::int64_t(o.blockAlign) * o.sampleRate > 0x10000000) {
+  if (!Media::isAcceptedOutput(o)) {
     audioDecompressor_.close();
     return false;
   }

@@ -119,10 +119,14 @@ bool WaveFileReader::WavFileInput::open(const std::wstring& fileName)
         decompressor_.decode();
         decompressor_.reset();
       }
+      // The samples of a block format follow from its blocks; its byte rate may be a guess of
+      // the writer (ffmpeg's IMA ADPCM files give 16000).
+      if (decompressor_.samplesPerBlock() > 0) {
+        audioSampleCount = std::int64_t(dataSize_ / blockAlign_) * decompressor_.samplesPerBlock();
+      }
     }
     const Media::WaveFormat& o = output_;
-    if (!((o.formatTag == 1 && (o.bits == 16 || o.bits == 24)) || (o.formatTag == 3 && o.bits == 32)) ||
-        o.blockAlign <= 0 || std::int64_t(o.blockAlign) * o.sampleRate > 0x10000000) {
+    if (!Media::isAcceptedOutput(o)) {
       return false;
     }
     audioFormatTag = o.formatTag;

@@ -99,7 +99,8 @@ void RenderAudioWorker::createSceneAudioBlock(const std::shared_ptr<Edit::Scene>
 {
   const char* place = "Render::RenderAudioWorker::createSceneAudioBlock";
   const std::int32_t rate = std::max(scene->audioRate, 0);
-  auto block = std::make_shared<Media::AudioBuffer>(std::uint32_t(rate), 2);
+  auto block = std::make_shared<Media::AudioBlockBuffer>();
+  block->allocate(std::uint32_t(rate), 2);
   block->clear();
   // Every frame is rendered into this one buffer: each frame's first job resizes and clears it,
   // and its copy job runs after the frame's other jobs on the one object thread.

@@ -34,7 +34,8 @@ public:
   };
 
   using FrameCallback = std::function<void(std::int32_t frame, Media::AudioBuffer& buffer)>;
-  using BlockCallback = std::function<void(std::shared_ptr<Media::AudioBuffer> block)>;
+  // The block is an audio cache block, so the cache can keep it as it is.
+  using BlockCallback = std::function<void(std::shared_ptr<Media::AudioBlockBuffer> block)>;
 
   explicit RenderAudioWorker(Edit::EditService* editService);
   ~RenderAudioWorker() override;

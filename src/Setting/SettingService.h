@@ -143,6 +143,9 @@ public:
   ::System::Config::Float pGridRange{editSection, "GridRange", &GridRange, 10000.0f};
   std::int32_t EnableEnterSubmit;
   ::System::Config::Int pEnableEnterSubmit{editSection, "EnableEnterSubmit", &EnableEnterSubmit, 0};
+  // Trimming a movie object whose play position is a range keeps the range (start and end).
+  std::int32_t FixedMovieTimeRange;
+  ::System::Config::Int pFixedMovieTimeRange{editSection, "FixedMovieTimeRange", &FixedMovieTimeRange, 0};
 
 private:
   static ::System::ServiceHolder<SettingService>& holder();

@@ -1,4 +1,6 @@
-// The object pixel shaders in one body: OBJECT_TEXTURED (else coloured), OBJECT_DEPTH, OBJECT_NORMAL.
+// The object pixel shaders in one body: OBJECT_TEXTURED (else coloured), OBJECT_DEPTH, OBJECT_NORMAL;
+// OBJECT_SINGLE_SAMPLE for images the drawing code found magnified everywhere, where one filtered
+// sample per pixel is what the footprint test would choose anyway.
 #include "Object.hlsli"
 
 #ifdef OBJECT_TEXTURED
@@ -29,6 +31,10 @@ RWTexture2D<float4> normalTransparentBuffer : register(u5);
 float4 sourceColor(INPUT i, out float opacity)
 {
 #ifdef OBJECT_TEXTURED
+#ifdef OBJECT_SINGLE_SAMPLE
+  opacity = i.alpha;
+  return texture0.SampleLevel(sampler0, i.uv, 0);
+#else
   uint w, h;
   texture0.GetDimensions(w, h);
   float2 size = float2(w, h);
@@ -36,6 +42,7 @@ float4 sourceColor(INPUT i, out float opacity)
   float2 footprint = float2(max(abs(dx.x), abs(dy.x)), max(abs(dx.y), abs(dy.y)));
   opacity = i.alpha;
   return sampleFootprint(texture0, sampler0, i.uv, footprint, 1.0 / size);
+#endif
 #else
   opacity = 1.0;
   return i.color;

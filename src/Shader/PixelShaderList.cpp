@@ -55,6 +55,7 @@ PixelShaderList::PixelShaderList()
       {&blendCompositeOffset, "blendCompositeOffset"},
       {&yuy2ToRgb, "yuy2ToRgb"},
       {&objectTexturedPixel, "objectTexturedPixel"},
+      {&objectTexturedSinglePixel, "objectTexturedSinglePixel"},
       {&objectTexturedDepthPixel, "objectTexturedDepthPixel"},
       {&objectTexturedNormalPixel, "objectTexturedNormalPixel"},
       {&lightingPixel, "lightingPixel"},
@@ -123,6 +124,7 @@ void bindPair(const VertexShader& v, const PixelShader& p)
 } // namespace
 
 void bindTexturedShader() { bindPair(list().objectTexturedVertex, list().objectTexturedPixel); }
+void bindTexturedSingleSampleShader() { bindPair(list().objectTexturedVertex, list().objectTexturedSinglePixel); }
 void bindTexturedDepthShader() { bindPair(list().objectTexturedDepthVertex, list().objectTexturedDepthPixel); }
 void bindTexturedNormalShader() { bindPair(list().objectTexturedNormalVertex, list().objectTexturedNormalPixel); }
 void bindTexturedShadowShader() { bindPair(list().shadowTexturedVertex, list().shadowTexturedPixel); }

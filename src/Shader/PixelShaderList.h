@@ -21,6 +21,8 @@ public:
       blendComposite, blendCompositeOffset;
   // YUY2 stored as RG8 at full width: unpacks (Cb, Y, Cr) from texels x & ~1 and x | 1, then as yuvToRgb.
   Media::PixelShader yuy2ToRgb;
+  // objectTexturedPixel without the per-pixel footprint test, for images magnified everywhere.
+  Media::PixelShader objectTexturedSinglePixel;
 
   // Full-screen set.
   Media::VertexShader fullScreenVertex, fullScreenTexturedVertex;
@@ -41,7 +43,8 @@ public:
   // Compute shaders.
   Media::ComputeShader putPixel, copyPixel, copyPixelBetween;
 
-  // Number of shaders of the list proper (without the YUY2 unpacker): 50.
+  // Number of shaders of the list proper (without the YUY2 unpacker and the single-sample object
+  // shader): 50.
   static constexpr int shaderCount = 50;
 };
 

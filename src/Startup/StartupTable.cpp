@@ -8,6 +8,7 @@
 //   menus, the trust list save, the layout, clearing the footer, the start-up listeners.
 #include "Startup/StartupTable.h"
 
+#include "Cache/CacheService.h"
 #include "Component/StatusComponent.h"
 #include "Edit/EditService.h"
 #include "Effect/EffectService.h"
@@ -18,15 +19,20 @@
 #include "Menu/EditMenu.h"
 #include "Menu/EtcMenu.h"
 #include "Menu/FileMenu.h"
+#include "Menu/OutputDialogs.h"
 #include "Menu/SettingMenu.h"
 #include "Platform/RecoveryHandler.h"
+#include "Plugin/InputService.h"
+#include "Plugin/OutputService.h"
 #include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
+#include "Startup/EditServiceHooks.h"
 #include "System/Logger.h"
 #include "System/Process.h"
 #include "Translate/TranslateService.h"
 #include "Undo/UndoService.h"
+#include "Window/OutputInterface.h"
 #include "Window/PlayerInterface.h"
 #include "Window/Shortcut.h"
 #include "Window/WindowFooter.h"
@@ -71,6 +77,21 @@ const std::vector<StartupStep> kStartupSteps = {
        window.footer->setProgress(L"Initializing...", nullptr, 0.0f);
      },
      [] { Window::WindowService::release(); }},
+    {"Plugin::InputService", [](const StartupContext&) { Plugin::InputService::acquire(); },
+     [] { Plugin::InputService::release(); }},
+    {"Plugin::OutputService",
+     [](const StartupContext&) {
+       Plugin::OutputService::acquire();
+       Window::installOutputInterface();
+       Menu::installOutputDialogs();
+     },
+     [] {
+       Menu::removeOutputDialogs();
+       Window::removeOutputInterface();
+       Plugin::OutputService::release();
+     }},
+    {"Cache::CacheService", [](const StartupContext&) { Cache::CacheService::acquire(); },
+     [] { Cache::CacheService::release(); }},
     {"Effect::EffectService", [](const StartupContext&) { Effect::EffectService::acquire(); },
      [] { Effect::EffectService::release(); }},
     {"Undo::UndoService", [](const StartupContext&) { Undo::UndoService::acquire(); },
@@ -79,10 +100,12 @@ const std::vector<StartupStep> kStartupSteps = {
      [](const StartupContext& context) {
        Edit::EditService& edit = Edit::EditService::acquire();
        edit.setCommandLine(context.arguments);
+       installEditServiceHooks(edit);
        Platform::setRecoveryCallback(recoverProject);
      },
      [] {
        Platform::setRecoveryCallback(nullptr);
+       removeEditServiceHooks();
        Edit::EditService::release();
      }},
     {"Render::RenderService",
@@ -110,6 +133,12 @@ const std::vector<StartupStep> kStartupSteps = {
 };
 
 const std::vector<ShutdownStep> kShutdownSteps = {
+    {"caches stop pre-loading",
+     [] {
+       if (Cache::CacheService* caches = Cache::CacheService::Get()) {
+         caches->stopPreLoading();
+       }
+     }},
     {"exit listeners",
      [] {
        if (Event::EventService* events = Event::EventService::Get()) {

@@ -498,7 +498,11 @@ IniFile::Save::Save(const std::wstring& path)
   }
 }
 
-IniFile::Save::Save(std::string& memory) : memory_(&memory), exceptions_(std::uncaught_exceptions()) {}
+IniFile::Save::Save(std::string& memory) : memory_(&memory), exceptions_(std::uncaught_exceptions())
+{
+  buffer_.swap(memory);
+  buffer_.clear();
+}
 
 IniFile::Save::~Save()
 {
@@ -506,7 +510,7 @@ IniFile::Save::~Save()
     return;
   }
   if (memory_) {
-    flush();
+    memory_->swap(buffer_);
     closed_ = true;
     return;
   }
@@ -525,9 +529,7 @@ IniFile::Save::~Save()
 void IniFile::Save::flush()
 {
   if (memory_) {
-    memory_->append(buffer_);
-    buffer_.clear();
-    return;
+    return; // the text grows in place until the writer is closed
   }
   if (!buffer_.empty()) {
     file_.write(buffer_.data(), static_cast<std::uint32_t>(buffer_.size()));
@@ -590,7 +592,7 @@ void IniFile::Save::close()
   }
   closed_ = true;
   if (memory_) {
-    flush();
+    memory_->swap(buffer_);
     return;
   }
   try {

@@ -74,7 +74,8 @@ public:
   public:
     explicit Save(const std::wstring& path);
     // The lines go into the text instead of a file (a file's content made in one place and
-    // written in another).
+    // written in another); they replace its content when the writer is closed, and its capacity
+    // is used for them.
     explicit Save(std::string& memory);
     ~Save();
     Save(const Save&) = delete;

@@ -180,6 +180,14 @@ WindowService::~WindowService()
 
 int WindowService::processMessage() { return QApplication::exec(); }
 
+void WindowService::closeForSessionEnd()
+{
+  if (mainWindow)
+    mainWindow->destroyWindow(); // ends the loop, nested ones (an open box) included
+  else
+    QCoreApplication::exit(0);
+}
+
 void WindowService::addWaitHandle(int fd, std::function<void()> callback)
 {
   if (waitHandles_.count(fd))

@@ -187,7 +187,7 @@ TEST_F(BackupTest, CrashStopsAutoBackupAndExitWaitsForTheWriter)
 // within 5 s or the watchdog ends the program.
 TEST_F(BackupTest, BackupTickDuringTheRepairQuestionDoesNotDeadlock)
 {
-  answers.reset(); // real boxes, inside the modal scope the window service gives them
+  answers.reset(); // real boxes, inside the modal scope the window layer gives them
   Dialog::setModalScopeFactory([] { return std::make_shared<Window::ModalScope>(); });
   struct Unset {
     ~Unset() { Dialog::setModalScopeFactory(nullptr); }

@@ -1,7 +1,7 @@
 #pragma once
 // The edit service with its neighbours in a fresh per-user folder: the settings service and the
 // effect registry, the event hub (posted errors are shown by pump()), undo, and the test seams of
-// the message boxes and of the edit service's dialogs.
+// the message boxes and of the dialogs.
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "Dialog/AnswerSeam.h"
-#include "Edit/EditDialogs.h"
+#include "Dialog/DialogSeam.h"
+#include "DialogTestSupport.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
 #include "EditTestSupport.h"
 #include "Event/EventService.h"
 #include "EventLoop.h"
+#include "Startup/EditServiceHooks.h"
 #include "System/ApplicationFlags.h"
 #include "System/File.h"
 #include "System/FileName.h"
@@ -57,12 +59,10 @@ protected:
     System::FileName::initializeVariableList();
     std::filesystem::create_directories(appData() / "Backup");
     System::resetApplicationFlagsForTest();
-    Edit::EditDialogs::hooks() = {};
   }
   void TearDown() override
   {
     stop();
-    Edit::EditDialogs::hooks() = {};
     System::resetApplicationFlagsForTest();
     setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
     System::FileName::initializeVariableList();
@@ -75,13 +75,21 @@ protected:
   {
     registry_ = std::make_unique<EditTest::Registry>();
     events = &Event::EventService::acquire();
-    undo = std::make_unique<Undo::UndoService>();
-    edit = std::make_unique<Edit::EditService>(undo.get(), events);
+    undo = &Undo::UndoService::acquire();
+    edit = &Edit::EditService::acquire();
+    Startup::installEditServiceHooks(*edit);
   }
   void stop()
   {
-    edit.reset();
-    undo.reset();
+    if (edit) {
+      Startup::removeEditServiceHooks();
+      Edit::EditService::release();
+      edit = nullptr;
+    }
+    if (undo) {
+      Undo::UndoService::release();
+      undo = nullptr;
+    }
     if (events) {
       Event::EventService::release();
       events = nullptr;
@@ -109,9 +117,11 @@ protected:
   // Answers every box while it lives (a test that wants real boxes resets it first).
   std::unique_ptr<Dialog::AnswerSeam> answers = std::make_unique<Dialog::AnswerSeam>();
   Dialog::AnswerSeam& seam = *answers;
+  // Answers the dialogs and file dialogs (cancelled when nothing was prepared).
+  Dialog::DialogSeam dialogs;
   Event::EventService* events = nullptr;
-  std::unique_ptr<Undo::UndoService> undo;
-  std::unique_ptr<Edit::EditService> edit;
+  Undo::UndoService* undo = nullptr;
+  Edit::EditService* edit = nullptr;
 
 private:
   std::unique_ptr<EditTest::Registry> registry_;

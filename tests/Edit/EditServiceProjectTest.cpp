@@ -1,7 +1,10 @@
 #include <sys/stat.h>
 
+#include <QFileDialog>
+
 #include <functional>
 
+#include "Dialog/SceneDialog.h"
 #include "Edit/Object.h"
 #include "Edit/UpdateSection.h"
 #include "EditServiceFixture.h"
@@ -233,10 +236,11 @@ TEST_F(EditServiceProjectTest, SaveIntoReadOnlyFolderKeepsTheOldFileTheFlagAndTh
   const auto folder = std::filesystem::path(System::File::nativePath(path)).parent_path();
   chmod(folder.c_str(), 0555);
   edit->getProjectHistory().add(file("other.tvp2"));
-  Edit::EditDialogs::hooks().saveFile = [&](std::wstring& chosen, const std::wstring&) {
-    chosen = file("ro/new.tvp2");
-    return true;
-  };
+  // The dialog opens on the project's own name; a new name in the same folder is chosen.
+  dialogs.pushFile([&](QFileDialog& d) {
+    d.selectFile(QString::fromStdWString(file("ro/new.tvp2")));
+    QMetaObject::invokeMethod(&d, "accept", Qt::DirectConnection);
+  });
   {
     PermissionsEnforced enforced;
     EXPECT_FALSE(edit->saveCurrentProject());
@@ -290,13 +294,14 @@ TEST_F(EditServiceProjectTest, SaveQuestionAndSaveAs)
     seam.clear();
     if (c.answer)
       seam.push(c.answer);
-    const std::wstring chosen = file(std::string("as/") + c.what + ".tvp2");
-    Edit::EditDialogs::hooks().saveFile = [&](std::wstring& path, const std::wstring& filter) {
-      EXPECT_EQ(path, L"");
-      EXPECT_EQ(filter, Edit::EditDialogs::projectFilter());
-      path = chosen;
-      return c.saveDialog;
-    };
+    const std::wstring chosen = file("as/case" + std::to_string(&c - cases.data()) + ".tvp2");
+    dialogs.fileCalls.clear();
+    if (c.answer == AnswerSeam::Yes) {
+      if (c.saveDialog)
+        dialogs.pushFilePath(chosen);
+      else
+        dialogs.pushFileCancel();
+    }
     EXPECT_EQ(edit->confirmSaveProject(), c.result);
     const auto calls = seam.calls();
     ASSERT_EQ(calls.size(), c.answer ? 1u : 0u);
@@ -306,6 +311,14 @@ TEST_F(EditServiceProjectTest, SaveQuestionAndSaveAs)
       EXPECT_EQ(calls[0].defaultAnswer, AnswerSeam::Cancel);
     }
     EXPECT_EQ(undo->isModified(), c.modifiedAfter);
+    // The save-as dialog opens for a Yes to a project without a name, with no name in it.
+    const bool saveAsked = c.answer == AnswerSeam::Yes;
+    ASSERT_EQ(dialogs.fileCalls.size(), saveAsked ? 1u : 0u);
+    if (saveAsked) {
+      EXPECT_TRUE(dialogs.fileCalls[0].save);
+      EXPECT_EQ(dialogs.fileCalls[0].fileName, L"");
+      EXPECT_EQ(dialogs.fileCalls[0].selectedFilter, L"ProjectFile (*.tvp2)");
+    }
     if (c.saveDialog) {
       EXPECT_EQ(edit->getProject().filePath, chosen);
       EXPECT_NE(TestSupport::readFile(System::File::nativePath(chosen)).find(System::wideToUtf8(L"file=" + chosen)),
@@ -322,13 +335,9 @@ TEST_F(EditServiceProjectTest, BackupOpensWithoutNameAndTheNextSaveAsksForOne)
   const std::wstring backup = wide(backupFolder() / "AutoBackup_2024-01-02_03-04-05-006.tvp2");
   writeProject(backup, L"backup", file("work/p.tvp2"));
   ASSERT_TRUE(edit->loadProject(backup, false, true, true));
-  std::wstring offered;
-  Edit::EditDialogs::hooks().saveFile = [&](std::wstring& path, const std::wstring&) {
-    offered = path;
-    return false;
-  };
-  EXPECT_FALSE(edit->saveCurrentProject());
-  EXPECT_EQ(offered, file("work/"));
+  EXPECT_FALSE(edit->saveCurrentProject()); // the dialog is cancelled
+  ASSERT_EQ(dialogs.fileCalls.size(), 1u);
+  EXPECT_EQ(dialogs.fileCalls[0].directory, file("work"));
 }
 
 TEST_F(EditServiceProjectTest, EveryListenerOfLoadAndSaveRunsWhenOneThrows)
@@ -350,20 +359,18 @@ TEST_F(EditServiceProjectTest, EveryListenerOfLoadAndSaveRunsWhenOneThrows)
 TEST_F(EditServiceProjectTest, NewProjectTakesTheDialogsValues)
 {
   makeEdit(*edit);
-  Edit::EditDialogs::SceneValues asked;
-  std::wstring title;
-  Edit::EditDialogs::hooks().sceneDialog = [&](const std::wstring& t, Edit::EditDialogs::SceneValues& values) {
-    title = t;
-    asked = values;
-    values.width = 640;
-    values.rate = 30000;
-    values.scale = 1001;
-    return true;
-  };
+  dialogs.push([](Dialog::DialogTemplate& d) {
+    // No name row: size, frame rate, audio rate, background.
+    ASSERT_EQ(d.items.size(), 4u);
+    auto* size = static_cast<Dialog::DialogItemImageSize*>(d.items[0].get());
+    EXPECT_EQ(size->heightEdit->text(), "720");
+    DialogTest::type(size->widthEdit, L"640");
+    DialogTest::type(*d.items[1], L"29.97");
+    DialogTest::submit(d);
+  });
   ASSERT_TRUE(edit->createProject(1280, 720, 24, 1, 48000, {1.0f, 0.0f, 0.0f, 1.0f}));
-  EXPECT_EQ(title, L"プロジェクトを新規作成");
-  EXPECT_FALSE(asked.withName);
-  EXPECT_EQ(asked.height, 720);
+  ASSERT_EQ(dialogs.calls.size(), 1u);
+  EXPECT_EQ(dialogs.calls[0].title, L"プロジェクトを新規作成");
   EXPECT_EQ(scene().width, 640);
   EXPECT_EQ(scene().height, 720);
   EXPECT_EQ(scene().videoRate, 30000);
@@ -373,8 +380,7 @@ TEST_F(EditServiceProjectTest, NewProjectTakesTheDialogsValues)
   EXPECT_FALSE(undo->isModified());
   EXPECT_TRUE(edit->getBackupHistory().isTimerRunning());
 
-  Edit::EditDialogs::hooks().sceneDialog = [](const std::wstring&, Edit::EditDialogs::SceneValues&) { return false; };
-  scene().name = L"kept";
+  scene().name = L"kept"; // the next dialog is cancelled
   EXPECT_FALSE(edit->createProject(1, 1, 1, 1, 1, {}));
   EXPECT_EQ(scene().name, L"kept");
 }

@@ -107,6 +107,7 @@ TEST_F(ObjectFiles, ABadObjectIsLeftOutAndReportedOnce)
     std::string text;
     size_t objectsLeft; // of the root's layer 0
     int keptStart = -1; // start of the object that stays, when it matters
+    size_t layerOneLeft = 1;
   } cases[] = {
       {"frames backwards", replace("frame=120,150", "frame=150,120"), 1},
       {"one frame", replace("frame=120,150", "frame=120"), 1},
@@ -121,6 +122,10 @@ TEST_F(ObjectFiles, ABadObjectIsLeftOutAndReportedOnce)
       {"overlaps the last frame before", replace("frame=120,150", "frame=99,150"), 1, 10},
       {"inside the one before", replace("frame=120,150", "frame=40,50"), 1, 10},
       {"around the one before", replace("frame=120,150", "frame=0,200"), 1, 10},
+      {"video output after a sound input", replace("effect.name=音声再生", "effect.name=標準描画"), 2, -1, 0},
+      // A second input replaces the first: a sound input after a figure and its video output.
+      {"sound input replacing a video input",
+       replace("[layer.0]\r\nlayer=1", "[1.2]\r\neffect.name=音声ファイル\r\n[layer.0]\r\nlayer=1"), 1, 10},
   };
   for (const auto& c : cases) {
     writeFile(dir / "bad.tvp2", c.text);
@@ -133,7 +138,7 @@ TEST_F(ObjectFiles, ABadObjectIsLeftOutAndReportedOnce)
     ASSERT_EQ(root->getLayerEntry(0).objects.size(), c.objectsLeft) << c.name;
     if (c.keptStart >= 0)
       EXPECT_EQ(root->getLayerEntry(0).objects[0]->startFrame, c.keptStart) << c.name;
-    EXPECT_EQ(root->getLayerEntry(1).objects.size(), 1u) << c.name;
+    EXPECT_EQ(root->getLayerEntry(1).objects.size(), c.layerOneLeft) << c.name;
     EXPECT_EQ(&root->getLayerEntry(-1), &LayerEntry::empty());
     EXPECT_TRUE(LayerEntry::empty().objects.empty());
     const auto calls = seam.calls();

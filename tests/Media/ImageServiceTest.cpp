@@ -67,6 +67,44 @@ TEST(ImageService, BadFilesGiveClearErrors)
   EXPECT_THROW(ImageService::canLoadFile(fixturePath("huge.png"), f, w, h), std::runtime_error);
 }
 
+TEST(ImageService, GifSizeIsItsCanvasBeforeAnythingIsDecoded)
+{
+  // A one-pixel frame on a logical screen of 20000 x 5000 (400 MB once decoded), and one of 3 x 2
+  // on a screen of 8 x 6: the decoder paints the frame into the screen.
+  auto gif = [](int screenW, int screenH, int left, int top, int w, int h) {
+    std::string b = "GIF89a";
+    for (int v : {screenW, screenH})
+      b += {char(v & 0xff), char(v >> 8)};
+    b += {char(0x80), 0, 0, 0, 0, 0, char(0xff), char(0xff), char(0xff)}; // two colours
+    b += std::string{0x21, char(0xf9), 4, 0, 0, 0, 0, 0};                 // a control extension
+    b += char(0x2c);
+    for (int v : {left, top, w, h})
+      b += {char(v & 0xff), char(v >> 8)};
+    b += std::string{0, 2, 2, 0x44, 1, 0, 0x3b};
+    return b;
+  };
+  TestSupport::TempDir dir;
+  TestSupport::writeFile(dir / "screen.gif", gif(20000, 5000, 0, 0, 1, 1));
+  TestSupport::writeFile(dir / "offset.gif", gif(8, 6, 5, 4, 3, 2));
+  EXPECT_EQ(TestSupport::readFile(dir / "screen.gif").size(), 43u);
+  const std::wstring screen = (dir / "screen.gif").wstring();
+  std::uint32_t f = 0, w = 0, h = 0;
+  try {
+    ImageService::canLoadFile(screen, f, w, h);
+    ADD_FAILURE() << "passed the guard as " << w << " x " << h;
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("image size too large."), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("20000 x 5000"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(ImageService::loadFromFile(screen), std::runtime_error);
+  ASSERT_TRUE(ImageService::canLoadFile((dir / "offset.gif").wstring(), f, w, h));
+  EXPECT_EQ(w, 8u);
+  EXPECT_EQ(h, 6u);
+  auto image = ImageService::loadFromFile((dir / "offset.gif").wstring());
+  EXPECT_EQ(image->width(), 8u);
+  EXPECT_EQ(image->height(), 6u);
+}
+
 TEST(ImageService, SavedFilesReadBackAndFailedSavesLeaveNothing)
 {
   TestSupport::TempDir dir;

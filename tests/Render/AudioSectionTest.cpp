@@ -180,8 +180,8 @@ TEST_F(AudioSectionTest, SceneBlocksAreAssembledFromTheFramesSamples)
     scene->videoScale = c.scale;
     toneInput(*tone(0, 1.0f, 0, c.lastFrame)).useRamp = true;
     scene->updateLayers();
-    std::shared_ptr<Media::AudioBuffer> block;
-    audio->createSceneAudioBlock(scene, c.block, [&](std::shared_ptr<Media::AudioBuffer> made) { block = made; });
+    std::shared_ptr<Media::AudioBlockBuffer> block;
+    audio->createSceneAudioBlock(scene, c.block, [&](std::shared_ptr<Media::AudioBlockBuffer> made) { block = made; });
     audio->objectThread().waitTasks();
     ASSERT_TRUE(block);
     ASSERT_EQ(block->samples(), std::uint32_t(c.audioRate));

@@ -4,6 +4,8 @@
 
 #include "Media/LayerMatrix.h"
 #include "Media/ResourceBuffer.h"
+#include "Setting/SettingService.h"
+#include "TestSupport.h"
 
 using Render::ObjectContext;
 using RenderTest::journal;
@@ -158,4 +160,12 @@ TEST(ObjectContextAudio, SampleRangeOfAFrame)
   EXPECT_EQ(range.firstSample, 13 * 1470);
   EXPECT_EQ(range.sampleOffset, 3 * 1470);
   EXPECT_EQ(range.sampleCount, 1470);
+}
+
+TEST(RenderVideoWorkerSettings, MissingCacheSizeOrMaskColourFailsConstruction)
+{
+  // Without the settings files neither value is there: the worker cannot be made.
+  ASSERT_EQ(Setting::SettingService::Get(), nullptr);
+  const std::string text = TestSupport::exceptionText([] { Render::RenderVideoWorker::Settings::read(); });
+  EXPECT_NE(text.find("undefined"), std::string::npos) << text;
 }

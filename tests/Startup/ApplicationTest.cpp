@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenuBar>
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -84,12 +87,26 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
   EXPECT_EQ(app.run(), 0);
 
   const std::vector<std::string> created = stepsOf(record, "create");
-  EXPECT_TRUE(inOrder(created,
-                      {"Setting::SettingService", "MainThreadPriority", "System::Logger", "Translate::TranslateService",
-                       "Media::Direct3DService", "Media::XAudio2Service", "Resource::SharedResourceSet",
-                       "Event::EventService", "Window::Shortcut", "Window::WindowMouseService", "Window::WindowService",
-                       "Effect::EffectService", "Undo::UndoService", "Edit::EditService", "Render::RenderService",
-                       "Component::StatusComponent", "layout", "footer cleared", "startup listeners"}));
+  EXPECT_TRUE(inOrder(created, {"Setting::SettingService",
+                                "MainThreadPriority",
+                                "System::Logger",
+                                "Translate::TranslateService",
+                                "Media::Direct3DService",
+                                "Media::XAudio2Service",
+                                "Resource::SharedResourceSet",
+                                "Event::EventService",
+                                "Window::Shortcut",
+                                "Window::WindowMouseService",
+                                "Window::WindowService",
+                                "Plugin::OutputService",
+                                "Effect::EffectService",
+                                "Undo::UndoService",
+                                "Edit::EditService",
+                                "Render::RenderService",
+                                "Component::StatusComponent",
+                                "layout",
+                                "footer cleared",
+                                "startup listeners"}));
   EXPECT_EQ(created.front(), "Setting::SettingService");
   EXPECT_EQ(created.back(), "startup listeners");
 
@@ -101,7 +118,8 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
     }
   }
   EXPECT_EQ(stepsOf(record, "release"), expected);
-  EXPECT_EQ(stepsOf(record, "end"), (std::vector<std::string>{"exit listeners", "render threads"}));
+  EXPECT_EQ(stepsOf(record, "end"),
+            (std::vector<std::string>{"caches stop pre-loading", "exit listeners", "render threads"}));
   EXPECT_EQ(expected.back(), "Setting::SettingService");
   EXPECT_EQ(expected[expected.size() - 2], "System::Logger");
   const auto firstRelease =
@@ -288,6 +306,60 @@ TEST_F(ApplicationTest, MainWindowOpensWithItsMenusAndClosingItEndsTheRunAndWrit
   EXPECT_TRUE(seam.calls().empty());
   const std::string ini = TestSupport::readFile(appData() / "tavrin2.ini");
   EXPECT_NE(ini.find("[Window]"), std::string::npos) << ini;
+}
+
+TEST_F(ApplicationTest, SessionEndSignalClosesWithoutQuestionsAndSavesResumeAndSettings)
+{
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    std::filesystem::remove_all(appData());
+    std::filesystem::create_directories(appData());
+    TestSupport::writeFile(appData() / "tavrin2.ini", "[Edit]\r\nEditResume=1\r\n");
+    Startup::Application::setMessageLoop(nullptr); // the window service's own loop
+    bool asked = false;
+    Startup::Application::setObserver([&](const std::string& phase, const std::string& step) {
+      if (phase == "create" && step == "startup listeners") {
+        Window::WindowService::Get()->confirmClose = [&] { return asked = true; };
+        QTimer::singleShot(0, [sig] {
+          Edit::EditService::Get()->getCurrentScene()->name = L"unsaved at the session end";
+          ::raise(sig); // as `kill` or the session manager sends it
+        });
+      }
+    });
+    Dialog::AnswerSeam seam;
+    Startup::Application app({L"tavrin2"});
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(seam.calls().empty());
+    EXPECT_TRUE(nothingHeld());
+    EXPECT_FALSE(System::isCrashFlag());
+    EXPECT_NE(TestSupport::readFile(appData() / "resume.tvp2").find("unsaved at the session end"), std::string::npos);
+    const std::string ini = TestSupport::readFile(appData() / "tavrin2.ini");
+    EXPECT_NE(ini.find("[Window]"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("EditResume=1"), std::string::npos) << ini;
+    // Outside a run the signal has its previous handling again.
+    struct sigaction now {};
+    ::sigaction(sig, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+  }
+}
+
+TEST_F(ApplicationTest, SessionEndSignalDuringStartUpEndsTheRunOnceTheLoopStarts)
+{
+  TestSupport::writeFile(appData() / "tavrin2.ini", "[Edit]\r\nEditResume=1\r\n");
+  Startup::Application::setMessageLoop(nullptr);
+  Startup::Application::setObserver([&](const std::string& phase, const std::string& step) {
+    if (phase == "create" && step == "startup listeners") {
+      Edit::EditService::Get()->getCurrentScene()->name = L"early";
+      ::raise(SIGTERM);
+      QCoreApplication::processEvents(); // start-up work that lets events through changes nothing
+    }
+  });
+  Dialog::AnswerSeam seam;
+  Startup::Application app({L"tavrin2"});
+  EXPECT_EQ(app.run(), 0);
+  EXPECT_TRUE(nothingHeld());
+  EXPECT_NE(TestSupport::readFile(appData() / "resume.tvp2").find("early"), std::string::npos);
 }
 
 TEST_F(ApplicationTest, ReleaseThatFailsStillReleasesTheRestAndShowsTheBox)

@@ -51,7 +51,11 @@ TEST(WorkerThread, RunsInOrderAndCancelsByKey)
   EXPECT_EQ(w.semaphore.getCount(), 6); // two slots back
   gate.open.set();
   w.waitTasks();
-  EXPECT_EQ(ran, (std::vector<int>{20, 30}));
+  {
+    // The tasks wrote under the lock; the barrier's wake-up alone is no ordering a checker sees.
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_EQ(ran, (std::vector<int>{20, 30}));
+  }
   EXPECT_EQ(w.semaphore.getCount(), 8);
 }
 

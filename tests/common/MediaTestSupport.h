@@ -1,5 +1,5 @@
 #pragma once
-// Media files for the reader tests: made by ffmpeg once per test program in a temporary folder,
+// Media files for the reader and cache tests: made by ffmpeg once per test program in a temporary folder,
 // decoded by ffmpeg for the reference pixels and samples, and small RIFF helpers that build or
 // patch AVI files for the cases ffmpeg does not write.
 #include <cstdint>
@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace Cache {
+class CacheService;
+}
 namespace Plugin {
 class InputService;
 class InputFile;
@@ -29,6 +32,9 @@ struct Output {
 };
 std::vector<std::filesystem::path> ffmpegFiles(const std::string& input, const std::vector<Output>& outputs);
 std::filesystem::path ffmpegFile(const std::string& name, const std::string& arguments);
+// A file of the folder made once by a command in which "{}" stands for the file (sox, convert).
+std::filesystem::path madeFile(const std::string& name, const std::string& command);
+
 // The frames of each file as rawvideo of the pixel format, decoded by ffmpeg in one run; audio as
 // interleaved s16 of the channel count.
 using Decode = std::pair<std::filesystem::path, std::string>; // file and pixel format
@@ -36,16 +42,15 @@ std::vector<std::string> ffmpegVideo(const std::vector<Decode>& files);
 std::string ffmpegVideo(const std::filesystem::path& file, const std::string& pixelFormat);
 std::string ffmpegAudio(const std::filesystem::path& file, int channels);
 
-// The open-file service and the shared decode buffers, for one test.
+// The input service and the cache service (which owns the shared decode buffers), for one test.
 class Services {
 public:
   Services();
   ~Services();
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
   Plugin::InputService& input();
-
-private:
-  struct Buffers;
-  std::unique_ptr<Buffers> buffers_;
+  Cache::CacheService& caches();
 };
 
 std::wstring wide(const std::filesystem::path& path);
@@ -80,6 +85,13 @@ std::string buildAvi(const AviSpec& spec);
 // A WAVEFORMATEX of integer PCM (tag 1) or another tag.
 std::string waveFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
                        std::uint16_t blockAlign = 0, std::uint32_t bytesPerSecond = 0, const std::string& extra = {});
+
+// A RIFF WAVE file of the format ("fmt " body) and sample bytes; `between` is put between the
+// two chunks (whole chunks, e.g. a LIST), and the format may come after the data.
+std::string buildWav(const std::string& format, const std::string& data, const std::string& between = {},
+                     bool formatLast = false);
+// Interleaved 16-bit PCM of a function of (sample, channel).
+std::string pcm16(std::uint32_t samples, int channels, std::int16_t (*value)(std::uint32_t sample, int channel));
 
 // A test picture of raw bottom-up or top-down RGB rows: pixel (x, y) has b = x * 16 + frame,
 // g = y * 32, r = 200 - frame (24 bits: B G R; 32 bits: B G R A with A = 255 - x).

@@ -1,15 +1,19 @@
-// The scene menu: new, delete, duplicate, copy, paste, rename, settings and scene files.
+#include "Component/SceneMenu.h"
+
 #include "Edit/EditDialogs.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
 #include "Window/BaseMenu.h"
 
-namespace Edit {
+namespace Component {
 
-void Scene::appendSceneMenuItems(Window::BaseMenu& menu, int targetId)
+using Edit::EditDialogs;
+using Edit::EditService;
+
+void appendSceneMenuItems(Window::BaseMenu& menu, const Edit::Scene& scene, int targetId)
 {
   // The entries reach the scene by id: the menu may outlive it.
-  const int sceneId = id;
+  const int sceneId = scene.id;
   auto service = [] { return EditService::Get(); };
   menu.insertItem(L"シーンを新規作成", [=] {
     if (EditService* edit = service())
@@ -73,4 +77,4 @@ void Scene::appendSceneMenuItems(Window::BaseMenu& menu, int targetId)
   });
 }
 
-} // namespace Edit
+} // namespace Component

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "Media/SharedDibBuffer.h"
+#include "Cache/CacheService.h"
 #include "Plugin/InputService.h"
 #include "TestSupport.h"
 
@@ -96,6 +96,22 @@ std::vector<std::filesystem::path> ffmpegFiles(const std::string& input, const s
   return paths;
 }
 
+std::filesystem::path madeFile(const std::string& name, const std::string& command)
+{
+  const std::filesystem::path target = folder() / hashed(name, command);
+  if (!std::filesystem::exists(target)) {
+    const std::filesystem::path work = TestSupport::makeTempDir((folder() / "work").string());
+    std::string line = command;
+    const std::size_t at = line.find("{}");
+    line.replace(at, 2, quoted(work / target.filename()));
+    run(line);
+    std::error_code ec;
+    std::filesystem::rename(work / target.filename(), target, ec);
+    std::filesystem::remove_all(work, ec);
+  }
+  return target;
+}
+
 std::filesystem::path ffmpegFile(const std::string& name, const std::string& arguments)
 {
   return ffmpegFiles("", {{name, arguments}}).front();
@@ -138,24 +154,19 @@ std::string ffmpegAudio(const std::filesystem::path& file, int channels)
   return TestSupport::readFile(decoded);
 }
 
-struct Services::Buffers {
-  Media::SharedDibBuffer inputVideo, outputVideo;
-  Media::SharedPcmBuffer inputAudio;
-};
-
-Services::Services() : buffers_(std::make_unique<Buffers>())
+Services::Services()
 {
-  Media::SharedDibBuffer::publish(&buffers_->inputVideo, &buffers_->outputVideo);
-  Media::SharedPcmBuffer::publish(&buffers_->inputAudio);
   Plugin::InputService::acquire();
+  Cache::CacheService::acquire();
 }
 
 Services::~Services()
 {
+  Cache::CacheService::release();
   Plugin::InputService::release();
-  Media::SharedDibBuffer::publish(nullptr, nullptr);
-  Media::SharedPcmBuffer::publish(nullptr);
 }
+
+Cache::CacheService& Services::caches() { return Cache::CacheService::require(); }
 
 Plugin::InputService& Services::input() { return Plugin::InputService::require(); }
 
@@ -274,6 +285,29 @@ std::string waveFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t 
   put16(s, bits);
   put16(s, std::uint16_t(extra.size()));
   s += extra;
+  return s;
+}
+
+std::string buildWav(const std::string& format, const std::string& data, const std::string& between, bool formatLast)
+{
+  std::string fmt, body;
+  chunk(fmt, "fmt ", format);
+  chunk(body, "data", data);
+  std::string file = "RIFF____WAVE";
+  file += formatLast ? body + between + fmt : fmt + between + body;
+  set32(file, 4, std::uint32_t(file.size() - 8));
+  return file;
+}
+
+std::string pcm16(std::uint32_t samples, int channels, std::int16_t (*value)(std::uint32_t sample, int channel))
+{
+  std::string s;
+  s.reserve(std::size_t(samples) * std::size_t(channels) * 2);
+  for (std::uint32_t i = 0; i < samples; ++i) {
+    for (int c = 0; c < channels; ++c) {
+      put16(s, std::uint16_t(value(i, c)));
+    }
+  }
   return s;
 }
 

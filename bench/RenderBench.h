@@ -1,0 +1,180 @@
+#pragma once
+// The render bench's loop, shared by its programs: load a project through the editor's own loader,
+// render the current scene's frames one after another through the render service as the preview
+// does (one preview request per frame, the frame read back in the callback) and print frames per
+// second and CPU seconds per frame. With --out every frame is also written as DIR/NNNNNN.png (not
+// counted in the figures).
+#include <QApplication>
+#include <QImage>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <sys/resource.h>
+
+#include "Edit/EditService.h"
+#include "Edit/Scene.h"
+#include "Effect/EffectService.h"
+#include "Media/Direct3DService.h"
+#include "Media/ImageBuffer.h"
+#include "Media/PixelFormat.h"
+#include "Media/RenderBuffer.h"
+#include "Render/RenderService.h"
+#include "Render/RenderVideoWorker.h"
+#include "Resource/SharedResourceSet.h"
+#include "Setting/SettingService.h"
+#include "System/Text.h"
+#include "Undo/UndoService.h"
+
+namespace RenderBench {
+
+struct Options {
+  std::string project;
+  int first = -1, last = -1;
+  std::string out;
+};
+
+inline int usage(const char* program)
+{
+  std::fprintf(stderr, "usage: %s PROJECT.tvp2 [--frames A-B] [--out DIR]\n", program);
+  return 2;
+}
+
+inline bool parse(int argc, char** argv, Options& o)
+{
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--frames" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%d-%d", &o.first, &o.last) != 2 || o.first < 0 || o.last < o.first)
+        return false;
+    } else if (a == "--out" && i + 1 < argc) {
+      o.out = argv[++i];
+    } else if (!a.empty() && a[0] != '-' && o.project.empty()) {
+      o.project = a;
+    } else {
+      return false;
+    }
+  }
+  return !o.project.empty();
+}
+
+inline double cpuSeconds()
+{
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+inline bool writePng(const Media::ImageBuffer& image, const std::filesystem::path& path)
+{
+  const QImage view(image.data(), int(image.width()), int(image.height()), int(image.pitch()), QImage::Format_RGBA8888);
+  return view.save(QString::fromStdString(path.string()), "PNG");
+}
+
+// The services a render of a loaded project needs, in start-up order; released in reverse.
+struct Services {
+  Services()
+  {
+    Setting::SettingService::acquire();
+    Media::Direct3DService::setWarningHandler([](const std::wstring&, const std::wstring&) {});
+    Media::Direct3DService::acquire();
+    Resource::SharedResourceSet::acquire();
+    Effect::EffectService::acquire();
+    Undo::UndoService::acquire();
+    Edit::EditService::acquire();
+    Render::RenderService::acquire();
+  }
+  ~Services()
+  {
+    Render::RenderService::Get()->stop();
+    Render::RenderService::release();
+    Edit::EditService::release();
+    Undo::UndoService::release();
+    Effect::EffectService::release();
+    Resource::SharedResourceSet::release();
+    Media::Direct3DService::release();
+    Setting::SettingService::release();
+  }
+};
+
+// Runs the bench: loads the project, lets `prepare` change the loaded scene, renders and reports.
+inline int run(int argc, char** argv, const char* program, const std::function<void(Edit::Scene&)>& prepare = {})
+{
+  Options options;
+  if (!parse(argc, argv, options))
+    return usage(program);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("EGL_PLATFORM", "surfaceless", 0);
+  QApplication app(argc, argv);
+  Services services;
+  Edit::EditService& edit = *Edit::EditService::Get();
+  const std::filesystem::path project = std::filesystem::absolute(options.project);
+  if (!edit.loadProject(System::utf8ToWide(project.string()), false, false, false)) {
+    std::fprintf(stderr, "%s: cannot load %s\n", program, project.string().c_str());
+    return 1;
+  }
+  const std::shared_ptr<Edit::Scene> scene = edit.getCurrentScene();
+  if (prepare)
+    prepare(*scene);
+  const int first = options.first >= 0 ? options.first : 0;
+  const int last = options.last >= 0 ? options.last : scene->getLastFrame();
+  if (!options.out.empty())
+    std::filesystem::create_directories(options.out);
+
+  Render::RenderVideoWorker& worker = Render::RenderService::Get()->getVideoWorker();
+  Media::FrameCaptureHolder capture;
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::shared_ptr<Media::ImageBuffer> straight;
+  int done = -1;
+  std::chrono::steady_clock::duration rendering{};
+  const double cpuStart = cpuSeconds();
+  double cpuWriting = 0;
+  int frames = 0;
+  for (int frame = first; frame <= last; ++frame) {
+    const auto start = std::chrono::steady_clock::now();
+    worker.requestRenderingFrame(Render::RenderTaskType::Preview, frame,
+                                 [&](std::int32_t f, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                                   if (options.out.empty())
+                                     Media::captureFrameImage(capture, buffer);
+                                   else
+                                     straight = buffer.convertToImage(Media::FORMAT_R8G8B8A8_UNORM, true);
+                                   std::lock_guard lock(mutex);
+                                   done = f;
+                                   ready.notify_all();
+                                 });
+    {
+      std::unique_lock lock(mutex);
+      if (!ready.wait_for(lock, std::chrono::seconds(60), [&] { return done == frame; })) {
+        std::fprintf(stderr, "%s: frame %d was not rendered\n", program, frame);
+        return 1;
+      }
+    }
+    rendering += std::chrono::steady_clock::now() - start;
+    ++frames;
+    if (!options.out.empty()) {
+      const double before = cpuSeconds();
+      char name[32];
+      std::snprintf(name, sizeof name, "%06d.png", frame);
+      if (!writePng(*straight, std::filesystem::path(options.out) / name)) {
+        std::fprintf(stderr, "%s: cannot write %s\n", program, name);
+        return 1;
+      }
+      cpuWriting += cpuSeconds() - before;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(rendering).count();
+  const double cpu = cpuSeconds() - cpuStart - cpuWriting;
+  std::printf("frames %d (%d-%d) %dx%d\n", frames, first, last, scene->width, scene->height);
+  std::printf("time %.3f s\n", seconds);
+  std::printf("fps %.2f\n", seconds > 0 ? frames / seconds : 0.0);
+  std::printf("cpu per frame %.4f s\n", frames ? cpu / frames : 0.0);
+  return 0;
+}
+
+} // namespace RenderBench

@@ -1,0 +1,87 @@
+#include "Cache/CacheService.h"
+
+#include "System/Exception.h"
+
+namespace Cache {
+
+CacheService::PublishedBuffers::PublishedBuffers()
+{
+  Media::SharedDibBuffer::publish(&inputVideo, &outputVideo);
+  Media::SharedPcmBuffer::publish(&inputAudio);
+  Media::SharedRawAudioBuffer::publish(&outputAudio);
+}
+
+CacheService::PublishedBuffers::~PublishedBuffers()
+{
+  Media::SharedRawAudioBuffer::publish(nullptr);
+  Media::SharedPcmBuffer::publish(nullptr);
+  Media::SharedDibBuffer::publish(nullptr, nullptr);
+}
+
+System::ServiceHolder<CacheService>& CacheService::holder()
+{
+  static System::ServiceHolder<CacheService> h;
+  return h;
+}
+
+CacheService& CacheService::acquire() { return holder().acquire(); }
+void CacheService::release() { holder().release(); }
+CacheService* CacheService::Get() { return holder().get(); }
+CacheService& CacheService::require()
+{
+  if (CacheService* s = Get()) {
+    return *s;
+  }
+  throw System::makeException("Cache::CacheService::require", "Cache::CacheService not created.");
+}
+
+CacheService::CacheService()
+{
+  if (eventService) {
+    eventService->sceneChanged.add(eventOwner(), [this](int id) {
+      if (id != currentScene_) {
+        currentScene_ = id;
+        dropSceneEntries();
+      }
+    });
+  }
+}
+
+CacheService::~CacheService()
+{
+  // Loaders of one cache call into another (VRAM into images, waveforms into audio): all stop
+  // before any cache goes.
+  waveform_.abort = 1;
+  vram_.stop();
+  waveform_.stop();
+  model_.stop();
+  audio_.stop();
+  image_.stop();
+}
+
+void CacheService::clearAll()
+{
+  image_.clear();
+  audio_.clear();
+  model_.clear();
+  waveform_.clearWaveforms();
+  vram_.clear();
+}
+
+void CacheService::stopPreLoading()
+{
+  waveform_.abort = 1;
+  waveform_.stop();
+}
+
+void CacheService::dropSceneEntries()
+{
+  waveform_.abort = 1;
+  waveform_.getLoader().waitTasks();
+  auto isScene = [](const CacheKey& key) { return !key.name.empty() && key.name[0] == L'*'; };
+  image_.removeIf(isScene);
+  audio_.removeIf(isScene);
+  waveform_.abort = 0;
+}
+
+} // namespace Cache

@@ -1,0 +1,67 @@
+#pragma once
+// The process-wide owner of the media caches (images, audio, models, waveforms, GPU images) and of
+// the four scratch buffers the media readers and writers decode into.
+#include <cstdint>
+
+#include "Cache/AudioCache.h"
+#include "Cache/ImageCache.h"
+#include "Cache/ModelCache.h"
+#include "Cache/VramCache.h"
+#include "Cache/WaveformCache.h"
+#include "Event/EventInstance.h"
+#include "Media/SharedDibBuffer.h"
+#include "System/ServiceHolder.h"
+
+namespace Cache {
+
+class CacheService : public Event::EventInstance {
+public:
+  CacheService();
+  ~CacheService(); // caches in reverse order, each stopping its loader first
+  CacheService(const CacheService&) = delete;
+  CacheService& operator=(const CacheService&) = delete;
+
+  static CacheService& acquire();
+  static void release();
+  static CacheService* Get();
+  static CacheService& require();
+
+  // Drops every entry of the five caches (the cache-clearing command, the reader priority dialog).
+  void clearAll();
+  // When the message loop ends: waveform builds give up and no more start.
+  void stopPreLoading();
+  // Scene frames and scene audio are dropped (done when the current scene changes).
+  void dropSceneEntries();
+
+  ImageCache& getImageCache() { return image_; }
+  AudioCache& getAudioCache() { return audio_; }
+  ModelCache& getModelCache() { return model_; }
+  WaveformCache& getWaveformCache() { return waveform_; }
+  VramCache& getVramCache() { return vram_; }
+
+private:
+  static System::ServiceHolder<CacheService>& holder();
+
+  struct PublishedBuffers {
+    Media::SharedDibBuffer inputVideo, outputVideo;
+    Media::SharedPcmBuffer inputAudio;
+    Media::SharedRawAudioBuffer outputAudio;
+    PublishedBuffers();
+    ~PublishedBuffers();
+  } buffers_;
+  ImageCache image_;
+  AudioCache audio_;
+  ModelCache model_;
+  WaveformCache waveform_{audio_};
+  VramCache vram_{image_};
+  std::int32_t currentScene_ = -1;
+};
+
+// Mix-in of classes that reach the cache service.
+class CacheInstance {
+public:
+  CacheInstance() : Cache(&CacheService::require()) {}
+  CacheService* Cache;
+};
+
+} // namespace Cache

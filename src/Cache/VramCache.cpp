@@ -1,0 +1,97 @@
+#include "Cache/VramCache.h"
+
+#include <algorithm>
+
+#include "Cache/ImageCache.h"
+#include "Media/ImageBuffer.h"
+
+namespace Cache {
+
+namespace {
+std::uint64_t bytesOf(const Media::ResourceBuffer& image) { return std::uint64_t(image.width()) * image.height() * 8u; }
+} // namespace
+
+std::unique_ptr<Media::ResourceBuffer> makeResourceBuffer(const std::shared_ptr<Media::ImageBuffer>& image,
+                                                          Media::YuvOptions options)
+{
+  if (!image) {
+    return nullptr;
+  }
+  auto buffer = std::make_unique<Media::ResourceBuffer>();
+  buffer->initializeFromImage(*image, options);
+  return buffer;
+}
+
+VramCache::VramCache(ImageCache& images) : images_(images) { setCacheSize(VramCacheSize); }
+
+VramCache::~VramCache() { stop(); }
+
+void VramCache::setCacheSize(std::int32_t megabytes)
+{
+  VramCacheSize = megabytes;
+  limit_ = std::uint64_t(std::max(megabytes, 0)) << 20;
+  setLimit(limit_);
+}
+
+void VramCache::startFrame() { lastFrame_ = thisFrame_.exchange(0); }
+
+void VramCache::count(const Media::ResourceBuffer* image)
+{
+  if (image) {
+    thisFrame_ += bytesOf(*image);
+  }
+}
+
+VramCache::Loader VramCache::vramLoader(const ImageCacheKey& key)
+{
+  return [this, key] {
+    auto image = images_.getImage(key.name);
+    if (!image) {
+      return;
+    }
+    auto resource = std::shared_ptr<Media::ResourceBuffer>(makeResourceBuffer(image, {}).release());
+    // The upload was made on this loader's context: the user waits on the fence before reading.
+    resource->handOver();
+    const std::uint64_t size = bytesOf(*resource);
+    put(key, std::move(resource), size);
+  };
+}
+
+std::shared_ptr<Media::ResourceBuffer> VramCache::getImageResource(const std::wstring& path)
+{
+  std::shared_ptr<Media::ResourceBuffer> resource;
+  if (isEnabled()) {
+    const ImageCacheKey key{{path, 0}};
+    resource = get(key, vramLoader(key));
+  } else {
+    resource = std::shared_ptr<Media::ResourceBuffer>(makeResourceBuffer(images_.getImage(path), {}).release());
+  }
+  count(resource.get());
+  return resource;
+}
+
+std::unique_ptr<Media::ResourceBuffer> VramCache::createImageResource(const std::wstring& path)
+{
+  std::unique_ptr<Media::ResourceBuffer> resource;
+  if (isEnabled() && lastFrame_ < limit_) {
+    const ImageCacheKey key{{path, 0}};
+    if (auto cached = get(key, vramLoader(key))) {
+      resource = cached->clone();
+    }
+  } else {
+    resource = makeResourceBuffer(images_.getImage(path), {});
+  }
+  count(resource.get());
+  return resource;
+}
+
+void VramCache::prefetchImageResource(const std::wstring& path)
+{
+  const ImageCacheKey key{{path, 0}};
+  if (isEnabled() && (find(key) || isPending(key))) {
+    return;
+  }
+  images_.prefetchImage(path);
+}
+
+} // namespace Cache

@@ -1,0 +1,62 @@
+#pragma once
+// GPU copies of still images, over the image cache. Its budget is per rendered frame: while the
+// GPU image bytes handed out during the previous frame stayed below the limit, images are cloned
+// from the cached copy; after a frame that reached the limit they are uploaded from the image
+// cache directly. A size of 0 or less switches the cache off.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Cache/CacheKey.h"
+#include "Media/ResourceBuffer.h"
+#include "Setting/SectionBinding.h"
+#include "System/Config.h"
+#include "System/PreLoadCache.h"
+
+namespace Cache {
+
+class ImageCache;
+
+class VramCache : public System::PreLoadCache<ImageCacheKey, Media::ResourceBuffer> {
+public:
+  static constexpr std::int32_t kDefaultSize = 384;
+
+  explicit VramCache(ImageCache& images);
+  ~VramCache();
+
+  void setCacheSize(std::int32_t megabytes);
+  std::int32_t getCacheSize() const { return VramCacheSize; }
+  bool isEnabled() const { return VramCacheSize > 0; }
+
+  // A shared GPU image of the file (the cached one when the cache is on).
+  std::shared_ptr<Media::ResourceBuffer> getImageResource(const std::wstring& path);
+  // A GPU image owned by the caller.
+  std::unique_ptr<Media::ResourceBuffer> createImageResource(const std::wstring& path);
+  void prefetchImageResource(const std::wstring& path);
+
+  // At the start of every rendered video frame: this frame's count becomes the last frame's.
+  void startFrame();
+  std::uint64_t getFrameBytes() const { return thisFrame_; }
+  std::uint64_t getLastFrameBytes() const { return lastFrame_; }
+
+private:
+  Loader vramLoader(const ImageCacheKey& key);
+  void count(const Media::ResourceBuffer* image);
+
+  ImageCache& images_;
+  System::Config::Section section_{"Cache"};
+  std::int32_t VramCacheSize = kDefaultSize;
+  System::Config::Int pVramCacheSize_{section_, "VramCacheSize", &VramCacheSize, kDefaultSize};
+  Setting::SectionBinding binding_{section_};
+  std::atomic<std::uint64_t> limit_{0};
+  std::atomic<std::uint64_t> thisFrame_{0};
+  std::atomic<std::uint64_t> lastFrame_{0};
+};
+
+// A GPU image owned by the caller uploaded from a shared CPU image (YUY2 and YC48 pictures are
+// converted with the options); empty without an image.
+std::unique_ptr<Media::ResourceBuffer> makeResourceBuffer(const std::shared_ptr<Media::ImageBuffer>& image,
+                                                          Media::YuvOptions options);
+
+} // namespace Cache

@@ -1,0 +1,259 @@
+// How the movie, audio and image inputs answer the editing side on the UI thread: item events,
+// dropped files, the display name, the track item and the information tool tips.
+#include <cmath>
+
+#include "Dialog/MessageBox.h"
+#include "Edit/UpdateSection.h"
+#include "Effect/EffectEvent.h"
+#include "Effect/MediaInputs.h"
+#include "Media/ImageBuffer.h"
+#include "Plugin/InputFile.h"
+#include "Plugin/InputPlugin.h"
+#include "Plugin/InputService.h"
+#include "System/FileName.h"
+#include "Window/ToolTips.h"
+
+namespace Effect {
+
+namespace {
+// The file name after the last separator, or the effect's own name.
+std::wstring nameOfFile(const std::wstring& path, const std::wstring& effectName)
+{
+  if (path.empty()) {
+    return effectName;
+  }
+  const std::size_t slash = path.find_last_of(L"/\\");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+bool inTable(const Plugin::InputService::ExtensionTable& (Plugin::InputService::*table)() const,
+             const std::wstring& path)
+{
+  const Plugin::InputService* input = Plugin::InputService::Get();
+  return input && (input->*table)().count(System::FileName::getExtension(path)) != 0;
+}
+
+const std::wstring& filterOf(const std::wstring& (Plugin::InputService::*filter)() const)
+{
+  static const std::wstring none;
+  const Plugin::InputService* input = Plugin::InputService::Get();
+  return input ? (input->*filter)() : none;
+}
+
+// Events shared by the movie and audio inputs; false when the event is not one of them.
+bool timingEvent(InputMultiTrackMovieEffect& self, EffectEvent& event, bool& handled)
+{
+  switch (event.code) {
+  case kItemChanged:
+    if (event.item() == self.speedItem) {
+      handled = self.fitLengthToSpeed(event);
+      return true;
+    }
+    if (event.item() == self.trackItem) {
+      self.clearMediaGeneration();
+      handled = !self.fileItem->path.empty() && self.updateMediaInfo();
+      return true;
+    }
+    return false;
+  case kFileDropped:
+    handled = self.setDroppedFile(event);
+    return true;
+  case kObjectSplit:
+  case kStartFrameMoved:
+  case kEndFrameMoved:
+    handled = self.keepMediaOnRangeChange(event);
+    return true;
+  case kShowFilePath:
+    handled = self.showMediaInformation();
+    return true;
+  default:
+    return false;
+  }
+}
+} // namespace
+
+MovieLoad::MovieLoad()
+    : EffectClass(L"動画ファイル", EffectType::Input, MediaType::VideoAudio),
+      InputMultiTrackMovieEffect(playPosition, speed, &file, &loop, 1, track)
+{
+  speed.notify = 1;
+  file.notify = 1;
+  track.notify = 1;
+  file.filter = filterOf(&Plugin::InputService::getVideoFilter);
+  setupPlayPosition();
+}
+
+std::wstring MovieLoad::getDisplayName() { return nameOfFile(file.path, EffectBase::getDisplayName()); }
+
+int MovieLoad::queryMedia(int code)
+{
+  if (code == 0) {
+    return file.path.empty() ? 0 : withAudio.value;
+  }
+  if (code == 1) {
+    Plugin::InputService* input = Plugin::InputService::Get();
+    auto media = input && !file.path.empty() ? input->getMediaFile(file.path) : nullptr;
+    return media ? media->audioTrackCount : 0;
+  }
+  return 0;
+}
+
+bool MovieLoad::itemEvent(EffectEvent& event)
+{
+  bool handled = false;
+  if (event.code == kItemChanged && event.item() == &file) {
+    if (event.section) {
+      event.section->notifyLayerEdited = true;
+      event.section->refreshTimeSetting = true;
+      event.section->refreshColorSetting = true;
+      event.section->refreshTextSetting = true;
+    }
+    handled = checkFile(event);
+  } else if (event.code == kSeparatedAudio) {
+    clearMediaGeneration();
+    updateMediaInfo();
+    track.value = event.argument.integer;
+    return false;
+  } else if (!timingEvent(*this, event, handled)) {
+    return false;
+  }
+  if ((event.code == kItemChanged && event.item() == &file) || event.code == kFileDropped) {
+    // Whether the file brings sound, as far as the current information tells.
+    const MediaInfo info = getMediaInfo();
+    withAudio.value = info.generation == Plugin::InputService::getMediaGeneration() && info.hasAudio ? 1 : 0;
+  }
+  return handled;
+}
+
+bool MovieLoad::acceptsDroppedFile(const std::wstring& path)
+{
+  return inTable(&Plugin::InputService::getVideoTable, path);
+}
+
+void MovieLoad::updateItemVisibility() { refreshTrackItem(); }
+
+double MovieLoad::toFrameNumber(double seconds, bool step, double frameRate)
+{
+  if (frameRate == 0.0) {
+    return seconds;
+  }
+  return std::round(frameRate * seconds) + (step ? 0.0 : 1.0);
+}
+
+double MovieLoad::fromFrameNumber(double number, bool step, double frameRate)
+{
+  if (frameRate == 0.0) {
+    return number;
+  }
+  return (step ? number : number - 1.0) / frameRate;
+}
+
+AudioLoad::AudioLoad()
+    : EffectClass(L"音声ファイル", EffectType::Input, MediaType::Audio),
+      InputMultiTrackMovieEffect(playPosition, speed, &file, &loop, 2, track)
+{
+  speed.notify = 1;
+  file.notify = 1;
+  track.notify = 1;
+  file.filter = filterOf(&Plugin::InputService::getAudioFilter);
+  setupPlayPosition();
+}
+
+std::wstring AudioLoad::getDisplayName() { return nameOfFile(file.path, EffectBase::getDisplayName()); }
+
+bool AudioLoad::itemEvent(EffectEvent& event)
+{
+  bool handled = false;
+  if (event.code == kItemChanged && event.item() == &file) {
+    return checkFile(event);
+  }
+  if (event.code == kSeparatedAudio || !timingEvent(*this, event, handled)) {
+    return false;
+  }
+  return handled;
+}
+
+bool AudioLoad::acceptsDroppedFile(const std::wstring& path)
+{
+  return inTable(&Plugin::InputService::getAudioTable, path);
+}
+
+void AudioLoad::updateItemVisibility() { refreshTrackItem(); }
+
+ImageLoad::ImageLoad() : EffectClass(L"画像ファイル", EffectType::Input, MediaType::Video)
+{
+  file.notify = 1;
+  sequence.notify = 1;
+  file.filter = filterOf(&Plugin::InputService::getImageFilter);
+  displayNumber.disabled = 1;
+}
+
+std::wstring ImageLoad::getDisplayName() { return nameOfFile(file.path, EffectBase::getDisplayName()); }
+
+bool ImageLoad::itemEvent(EffectEvent& event)
+{
+  switch (event.code) {
+  case kItemChanged:
+    invalidateSequence();
+    if (event.item() == &sequence) {
+      if (event.section) {
+        event.section->notifyLayerEdited = true;
+        event.section->refreshTimeSetting = true;
+        event.section->refreshColorSetting = true;
+        event.section->refreshTextSetting = true;
+      }
+      return true;
+    }
+    if (event.item() == &file) {
+      if (file.path.empty()) {
+        return false;
+      }
+      Plugin::InputService* input = Plugin::InputService::Get();
+      if (!input || !input->getInputFile(file.path, 1)) {
+        file.setFilePath(L"");
+        Dialog::postError(L"このファイルには対応していません");
+        return false;
+      }
+      return true;
+    }
+    return false;
+  case kFileDropped:
+    invalidateSequence();
+    if (event.path()) {
+      file.setFilePath(System::FileName::toExpandedPath(event.path()));
+    }
+    return true;
+  case kShowFilePath:
+    if (file.path.empty()) {
+      return false;
+    }
+    Window::ToolTips::showAtCursor(makeImageInformationText(), -1);
+    return true;
+  default:
+    return false;
+  }
+}
+
+std::wstring ImageLoad::makeImageInformationText()
+{
+  Plugin::InputService* input = Plugin::InputService::Get();
+  auto image = input && !file.path.empty() ? input->getInputFile(file.path, 1) : nullptr;
+  if (!image) {
+    return file.path;
+  }
+  std::wstring text = file.path + L"\nImage: " + std::to_wstring(image->width) + L" x " +
+                      std::to_wstring(image->height) + L" \nPlugin: ";
+  if (image->plugin) {
+    text += image->plugin->name;
+  }
+  return text;
+}
+
+bool ImageLoad::acceptsDroppedFile(const std::wstring& path)
+{
+  return inTable(&Plugin::InputService::getImageTable, path);
+}
+
+void ImageLoad::updateItemVisibility() { displayNumber.disabled = sequence.value ? 0 : 1; }
+
+} // namespace Effect

@@ -1,0 +1,160 @@
+#include "Plugin/OutputFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "Edit/EditService.h"
+#include "Edit/ReadSection.h"
+#include "Edit/Scene.h"
+#include "Plugin/OutputRenderSource.h"
+#include "System/Exception.h"
+
+namespace Plugin {
+
+OutputScene OutputScene::from(const Edit::Scene& scene)
+{
+  OutputScene s;
+  s.width = scene.width;
+  s.height = scene.height;
+  s.rate = scene.videoRate;
+  s.scale = scene.videoScale;
+  s.audioRate = scene.audioRate;
+  s.lastFrame = std::max(0, scene.getLastFrame());
+  s.cursorFrame = scene.cursorFrame;
+  s.selectStart = scene.selectFirstFrame;
+  s.selectEnd = scene.selectLastFrame;
+  return s;
+}
+
+OutputScene OutputScene::current()
+{
+  Edit::EditService* edit = Edit::EditService::Get();
+  if (!edit)
+    return {};
+  Edit::ReadSection read(*edit);
+  return read.scene ? from(*read.scene) : OutputScene{};
+}
+
+OutputRange OutputRange::of(const OutputScene& scene)
+{
+  const std::int32_t last = std::max(0, scene.lastFrame);
+  OutputRange range{0, last + 1, false};
+  if (scene.selectStart >= 0 && scene.selectEnd >= 0) {
+    std::int32_t start = std::clamp(scene.selectStart, 0, last);
+    std::int32_t end = std::clamp(scene.selectEnd, 0, last);
+    if (end < start)
+      std::swap(start, end);
+    range = {start, end - start + 1, true};
+  }
+  return range;
+}
+
+std::int64_t frameToSample(std::int64_t frame, const OutputScene& scene)
+{
+  if (scene.rate <= 0)
+    return 0;
+  return std::llround(double(scene.audioRate) * double(frame) * double(scene.scale) / double(scene.rate));
+}
+
+OutputFile::OutputFile(std::wstring outputPath, bool notifyFlag, const OutputScene& scene, OutputReadAhead& readAhead)
+    : path(std::move(outputPath)), notify(notifyFlag), scene_(scene), readAhead_(readAhead)
+{
+  readAhead_.video.clear();
+  readAhead_.audio.clear();
+  readAhead_.video.setLimit(1);
+  readAhead_.audio.setLimit(1);
+
+  const OutputRange range = OutputRange::of(scene_);
+  firstFrame = range.first;
+  frameCount = range.count;
+  firstSample = frameToSample(firstFrame, scene_);
+  sampleCount = frameToSample(frameCount, scene_);
+}
+
+std::int32_t OutputFile::clampFrame(std::int32_t frame) const { return std::clamp(frame, 0, scene_.lastFrame); }
+
+void OutputFile::setVideoReadAhead(std::int32_t depth)
+{
+  videoDepth_ = std::max(1, depth);
+  readAhead_.video.setLimit(std::uint64_t(videoDepth_.load()));
+}
+
+void OutputFile::setAudioReadAhead(std::int32_t depth)
+{
+  audioDepth_ = std::max(1, depth);
+  readAhead_.audio.setLimit(std::uint64_t(audioDepth_.load()));
+}
+
+std::shared_ptr<Media::ImageBuffer> OutputFile::getVideo(std::int32_t frame, std::uint32_t format, bool straight)
+{
+  ReadAheadCache<Media::ImageBuffer>* cache = &readAhead_.video;
+  OutputReadAhead* readAhead = &readAhead_;
+  auto loader = [cache, readAhead, format, straight](std::int32_t f) -> ReadAheadCache<Media::ImageBuffer>::Loader {
+    return [cache, readAhead, format, straight, f] {
+      OutputRenderSource* source = readAhead->source.load();
+      if (!source)
+        return;
+      source->requestVideo(f, format, straight,
+                           [cache](std::int32_t rendered, std::shared_ptr<Media::ImageBuffer> image) {
+                             cache->put(rendered, std::move(image), 1);
+                           });
+      // Stored (or known to be missing) before the next load starts.
+      source->waitVideo();
+    };
+  };
+  const std::int32_t c = clampFrame(frame);
+  const std::int32_t ahead = clampFrame(c + videoDepth_ / 2);
+  for (std::int32_t f = c; f <= ahead; ++f)
+    cache->prefetch(f, loader(f));
+  return cache->get(c, loader(c));
+}
+
+std::shared_ptr<Media::RawAudioBuffer> OutputFile::getAudio(std::int32_t frame, std::int32_t formatTag)
+{
+  ReadAheadCache<Media::RawAudioBuffer>* cache = &readAhead_.audio;
+  OutputReadAhead* readAhead = &readAhead_;
+  const std::int32_t tag = formatTag == Media::kWaveFormatPcm ? Media::kWaveFormatPcm : Media::kWaveFormatIeeeFloat;
+  auto loader = [cache, readAhead, tag](std::int32_t f) -> ReadAheadCache<Media::RawAudioBuffer>::Loader {
+    return [cache, readAhead, tag, f] {
+      OutputRenderSource* source = readAhead->source.load();
+      if (!source)
+        return;
+      source->requestAudio(f, [cache, tag](std::int32_t rendered, const Media::AudioBuffer& audio) {
+        auto raw = std::make_shared<Media::RawAudioBuffer>();
+        raw->formatTag = tag;
+        raw->bitsPerSample = tag == Media::kWaveFormatPcm ? 16 : 32;
+        raw->blockAlign = tag == Media::kWaveFormatPcm ? 4 : 8;
+        raw->channels = 2;
+        audio.convertTo(*raw);
+        cache->put(rendered, std::move(raw), 1);
+      });
+      source->waitAudio();
+    };
+  };
+  const std::int32_t c = clampFrame(frame);
+  const std::int32_t ahead = clampFrame(c + audioDepth_ / 2);
+  for (std::int32_t f = c; f <= ahead; ++f)
+    cache->prefetch(f, loader(f));
+  return cache->get(c, loader(c));
+}
+
+std::shared_ptr<Media::ImageBuffer> OutputFile::requireVideo(std::int32_t frame, std::uint32_t format, bool straight)
+{
+  auto image = getVideo(frame, format, straight);
+  if (!image || image->width() != std::uint32_t(scene_.width) || image->height() != std::uint32_t(scene_.height))
+    throw System::makeFormattedException("Plugin::OutputFile::requireVideo", "export frame could not be rendered.",
+                                         L"frame = %d", int(frame));
+  return image;
+}
+
+std::shared_ptr<Media::RawAudioBuffer> OutputFile::requireAudio(std::int32_t frame, std::int32_t formatTag)
+{
+  auto audio = getAudio(frame, formatTag);
+  if (!audio)
+    throw System::makeFormattedException("Plugin::OutputFile::requireAudio", "export audio could not be rendered.",
+                                         L"frame = %d", int(frame));
+  return audio;
+}
+
+} // namespace Plugin

@@ -1,0 +1,34 @@
+#pragma once
+// Where the export's frames and audio come from: one-off renders of the current scene, queued on
+// the render workers. A request returns at once; the store runs later on the render thread with
+// the result (or never, when the frame could not be rendered); wait returns once every request
+// queued before it has been served, so a loader that requests and then waits has its result
+// stored (or knows there is none).
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace Media {
+class AudioBuffer;
+class ImageBuffer;
+} // namespace Media
+
+namespace Plugin {
+
+class OutputRenderSource {
+public:
+  using VideoStore = std::function<void(std::int32_t frame, std::shared_ptr<Media::ImageBuffer> image)>;
+  using AudioStore = std::function<void(std::int32_t frame, const Media::AudioBuffer& audio)>;
+
+  virtual ~OutputRenderSource() = default;
+
+  // The frame in the pixel format (converted as RenderBuffer::convertToImage does with the
+  // flag).
+  virtual void requestVideo(std::int32_t frame, std::uint32_t format, bool straight, VideoStore store) = 0;
+  virtual void waitVideo() = 0;
+  // The mixed audio of one video frame.
+  virtual void requestAudio(std::int32_t frame, AudioStore store) = 0;
+  virtual void waitAudio() = 0;
+};
+
+} // namespace Plugin

@@ -1,0 +1,128 @@
+#include "Plugin/SequentialFileSave.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <filesystem>
+
+#include "Dialog/MessageBox.h"
+#include "Media/ImageService.h"
+#include "Media/PixelFormat.h"
+#include "Plugin/OutputService.h"
+#include "Plugin/PngFileSave.h"
+#include "System/File.h"
+#include "System/FileName.h"
+
+namespace Plugin {
+
+SequentialFileSave::SequentialFileSave()
+{
+  name = L"連番ファイル出力";
+  fileFilter = makeFilter(L"Imaeg File (*.png;*.jpg)", L"*.png;*.jpg");
+  flags = kVideo | kSetting;
+}
+
+SequentialFileSave::~SequentialFileSave() = default;
+
+void SequentialFileSave::loadSetting(const std::string& sectionName)
+{
+  binding_.reset();
+  section_.setName(sectionName.c_str());
+  binding_ = std::make_unique<Setting::SectionBinding>(section_);
+  transparent = std::clamp(transparent, 0, 1);
+  quality = getQuality();
+}
+
+std::int32_t SequentialFileSave::getQuality() const { return std::clamp(quality, 1, 100); }
+
+std::wstring SequentialFileSave::getSettingText()
+{
+  return translateText(Translate::TableType::Dialog, L"PNG透明色") +
+         translateText(Translate::TableType::Dialog, isTransparent() ? L"あり" : L"なし") + L" / " +
+         translateText(Translate::TableType::Dialog, L"JPEG品質") + L":" + std::to_wstring(getQuality());
+}
+
+void SequentialFileSave::showSetting()
+{
+  const Dialogs d = getDialogs();
+  std::int32_t t = isTransparent() ? 1 : 0, q = getQuality();
+  if (d.imageSequence && d.imageSequence(name, t, q)) {
+    transparent = std::clamp(t, 0, 1);
+    quality = std::clamp(q, 1, 100);
+  }
+}
+
+std::shared_ptr<OutputFile> SequentialFileSave::createOutputFile()
+{
+  std::wstring path;
+  for (;;) {
+    if (!showSaveDialog(path, false, false))
+      return nullptr;
+    auto job = std::make_shared<SequentialFileSaveFile>(path, true, OutputScene::current(),
+                                                        OutputService::require().getReadAhead(), *this);
+    if (job->prepare())
+      return job;
+  }
+}
+
+SequentialFileSaveFile::SequentialFileSaveFile(std::wstring outputPath, bool notifyFlag, const OutputScene& scene,
+                                               OutputReadAhead& readAhead, const SequentialFileSave& writer)
+    : OutputFile(std::move(outputPath), notifyFlag, scene, readAhead), writer_(writer)
+{}
+
+bool SequentialFileSaveFile::prepare()
+{
+  const std::wstring type = System::FileName::getExtension(path);
+  if (type == L"png") {
+    mode_ = kPng;
+  } else if (type == L"jpg") {
+    mode_ = kJpeg;
+  } else {
+    Dialog::showWarning(L"対応していないファイル拡張子です");
+    return false;
+  }
+  // As many digits as the frame count has.
+  digits_ = 1;
+  for (std::int32_t n = frameCount; n >= 10; n /= 10)
+    ++digits_;
+
+  const std::wstring expanded = System::FileName::toExpandedPath(path);
+  const std::size_t slash = expanded.rfind(L'/');
+  const std::size_t dot = expanded.rfind(L'.');
+  const std::size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
+  const std::wstring base = expanded.substr(nameStart, dot - nameStart);
+  prefix_ = slash == std::wstring::npos ? base : System::FileName::getDirectory(expanded) + L"/" + base;
+  extension_ = expanded.substr(dot + 1);
+
+  for (std::int32_t i = 0; i < frameCount && !isCancelled(); ++i) {
+    std::error_code ec;
+    if (std::filesystem::exists(System::File::nativePath(makeFileName(i)), ec))
+      return Dialog::showConfirm(L"同名のファイルが存在しています\n上書きしますか？", false);
+  }
+  return true;
+}
+
+std::wstring SequentialFileSaveFile::makeFileName(std::int32_t index) const
+{
+  wchar_t number[32];
+  std::swprintf(number, 32, L"%0*d.", digits_, int(index));
+  return prefix_ + number + extension_;
+}
+
+bool SequentialFileSaveFile::save()
+{
+  for (std::int32_t i = 0; i < frameCount && !isCancelled(); ++i) {
+    setProgress(std::uint32_t(i), std::uint32_t(frameCount));
+    const std::wstring file = makeFileName(i);
+    if (mode_ == kPng) {
+      const std::uint32_t format =
+          writer_.isTransparent() ? Media::FORMAT_B8G8R8A8_UNORM : Media::FORMAT_B8G8R8X8_UNORM;
+      savePngImage(*requireVideo(firstFrame + i, format, false), file);
+    } else {
+      Media::ImageService::saveToJpegFile(*requireVideo(firstFrame + i, Media::FORMAT_B8G8R8X8_UNORM, false), file,
+                                          writer_.getQuality());
+    }
+  }
+  return true;
+}
+
+} // namespace Plugin

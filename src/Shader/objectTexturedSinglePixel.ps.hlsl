@@ -1,0 +1,3 @@
+#define OBJECT_TEXTURED
+#define OBJECT_SINGLE_SAMPLE
+#include "ObjectPixel.hlsli"

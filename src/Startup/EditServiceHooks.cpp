@@ -1,0 +1,71 @@
+#include "Startup/EditServiceHooks.h"
+
+#include "Dialog/DialogItemText.h"
+#include "Dialog/FileDialog.h"
+#include "Dialog/InputDialogs.h"
+#include "Dialog/SceneDialog.h"
+#include "Edit/EditDialogs.h"
+#include "Edit/EditService.h"
+#include "Window/ModalScope.h"
+#include "Window/WindowFooter.h"
+#include "Window/WindowMouseService.h"
+#include "Window/WindowService.h"
+
+namespace Startup {
+namespace {
+
+constexpr int kCtrlKey = 17;
+
+} // namespace
+
+void installEditServiceHooks(Edit::EditService& edit)
+{
+  using Edit::EditDialogs;
+  EditDialogs::Hooks& dialogs = EditDialogs::hooks();
+  dialogs.sceneDialog = [](const std::wstring& title, EditDialogs::SceneValues& v) {
+    Dialog::SceneDialog dialog(title);
+    return dialog.show(v.withName ? &v.name : nullptr, &v.width, &v.height, &v.rate, &v.scale, &v.audioRate,
+                       &v.background);
+  };
+  dialogs.inputString = [](const std::wstring& title, std::wstring& text) {
+    Dialog::InputStringDialog dialog(title);
+    auto& row = dialog.addLabeledText(L"名前", text);
+    if (!dialog.create())
+      return false;
+    text = row.value;
+    return true;
+  };
+  dialogs.openFile = [](std::wstring& path, const std::wstring& filter) {
+    return Dialog::showOpenFileDialog(path, filter);
+  };
+  dialogs.saveFile = [](std::wstring& path, const std::wstring& filter) {
+    return Dialog::showSaveFileDialog(path, filter, nullptr, nullptr, true, Dialog::kOverwritePrompt);
+  };
+
+  edit.progressText = [](const std::wstring& text) {
+    Window::WindowService* windows = Window::WindowService::Get();
+    if (windows && windows->footer)
+      windows->footer->setProgress(text, nullptr, 0.0f);
+  };
+  edit.getBackupHistory().modalOpen = [] { return Window::ModalScope::openCount() > 0; };
+  edit.selectionGesture.claim = [](Window::WindowMouse* control, int code) {
+    Window::WindowMouseService* mouse = Window::WindowMouseService::Get();
+    if (!mouse)
+      return false;
+    if (!mouse->keyHoldObject)
+      return mouse->holdKey(control, code);
+    return mouse->keyHoldKey == code;
+  };
+  edit.selectionGesture.ctrlHeld = [] {
+    Window::WindowMouseService* mouse = Window::WindowMouseService::Get();
+    return mouse && (mouse->isKeyDown ? mouse->isKeyDown(kCtrlKey) : mouse->keyState(kCtrlKey));
+  };
+  edit.selectionGesture.focusHeld = [] {
+    Window::WindowMouseService* mouse = Window::WindowMouseService::Get();
+    return mouse && mouse->focusObject != nullptr;
+  };
+}
+
+void removeEditServiceHooks() { Edit::EditDialogs::hooks() = {}; }
+
+} // namespace Startup

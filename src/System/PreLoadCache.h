@@ -1,0 +1,301 @@
+#pragma once
+// A byte-limited least-recently-used store of shared buffers by key, with a loader thread of its
+// own and a table of loads in flight, so that a key is loaded once however many threads ask for
+// it at the same time. A caller that finds a key missing claims it (a pending load), and every
+// later caller waits for that load; the load ends by storing the buffer (put) or by giving up,
+// which wakes every waiter with nothing. Buffers are shared: an entry that is evicted stays alive
+// in whoever holds it.
+//
+// The mutex is held only for the maps and the list, never while a loader runs or a caller waits.
+// A derived cache whose loaders use its own members calls stop() first in its destructor.
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "Sync/Event.h"
+#include "System/Log.h"
+#include "Worker/WorkerThread.h"
+
+namespace System {
+
+template <class Key, class Buffer, class Hash = std::hash<Key>>
+class PreLoadCache {
+public:
+  // Runs on the loader thread; normally ends with put for its key; may throw.
+  using Loader = std::function<void()>;
+  static constexpr int kQueueBound = 16;
+
+  struct LoadTask {
+    Sync::Event event;
+    std::shared_ptr<Buffer> result; // empty until stored, and for ever when the load failed
+  };
+
+  PreLoadCache() : pending_(8, Hash()), index_(8, Hash())
+  {
+    pending_.max_load_factor(1.0f);
+    index_.max_load_factor(1.0f);
+    loader_.semaphore.setMax(kQueueBound);
+  }
+  ~PreLoadCache() { stop(); }
+  PreLoadCache(const PreLoadCache&) = delete;
+  PreLoadCache& operator=(const PreLoadCache&) = delete;
+
+  // The cached buffer, else the result of the key's load (started here with the loader when
+  // nobody loads it). With an empty loader a missing key is claimed and empty is returned: the
+  // caller then owes a put (or abandon) for it, and other callers wait until then.
+  std::shared_ptr<Buffer> get(const Key& key, const Loader& loader)
+  {
+    std::shared_ptr<LoadTask> task;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (auto hit = touch(key)) {
+        return hit;
+      }
+      auto [it, inserted] = pending_.try_emplace(key, nullptr);
+      if (!inserted) {
+        task = it->second;
+        lock.unlock();
+        return waitFor(*task);
+      }
+      task = std::make_shared<LoadTask>();
+      it->second = task;
+      if (!loader) {
+        return nullptr;
+      }
+    }
+    queueLoad(key, task, loader);
+    return waitFor(*task);
+  }
+
+  // The read form of get: the cached buffer, or the result of a load in flight; empty without a
+  // claim when the key is neither cached nor loading.
+  std::shared_ptr<Buffer> getLoaded(const Key& key)
+  {
+    std::shared_ptr<LoadTask> task;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (auto hit = touch(key)) {
+        return hit;
+      }
+      const auto it = pending_.find(key);
+      if (it == pending_.end()) {
+        return nullptr;
+      }
+      task = it->second;
+    }
+    return waitFor(*task);
+  }
+
+  // Claims and queues the load of a key that is neither cached nor loading; returns at once
+  // (it blocks only while the loader's queue is full).
+  void prefetch(const Key& key, const Loader& loader)
+  {
+    std::shared_ptr<LoadTask> task;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (index_.count(key) != 0) {
+        return;
+      }
+      const auto [it, inserted] = pending_.try_emplace(key, std::make_shared<LoadTask>());
+      if (!inserted) {
+        return;
+      }
+      task = it->second;
+    }
+    queueLoad(key, task, loader);
+  }
+
+  // Stores a loaded buffer and wakes the key's waiters with it; an empty buffer is ignored.
+  void put(const Key& key, std::shared_ptr<Buffer> buffer, std::uint64_t size)
+  {
+    if (!buffer) {
+      return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto old = index_.find(key);
+    if (old != index_.end()) {
+      total_ -= old->second->size;
+      entries_.erase(old->second);
+      index_.erase(old);
+    }
+    entries_.push_front({size, key, buffer});
+    index_.emplace(key, entries_.begin());
+    total_ += size;
+    trim();
+    const auto p = pending_.find(key);
+    if (p != pending_.end()) {
+      p->second->result = std::move(buffer);
+      p->second->event.set();
+      pending_.erase(p);
+    }
+  }
+
+  // Gives up a claim (a load or an empty-loader get whose buffer will not come): the waiters
+  // return empty and the key can be loaded again.
+  void abandon(const Key& key)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    release(key);
+  }
+
+  // A token for a claim that another thread fulfils (a render callback): when its last copy goes
+  // the claim is given up, so a callback that is dropped without running leaves no waiter behind.
+  // After a put it changes nothing.
+  std::shared_ptr<void> makeClaimGuard(const Key& key)
+  {
+    return std::shared_ptr<void>(nullptr, [this, key](void*) { abandon(key); });
+  }
+
+  // A lookup that touches the entry but never loads.
+  std::shared_ptr<Buffer> find(const Key& key)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return touch(key);
+  }
+
+  template <class Predicate>
+  void removeIf(Predicate predicate)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = index_.begin(); it != index_.end();) {
+      if (predicate(it->first)) {
+        total_ -= it->second->size;
+        entries_.erase(it->second);
+        it = index_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // Waits until every load queued so far has run, then drops every entry.
+  void clear()
+  {
+    loader_.waitTasks();
+    std::lock_guard<std::mutex> lock(mutex_);
+    index_.clear();
+    entries_.clear();
+    total_ = 0;
+  }
+
+  // Sets the byte limit and evicts down to it.
+  void setLimit(std::uint64_t bytes)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    limit_ = bytes;
+    trim();
+  }
+
+  // Stops the loader (queued loads are dropped) and wakes every waiter with nothing.
+  void stop()
+  {
+    loader_.stop();
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [key, task] : pending_) {
+      task->event.set();
+    }
+    pending_.clear();
+  }
+
+  std::uint64_t getLimit() const
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return limit_;
+  }
+  std::uint64_t getTotal() const
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return total_;
+  }
+  std::size_t getEntryCount() const
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_.size();
+  }
+  bool isPending(const Key& key) const
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pending_.count(key) != 0;
+  }
+  Worker::WorkerThread& getLoader() { return loader_; }
+
+private:
+  struct Entry {
+    std::uint64_t size;
+    Key key;
+    std::shared_ptr<Buffer> buffer;
+  };
+  using EntryList = std::list<Entry>;
+
+  // Under the mutex: the entry moved to the front, or empty.
+  std::shared_ptr<Buffer> touch(const Key& key)
+  {
+    const auto it = index_.find(key);
+    if (it == index_.end()) {
+      return nullptr;
+    }
+    if (it->second != entries_.begin()) {
+      entries_.splice(entries_.begin(), entries_, it->second);
+    }
+    return it->second->buffer;
+  }
+
+  // Under the mutex: wakes a pending key's waiters with what its task holds and forgets it. With a
+  // task, only that claim is released: a newer claim of the same key made after a put stays.
+  void release(const Key& key, const LoadTask* only = nullptr)
+  {
+    const auto p = pending_.find(key);
+    if (p != pending_.end() && (!only || p->second.get() == only)) {
+      p->second->event.set();
+      pending_.erase(p);
+    }
+  }
+
+  void trim()
+  {
+    while (total_ > limit_ && !entries_.empty()) {
+      total_ -= entries_.back().size;
+      index_.erase(entries_.back().key);
+      entries_.pop_back();
+    }
+  }
+
+  static std::shared_ptr<Buffer> waitFor(LoadTask& task)
+  {
+    task.event.wait();
+    return task.result;
+  }
+
+  void queueLoad(const Key& key, const std::shared_ptr<LoadTask>& task, const Loader& loader)
+  {
+    const bool queued = loader_.pushTask(0, [this, key, task, loader] {
+      try {
+        loader();
+      } catch (const std::exception&) {
+        // Logged by the exception builder; the waiters get nothing below.
+      } catch (...) {
+        System::Log::error("System::PreLoadCache::loadTask", "unknown exception.");
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      release(key, task.get());
+    });
+    if (!queued) { // the loader has stopped
+      std::lock_guard<std::mutex> lock(mutex_);
+      release(key, task.get());
+    }
+  }
+
+  mutable std::mutex mutex_;
+  std::unordered_map<Key, std::shared_ptr<LoadTask>, Hash> pending_;
+  EntryList entries_;
+  std::unordered_map<Key, typename EntryList::iterator, Hash> index_;
+  std::uint64_t limit_ = 0;
+  std::uint64_t total_ = 0;
+  Worker::WorkerThread loader_{"PreLoadCache"};
+};
+
+} // namespace System

@@ -1,0 +1,180 @@
+// The pre-load cache: one load per key however many threads ask, the byte limit and its
+// least-recently-used eviction, and every way a load can end without a buffer (a loader that
+// throws, a claim given up, a stop while callers wait).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "System/PreLoadCache.h"
+
+namespace {
+using Cache = System::PreLoadCache<int, std::string>;
+using namespace std::chrono_literals;
+
+// A loader that stores "v<key>" of the given size, counting its runs.
+Cache::Loader storing(Cache& cache, int key, std::uint64_t size, std::atomic<int>& runs)
+{
+  return [&cache, key, size, &runs] {
+    ++runs;
+    cache.put(key, std::make_shared<std::string>("v" + std::to_string(key)), size);
+  };
+}
+
+// Waits until the key is being loaded (or gives up after a second).
+void waitPending(Cache& cache, int key)
+{
+  for (int i = 0; i < 1000 && !cache.isPending(key); ++i) {
+    std::this_thread::sleep_for(1ms);
+  }
+}
+} // namespace
+
+TEST(PreLoadCache, OneLoadForManyCallers)
+{
+  Cache cache;
+  cache.setLimit(1000);
+  std::atomic<int> runs{0};
+  std::promise<void> gate;
+  std::shared_future<void> open = gate.get_future().share();
+  auto slow = [&] {
+    open.wait();
+    ++runs;
+    cache.put(1, std::make_shared<std::string>("one"), 10);
+  };
+  auto first = std::async(std::launch::async, [&] { return cache.get(1, slow); });
+  waitPending(cache, 1);
+  auto second = std::async(std::launch::async, [&] { return cache.get(1, slow); });
+  cache.prefetch(1, slow); // already pending: nothing more
+  std::this_thread::sleep_for(20ms);
+  gate.set_value();
+  const auto a = first.get();
+  const auto b = second.get();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(*a, "one");
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_EQ(cache.get(1, slow), a); // cached now
+  EXPECT_EQ(runs.load(), 1);
+}
+
+TEST(PreLoadCache, ByteLimitEvictsTheLeastRecentlyUsed)
+{
+  Cache cache;
+  cache.setLimit(30);
+  std::atomic<int> runs{0};
+  for (int k = 1; k <= 3; ++k) {
+    cache.get(k, storing(cache, k, 10, runs));
+  }
+  EXPECT_EQ(cache.getTotal(), 30u);
+  cache.find(1);                             // 1 becomes the most recent; 2 is now the oldest
+  cache.get(4, storing(cache, 4, 10, runs)); // over the limit: 2 goes
+  EXPECT_FALSE(cache.find(2));
+  EXPECT_TRUE(cache.find(1));
+  EXPECT_TRUE(cache.find(3));
+  // A put of a cached key replaces it: the total counts only the new size.
+  cache.put(3, std::make_shared<std::string>("three"), 5);
+  EXPECT_EQ(*cache.find(3), "three");
+  EXPECT_EQ(cache.getTotal(), 25u);
+  // Lowering the limit evicts at once, oldest first.
+  cache.setLimit(15);
+  EXPECT_EQ(cache.getEntryCount(), 2u);
+  EXPECT_EQ(cache.getTotal(), 15u);
+  EXPECT_FALSE(cache.find(4));
+  // An entry larger than the limit reaches its caller but is not kept.
+  runs = 0;
+  const auto big = cache.get(9, storing(cache, 9, 100, runs));
+  ASSERT_TRUE(big);
+  EXPECT_EQ(*big, "v9");
+  EXPECT_FALSE(cache.find(9));
+  cache.get(9, storing(cache, 9, 100, runs));
+  EXPECT_EQ(runs.load(), 2);
+  // With a limit of 0 nothing is kept and every get loads.
+  cache.setLimit(0);
+  EXPECT_EQ(cache.getEntryCount(), 0u);
+  EXPECT_TRUE(cache.get(5, storing(cache, 5, 1, runs)));
+  EXPECT_TRUE(cache.get(5, storing(cache, 5, 1, runs)));
+  EXPECT_EQ(runs.load(), 4);
+  // removeIf and clear.
+  cache.setLimit(100);
+  for (int k = 1; k <= 4; ++k) {
+    cache.get(k, storing(cache, k, 1, runs));
+  }
+  cache.removeIf([](int k) { return k % 2 == 0; });
+  EXPECT_TRUE(cache.find(1));
+  EXPECT_FALSE(cache.find(2));
+  cache.clear();
+  EXPECT_EQ(cache.getEntryCount(), 0u);
+  EXPECT_EQ(cache.getTotal(), 0u);
+}
+
+TEST(PreLoadCache, FailedLoadsWakeEveryWaiterWithNothing)
+{
+  Cache cache;
+  cache.setLimit(100);
+  // A loader that throws, of the standard family or not: nothing cached, loadable again.
+  for (int kind = 0; kind < 3; ++kind) {
+    auto failing = [kind] {
+      if (kind == 0) {
+        throw std::runtime_error("broken");
+      }
+      if (kind == 1) {
+        throw 42;
+      }
+      // kind 2 stores nothing
+    };
+    EXPECT_FALSE(cache.get(7, failing)) << kind;
+    EXPECT_FALSE(cache.isPending(7));
+  }
+  std::atomic<int> runs{0};
+  EXPECT_TRUE(cache.get(7, storing(cache, 7, 1, runs)));
+
+  // An empty loader claims a missing key; the next caller waits until it is put.
+  EXPECT_FALSE(cache.get(8, nullptr));
+  EXPECT_TRUE(cache.isPending(8));
+  auto waiter = std::async(std::launch::async, [&] { return cache.get(8, nullptr); });
+  EXPECT_EQ(waiter.wait_for(30ms), std::future_status::timeout);
+  EXPECT_FALSE(cache.getLoaded(9)); // a read of an unclaimed key claims nothing
+  EXPECT_FALSE(cache.isPending(9));
+  cache.put(8, std::make_shared<std::string>("eight"), 1);
+  ASSERT_TRUE(waiter.get());
+  // A claim given up wakes its waiters with nothing, also through a dropped guard.
+  EXPECT_FALSE(cache.get(10, nullptr));
+  auto abandoned = std::async(std::launch::async, [&] { return cache.get(10, nullptr); });
+  EXPECT_EQ(abandoned.wait_for(20ms), std::future_status::timeout);
+  cache.abandon(10);
+  EXPECT_FALSE(abandoned.get());
+  EXPECT_FALSE(cache.get(11, nullptr));
+  {
+    auto guard = cache.makeClaimGuard(11);
+    auto copy = guard;
+  }
+  EXPECT_FALSE(cache.isPending(11));
+}
+
+TEST(PreLoadCache, StopReleasesWaitersAndDropsQueuedLoads)
+{
+  auto cache = std::make_unique<Cache>();
+  cache->setLimit(100);
+  std::promise<void> gate;
+  std::shared_future<void> open = gate.get_future().share();
+  std::atomic<int> ran{0};
+  auto blocked = [&] { open.wait(); };
+  auto waiter = std::async(std::launch::async, [&] { return cache->get(1, blocked); });
+  waitPending(*cache, 1);
+  cache->prefetch(2, [&] { ++ran; });
+  auto stopper = std::async(std::launch::async, [&] { cache->stop(); });
+  std::this_thread::sleep_for(20ms);
+  gate.set_value(); // the running load ends; the queued one never runs
+  stopper.get();
+  EXPECT_FALSE(waiter.get());
+  EXPECT_EQ(ran.load(), 0);
+  EXPECT_FALSE(cache->isPending(2));
+  // After a stop nothing loads and nothing waits.
+  EXPECT_FALSE(cache->get(3, [&] { ++ran; }));
+  EXPECT_FALSE(cache->isPending(3));
+  EXPECT_EQ(ran.load(), 0);
+}

@@ -1,0 +1,65 @@
+// GPU copies of still images: shared ones from the cache, owned copies within the per-frame byte
+// budget, direct uploads after a frame that reached it, and the pixels that reach the GPU.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "Cache/CacheService.h"
+#include "GpuTestSupport.h"
+#include "MediaTestSupport.h"
+#include "TestSupport.h"
+
+using namespace MediaTest;
+
+TEST(VramCache, SharedCopiesOwnedCopiesAndTheFrameBudget)
+{
+  GpuTest::service();
+  Services services;
+  TestSupport::TempDir dir;
+  // 512 x 256 pixels x 8 bytes: exactly one megabyte on the GPU.
+  QImage big(512, 256, QImage::Format_RGBA8888);
+  big.fill(QColor(255, 0, 0, 255));
+  ASSERT_TRUE(big.save(QString::fromStdString((dir / "big.png").string())));
+  const std::wstring small = TestSupport::fixture("images/rgba4x3.png").wstring();
+  const std::wstring large = wide(dir / "big.png");
+  Cache::VramCache& vram = services.caches().getVramCache();
+  vram.setCacheSize(1);
+
+  auto shared = vram.getImageResource(small);
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(vram.getImageResource(small), shared);
+  EXPECT_EQ(vram.getFrameBytes(), 2u * 4u * 3u * 8u);
+  auto owned = vram.createImageResource(small);
+  ASSERT_TRUE(owned);
+  EXPECT_NE(owned.get(), shared.get());
+  EXPECT_EQ(owned->width(), 4u);
+  const auto pixels = GpuTest::readPixels(*owned);
+  EXPECT_NEAR(pixels[1][2], 1.0f, 0.01f); // (1, 0) is opaque blue
+  EXPECT_NEAR(pixels[1][3], 1.0f, 0.01f);
+
+  // A frame that hands out the whole budget: the next frame uploads straight from the images.
+  vram.startFrame();
+  EXPECT_EQ(vram.getLastFrameBytes(), 3u * 4u * 3u * 8u);
+  auto first = vram.createImageResource(large);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(vram.getFrameBytes(), 1u << 20);
+  vram.startFrame();
+  const std::size_t entries = vram.getEntryCount();
+  vram.clear();
+  auto direct = vram.createImageResource(large);
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(vram.getEntryCount(), 0u) << "was " << entries;
+  // Below the budget again after a quiet frame.
+  vram.startFrame();
+  vram.startFrame();
+  EXPECT_TRUE(vram.createImageResource(small));
+  EXPECT_EQ(vram.getEntryCount(), 1u);
+
+  // Switched off: every call uploads from the image cache.
+  vram.setCacheSize(0);
+  vram.clear();
+  EXPECT_TRUE(vram.getImageResource(small));
+  EXPECT_TRUE(vram.createImageResource(small));
+  EXPECT_EQ(vram.getEntryCount(), 0u);
+  EXPECT_FALSE(vram.createImageResource(wide(dir / "missing.png")));
+}

@@ -1,0 +1,202 @@
+// The PNG, JPEG and sequence writers, read back with Qt's image readers.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "Dialog/AnswerSeam.h"
+#include "ExportTestSupport.h"
+#include "Media/PixelFormat.h"
+#include "Plugin/JpgFileSave.h"
+#include "Plugin/OutputService.h"
+#include "Plugin/PngFileSave.h"
+#include "Plugin/SequentialFileSave.h"
+#include "TestSupport.h"
+
+namespace {
+
+using namespace ExportTest;
+
+struct ImageExport : ::testing::Test {
+  TestSupport::TempDir dir{"tavrin2-image"};
+  Plugin::OutputReadAhead readAhead;
+  Plugin::OutputScene s = scene(64, 36, 29);
+  std::unique_ptr<ToneSource> source;
+
+  void SetUp() override
+  {
+    // The still writers take the cursor frame, whatever the selection.
+    s.cursorFrame = 7;
+    s.selectStart = 2;
+    s.selectEnd = 4;
+    source = std::make_unique<ToneSource>(s);
+    readAhead.source = source.get();
+  }
+  void TearDown() override
+  {
+    readAhead.video.clear();
+    readAhead.source = nullptr;
+  }
+  QImage load(const std::filesystem::path& p) { return QImage(QString::fromStdString(p.string())); }
+};
+
+TEST_F(ImageExport, PngKeepsTheFramesAlphaOrIsOpaque)
+{
+  Plugin::PngFileSave writer;
+  const auto file = dir / "still.png";
+  const auto frame = makeFrame(7, Media::FORMAT_B8G8R8A8_UNORM, 64, 36);
+  Plugin::PngFileSaveFile(file.wstring(), s, readAhead, writer).save();
+  QImage image = load(file);
+  ASSERT_FALSE(image.isNull());
+  EXPECT_TRUE(image.hasAlphaChannel());
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < 36; y += 5)
+    for (int x = 0; x < 64; x += 7) {
+      const std::uint8_t* p = frame->row(std::uint32_t(y)) + 4 * x;
+      const QRgb got = image.pixel(x, y);
+      // Stored straight: the premultiplied frame divided by its alpha.
+      ASSERT_EQ(qAlpha(got), p[3]);
+      EXPECT_NEAR(qBlue(got), p[0] * 255.0 / p[3], 1.0) << x << "," << y;
+      EXPECT_NEAR(qGreen(got), p[1] * 255.0 / p[3], 1.0);
+      EXPECT_NEAR(qRed(got), p[2] * 255.0 / p[3], 1.0);
+    }
+
+  writer.transparent = 0;
+  Plugin::PngFileSaveFile(file.wstring(), s, readAhead, writer).save();
+  image = load(file);
+  EXPECT_FALSE(image.hasAlphaChannel());
+  const auto opaque = makeFrame(7, Media::FORMAT_B8G8R8X8_UNORM, 64, 36);
+  const std::uint8_t* p = opaque->row(20) + 4 * 30;
+  EXPECT_EQ(image.pixel(30, 20), qRgb(p[2], p[1], p[0]));
+  EXPECT_EQ(writer.getSettingText(), L"PNGファイル(透過無し)");
+}
+
+TEST_F(ImageExport, JpegQualityIsClampedAndDecides)
+{
+  Plugin::JpgFileSave writer;
+  const auto frame = makeFrame(7, Media::FORMAT_B8G8R8X8_UNORM, 64, 36);
+  auto meanError = [&](const std::filesystem::path& file) {
+    const QImage image = load(file).convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < 36; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const std::uint8_t* p = frame->row(std::uint32_t(y)) + 4 * x;
+        const QRgb got = image.pixel(x, y);
+        sum += std::abs(qBlue(got) - p[0]) + std::abs(qGreen(got) - p[1]) + std::abs(qRed(got) - p[2]);
+      }
+    return sum / (64 * 36 * 3);
+  };
+  writer.quality = 500;
+  EXPECT_EQ(writer.getQuality(), 100);
+  EXPECT_EQ(writer.getSettingText(), L"JPEG品質:100");
+  const auto best = dir / "best.jpg";
+  Plugin::JpgFileSaveFile(best.wstring(), s, readAhead, writer).save();
+  writer.quality = 0;
+  EXPECT_EQ(writer.getQuality(), 1);
+  const auto worst = dir / "worst.jpg";
+  Plugin::JpgFileSaveFile(worst.wstring(), s, readAhead, writer).save();
+
+  EXPECT_GT(std::filesystem::file_size(best), std::filesystem::file_size(worst));
+  EXPECT_LT(meanError(best), 2.0);
+  EXPECT_GT(meanError(worst), meanError(best));
+}
+
+struct Sequence : ImageExport {
+  Plugin::SequentialFileSave writer;
+  Dialog::AnswerSeam seam;
+
+  std::shared_ptr<Plugin::SequentialFileSaveFile> job(const std::string& name, std::int32_t frames)
+  {
+    Plugin::OutputScene sc = scene(16, 16, frames - 1);
+    return std::make_shared<Plugin::SequentialFileSaveFile>((dir / name).wstring(), true, sc, readAhead, writer);
+  }
+};
+
+TEST_F(Sequence, NamesHaveTheDigitsOfTheFrameCount)
+{
+  struct Case {
+    const char* chosen;
+    std::int32_t frames;
+    const char* first;
+    const char* last;
+  };
+  const Case cases[] = {
+      {"shot.png", 9, "shot0.png", "shot8.png"},
+      {"shot.png", 10, "shot00.png", "shot09.png"},
+      {"shot.jpg", 1000, "shot0000.jpg", "shot0999.jpg"},
+      {"Shot.PNG", 250, "Shot000.PNG", "Shot249.PNG"}, // the mode from the lower-cased extension
+      {"a.b.png", 2, "a.b0.png", "a.b1.png"},
+  };
+  for (const Case& c : cases) {
+    auto j = job(c.chosen, c.frames);
+    ASSERT_TRUE(j->prepare()) << c.chosen;
+    EXPECT_EQ(j->makeFileName(0), (dir / c.first).wstring());
+    EXPECT_EQ(j->makeFileName(c.frames - 1), (dir / c.last).wstring());
+  }
+  EXPECT_TRUE(seam.calls().empty());
+
+  EXPECT_FALSE(job("shot.jpeg", 3)->prepare());
+  ASSERT_EQ(seam.calls().size(), 1u);
+  EXPECT_EQ(seam.calls()[0].kind, Dialog::AnswerSeam::Warning);
+  EXPECT_EQ(seam.calls()[0].text, L"対応していないファイル拡張子です");
+}
+
+TEST_F(Sequence, AnyExistingNumberedFileIsAskedAbout)
+{
+  TestSupport::writeFile(dir / "shot09.png", "old");
+  seam.push(Dialog::AnswerSeam::Cancel);
+  EXPECT_FALSE(job("shot.png", 10)->prepare());
+  seam.push(Dialog::AnswerSeam::Ok);
+  EXPECT_TRUE(job("shot.png", 10)->prepare());
+  ASSERT_EQ(seam.calls().size(), 2u);
+  EXPECT_EQ(seam.calls()[0].kind, Dialog::AnswerSeam::Confirm);
+  EXPECT_EQ(seam.calls()[0].text, L"同名のファイルが存在しています\n上書きしますか？");
+  EXPECT_EQ(seam.calls()[0].defaultAnswer, Dialog::AnswerSeam::Cancel);
+}
+
+TEST_F(Sequence, FilesAreNumberedFromTheRangesFirstFrame)
+{
+  Plugin::OutputScene sc = scene(16, 16, 9);
+  sc.selectStart = 6; // given end first: frames 4 to 6
+  sc.selectEnd = 4;
+  source = std::make_unique<ToneSource>(sc);
+  readAhead.source = source.get();
+  Plugin::SequentialFileSaveFile j((dir / "cut.png").wstring(), true, sc, readAhead, writer);
+  ASSERT_TRUE(j.prepare());
+  ASSERT_TRUE(j.save());
+  for (int i = 0; i < 3; ++i) {
+    const QImage image = load(dir / ("cut" + std::to_string(i) + ".png"));
+    ASSERT_FALSE(image.isNull()) << i;
+    const auto frame = makeFrame(4 + i, Media::FORMAT_B8G8R8A8_UNORM, 16, 16);
+    EXPECT_EQ(qAlpha(image.pixel(3, 2)), frame->row(2)[4 * 3 + 3]) << i;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "cut3.png"));
+}
+
+TEST_F(Sequence, TheSaveDialogComesBackUntilANameIsAccepted)
+{
+  Plugin::OutputService& service = Plugin::OutputService::acquire();
+  std::vector<std::wstring> answers = {(dir / "x.jpeg").wstring(), (dir / "x.png").wstring()};
+  int shown = 0;
+  Plugin::OutputPlugin::Dialogs dialogs;
+  dialogs.saveFile = [&](std::wstring& path, Plugin::OutputPlugin&, bool defaultExtension, bool overwritePrompt) {
+    EXPECT_FALSE(defaultExtension);
+    EXPECT_FALSE(overwritePrompt);
+    if (shown >= int(answers.size()))
+      return false;
+    path = answers[std::size_t(shown++)];
+    return true;
+  };
+  Plugin::OutputPlugin::setDialogs(dialogs);
+  auto made = writer.createOutputFile();
+  ASSERT_TRUE(made);
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(made->path, answers[1]);
+  EXPECT_TRUE(made->notify);
+  EXPECT_FALSE(writer.createOutputFile()); // cancelled
+  Plugin::OutputPlugin::setDialogs({});
+  made.reset();
+  Plugin::OutputService::release();
+  (void)service;
+}
+
+} // namespace

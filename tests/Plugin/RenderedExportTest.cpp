@@ -1,0 +1,166 @@
+// Export through the real video render worker: a scene whose frames show their number as a
+// colour, written as AVI and read back by ffmpeg.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <mutex>
+
+#include "Dialog/AnswerSeam.h"
+#include "Edit/EditService.h"
+#include "Edit/Scene.h"
+#include "Effect/EffectClass.h"
+#include "Effect/EffectService.h"
+#include "ExportTestSupport.h"
+#include "GpuTestSupport.h"
+#include "Media/PixelFormat.h"
+#include "Media/RenderBuffer.h"
+#include "Media/ResourceBuffer.h"
+#include "Plugin/AviFileSave.h"
+#include "Plugin/AviFileSaveFile.h"
+#include "Plugin/RenderWorkerSource.h"
+#include "Render/ObjectContext.h"
+#include "Render/RenderVideoWorker.h"
+#include "Setting/SettingService.h"
+#include "TestSupport.h"
+
+namespace {
+
+using namespace ExportTest;
+
+// Frame n in one colour: red 40 + 5n, green 200 - 4n, blue 96 (of 255), opaque.
+class FrameColourInput : public Effect::EffectClass<FrameColourInput> {
+public:
+  FrameColourInput() : EffectClass(L"番号テスト", Effect::EffectType::Input, Effect::MediaType::Video) {}
+  Effect::VideoImage inputVideo(Render::ObjectContext& context) override
+  {
+    auto image = std::make_shared<Media::ResourceBuffer>(std::uint32_t(context.scene->width),
+                                                         std::uint32_t(context.scene->height));
+    const auto c = colour(context.frame);
+    const float rgba[4] = {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f};
+    image->clear(rgba);
+    return image;
+  }
+  static std::array<int, 3> colour(int frame) { return {40 + 5 * frame, 200 - 4 * frame, 96}; }
+};
+
+// Video from the render worker, audio from the tone (there is no audio render worker yet).
+class RenderedSource : public Plugin::OutputRenderSource {
+public:
+  RenderedSource(Render::RenderVideoWorker& worker, const Plugin::OutputScene& s) : video_(&worker), tone_(s) {}
+  void requestVideo(std::int32_t f, std::uint32_t format, bool straight, VideoStore store) override
+  {
+    video_.requestVideo(f, format, straight, std::move(store));
+  }
+  void waitVideo() override { video_.waitVideo(); }
+  void requestAudio(std::int32_t f, AudioStore store) override { tone_.requestAudio(f, std::move(store)); }
+  void waitAudio() override { tone_.waitAudio(); }
+
+private:
+  Plugin::RenderWorkerSource video_;
+  ToneSource tone_;
+};
+
+struct RenderedExport : ::testing::Test {
+  SharedBuffers buffers;
+  Dialog::AnswerSeam boxes;
+  TestSupport::TempDir dir{"tavrin2-rendered"};
+  std::unique_ptr<Edit::EditService> edit;
+  std::unique_ptr<Render::RenderVideoWorker> worker;
+  Plugin::OutputScene s;
+
+  void SetUp() override
+  {
+    Setting::SettingService::acquire();
+    GpuTest::service();
+    Effect::EffectService::acquire().registerEffect<FrameColourInput>();
+    edit = std::make_unique<Edit::EditService>(nullptr, nullptr);
+    Edit::Scene& scene = *edit->getCurrentScene();
+    scene.width = 64;
+    scene.height = 36;
+    scene.videoRate = 30000;
+    scene.videoScale = 1001;
+    scene.audioRate = 48000;
+    scene.createLayerObject(L"番号テスト", 0, 0, 29);
+    scene.updateLayers();
+    s = Plugin::OutputScene::from(scene);
+    worker = std::make_unique<Render::RenderVideoWorker>(GpuTest::service(), edit.get());
+  }
+  void TearDown() override
+  {
+    worker.reset();
+    edit.reset();
+    Effect::EffectService::release();
+    Setting::SettingService::release();
+  }
+
+  // The export of the scene with the video type (read-ahead depth 4).
+  std::filesystem::path save(const wchar_t* type)
+  {
+    Plugin::OutputReadAhead readAhead;
+    RenderedSource source(*worker, s);
+    readAhead.source = &source;
+    Plugin::AviFileSave writer;
+    writer.VideoType = type;
+    const auto file = dir / "rendered.avi";
+    Plugin::AviFileSaveFile job(file.wstring(), true, s, readAhead, writer);
+    job.setVideoReadAhead(4);
+    EXPECT_TRUE(job.save());
+    readAhead.video.clear();
+    readAhead.audio.clear();
+    return file;
+  }
+
+  // The render of every frame in the format, as ffmpeg's raw output lays it out.
+  std::vector<std::uint8_t> rendered(std::uint32_t format)
+  {
+    std::vector<std::uint8_t> all;
+    std::mutex mutex;
+    for (int f = 0; f < 30; ++f)
+      worker->requestRenderingFrame(Render::RenderTaskType::OneOff, f,
+                                    [&](std::int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                                      const auto raw = rawFrame(*buffer.convertToImage(format, true));
+                                      std::lock_guard lock(mutex);
+                                      all.insert(all.end(), raw.begin(), raw.end());
+                                    });
+    worker->taskThread().waitTasks();
+    return all;
+  }
+};
+
+TEST_F(RenderedExport, RgbFramesAreTheRenderAndTheToneFollows)
+{
+  ASSERT_EQ(s.lastFrame, 29);
+  const std::vector<std::uint8_t> rgb = rendered(Media::FORMAT_B8G8R8X8_UNORM);
+  ASSERT_EQ(rgb.size(), 30u * 64 * 36 * 3);
+  for (int f = 0; f < 30; f += 7) {
+    const auto c = FrameColourInput::colour(f);
+    const std::uint8_t* p = &rgb[std::size_t(f) * 64 * 36 * 3 + (18 * 64 + 32) * 3];
+    EXPECT_NEAR(p[2], c[0], 1) << f;
+    EXPECT_NEAR(p[1], c[1], 1) << f;
+    EXPECT_NEAR(p[0], c[2], 1) << f;
+  }
+  const auto file = save(L"RGB24bit");
+  const auto streams = probe(file);
+  ASSERT_EQ(streams.size(), 2u);
+  EXPECT_EQ(streams[0].at("nb_read_frames"), "30");
+  EXPECT_EQ(streams[0].at("pix_fmt"), "bgr24");
+  EXPECT_EQ(streams[0].at("r_frame_rate"), "30000/1001");
+  EXPECT_EQ(streams[1].at("codec_name"), "pcm_s16le");
+  EXPECT_EQ(streams[1].at("channels"), "2");
+  const Decoded decoded = decode(file, "bgr24", "s16le");
+  EXPECT_TRUE(decoded.video == rgb) << "frames differ from the render";
+  EXPECT_TRUE(decoded.audio == expectedAudio(s, 0, 30, 1));
+}
+
+TEST_F(RenderedExport, Yuy2FramesDecodeToTheRenderWithinTwo)
+{
+  const std::vector<std::uint8_t> rgb = rendered(Media::FORMAT_B8G8R8X8_UNORM);
+  const Decoded decoded = decode(save(L"YUY2"), "bgr24", "");
+  ASSERT_EQ(decoded.video.size(), rgb.size());
+  int worst = 0;
+  for (std::size_t i = 0; i < rgb.size(); ++i)
+    worst = std::max(worst, std::abs(int(decoded.video[i]) - int(rgb[i])));
+  EXPECT_LE(worst, 2);
+}
+
+} // namespace

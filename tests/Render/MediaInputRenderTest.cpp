@@ -1,0 +1,67 @@
+// The media inputs in a rendered frame: a still image and movie frames (raw RGB and MJPEG, which
+// arrives as YUY2 and is converted on the GPU) drawn by "標準描画".
+#include <QImage>
+
+#include "Effect/MediaInputs.h"
+#include "MediaTestSupport.h"
+#include "RenderTestSupport.h"
+#include "TestSupport.h"
+
+using RenderTest::near;
+using RenderTest::Pixel;
+
+namespace {
+class MediaRender : public RenderTest::RenderFixture {
+protected:
+  void SetUp() override
+  {
+    RenderFixture::SetUp();
+    services = std::make_unique<MediaTest::Services>();
+  }
+  void TearDown() override
+  {
+    services.reset();
+    RenderFixture::TearDown();
+  }
+  // The drawing items of "標準描画" or "映像再生".
+  static Effect::BasicOutput& drawing(const Edit::Object& object)
+  {
+    return dynamic_cast<Effect::BasicOutput&>(*object.chain.at(1));
+  }
+  std::unique_ptr<MediaTest::Services> services;
+  TestSupport::TempDir dir;
+};
+} // namespace
+
+TEST_F(MediaRender, StillsAndMovieFramesReachTheFrame)
+{
+  QImage still(100, 50, QImage::Format_RGBA8888);
+  still.fill(QColor(255, 0, 0, 255));
+  ASSERT_TRUE(still.save(QString::fromStdString((dir / "red.png").string())));
+  auto image = place(L"画像ファイル", 0);
+  dynamic_cast<Effect::ImageLoad&>(*image->chain.at(0)).file.path = MediaTest::wide(dir / "red.png");
+  set(drawing(*image).x, -400);
+
+  const auto movies = MediaTest::ffmpegFiles("-f lavfi -i color=c=0x3366CC:size=64x48:rate=30",
+                                             {{"blue-mjpeg.avi", "-frames:v 3 -c:v mjpeg -q:v 2"},
+                                              {"blue-raw.avi", "-frames:v 3 -c:v rawvideo -pix_fmt bgr24"}});
+  auto mjpeg = place(L"動画ファイル", 1);
+  auto& mjpegInput = dynamic_cast<Effect::MovieLoad&>(*mjpeg->chain.at(0));
+  mjpegInput.file.path = MediaTest::wide(movies[0]);
+  auto raw = place(L"動画ファイル", 2);
+  dynamic_cast<Effect::MovieLoad&>(*raw->chain.at(0)).file.path = MediaTest::wide(movies[1]);
+  set(drawing(*raw).x, 400);
+
+  const auto frame = render(1);
+  const Pixel blue{0x33 / 255.0f, 0x66 / 255.0f, 0xCC / 255.0f, 1.0f};
+  EXPECT_TRUE(near(frame.at(560, 540), {1, 0, 0, 1}));
+  EXPECT_TRUE(near(frame.at(560 - 49, 540 - 24), {1, 0, 0, 1}));
+  EXPECT_TRUE(near(frame.at(560 - 51, 540), {0, 0, 0, 0}));
+  EXPECT_TRUE(near(frame.at(960, 540), blue, 0.03f));   // full-range MJPEG through YUY2
+  EXPECT_TRUE(near(frame.at(1360, 540), blue, 0.012f)); // ffmpeg's own RGB of the colour
+  EXPECT_TRUE(near(frame.at(1360 + 33, 540), {0, 0, 0, 0}));
+  // A missing file draws nothing.
+  mjpegInput.file.path = MediaTest::wide(dir / "missing.avi");
+  mjpegInput.clearMediaGeneration();
+  EXPECT_TRUE(near(render(1).at(960, 540), {0, 0, 0, 0}));
+}
