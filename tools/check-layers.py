@@ -15,11 +15,11 @@ SRC = os.path.join(ROOT, "src")
 # the layer. A unit is a directory, or "Dir/Prefix*" for the files of a directory whose names start
 # so, which live lower than the rest of it (Dialog's message boxes below its dialog kit, Menu's
 # definition base below the menus). Every directory of src/ needs a row, also before it has files.
-DIALOG_BOXES = ["Dialog/AnswerSeam*", "Dialog/MessageBox*", "Dialog/ToolTip*"]
+DIALOG_BOXES = ["Dialog/AnswerSeam*", "Dialog/MessageBox*", "Dialog/ToolTip*", "Dialog/DialogHost*"]
 LAYERS = [
     ("base", "ordered", ["Platform", "System", "Setting"] + DIALOG_BOXES + ["Sync", "Worker", "Event", "Translate"]),
     ("gpu", "flat", ["Media", "Shader", "Resource"]),
-    ("model", "flat", ["Effect", "Edit", "Undo", "Render", "Cache", "Plugin", "Anchor", "Menu/MenuDefine*"]),
+    ("model", "flat", ["Effect", "Edit", "Undo", "Render", "Cache", "Plugin", "Anchor", "Menu/MenuDefineBase*"]),
     ("ui", "ordered", ["Window", "Dialog", "Control", "Component", "Menu"]),
     ("app", "flat", ["Startup", "main.cpp"]),
 ]
@@ -34,6 +34,8 @@ EXCEPTIONS = {
         "a clipboard that cannot be opened is shown in the exception box",
     ("Media/RenderTargetWindow.h", "Window"):
         "the window render target holds the style's brush and bitmap lists that every panel draws with",
+    ("System/PreLoadCache.h", "Sync"): "the pre-load cache's waiters wait on the load's event",
+    ("System/PreLoadCache.h", "Worker"): "the pre-load cache owns its loader thread",
     ("Resource/FigureResource.h", "Effect"):
         "the figure list is offered as the select items' option list (Effect::EffectItemSelect::SharedList)",
 }

@@ -7,6 +7,7 @@
 #include "Cache/CacheKey.h"
 #include "Cache/CacheService.h"
 #include "Dialog/MessageBox.h"
+#include "Dialog/ToolTip.h"
 #include "Edit/EditService.h"
 #include "Edit/FrameRate.h"
 #include "Edit/LayerEntry.h"
@@ -31,7 +32,6 @@
 #include "System/FileName.h"
 #include "System/Text.h"
 #include "Undo/UndoService.h"
-#include "Window/ToolTips.h"
 
 namespace Effect {
 
@@ -550,7 +550,7 @@ bool InputMovieEffect::showMediaInformation()
   if (!fileItem || fileItem->path.empty()) {
     return false;
   }
-  Window::ToolTips::showAtCursor(makeMediaInformationText(), -1);
+  Dialog::showToolTipAtCursor(makeMediaInformationText(), -1);
   return true;
 }
 

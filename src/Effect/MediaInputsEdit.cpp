@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Dialog/MessageBox.h"
+#include "Dialog/ToolTip.h"
 #include "Edit/UpdateSection.h"
 #include "Effect/EffectEvent.h"
 #include "Effect/MediaInputs.h"
@@ -11,7 +12,6 @@
 #include "Plugin/InputPlugin.h"
 #include "Plugin/InputService.h"
 #include "System/FileName.h"
-#include "Window/ToolTips.h"
 
 namespace Effect {
 
@@ -227,7 +227,7 @@ bool ImageLoad::itemEvent(EffectEvent& event)
     if (file.path.empty()) {
       return false;
     }
-    Window::ToolTips::showAtCursor(makeImageInformationText(), -1);
+    Dialog::showToolTipAtCursor(makeImageInformationText(), -1);
     return true;
   default:
     return false;

@@ -171,11 +171,16 @@ void ImageBuffer::convertTo(const BitmapInfoHeader& header, void* pixels) const
     for (std::uint32_t y = 0; y < height_; ++y) {
       std::uint8_t* d = dst + std::size_t(height_ - 1 - y) * rowBytes;
       const std::uint8_t* s = row(y);
-      for (std::uint32_t x = 0; x < width_; ++x) {
-        d[3 * x] = s[4 * x];
-        d[3 * x + 1] = s[4 * x + 1];
-        d[3 * x + 2] = s[4 * x + 2];
+      // Four bytes per pixel stored three apart: each store's fourth byte is overwritten by the
+      // next pixel; the last pixel of the row stores three, so nothing past the row is touched.
+      std::uint32_t x = 0;
+      for (; x + 1 < width_; ++x) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, s + 4 * x, 4);
+        std::memcpy(d + 3 * x, &pixel, 4);
       }
+      if (x < width_)
+        std::memcpy(d + 3 * x, s + 4 * x, 3);
     }
   } else if (bits == 32 && format_ == 87) {
     for (std::uint32_t y = 0; y < height_; ++y)

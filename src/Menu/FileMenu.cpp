@@ -5,6 +5,7 @@
 #include "Edit/EditService.h"
 #include "Edit/ProjectHistory.h"
 #include "Edit/Scene.h"
+#include "Plugin/OutputService.h"
 #include "Setting/SettingService.h"
 #include "System/FileName.h"
 #include "Window/Shortcut.h"
@@ -122,11 +123,23 @@ void FileMenu::build()
       },
       Window::kCtrl | Window::kShift | 'S', present);
   menu.insertSeparator();
-  // One entry per output of the output service, each a shortcut command of its own; the output
-  // service is not in the program yet, so the list is empty.
+  // One entry per writer of the output service, in registration order, each a shortcut command of
+  // its own.
   Window::BaseMenu output(menu, L"ファイル出力");
+  Plugin::OutputService* outputs = Plugin::OutputService::Get();
   bar.addItemList(
-         output, 0, [](int) {}, [] { return std::vector<std::wstring>(); })
+         output, outputs ? int(outputs->getPlugins().size()) : 0,
+         [](int index) {
+           if (Plugin::OutputService* service = Plugin::OutputService::Get())
+             service->outputFile(index);
+         },
+         [] {
+           std::vector<std::wstring> names;
+           if (Plugin::OutputService* service = Plugin::OutputService::Get())
+             for (const auto& writer : service->getPlugins())
+               names.push_back(writer->name);
+           return names;
+         })
       .bindShortcuts();
   menu.insertSeparator();
   addItem(

@@ -332,6 +332,9 @@ bool AviFileSaveFile::save()
   audioBits_ = audioTag_ == 3 ? 32 : 16;
   audioChannels_ = 2;
 
+  // Rendering of the next frames overlaps the writing of this one.
+  setVideoReadAhead(4);
+  setAudioReadAhead(4);
   file_.open(path, System::File::Write);
   position_ = 0;
   writeHeader();

@@ -88,9 +88,9 @@ void OutputFile::setAudioReadAhead(std::int32_t depth)
 
 std::shared_ptr<Media::ImageBuffer> OutputFile::getVideo(std::int32_t frame, std::uint32_t format, bool straight)
 {
-  ReadAheadCache<Media::ImageBuffer>* cache = &readAhead_.video;
+  OutputReadAhead::VideoCache* cache = &readAhead_.video;
   OutputReadAhead* readAhead = &readAhead_;
-  auto loader = [cache, readAhead, format, straight](std::int32_t f) -> ReadAheadCache<Media::ImageBuffer>::Loader {
+  auto loader = [cache, readAhead, format, straight](std::int32_t f) -> OutputReadAhead::VideoCache::Loader {
     return [cache, readAhead, format, straight, f] {
       OutputRenderSource* source = readAhead->source.load();
       if (!source)
@@ -112,10 +112,10 @@ std::shared_ptr<Media::ImageBuffer> OutputFile::getVideo(std::int32_t frame, std
 
 std::shared_ptr<Media::RawAudioBuffer> OutputFile::getAudio(std::int32_t frame, std::int32_t formatTag)
 {
-  ReadAheadCache<Media::RawAudioBuffer>* cache = &readAhead_.audio;
+  OutputReadAhead::AudioCache* cache = &readAhead_.audio;
   OutputReadAhead* readAhead = &readAhead_;
   const std::int32_t tag = formatTag == Media::kWaveFormatPcm ? Media::kWaveFormatPcm : Media::kWaveFormatIeeeFloat;
-  auto loader = [cache, readAhead, tag](std::int32_t f) -> ReadAheadCache<Media::RawAudioBuffer>::Loader {
+  auto loader = [cache, readAhead, tag](std::int32_t f) -> OutputReadAhead::AudioCache::Loader {
     return [cache, readAhead, tag, f] {
       OutputRenderSource* source = readAhead->source.load();
       if (!source)

@@ -10,7 +10,7 @@
 
 #include "Media/AudioBuffer.h"
 #include "Media/ImageBuffer.h"
-#include "Plugin/ReadAheadCache.h"
+#include "System/PreLoadCache.h"
 
 namespace Edit {
 class Scene;
@@ -40,8 +40,11 @@ struct OutputScene {
 
 // The two read-ahead caches and the renderer that fills them; the output service owns one.
 struct OutputReadAhead {
-  ReadAheadCache<Media::ImageBuffer> video;
-  ReadAheadCache<Media::RawAudioBuffer> audio;
+  using VideoCache = System::PreLoadCache<std::int32_t, Media::ImageBuffer>;
+  using AudioCache = System::PreLoadCache<std::int32_t, Media::RawAudioBuffer>;
+  // Keyed by scene frame; every entry counts 1, so the limit is a number of frames.
+  VideoCache video;
+  AudioCache audio;
   // Set while the render workers exist; without it every frame is missing.
   std::atomic<OutputRenderSource*> source{nullptr};
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <deque>
 #include <filesystem>
+#include <future>
 
 #include "Dialog/MessageBox.h"
 #include "Media/ImageService.h"
@@ -110,17 +112,38 @@ std::wstring SequentialFileSaveFile::makeFileName(std::int32_t index) const
 
 bool SequentialFileSaveFile::save()
 {
-  for (std::int32_t i = 0; i < frameCount && !isCancelled(); ++i) {
-    setProgress(std::uint32_t(i), std::uint32_t(frameCount));
-    const std::wstring file = makeFileName(i);
-    if (mode_ == kPng) {
-      const std::uint32_t format =
-          writer_.isTransparent() ? Media::FORMAT_B8G8R8A8_UNORM : Media::FORMAT_B8G8R8X8_UNORM;
-      savePngImage(*requireVideo(firstFrame + i, format, false), file);
-    } else {
-      Media::ImageService::saveToJpegFile(*requireVideo(firstFrame + i, Media::FORMAT_B8G8R8X8_UNORM, false), file,
-                                          writer_.getQuality());
+  // Rendering of the next frames overlaps the encoding of this one, and up to kEncoders files are
+  // encoded at once; the first failure stops the export once the files in progress are done.
+  setVideoReadAhead(4);
+  const bool png = mode_ == kPng;
+  const std::uint32_t format =
+      png && writer_.isTransparent() ? Media::FORMAT_B8G8R8A8_UNORM : Media::FORMAT_B8G8R8X8_UNORM;
+  const int quality = writer_.getQuality();
+  std::deque<std::future<void>> encoding;
+  auto finishOldest = [&encoding] {
+    std::future<void> oldest = std::move(encoding.front());
+    encoding.pop_front();
+    oldest.get();
+  };
+  try {
+    for (std::int32_t i = 0; i < frameCount && !isCancelled(); ++i) {
+      setProgress(std::uint32_t(i), std::uint32_t(frameCount));
+      std::shared_ptr<Media::ImageBuffer> image = requireVideo(firstFrame + i, format, false);
+      if (encoding.size() >= kEncoders)
+        finishOldest();
+      encoding.push_back(std::async(std::launch::async, [png, quality, image, file = makeFileName(i)] {
+        if (png)
+          savePngImage(*image, file);
+        else
+          Media::ImageService::saveToJpegFile(*image, file, quality);
+      }));
     }
+    while (!encoding.empty())
+      finishOldest();
+  } catch (...) {
+    // The files in progress end before the failure is reported (the futures wait when dropped).
+    encoding.clear();
+    throw;
   }
   return true;
 }

@@ -45,6 +45,8 @@ public:
   bool save() override;
 
   enum Mode { kPng = 1, kJpeg = 2 };
+  // Files encoded at the same time.
+  static constexpr std::size_t kEncoders = 3;
   Mode getMode() const { return mode_; }
 
 private:

@@ -172,6 +172,20 @@ TEST_F(Sequence, FilesAreNumberedFromTheRangesFirstFrame)
   EXPECT_FALSE(std::filesystem::exists(dir / "cut3.png"));
 }
 
+TEST_F(Sequence, AFrameThatIsNotRenderedStopsTheSequenceAfterTheFilesBeforeIt)
+{
+  Plugin::OutputScene sc = scene(16, 16, 8);
+  source = std::make_unique<ToneSource>(sc);
+  source->missingVideo = {5};
+  readAhead.source = source.get();
+  writer.transparent = 0;
+  Plugin::SequentialFileSaveFile j((dir / "part.jpg").wstring(), true, sc, readAhead, writer);
+  ASSERT_TRUE(j.prepare());
+  EXPECT_NE(TestSupport::exceptionText([&] { j.save(); }).find("frame = 5"), std::string::npos);
+  for (int i = 0; i < 9; ++i)
+    EXPECT_EQ(std::filesystem::exists(dir / ("part" + std::to_string(i) + ".jpg")), i < 5) << i;
+}
+
 TEST_F(Sequence, TheSaveDialogComesBackUntilANameIsAccepted)
 {
   Plugin::OutputService& service = Plugin::OutputService::acquire();

@@ -70,7 +70,7 @@ TEST_F(ReadAhead, DepthFourRendersEveryFrameOnceAndKeepsFourFrames)
     auto image = job.getVideo(f, Media::FORMAT_B8G8R8X8_UNORM, true);
     ASSERT_TRUE(image);
     EXPECT_EQ(frameOf(*image), f);
-    EXPECT_LE(readAhead.video.count(), 4u);
+    EXPECT_LE(readAhead.video.getEntryCount(), 4u);
   }
   for (std::int32_t f = 0; f < 30; ++f)
     EXPECT_EQ(source.videoRequests(f), 1) << f;
@@ -84,7 +84,7 @@ TEST_F(ReadAhead, DepthFourRendersEveryFrameOnceAndKeepsFourFrames)
   EXPECT_EQ(job.getVideoReadAhead(), 1);
   EXPECT_EQ(readAhead.video.getLimit(), 1u);
   Job next(L"y", false, s, readAhead);
-  EXPECT_EQ(readAhead.video.count(), 0u);
+  EXPECT_EQ(readAhead.video.getEntryCount(), 0u);
   next.getVideo(29, Media::FORMAT_B8G8R8X8_UNORM, true);
   EXPECT_EQ(source.videoRequests(29), 2);
 }

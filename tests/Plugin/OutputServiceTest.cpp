@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <chrono>
 #include <thread>
 
@@ -172,19 +171,10 @@ TEST_F(Service, EscapeAtFrameTenCancelsAndTheFileHoldsTheFramesSoFar)
   avi->scene = s;
   avi->path = (dir / "cancel.avi").wstring();
   service().registerPlugin(avi);
+  // Frame 10 is held until the export is cancelled, so the writer waits for it.
   source.onVideo = [&](std::int32_t frame) {
-    if (frame != 10)
-      return;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
-      Window::Message other{Window::WM_KEYDOWN};
-      other.key = 'A';
-      Window::filterLockedMessage(nullptr, other); // ignored
-      Window::Message escape{Window::WM_KEYDOWN};
-      escape.key = Window::VK_ESCAPE;
-      Window::filterLockedMessage(nullptr, escape);
-    });
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!service().getRunningJob()->isCancelled() && std::chrono::steady_clock::now() < end)
+    while (frame == 10 && !service().getRunningJob()->isCancelled() && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   seam.push(Dialog::AnswerSeam::Ok);
@@ -193,6 +183,13 @@ TEST_F(Service, EscapeAtFrameTenCancelsAndTheFileHoldsTheFramesSoFar)
   EXPECT_FALSE(OutputService::isUiEnabled());
   service().outputFile(4); // one export at a time
   EXPECT_EQ(writer->dialogs, 0);
+  ASSERT_TRUE(TestSupport::pumpUntil([&] { return service().getRunningJob()->framesDone == 10; }));
+  Window::Message other{Window::WM_KEYDOWN};
+  other.key = 'A';
+  Window::filterLockedMessage(nullptr, other); // ignored
+  Window::Message escape{Window::WM_KEYDOWN};
+  escape.key = Window::VK_ESCAPE;
+  Window::filterLockedMessage(nullptr, escape);
   ASSERT_TRUE(TestSupport::pumpUntil([&] { return !service().isRunning(); }, 10000));
 
   ASSERT_EQ(seam.calls().size(), 1u);
@@ -201,7 +198,7 @@ TEST_F(Service, EscapeAtFrameTenCancelsAndTheFileHoldsTheFramesSoFar)
   EXPECT_TRUE(logged("export file cancel"));
   EXPECT_FALSE(logged("export file complete"));
   EXPECT_TRUE(OutputService::isUiEnabled());
-  EXPECT_EQ(service().getReadAhead().video.count(), 0u);
+  EXPECT_EQ(service().getReadAhead().video.getEntryCount(), 0u);
 
   const std::string bytes = TestSupport::readFile(dir / "cancel.avi");
   const auto pieces = walkRiff(bytes);

@@ -134,6 +134,31 @@ TEST_F(MenuBarTest, MenusHoldTheirEntriesInOrder)
   EXPECT_FALSE(rangeClearEnabled);
 }
 
+TEST_F(MenuBarTest, FileOutputListsTheWritersAndOpensTheirSaveDialog)
+{
+  std::vector<std::wstring> writers;
+  Dialog::DialogSeam dialogs;
+  dialogs.pushFileCancel();
+  bool unlocked = false;
+  Startup::Application::setMessageLoop([&] {
+    Window::WindowService::Get()->menu->refresh();
+    QAction* output = entry(topMenu(Window::WindowMenuManager::File), "ファイル出力");
+    ASSERT_TRUE(output && output->menu());
+    writers = entries(output->menu());
+    output->menu()->actions().at(0)->trigger();
+    QApplication::processEvents();
+    unlocked = Window::uiEnabled;
+  });
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  EXPECT_EQ(writers, (std::vector<std::wstring>{L"AVIファイル出力", L"PNGファイル出力", L"JPEGファイル出力",
+                                                L"連番ファイル出力"}));
+  ASSERT_EQ(dialogs.fileCalls.size(), 1u);
+  EXPECT_EQ(dialogs.fileCalls[0].title, L"AVIファイル出力");
+  EXPECT_FALSE(dialogs.fileCalls[0].result);
+  EXPECT_TRUE(unlocked);
+}
+
 TEST_F(MenuBarTest, EtcFoldersOpenThroughTheShellAndLogSettingsAreWritten)
 {
   std::vector<QUrl> opened;

@@ -1,0 +1,217 @@
+// bench_export PROJECT.tvp2 OUT.(avi|png|jpg) [--writer-only] [--video TYPE] [--audio TYPE]
+//
+// Loads the project through the editor's own loader and exports its current scene (the whole
+// scene, or its selection) through the real export job, headless: OUT.avi with the AVI writer,
+// OUT.png or OUT.jpg as a numbered sequence. Prints frames per second of the whole export.
+//
+// The frames come from the render service's video worker. The audio of a frame is silence: the
+// program has no audio render worker yet. With --writer-only the render is left out: every frame
+// is one image made up front, so the figure is the writer's alone.
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "Cache/CacheService.h"
+#include "Dialog/AnswerSeam.h"
+#include "Edit/EditService.h"
+#include "Edit/Scene.h"
+#include "Effect/EffectService.h"
+#include "Event/EventService.h"
+#include "Media/AudioBuffer.h"
+#include "Media/Direct3DService.h"
+#include "Media/ImageBuffer.h"
+#include "Plugin/AviFileSave.h"
+#include "Plugin/OutputService.h"
+#include "Plugin/RenderWorkerSource.h"
+#include "Render/RenderService.h"
+#include "Resource/SharedResourceSet.h"
+#include "Setting/SettingService.h"
+#include "System/Text.h"
+#include "Undo/UndoService.h"
+#include "Worker/WorkerThread.h"
+
+namespace {
+
+struct Options {
+  std::string project, out;
+  bool writerOnly = false;
+  std::wstring video = L"RGB24bit", audio = L"PCM16bit";
+};
+
+int usage()
+{
+  std::fprintf(stderr, "usage: bench_export PROJECT.tvp2 OUT.(avi|png|jpg) [--writer-only] [--video TYPE] "
+                       "[--audio TYPE]\n");
+  return 2;
+}
+
+bool parse(int argc, char** argv, Options& o)
+{
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--writer-only")
+      o.writerOnly = true;
+    else if (a == "--video" && i + 1 < argc)
+      o.video = System::utf8ToWide(argv[++i]);
+    else if (a == "--audio" && i + 1 < argc)
+      o.audio = System::utf8ToWide(argv[++i]);
+    else if (!a.empty() && a[0] != '-' && o.project.empty())
+      o.project = a;
+    else if (!a.empty() && a[0] != '-' && o.out.empty())
+      o.out = a;
+    else
+      return false;
+  }
+  return !o.project.empty() && !o.out.empty();
+}
+
+// Frames from the video worker (or one image made up front), and silent audio, each served on a
+// thread of its own as the render workers do.
+class BenchSource : public Plugin::OutputRenderSource {
+public:
+  explicit BenchSource(const Plugin::OutputScene& scene, bool writerOnly) : scene_(scene), writerOnly_(writerOnly) {}
+
+  void requestVideo(std::int32_t frame, std::uint32_t format, bool straight, VideoStore store) override
+  {
+    if (!writerOnly_)
+      return rendered_.requestVideo(frame, format, straight, std::move(store));
+    video_.pushTask(3, [this, frame, format, store] {
+      if (!image_ || image_->format() != format) {
+        image_ = Media::createImageBuffer(format, std::uint32_t(scene_.width), std::uint32_t(scene_.height));
+        for (std::uint32_t y = 0; y < image_->height(); ++y)
+          std::memset(image_->row(y), int(y & 0xFF), image_->pitch());
+      }
+      store(frame, image_);
+    });
+  }
+  void waitVideo() override { writerOnly_ ? video_.waitTasks() : rendered_.waitVideo(); }
+  void requestAudio(std::int32_t frame, AudioStore store) override
+  {
+    audio_.pushTask(3, [this, frame, store] {
+      const std::int64_t samples = Plugin::frameToSample(frame + 1, scene_) - Plugin::frameToSample(frame, scene_);
+      Media::AudioBuffer silence(std::uint32_t(samples), 2);
+      silence.clear();
+      store(frame, silence);
+    });
+  }
+  void waitAudio() override { audio_.waitTasks(); }
+
+private:
+  Plugin::OutputScene scene_;
+  bool writerOnly_;
+  std::shared_ptr<Media::ImageBuffer> image_;
+  Plugin::RenderWorkerSource rendered_;
+  Worker::WorkerThread video_{"BenchVideo"};
+  Worker::WorkerThread audio_{"BenchAudio"};
+};
+
+// The services an export of a loaded project needs, in start-up order; released in reverse.
+struct Services {
+  Services()
+  {
+    Setting::SettingService::acquire();
+    Media::Direct3DService::setWarningHandler([](const std::wstring&, const std::wstring&) {});
+    Media::Direct3DService::acquire();
+    Resource::SharedResourceSet::acquire();
+    Event::EventService::acquire();
+    Plugin::OutputService::acquire();
+    Cache::CacheService::acquire();
+    Effect::EffectService::acquire();
+    Undo::UndoService::acquire();
+    Edit::EditService::acquire();
+    Render::RenderService::acquire();
+  }
+  ~Services()
+  {
+    Render::RenderService::Get()->stop();
+    Render::RenderService::release();
+    Edit::EditService::release();
+    Undo::UndoService::release();
+    Effect::EffectService::release();
+    Cache::CacheService::release();
+    Plugin::OutputService::release();
+    Event::EventService::release();
+    Resource::SharedResourceSet::release();
+    Media::Direct3DService::release();
+    Setting::SettingService::release();
+  }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  Options options;
+  if (!parse(argc, argv, options))
+    return usage();
+  const std::string extension = std::filesystem::path(options.out).extension().string();
+  if (extension != ".avi" && extension != ".png" && extension != ".jpg")
+    return usage();
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("EGL_PLATFORM", "surfaceless", 0);
+  QApplication app(argc, argv);
+  // Boxes are answered with their default and printed, never shown.
+  Dialog::AnswerSeam boxes;
+  Services services;
+  Edit::EditService& edit = *Edit::EditService::Get();
+  const std::filesystem::path project = std::filesystem::absolute(options.project);
+  if (!edit.loadProject(System::utf8ToWide(project.string()), false, false, false)) {
+    std::fprintf(stderr, "bench_export: cannot load %s\n", project.string().c_str());
+    return 1;
+  }
+
+  Plugin::OutputService& output = Plugin::OutputService::require();
+  const Plugin::OutputScene scene = Plugin::OutputScene::current();
+  BenchSource source(scene, options.writerOnly);
+  output.setRenderSource(&source);
+  const std::wstring path = System::utf8ToWide(std::filesystem::absolute(options.out).string());
+  Plugin::OutputPlugin::Dialogs dialogs;
+  dialogs.saveFile = [&](std::wstring& chosen, Plugin::OutputPlugin&, bool, bool) {
+    chosen = path;
+    return true;
+  };
+  Plugin::OutputPlugin::setDialogs(dialogs);
+  auto& avi = static_cast<Plugin::AviFileSave&>(*output.getPlugins()[0]);
+  avi.VideoType = options.video;
+  avi.AudioType = options.audio;
+
+  const auto start = std::chrono::steady_clock::now();
+  output.outputFile(extension == ".avi" ? 0 : 3);
+  const std::shared_ptr<Plugin::OutputFile> job = output.getRunningJob();
+  if (!job) {
+    std::fprintf(stderr, "bench_export: the export did not start\n");
+    return 1;
+  }
+  {
+    // The end arrives as a posted command: the loop sleeps until then.
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+      if (!output.isRunning())
+        loop.quit();
+    });
+    check.start(10);
+    loop.exec();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  output.setRenderSource(nullptr);
+  Plugin::OutputPlugin::setDialogs({});
+  for (const auto& call : boxes.calls())
+    std::fprintf(stderr, "bench_export: box: %s\n", System::wideToUtf8(call.text).c_str());
+  if (job->failed) {
+    std::fprintf(stderr, "bench_export: the export failed\n");
+    return 1;
+  }
+  std::printf("frames %d (%d-%d) %dx%d %s\n", job->frameCount, job->firstFrame, job->firstFrame + job->frameCount - 1,
+              scene.width, scene.height, options.writerOnly ? "writer only" : "rendered");
+  std::printf("time %.3f s\n", seconds);
+  std::printf("fps %.2f\n", seconds > 0 ? job->frameCount / seconds : 0.0);
+  return 0;
+}
