@@ -5,6 +5,7 @@
 #include "Component/EffectSetting.h"
 #include "Component/SettingComponent.h"
 #include "Control/SliderSetting.h"
+#include "Edit/EditCommand.h"
 #include "Effect/EffectItemNumberGroup.h"
 #include "Effect/MovementBase.h"
 #include "Effect/MovementDefine.h"
@@ -12,6 +13,7 @@
 #include "System/Log.h"
 #include "System/Text.h"
 #include "Window/PopupMenu.h"
+#include "Window/StyleBitmapList.h"
 
 namespace Component {
 namespace {
@@ -34,6 +36,15 @@ EffectItemNumberControl::EffectItemNumberControl(Window::ControlContainer* paren
   label = std::make_unique<Control::TextIconButtonControl>(inner.get(), headerWidth, item->name);
   label->toolTip = movementTip();
   label->onClick = [this](Control::ButtonControl*) { showMovementMenu(); };
+  if (item->movement && !item->movement->defaultParameters.empty()) {
+    if (bitmaps)
+      label->iconBitmap = &bitmaps->get(Window::StyleBitmapList::Gear);
+    label->iconToolTip = L"設定値を変更";
+    label->onIconClick = [this](Control::TextIconButtonControl*) {
+      if (auto o = object())
+        Edit::EditCommand::inputMovementSetting(o, *item);
+    };
+  }
   sliderArea = std::make_unique<Control::LayoutControl>(inner.get(), headerWidth + marginWidth, 0, 0, 0);
   startSlider = std::make_unique<Control::SliderInputControl>(sliderArea.get(), 0, 0, 0);
   endSlider = std::make_unique<Control::SliderInputControl>(sliderArea.get(), 0, 0, 0);
@@ -207,10 +218,22 @@ void EffectItemNumberControl::showMovementMenu()
     if (!m->hasFixedPointCount() && m->sections < 2)
       flagEntry(L"中間点無視", Effect::EffectItemNumber::kIgnoreSections);
   }
+  if (m && !m->defaultParameters.empty()) {
+    menu.insertSeparator();
+    const std::wstring value = item->parameters.empty() ? L"" : System::toNumberText(item->parameters[0]);
+    menu.insertItem(L"設定 : " + value, [this] {
+      if (auto o = object())
+        Edit::EditCommand::inputMovementSetting(o, *item);
+    });
+  }
   if (item->group) {
     menu.insertSeparator();
     Effect::EffectItemNumberGroup* group = item->group;
-    menu.insertItem(L"グループ化 " + group->getCaption(), [group] { group->linked = group->linked ? 0 : 1; })
+    menu.insertItem(L"グループ化 " + group->getCaption(),
+                    [this, group] {
+                      if (auto o = object())
+                        Edit::EditCommand::toggleMovementGroup(o, *group, *item);
+                    })
         .setChecked(group->linked != 0);
   }
   menu.show();

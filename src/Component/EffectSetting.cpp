@@ -10,6 +10,7 @@
 #include "Control/SliderSetting.h"
 #include "Dialog/MessageBox.h"
 #include "Dialog/ToolTip.h"
+#include "Edit/EditCommand.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
@@ -774,6 +775,13 @@ void EffectSetting::procContextMenu(int, int)
     save.insertSeparator();
     save.insertItem(L"初期値を標準に戻す", [this] { window.restoreStandardDefaults(*effect); });
   }
+  menu.insertSeparator();
+  menu.insertItem(L"エイリアスを作成", [this, target, first] {
+    if (first || window.blocks.empty())
+      Edit::EditCommand::saveSingleObjectAlias(target);
+    else
+      Edit::EditCommand::saveEffectAlias(effect);
+  });
   menu.insertSeparator();
   menu.insertItem(L"全ての項目を折りたたみ/展開", [this] { foldAllEffects(); });
   menu.insertSeparator();

@@ -1,5 +1,6 @@
 #include "Component/EffectTextSettingComponent.h"
 
+#include "Edit/EditCommandHost.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
@@ -8,6 +9,7 @@
 #include "Media/RenderTargetWindow.h"
 #include "System/Exception.h"
 #include "Window/BaseMenu.h"
+#include "Window/ProgramWindow.h"
 #include "Window/Style.h"
 #include "Window/StyleBrushList.h"
 #include "Window/WindowMouseService.h"
@@ -44,11 +46,33 @@ EffectTextSettingComponent::EffectTextSettingComponent()
     eventService->sceneChanged.add(eventOwner(), [this](int) { focusChanged(focusedObject()); });
   }
   Edit::UpdateSection::panelRefresh().textSetting = [this](const Edit::UpdateSection& s) { refresh(s); };
+  auto& hooks = Edit::EditCommandHost::hooks();
+  hooks.hasTextItem = [](const Edit::Object& object) {
+    if (object.chain.empty() || std::wstring(object.chain.front()->displayName) != L"テキスト")
+      return false;
+    const auto& items = object.chain.front()->items;
+    return std::any_of(items.begin(), items.end(),
+                       [](const Effect::EffectItem* i) { return i->kind == Effect::EffectItemKind::Text; });
+  };
+  hooks.beginTextEditing = [this] { startEditing(); };
+}
+
+void EffectTextSettingComponent::startEditing()
+{
+  if (isHidden() && service)
+    service->showClient(this);
+  setTarget(focusedObject());
+  Window::ProgramWindow::discardCharMessages();
+  editor->takeFocus(true);
+  editor->procPaint();
 }
 
 EffectTextSettingComponent::~EffectTextSettingComponent()
 {
   Edit::UpdateSection::panelRefresh().textSetting = nullptr;
+  auto& hooks = Edit::EditCommandHost::hooks();
+  hooks.hasTextItem = nullptr;
+  hooks.beginTextEditing = nullptr;
   scrollBar.reset();
   editor.reset();
   area.reset();
@@ -105,22 +129,6 @@ void EffectTextSettingComponent::refresh(const Edit::UpdateSection&)
     return;
   }
   editor->loadText();
-}
-
-void EffectTextSettingComponent::beginTextEdit(const std::shared_ptr<Edit::Object>& object)
-{
-  Edit::EditService* edit = Edit::EditService::Get();
-  if (!edit || !object)
-    return;
-  edit->clearSelection(true);
-  if (!getTextItem(object).item)
-    return;
-  edit->setFocusObject(object);
-  if (isHidden() && service)
-    service->showClient(this);
-  setTarget(object);
-  editor->takeFocus(true);
-  editor->procPaint();
 }
 
 void EffectTextSettingComponent::procShow(bool show)

@@ -33,8 +33,9 @@ public:
   }
 
   void setTarget(const std::shared_ptr<Edit::Object>& object);
-  // The Edit menu's "オブジェクトのテキストを編集" for one object.
-  void beginTextEdit(const std::shared_ptr<Edit::Object>& object);
+  // The start of editing ("オブジェクトのテキストを編集"): shown, the focused object's text, the caret
+  // and the keyboard focus in the editor.
+  void startEditing();
 
   void procShow(bool show) override;
   void procPaint() override;

@@ -12,6 +12,7 @@
 #include "Control/PaintFrame.h"
 #include "Dialog/MessageBox.h"
 #include "Dialog/SliderSettingDialog.h"
+#include "Edit/EditCommand.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
@@ -61,6 +62,11 @@ SettingComponent::SettingComponent()
     });
   }
   Edit::UpdateSection::panelRefresh().settingWindow = [this](const Edit::UpdateSection& s) { sectionClosed(s); };
+  createSection = [](const std::shared_ptr<Edit::Object>& o, int frame) { Edit::EditCommand::createSection(o, frame); };
+  deleteSection = [](const std::shared_ptr<Edit::Object>& o, int k) { Edit::EditCommand::deleteSection(o, k); };
+  changeSectionLength = [](const std::shared_ptr<Edit::Object>& o, int k) {
+    Edit::EditCommand::changeSectionLength(o, k);
+  };
   procMove();
 }
 
@@ -424,21 +430,8 @@ void SettingComponent::pasteEffect(const Effect::EffectBase* reference)
 
 void SettingComponent::removeEffect(const Effect::EffectBase* effect)
 {
-  Edit::EditService* edit = Edit::EditService::Get();
-  if (!target || !edit)
-    return;
-  auto keep = target;
-  Edit::UpdateSection section(*edit);
-  section.rebuildSetting = true;
-  section.refreshColorSetting = true;
-  section.refreshTextSetting = true;
-  section.refreshTimeSetting = true;
-  section.notifyObjectEdited = true;
-  section.editedObject = keep;
-  section.beginUndoStep();
-  if (Undo::UndoService* undo = edit->getUndoService())
-    undo->pushObjectEffect(keep);
-  keep->removeEffect(effect);
+  if (target)
+    Edit::EditCommand::removeEffect(target, effect);
 }
 
 void SettingComponent::foldAllEffects()
