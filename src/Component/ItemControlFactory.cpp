@@ -62,6 +62,12 @@ Effect::ItemControl makeControl(Effect::EffectItem& item, Window::WindowClient*,
     return std::make_shared<EffectItemFileControl>(parent, effect, item);
   case K::FigureSelect:
     return std::make_shared<EffectItemComboFileControl>(parent, effect, item);
+  case K::MediaFile:
+    return std::make_shared<EffectItemMediaFileControl>(parent, effect, item);
+  case K::MaskSelect:
+    return std::make_shared<EffectItemMaskSelectControl>(parent, effect, item);
+  case K::Scene:
+    return std::make_shared<EffectItemSceneControl>(parent, effect, item);
   case K::Button:
     return std::make_shared<EffectItemButtonControl>(parent, effect, item);
   default:

@@ -4,6 +4,7 @@
 
 #include "Component/EffectItemCheckControl.h"
 #include "Component/EffectItemColorControl.h"
+#include "Component/EffectItemFileControls.h"
 #include "Component/EffectItemTextControls.h"
 #include "Component/SettingHeader.h"
 #include "Effect/EffectItemCheck.h"
@@ -308,4 +309,27 @@ TEST(SettingWindow, GroupLabelPressFoldsItsItemsWithoutAnEdit)
   f.window->blocks[0]->rebuildItemControls();
   f.row(L"描画")->clickCallback();
   EXPECT_NE(f.row(L"X"), nullptr);
+}
+
+TEST(SettingItems, FileRowsShowNamesAndTakePathsWithVariablesExpanded)
+{
+  Fixture f;
+  auto a = f.add(L"画像ファイル", 0);
+  f.focus(a);
+  auto* file = dynamic_cast<Component::EffectItemFileControl*>(f.window->blocks[0]->findFileItemControl());
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->value->text, L"未選択");
+  EXPECT_FALSE(file->value->showPredicate());
+  const size_t before = f.undoSteps();
+  file->updateFile(L"%AppData%/pictures/cat.png");
+  const std::wstring stored = file->item->path;
+  EXPECT_EQ(stored.find(L"%AppData%"), std::wstring::npos);
+  EXPECT_EQ(file->value->text, L"cat.png");
+  EXPECT_TRUE(file->value->showPredicate());
+  EXPECT_EQ(f.undoSteps(), before + 1);
+  file->value->onClear(); // the clear icon empties the path again
+  EXPECT_TRUE(file->item->path.empty());
+  EXPECT_EQ(file->value->text, L"未選択");
+  // the scenes offered never hold the root scene or the current one
+  EXPECT_TRUE(Component::offeredScenes().empty());
 }
