@@ -24,7 +24,7 @@ namespace {
 
 // The common write of a path: one step of the focused object's item.
 template <class Control, class Write>
-void writePath(Control& control, Write write, bool notify)
+void writePath(Control& control, Write write, bool notify, const std::function<void(Edit::UpdateSection&)>& after = {})
 {
   Edit::EditService* edit = Edit::EditService::Get();
   if (!edit)
@@ -37,6 +37,8 @@ void writePath(Control& control, Write write, bool notify)
   write();
   if (notify)
     Effect::EffectBase::notifyItemChange(&section, control.object().get(), *control.effect, *control.item);
+  if (after)
+    after(section);
   control.updateValue();
 }
 
@@ -98,25 +100,10 @@ EffectItemComboFileControl::EffectItemComboFileControl(Window::ControlContainer*
   };
   value = std::make_unique<Control::TextButtonWheelControl>(inner.get(), headerWidth + marginWidth, 0, 0, 0, 1);
   value->onClick = [this](Control::ButtonControl*) {
-    if (!item->options)
-      return;
-    Window::ListBox::initialize();
-    int index = 0, selected = -1;
-    for (const auto& [v, name] : item->options->getItems()) {
-      const int choice = v;
-      Window::ListBox::addItem(QString::fromStdWString(Window::translate("Effect", name)),
-                               [this, choice] { selectValue(choice); });
-      if (choice == item->choice)
-        selected = index;
-      ++index;
-    }
-    Window::ListBox::setInitialSelection(selected);
-    Window::ListBox::show(value->window, value->full.x, value->full.y, value->full.width, value->full.height, this);
+    if (item->options)
+      showChoices(*value, *item->options, item->choice, this, [this](int v) { selectValue(v); });
   };
-  value->wheelPredicate = [this](Control::TextButtonWheelControl*) { return Window::ListBox::isOpenFor(this); };
-  value->onWheel = [](Control::TextButtonWheelControl*, int delta) {
-    Window::ListBox::moveSelection(delta > 0 ? -1 : 1);
-  };
+  bindChoiceWheel(*value, this);
   updateValue();
 }
 
@@ -298,25 +285,10 @@ EffectItemMaskSelectControl::EffectItemMaskSelectControl(Window::ControlContaine
   };
   value = std::make_unique<Control::TextButtonWheelControl>(inner.get(), headerWidth + marginWidth, 0, 0, 0, 1);
   value->onClick = [this](Control::ButtonControl*) {
-    if (!item->figures)
-      return;
-    Window::ListBox::initialize();
-    int index = 0, selected = -1;
-    for (const auto& [v, name] : item->figures->getItems()) {
-      const int choice = v;
-      Window::ListBox::addItem(QString::fromStdWString(Window::translate("Effect", name)),
-                               [this, choice] { selectValue(choice); });
-      if (choice == item->figure)
-        selected = index;
-      ++index;
-    }
-    Window::ListBox::setInitialSelection(selected);
-    Window::ListBox::show(value->window, value->full.x, value->full.y, value->full.width, value->full.height, this);
+    if (item->figures)
+      showChoices(*value, *item->figures, item->figure, this, [this](int v) { selectValue(v); });
   };
-  value->wheelPredicate = [this](Control::TextButtonWheelControl*) { return Window::ListBox::isOpenFor(this); };
-  value->onWheel = [](Control::TextButtonWheelControl*, int delta) {
-    Window::ListBox::moveSelection(delta > 0 ? -1 : 1);
-  };
+  bindChoiceWheel(*value, this);
   companionRule(nullptr);
   updateValue();
 }
@@ -359,23 +331,18 @@ void EffectItemMaskSelectControl::updateValue()
 
 void EffectItemMaskSelectControl::updateFile(const std::wstring& path)
 {
-  Edit::EditService* edit = Edit::EditService::Get();
-  if (!edit)
-    return;
-  Edit::UpdateSection section(*edit);
-  markEdited(section);
-  section.beginUndoStep();
-  if (Undo::UndoService* undo = edit->getUndoService())
-    undo->pushEffectUpdate(*effect);
-  if (!path.empty()) {
-    std::wstring expanded = path;
-    System::FileName::expandVariable(expanded);
-    item->source = expanded;
-    item->figure = -1;
-    item->scene = -1;
-  }
-  companionRule(&section);
-  updateValue();
+  writePath(
+      *this,
+      [&] {
+        if (path.empty())
+          return;
+        std::wstring expanded = path;
+        System::FileName::expandVariable(expanded);
+        item->source = expanded;
+        item->figure = -1;
+        item->scene = -1;
+      },
+      false, [this](Edit::UpdateSection& section) { companionRule(&section); });
 }
 
 void EffectItemMaskSelectControl::selectValue(int v)
@@ -395,17 +362,8 @@ void EffectItemMaskSelectControl::selectValue(int v)
 
 void EffectItemMaskSelectControl::chooseScene(int id)
 {
-  Edit::EditService* edit = Edit::EditService::Get();
-  if (!edit)
-    return;
-  Edit::UpdateSection section(*edit);
-  markEdited(section);
-  section.beginUndoStep();
-  if (Undo::UndoService* undo = edit->getUndoService())
-    undo->pushEffectUpdate(*effect);
-  item->setScene(id);
-  companionRule(&section);
-  updateValue();
+  writePath(
+      *this, [&] { item->setScene(id); }, false, [this](Edit::UpdateSection& section) { companionRule(&section); });
 }
 
 EffectItemSceneControl::EffectItemSceneControl(Window::ControlContainer* parent,

@@ -239,6 +239,15 @@ void EffectItemNumberControl::showMovementMenu()
   menu.show();
 }
 
+void EffectItemNumberControl::markMovementEdit(Edit::UpdateSection& section) const
+{
+  section.rebuildSetting = true;
+  section.refreshColorSetting = true;
+  section.refreshTextSetting = true;
+  markEdited(section);
+  section.beginUndoStep();
+}
+
 void EffectItemNumberControl::updateMovement(const Effect::MovementDefine& define)
 {
   auto target = object();
@@ -250,11 +259,7 @@ void EffectItemNumberControl::updateMovement(const Effect::MovementDefine& defin
   if (!edit)
     return;
   Edit::UpdateSection section(*edit);
-  section.rebuildSetting = true;
-  section.refreshColorSetting = true;
-  section.refreshTextSetting = true;
-  markEdited(section);
-  section.beginUndoStep();
+  markMovementEdit(section);
   Undo::UndoService* undo = edit->getUndoService();
   const Effect::MovementBase* movement = define.movement.get();
   forEachSameItem([&](const std::shared_ptr<Edit::Object>& o, Effect::EffectItemNumber& it) {
@@ -284,11 +289,7 @@ void EffectItemNumberControl::updateMovementFlag(int flag)
   if (!edit)
     return;
   Edit::UpdateSection section(*edit);
-  section.rebuildSetting = true;
-  section.refreshColorSetting = true;
-  section.refreshTextSetting = true;
-  markEdited(section);
-  section.beginUndoStep();
+  markMovementEdit(section);
   Undo::UndoService* undo = edit->getUndoService();
   const bool on = (item->flags & flag) == 0;
   const Effect::MovementBase* movement = item->movement;

@@ -44,6 +44,8 @@ private:
   void showMovementMenu();
   void updateMovement(const Effect::MovementDefine& define);
   void updateMovementFlag(int flag);
+  // A movement change: the blocks rebuilt, the panels refreshed, the target edited, a step opened.
+  void markMovementEdit(Edit::UpdateSection& section) const;
   std::wstring movementTip() const;
 };
 

@@ -21,24 +21,38 @@ std::wstring choiceName(const Effect::EffectItemSelect& item)
   return name ? Window::translate("Effect", *name) : std::wstring();
 }
 
+void showChoices(Control::TextButtonWheelControl& button, const Effect::EffectItemSelect::SharedList& options,
+                 int current, const void* owner, const std::function<void(int)>& choose)
+{
+  Window::ListBox::initialize();
+  int index = 0, selected = -1;
+  for (const auto& [v, name] : options.getItems()) {
+    const int value = v;
+    Window::ListBox::addItem(QString::fromStdWString(Window::translate("Effect", name)),
+                             [choose, value] { choose(value); });
+    if (value == current)
+      selected = index;
+    ++index;
+  }
+  Window::ListBox::setInitialSelection(selected);
+  const Window::Rect& r = button.full;
+  Window::ListBox::show(button.window, r.x, r.y, r.width, r.height, owner);
+}
+
+void bindChoiceWheel(Control::TextButtonWheelControl& button, const void* owner)
+{
+  button.wheelPredicate = [owner](Control::TextButtonWheelControl*) { return Window::ListBox::isOpenFor(owner); };
+  button.onWheel = [](Control::TextButtonWheelControl*, int delta) {
+    Window::ListBox::moveSelection(delta > 0 ? -1 : 1);
+  };
+}
+
 template <class T>
 void EffectItemSelectBase<T>::showChoiceList()
 {
   if (!valueButton || !selectItem || !selectItem->options)
     return;
-  Window::ListBox::initialize();
-  int index = 0, selected = -1;
-  for (const auto& [v, name] : selectItem->options->getItems()) {
-    const int value = v;
-    Window::ListBox::addItem(QString::fromStdWString(Window::translate("Effect", name)),
-                             [this, value] { selectValue(value); });
-    if (value == selectItem->value)
-      selected = index;
-    ++index;
-  }
-  Window::ListBox::setInitialSelection(selected);
-  const Window::Rect& r = valueButton->full;
-  Window::ListBox::show(valueButton->window, r.x, r.y, r.width, r.height, this);
+  showChoices(*valueButton, *selectItem->options, selectItem->value, this, [this](int v) { selectValue(v); });
 }
 
 template class EffectItemSelectBase<Effect::EffectItemSelect>;
@@ -53,10 +67,7 @@ EffectItemSelectControl::EffectItemSelectControl(Window::ControlContainer* paren
   valueButton = value.get();
   selectItem = item;
   value->onClick = [this](Control::ButtonControl*) { showChoiceList(); };
-  value->wheelPredicate = [this](Control::TextButtonWheelControl*) { return Window::ListBox::isOpenFor(this); };
-  value->onWheel = [](Control::TextButtonWheelControl*, int delta) {
-    Window::ListBox::moveSelection(delta > 0 ? -1 : 1);
-  };
+  bindChoiceWheel(*value, static_cast<EffectItemSelectBase*>(this));
   updateValue();
 }
 
@@ -74,15 +85,22 @@ void EffectItemSelectControl::updateValue()
   value->procPaint();
 }
 
-void EffectItemSelectControl::selectValue(int v)
+namespace {
+
+// One pick: a section, the value into this item and the matching ones, the row shown again.
+void applyPick(EffectItemControl<Effect::EffectItemSelect>& control, int v)
 {
   Edit::EditService* edit = Edit::EditService::Get();
   if (!edit)
     return;
   Edit::UpdateSection section(*edit);
-  applyValue(section, [v](Effect::EffectItemSelect& it) { it.value = selectChoice(it, v); });
-  updateValue();
+  control.applyValue(section, [v](Effect::EffectItemSelect& it) { it.value = selectChoice(it, v); });
+  control.updateValue();
 }
+
+} // namespace
+
+void EffectItemSelectControl::selectValue(int v) { applyPick(*this, v); }
 
 EffectItemSelectButtonControl::EffectItemSelectButtonControl(Window::ControlContainer* parent,
                                                              const std::shared_ptr<Effect::EffectBase>* e,
@@ -114,14 +132,6 @@ void EffectItemSelectButtonControl::updateValue()
   button->procPaint();
 }
 
-void EffectItemSelectButtonControl::selectValue(int v)
-{
-  Edit::EditService* edit = Edit::EditService::Get();
-  if (!edit)
-    return;
-  Edit::UpdateSection section(*edit);
-  applyValue(section, [v](Effect::EffectItemSelect& it) { it.value = selectChoice(it, v); });
-  updateValue();
-}
+void EffectItemSelectButtonControl::selectValue(int v) { applyPick(*this, v); }
 
 } // namespace Component

@@ -3,6 +3,7 @@
 // item's choices (the wheel moves the open list), or one button taking the item's part of the
 // row that opens a menu of the choices. Each pick is one undo step and reaches the same item of
 // every other selected object; a value that is no choice stores the smallest choice.
+#include <functional>
 #include <memory>
 
 #include "Component/EffectItemControl.h"
@@ -47,6 +48,12 @@ public:
 
   std::unique_ptr<Control::TextButtonControl> button;
 };
+
+// Fills the shared drop-down list with the choices (translated) and opens it under the value
+// button, the current one marked; the wheel over the button moves the open list of that owner.
+void showChoices(Control::TextButtonWheelControl& button, const Effect::EffectItemSelect::SharedList& options,
+                 int current, const void* owner, const std::function<void(int)>& choose);
+void bindChoiceWheel(Control::TextButtonWheelControl& button, const void* owner);
 
 // The value a pick stores: the value itself when it is a choice, else the smallest choice.
 int32_t selectChoice(const Effect::EffectItemSelect& item, int32_t value);

@@ -51,8 +51,9 @@ std::shared_ptr<Effect::EffectBase> copyOf(const Effect::EffectBase& effect)
   return copy;
 }
 
-// The effect section of a block command: every panel refreshed, the target edited.
-void markBlockEdit(Edit::UpdateSection& section, const std::shared_ptr<Edit::Object>& target)
+} // namespace
+
+void EffectSetting::markBlockEdit(Edit::UpdateSection& section, const std::shared_ptr<Edit::Object>& target)
 {
   section.rebuildSetting = true;
   section.refreshColorSetting = true;
@@ -61,8 +62,6 @@ void markBlockEdit(Edit::UpdateSection& section, const std::shared_ptr<Edit::Obj
   section.notifyObjectEdited = true;
   section.editedObject = target;
 }
-
-} // namespace
 
 // ---- selection ----------------------------------------------------------------------------------
 
@@ -242,31 +241,13 @@ void EffectSetting::buildHeaderButtons()
 {
   const int s = Window::Style::settingItemHeight;
   auto place = [&] { return header->buttonPlace(int(header->buttons.size()) + 1); };
-  auto target = [this] { return window.target; };
 
   auto& enable =
       header->addButton(std::make_unique<Control::CheckButtonControl>(header->buttonRow.get(), place(), 0, s - 6, 0));
   enable.checked = !effect->disabled;
   const bool objectSwitch = isFirstBlock() || (window.blocks.empty() && !isFilter(*effect));
   enable.toolTip = (objectSwitch && !isFilter(*effect)) ? L"オブジェクトの表示・非表示" : L"フィルタ効果の有効・無効";
-  enable.setCheckCallback([this, target](Control::CheckButtonControl* c) {
-    auto object = target();
-    Edit::EditService* edit = Edit::EditService::Get();
-    if (!object || !edit)
-      return;
-    System::Log::infoWide("Edit::EditCommand::setEnableEffect", L"set enable effect [%ls] layer=%d frame=%d enable=%d",
-                          effect->displayName, object->layerIndex, object->startFrame, c->checked ? 1 : 0);
-    Edit::UpdateSection section(*edit);
-    section.refreshSettingValues = true;
-    section.refreshTimeSetting = true;
-    section.refreshColorSetting = true;
-    section.notifyObjectEdited = true;
-    section.editedObject = object;
-    section.beginUndoStep();
-    if (Undo::UndoService* undo = edit->getUndoService())
-      undo->pushEffectUpdate(effect);
-    effect->disabled = c->checked ? 0 : 1;
-  });
+  enable.setCheckCallback([this](Control::CheckButtonControl* c) { setEffectFlag(false, c->checked); });
 
   if (effect->media != Effect::MediaType::Audio) {
     auto& lock = header->addButton(
@@ -277,30 +258,7 @@ void EffectSetting::buildHeaderButtons()
     }
     lock.checked = effect->locked != 0;
     lock.toolTip = L"プレビュー編集の操作をロック";
-    lock.setCheckCallback([this, target](Control::CheckButtonControl* c) {
-      auto object = target();
-      Edit::EditService* edit = Edit::EditService::Get();
-      if (!object || !edit)
-        return;
-      System::Log::infoWide("Edit::EditCommand::setLockEffect", L"set lock effect [%ls] layer=%d frame=%d lock=%d",
-                            effect->displayName, object->layerIndex, object->startFrame, c->checked ? 1 : 0);
-      Edit::UpdateSection section(*edit);
-      section.refreshSettingValues = true;
-      section.refreshTimeSetting = true;
-      section.refreshColorSetting = true;
-      section.notifyObjectEdited = true;
-      section.editedObject = object;
-      section.beginUndoStep();
-      Undo::UndoService* undo = edit->getUndoService();
-      if (undo)
-        undo->pushEffectUpdate(effect);
-      effect->locked = c->checked ? 1 : 0;
-      if (secondEffect) {
-        if (undo)
-          undo->pushEffectUpdate(secondEffect);
-        secondEffect->locked = effect->locked;
-      }
-    });
+    lock.setCheckCallback([this](Control::CheckButtonControl* c) { setEffectFlag(true, c->checked); });
   }
   const bool switchable =
       isFilter(*effect) || secondEffect || (effect->type == Effect::EffectType::Control && effect->attribute == 5);
@@ -347,6 +305,40 @@ void EffectSetting::buildHeaderButtons()
     flagButton(Window::StyleBitmapList::CameraGreen, Window::StyleBitmapList::CameraGrey, L"カメラ制御の対象", false);
   }
   header->fold->icon = effect->folded ? &Media::iconChevronRight : &Media::iconChevronDown;
+}
+
+void EffectSetting::setEffectFlag(bool lock, bool on)
+{
+  auto object = window.target;
+  Edit::EditService* edit = Edit::EditService::Get();
+  if (!object || !edit)
+    return;
+  if (lock)
+    System::Log::infoWide("Edit::EditCommand::setLockEffect", L"set lock effect [%ls] layer=%d frame=%d lock=%d",
+                          effect->displayName, object->layerIndex, object->startFrame, on ? 1 : 0);
+  else
+    System::Log::infoWide("Edit::EditCommand::setEnableEffect", L"set enable effect [%ls] layer=%d frame=%d enable=%d",
+                          effect->displayName, object->layerIndex, object->startFrame, on ? 1 : 0);
+  Edit::UpdateSection section(*edit);
+  section.refreshSettingValues = true;
+  section.refreshTimeSetting = true;
+  section.refreshColorSetting = true;
+  section.notifyObjectEdited = true;
+  section.editedObject = object;
+  section.beginUndoStep();
+  Undo::UndoService* undo = edit->getUndoService();
+  if (undo)
+    undo->pushEffectUpdate(effect);
+  if (!lock) {
+    effect->disabled = on ? 0 : 1;
+    return;
+  }
+  effect->locked = on ? 1 : 0;
+  if (secondEffect) {
+    if (undo)
+      undo->pushEffectUpdate(secondEffect);
+    secondEffect->locked = effect->locked;
+  }
 }
 
 void EffectSetting::setObjectFlag(bool clipping, bool on)

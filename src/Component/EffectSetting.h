@@ -21,6 +21,10 @@ namespace Effect {
 class EffectBase;
 class EffectItem;
 } // namespace Effect
+namespace Edit {
+class Object;
+class UpdateSection;
+} // namespace Edit
 
 namespace Component {
 
@@ -109,10 +113,15 @@ public:
   void foldAllEffects();
   void moveEffectUp(int y);
   void moveEffectDown(int y);
+  // A section of a block command: the window rebuilt, the colour, text and time panels refreshed,
+  // the target edited.
+  static void markBlockEdit(Edit::UpdateSection& section, const std::shared_ptr<Edit::Object>& target);
   // Whether a filter of that media byte may be pasted into an object of that attribute.
   static bool pasteFits(int media, int attribute);
   // The clipping or camera switch of the target (the two exclude each other), one undo step.
   void setObjectFlag(bool clipping, bool on);
+  // The enable (or lock) switch of the block's effect, one undo step.
+  void setEffectFlag(bool lock, bool on);
 
   SettingComponent& window;
   std::shared_ptr<Effect::EffectBase> effect;

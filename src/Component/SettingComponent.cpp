@@ -399,12 +399,7 @@ void SettingComponent::pasteEffect(const Effect::EffectBase* reference)
   const auto entries = clipboard;
   const int attribute = target->chain.empty() ? 0 : target->chain.front()->attribute;
   Edit::UpdateSection section(*edit);
-  section.rebuildSetting = true;
-  section.refreshColorSetting = true;
-  section.refreshTextSetting = true;
-  section.refreshTimeSetting = true;
-  section.notifyObjectEdited = true;
-  section.editedObject = target;
+  EffectSetting::markBlockEdit(section, target);
   section.beginUndoStep();
   if (Undo::UndoService* undo = edit->getUndoService())
     undo->pushObjectEffect(target);
