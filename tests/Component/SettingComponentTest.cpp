@@ -8,6 +8,7 @@
 #include "Component/EffectItemTextControls.h"
 #include "Component/SettingHeader.h"
 #include "Effect/EffectItemCheck.h"
+#include "Effect/EffectItemFile.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectItemText.h"
 #include "SettingTestSupport.h"
@@ -311,12 +312,24 @@ TEST(SettingWindow, GroupLabelPressFoldsItsItemsWithoutAnEdit)
   EXPECT_NE(f.row(L"X"), nullptr);
 }
 
+namespace {
+
+class FileFilter : public Effect::EffectBase {
+public:
+  FileFilter() : EffectBase(L"ファイル効果", Effect::EffectType::Filter, Effect::MediaType::Video) {}
+  std::shared_ptr<EffectBase> create() override { return std::make_shared<FileFilter>(); }
+  Effect::EffectItemFile file{&items, L"ファイル", L"", L""};
+};
+
+} // namespace
+
 TEST(SettingItems, FileRowsShowNamesAndTakePathsWithVariablesExpanded)
 {
   Fixture f;
   auto a = f.add(L"画像ファイル", 0);
+  a->chain.push_back(std::make_shared<FileFilter>());
   f.focus(a);
-  auto* file = dynamic_cast<Component::EffectItemFileControl*>(f.window->blocks[0]->findFileItemControl());
+  auto* file = dynamic_cast<Component::EffectItemFileControl*>(f.window->blocks[1]->findFileItemControl());
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->value->text, L"未選択");
   EXPECT_FALSE(file->value->showPredicate());
