@@ -104,14 +104,13 @@ void Rebuild(benchmark::State& state)
 void SliderStep(benchmark::State& state)
 {
   Program& p = program();
-  std::shared_ptr<Edit::Object> first;
-  for (int k = 0; k < state.range(0); ++k) {
-    auto o = p.scene().createLayerObject(L"画像ファイル", k, 0, 99);
-    p.scene().selection.addObject(o, p.scene());
-    if (!first)
-      first = o;
-  }
+  std::vector<std::shared_ptr<Edit::Object>> objects;
+  for (int k = 0; k < state.range(0); ++k)
+    objects.push_back(p.scene().createLayerObject(L"画像ファイル", k, 0, 99));
   p.scene().updateLayers();
+  for (const auto& o : objects)
+    p.scene().selection.addObject(o, p.scene());
+  const auto& first = objects.front();
   p.window->setTarget(first);
   Component::EffectItemNumberControl* x = nullptr;
   for (const auto& c : p.window->blocks.front()->itemControls)
@@ -124,6 +123,7 @@ void SliderStep(benchmark::State& state)
     slider.changeValue(++units % 1000);
   }
   slider.onEndChange(&slider);
+  state.counters["selected"] = double(p.scene().selection.objects.size());
   p.window->setTarget(nullptr);
   p.window->dropRetired();
   p.scene().selection.clear();
