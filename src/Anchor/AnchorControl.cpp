@@ -303,12 +303,7 @@ void AnchorControl::procMouseCancel() { endDrag(); }
 
 bool AnchorControl::procDragKey(int key) { return nudge(key, keys().shift); }
 
-void AnchorControl::procKeyRelease()
-{
-  endDrag();
-  if (editService_)
-    editService_->clearSelectionUnlessAdditive(this);
-}
+void AnchorControl::procKeyRelease() { releasePress(); }
 
 void AnchorControl::procLButtonDown(int x, int y) { pressLeft(x, y, keys()); }
 
@@ -324,9 +319,7 @@ void AnchorControl::procMouseLeave()
 
 void AnchorControl::procMouseRelease()
 {
-  endDrag();
-  if (editService_)
-    editService_->clearSelectionUnlessAdditive(this);
+  releasePress();
   if (mouse && window) {
     const QPoint p = window->clientFromScreen(QCursor::pos());
     procMouseMove(p.x() - visible.x, p.y() - visible.y);

@@ -26,6 +26,7 @@ AnchorDrag AnchorDrag::fromItem(AnchorView* control, const AnchorItem& item, int
     d.pointE = item.pointE;
     d.name = item.name;
     d.value = item.value;
+    d.snapPoints = item.snapPoints;
   } else {
     for (auto& row : d.dragMatrix.m)
       std::fill(std::begin(row), std::end(row), 0.0f);

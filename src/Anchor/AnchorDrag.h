@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Media/Matrix.h"
 
@@ -35,6 +37,8 @@ struct AnchorDrag {
   int value = 0;
   int offsetX = 0, offsetY = 0;
   int stepX = 0, stepY = 0;
+  // The handle's snap points (clip space) as they were at the press.
+  std::vector<std::pair<float, float>> snapPoints;
 
   // A record of an item's identity; withData also copies its drag data (drag events), else the
   // matrix and points stay zero (press and double click).

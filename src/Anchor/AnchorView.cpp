@@ -342,3 +342,14 @@ void AnchorView::endDrag()
 }
 
 } // namespace Anchor
+
+namespace Anchor {
+
+void AnchorView::releasePress()
+{
+  endDrag();
+  if (editService_)
+    editService_->clearSelectionUnlessAdditive(selectionOwner);
+}
+
+} // namespace Anchor

@@ -69,6 +69,9 @@ public:
   void dragAnchors(int dx, int dy, bool shift);
   bool nudge(int virtualKey, bool shift);
   void endDrag();
+  // The end of a press (button or key released): the drag ends and a selection made by the click
+  // is dropped unless Ctrl or a focused input keeps it.
+  void releasePress();
   bool isDragging() const { return mode_ != 0; }
   int dragMode() const { return mode_; }
   const std::vector<AnchorDrag>& dragRecords() const { return drags_; }
