@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 
@@ -332,6 +333,19 @@ void AnchorControl::procMouseHover()
   if (text.empty())
     return;
   Window::ToolTips::showAtCursor(text, -1);
+}
+
+void AnchorControl::scheduleDragRetry()
+{
+  if (retryScheduled_)
+    return;
+  retryScheduled_ = true;
+  QTimer::singleShot(2, [this, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.lock())
+      return;
+    retryScheduled_ = false;
+    applyDrag(false);
+  });
 }
 
 void AnchorControl::startMouseDrag(int x, int y, bool moveCursor)

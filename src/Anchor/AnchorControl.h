@@ -3,6 +3,7 @@
 // the image, highlights the hovered one with its tooltip and feeds presses, drags, arrow keys
 // and releases to the handle logic of Anchor::AnchorView.
 #include <functional>
+#include <memory>
 
 #include "Anchor/AnchorView.h"
 #include "Resource/StrokeStyleList.h"
@@ -47,12 +48,16 @@ public:
 
 protected:
   void startMouseDrag(int x, int y, bool moveCursor) override;
+  void scheduleDragRetry() override;
   Keys keys() const;
   // Repaints the control (the preview's image view repaints its image too).
   virtual void repaint() { procPaint(); }
 
 private:
   void init();
+  // Outlives the control in the retry timer, so a timer that fires after it went does nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool retryScheduled_ = false;
 };
 
 } // namespace Anchor

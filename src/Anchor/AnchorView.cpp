@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <shared_mutex>
 
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
@@ -277,15 +278,32 @@ void AnchorView::dragAnchors(int dx, int dy, bool shift)
     return;
   rawX_ = dx;
   rawY_ = dy;
+  pendingShift_ = shift;
+  pending_ = true;
+  applyDrag(false);
+}
+
+bool AnchorView::applyDrag(bool wait)
+{
+  if (!pending_ || mode_ == 0 || !editService_)
+    return true;
+  if (!wait) {
+    std::shared_mutex& lock = editService_->getProjectLock();
+    if (!lock.try_lock()) {
+      scheduleDragRetry();
+      return false;
+    }
+    lock.unlock();
+  }
+  pending_ = false;
+  const int dx = rawX_, dy = rawY_;
   int lockedX = dx, lockedY = dy;
-  if (shift) {
+  if (pendingShift_) {
     if (std::abs(dx) < std::abs(dy))
       lockedX = 0;
     else
       lockedY = 0;
   }
-  if (!editService_)
-    return;
   Edit::UpdateSection section(*editService_);
   section.refreshSettingValues = true;
   section.refreshTimeSetting = true;
@@ -304,6 +322,7 @@ void AnchorView::dragAnchors(int dx, int dy, bool shift)
     if (d.effect)
       d.effect->anchorEvent(d);
   }
+  return true;
 }
 
 bool AnchorView::nudge(int key, bool shift)
@@ -335,6 +354,8 @@ void AnchorView::endDrag()
 {
   if (mode_ == 0)
     return;
+  // A step put off is applied before the drag ends.
+  applyDrag(true);
   drags_.clear();
   mode_ = 0;
   if (undoService_)

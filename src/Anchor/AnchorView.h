@@ -67,6 +67,11 @@ public:
   void pressLeft(int x, int y, const Keys& keys);
   void beginDrag(int x, int y, int button, AnchorItem* item, const Keys& keys);
   void dragAnchors(int dx, int dy, bool shift);
+  // Applies the latest drag offset in one update section. Unless told to wait, only when the
+  // document is free at once: while a render reads it the step is put off (and retried), a later
+  // offset replacing it, so the interface never waits for a frame being rendered. Offsets count
+  // from the press point, so a step put off loses nothing. True when nothing is left to apply.
+  bool applyDrag(bool wait);
   bool nudge(int virtualKey, bool shift);
   void endDrag();
   // The end of a press (button or key released): the drag ends and a selection made by the click
@@ -88,6 +93,8 @@ protected:
   // The press goes on as a drag of the mouse service from the press point (with the move cursor
   // for a handle drag); nothing here in tests without a window.
   virtual void startMouseDrag(int x, int y, bool moveCursor) {}
+  // Asks for applyDrag(false) a moment later (the window control's timer; nothing here).
+  virtual void scheduleDragRetry() {}
   // The input object that owns a selection made by clicking a handle.
   Window::WindowMouse* selectionOwner = nullptr;
   Edit::EditService* editService_;
@@ -104,6 +111,8 @@ private:
   std::vector<char> shown_;
   int mode_ = 0;
   int rawX_ = 0, rawY_ = 0;
+  bool pendingShift_ = false;
+  bool pending_ = false;
   std::vector<AnchorDrag> drags_;
 };
 

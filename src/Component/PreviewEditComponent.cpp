@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Anchor/AnchorList.h"
+#include "Component/PlayerNavigateControl.h"
 #include "Component/PreviewControl.h"
 #include "Component/PreviewVideoControl.h"
 #include "Edit/EditService.h"
@@ -48,9 +49,9 @@ Render::RenderVideoWorker* videoWorker()
 
 float toDecibel(float v) { return v > 0 ? std::clamp(20.0f * std::log10(v), -60.0f, 60.0f) : -60.0f; }
 
-// The frame as the screen shows it: 8-bit with its alpha ignored (made opaque, as the format
-// that says so expects).
-QImage toBitmap(const Media::ImageBuffer& image)
+} // namespace
+
+QImage PreviewEditComponent::makeBitmap(const Media::ImageBuffer& image)
 {
   QImage out(int(image.width()), int(image.height()), QImage::Format_RGBX8888);
   const std::size_t row = std::size_t(image.width()) * 4;
@@ -63,8 +64,6 @@ QImage toBitmap(const Media::ImageBuffer& image)
   }
   return out;
 }
-
-} // namespace
 
 void PreviewEditComponent::addGridAnchors(Anchor::AnchorList& list, int width, int height, const Grid& grid)
 {
@@ -138,6 +137,8 @@ PreviewEditComponent::PreviewEditComponent()
   preview_ =
       std::make_unique<PreviewControl>(&DisplayZoom, &container_, 0, 0, -levelMeterWidth_, -playerControlHeight_);
   levelMeter_ = std::make_unique<LevelMeterControl>(&container_, -levelMeterWidth_, 0, 0, -playerControlHeight_);
+  player_ = std::make_unique<PlayerNavigateControl>(preview_.get(), &container_, 0, -playerControlHeight_, 0,
+                                                    playerControlHeight_);
   levelMeter_->playing = [this] { return editService_ && editService_->getCurrentScene()->playing; };
   takesWheel = true;
   takesContextMenu = true;
@@ -183,8 +184,9 @@ PreviewEditComponent::~PreviewEditComponent()
   }
   if (editService_)
     editService_->frameImageCopier = nullptr;
-  preview_.reset();
+  player_.reset();
   levelMeter_.reset();
+  preview_.reset();
 }
 
 int PreviewEditComponent::cursorFrame() const
@@ -245,7 +247,7 @@ void PreviewEditComponent::onFrameShown(int type)
     }
   }
   if (image)
-    preview_->setBitmap(toBitmap(*image));
+    preview_->setBitmap(makeBitmap(*image));
   if (updated)
     preview_->video()->takeItems(anchors);
   preview_->procPaint();

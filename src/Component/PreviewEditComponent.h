@@ -3,6 +3,7 @@
 // and the player bar. It owns no rendering: it asks the render workers for the frame at the
 // cursor when something that changes the picture happens, takes the finished frame and its
 // handles from the render thread as one record, and shows it on the UI thread.
+#include <QImage>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -29,6 +30,7 @@ class SectionBinding;
 namespace Component {
 
 class PreviewControl;
+class PlayerNavigateControl;
 
 class PreviewEditComponent : public Window::WindowClientRenderTarget,
                              public Event::EventInstance,
@@ -41,6 +43,8 @@ public:
   };
   // The XY grid as handles of kind 13 in clip space, centred on a w x h frame.
   static void addGridAnchors(Anchor::AnchorList& list, int width, int height, const Grid& grid);
+  // The frame as the screen shows it: the 8-bit copy with its alpha ignored (made opaque).
+  static QImage makeBitmap(const Media::ImageBuffer& image);
   // The meter values of one block of sound: per channel peak (largest sample, from 0) and RMS in
   // dB, clamped to -60..60, -60 for a value that is not positive.
   static LevelMeterControl::Levels measureLevels(int frame, const float* const* channels, int channelCount,
@@ -64,6 +68,7 @@ public:
 
   PreviewControl* preview() const { return preview_.get(); }
   LevelMeterControl* levelMeter() const { return levelMeter_.get(); }
+  PlayerNavigateControl* player() const { return player_.get(); }
   int displayZoom() const { return DisplayZoom; }
   // The number of the last frame request, and of the request whose frame is on screen (older
   // waiting requests are dropped by the worker, so only the last one counts).
@@ -102,6 +107,7 @@ private:
   Window::ControlContainer container_;
   std::unique_ptr<PreviewControl> preview_;
   std::unique_ptr<LevelMeterControl> levelMeter_;
+  std::unique_ptr<PlayerNavigateControl> player_;
   int lastRequest_ = 0;
   int lastShown_ = 0;
 };

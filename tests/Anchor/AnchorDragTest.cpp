@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <shared_mutex>
 
 #include "Anchor/AnchorView.h"
 #include "Dialog/AnswerSeam.h"
@@ -226,4 +227,31 @@ TEST_F(AnchorDrag, DragsThatCannotMoveChangeNothing)
   EXPECT_FALSE(view->isDragging());
   EXPECT_EQ(scene().cursorFrame, 30);
   EXPECT_FALSE(undo->isStepOpen());
+}
+
+TEST_F(AnchorDrag, AStepWhileARenderReadsIsPutOffNotWaitedFor)
+{
+  auto o = object(1, 0, 0);
+  Anchor::AnchorItem& item = handle(o);
+  show();
+  view->setHoverAnchor(&item);
+  view->pressLeft(480, 270, {});
+  {
+    std::shared_lock reading(edit->getProjectLock()); // a render holds the document
+    view->dragAnchors(5, 0, false);
+    view->dragAnchors(10, 0, false); // replaces the step that waits
+    EXPECT_EQ(output(*o).x.valueAt(0), 0);
+    EXPECT_EQ(edits, 0);
+  }
+  EXPECT_TRUE(view->applyDrag(false));
+  EXPECT_DOUBLE_EQ(output(*o).x.valueAt(0), 20);
+  EXPECT_EQ(edits, 1);
+  {
+    std::shared_lock reading(edit->getProjectLock());
+    view->dragAnchors(15, 0, false);
+  }
+  view->releasePress(); // what was put off is applied before the drag ends
+  EXPECT_DOUBLE_EQ(output(*o).x.valueAt(0), 30);
+  undo->undo();
+  EXPECT_EQ(output(*o).x.valueAt(0), 0);
 }

@@ -6,9 +6,12 @@
 
 #include "../Startup/StartupFixture.h"
 #include "../Window/WindowTestSupport.h"
+#include "Component/PlayerNavigateControl.h"
 #include "Component/PreviewControl.h"
 #include "Component/PreviewEditComponent.h"
 #include "Component/PreviewVideoControl.h"
+#include "Control/ButtonControl.h"
+#include "Control/TrackBarControl.h"
 #include "Dialog/AnswerSeam.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
@@ -114,5 +117,21 @@ TEST_F(PreviewApp, ShowsTheFrameAtTheCursorAndADragMovesTheObject)
     // The drag is one undo step.
     Undo::UndoService::Get()->undo();
     EXPECT_EQ(output.x.valueAt(0), -400);
+
+    // The player bar follows the cursor, and its seek bar moves it.
+    Component::PlayerNavigateControl& bar = *panel.player();
+    EXPECT_FALSE(bar.button(2).enabled); // no frame before frame 0
+    EXPECT_TRUE(bar.button(3).enabled);
+    bar.seekBar().requestPosition(99);
+    EXPECT_EQ(edit.getCurrentScene()->cursorFrame, 99);
+    EXPECT_EQ(bar.seekBar().position, 99);
+    EXPECT_TRUE(bar.button(2).enabled);
+    EXPECT_FALSE(bar.button(3).enabled); // the last frame
+    EXPECT_FALSE(bar.button(5).enabled); // the focused object ends here
+    EXPECT_TRUE(bar.button(4).enabled);
+    EXPECT_EQ(bar.counter().text, L"00:00:03.30");
+    // The wheel over the preview steps the cursor back.
+    panel.procMouseWheel(0, 0, 120);
+    EXPECT_EQ(edit.getCurrentScene()->cursorFrame, 98);
   });
 }
