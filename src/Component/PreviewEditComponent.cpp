@@ -13,6 +13,8 @@
 #include "Edit/Scene.h"
 #include "Event/EventService.h"
 #include "Media/ImageBuffer.h"
+#include "Render/MoviePlayer.h"
+#include "Render/RenderAudioWorker.h"
 #include "Render/RenderService.h"
 #include "Render/RenderVideoWorker.h"
 #include "Setting/SectionBinding.h"
@@ -45,6 +47,21 @@ Render::RenderVideoWorker* videoWorker()
 {
   Render::RenderService* render = Render::RenderService::Get();
   return render ? &render->getVideoWorker() : nullptr;
+}
+
+Render::MoviePlayer* moviePlayer()
+{
+  Render::RenderService* render = Render::RenderService::Get();
+  return render ? render->getPlayer() : nullptr;
+}
+
+LevelMeterControl::Levels fromPlayer(const Render::MoviePlayer::LevelRecord& r)
+{
+  LevelMeterControl::Levels out;
+  out.frame = r.frame;
+  out.values = {r.left.peak,  r.left.rms,  r.left.hold,  r.left.unused,
+                r.right.peak, r.right.rms, r.right.hold, r.right.unused};
+  return out;
 }
 
 float toDecibel(float v) { return v > 0 ? std::clamp(20.0f * std::log10(v), -60.0f, 60.0f) : -60.0f; }
@@ -139,6 +156,14 @@ PreviewEditComponent::PreviewEditComponent()
   levelMeter_ = std::make_unique<LevelMeterControl>(&container_, -levelMeterWidth_, 0, 0, -playerControlHeight_);
   player_ = std::make_unique<PlayerNavigateControl>(preview_.get(), &container_, 0, -playerControlHeight_, 0,
                                                     playerControlHeight_);
+  if (Render::MoviePlayer* player = moviePlayer()) {
+    levelMeter_->thresholdYellow = &player->LevelMeterThresholdYellow;
+    levelMeter_->thresholdRed = &player->LevelMeterThresholdRed;
+    PlayerNavigateControl::Playback& playback = PlayerNavigateControl::playback();
+    playback.playing = [player] { return player->isPlaying(); };
+    playback.play = [player] { player->play(false); };
+    playback.stop = [player](bool restoreCursor) { player->stop(restoreCursor); };
+  }
   levelMeter_->playing = [this] { return editService_ && editService_->getCurrentScene()->playing; };
   takesWheel = true;
   takesContextMenu = true;
@@ -184,6 +209,11 @@ PreviewEditComponent::~PreviewEditComponent()
   }
   if (editService_)
     editService_->frameImageCopier = nullptr;
+  PlayerNavigateControl::playback() = {};
+  if (Render::RenderService* render = Render::RenderService::Get()) {
+    render->getAudioWorker().taskThread().cancelTasks(int(Render::RenderTaskType::Preview));
+    render->getAudioWorker().taskThread().waitTasks();
+  }
   player_.reset();
   levelMeter_.reset();
   preview_.reset();
@@ -231,7 +261,13 @@ void PreviewEditComponent::requestFrame(int frame)
 
 void PreviewEditComponent::onFrameShown(int type)
 {
-  if (isHidden() || type != 1)
+  if (isHidden())
+    return;
+  if (type == 2) {
+    onPlaybackFrame();
+    return;
+  }
+  if (type != 1)
     return;
   std::shared_ptr<Media::ImageBuffer> image;
   std::vector<Anchor::AnchorItem> anchors;
@@ -253,9 +289,27 @@ void PreviewEditComponent::onFrameShown(int type)
   preview_->procPaint();
 }
 
+void PreviewEditComponent::onPlaybackFrame()
+{
+  Render::MoviePlayer* player = moviePlayer();
+  const std::shared_ptr<Edit::Scene>& scene = editService_ ? editService_->getCurrentScene() : nullptr;
+  if (!player || !scene || !scene->playing)
+    return;
+  if (const std::shared_ptr<Media::ImageBuffer> image = player->getPresentedImage())
+    preview_->setBitmap(makeBitmap(*image));
+  preview_->video()->clearItems(); // no handles during playback
+  preview_->procPaint();
+  player_->refresh();
+  if (player->takeLevels(scene->playPosition) && levelMeter_->hitTestable) {
+    levelMeter_->setLevels(fromPlayer(player->getCurrentLevel()));
+    levelMeter_->procPaint();
+  }
+}
+
 void PreviewEditComponent::onLevelsReady(int type)
 {
-  if (type != 1 || isHidden() || !levelMeter_->hitTestable)
+  Render::MoviePlayer* player = moviePlayer();
+  if (type != 1 || isHidden() || !levelMeter_->hitTestable || (player && player->LevelMeterOnlyPlayback != 0))
     return;
   {
     std::lock_guard lock(published_->levelMutex);
@@ -289,8 +343,8 @@ void PreviewEditComponent::procPaint()
 
 void PreviewEditComponent::layoutChildren()
 {
-  // The level meter shows unless the player hides it (set once the player is there).
-  const bool meter = true;
+  Render::MoviePlayer* player = moviePlayer();
+  const bool meter = !player || player->VisibleLevelMeter != 0;
   if (meter) {
     preview_->anchorW = -levelMeterWidth_;
     levelMeter_->anchorX = -levelMeterWidth_;

@@ -92,6 +92,7 @@ public:
 private:
   void onFrameShown(int type);
   void onLevelsReady(int type);
+  void onPlaybackFrame();
   void layoutChildren();
   int cursorFrame() const;
   void copyImage(int format);
