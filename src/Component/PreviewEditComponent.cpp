@@ -9,8 +9,12 @@
 #include "Component/PlayerNavigateControl.h"
 #include "Component/PreviewControl.h"
 #include "Component/PreviewVideoControl.h"
+#include "Dialog/MessageBox.h"
+#include "Edit/EditCommand.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
+#include "Effect/AnchorEffects.h"
+#include "Effect/EffectService.h"
 #include "Event/EventService.h"
 #include "Media/ImageBuffer.h"
 #include "Render/MoviePlayer.h"
@@ -168,6 +172,12 @@ PreviewEditComponent::PreviewEditComponent()
   takesWheel = true;
   takesContextMenu = true;
   takesFileDrop = true;
+  // The clipping icon of the handles switches the clipping objects' view.
+  Effect::AnchorEffectBase::clippingViewToggle() = [] {
+    if (Render::RenderVideoWorker* worker = videoWorker())
+      Edit::EditCommand::setVisibleClippingObjectView(Render::RenderVideoWorker::read(worker->VisibleClippingObject) ==
+                                                      0);
+  };
   if (editService_)
     editService_->frameImageCopier = [this](const std::shared_ptr<Edit::Scene>&, int, int format) {
       copyImage(format);
@@ -210,6 +220,7 @@ PreviewEditComponent::~PreviewEditComponent()
   if (editService_)
     editService_->frameImageCopier = nullptr;
   PlayerNavigateControl::playback() = {};
+  Effect::AnchorEffectBase::clippingViewToggle() = nullptr;
   if (Render::RenderService* render = Render::RenderService::Get()) {
     render->getAudioWorker().taskThread().cancelTasks(int(Render::RenderTaskType::Preview));
     render->getAudioWorker().taskThread().waitTasks();
@@ -382,6 +393,10 @@ bool PreviewEditComponent::procDragOver(int, int, Window::DropRecord& record)
     text = L"言語ファイルを設定";
   else if (!files.empty() && System::FileName::getExtension(files[0]) == L"tvp2")
     text = L"プロジェクトを開く";
+  else if (!files.empty() &&
+           (System::FileName::getExtension(files[0]) == L"object" ||
+            (Effect::EffectService::Get() && !Effect::EffectService::Get()->getInputEffectName(files[0]).empty())))
+    text = L"レイヤーに追加";
   if (text.empty())
     return false;
   const QPoint cursor = QCursor::pos();
@@ -399,7 +414,30 @@ bool PreviewEditComponent::procDrop(int, int, Window::DropRecord& record)
   }
   if (!files.empty() && System::FileName::getExtension(files[0]) == L"tvp2" && editService_)
     return editService_->loadProject(files[0], true, true, false);
-  return false;
+  if (files.empty() || !editService_)
+    return false;
+  // The files become objects on consecutive layers from the cursor layer (or the first free one
+  // above it) at the cursor frame.
+  Edit::Scene& scene = *editService_->getCurrentScene();
+  const int frame = scene.cursorFrame;
+  int layer = scene.cursorLayer;
+  while (layer < scene.getLayerCount() && scene.getLayerEntry(layer).findObjectAt(frame))
+    ++layer;
+  Effect::EffectService* effects = Effect::EffectService::Get();
+  for (const std::wstring& file : files) {
+    if (System::FileName::getExtension(file) == L"object") {
+      Edit::EditCommand::loadObjectAlias(file, layer, frame);
+    } else {
+      const std::wstring input = effects ? effects->getInputEffectName(file) : std::wstring();
+      if (input.empty()) {
+        Dialog::postError(L"このファイルには対応していません");
+        return false;
+      }
+      Edit::EditCommand::createObject(input, layer, frame, Edit::EditCommand::applyDroppedFile(file));
+    }
+    ++layer;
+  }
+  return true;
 }
 
 void PreviewEditComponent::copyImage(int format)
@@ -416,20 +454,6 @@ void PreviewEditComponent::copyImage(int format)
                                   if (!events->postCommand(Event::CopyImage, std::intptr_t(image)))
                                     delete image;
                                 });
-}
-
-void PreviewEditComponent::procContextMenu(int, int)
-{
-  Window::PopupMenu menu;
-  menu.insertItem(L"クリップボードにイメージをコピー", [this] { copyImage(88); });
-  menu.insertItem(L"クリップボードにイメージをコピー(背景透過)", [this] { copyImage(87); });
-  menu.insertSeparator();
-  {
-    Window::BaseMenu zoom(menu, L"拡大表示");
-    preview_->insertZoomMenu(zoom);
-  }
-  procMenu(menu);
-  menu.show();
 }
 
 } // namespace Component
