@@ -63,6 +63,8 @@ public:
   // Stops playback of the current scene before the document changes; nothing plays while no
   // player is attached.
   void stopPlayback();
+  // The player attaches its stop here (and an empty function when it goes).
+  void setPlaybackStop(std::function<void()> stop) { playbackStop_ = std::move(stop); }
 
   // Counts every opened update section; never reset.
   static uint64_t getEditCounter() { return editCounter_; }
@@ -228,6 +230,7 @@ private:
 
   Undo::UndoService* undoService_;
   Event::EventService* eventService_;
+  std::function<void()> playbackStop_;
   std::thread::id uiThread_;
 
   // Settings section "Edit" (the keys of the edit service), in registration order.

@@ -34,6 +34,7 @@
 #include "Translate/TranslateService.h"
 #include "Undo/UndoService.h"
 #include "Window/OutputInterface.h"
+#include "Window/PlayerInterface.h"
 #include "Window/Shortcut.h"
 #include "Window/WindowFooter.h"
 #include "Window/WindowMouseService.h"
@@ -110,8 +111,15 @@ const std::vector<StartupStep> kStartupSteps = {
        removeEditServiceHooks();
        Edit::EditService::release();
      }},
-    {"Render::RenderService", [](const StartupContext&) { Render::RenderService::acquire(); },
-     [] { Render::RenderService::release(); }},
+    {"Render::RenderService",
+     [](const StartupContext&) {
+       Render::RenderService::acquire();
+       Window::installPlayerInterface();
+     },
+     [] {
+       Window::removePlayerInterface();
+       Render::RenderService::release();
+     }},
     {"Component::StatusComponent", [](const StartupContext&) { Component::StatusComponent::acquire(); },
      [] { Component::StatusComponent::release(); }},
     {"Menu::FileMenu", [](const StartupContext&) { Menu::FileMenu::acquire(); }, [] { Menu::FileMenu::release(); }},
