@@ -11,6 +11,7 @@
 #include "Cache/CacheService.h"
 #include "Component/EffectTextSettingComponent.h"
 #include "Component/LayerSettingComponent.h"
+#include "Component/PreviewEditComponent.h"
 #include "Component/SettingComponent.h"
 #include "Component/StatusComponent.h"
 #include "Edit/EditService.h"
@@ -127,6 +128,9 @@ const std::vector<StartupStep> kStartupSteps = {
      [] { Component::StatusComponent::release(); }},
     {"Component::SettingComponent", [](const StartupContext&) { Component::SettingComponent::createInstance(); },
      [] { Component::SettingComponent::destroyInstance(); }},
+    {"Component::PreviewEditComponent",
+     [](const StartupContext&) { Component::PreviewEditComponent::createInstance(); },
+     [] { Component::PreviewEditComponent::destroyInstance(); }},
     {"Component::EffectTextSettingComponent",
      [](const StartupContext&) { Component::EffectTextSettingComponent::createInstance(); },
      [] { Component::EffectTextSettingComponent::destroyInstance(); }},

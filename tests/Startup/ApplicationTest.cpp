@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Component/PreviewEditComponent.h"
 #include "Component/SettingComponent.h"
 #include "Component/StatusComponent.h"
 #include "Dialog/AnswerSeam.h"
@@ -70,7 +71,8 @@ bool nothingHeld()
          !Window::WindowService::Get() && !Window::WindowMouseService::Get() && !Window::Shortcut::Get() &&
          !Effect::EffectService::Get() && !Component::StatusComponent::Get() &&
          !Component::SettingComponent::getPointer() && !Media::Direct3DService::Get() &&
-         !Media::XAudio2Service::Get() && !Resource::SharedResourceSet::Get() && !Render::RenderService::Get();
+         !Media::XAudio2Service::Get() && !Resource::SharedResourceSet::Get() && !Render::RenderService::Get() &&
+         !Component::PreviewEditComponent::getPointer();
 }
 
 const std::wstring kCaption = L"Tavrin Sorvel2 [2.0beta23] : Application Exception";
@@ -107,6 +109,7 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
                                 "Render::RenderService",
                                 "Component::StatusComponent",
                                 "Component::SettingComponent",
+                                "Component::PreviewEditComponent",
                                 "Component::EffectTextSettingComponent",
                                 "Component::LayerSettingComponent",
                                 "layout",
