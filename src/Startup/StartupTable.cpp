@@ -9,6 +9,7 @@
 #include "Startup/StartupTable.h"
 
 #include "Cache/CacheService.h"
+#include "Component/EditComponent.h"
 #include "Component/StatusComponent.h"
 #include "Edit/EditService.h"
 #include "Effect/EffectService.h"
@@ -109,6 +110,8 @@ const std::vector<StartupStep> kStartupSteps = {
      }},
     {"Render::RenderService", [](const StartupContext&) { Render::RenderService::acquire(); },
      [] { Render::RenderService::release(); }},
+    {"Component::EditComponent", [](const StartupContext&) { Component::EditComponent::acquire(); },
+     [] { Component::EditComponent::release(); }},
     {"Component::StatusComponent", [](const StartupContext&) { Component::StatusComponent::acquire(); },
      [] { Component::StatusComponent::release(); }},
     {"Menu::FileMenu", [](const StartupContext&) { Menu::FileMenu::acquire(); }, [] { Menu::FileMenu::release(); }},

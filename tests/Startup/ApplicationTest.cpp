@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Component/EditComponent.h"
 #include "Component/StatusComponent.h"
 #include "Dialog/AnswerSeam.h"
 #include "Edit/EditService.h"
@@ -67,8 +68,9 @@ bool nothingHeld()
   return !Setting::SettingService::Get() && !System::Logger::Get() && !Translate::TranslateService::Get() &&
          !Event::EventService::Get() && !Undo::UndoService::Get() && !Edit::EditService::Get() &&
          !Window::WindowService::Get() && !Window::WindowMouseService::Get() && !Window::Shortcut::Get() &&
-         !Effect::EffectService::Get() && !Component::StatusComponent::Get() && !Media::Direct3DService::Get() &&
-         !Media::XAudio2Service::Get() && !Resource::SharedResourceSet::Get() && !Render::RenderService::Get();
+         !Effect::EffectService::Get() && !Component::StatusComponent::Get() && !Component::EditComponent::Get() &&
+         !Media::Direct3DService::Get() && !Media::XAudio2Service::Get() && !Resource::SharedResourceSet::Get() &&
+         !Render::RenderService::Get();
 }
 
 const std::wstring kCaption = L"Tavrin Sorvel2 [2.0beta23] : Application Exception";
@@ -103,6 +105,7 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
                                 "Undo::UndoService",
                                 "Edit::EditService",
                                 "Render::RenderService",
+                                "Component::EditComponent",
                                 "Component::StatusComponent",
                                 "layout",
                                 "footer cleared",
