@@ -10,6 +10,7 @@
 
 #include "Cache/CacheService.h"
 #include "Component/EditComponent.h"
+#include "Component/SceneListComponent.h"
 #include "Component/StatusComponent.h"
 #include "Edit/EditService.h"
 #include "Effect/EffectService.h"
@@ -114,6 +115,8 @@ const std::vector<StartupStep> kStartupSteps = {
      [] { Component::EditComponent::release(); }},
     {"Component::StatusComponent", [](const StartupContext&) { Component::StatusComponent::acquire(); },
      [] { Component::StatusComponent::release(); }},
+    {"Component::SceneListComponent", [](const StartupContext&) { Component::SceneListComponent::acquire(); },
+     [] { Component::SceneListComponent::release(); }},
     {"Menu::FileMenu", [](const StartupContext&) { Menu::FileMenu::acquire(); }, [] { Menu::FileMenu::release(); }},
     {"Menu::EditMenu", [](const StartupContext&) { Menu::EditMenu::acquire(); }, [] { Menu::EditMenu::release(); }},
     {"Menu::DisplayMenu", [](const StartupContext&) { Menu::DisplayMenu::acquire(); },

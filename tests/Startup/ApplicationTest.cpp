@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Component/EditComponent.h"
+#include "Component/SceneListComponent.h"
 #include "Component/StatusComponent.h"
 #include "Dialog/AnswerSeam.h"
 #include "Edit/EditService.h"
@@ -69,8 +70,8 @@ bool nothingHeld()
          !Event::EventService::Get() && !Undo::UndoService::Get() && !Edit::EditService::Get() &&
          !Window::WindowService::Get() && !Window::WindowMouseService::Get() && !Window::Shortcut::Get() &&
          !Effect::EffectService::Get() && !Component::StatusComponent::Get() && !Component::EditComponent::Get() &&
-         !Media::Direct3DService::Get() && !Media::XAudio2Service::Get() && !Resource::SharedResourceSet::Get() &&
-         !Render::RenderService::Get();
+         !Component::SceneListComponent::Get() && !Media::Direct3DService::Get() && !Media::XAudio2Service::Get() &&
+         !Resource::SharedResourceSet::Get() && !Render::RenderService::Get();
 }
 
 const std::wstring kCaption = L"Tavrin Sorvel2 [2.0beta23] : Application Exception";
@@ -107,6 +108,7 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
                                 "Render::RenderService",
                                 "Component::EditComponent",
                                 "Component::StatusComponent",
+                                "Component::SceneListComponent",
                                 "layout",
                                 "footer cleared",
                                 "startup listeners"}));
