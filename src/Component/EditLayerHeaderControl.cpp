@@ -8,6 +8,7 @@
 #include "Control/PaintFrame.h"
 #include "Dialog/DialogItemText.h"
 #include "Dialog/InputDialogs.h"
+#include "Edit/EditCommand.h"
 #include "Edit/EditService.h"
 #include "Edit/LayerUndoCreateDelete.h"
 #include "Edit/LayerUndoMove.h"
@@ -86,14 +87,7 @@ void EditLayerHeaderControl::procLButtonUp(int, int)
     return;
   Edit::Scene& scene = *edit->getCurrentScene();
   if (!mouse->keyState(Window::VK_CONTROL)) {
-    Edit::UpdateSection section(*edit);
-    section.notifyObjectEdited = true;
-    section.notifyLayerEdited = true;
-    section.beginUndoStep();
-    Edit::LayerEntry& entry = scene.ensureLayer(scene.cursorLayer);
-    if (Undo::UndoService* undo = edit->getUndoService())
-      undo->pushLayerUpdate(entry.settings());
-    entry.settings()->hide = !entry.settings()->hide;
+    Edit::EditCommand::toggleLayerHide();
     return;
   }
   for (const auto& object : scene.getLayerEntry(hoveredLayer).objects)
@@ -278,22 +272,8 @@ void EditLayerHeaderControl::procContextMenu(int, int)
   Edit::Scene& scene = *edit->getCurrentScene();
   const auto settings = scene.getLayerEntry(n).settings();
   Window::PopupMenu menu;
-  auto toggle = [this](bool lock) {
-    Edit::Scene& s = *edit->getCurrentScene();
-    Edit::UpdateSection section(*edit);
-    section.notifyObjectEdited = true;
-    section.notifyLayerEdited = true;
-    section.beginUndoStep();
-    Edit::LayerEntry& entry = s.ensureLayer(s.cursorLayer);
-    if (Undo::UndoService* undo = edit->getUndoService())
-      undo->pushLayerUpdate(entry.settings());
-    if (lock)
-      entry.settings()->lock = !entry.settings()->lock;
-    else
-      entry.settings()->hide = !entry.settings()->hide;
-  };
-  menu.insertItem(L"レイヤーのロック", [toggle] { toggle(true); }).setChecked(settings->lock);
-  menu.insertItem(L"レイヤーの表示", [toggle] { toggle(false); }).setChecked(!settings->hide);
+  menu.insertItem(L"レイヤーのロック", [] { Edit::EditCommand::toggleLayerLock(); }).setChecked(settings->lock);
+  menu.insertItem(L"レイヤーの表示", [] { Edit::EditCommand::toggleLayerHide(); }).setChecked(!settings->hide);
   // the layer setting window belongs to the setting panels; until it exists the entry is greyed
   menu.insertItem(L"レイヤーを設定", [] {}).setEnabled(false);
   menu.insertItem(L"レイヤー名を変更", [this, n] { renameLayer(n); });

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -46,6 +47,11 @@ void Driver::tick()
 {
   if (QDateTime::currentMSecsSinceEpoch() - started_ > timeoutMs_) {
     report(QStringLiteral("timeout at step %1").arg(next_ < steps_.size() ? steps_[next_].name : QString("end")));
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      report(QStringLiteral("open dialog: %1").arg(modal->windowTitle()));
+      for (QLabel* label : modal->findChildren<QLabel*>())
+        report(QStringLiteral("  %1").arg(label->text()));
+    }
     std::fflush(nullptr);
     std::_Exit(3); // inside a modal loop nothing else would end the run
   }
@@ -75,9 +81,16 @@ QPoint Driver::client(int x, int y)
   return {x, y + (w ? w->clientTop() : 0)};
 }
 
+void Driver::moveTo(QWidget* w, QPoint p, Qt::MouseButtons held)
+{
+  // sent to the widget: moving the real pointer would deliver its motion later, out of order
+  QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, held, {});
+  QApplication::sendEvent(w, &move);
+}
+
 void Driver::click(QWidget* w, QPoint p, Qt::MouseButton b, Qt::KeyboardModifiers m)
 {
-  QTest::mouseMove(w, p);
+  moveTo(w, p);
   QTest::mousePress(w, b, m, p);
   QTest::mouseRelease(w, b, m, p, 20);
 }
@@ -86,12 +99,10 @@ void Driver::key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers m) { QTest::keyCli
 
 void Driver::drag(QWidget* w, QPoint from, QPoint to, int steps)
 {
-  QTest::mouseMove(w, from);
+  moveTo(w, from);
   QTest::mousePress(w, Qt::LeftButton, {}, from);
   for (int i = 1; i <= steps; ++i) {
-    const QPoint p = from + (to - from) * i / steps;
-    QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, {});
-    QApplication::sendEvent(w, &move);
+    moveTo(w, from + (to - from) * i / steps, Qt::LeftButton);
     QTest::qWait(30);
   }
   QTest::mouseRelease(w, Qt::LeftButton, {}, to, 20);

@@ -29,6 +29,7 @@ public:
   static QWidget* mainWindow();
   // A point of the main window's client area in widget coordinates.
   static QPoint client(int x, int y);
+  static void moveTo(QWidget* w, QPoint p, Qt::MouseButtons held = Qt::NoButton);
   static void click(QWidget* w, QPoint p, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = {});
   static void key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers m = {});
   static void drag(QWidget* w, QPoint from, QPoint to, int steps = 8);

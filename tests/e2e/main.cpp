@@ -33,6 +33,17 @@ namespace {
 // Runs input after the step returned: a dialog or menu it opens runs its own loop there.
 void post(std::function<void()> f) { QTimer::singleShot(0, qApp, std::move(f)); }
 
+// A gesture that opens no dialog: the steps after it wait until it has ended.
+bool gestureRunning = false;
+void gesture(std::function<void()> f)
+{
+  gestureRunning = true;
+  post([f = std::move(f)] {
+    f();
+    gestureRunning = false;
+  });
+}
+
 Edit::Scene* scene()
 {
   Edit::EditService* edit = Edit::EditService::Get();
@@ -100,6 +111,11 @@ void addSaveAsSteps(Driver& d, const QString& path)
     return true;
   });
   d.add("save button", [] {
+    // a completion list still open over the dialog is closed first, as a user would
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      Driver::key(popup, Qt::Key_Escape);
+      return false;
+    }
     auto* dialog = qobject_cast<QFileDialog*>(Driver::dialog());
     QDialogButtonBox* box = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
     QPushButton* save = box ? box->button(QDialogButtonBox::Save) : nullptr;
@@ -108,7 +124,19 @@ void addSaveAsSteps(Driver& d, const QString& path)
     post([save] { Driver::click(save, save->rect().center()); });
     return true;
   });
-  d.add("saved", [] { return !Driver::dialog(); });
+  d.add("saved", [] {
+    // a click that a closing completion list took is given again
+    static int waited = 0;
+    auto* dialog = qobject_cast<QFileDialog*>(Driver::dialog());
+    if (dialog && ++waited % 10 == 0) {
+      if (QWidget* popup = QApplication::activePopupWidget())
+        Driver::key(popup, Qt::Key_Escape);
+      QDialogButtonBox* box = dialog->findChild<QDialogButtonBox*>();
+      if (QPushButton* save = box ? box->button(QDialogButtonBox::Save) : nullptr)
+        post([save] { Driver::click(save, save->rect().center()); });
+    }
+    return !Driver::dialog();
+  });
 }
 
 void addQuitSteps(Driver& d)
@@ -190,10 +218,12 @@ void timelineScenario(Driver& d, int phase, const QString& dir)
     addNewProjectSteps(d);
     d.add("image dropped", [image] {
       const QPoint p = objectAreaPoint(100, 10); // layer 0, frame 100 at zoom 10000
-      post([p, image] { Driver::dropFiles(Driver::mainWindow(), p, {image}); });
+      gesture([p, image] { Driver::dropFiles(Driver::mainWindow(), p, {image}); });
       return true;
     });
     d.add("object placed", [&d] {
+      if (gestureRunning)
+        return false;
       Edit::Scene* s = scene();
       if (Driver::dialog() || !s || s->getLayerEntry(0).objects.size() != 1)
         return false;
@@ -205,12 +235,14 @@ void timelineScenario(Driver& d, int phase, const QString& dir)
       const auto& o = *scene()->getLayerEntry(0).objects.front();
       const int mid = Component::EditComponent::Get()->xOf((o.startFrame + o.endFrame) / 2);
       const int layerHeight = Component::EditComponent::Get()->layerHeight;
-      post([mid, layerHeight] {
+      gesture([mid, layerHeight] {
         Driver::drag(Driver::mainWindow(), objectAreaPoint(mid, 12), objectAreaPoint(mid + 50, 12 + layerHeight));
       });
       return true;
     });
     d.add("moved", [&d] {
+      if (gestureRunning)
+        return false;
       Edit::Scene* s = scene();
       if (s->getLayerEntry(1).objects.size() != 1)
         return false;
@@ -222,22 +254,26 @@ void timelineScenario(Driver& d, int phase, const QString& dir)
       const auto& o = *scene()->getLayerEntry(1).objects.front();
       const int right = Component::EditComponent::Get()->xOf(int64_t(o.endFrame) + 1) - 1;
       const int layerHeight = Component::EditComponent::Get()->layerHeight;
-      post([right, layerHeight] {
+      gesture([right, layerHeight] {
         Driver::drag(Driver::mainWindow(), objectAreaPoint(right, layerHeight + 12),
                      objectAreaPoint(right - 30, layerHeight + 12));
       });
       return true;
     });
     d.add("trimmed", [&d] {
+      if (gestureRunning)
+        return false;
       const auto& o = *scene()->getLayerEntry(1).objects.front();
       d.report(QStringLiteral("trimmed %1..%2").arg(o.startFrame).arg(o.endFrame));
       return true;
     });
     d.add("undo", [] {
-      post([] { Driver::key(Driver::mainWindow(), Qt::Key_Z, Qt::ControlModifier); });
+      gesture([] { Driver::key(Driver::mainWindow(), Qt::Key_Z, Qt::ControlModifier); });
       return true;
     });
     d.add("undone", [&d] {
+      if (gestureRunning)
+        return false;
       const auto& o = *scene()->getLayerEntry(1).objects.front();
       d.report(QStringLiteral("undone %1..%2").arg(o.startFrame).arg(o.endFrame));
       return true;
