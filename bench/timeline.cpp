@@ -13,6 +13,7 @@
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
+#include "Effect/EffectService.h"
 #include "Event/EventService.h"
 #include "Setting/SettingService.h"
 #include "Startup/EditServiceHooks.h"
@@ -39,6 +40,7 @@ struct Program {
     service->mainWindow->resize(1600, 2000);
     QApplication::processEvents();
     Event::EventService::acquire();
+    Effect::EffectService::acquire();
     Undo::UndoService::acquire();
     edit = &Edit::EditService::acquire();
     Startup::installEditServiceHooks(*edit);
@@ -67,14 +69,17 @@ Program& program()
 }
 
 // `count` objects of `length` frames with gaps of `gap`, spread over `layers` layers from `first`.
-void fill(int count, int layers, int first, int length, int gap)
+void fill(int count, int layers, int first, int length, int gap, bool named = false)
 {
   Program& p = program();
   p.clear();
   for (int i = 0; i < count; ++i) {
     const int layer = i % layers;
     const int start = first + (i / layers) * (length + gap);
-    p.scene().addObject(layer, start, start + length - 1);
+    if (named)
+      p.scene().createLayerObject(L"図形", layer, start, start + length - 1);
+    else
+      p.scene().addObject(layer, start, start + length - 1);
   }
   p.scene().updateLayers();
   p.timeline->refreshView(-1);
@@ -107,10 +112,10 @@ void BM_PaintTenThousandAtZoom20(benchmark::State& state)
 }
 BENCHMARK(BM_PaintTenThousandAtZoom20)->Unit(benchmark::kMillisecond);
 
-// 12,000 objects wide enough to carry a name: 30 layers, 400 per row, 3 pixels a frame.
+// 12,000 objects wide enough to carry a name (figures): 30 layers, 400 per row, 3 pixels a frame.
 void BM_PaintTwelveThousandNames(benchmark::State& state)
 {
-  fill(12000, 30, 0, 2, 0);
+  fill(12000, 30, 0, 2, 0, true);
   program().scene().zoom = 30000;
   program().timeline->refreshView(-1);
   paint(state);

@@ -3,9 +3,12 @@
 // Hit tests, hover, focus and selection, the cursor drag, the selection rectangle, panning and
 // zooming with the right button, object moves and edge and mid-point drags (one undo step per
 // gesture), the context menu, file drops and painting.
+#include <QStaticText>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Component/TimelineFit.h"
@@ -168,6 +171,9 @@ private:
   void paintTempoGrid();
   void paintMidPointMark(float x, float left, float right);
   int64_t applyFrameStep(int64_t change);
+  // Laid-out object names (the font is the same for all).
+  const QStaticText& nameText(const std::wstring& name);
+  std::unordered_map<std::wstring, QStaticText> names_;
 };
 
 } // namespace Component

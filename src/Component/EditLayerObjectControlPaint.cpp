@@ -1,8 +1,11 @@
 // Painting of the object area. Painting reads the scene without taking the project lock (the UI
 // thread is its only writer) and creates nothing: layers outside the table read as empty.
+#include <QLinearGradient>
 #include <QPainter>
+#include <QStaticText>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "Component/EditComponent.h"
 #include "Component/EditLayerHeaderControl.h"
@@ -193,6 +196,11 @@ void EditLayerObjectControl::paintObjects(int layer, int)
   const int64_t lastVisible = firstVisible + g.framesFor(W) + 1;
   Resource::TextFormat& format = (*fontList)[Resource::TextFormatList::LayerObject];
   int pushedEdge = std::numeric_limits<int>::min();
+  std::unordered_map<int, QBrush> gradients;
+  QPainter& painter = render.painter();
+  const QRect rowClip(render.x, render.y, render.width, render.height);
+  painter.save();
+  painter.setFont(format);
   for (size_t i = entry.lowerBound(int(firstVisible)); i < entry.objects.size(); ++i) {
     const Edit::Object& o = *entry.objects[i];
     if (o.startFrame > lastVisible)
@@ -212,7 +220,18 @@ void EditLayerObjectControl::paintObjects(int layer, int)
     if (o.selected) {
       render.fillRect(l, 6, r, float(H), brushes->get(kb.selected));
     } else {
-      render.fillGradientRect(int(l), 6, int(r), H, brushes->get(kb.normal));
+      // one gradient per kind, stretched over each body (a gradient per object costs more than
+      // the rest of a crowded row)
+      QBrush& body = gradients[kb.normal];
+      if (body.style() == Qt::NoBrush) {
+        const Media::Brush& b = brushes->get(kb.normal);
+        QLinearGradient g(0, 0, 1, 0);
+        g.setCoordinateMode(QGradient::ObjectMode);
+        g.setColorAt(0, b.color);
+        g.setColorAt(1, b.gradient ? b.endColor : b.color);
+        body = QBrush(g);
+      }
+      render.painter().fillRect(QRectF(render.originX + l, render.originY + 6, r - l, H - 6), body);
       if (o.clipping) {
         Media::Brush fade = brushes->get(Brushes::ClippingObject);
         const int y0 = (3 * H + 15) / 4 + 1;
@@ -225,9 +244,16 @@ void EditLayerObjectControl::paintObjects(int layer, int)
       const int x = owner->setting.DisplayObjectNameFromHead ? std::max(L + 4, 1) : L + 4;
       if (R - x > 0) {
         const bool enabled = !hidden && objectEnabled(o);
-        render.drawText(o.chain[0]->getDisplayName(), format,
-                        brushes->get(enabled ? Brushes::Text : Brushes::TextDisable), std::max(x, -16), textOffset,
-                        int(r) - std::max(x, -16), H - textOffset);
+        const int tx = std::max(x, -16);
+        // names are laid out once and cut at the object's right edge by the clip
+        QPainter& p = render.painter();
+        const QColor& colour = brushes->get(enabled ? Brushes::Text : Brushes::TextDisable).color;
+        if (p.pen().color() != colour)
+          p.setPen(colour);
+        p.setClipRect(QRect(render.originX + tx, render.originY + textOffset, int(r) - tx, H - textOffset) & rowClip,
+                      Qt::ReplaceClip);
+        p.drawStaticText(render.originX + tx, render.originY + textOffset, nameText(o.chain[0]->getDisplayName()));
+        p.setClipRect(rowClip, Qt::ReplaceClip);
       }
       for (int b : o.sections) {
         const int64_t f = int64_t(o.startFrame) + b;
@@ -238,6 +264,20 @@ void EditLayerObjectControl::paintObjects(int layer, int)
       }
     }
   }
+  painter.restore();
+}
+
+const QStaticText& EditLayerObjectControl::nameText(const std::wstring& name)
+{
+  auto it = names_.find(name);
+  if (it != names_.end())
+    return it->second;
+  if (names_.size() > 4096)
+    names_.clear();
+  QStaticText text(QString::fromStdWString(name));
+  text.setTextFormat(Qt::PlainText);
+  text.setPerformanceHint(QStaticText::AggressiveCaching);
+  return names_.emplace(name, std::move(text)).first->second;
 }
 
 void EditLayerObjectControl::paintMidPointMark(float x, float left, float right)

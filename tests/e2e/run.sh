@@ -59,7 +59,9 @@ timeline)
   [ -f "$file" ] || fail "no project file"
   placed=$(sed -n 's/^placed //p' "$work/report1.txt")
   moved=$(sed -n 's/^moved \([0-9]*\.\.[0-9]*\).*/\1/p' "$work/report1.txt")
+  trimmed=$(sed -n 's/^trimmed //p' "$work/report1.txt")
   undone=$(sed -n 's/^undone //p' "$work/report1.txt")
+  [ "${trimmed%%..*}" = "${moved%%..*}" ] && [ "$trimmed" != "$moved" ] || fail "the trim gave $trimmed from $moved"
   [ "$undone" = "$moved" ] || fail "undo gave $undone, the move gave $moved"
   [ "$moved" != "$placed" ] || fail "the drag did not move the object"
   grep -q "^reopened $moved layer 1" "$work/report2.txt" || fail "the reopened project differs"
