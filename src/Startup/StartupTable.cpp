@@ -9,9 +9,11 @@
 #include "Startup/StartupTable.h"
 
 #include "Cache/CacheService.h"
+#include "Component/EditComponent.h"
 #include "Component/EffectTextSettingComponent.h"
 #include "Component/LayerSettingComponent.h"
 #include "Component/PreviewEditComponent.h"
+#include "Component/SceneListComponent.h"
 #include "Component/SettingComponent.h"
 #include "Component/StatusComponent.h"
 #include "Edit/EditService.h"
@@ -124,6 +126,8 @@ const std::vector<StartupStep> kStartupSteps = {
        Window::removePlayerInterface();
        Render::RenderService::release();
      }},
+    {"Component::EditComponent", [](const StartupContext&) { Component::EditComponent::acquire(); },
+     [] { Component::EditComponent::release(); }},
     {"Component::StatusComponent", [](const StartupContext&) { Component::StatusComponent::acquire(); },
      [] { Component::StatusComponent::release(); }},
     {"Component::SettingComponent", [](const StartupContext&) { Component::SettingComponent::createInstance(); },
@@ -137,6 +141,8 @@ const std::vector<StartupStep> kStartupSteps = {
     {"Component::LayerSettingComponent",
      [](const StartupContext&) { Component::LayerSettingComponent::createInstance(); },
      [] { Component::LayerSettingComponent::destroyInstance(); }},
+    {"Component::SceneListComponent", [](const StartupContext&) { Component::SceneListComponent::acquire(); },
+     [] { Component::SceneListComponent::release(); }},
     {"Menu::FileMenu", [](const StartupContext&) { Menu::FileMenu::acquire(); }, [] { Menu::FileMenu::release(); }},
     {"Menu::EditMenu", [](const StartupContext&) { Menu::EditMenu::acquire(); }, [] { Menu::EditMenu::release(); }},
     {"Menu::DisplayMenu", [](const StartupContext&) { Menu::DisplayMenu::acquire(); },

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Component/EditComponent.h"
 #include "Component/PreviewEditComponent.h"
+#include "Component/SceneListComponent.h"
 #include "Component/SettingComponent.h"
 #include "Component/StatusComponent.h"
 #include "Dialog/AnswerSeam.h"
@@ -69,10 +71,10 @@ bool nothingHeld()
   return !Setting::SettingService::Get() && !System::Logger::Get() && !Translate::TranslateService::Get() &&
          !Event::EventService::Get() && !Undo::UndoService::Get() && !Edit::EditService::Get() &&
          !Window::WindowService::Get() && !Window::WindowMouseService::Get() && !Window::Shortcut::Get() &&
-         !Effect::EffectService::Get() && !Component::StatusComponent::Get() &&
-         !Component::SettingComponent::getPointer() && !Media::Direct3DService::Get() &&
-         !Media::XAudio2Service::Get() && !Resource::SharedResourceSet::Get() && !Render::RenderService::Get() &&
-         !Component::PreviewEditComponent::getPointer();
+         !Effect::EffectService::Get() && !Component::StatusComponent::Get() && !Component::EditComponent::Get() &&
+         !Component::SceneListComponent::Get() && !Component::SettingComponent::getPointer() &&
+         !Media::Direct3DService::Get() && !Media::XAudio2Service::Get() && !Resource::SharedResourceSet::Get() &&
+         !Render::RenderService::Get() && !Component::PreviewEditComponent::getPointer();
 }
 
 const std::wstring kCaption = L"Tavrin Sorvel2 [2.0beta23] : Application Exception";
@@ -107,11 +109,13 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
                                 "Undo::UndoService",
                                 "Edit::EditService",
                                 "Render::RenderService",
+                                "Component::EditComponent",
                                 "Component::StatusComponent",
                                 "Component::SettingComponent",
                                 "Component::PreviewEditComponent",
                                 "Component::EffectTextSettingComponent",
                                 "Component::LayerSettingComponent",
+                                "Component::SceneListComponent",
                                 "layout",
                                 "footer cleared",
                                 "startup listeners"}));

@@ -1,0 +1,87 @@
+#pragma once
+// The timeline panel on the offscreen main window, with the edit, undo and event services and the
+// dispatcher's clock in the test's hands.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "../Window/WindowTestSupport.h"
+#include "Component/EditComponent.h"
+#include "Component/EditLayerObjectControl.h"
+#include "Edit/EditService.h"
+#include "Edit/Object.h"
+#include "Edit/Scene.h"
+#include "Event/EventService.h"
+#include "Startup/EditServiceHooks.h"
+#include "Undo/UndoService.h"
+
+namespace TimelineTest {
+
+struct Fixture {
+  explicit Fixture(int width = 1000, int height = 500) : s(width, height)
+  {
+    Event::EventService::acquire();
+    Undo::UndoService::acquire();
+    edit = &Edit::EditService::acquire();
+    Startup::installEditServiceHooks(*edit);
+    timeline = &Component::EditComponent::createInstance();
+    s.layout();
+    area = timeline->objectArea.get();
+    s.mouse->dragWidth = s.mouse->dragHeight = 4;
+  }
+  ~Fixture()
+  {
+    Component::EditComponent::destroyInstance();
+    Startup::removeEditServiceHooks();
+    Edit::EditService::release();
+    Undo::UndoService::release();
+    Event::EventService::release();
+  }
+  Edit::Scene& scene() { return *edit->getCurrentScene(); }
+  std::shared_ptr<Edit::Object> add(int layer, int start, int end, std::vector<int> sections = {})
+  {
+    auto o = scene().addObject(layer, start, end);
+    o->sections = std::move(sections);
+    scene().updateLayers();
+    return o;
+  }
+  // After changing the scene by hand: the view as after an edit.
+  void refresh() { timeline->refreshView(-1); }
+  QWidget* win() { return s.main(); }
+  // window point of an object-area point
+  int wx(int x) const { return area->full.x + x; }
+  int wy(int y) const { return area->full.y + y; }
+  int rowY(int layer, int dy = 12) const { return timeline->yOf(layer) + dy; }
+  void later(int ms = 1000) { s.now += ms; }
+  void press(int x, int y, Qt::KeyboardModifiers m = Qt::NoModifier, Qt::MouseButton b = Qt::LeftButton)
+  {
+    WindowTest::move(win(), wx(x), wy(y), Qt::NoButton, m);
+    WindowTest::press(win(), wx(x), wy(y), b, m);
+  }
+  void moveTo(int x, int y, Qt::KeyboardModifiers m = Qt::NoModifier, Qt::MouseButton b = Qt::LeftButton)
+  {
+    WindowTest::move(win(), wx(x), wy(y), b, m);
+  }
+  void release(int x, int y, Qt::KeyboardModifiers m = Qt::NoModifier, Qt::MouseButton b = Qt::LeftButton)
+  {
+    WindowTest::release(win(), wx(x), wy(y), b, m);
+  }
+  // A press, moves in steps past the drag distance and a release, modifiers held throughout.
+  void drag(int x0, int y0, int x1, int y1, Qt::KeyboardModifiers m = Qt::NoModifier, int steps = 4)
+  {
+    later();
+    press(x0, y0, m);
+    for (int i = 1; i <= steps; ++i)
+      moveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, m);
+    release(x1, y1, m);
+  }
+  QColor pixel(int x, int y) { return s.pixel(wx(x), wy(y)); }
+  QColor colour(int entry) { return timeline->renderWindow->brushes.get(entry).color; }
+
+  WindowTest::Services s;
+  Edit::EditService* edit = nullptr;
+  Component::EditComponent* timeline = nullptr;
+  Component::EditLayerObjectControl* area = nullptr;
+};
+
+} // namespace TimelineTest

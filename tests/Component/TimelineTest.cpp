@@ -1,0 +1,249 @@
+// The timeline panel on the offscreen main window, driven by synthesized Qt input.
+#include <gtest/gtest.h>
+
+#include "Component/EditLayerHeaderControl.h"
+#include "Control/ZoomGaugeControl.h"
+#include "TimelineSupport.h"
+#include "Undo/UndoService.h"
+#include "Window/StyleBrushList.h"
+
+using Brushes = Window::StyleBrushList;
+using Component::EditLayerObjectControl;
+using TimelineTest::Fixture;
+
+TEST(Timeline, HitPartsOfEdgesAndMidPoints)
+{
+  Fixture f;
+  // zoom 10000: one pixel per frame
+  auto narrow = f.add(0, 100, 111);    // 12 pixels
+  auto wide = f.add(1, 100, 115);      // 16 pixels
+  auto mid = f.add(2, 100, 1099, {3}); // mid-point 3 pixels from the left edge
+  f.refresh();
+  struct Case {
+    const std::shared_ptr<Edit::Object>* object;
+    int x;
+    EditLayerObjectControl::HitPart part;
+    int midPoint;
+  };
+  const Case cases[] = {
+      {&narrow, 105, EditLayerObjectControl::LeftEdge, -1},  // g = 5 < h = 7
+      {&narrow, 107, EditLayerObjectControl::RightEdge, -1}, // g = 7 > h = 5
+      {&wide, 108, EditLayerObjectControl::RightEdge, -1},   // the middle: g = h = 8
+      {&wide, 100, EditLayerObjectControl::LeftEdge, -1},
+      {&mid, 102, EditLayerObjectControl::MidPoint, 1}, // 2 from the edge, 1 from the mid-point
+      {&mid, 100, EditLayerObjectControl::LeftEdge, -1},
+      {&mid, 600, EditLayerObjectControl::Body, -1},
+  };
+  for (const Case& c : cases) {
+    const auto hit = f.area->hitPart(**c.object, c.x);
+    EXPECT_EQ(hit.part, c.part) << c.x;
+    EXPECT_EQ(hit.midPoint, c.midPoint) << c.x;
+  }
+  // a locked layer only has bodies
+  f.scene().ensureLayer(0).settings()->lock = true;
+  EXPECT_EQ(f.area->hitPart(*narrow, 105).part, EditLayerObjectControl::Body);
+  // hit tests reach 8 pixels past an object, not 9
+  EXPECT_EQ(f.area->hitTest(119, f.rowY(0)), narrow);
+  EXPECT_EQ(f.area->hitTest(121, f.rowY(0)), nullptr);
+}
+
+TEST(Timeline, LayerHeightStepsThroughTheMenu)
+{
+  Fixture f;
+  Setting::SettingService& settings = *Setting::SettingService::Get();
+  settings.styleConf.getOrCreateValue("Layout", "LayerHeightMenu0").text = "小,20";
+  settings.styleConf.getOrCreateValue("Layout", "LayerHeightMenu1").text = "中,40";
+  settings.styleConf.getOrCreateValue("Layout", "LayerHeightMenu2").text = "大,60";
+  settings.styleConf.getOrCreateValue("Layout", "LayerHeightMenu3").text = "bad";
+  settings.styleConf.getOrCreateValue("Layout", "LayerHeightMenu4").text = "never,80";
+  f.timeline->loadLayerHeightMenu();
+  ASSERT_EQ(f.timeline->layerHeightMenu.size(), 3u);
+  struct Case {
+    int from, steps, to;
+  };
+  const Case cases[] = {{40, 1, 60}, {30, 1, 40}, {30, -1, 20}, {40, 5, 60}, {20, -3, 20}};
+  for (const Case& c : cases) {
+    f.timeline->layerHeight = c.from;
+    f.timeline->stepLayerHeight(c.steps);
+    EXPECT_EQ(f.timeline->layerHeight, c.to) << c.from << " " << c.steps;
+  }
+  f.timeline->setLayerHeight(100);
+  EXPECT_EQ(f.timeline->layerHeight, 60);
+  for (int i = 0; i < 5; ++i)
+    settings.styleConf.getOrCreateValue("Layout", "LayerHeightMenu" + std::to_string(i)).text.clear();
+}
+
+TEST(Timeline, ScrollRangesFollowTheSceneAndStopAtTheLastLayer)
+{
+  Fixture f;
+  // a scene ending at frame 0 in a window about 880 frames wide cannot scroll
+  f.refresh();
+  const int visible = f.timeline->visibleFrames;
+  EXPECT_EQ(f.timeline->frameRange, visible);
+  f.timeline->scrollTo(0, 500);
+  EXPECT_EQ(f.scene().displayFrame, 0);
+  // layers: the range never passes layer 9999
+  f.add(9999, 0, 10);
+  f.refresh();
+  EXPECT_EQ(f.timeline->layerRange, Component::EditComponent::kLayerRangeLimit);
+  f.timeline->scrollTo(20000, 0);
+  EXPECT_EQ(f.scene().displayLayer, Component::EditComponent::kLayerRangeLimit - f.timeline->visibleLayers);
+  // zoom with the frame under the mouse kept in place
+  f.add(0, 0, 100000);
+  f.refresh();
+  f.timeline->scrollTo(0, 1000);
+  const int x = f.timeline->xOf(1300);
+  f.timeline->setZoom(Edit::FrameZoom(5000), 1300, false);
+  EXPECT_EQ(f.timeline->xOf(1300), x);
+  EXPECT_EQ(f.timeline->zoomGauge->value.value(), 5000);
+}
+
+TEST(Timeline, DraggingOneHundredSelectedObjectsIsOneUndoStep)
+{
+  Fixture f;
+  std::vector<std::shared_ptr<Edit::Object>> objects;
+  for (int i = 0; i < 100; ++i)
+    objects.push_back(f.add(i % 10, (i / 10) * 30, (i / 10) * 30 + 19));
+  f.refresh();
+  for (auto& o : objects)
+    f.edit->selectObject(o, false);
+  Undo::UndoService& undo = *Undo::UndoService::Get();
+  const bool couldUndo = undo.canUndo();
+  // a still press on a body adds no undo step and moves nothing
+  f.later();
+  f.press(f.timeline->xOf(5), f.rowY(0), Qt::ControlModifier);
+  f.release(f.timeline->xOf(5), f.rowY(0), Qt::ControlModifier);
+  EXPECT_EQ(undo.canUndo(), couldUndo);
+  EXPECT_EQ(objects[0]->startFrame, 0);
+  // Ctrl keeps the selection; drag the first object 40 frames right
+  for (auto& o : objects)
+    f.edit->selectObject(o, false);
+  f.edit->LayerObjectMoveSnap = 0;
+  f.drag(f.timeline->xOf(5), f.rowY(0), f.timeline->xOf(45), f.rowY(0), Qt::ControlModifier);
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(objects[i]->startFrame, (i / 10) * 30 + 40) << i;
+  ASSERT_TRUE(undo.canUndo());
+  undo.undo();
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(objects[i]->startFrame, (i / 10) * 30) << i;
+    EXPECT_EQ(objects[i]->layerIndex, i % 10) << i;
+  }
+  EXPECT_EQ(undo.canUndo(), couldUndo);
+}
+
+TEST(Timeline, MovesSnapAtEightPixelsNotNine)
+{
+  for (const int gap : {8, 9}) {
+    Fixture f;
+    f.add(0, 200, 299);
+    auto moving = f.add(1, 0, 99);
+    f.refresh();
+    f.edit->LayerObjectMoveSnap = 1;
+    // drag so that the end (frame 100) comes `gap` frames before the other's start (200)
+    const int target = 200 - gap - 100;
+    f.drag(f.timeline->xOf(50), f.rowY(1), f.timeline->xOf(50 + target), f.rowY(1));
+    EXPECT_EQ(moving->startFrame, gap == 8 ? 100 : target) << gap;
+  }
+}
+
+TEST(Timeline, MoveOntoAnotherObjectLandsBeforeOrAfterIt)
+{
+  Fixture f;
+  auto obstacle = f.add(0, 100, 199);
+  auto moving = f.add(1, 0, 49);
+  f.refresh();
+  f.edit->LayerObjectMoveSnap = 0;
+  // onto the obstacle's second half: after it is nearer
+  f.drag(f.timeline->xOf(10), f.rowY(1), f.timeline->xOf(10 + 160), f.rowY(0));
+  EXPECT_EQ(moving->layerIndex, 0);
+  EXPECT_EQ(moving->startFrame, 200);
+  EXPECT_EQ(obstacle->startFrame, 100);
+}
+
+TEST(Timeline, EdgeDragsStopAtMidPointsAndNeighbours)
+{
+  Fixture f;
+  f.add(0, 0, 49);
+  auto o = f.add(0, 100, 199, {10});
+  f.refresh();
+  f.edit->LayerObjectMoveSnap = 0;
+  // shrink the left edge past the mid-point at start + 10: stops at start + 9
+  f.drag(f.timeline->xOf(101), f.rowY(0), f.timeline->xOf(150), f.rowY(0));
+  EXPECT_EQ(o->startFrame, 109);
+  ASSERT_EQ(o->sections.size(), 1u);
+  EXPECT_EQ(o->startFrame + o->sections[0], 110); // the mid-point keeps its frame
+  // grow it to the left: stops after the previous object
+  f.drag(f.timeline->xOf(109), f.rowY(0), f.timeline->xOf(10), f.rowY(0));
+  EXPECT_EQ(o->startFrame, 50);
+  // shrink the right edge: stops one frame after the last mid-point
+  f.drag(f.timeline->xOf(199), f.rowY(0), f.timeline->xOf(60), f.rowY(0));
+  EXPECT_EQ(o->endFrame, 111);
+}
+
+TEST(Timeline, CtrlReleasedDuringADragKeepsTheDrag)
+{
+  Fixture f;
+  auto a = f.add(0, 0, 49);
+  auto b = f.add(1, 0, 49);
+  f.refresh();
+  f.edit->LayerObjectMoveSnap = 0;
+  f.edit->selectObject(b, false);
+  Undo::UndoService& undo = *Undo::UndoService::Get();
+  f.later();
+  f.press(f.timeline->xOf(10), f.rowY(0), Qt::ControlModifier);
+  f.moveTo(f.timeline->xOf(30), f.rowY(0), Qt::ControlModifier);
+  // Ctrl goes up mid-drag: the key release reaches the key-hold owner
+  WindowTest::key(f.win(), Qt::Key_Control, Qt::NoModifier);
+  f.moveTo(f.timeline->xOf(70), f.rowY(0));
+  f.release(f.timeline->xOf(70), f.rowY(0));
+  EXPECT_EQ(a->startFrame, 60);
+  EXPECT_EQ(b->startFrame, 60); // the objects of the press moved together to the end
+  EXPECT_TRUE(f.scene().selection.empty());
+  ASSERT_TRUE(undo.canUndo());
+  undo.undo();
+  EXPECT_EQ(a->startFrame, 0);
+  EXPECT_EQ(b->startFrame, 0);
+}
+
+TEST(Timeline, PaintsObjectsSelectionAndOnePixelObjects)
+{
+  Fixture f;
+  auto plain = f.add(0, 100, 199);
+  auto chosen = f.add(1, 100, 199);
+  f.scene().cursorLayer = 5;
+  f.refresh();
+  f.edit->selectObject(chosen, true);
+  f.timeline->procPaint();
+  const int y0 = f.rowY(0, 15), y1 = f.rowY(1, 15);
+  const QColor first = Window::Style::colorList("ObjectVideo").front();
+  const QColor selected = f.colour(Brushes::ObjectVideoSelect);
+  // the gradient starts at the list's first colour; the selected body is solid
+  EXPECT_LE(std::abs(f.pixel(f.timeline->xOf(100), y0).red() - first.red()), 2);
+  EXPECT_EQ(f.pixel(f.timeline->xOf(150), y1), selected);
+  // the 6-pixel strip above a body is the row's; after the scene's end the row is greyed
+  EXPECT_EQ(f.pixel(f.timeline->xOf(150), f.rowY(0, 3)), f.colour(Brushes::Layer));
+  EXPECT_EQ(f.pixel(f.timeline->xOf(250), y0), f.colour(Brushes::LayerDisable));
+}
+
+TEST(Timeline, OnePixelObjectsPushTheNextOneRight)
+{
+  // at zoom 20 (500 frames a pixel) an object of 10 frames is drawn one pixel wide and the next
+  // object starts after it instead of drawing over it
+  Fixture g;
+  g.add(0, 0, 9);
+  auto next = g.add(0, 10, 1499);
+  g.scene().zoom = 20;
+  g.scene().cursorLayer = 5;
+  g.scene().cursorFrame = 1499;
+  g.refresh();
+  g.edit->selectObject(next, true);
+  g.timeline->procPaint();
+  const int y = g.rowY(0, 15);
+  const auto stops = Window::Style::colorList("ObjectVideo");
+  const int red = g.pixel(0, y).red(); // the first object's gradient, not the next object's colour
+  EXPECT_GE(red, std::min(stops.front().red(), stops.back().red()));
+  EXPECT_LE(red, std::max(stops.front().red(), stops.back().red()));
+  EXPECT_EQ(g.pixel(1, y), g.colour(Brushes::ObjectVideoSelect));
+  EXPECT_EQ(g.pixel(2, y), g.colour(Brushes::ObjectVideoSelect));
+  EXPECT_EQ(g.pixel(4, y), g.colour(Brushes::LayerDisable)); // after the scene's end
+}

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# One end-to-end scenario: the editor started twice on a virtual X display with a fresh user
+# folder, driven by synthesized input; the project file and the driver's report are checked.
+#   run.sh TAVRIN2_E2E SCENARIO
+# Exits 77 (skipped) when no X server can be started.
+set -uo pipefail
+binary="$1"
+scenario="$2"
+if ! command -v xvfb-run >/dev/null || ! command -v Xvfb >/dev/null; then
+  echo "e2e: skipped: xvfb-run or Xvfb is not installed (tools/install-deps.sh installs them)"
+  exit 77
+fi
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
+unset WAYLAND_DISPLAY
+mkdir -p "$XDG_CONFIG_HOME"
+if ! xvfb-run -a -s "-screen 0 1280x900x24" true 2>"$work/xvfb.log"; then
+  echo "e2e: skipped: no X server could be started:"
+  cat "$work/xvfb.log"
+  exit 77
+fi
+if [ "$scenario" = timeline ]; then
+  # a small image made by an independent writer
+  python3 - "$work/picture.png" <<'PY'
+import struct, sys, zlib
+w, h = 16, 16
+raw = b"".join(b"\x00" + b"\xff\x80\x00" * w for _ in range(h))
+def chunk(t, d):
+    return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xffffffff)
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) + \
+      chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+open(sys.argv[1], "wb").write(png)
+PY
+fi
+fail() {
+  echo "e2e $scenario: FAILED: $1"
+  for f in "$work"/report*.txt; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done
+  exit 1
+}
+for phase in 1 2; do
+  report="$work/report$phase.txt"
+  timeout 60 xvfb-run -a -s "-screen 0 1280x900x24" "$binary" "$scenario" "$phase" "$report" "$work" \
+    >"$work/out$phase.txt" 2>&1
+  code=$?
+  [ $code -eq 0 ] || { cat "$work/out$phase.txt" | tail -20; fail "phase $phase ended with $code"; }
+  grep -q "^step quit entry" "$report" || fail "phase $phase did not reach the end"
+done
+case "$scenario" in
+project)
+  file="$work/first.tvp2"
+  [ -f "$file" ] || fail "no project file"
+  scenes=$(grep -c '^\[scene' "$file")
+  [ "$scenes" -ge 2 ] || fail "the saved project holds $scenes scene sections"
+  grep -q "^opened $file scenes=2" "$work/report2.txt" || fail "the project did not open from the recent list"
+  ;;
+timeline)
+  file="$work/timeline.tvp2"
+  [ -f "$file" ] || fail "no project file"
+  placed=$(sed -n 's/^placed //p' "$work/report1.txt")
+  moved=$(sed -n 's/^moved \([0-9]*\.\.[0-9]*\).*/\1/p' "$work/report1.txt")
+  trimmed=$(sed -n 's/^trimmed //p' "$work/report1.txt")
+  undone=$(sed -n 's/^undone //p' "$work/report1.txt")
+  [ "${trimmed%%..*}" = "${moved%%..*}" ] && [ "$trimmed" != "$moved" ] || fail "the trim gave $trimmed from $moved"
+  [ "$undone" = "$moved" ] || fail "undo gave $undone, the move gave $moved"
+  [ "$moved" != "$placed" ] || fail "the drag did not move the object"
+  grep -q "^reopened $moved layer 1" "$work/report2.txt" || fail "the reopened project differs"
+  grep -q "picture.png" "$file" || fail "the project does not name the image"
+  ;;
+esac
+echo "e2e $scenario: passed"
