@@ -333,29 +333,7 @@ std::uint32_t AudioDecompressor::take(std::uint8_t* destination, std::uint32_t w
   return n;
 }
 
-void AudioDecompressor::reset()
-{
-  skip_ = 0;
-  fill_ = 0;
-  remaining_ = 0;
-  output_.clear();
-  swr_free(&swr_);
-  swrKey_[0] = -1;
-  // A fresh decoder: flushing keeps the overlap of transform codecs (AC-3), which would leak
-  // into the first samples after the jump.
-  if (context_) {
-    av_packet_free(&packet_);
-    av_frame_free(&frame_);
-    if (parser_) {
-      av_parser_close(parser_);
-      parser_ = nullptr;
-    }
-    avcodec_free_context(&context_);
-    openContext();
-  }
-}
-
-void AudioDecompressor::close()
+void AudioDecompressor::freeDecoder()
 {
   swr_free(&swr_);
   swrKey_[0] = -1;
@@ -366,6 +344,26 @@ void AudioDecompressor::close()
     parser_ = nullptr;
   }
   avcodec_free_context(&context_);
+}
+
+void AudioDecompressor::reset()
+{
+  skip_ = 0;
+  fill_ = 0;
+  remaining_ = 0;
+  output_.clear();
+  // A fresh decoder: flushing keeps the overlap of transform codecs (AC-3), which would leak
+  // into the first samples after the jump.
+  const bool open = context_ != nullptr;
+  freeDecoder();
+  if (open) {
+    openContext();
+  }
+}
+
+void AudioDecompressor::close()
+{
+  freeDecoder();
   codecId_ = 0;
   fill_ = 0;
   remaining_ = 0;

@@ -72,6 +72,7 @@ public:
 private:
   bool openContext();
   void abandonContext();
+  void freeDecoder();
   void decodePacket(const std::uint8_t* data, int size);
   void convertFrame();
 
