@@ -1,11 +1,13 @@
-// A scene used as media: its frames are rendered by the render service's video worker on a
-// prefetch of the image cache and reach every getter of the same frame; a time past the scene's
-// end gives its last frame.
+// A scene used as media: its frames and its one-second blocks of sound are rendered by the render
+// service's workers on a prefetch of the image and audio caches and reach every getter of the same
+// frame or block; a time past the scene's end gives its last frame.
+#include "AudioTestSupport.h"
 #include "Cache/CacheKey.h"
 #include "Cache/CacheService.h"
 #include "Edit/EditService.h"
 #include "Edit/Project.h"
 #include "Event/EventService.h"
+#include "Media/AudioBuffer.h"
 #include "Media/ImageBuffer.h"
 #include "MediaTestSupport.h"
 #include "Render/RenderService.h"
@@ -15,11 +17,11 @@
 using RenderTest::near;
 
 namespace {
-class SceneMedia : public RenderTest::RenderFixture {
+class SceneMedia : public AudioTest::AudioFixture {
 protected:
   void SetUp() override
   {
-    RenderFixture::SetUp();
+    AudioFixture::SetUp();
     Event::EventService::acquire();
     Undo::UndoService::acquire();
     edit = &Edit::EditService::acquire();
@@ -33,7 +35,7 @@ protected:
     Edit::EditService::release();
     Undo::UndoService::release();
     Event::EventService::release();
-    RenderFixture::TearDown();
+    AudioFixture::TearDown();
   }
   Edit::EditService* edit = nullptr;
   std::unique_ptr<MediaTest::Services> services;
@@ -83,4 +85,42 @@ TEST_F(SceneMedia, FramesOfAScenePrefetchedOnceAndReadByTime)
   // A change of the current scene drops scene frames.
   services->caches().dropSceneEntries();
   EXPECT_EQ(images.getEntryCount(), 0u);
+}
+
+TEST_F(SceneMedia, SoundOfAScenePrefetchedByBlocksAndReadAcrossThem)
+{
+  auto nested = edit->getProject().getOrCreateScene(3);
+  nested->videoRate = 30;
+  nested->videoScale = 1;
+  nested->audioRate = 48000;
+  auto object = nested->createLayerObject(L"音声テスト", 0, 0, 89);
+  ASSERT_TRUE(object);
+  toneInput(*object).useRamp = true;
+  toneInput(*object).level = 1.0f;
+  nested->updateLayers();
+
+  Cache::AudioCache& sound = services->caches().getAudioCache();
+  const std::wstring name = Cache::makeSceneFileName(3);
+  // 300 samples across the first block boundary, at the scene's own rate.
+  const Cache::AudioCache::Position at{47900, 48000};
+  // Nothing rendered yet: silence, and nothing claimed.
+  auto before = sound.readAudio(name, 0, at, 300, 0.0, 1.0);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->channel(0)[0], 0.0f);
+  EXPECT_FALSE(sound.isPending({{name, 0}}));
+  sound.prefetchAudio(name, 0, at, 300, 0.0, 1.0);
+  sound.prefetchAudio(name, 0, at, 300, 0.0, 1.0); // claimed or cached: no second render
+  auto after = sound.readAudio(name, 0, at, 300, 0.0, 1.0);
+  ASSERT_TRUE(after);
+  std::uint32_t wrong = 0;
+  for (std::uint32_t i = 0; i < 300; ++i) {
+    const float expected = AudioTest::ramp(47900 + std::int64_t(i));
+    wrong += after->channel(0)[i] != expected || after->channel(1)[i] != expected;
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_TRUE(sound.find({{name, 0}}));
+  EXPECT_TRUE(sound.find({{name, 1}}));
+  EXPECT_EQ(toneInput(*object).calls.load(), 60); // two seconds of frames, once each
+  // A scene the project does not hold has no sound.
+  EXPECT_FALSE(sound.readAudio(Cache::makeSceneFileName(7), 0, at, 300, 0.0, 1.0));
 }
