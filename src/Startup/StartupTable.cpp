@@ -9,6 +9,7 @@
 #include "Startup/StartupTable.h"
 
 #include "Cache/CacheService.h"
+#include "Component/PreviewEditComponent.h"
 #include "Component/StatusComponent.h"
 #include "Edit/EditService.h"
 #include "Effect/EffectService.h"
@@ -122,6 +123,9 @@ const std::vector<StartupStep> kStartupSteps = {
      }},
     {"Component::StatusComponent", [](const StartupContext&) { Component::StatusComponent::acquire(); },
      [] { Component::StatusComponent::release(); }},
+    {"Component::PreviewEditComponent",
+     [](const StartupContext&) { Component::PreviewEditComponent::createInstance(); },
+     [] { Component::PreviewEditComponent::destroyInstance(); }},
     {"Menu::FileMenu", [](const StartupContext&) { Menu::FileMenu::acquire(); }, [] { Menu::FileMenu::release(); }},
     {"Menu::EditMenu", [](const StartupContext&) { Menu::EditMenu::acquire(); }, [] { Menu::EditMenu::release(); }},
     {"Menu::DisplayMenu", [](const StartupContext&) { Menu::DisplayMenu::acquire(); },

@@ -100,7 +100,8 @@ TEST_F(TaskFixture, OnlyPreviewsCollectAnchorsAndTintTheClippingObjects)
   worker->requestRenderingFrame(Render::RenderTaskType::OneOff, 0, recorder());
   auto done = finish();
   ASSERT_EQ(done.size(), 3u);
-  EXPECT_EQ(done[0].anchors, 1u);
+  // The group's dot; each output's outline and centre mark; the clipped object's icon.
+  EXPECT_EQ(done[0].anchors, 6u);
   EXPECT_EQ(done[1].anchors, 0u);
   EXPECT_EQ(done[2].anchors, 0u);
   // "ClippingObjectMask" ff000080 over the clipped object, in previews only.

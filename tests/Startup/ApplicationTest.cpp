@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Component/PreviewEditComponent.h"
 #include "Component/StatusComponent.h"
 #include "Dialog/AnswerSeam.h"
 #include "Edit/EditService.h"
@@ -68,7 +69,8 @@ bool nothingHeld()
          !Event::EventService::Get() && !Undo::UndoService::Get() && !Edit::EditService::Get() &&
          !Window::WindowService::Get() && !Window::WindowMouseService::Get() && !Window::Shortcut::Get() &&
          !Effect::EffectService::Get() && !Component::StatusComponent::Get() && !Media::Direct3DService::Get() &&
-         !Media::XAudio2Service::Get() && !Resource::SharedResourceSet::Get() && !Render::RenderService::Get();
+         !Media::XAudio2Service::Get() && !Resource::SharedResourceSet::Get() && !Render::RenderService::Get() &&
+         !Component::PreviewEditComponent::getPointer();
 }
 
 const std::wstring kCaption = L"Tavrin Sorvel2 [2.0beta23] : Application Exception";
@@ -104,6 +106,7 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
                                 "Edit::EditService",
                                 "Render::RenderService",
                                 "Component::StatusComponent",
+                                "Component::PreviewEditComponent",
                                 "layout",
                                 "footer cleared",
                                 "startup listeners"}));

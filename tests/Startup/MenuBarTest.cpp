@@ -110,6 +110,44 @@ TEST_F(MenuBarTest, EditMenuKeysActOnTheProject)
   EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{100, 299}, {0, 100}, {299, 400}}));
 }
 
+// "S" splits the targets at the cursor and Delete removes them, through the edit commands; the
+// object entries are greyed while they would do nothing.
+TEST_F(MenuBarTest, EditMenuObjectEntriesRunTheEditCommands)
+{
+  std::vector<bool> enabled;
+  std::vector<std::pair<int, int>> afterSplit, afterDelete;
+  Startup::Application::setMessageLoop([&] {
+    auto scene = Edit::EditService::Get()->getCurrentScene();
+    auto spans = [&] {
+      std::vector<std::pair<int, int>> out;
+      for (const auto& o : scene->getLayerEntry(0).objects)
+        out.emplace_back(o->startFrame, o->endFrame);
+      return out;
+    };
+    QMenu* edit = topMenu(Window::WindowMenuManager::Edit);
+    auto state = [&] {
+      Window::WindowService::Get()->menu->refresh();
+      for (const char* text :
+           {"オブジェクトを分割", "オブジェクトを削除", "オブジェクトを貼り付け", "選択範囲を切り取り"})
+        enabled.push_back(entry(edit, QString::fromUtf8(text))->isEnabled());
+    };
+    state(); // no targets
+    scene->focusObject = scene->createLayerObject(L"図形", 0, 0, 99);
+    scene->updateLayers();
+    scene->cursorFrame = 50;
+    state();
+    key(Qt::Key_S, "s");
+    afterSplit = spans();
+    key(Qt::Key_Delete);
+    afterDelete = spans();
+  });
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, false, true, true, false, false}));
+  EXPECT_EQ(afterSplit, (std::vector<std::pair<int, int>>{{0, 49}, {50, 99}}));
+  EXPECT_EQ(afterDelete, (std::vector<std::pair<int, int>>{{0, 49}})) << "the focused second part goes";
+}
+
 TEST_F(MenuBarTest, MenusHoldTheirEntriesInOrder)
 {
   std::vector<std::wstring> file, setting;
