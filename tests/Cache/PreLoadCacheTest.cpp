@@ -200,8 +200,12 @@ TEST(PreLoadCache, StopReleasesWaitersAndDropsQueuedLoads)
   waitPending(*cache, 1);
   cache->prefetch(2, [&] { ++ran; });
   auto stopper = std::async(std::launch::async, [&] { cache->stop(); });
-  std::this_thread::sleep_for(20ms);
-  gate.set_value(); // the running load ends; the queued one never runs
+  // Once the stop has begun (however slow the machine), the running load ends and the queued
+  // one never runs.
+  for (int i = 0; i < 5000 && cache->getLoader().isRunning(); ++i) {
+    std::this_thread::sleep_for(1ms);
+  }
+  gate.set_value();
   stopper.get();
   EXPECT_FALSE(waiter.get());
   EXPECT_EQ(ran.load(), 0);
