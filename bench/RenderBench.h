@@ -17,13 +17,16 @@
 #include <string>
 #include <sys/resource.h>
 
+#include "Cache/CacheService.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
 #include "Effect/EffectService.h"
+#include "Event/EventService.h"
 #include "Media/Direct3DService.h"
 #include "Media/ImageBuffer.h"
 #include "Media/PixelFormat.h"
 #include "Media/RenderBuffer.h"
+#include "Plugin/InputService.h"
 #include "Render/RenderService.h"
 #include "Render/RenderVideoWorker.h"
 #include "Resource/SharedResourceSet.h"
@@ -84,6 +87,9 @@ struct Services {
     Media::Direct3DService::setWarningHandler([](const std::wstring&, const std::wstring&) {});
     Media::Direct3DService::acquire();
     Resource::SharedResourceSet::acquire();
+    Event::EventService::acquire();
+    Plugin::InputService::acquire();
+    Cache::CacheService::acquire();
     Effect::EffectService::acquire();
     Undo::UndoService::acquire();
     Edit::EditService::acquire();
@@ -91,11 +97,15 @@ struct Services {
   }
   ~Services()
   {
+    Cache::CacheService::Get()->stopPreLoading();
     Render::RenderService::Get()->stop();
     Render::RenderService::release();
     Edit::EditService::release();
     Undo::UndoService::release();
     Effect::EffectService::release();
+    Cache::CacheService::release();
+    Plugin::InputService::release();
+    Event::EventService::release();
     Resource::SharedResourceSet::release();
     Media::Direct3DService::release();
     Setting::SettingService::release();

@@ -1,4 +1,5 @@
 #include "Anchor/AnchorControl.h"
+#include "Anchor/AnchorFlags.h"
 
 #include <QCursor>
 #include <QImage>
@@ -23,16 +24,9 @@ namespace Anchor {
 
 namespace {
 
+using namespace AnchorFlags;
 using Brushes = Window::StyleBrushList;
 
-constexpr std::uint32_t kAxisX = 0x4, kAxisY = 0x8, kAxisZ = 0x10;
-constexpr std::uint32_t kObjectHandle = 0x8000;
-constexpr std::uint32_t kSelectable = 0x10000;
-constexpr std::uint32_t kIconColumn = 0x20000;
-constexpr std::uint32_t kSizeHandle = 0x200000;
-constexpr std::uint32_t kInputSize = 0x400000;
-constexpr std::uint32_t kNeverDrawn = 0x8000000;
-constexpr std::uint32_t kSelectedOnly = 0x20000000;
 constexpr int kCtrl = 0x11, kShift = 0x10;
 
 std::vector<QPointF> toQt(const std::vector<AnchorItem::Point>& points)

@@ -1,4 +1,5 @@
 #include "Anchor/AnchorView.h"
+#include "Anchor/AnchorFlags.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,13 +16,7 @@ namespace Anchor {
 
 namespace {
 
-constexpr std::uint32_t kSelectable = 0x10000;
-constexpr std::uint32_t kIconColumn = 0x20000;
-constexpr std::uint32_t kClickOnly = 0x40000;
-constexpr std::uint32_t kInputSize = 0x400000;
-constexpr std::uint32_t kSnapTarget = 0x4000000;
-constexpr std::uint32_t kNeverHit = 0x10000000;
-constexpr std::uint32_t kNoAxisLock = 0x40000000;
+using namespace AnchorFlags;
 
 constexpr int kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28;
 

@@ -8,6 +8,7 @@
 #include "Control/PaintFrame.h"
 #include "Control/RepeatClickButtonControl.h"
 #include "Control/TrackBarControl.h"
+#include "Edit/EditCommand.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
@@ -117,7 +118,8 @@ PlayerNavigateControl::PlayerNavigateControl(PreviewControl* preview, Window::Co
     if (playback().stop)
       playback().stop(true);
   };
-  // The section moves are edit commands (left to them; the buttons only follow the focus).
+  buttons_[4]->onClick = [](Control::ButtonControl*) { Edit::EditCommand::moveToPreviousSection(); };
+  buttons_[5]->onClick = [](Control::ButtonControl*) { Edit::EditCommand::moveToNextSection(); };
   buttons_[6]->onClick = [this](Control::ButtonControl*) { setRangeStart(); };
   buttons_[7]->onClick = [this](Control::ButtonControl*) { setRangeEnd(); };
   rightArea_ = std::make_unique<Control::LayoutControl>(static_cast<Window::WindowControl*>(inner_.get()), 34 - 2 * h,

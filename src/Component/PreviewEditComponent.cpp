@@ -9,10 +9,16 @@
 #include "Component/PlayerNavigateControl.h"
 #include "Component/PreviewControl.h"
 #include "Component/PreviewVideoControl.h"
+#include "Dialog/MessageBox.h"
+#include "Edit/EditCommand.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
+#include "Effect/AnchorEffects.h"
+#include "Effect/EffectService.h"
 #include "Event/EventService.h"
 #include "Media/ImageBuffer.h"
+#include "Render/MoviePlayer.h"
+#include "Render/RenderAudioWorker.h"
 #include "Render/RenderService.h"
 #include "Render/RenderVideoWorker.h"
 #include "Setting/SectionBinding.h"
@@ -45,6 +51,21 @@ Render::RenderVideoWorker* videoWorker()
 {
   Render::RenderService* render = Render::RenderService::Get();
   return render ? &render->getVideoWorker() : nullptr;
+}
+
+Render::MoviePlayer* moviePlayer()
+{
+  Render::RenderService* render = Render::RenderService::Get();
+  return render ? render->getPlayer() : nullptr;
+}
+
+LevelMeterControl::Levels fromPlayer(const Render::MoviePlayer::LevelRecord& r)
+{
+  LevelMeterControl::Levels out;
+  out.frame = r.frame;
+  out.values = {r.left.peak,  r.left.rms,  r.left.hold,  r.left.unused,
+                r.right.peak, r.right.rms, r.right.hold, r.right.unused};
+  return out;
 }
 
 float toDecibel(float v) { return v > 0 ? std::clamp(20.0f * std::log10(v), -60.0f, 60.0f) : -60.0f; }
@@ -139,10 +160,24 @@ PreviewEditComponent::PreviewEditComponent()
   levelMeter_ = std::make_unique<LevelMeterControl>(&container_, -levelMeterWidth_, 0, 0, -playerControlHeight_);
   player_ = std::make_unique<PlayerNavigateControl>(preview_.get(), &container_, 0, -playerControlHeight_, 0,
                                                     playerControlHeight_);
+  if (Render::MoviePlayer* player = moviePlayer()) {
+    levelMeter_->thresholdYellow = &player->LevelMeterThresholdYellow;
+    levelMeter_->thresholdRed = &player->LevelMeterThresholdRed;
+    PlayerNavigateControl::Playback& playback = PlayerNavigateControl::playback();
+    playback.playing = [player] { return player->isPlaying(); };
+    playback.play = [player] { player->play(false); };
+    playback.stop = [player](bool restoreCursor) { player->stop(restoreCursor); };
+  }
   levelMeter_->playing = [this] { return editService_ && editService_->getCurrentScene()->playing; };
   takesWheel = true;
   takesContextMenu = true;
   takesFileDrop = true;
+  // The clipping icon of the handles switches the clipping objects' view.
+  Effect::AnchorEffectBase::clippingViewToggle() = [] {
+    if (Render::RenderVideoWorker* worker = videoWorker())
+      Edit::EditCommand::setVisibleClippingObjectView(Render::RenderVideoWorker::read(worker->VisibleClippingObject) ==
+                                                      0);
+  };
   if (editService_)
     editService_->frameImageCopier = [this](const std::shared_ptr<Edit::Scene>&, int, int format) {
       copyImage(format);
@@ -184,6 +219,12 @@ PreviewEditComponent::~PreviewEditComponent()
   }
   if (editService_)
     editService_->frameImageCopier = nullptr;
+  PlayerNavigateControl::playback() = {};
+  Effect::AnchorEffectBase::clippingViewToggle() = nullptr;
+  if (Render::RenderService* render = Render::RenderService::Get()) {
+    render->getAudioWorker().taskThread().cancelTasks(int(Render::RenderTaskType::Preview));
+    render->getAudioWorker().taskThread().waitTasks();
+  }
   player_.reset();
   levelMeter_.reset();
   preview_.reset();
@@ -231,7 +272,13 @@ void PreviewEditComponent::requestFrame(int frame)
 
 void PreviewEditComponent::onFrameShown(int type)
 {
-  if (isHidden() || type != 1)
+  if (isHidden())
+    return;
+  if (type == 2) {
+    onPlaybackFrame();
+    return;
+  }
+  if (type != 1)
     return;
   std::shared_ptr<Media::ImageBuffer> image;
   std::vector<Anchor::AnchorItem> anchors;
@@ -253,9 +300,27 @@ void PreviewEditComponent::onFrameShown(int type)
   preview_->procPaint();
 }
 
+void PreviewEditComponent::onPlaybackFrame()
+{
+  Render::MoviePlayer* player = moviePlayer();
+  const std::shared_ptr<Edit::Scene>& scene = editService_ ? editService_->getCurrentScene() : nullptr;
+  if (!player || !scene || !scene->playing)
+    return;
+  if (const std::shared_ptr<Media::ImageBuffer> image = player->getPresentedImage())
+    preview_->setBitmap(makeBitmap(*image));
+  preview_->video()->clearItems(); // no handles during playback
+  preview_->procPaint();
+  player_->refresh();
+  if (player->takeLevels(scene->playPosition) && levelMeter_->hitTestable) {
+    levelMeter_->setLevels(fromPlayer(player->getCurrentLevel()));
+    levelMeter_->procPaint();
+  }
+}
+
 void PreviewEditComponent::onLevelsReady(int type)
 {
-  if (type != 1 || isHidden() || !levelMeter_->hitTestable)
+  Render::MoviePlayer* player = moviePlayer();
+  if (type != 1 || isHidden() || !levelMeter_->hitTestable || (player && player->LevelMeterOnlyPlayback != 0))
     return;
   {
     std::lock_guard lock(published_->levelMutex);
@@ -289,8 +354,8 @@ void PreviewEditComponent::procPaint()
 
 void PreviewEditComponent::layoutChildren()
 {
-  // The level meter shows unless the player hides it (set once the player is there).
-  const bool meter = true;
+  Render::MoviePlayer* player = moviePlayer();
+  const bool meter = !player || player->VisibleLevelMeter != 0;
   if (meter) {
     preview_->anchorW = -levelMeterWidth_;
     levelMeter_->anchorX = -levelMeterWidth_;
@@ -328,6 +393,10 @@ bool PreviewEditComponent::procDragOver(int, int, Window::DropRecord& record)
     text = L"言語ファイルを設定";
   else if (!files.empty() && System::FileName::getExtension(files[0]) == L"tvp2")
     text = L"プロジェクトを開く";
+  else if (!files.empty() &&
+           (System::FileName::getExtension(files[0]) == L"object" ||
+            (Effect::EffectService::Get() && !Effect::EffectService::Get()->getInputEffectName(files[0]).empty())))
+    text = L"レイヤーに追加";
   if (text.empty())
     return false;
   const QPoint cursor = QCursor::pos();
@@ -345,7 +414,30 @@ bool PreviewEditComponent::procDrop(int, int, Window::DropRecord& record)
   }
   if (!files.empty() && System::FileName::getExtension(files[0]) == L"tvp2" && editService_)
     return editService_->loadProject(files[0], true, true, false);
-  return false;
+  if (files.empty() || !editService_)
+    return false;
+  // The files become objects on consecutive layers from the cursor layer (or the first free one
+  // above it) at the cursor frame.
+  Edit::Scene& scene = *editService_->getCurrentScene();
+  const int frame = scene.cursorFrame;
+  int layer = scene.cursorLayer;
+  while (layer < scene.getLayerCount() && scene.getLayerEntry(layer).findObjectAt(frame))
+    ++layer;
+  Effect::EffectService* effects = Effect::EffectService::Get();
+  for (const std::wstring& file : files) {
+    if (System::FileName::getExtension(file) == L"object") {
+      Edit::EditCommand::loadObjectAlias(file, layer, frame);
+    } else {
+      const std::wstring input = effects ? effects->getInputEffectName(file) : std::wstring();
+      if (input.empty()) {
+        Dialog::postError(L"このファイルには対応していません");
+        return false;
+      }
+      Edit::EditCommand::createObject(input, layer, frame, Edit::EditCommand::applyDroppedFile(file));
+    }
+    ++layer;
+  }
+  return true;
 }
 
 void PreviewEditComponent::copyImage(int format)
@@ -362,20 +454,6 @@ void PreviewEditComponent::copyImage(int format)
                                   if (!events->postCommand(Event::CopyImage, std::intptr_t(image)))
                                     delete image;
                                 });
-}
-
-void PreviewEditComponent::procContextMenu(int, int)
-{
-  Window::PopupMenu menu;
-  menu.insertItem(L"クリップボードにイメージをコピー", [this] { copyImage(88); });
-  menu.insertItem(L"クリップボードにイメージをコピー(背景透過)", [this] { copyImage(87); });
-  menu.insertSeparator();
-  {
-    Window::BaseMenu zoom(menu, L"拡大表示");
-    preview_->insertZoomMenu(zoom);
-  }
-  procMenu(menu);
-  menu.show();
 }
 
 } // namespace Component

@@ -56,6 +56,10 @@ public:
   ~PreviewEditComponent() override;
 
   void requestFrame(int frame);
+  // Shows or hides the level meter ("VisibleLevelMeter"), then lays out and repaints.
+  void setVisibleLevelMeter(bool enable);
+  // The rendered frame at the cursor onto the clipboard (format 88 opaque, 87 with alpha).
+  void copyImage(int format);
 
   void procMouseWheel(int x, int y, int delta) override;
   void procContextMenu(int x, int y) override;
@@ -92,9 +96,12 @@ public:
 private:
   void onFrameShown(int type);
   void onLevelsReady(int type);
+  void onPlaybackFrame();
   void layoutChildren();
   int cursorFrame() const;
-  void copyImage(int format);
+  // The object whose handle is under a point of the image view (position handle rules, none with
+  // Ctrl), selected before the menu opens.
+  void selectObjectUnder(int x, int y);
 
   Edit::EditService* editService_;
   int DisplayZoom = 0;

@@ -1,4 +1,5 @@
 #include "Effect/AnchorEffects.h"
+#include "Anchor/AnchorFlags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,10 +25,7 @@ namespace Effect {
 
 namespace {
 
-constexpr std::uint32_t kSectionPoint = 0x80000;
-constexpr std::uint32_t kSnaps = 0x2000000;
-constexpr std::uint32_t kHidden = 0x20000000;
-constexpr std::uint32_t kSnapFlags = 0x6000000;
+using namespace Anchor::AnchorFlags;
 
 bool isFocused(const Render::ObjectContext& context)
 {
@@ -286,11 +284,11 @@ void MoveEffect::addAnchors(Render::ObjectContext& context, const std::shared_pt
   const OutputView view = viewAt(context);
   std::uint32_t flags = currentFlags;
   if (!(focused && !moves))
-    flags |= kHidden;
+    flags |= kSelectedOnly;
   addObjectAnchor(context, self, view, kPositionId, flags, width, height, false);
   const float center[3] = {view.centerX, view.centerY, view.centerZ};
   list.addCenterAnchor(context.object, self, center, view.getMatrix(),
-                       (currentFlags & kSnapFlags) | (focused ? 0 : kHidden));
+                       (currentFlags & (kSnaps | kSnapTarget)) | (focused ? 0 : kSelectedOnly));
   if (!focused || !moves)
     return;
   const Edit::Object& object = *context.object;

@@ -22,7 +22,11 @@
 #include "Event/EventService.h"
 #include "EventLoop.h"
 #include "Undo/UndoService.h"
+#include "Window/PopupMenu.h"
 #include "Window/WindowService.h"
+
+#include <QMenu>
+#include <algorithm>
 
 namespace {
 
@@ -133,5 +137,50 @@ TEST_F(PreviewApp, ShowsTheFrameAtTheCursorAndADragMovesTheObject)
     // The wheel over the preview steps the cursor back.
     panel.procMouseWheel(0, 0, 120);
     EXPECT_EQ(edit.getCurrentScene()->cursorFrame, 98);
+  });
+}
+
+TEST_F(PreviewApp, ContextMenuActsOnTheObjectUnderTheClick)
+{
+  run([this] {
+    Window::WindowService& windows = *Window::WindowService::Get();
+    windows.mainWindow->resize(1200, 900);
+    windows.updateLayout();
+    auto object = redPicture(0);
+    Edit::EditService& edit = *Edit::EditService::Get();
+    edit.ClickAnchorObjectSelectGroup = 0;
+    auto& panel = Component::PreviewEditComponent::getInstance();
+    edit.setFocusObject(object);
+    ASSERT_TRUE(waitForFrames());
+    Component::PreviewVideoControl& video = *panel.preview()->video();
+    std::vector<QString> texts;
+    Window::PopupMenu::chooser = [&](QMenu& menu) {
+      texts.clear();
+      for (QAction* a : menu.actions())
+        if (!a->isSeparator())
+          texts.push_back(a->text());
+      return 0;
+    };
+    // Beside the picture: nothing is selected, the menu starts with paste.
+    panel.procContextMenu(video.visible.x - panel.clientRect.x + 5, video.visible.y - panel.clientRect.y + 5);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], QString::fromStdWString(L"貼り付け"));
+    EXPECT_TRUE(edit.getCurrentScene()->selection.empty());
+    // On the picture: it is selected first, and the edit and section commands are offered.
+    const int cx = video.visible.x - panel.clientRect.x + int((video.view.left + video.view.right) / 2);
+    const int cy = video.visible.y - panel.clientRect.y + int((video.view.top + video.view.bottom) / 2) + 20;
+    panel.procContextMenu(cx, cy);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], QString::fromStdWString(L"切り取り"));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), QString::fromStdWString(L"中間点を追加")), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), QString::fromStdWString(L"オプション")), texts.end());
+    Window::PopupMenu::chooser = nullptr;
+    // Hiding the level meter gives its strip to the image view.
+    const int wide = video.full.width;
+    panel.setVisibleLevelMeter(false);
+    EXPECT_FALSE(panel.levelMeter()->hitTestable);
+    EXPECT_EQ(panel.preview()->full.width, panel.clientRect.width);
+    EXPECT_GT(video.full.width, wide);
+    panel.setVisibleLevelMeter(true);
   });
 }
