@@ -8,6 +8,8 @@
 #include "Edit/Scene.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputService.h"
+#include "Render/RenderAudioWorker.h"
+#include "Render/RenderService.h"
 
 namespace Cache {
 
@@ -248,8 +250,15 @@ void AudioCache::prefetchAudio(const std::wstring& path, std::int32_t track, Pos
                                double offsetSeconds, double speed)
 {
   const std::wstring name = Plugin::InputService::MakeMultiTrackFileName(path, track);
-  if (!name.empty() && name[0] == L'*') {
-    return; // scene audio is rendered by the audio worker, which is not part of this program yet
+  const bool isScene = !name.empty() && name[0] == L'*';
+  std::shared_ptr<Edit::Scene> scene;
+  Render::RenderService* render = nullptr;
+  if (isScene) {
+    scene = ImageCache::findScene(name);
+    render = Render::RenderService::Get();
+    if (!scene || !render) {
+      return;
+    }
   }
   const std::int32_t s = getSourceRate(name);
   if (s <= 0) {
@@ -261,7 +270,24 @@ void AudioCache::prefetchAudio(const std::wstring& path, std::int32_t track, Pos
   const ReadPosition last = getReadPosition(end, s, offsetSeconds, speed);
   for (std::int64_t b = first.block; b <= last.block && b <= INT_MAX; ++b) {
     const AudioCacheKey key{{name, std::int32_t(b)}};
-    prefetch(key, fileLoader(key));
+    if (!isScene) {
+      prefetch(key, fileLoader(key));
+      continue;
+    }
+    // A block nobody has is claimed here and rendered by the audio worker, whose callback stores
+    // it; the claim is given up when the render fails or its callback is dropped.
+    std::shared_ptr<Media::AudioBlockBuffer> found;
+    auto claim = this->claim(key, found);
+    if (!claim) {
+      continue;
+    }
+    render->getAudioWorker().createSceneAudioBlock(
+        scene, key.index, [this, key, claim](std::shared_ptr<Media::AudioBlockBuffer> block) {
+          if (block) {
+            const std::uint64_t size = std::uint64_t(block->channels()) * block->samples() * 4u;
+            put(key, std::move(block), size);
+          }
+        });
   }
 }
 

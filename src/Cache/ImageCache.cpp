@@ -94,12 +94,13 @@ void ImageCache::prefetchFrameImage(const std::wstring& path, std::int32_t track
       return;
     }
     const ImageCacheKey key = sceneKey(name, *scene, seconds);
-    if (get(key, nullptr)) {
-      return; // cached, or rendered meanwhile by whoever held the claim
+    std::shared_ptr<Media::ImageBuffer> found;
+    auto claim = this->claim(key, found);
+    if (!claim) {
+      return; // cached, or rendered meanwhile by whoever held the claim (which may have failed)
     }
     // This call holds the claim: the render stores the frame, or the claim is given up when the
     // render fails or its callback is dropped.
-    auto claim = makeClaimGuard(key);
     render->getVideoWorker().renderSceneImage(scene, key.index,
                                               [this, key, claim](std::shared_ptr<Media::ImageBuffer> image) {
                                                 if (image) {

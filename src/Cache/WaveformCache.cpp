@@ -10,6 +10,7 @@
 #include "Event/EventService.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputService.h"
+#include "Plugin/OutputService.h"
 
 namespace Cache {
 
@@ -32,7 +33,10 @@ bool WaveformCache::mustGiveUp()
   if (!getLoader().isRunning() || abort.load()) {
     return true;
   }
-  // Building competes with playback for the decoders: not while the current scene plays.
+  // Building competes with playback and export for the decoders: not while either runs.
+  if (Plugin::OutputService* output = Plugin::OutputService::Get(); output && output->isRunning()) {
+    return true;
+  }
   if (Edit::EditService* edit = Edit::EditService::Get()) {
     const auto& scene = edit->getCurrentScene();
     if (scene && scene->playing) {

@@ -78,13 +78,18 @@ bool AudioDecompressor::open(const std::uint8_t* format, std::uint32_t formatSiz
   // Two seconds of output, as much source as a reader appends between two decodes.
   const std::uint64_t capacity = 2ull * std::uint64_t(outputFormat.bytesPerSecond);
   if (capacity > 0x10000000ull) {
+    close();
     return false;
   }
   inputCapacity_ = std::uint32_t(capacity);
   input_.assign(inputCapacity_ + kPadding, 0);
   fill_ = 0;
   remaining_ = 0;
-  return openContext();
+  if (!openContext()) {
+    close();
+    return false;
+  }
+  return true;
 }
 
 bool AudioDecompressor::openContext()
@@ -123,6 +128,7 @@ bool AudioDecompressor::openContext()
   }
   context_ = c;
   parser_ = av_parser_init(codecId_);
+  framed_ = parser_ != nullptr;
   frame_ = av_frame_alloc();
   packet_ = av_packet_alloc();
   if (!frame_ || !packet_) {
@@ -327,24 +333,7 @@ std::uint32_t AudioDecompressor::take(std::uint8_t* destination, std::uint32_t w
   return n;
 }
 
-void AudioDecompressor::reset()
-{
-  skip_ = 0;
-  fill_ = 0;
-  remaining_ = 0;
-  output_.clear();
-  if (context_) {
-    avcodec_flush_buffers(context_);
-  }
-  if (parser_) {
-    av_parser_close(parser_);
-    parser_ = av_parser_init(codecId_);
-  }
-  swr_free(&swr_);
-  swrKey_[0] = -1;
-}
-
-void AudioDecompressor::close()
+void AudioDecompressor::freeDecoder()
 {
   swr_free(&swr_);
   swrKey_[0] = -1;
@@ -355,6 +344,27 @@ void AudioDecompressor::close()
     parser_ = nullptr;
   }
   avcodec_free_context(&context_);
+}
+
+void AudioDecompressor::reset()
+{
+  skip_ = 0;
+  fill_ = 0;
+  remaining_ = 0;
+  output_.clear();
+  // A fresh decoder: flushing keeps the overlap of transform codecs (AC-3), which would leak
+  // into the first samples after the jump.
+  const bool open = context_ != nullptr;
+  freeDecoder();
+  if (open) {
+    openContext();
+  }
+}
+
+void AudioDecompressor::close()
+{
+  freeDecoder();
+  codecId_ = 0;
   fill_ = 0;
   remaining_ = 0;
 }

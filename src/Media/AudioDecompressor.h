@@ -40,7 +40,8 @@ public:
   // the file holds). The format tag of an extensible format comes from its SubFormat GUID.
   // False when no decoder takes it.
   bool open(const std::uint8_t* format, std::uint32_t formatSize);
-  bool isOpen() const { return context_ != nullptr; }
+  // Open from a successful open until close, also while a decoder that faulted is replaced.
+  bool isOpen() const { return codecId_ != 0; }
 
   // Room for n more source bytes at the end of the input; "not enough source buffer." when the
   // input cannot hold them. commitSource counts the bytes written there.
@@ -61,6 +62,9 @@ public:
   // formats cut by a parser); lets a reader jump to an exact sample.
   std::int32_t samplesPerBlock() const { return samplesPerBlock_; }
   std::int32_t sourceBlockAlign() const { return source_.blockAlign; }
+  // Cut into frames by a parser (MP3, AC-3, ...): input may start anywhere, the parser finds the
+  // next frame.
+  bool isFramed() const { return framed_; }
   void close();
 
   WaveFormat outputFormat;
@@ -68,6 +72,7 @@ public:
 private:
   bool openContext();
   void abandonContext();
+  void freeDecoder();
   void decodePacket(const std::uint8_t* data, int size);
   void convertFrame();
 
@@ -89,6 +94,7 @@ private:
   std::uint64_t skip_ = 0;
   std::int32_t samplesPerBlock_ = 0;
   int framesOfPacket_ = 0;
+  bool framed_ = false;
 };
 
 } // namespace Media

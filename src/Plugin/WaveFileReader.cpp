@@ -174,6 +174,7 @@ std::shared_ptr<Media::AudioBlockBuffer> WaveFileReader::WavFileInput::readAudio
     } else {
       // Decoding starts on a block boundary: the block holding the first sample when the samples
       // of a block are known (its earlier samples are dropped), else the block at the byte rate.
+      // Framed formats start at the byte rate, and their parser finds the next frame.
       std::uint64_t skip = 0;
       const std::int32_t perBlock = decompressor_.samplesPerBlock();
       if (perBlock > 0) {
@@ -181,6 +182,8 @@ std::shared_ptr<Media::AudioBlockBuffer> WaveFileReader::WavFileInput::readAudio
         const std::uint64_t k = sample / std::uint64_t(perBlock);
         source = k * blockAlign_;
         skip = (sample - k * std::uint64_t(perBlock)) * std::uint64_t(o.blockAlign);
+      } else if (decompressor_.isFramed()) {
+        source = std::uint64_t(bytesPerSecond_) * std::uint64_t(block);
       } else {
         source = std::uint64_t(bytesPerSecond_) * std::uint64_t(block) / blockAlign_ * blockAlign_;
       }

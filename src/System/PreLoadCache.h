@@ -142,12 +142,34 @@ public:
     release(key);
   }
 
-  // A token for a claim that another thread fulfils (a render callback): when its last copy goes
-  // the claim is given up, so a callback that is dropped without running leaves no waiter behind.
-  // After a put it changes nothing.
-  std::shared_ptr<void> makeClaimGuard(const Key& key)
+  // The claim of a key that the caller produces itself (a render callback puts it): the cached
+  // buffer, or the result of a load in flight, comes back in found and no claim is made; when
+  // nobody has the key, this call claims it and returns a token. When the token's last copy goes
+  // the claim is given up, so a callback that is dropped without running leaves no waiter behind;
+  // after a put, and for a later claim of the same key, it changes nothing.
+  std::shared_ptr<void> claim(const Key& key, std::shared_ptr<Buffer>& found)
   {
-    return std::shared_ptr<void>(nullptr, [this, key](void*) { abandon(key); });
+    std::shared_ptr<LoadTask> task;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if ((found = touch(key))) {
+        return nullptr;
+      }
+      auto [it, inserted] = pending_.try_emplace(key, nullptr);
+      if (!inserted) {
+        task = it->second;
+        lock.unlock();
+        found = waitFor(*task);
+        return nullptr;
+      }
+      task = std::make_shared<LoadTask>();
+      it->second = task;
+    }
+    LoadTask* mine = task.get(); // a token that tests true while it stands
+    return std::shared_ptr<void>(mine, [this, key, task](void*) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      release(key, task.get());
+    });
   }
 
   // A lookup that touches the entry but never loads.

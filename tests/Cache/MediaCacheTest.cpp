@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <future>
 
 #include "Cache/CacheService.h"
 #include "Edit/EditService.h"
@@ -13,6 +14,11 @@
 #include "Media/ImageBuffer.h"
 #include "MediaTestSupport.h"
 #include "Plugin/InputService.h"
+#include "Plugin/OutputFile.h"
+#include "Plugin/OutputPlugin.h"
+#include "Plugin/OutputService.h"
+#include "Setting/SettingService.h"
+#include "System/IniFile.h"
 #include "TestSupport.h"
 
 using namespace MediaTest;
@@ -44,6 +50,29 @@ double expected(std::int64_t q, std::int64_t e, std::int64_t t, std::int64_t i, 
   }
   return sum / (end - begin);
 }
+
+// A writer whose export runs until it is let go.
+class HeldWriter : public Plugin::OutputPlugin {
+public:
+  class Job : public Plugin::OutputFile {
+  public:
+    explicit Job(std::shared_future<void> until)
+        : OutputFile(L"/tmp/held", false, Plugin::OutputScene{}, Plugin::OutputService::require().getReadAhead()),
+          until_(std::move(until))
+    {}
+    bool save() override
+    {
+      until_.wait();
+      return true;
+    }
+
+  private:
+    std::shared_future<void> until_;
+  };
+  std::shared_ptr<Plugin::OutputFile> createOutputFile() override { return std::make_shared<Job>(released); }
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+};
 } // namespace
 
 TEST(MediaCache, FramesByTimeAndStills)
@@ -163,6 +192,18 @@ TEST(MediaCache, WaveformsAreBuiltOnceInTheBackground)
     waveforms.getLoader().waitTasks();
     EXPECT_FALSE(waveforms.find({{path, 0}}));
     edit.getCurrentScene()->playing = false;
+    // Nor while a file export runs.
+    Plugin::OutputService& output = Plugin::OutputService::acquire();
+    auto writer = std::make_shared<HeldWriter>();
+    output.registerPlugin(writer);
+    output.outputFile(std::int32_t(output.getPlugins().size()) - 1);
+    ASSERT_TRUE(output.isRunning());
+    EXPECT_FALSE(waveforms.getWaveform(path, 0));
+    waveforms.getLoader().waitTasks();
+    EXPECT_FALSE(waveforms.find({{path, 0}}));
+    writer->release.set_value();
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return !output.isRunning(); }));
+    Plugin::OutputService::release();
 
     EXPECT_FALSE(waveforms.getWaveform(path, 0));
     EXPECT_FALSE(waveforms.getWaveform(path, 0)); // still building or built: queued once
@@ -182,6 +223,31 @@ TEST(MediaCache, WaveformsAreBuiltOnceInTheBackground)
   }
   Edit::EditService::release();
   Event::EventService::release();
+}
+
+TEST(MediaCache, SizesComeFromTheCacheSectionAndGoBack)
+{
+  Setting::SettingService::acquire();
+  System::IniFile& ini = *Setting::SettingService::getMainSettings();
+  ini.getOrCreateValue("Cache", "ImageCacheSize").text = "100";
+  ini.getOrCreateValue("Cache", "VramCacheSize").text = "0";
+  ini.getOrCreateValue("Cache", "AudioCacheSize").text = "many";
+  {
+    Services services;
+    Cache::CacheService& caches = services.caches();
+    EXPECT_EQ(caches.getImageCache().getLimit(), 100ull << 20);
+    EXPECT_FALSE(caches.getVramCache().isEnabled());
+    // A text that is no number, and keys that are missing, give the defaults.
+    EXPECT_EQ(caches.getAudioCache().getLimit(), 64ull << 20);
+    EXPECT_EQ(caches.getModelCache().getLimit(), 64ull << 20);
+    EXPECT_EQ(caches.getWaveformCache().getLimit(), 64ull << 20);
+    caches.getImageCache().setCacheSize(200);
+    EXPECT_EQ(caches.getImageCache().getLimit(), 200ull << 20);
+  }
+  EXPECT_EQ(ini.getOrCreateValue("Cache", "ImageCacheSize").text, "200");
+  EXPECT_EQ(ini.getOrCreateValue("Cache", "AudioCacheSize").text, "64");
+  EXPECT_EQ(ini.getOrCreateValue("Cache", "WaveformCacheSize").text, "64");
+  Setting::SettingService::release();
 }
 
 TEST(MediaCache, SceneRendersGoWheneverASceneIsMadeCurrent)

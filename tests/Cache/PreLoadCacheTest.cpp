@@ -147,12 +147,45 @@ TEST(PreLoadCache, FailedLoadsWakeEveryWaiterWithNothing)
   EXPECT_EQ(abandoned.wait_for(20ms), std::future_status::timeout);
   cache.abandon(10);
   EXPECT_FALSE(abandoned.get());
-  EXPECT_FALSE(cache.get(11, nullptr));
+}
+
+TEST(PreLoadCache, AClaimTokenGivesUpOnlyItsOwnClaim)
+{
+  Cache cache;
+  cache.setLimit(100);
+  std::shared_ptr<std::string> found;
+  // A token dropped without a put wakes the waiters with nothing; they hold no claim then.
+  auto token = cache.claim(11, found);
+  ASSERT_TRUE(token);
+  EXPECT_FALSE(found);
+  auto waiter = std::async(std::launch::async, [&] {
+    std::shared_ptr<std::string> theirs;
+    const bool claimed = cache.claim(11, theirs) != nullptr;
+    return std::pair{claimed, theirs};
+  });
+  EXPECT_EQ(waiter.wait_for(20ms), std::future_status::timeout);
   {
-    auto guard = cache.makeClaimGuard(11);
-    auto copy = guard;
+    auto copy = token;
+    token.reset();
   }
+  const auto [claimed, theirs] = waiter.get();
+  EXPECT_FALSE(claimed);
+  EXPECT_FALSE(theirs);
   EXPECT_FALSE(cache.isPending(11));
+  // A cached key is found without a claim.
+  cache.put(12, std::make_shared<std::string>("twelve"), 1);
+  EXPECT_FALSE(cache.claim(12, found));
+  EXPECT_EQ(*found, "twelve");
+  // A put larger than the limit is not kept; the key is claimed again before the first token
+  // goes, and that later claim outlives it.
+  auto first = cache.claim(13, found);
+  cache.put(13, std::make_shared<std::string>("big"), 1000);
+  auto second = cache.claim(13, found);
+  ASSERT_TRUE(second);
+  first.reset();
+  EXPECT_TRUE(cache.isPending(13));
+  second.reset();
+  EXPECT_FALSE(cache.isPending(13));
 }
 
 TEST(PreLoadCache, StopReleasesWaitersAndDropsQueuedLoads)
@@ -167,8 +200,12 @@ TEST(PreLoadCache, StopReleasesWaitersAndDropsQueuedLoads)
   waitPending(*cache, 1);
   cache->prefetch(2, [&] { ++ran; });
   auto stopper = std::async(std::launch::async, [&] { cache->stop(); });
-  std::this_thread::sleep_for(20ms);
-  gate.set_value(); // the running load ends; the queued one never runs
+  // Once the stop has begun (however slow the machine), the running load ends and the queued
+  // one never runs.
+  for (int i = 0; i < 5000 && cache->getLoader().isRunning(); ++i) {
+    std::this_thread::sleep_for(1ms);
+  }
+  gate.set_value();
   stopper.get();
   EXPECT_FALSE(waiter.get());
   EXPECT_EQ(ran.load(), 0);

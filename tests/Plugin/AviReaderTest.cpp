@@ -185,6 +185,15 @@ TEST(AviReader, VariableBitRateAudioIsNotReadButConstantBitRateMp3Is)
   // ffmpeg writes MP3 with a sample size of 0 (one frame per chunk): not offered.
   Services services;
   EXPECT_FALSE(services.input().getInputFile(wide(vbr), 2));
+  // A movie with such sound opens without it.
+  const auto movie = ffmpegFiles(kPicture + " -f lavfi -i sine=sample_rate=44100:duration=1",
+                                 {{"mjpeg-mp3.avi", "-frames:v 10 -c:v mjpeg -c:a libmp3lame"}})
+                         .front();
+  auto silent = services.input().getInputFile(wide(movie), 1);
+  ASSERT_TRUE(silent);
+  EXPECT_TRUE(silent->readVideo(5));
+  EXPECT_FALSE(silent->hasAudio());
+  EXPECT_FALSE(services.input().getInputFile(wide(movie), 2));
 
   // The same frames as a constant-rate stream (sample size 1, 16000 bytes a second), as other
   // writers store MP3: read through the frame parser.
@@ -409,6 +418,83 @@ TEST(AviReader, AudioBlockTenStartsAtItsStreamByte)
       const float right = sample < 44100u * 12u ? float((sample >> 15) & 0x7FFF) / 32768.0f : 0.0f;
       EXPECT_EQ(block->channel(0)[i], left) << "block " << n << " sample " << i;
       EXPECT_EQ(block->channel(1)[i], right) << "block " << n << " sample " << i;
+    }
+  }
+}
+
+TEST(AviReader, AFrameTheDecoderRefusesGivesNoPicture)
+{
+  const auto path = ffmpegFiles(kPicture, {{"mjpeg.avi", "-frames:v 10 -c:v mjpeg -pix_fmt yuvj422p -q:v 3"}}).front();
+  std::string bytes = TestSupport::readFile(path);
+  // The data of frame 2 overwritten with zeros: no JPEG in it.
+  std::size_t at = findChunk(bytes, "00dc");
+  for (int k = 0; k < 2; ++k) {
+    at = findChunk(bytes, "00dc", at + 1);
+  }
+  ASSERT_NE(at, std::string::npos);
+  std::fill(bytes.begin() + std::ptrdiff_t(at + 8), bytes.begin() + std::ptrdiff_t(at + 8 + get32(bytes, at + 4)),
+            '\0');
+  TestSupport::TempDir dir;
+  TestSupport::writeFile(dir / "broken.avi", bytes);
+  Services services;
+  auto good = services.input().getInputFile(wide(path), 1);
+  auto broken = services.input().getInputFile(wide(dir / "broken.avi"), 1);
+  ASSERT_TRUE(good);
+  ASSERT_TRUE(broken);
+  for (int k : {1, 2, 3, 2, 0}) {
+    auto image = broken->readVideo(k);
+    if (k == 2) {
+      EXPECT_FALSE(image) << "the frame before must not stand in for it";
+      continue;
+    }
+    ASSERT_TRUE(image) << "frame " << k;
+    auto reference = good->readVideo(k);
+    EXPECT_EQ(0, std::memcmp(image->data(), reference->data(), image->size())) << "frame " << k;
+  }
+}
+
+TEST(AviReader, RawFramesOfSixtyFourBits)
+{
+  struct Case {
+    const char* name;
+    char code[5];
+    std::uint32_t bits;
+    int format; // 0: no video
+  };
+  const Case cases[] = {
+      {"pa64.avi", "PA64", 64, 11},
+      {"hf64.avi", "HF64", 64, 10},
+      {"pa64-32.avi", "PA64", 32, 0}, // a bit count that is not the layout's
+      {"yuy2-24.avi", "YUY2", 24, 0},
+  };
+  Services services;
+  TestSupport::TempDir dir;
+  for (const Case& c : cases) {
+    AviSpec spec;
+    spec.bits = c.bits;
+    spec.handler = spec.compression = Media::makeFourCC(c.code[0], c.code[1], c.code[2], c.code[3]);
+    for (int k = 0; k < 3; ++k) {
+      std::string frame;
+      for (std::uint32_t i = 0; i < spec.width * spec.height * c.bits / 16; ++i) {
+        put16(frame, std::uint16_t(i * 257 + std::uint32_t(k)));
+      }
+      spec.frames.push_back(frame);
+    }
+    auto file = openBuilt(services, dir, c.name, spec);
+    if (c.format == 0) {
+      EXPECT_FALSE(file) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(file) << c.name;
+    EXPECT_EQ(file->pixelFormat, c.format) << c.name;
+    for (int k : {2, 0, 1}) {
+      auto image = file->readVideo(k);
+      ASSERT_TRUE(image);
+      // Rows from the top, eight bytes a pixel, as stored.
+      for (std::uint32_t y = 0; y < 4; ++y) {
+        EXPECT_EQ(0, std::memcmp(image->row(y), spec.frames[std::size_t(k)].data() + y * 64, 64))
+            << c.name << " frame " << k << " row " << y;
+      }
     }
   }
 }

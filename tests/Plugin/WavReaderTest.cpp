@@ -47,7 +47,8 @@ TEST(WavReader, FilesOfSoxAndFfmpegMatchFfmpegsDecode)
   };
   const auto made = ffmpegFiles(tone, {{"ima.wav", "-ac 2 -c:a adpcm_ima_wav"},
                                        {"ms.wav", "-ac 2 -c:a adpcm_ms"},
-                                       {"mp3.wav", "-ac 2 -c:a libmp3lame -b:a 128k -f wav"}});
+                                       {"mp3.wav", "-ac 2 -c:a libmp3lame -b:a 128k -f wav"},
+                                       {"ac3.wav", "-ac 2 -c:a ac3 -b:a 192k -f wav"}});
   const Case cases[] = {
       {madeFile("s16.wav", "sox -n -r 44100 -c 2 -b 16 {} synth 2.4 sine 440 sine 660"), 16, 0},
       {madeFile("s24.wav", "sox -n -r 44100 -c 2 -b 24 {} synth 2.4 sine 440 sine 660"), 24, 1}, // extensible
@@ -55,6 +56,7 @@ TEST(WavReader, FilesOfSoxAndFfmpegMatchFfmpegsDecode)
       {made[0], 16, 0},
       {made[1], 16, 0},
       {made[2], 16, 1},
+      {made[3], 16, 1},
   };
   Services services;
   for (const Case& c : cases) {
@@ -69,8 +71,8 @@ TEST(WavReader, FilesOfSoxAndFfmpegMatchFfmpegsDecode)
     for (int n : {0, 1, 2}) {
       EXPECT_LE(difference(*file->readAudio(n), reference, n, 44100, 2), c.tolerance) << name << " block " << n;
     }
-    // Jumps of the PCM and block formats land on the exact sample.
-    if (name.find("mp3") == std::string::npos) {
+    // Jumps of the PCM and block formats land on the exact sample (framed formats resync).
+    if (name.find("mp3") == std::string::npos && name.find("ac3") == std::string::npos) {
       for (int n : {2, 1, 0}) {
         EXPECT_LE(difference(*file->readAudio(n), reference, n, 44100, 2), c.tolerance) << name << " jump " << n;
       }
@@ -153,4 +155,47 @@ TEST(WavReader, ChunkOrderAndSizes)
   }
   // A WAV is not a video.
   EXPECT_FALSE(services.input().getInputFile(wide(dir / "ten.wav"), 1));
+}
+
+TEST(WavReader, AJumpIntoFramedAudioStartsAtTheNextFrame)
+{
+  // A rising tone (no period to mistake one place for another).
+  const auto files = ffmpegFiles("-f lavfi -i 'aevalsrc=0.5*sin(2*PI*(200+300*t)*t):s=44100:d=3.5'",
+                                 {{"jump-mp3.wav", "-ac 2 -c:a libmp3lame -b:a 128k -f wav"},
+                                  {"jump-ac3.wav", "-ac 2 -c:a ac3 -b:a 192k -f wav"}});
+  Services services;
+  for (const auto& path : files) {
+    const std::string reference = ffmpegAudio(path, 2);
+    const auto* s = reinterpret_cast<const std::int16_t*>(reference.data());
+    const auto total = std::int64_t(reference.size() / 4);
+    auto file = services.input().getInputFile(wide(path), 2);
+    ASSERT_TRUE(file) << path.filename();
+    for (int n : {2, 1}) {
+      auto block = file->readAudio(n);
+      ASSERT_EQ(block->samples(), 44100u);
+      // The block's samples from 10000 on are the source's from n s + d on, d between 0 and four
+      // MP3 frames (the parser starts at the frame after the byte of the second; the first frames,
+      // whose bit reservoir was cut off, may give nothing).
+      auto error = [&](std::int64_t d) {
+        double sum = 0.0;
+        for (std::int64_t i = 10000; i < 11000; ++i) {
+          const std::int64_t at = std::int64_t(n) * 44100 + d + i;
+          const double theirs = at >= 0 && at < total ? s[2 * at] / 32768.0 : 0.0;
+          sum += std::abs(double(block->channel(0)[std::size_t(i)]) - theirs);
+        }
+        return sum / 1000.0;
+      };
+      std::int64_t best = 0;
+      double least = 1e9;
+      for (std::int64_t d = -6000; d <= 6000; ++d) {
+        if (const double e = error(d); e < least) {
+          best = d;
+          least = e;
+        }
+      }
+      EXPECT_LT(least, 0.01) << path.filename() << " block " << n;
+      EXPECT_GE(best, 0) << path.filename() << " block " << n;
+      EXPECT_LE(best, 4 * 1152) << path.filename() << " block " << n;
+    }
+  }
 }
