@@ -27,6 +27,7 @@
 #include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
+#include "Startup/EditCommandHooks.h"
 #include "Startup/EditServiceHooks.h"
 #include "System/Logger.h"
 #include "System/Process.h"
@@ -102,8 +103,10 @@ const std::vector<StartupStep> kStartupSteps = {
        edit.setCommandLine(context.arguments);
        installEditServiceHooks(edit);
        Platform::setRecoveryCallback(recoverProject);
+       installEditCommandHooks();
      },
      [] {
+       removeEditCommandHooks();
        Platform::setRecoveryCallback(nullptr);
        removeEditServiceHooks();
        Edit::EditService::release();
