@@ -446,6 +446,11 @@ TEST_F(PlayerTest, FiveLayer1080pSceneShowsOrCountsEveryFrame)
     set(output(*object).x, -640 + 320 * layer);
     set(output(*object).y, -360 + 180 * layer);
   }
+  // The preview has shown the scene before it is played: the worker's first render (its GPU
+  // context, the programs of the pipeline) is not part of playback.
+  worker->requestRenderingFrame(Render::RenderTaskType::OneOff, 0,
+                                [](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) {});
+  worker->taskThread().waitTasks();
   Render::MoviePlayer& p = makePlayer();
   // Ten seconds of scene in a quarter of the time.
   p.clockSpeed = 4.0;
