@@ -36,6 +36,7 @@ struct Services {
   }
   ~Services()
   {
+    Cache::CacheService::Get()->stopPreLoading();
     Render::RenderService::Get()->stop();
     Render::RenderService::release();
     Edit::EditService::release();

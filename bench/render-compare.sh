@@ -102,7 +102,7 @@ echo "scene: 1920x1080, $FRAMES frames, five 640x360 images; files in $WORK"
 "$BENCH" "$WORK/scene.tvp2" --frames "0-$LAST" | sed 's/^/bench_render: /'
 "$STAND_IN" "$WORK/scene.tvp2" --frames "0-$LAST" | sed 's/^/stand-in: /'
 run bench_render "$BENCH" "$WORK/scene.tvp2" --frames "0-$LAST"
-# The same with the images held by a stand-in input, for builds whose image input draws nothing.
+# The same with the images held by a stand-in input: the engine without the image input's own work.
 run stand-in "$STAND_IN" "$WORK/scene.tvp2" --frames "0-$LAST"
 run melt xvfb-run -a melt -silent "$WORK/scene.mlt" -consumer avformat:/dev/null f=rawvideo vcodec=rawvideo pix_fmt=rgba \
   real_time=-1 terminate_on_pause=1

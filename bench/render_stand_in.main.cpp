@@ -1,7 +1,7 @@
 // bench_render_stand_in PROJECT.tvp2 [--frames A-B] [--out DIR]: bench_render with every
 // "画像ファイル" of the scene drawn by a stand-in input that holds its file's image on the GPU (read
-// and uploaded once, as the image caches keep it), for measuring the render engine on image scenes
-// while the image input itself is not in this build.
+// and uploaded once, as the image caches keep it): the render engine on image scenes without the
+// image input's own work per frame (cache look-ups, the owned copy it hands to the filters).
 #include "Edit/Object.h"
 #include "Effect/EffectClass.h"
 #include "Effect/MediaInputs.h"

@@ -20,7 +20,7 @@ LAYERS = [
     ("base", "ordered", ["Platform", "System", "Setting"] + DIALOG_BOXES + ["Sync", "Worker", "Event", "Translate"]),
     ("gpu", "flat", ["Media", "Shader", "Resource"]),
     ("model", "flat", ["Effect", "Edit", "Undo", "Render", "Cache", "Plugin", "Anchor", "Menu/MenuDefineBase*"]),
-    ("ui", "ordered", ["Window", "Dialog", "Control", "Component", "Menu"]),
+    ("ui", "ordered", ["Window", "Dialog", "Control", "Anchor/AnchorControl*", "Component", "Menu"]),
     ("app", "flat", ["Startup", "main.cpp"]),
 ]
 

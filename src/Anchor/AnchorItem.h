@@ -41,6 +41,18 @@ struct AnchorItem {
   Point center{0, 0};
   float radius = 0;
 
+  // Pixel positions from the view's centre and scale (y down), with the kind's adjustments: thin
+  // polygons widened, corner handles pushed apart, axis ends normalised (their axis factor in
+  // vector C). False when a point is not finite or the item has fewer points than its kind needs;
+  // such an item is neither drawn nor hit.
+  bool updatePixelPoints(float centerX, float centerY, float scaleX, float scaleY);
+  // Whether a pixel lies in the hit area of the kind (bounds inclusive).
+  bool contains(float x, float y) const;
+  // Replaces a polygon too thin to hit by a box at least 16 pixels wide around its longest edge.
+  void fitThinPolygon();
+  // The number of points a kind is drawn and hit with.
+  static std::size_t pointsNeeded(int kind);
+
   AnchorItem() = default;
   AnchorItem(AnchorItem&&) noexcept = default;
   AnchorItem& operator=(AnchorItem&&) noexcept = default;

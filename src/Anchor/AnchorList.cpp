@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "System/Log.h"
+
 namespace Anchor {
 
 namespace {
@@ -176,6 +178,8 @@ void AnchorList::addCenterAnchor(const ObjectRef& object, const EffectRef& effec
                                  const Media::Float4x4& projection, std::uint32_t flags)
 {
   const Media::Float4 p = projectPoint(point, projection);
+  if (!inFront(p))
+    return;
   AnchorItem& item = append(Center, flags, object, effect, 0, effect.get());
   item.points.push_back(divided(p));
   if ((flags & kSnaps) && p.z == Media::transformPoint(0, 0, 0, projection).z)
@@ -202,6 +206,11 @@ void AnchorList::addDotMarker(const Effect::EffectBase* owner, const Media::Floa
 
 AnchorItem& AnchorList::addIconAnchor(const ObjectRef& object, const EffectRef& effect, int id, int image)
 {
+  // Refused here rather than when it is drawn, so that painting the handles never fails.
+  if (image < 0 || image > 4) {
+    System::Log::error("Anchor::AnchorList::addIconAnchor", "invalid anchor image");
+    return scratch();
+  }
   AnchorItem& item = append(Icon, 0x68000, object, effect, id, effect.get());
   item.points = {{0, 0}, {32, 32}};
   item.image = image;

@@ -52,10 +52,12 @@ public:
                       const Media::Float4x4& projection, const Media::Float4x4& dragMatrix, std::uint32_t flags);
   void addLineStrip(const Effect::EffectBase* owner, const Media::Float4* points, int count,
                     const std::optional<Color>& color);
+  // Nothing when the point lies behind the camera.
   void addCenterAnchor(const ObjectRef& object, const EffectRef& effect, const float point[3],
                        const Media::Float4x4& projection, std::uint32_t flags);
   void addPointMarker(const Effect::EffectBase* owner, const Media::Float4& point, const std::optional<Color>& color);
   void addDotMarker(const Effect::EffectBase* owner, const Media::Float4& point);
+  // Images 0 to 4; another number is logged as "invalid anchor image" and nothing is added.
   AnchorItem& addIconAnchor(const ObjectRef& object, const EffectRef& effect, int id, int image);
 
   void clear() { items.clear(); }

@@ -38,12 +38,10 @@ CacheService& CacheService::require()
 CacheService::CacheService()
 {
   if (eventService) {
-    eventService->sceneChanged.add(eventOwner(), [this](int id) {
-      if (id != currentScene_) {
-        currentScene_ = id;
-        dropSceneEntries();
-      }
-    });
+    // Every scene the edit service makes current is announced here, after the project lock is
+    // released. A new or opened project keeps the id of its current scene but not its scenes:
+    // the scene renders go whatever the id.
+    eventService->sceneChanged.add(eventOwner(), [this](int) { dropSceneEntries(); });
   }
 }
 

@@ -54,7 +54,6 @@ private:
   ModelCache model_;
   WaveformCache waveform_{audio_};
   VramCache vram_{image_};
-  std::int32_t currentScene_ = -1;
 };
 
 // Mix-in of classes that reach the cache service.

@@ -172,22 +172,7 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectAliasFileEffect(const Syst
 
 void Object::loadEffectAliasFile(const System::IniFile& ini, const Effect::EffectBase* before)
 {
-  for (int k = 0;; ++k) {
-    const SectionRef section = ini.findIndexedSection("Effect", k);
-    if (!section.exists()) {
-      if (k == 0)
-        throw System::makeException("Edit::Object::loadEffectAliasFile", "no effect defined.");
-      break;
-    }
-    const std::wstring name = section.getValue("effect.name").toString();
-    Effect::EffectDefine& define = registry().findEffect(name);
-    const int position = setEffectByDefine(define);
-    auto& effect = *chain[static_cast<size_t>(position)];
-    effect.loadIniSectionParameter(section);
-    setItemSectionCount(effect, sectionCount());
-    if (before)
-      moveLastFilterEffectBefore(&effect, before);
-  }
+  readEffectSections(ini, "Effect", before, "Edit::Object::loadEffectAliasFile");
 }
 
 } // namespace Edit

@@ -282,32 +282,36 @@ void EditCommand::splitObject(int frame)
 
 // ---- the four cuts -----------------------------------------------------------------------------
 
-void EditCommand::keepFirstPart(UpdateSection& section, const std::shared_ptr<Object>& object, int f)
+namespace {
+
+// The part before f (or from f on) stays in the object's place, group and focus; the other part
+// goes to the object clipboard.
+void keepPart(UpdateSection& section, const std::shared_ptr<Object>& object, int f, bool first)
 {
-  Parts parts;
+  CommandSupport::Parts parts;
   if (!makeParts(section, object, f, parts))
     return;
   Scene& scene = *section.scene;
-  section.service.getObjectClipboard().addCopy(*parts.second);
+  const auto& kept = first ? parts.first : parts.second;
+  const auto& cut = first ? parts.second : parts.first;
+  section.service.getObjectClipboard().addCopy(*cut);
   removeRecorded(section, object);
-  joinGroupOf(section, parts.first, object->group);
+  joinGroupOf(section, kept, object->group);
   if (scene.focusObject == object)
-    setFocus(section, parts.first);
-  leaveScene(scene, parts.second);
+    setFocus(section, kept);
+  leaveScene(scene, cut);
+}
+
+} // namespace
+
+void EditCommand::keepFirstPart(UpdateSection& section, const std::shared_ptr<Object>& object, int f)
+{
+  keepPart(section, object, f, true);
 }
 
 void EditCommand::keepSecondPart(UpdateSection& section, const std::shared_ptr<Object>& object, int f)
 {
-  Parts parts;
-  if (!makeParts(section, object, f, parts))
-    return;
-  Scene& scene = *section.scene;
-  section.service.getObjectClipboard().addCopy(*parts.first);
-  removeRecorded(section, object);
-  joinGroupOf(section, parts.second, object->group);
-  if (scene.focusObject == object)
-    setFocus(section, parts.second);
-  leaveScene(scene, parts.first);
+  keepPart(section, object, f, false);
 }
 
 namespace {

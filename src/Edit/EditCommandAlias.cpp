@@ -109,27 +109,10 @@ void EditCommand::loadEffectAlias(const std::shared_ptr<Object>& object, const s
     return;
   try {
     UpdateSection section(service());
-    section.rebuildSetting = true;
-    section.refreshColorSetting = true;
-    section.refreshTextSetting = true;
-    section.notifyObjectEdited = true;
-    section.editedObject = object;
-    section.refreshTimeSetting = true;
+    setEffectFlags(section, object);
     openStep(section);
-    const auto companions = companionsOf(*section.scene, *object, before);
-    auto apply = [&](const std::shared_ptr<Object>& target, const Effect::EffectBase* at) {
-      changeChain(section, target, [&](Object& o) {
-        o.loadEffectAliasFile(ini, at);
-        if (replace)
-          o.removeEffect(at);
-        o.normalizeEffectChain();
-      });
-    };
-    runChange(section, [&] {
-      apply(object, before);
-      for (const auto& [companion, effect] : companions)
-        apply(companion, effect.get());
-    });
+    addEffectsWithCompanions(section, object, before, replace,
+                             [&](Object& o, const Effect::EffectBase* at) { o.loadEffectAliasFile(ini, at); });
   } catch (const std::exception& e) {
     reportLoadFailure(e);
   }

@@ -92,9 +92,7 @@ std::vector<EditCommand::MenuEntry> EditCommand::groupMenuEntries()
 
 // ---- effects -----------------------------------------------------------------------------------
 
-namespace {
-
-void setEffectFlags(UpdateSection& section, const std::shared_ptr<Object>& object)
+void CommandSupport::setEffectFlags(UpdateSection& section, const std::shared_ptr<Object>& object)
 {
   section.rebuildSetting = true;
   section.refreshColorSetting = true;
@@ -102,14 +100,6 @@ void setEffectFlags(UpdateSection& section, const std::shared_ptr<Object>& objec
   section.notifyObjectEdited = true;
   section.editedObject = object;
   section.refreshTimeSetting = true;
-}
-
-} // namespace
-
-std::vector<std::pair<std::shared_ptr<Object>, std::shared_ptr<Effect::EffectBase>>>
-CommandSupport::companionsOf(const Scene& scene, const Object& object, const Effect::EffectBase* before)
-{
-  return before ? scene.getSameEffectObjects(&object, before) : scene.getSameInputObjects(&object);
 }
 
 void CommandSupport::changeChain(UpdateSection& section, const std::shared_ptr<Object>& object,
@@ -127,18 +117,15 @@ void CommandSupport::changeChain(UpdateSection& section, const std::shared_ptr<O
   }
 }
 
-void EditCommand::setEffect(const std::shared_ptr<Object>& object, const std::wstring& name,
-                            const Effect::EffectBase* before, bool replace)
+void CommandSupport::addEffectsWithCompanions(UpdateSection& section, const std::shared_ptr<Object>& object,
+                                              const Effect::EffectBase* before, bool replace,
+                                              const std::function<void(Object&, const Effect::EffectBase*)>& add)
 {
-  System::Log::infoWide("Edit::EditCommand::setEffect", L"set effect [%ls] layer=%d frame=%d", name.c_str(),
-                        object->layerIndex, object->startFrame);
-  UpdateSection section(service());
-  setEffectFlags(section, object);
-  openStep(section);
-  const auto companions = companionsOf(*section.scene, *object, before);
+  const auto companions = before ? section.scene->getSameEffectObjects(object.get(), before)
+                                 : section.scene->getSameInputObjects(object.get());
   auto apply = [&](const std::shared_ptr<Object>& target, const Effect::EffectBase* at) {
     changeChain(section, target, [&](Object& o) {
-      o.initializeEffect(name, at);
+      add(o, at);
       if (replace)
         o.removeEffect(at);
       o.normalizeEffectChain();
@@ -149,6 +136,18 @@ void EditCommand::setEffect(const std::shared_ptr<Object>& object, const std::ws
     for (const auto& [companion, effect] : companions)
       apply(companion, effect.get());
   });
+}
+
+void EditCommand::setEffect(const std::shared_ptr<Object>& object, const std::wstring& name,
+                            const Effect::EffectBase* before, bool replace)
+{
+  System::Log::infoWide("Edit::EditCommand::setEffect", L"set effect [%ls] layer=%d frame=%d", name.c_str(),
+                        object->layerIndex, object->startFrame);
+  UpdateSection section(service());
+  setEffectFlags(section, object);
+  openStep(section);
+  addEffectsWithCompanions(section, object, before, replace,
+                           [&](Object& o, const Effect::EffectBase* at) { o.initializeEffect(name, at); });
 }
 
 void EditCommand::removeEffect(const std::shared_ptr<Object>& object, const Effect::EffectBase* effect)

@@ -84,11 +84,17 @@ void callSelectRange(int first, int last);
 void checkFrame(int64_t frame, const char* place);
 void checkLayer(int64_t layer, const char* place);
 
-// The other selected objects an effect change applies to, found before anything changes: with
-// an effect, those with an effect of the same kind at its position; without, those whose input
-// is of the same class.
-std::vector<std::pair<std::shared_ptr<Object>, std::shared_ptr<Effect::EffectBase>>>
-companionsOf(const Scene& scene, const Object& object, const Effect::EffectBase* before);
+// The refreshes of a change of the object's effects: the setting panels and the object setting
+// window rebuilt for the object.
+void setEffectFlags(UpdateSection& section, const std::shared_ptr<Object>& object);
+// Adds effects to the object's chain at the effect `before` (or where they belong), and the same
+// to the other selected objects the change applies to, found before anything changes: with an
+// effect, those with an effect of the same kind at its position (each at its own); without, those
+// whose input is of the same class. With replace the effect at that place goes; every chain is
+// normalised. Nothing stays when one of the objects refuses.
+void addEffectsWithCompanions(UpdateSection& section, const std::shared_ptr<Object>& object,
+                              const Effect::EffectBase* before, bool replace,
+                              const std::function<void(Object&, const Effect::EffectBase* at)>& add);
 // A change of an object's chain with its record; a chain that starts or stops governing layers
 // has its layer's ranges rebuilt.
 void changeChain(UpdateSection& section, const std::shared_ptr<Object>& object,

@@ -81,6 +81,12 @@ public:
   // Appends this object to the previous one of its layer as a last section; false (nothing
   // changed) unless it starts right after it on the same layer.
   bool mergeIntoPrevious(Object& previous);
+
+private:
+  // The effect sections <name>.0, <name>.1, ... added to the chain in order, each moved before
+  // `before` when one is given; "no effect defined." (at the place) without the first.
+  void readEffectSections(const System::IniFile& ini, const std::string& sectionName, const Effect::EffectBase* before,
+                          const char* place);
 };
 
 } // namespace Edit

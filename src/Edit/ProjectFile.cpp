@@ -310,13 +310,14 @@ void Object::writeEffectIniFile(Save& save, const std::string& sectionName) cons
   }
 }
 
-void Object::loadEffectIniFile(const System::IniFile& ini, const std::string& sectionName)
+void Object::readEffectSections(const System::IniFile& ini, const std::string& sectionName,
+                                const Effect::EffectBase* before, const char* place)
 {
   for (int k = 0;; ++k) {
-    SectionRef section = ini.findSection(sectionName + "." + std::to_string(k));
+    SectionRef section = ini.findIndexedSection(sectionName, k);
     if (!section.exists()) {
       if (k == 0)
-        throw System::makeException("Edit::Object::loadEffectIniFile", "no effect defined.");
+        throw System::makeException(place, "no effect defined.");
       break;
     }
     const std::wstring name = section.getValue("effect.name").toString();
@@ -325,7 +326,14 @@ void Object::loadEffectIniFile(const System::IniFile& ini, const std::string& se
     auto& effect = *chain[static_cast<size_t>(position)];
     effect.loadIniSectionParameter(section);
     setItemSectionCount(effect, sectionCount());
+    if (before)
+      moveLastFilterEffectBefore(&effect, before);
   }
+}
+
+void Object::loadEffectIniFile(const System::IniFile& ini, const std::string& sectionName)
+{
+  readEffectSections(ini, sectionName, nullptr, "Edit::Object::loadEffectIniFile");
   // A second input replaces the first without the normalising an edit does afterwards: a chain
   // whose effects no longer fit its input (a sound input before a video output) is refused.
   for (size_t k = 1; k < chain.size(); ++k)

@@ -126,15 +126,18 @@ void EffectDefine::saveDefaultEffect(const EffectBase& effect, const EffectBase*
   writer.close();
 }
 
-void EffectDefine::resetDefaultEffect()
+bool EffectDefine::resetDefaultEffect()
 {
   std::error_code error;
   std::filesystem::remove(System::File::nativePath(getDefaultFilePath()), error);
+  if (error && error != std::errc::no_such_file_or_directory)
+    return false;
   auto fresh = prototype_->create();
   fresh->onRegistered();
   prototype_->setItemData(*fresh);
   defaultOutput_.reset();
   defaultOutputDefine_ = nullptr;
+  return true;
 }
 
 } // namespace Effect

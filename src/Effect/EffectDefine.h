@@ -32,8 +32,9 @@ public:
   void loadDefaultEffect();
   // Writes the effect (and, for an input, its output) as the new defaults; the next load reads it.
   void saveDefaultEffect(const EffectBase& effect, const EffectBase* output);
-  // Deletes the defaults file and gives the prototype the built-in values again.
-  void resetDefaultEffect();
+  // Deletes the defaults file and gives the prototype the built-in values again; false (and the
+  // prototype kept) when the file is there but cannot be deleted.
+  bool resetDefaultEffect();
 
   const std::shared_ptr<EffectBase>& getPrototype() const { return prototype_; }
   const std::shared_ptr<EffectBase>& getDefaultOutput() const { return defaultOutput_; }

@@ -18,6 +18,7 @@ void EffectItem::copyBase(const EffectItem& other)
   notSaved = other.notSaved;
   hidden = other.hidden;
   disabled = other.disabled;
+  folded = other.folded;
 }
 
 void EffectItem::fromNumberText(const std::string& text) { fromString(text); }
@@ -27,7 +28,16 @@ void EffectItem::fromLegacyParameter(const std::string& value, const std::wstrin
   fromString(value);
 }
 
-ItemControl EffectItem::createControl(Window::WindowClient*, Component::EffectSetting&) { return {}; }
+namespace {
+EffectItem::ControlFactory g_controlFactory = nullptr;
+} // namespace
+
+void EffectItem::setControlFactory(ControlFactory factory) { g_controlFactory = factory; }
+
+ItemControl EffectItem::createControl(Window::WindowClient* owner, Component::EffectSetting& block)
+{
+  return g_controlFactory ? g_controlFactory(*this, owner, block) : ItemControl{};
+}
 
 const std::wstring* EffectItem::getFilePath() const { return nullptr; }
 

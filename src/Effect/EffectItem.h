@@ -62,8 +62,12 @@ public:
   // A value of a legacy object file.
   virtual void fromLegacyParameter(const std::string& value, const std::wstring& legacyKey, const wchar_t* effectName,
                                    bool valueIsNumber);
-  // The control of the object setting window (made by the window code); empty here.
+  // The control of the object setting window: the window code installs the maker of the
+  // built-in item controls (setControlFactory); empty while none is installed.
   virtual ItemControl createControl(Window::WindowClient* owner, Component::EffectSetting& block);
+  using ControlFactory = ItemControl (*)(EffectItem& item, Window::WindowClient* owner,
+                                         Component::EffectSetting& block);
+  static void setControlFactory(ControlFactory factory);
   virtual const std::wstring* getFilePath() const;
   virtual void setFilePath(const std::wstring& path);
 
@@ -74,6 +78,8 @@ public:
   uint8_t hidden = 0;
   // Greyed in the object setting window (set by the effect's refresh after an item change).
   uint8_t disabled = 0;
+  // A group label folded in the object setting window (for an effect's head: its first item).
+  uint8_t folded = 0;
 
 protected:
   // Registers the item in `list` (none for clones and free items).

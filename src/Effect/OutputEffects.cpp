@@ -27,9 +27,11 @@ OutputAudioEffect::OutputAudioEffect(ItemList& items)
 }
 
 BasicOutput::BasicOutput(const wchar_t* displayName, MediaType media)
-    : EffectBase(displayName, EffectType::Output, media)
+    : MoveEffect(displayName, EffectType::Output, media)
 {
   drawLabel.notSaved = 1;
+  positionGroup = &position;
+  sizeItem = &scale;
 }
 
 BasicOutput::CommonResource::CommonResource() { Media::ConstantBufferCommon::create(constantBuffer, nullptr, 160); }

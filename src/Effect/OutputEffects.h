@@ -1,6 +1,7 @@
 #pragma once
 // The output effects: the drawing outputs "標準描画" and "映像再生", the particle output, the
 // simple 2-D output and the audio output, with the process-wide blend-mode list.
+#include "Effect/AnchorEffects.h"
 #include "Effect/AudioGain.h"
 #include "Effect/EffectClass.h"
 #include "Effect/EffectItemCheck.h"
@@ -38,7 +39,7 @@ public:
 };
 
 // The drawing items shared by "標準描画" and "映像再生".
-class BasicOutput : public EffectBase, public OutputShaderEffect {
+class BasicOutput : public MoveEffect, public OutputShaderEffect {
 public:
   // Shared GPU resource of the drawing outputs: one 160-byte constant buffer, made once on the
   // prototype of each of the two outputs and shared by its instances.

@@ -12,7 +12,7 @@ enum EventCommandType : int {
   ShowException = 6,          // payload: heap std::runtime_error*, shown in the exception box
   ShowError = 7,              // payload: heap std::wstring*, shown unchanged in the error box
   UpdateLayout = 8,           // layout of docked panels and floating frames
-  CopyImage = 9,              // sent; payload: the image for the clipboard
+  CopyImage = 9,              // posted; payload: heap shared_ptr<Media::ImageBuffer>, put on the clipboard
   OutputFileEnd = 10,         // the file export ended
 };
 

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <climits>
 
+#include "Edit/EditCommand.h"
+#include "Edit/EditCommandHost.h"
 #include "Edit/EditService.h"
 #include "Edit/LayerEntry.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
+#include "Effect/EffectBase.h"
 #include "Event/EventService.h"
 #include "Undo/UndoService.h"
 #include "Window/Shortcut.h"
@@ -159,8 +162,8 @@ void EditMenu::build()
   Window::BaseMenu move(menu, L"移動");
   addItem(move, L"次のフレームに移動", cursorTo([](Edit::Scene& s) { return (long long)s.cursorFrame + 1; }), 0x27);
   addItem(move, L"前のフレームに移動", cursorTo([](Edit::Scene& s) { return (long long)s.cursorFrame - 1; }), 0x25);
-  addPending(move, L"次のセクションに移動", 0x28);
-  addPending(move, L"前のセクションに移動", 0x26);
+  addItem(move, L"次のセクションに移動", Edit::EditCommand::moveToNextSection, 0x28);
+  addItem(move, L"前のセクションに移動", Edit::EditCommand::moveToPreviousSection, 0x26);
   addItem(move, L"先頭のフレームに移動", cursorTo([](Edit::Scene&) { return 0LL; }), 0x24);
   addItem(move, L"最後のフレームに移動", cursorTo([](Edit::Scene& s) { return (long long)s.getLastFrame(); }), 0x23);
   addItem(move, L"選択開始フレームに移動",
@@ -181,22 +184,59 @@ void EditMenu::build()
         move, kCustom[i][1], [i] { customMove(customMoveFrame(i), -1); }, i == 0 ? 0x21 : 0);
   }
   move.insertSeparator();
-  addPending(move, L"指定時間に移動", 0);
+  addItem(move, L"指定時間に移動", Edit::EditCommand::moveToSpecifiedFrame, 0);
 
   // The object commands run through the edit commands.
-  addPending(menu, L"オブジェクトを切り取り", kCtrl | 'X');
-  addPending(menu, L"オブジェクトをコピー", kCtrl | 'C');
-  addPending(menu, L"オブジェクトを貼り付け", kCtrl | 'V');
-  addPending(menu, L"オブジェクトを削除", 0x2E);
-  addPending(menu, L"オブジェクトを複製", kCtrl | 'D');
-  addPending(menu, L"オブジェクトを分割", 'S');
-  addPending(menu, L"オブジェクトを左側に詰める", 0);
-  addPending(menu, L"オブジェクトを切り取りして詰める", kCtrl | kShift | 'X');
-  addPending(menu, L"オブジェクトを切り出し", kCtrl | 'T');
-  addPending(menu, L"オブジェクトの長さを変更", 0);
-  addPending(menu, L"オブジェクトのテキストを編集", kCtrl | 'E');
-  addPending(menu, L"選択範囲を切り取り", 0);
-  addPending(menu, L"選択範囲を切り取りして詰める", kShift | 0x2E);
+  using Edit::EditCommand;
+  auto targets = [] { return !EditCommand::getTargets().empty(); };
+  auto range = [] {
+    auto s = currentScene();
+    return s && rangeExists(*s);
+  };
+  // Some target passes the test at the cursor frame.
+  auto atCursor = [](bool (*test)(const Edit::Object&, int)) {
+    return [test] {
+      auto s = currentScene();
+      if (!s)
+        return false;
+      const int c = s->cursorFrame;
+      return s->anyTargetObject([&](const Edit::Object& o) { return test(o, c); });
+    };
+  };
+  auto atCursorFrame = [](void (*command)(int)) {
+    return [command] {
+      if (auto s = currentScene())
+        command(s->cursorFrame);
+    };
+  };
+  addItem(
+      menu, L"オブジェクトを切り取り", [] { EditCommand::cutObject(false); }, kCtrl | 'X', targets);
+  addItem(menu, L"オブジェクトをコピー", EditCommand::copyObject, kCtrl | 'C', targets);
+  addItem(
+      menu, L"オブジェクトを貼り付け", [] { EditCommand::pasteObject(); }, kCtrl | 'V',
+      [] {
+        Edit::EditService* edit = Edit::EditService::Get();
+        return edit && !edit->getObjectClipboard().empty();
+      });
+  addItem(menu, L"オブジェクトを削除", EditCommand::deleteObject, 0x2E, targets);
+  addItem(menu, L"オブジェクトを複製", EditCommand::duplicateObject, kCtrl | 'D', targets);
+  addItem(menu, L"オブジェクトを分割", atCursorFrame(EditCommand::splitObject), 'S',
+          atCursor(EditCommand::canSplitObjectAt));
+  addItem(menu, L"オブジェクトを左側に詰める", EditCommand::removeObjectLeftGap, 0, targets);
+  addItem(
+      menu, L"オブジェクトを切り取りして詰める", [] { EditCommand::cutObject(true); }, kCtrl | kShift | 'X', targets);
+  addItem(menu, L"オブジェクトを切り出し", EditCommand::trimObject, kCtrl | 'T',
+          [targets, range] { return targets() && range(); });
+  addItem(menu, L"オブジェクトの長さを変更", EditCommand::changeObjectLength, 0, targets);
+  addItem(menu, L"オブジェクトのテキストを編集", EditCommand::beginTextEdit, kCtrl | 'E', [] {
+    const auto list = EditCommand::getTargets();
+    const auto& hasTextItem = Edit::EditCommandHost::hooks().hasTextItem;
+    return list.size() == 1 && hasTextItem && hasTextItem(*list[0]);
+  });
+  addItem(
+      menu, L"選択範囲を切り取り", [] { EditCommand::cutSelectedFrameRange(false); }, 0, range);
+  addItem(
+      menu, L"選択範囲を切り取りして詰める", [] { EditCommand::cutSelectedFrameRange(true); }, kShift | 0x2E, range);
   // The cursor frame rendered once and put on the clipboard, without and with transparency.
   addItem(
       menu, L"クリップボードにイメージをコピー",
@@ -212,17 +252,30 @@ void EditMenu::build()
           edit->copyFrameImage(87);
       },
       0);
-  addPending(menu, L"オブジェクトの中間点を追加", 'P');
-  addPending(menu, L"オブジェクトの中間点を削除", 0);
-  addPending(menu, L"オブジェクトのグループ化", kCtrl | 'G');
-  addPending(menu, L"オブジェクトのグループ解除", kCtrl | kShift | 'G');
-  addPending(menu, L"オブジェクトの表示・非表示", 0);
+  addItem(menu, L"オブジェクトの中間点を追加", atCursorFrame(EditCommand::createSection), 'P',
+          atCursor(EditCommand::canCreateSectionAt));
+  addItem(menu, L"オブジェクトの中間点を削除", atCursorFrame(EditCommand::deleteSection), 0,
+          atCursor(EditCommand::canDeleteSectionAt));
+  addItem(menu, L"オブジェクトのグループ化", EditCommand::setGroup, kCtrl | 'G',
+          [] { return EditCommand::groupMenuEntries()[0].enabled; });
+  addItem(menu, L"オブジェクトのグループ解除", EditCommand::clearGroup, kCtrl | kShift | 'G',
+          [] { return EditCommand::groupMenuEntries()[1].enabled; });
+  // Shows all targets when the first one's first effect is switched off, else hides them all.
+  addItem(
+      menu, L"オブジェクトの表示・非表示",
+      [] {
+        const auto list = EditCommand::getTargets();
+        if (list.empty() || list[0]->chain.empty())
+          return;
+        EditCommand::setEnableObject(list, list[0]->chain[0]->disabled != 0);
+      },
+      0, targets);
   menu.insertSeparator();
 
-  Window::BaseMenu range(menu, L"フレーム範囲選択");
-  addItem(range, L"現在のフレームを選択開始フレームにする", setRangeStart, 0xDB);
-  addItem(range, L"現在のフレームを選択終了フレームにする", setRangeEnd, 0xDD);
-  addItem(range, L"フレーム範囲選択を解除", clearRange, 0, [] {
+  Window::BaseMenu rangeMenu(menu, L"フレーム範囲選択");
+  addItem(rangeMenu, L"現在のフレームを選択開始フレームにする", setRangeStart, 0xDB);
+  addItem(rangeMenu, L"現在のフレームを選択終了フレームにする", setRangeEnd, 0xDD);
+  addItem(rangeMenu, L"フレーム範囲選択を解除", clearRange, 0, [] {
     auto s = currentScene();
     return s && rangeExists(*s);
   });

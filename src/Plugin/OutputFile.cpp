@@ -103,11 +103,14 @@ std::shared_ptr<Media::ImageBuffer> OutputFile::getVideo(std::int32_t frame, std
       source->waitVideo();
     };
   };
+  // The frame is taken (and so made the newest entry) before the frames ahead are queued: a frame
+  // loaded ahead is then never evicted by older frames being read before its turn comes.
   const std::int32_t c = clampFrame(frame);
+  auto result = cache->get(c, loader(c));
   const std::int32_t ahead = clampFrame(c + videoDepth_ / 2);
-  for (std::int32_t f = c; f <= ahead; ++f)
+  for (std::int32_t f = c + 1; f <= ahead; ++f)
     cache->prefetch(f, loader(f));
-  return cache->get(c, loader(c));
+  return result;
 }
 
 std::shared_ptr<Media::RawAudioBuffer> OutputFile::getAudio(std::int32_t frame, std::int32_t formatTag)
@@ -132,11 +135,14 @@ std::shared_ptr<Media::RawAudioBuffer> OutputFile::getAudio(std::int32_t frame, 
       source->waitAudio();
     };
   };
+  // The frame is taken (and so made the newest entry) before the frames ahead are queued: a frame
+  // loaded ahead is then never evicted by older frames being read before its turn comes.
   const std::int32_t c = clampFrame(frame);
+  auto result = cache->get(c, loader(c));
   const std::int32_t ahead = clampFrame(c + audioDepth_ / 2);
-  for (std::int32_t f = c; f <= ahead; ++f)
+  for (std::int32_t f = c + 1; f <= ahead; ++f)
     cache->prefetch(f, loader(f));
-  return cache->get(c, loader(c));
+  return result;
 }
 
 std::shared_ptr<Media::ImageBuffer> OutputFile::requireVideo(std::int32_t frame, std::uint32_t format, bool straight)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "Cache/CacheService.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/ReadSection.h"
@@ -115,6 +116,9 @@ void RenderVideoWorker::renderTask(RenderTaskType kind, std::int32_t frame, cons
     Edit::ReadSection read(*editService_);
     if (!read.scene)
       return;
+    // The GPU image budget of the VRAM cache counts per frame.
+    if (Cache::CacheService* caches = Cache::CacheService::Get())
+      caches->getVramCache().startFrame();
     clearScenes();
     {
       // The jobs hold pointers to the buffer and the cache: they have run before either goes,

@@ -6,6 +6,12 @@
 #include "Dialog/SceneDialog.h"
 #include "Edit/EditDialogs.h"
 #include "Edit/EditService.h"
+#include "Event/EventService.h"
+#include "Media/ImageBuffer.h"
+#include "Media/RenderBuffer.h"
+#include "Render/RenderService.h"
+#include "Render/RenderVideoWorker.h"
+#include "System/Clipboard.h"
 #include "Window/ModalScope.h"
 #include "Window/WindowFooter.h"
 #include "Window/WindowMouseService.h"
@@ -15,6 +21,35 @@ namespace Startup {
 namespace {
 
 constexpr int kCtrlKey = 17;
+
+using ClipboardImage = std::shared_ptr<Media::ImageBuffer>;
+
+// The cursor frame as a one-off render; the task thread converts it and posts it to the UI thread,
+// which puts it on the clipboard (posted: the UI thread may itself be waiting for the renders).
+void copyFrameImage(int frame, int format)
+{
+  Render::RenderService* render = Render::RenderService::Get();
+  if (!render)
+    return;
+  render->getVideoWorker().requestRenderingFrame(
+      Render::RenderTaskType::OneOff, frame, [format](std::int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+        Event::EventService* events = Event::EventService::Get();
+        if (!events)
+          return;
+        auto image = std::make_unique<ClipboardImage>(buffer.convertToImage(std::uint32_t(format), true));
+        if (events->postCommand(Event::CopyImage, reinterpret_cast<std::intptr_t>(image.get())))
+          image.release();
+      });
+}
+
+void putImageOnClipboard(std::intptr_t payload)
+{
+  const std::unique_ptr<ClipboardImage> image(reinterpret_cast<ClipboardImage*>(payload));
+  if (image && *image) {
+    const Media::ImageBuffer& i = **image;
+    System::Clipboard::setImage(int(i.width()), int(i.height()), int(i.pitch()), int(i.format()), i.data());
+  }
+}
 
 } // namespace
 
@@ -42,6 +77,11 @@ void installEditServiceHooks(Edit::EditService& edit)
     return Dialog::showSaveFileDialog(path, filter, nullptr, nullptr, true, Dialog::kOverwritePrompt);
   };
 
+  edit.frameImageCopier = [](const std::shared_ptr<Edit::Scene>&, int frame, int format) {
+    copyFrameImage(frame, format);
+  };
+  if (Event::EventService* events = Event::EventService::Get())
+    events->setCommandHandler(Event::CopyImage, putImageOnClipboard);
   edit.progressText = [](const std::wstring& text) {
     Window::WindowService* windows = Window::WindowService::Get();
     if (windows && windows->footer)
@@ -66,6 +106,11 @@ void installEditServiceHooks(Edit::EditService& edit)
   };
 }
 
-void removeEditServiceHooks() { Edit::EditDialogs::hooks() = {}; }
+void removeEditServiceHooks()
+{
+  Edit::EditDialogs::hooks() = {};
+  if (Event::EventService* events = Event::EventService::Get())
+    events->setCommandHandler(Event::CopyImage, {});
+}
 
 } // namespace Startup

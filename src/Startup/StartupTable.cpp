@@ -9,6 +9,10 @@
 #include "Startup/StartupTable.h"
 
 #include "Cache/CacheService.h"
+#include "Component/EffectTextSettingComponent.h"
+#include "Component/LayerSettingComponent.h"
+#include "Component/PreviewEditComponent.h"
+#include "Component/SettingComponent.h"
 #include "Component/StatusComponent.h"
 #include "Edit/EditService.h"
 #include "Effect/EffectService.h"
@@ -122,6 +126,17 @@ const std::vector<StartupStep> kStartupSteps = {
      }},
     {"Component::StatusComponent", [](const StartupContext&) { Component::StatusComponent::acquire(); },
      [] { Component::StatusComponent::release(); }},
+    {"Component::SettingComponent", [](const StartupContext&) { Component::SettingComponent::createInstance(); },
+     [] { Component::SettingComponent::destroyInstance(); }},
+    {"Component::PreviewEditComponent",
+     [](const StartupContext&) { Component::PreviewEditComponent::createInstance(); },
+     [] { Component::PreviewEditComponent::destroyInstance(); }},
+    {"Component::EffectTextSettingComponent",
+     [](const StartupContext&) { Component::EffectTextSettingComponent::createInstance(); },
+     [] { Component::EffectTextSettingComponent::destroyInstance(); }},
+    {"Component::LayerSettingComponent",
+     [](const StartupContext&) { Component::LayerSettingComponent::createInstance(); },
+     [] { Component::LayerSettingComponent::destroyInstance(); }},
     {"Menu::FileMenu", [](const StartupContext&) { Menu::FileMenu::acquire(); }, [] { Menu::FileMenu::release(); }},
     {"Menu::EditMenu", [](const StartupContext&) { Menu::EditMenu::acquire(); }, [] { Menu::EditMenu::release(); }},
     {"Menu::DisplayMenu", [](const StartupContext&) { Menu::DisplayMenu::acquire(); },

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "Cache/CacheService.h"
 #include "Edit/EditService.h"
@@ -180,5 +181,34 @@ TEST(MediaCache, WaveformsAreBuiltOnceInTheBackground)
     Event::EventService::Get()->removeListener(&ready);
   }
   Edit::EditService::release();
+  Event::EventService::release();
+}
+
+TEST(MediaCache, SceneRendersGoWheneverASceneIsMadeCurrent)
+{
+  Event::EventService::acquire();
+  {
+    Services services; // after the event service, as at start-up
+    Edit::EditService& edit = Edit::EditService::acquire();
+    Cache::ImageCache& images = services.caches().getImageCache();
+    const Cache::ImageCacheKey scene{{L"*1", 0}}, file{{L"/media/still.png", 0}};
+    auto frame = std::make_shared<Media::ImageBuffer>();
+    images.put(file, frame, 1);
+    // Another scene, the same scene again, and a new project whose current scene has the same id
+    // as before: the frames rendered of the old scenes are gone every time; file images stay.
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"another scene", [&] { edit.updateScene(1); }},
+        {"back to scene 0", [&] { edit.updateScene(0); }},
+        {"scene 0 again", [&] { edit.updateScene(0); }},
+        {"new project", [&] { edit.clearProject(); }},
+    };
+    for (const auto& [name, step] : steps) {
+      images.put(scene, frame, 1);
+      step();
+      EXPECT_FALSE(images.find(scene)) << name;
+      EXPECT_TRUE(images.find(file)) << name;
+    }
+    Edit::EditService::release();
+  }
   Event::EventService::release();
 }

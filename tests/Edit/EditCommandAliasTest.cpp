@@ -275,3 +275,33 @@ TEST_F(AliasCommands, SingleObjectAndEffectAliases)
       found = alias->getKind() == 101 && alias->getMedia() == 1;
   EXPECT_TRUE(found);
 }
+
+TEST_F(AliasCommands, TheAliasListFollowsTheAliasFolder)
+{
+  writeAlias("a.b.object", objectAlias(""));
+  writeAlias("fx.effect", std::string("[Effect.0]\r\n") + kOutput);
+  writeAlias("other.objects", objectAlias("")); // another extension
+  auto listed = [&] {
+    std::vector<std::pair<std::wstring, int>> out;
+    for (const auto& alias : effects().getAliases())
+      out.emplace_back(alias->getName(), alias->getKind());
+    return out;
+  };
+  auto orderOf = [&](const std::wstring& name) {
+    for (const auto& alias : effects().getAliases())
+      if (alias->getName() == name)
+        return alias->order;
+    return -1;
+  };
+  effects().reloadAliases();
+  // Only the last dot starts the extension; object aliases come before effect aliases.
+  EXPECT_EQ(listed(), (std::vector<std::pair<std::wstring, int>>{{L"a.b", 100}, {L"fx", 101}}));
+  const int fxOrder = orderOf(L"fx");
+  EXPECT_LT(orderOf(L"a.b"), fxOrder);
+
+  std::filesystem::remove(aliasFolder() / "fx.effect");
+  writeAlias("new.object", objectAlias(""));
+  effects().reloadAliases();
+  EXPECT_EQ(listed(), (std::vector<std::pair<std::wstring, int>>{{L"a.b", 100}, {L"new", 100}}));
+  EXPECT_GT(orderOf(L"new"), fxOrder) << "a new alias takes the next number";
+}

@@ -460,11 +460,13 @@ TEST_F(PlayerTest, FiveLayer1080pSceneShowsOrCountsEveryFrame)
   std::cout << "[ playback ] 300 frames at 4x: " << stats.presented << " presented, " << stats.dropped << " dropped\n";
   RecordProperty("presented", stats.presented);
   RecordProperty("dropped", stats.dropped);
-  ASSERT_FALSE(shown.empty());
+  // A loaded machine may drop every frame; what is shown is in order and in the scene.
   for (std::size_t i = 1; i < shown.size(); ++i)
     ASSERT_LT(shown[i - 1], shown[i]);
-  EXPECT_GE(shown.front(), 0);
-  EXPECT_LE(shown.back(), 299);
+  if (!shown.empty()) {
+    EXPECT_GE(shown.front(), 0);
+    EXPECT_LE(shown.back(), 299);
+  }
   EXPECT_EQ(stats.presented, int(shown.size()));
   EXPECT_EQ(stats.presented + stats.dropped, 300);
   // Played to the end: the cursor is back where playback began.

@@ -1,14 +1,21 @@
 // Render tasks of the current scene: coalesced previews, skipped late playback frames, anchors
-// only in previews (with the clipping objects' tint), and the frame handed to the task thread.
+// only in previews (with the clipping objects' tint), the frame handed to the task thread, and the
+// VRAM cache's frame count.
 #include <atomic>
 #include <mutex>
 
+#include <QImage>
+
+#include "Cache/CacheService.h"
 #include "Edit/EditService.h"
+#include "Effect/MediaInputs.h"
 #include "GpuTestSupport.h"
 #include "LogCapture.h"
 #include "Media/ImageBuffer.h"
+#include "MediaTestSupport.h"
 #include "RenderTestSupport.h"
 #include "Sync/Event.h"
+#include "TestSupport.h"
 
 using RenderTest::near;
 using RenderTest::Pixel;
@@ -100,7 +107,8 @@ TEST_F(TaskFixture, OnlyPreviewsCollectAnchorsAndTintTheClippingObjects)
   worker->requestRenderingFrame(Render::RenderTaskType::OneOff, 0, recorder());
   auto done = finish();
   ASSERT_EQ(done.size(), 3u);
-  EXPECT_EQ(done[0].anchors, 1u);
+  // The group's dot; each output's outline and centre mark; the clipped object's icon.
+  EXPECT_EQ(done[0].anchors, 6u);
   EXPECT_EQ(done[1].anchors, 0u);
   EXPECT_EQ(done[2].anchors, 0u);
   // "ClippingObjectMask" ff000080 over the clipped object, in previews only.
@@ -112,4 +120,25 @@ TEST_F(TaskFixture, OnlyPreviewsCollectAnchorsAndTintTheClippingObjects)
   done = finish();
   ASSERT_EQ(done.size(), 1u);
   EXPECT_TRUE(near(done[0].centre, {0, 1, 0, 1}));
+}
+
+TEST_F(TaskFixture, EveryFrameTaskStartsANewVramFrame)
+{
+  MediaTest::Services services;
+  TestSupport::TempDir dir;
+  QImage still(100, 50, QImage::Format_RGBA8888);
+  still.fill(QColor(255, 0, 0, 255));
+  ASSERT_TRUE(still.save(QString::fromStdString((dir / "red.png").string())));
+  auto image = place(L"画像ファイル", 0);
+  dynamic_cast<Effect::ImageLoad&>(*image->chain.at(0)).file.path = MediaTest::wide(dir / "red.png");
+  Cache::VramCache& vram = services.caches().getVramCache();
+  // Each frame hands out the one image: its bytes count for that frame and become the last
+  // frame's at the next task (the budget that chooses cached copies or direct uploads).
+  const std::uint64_t bytes = 100u * 50u * 8u;
+  for (int frame : {1, 2, 3}) {
+    worker->requestRenderingFrame(Render::RenderTaskType::OneOff, frame, recorder());
+    ASSERT_EQ(finish().size(), 1u);
+    EXPECT_EQ(vram.getFrameBytes(), bytes) << frame;
+    EXPECT_EQ(vram.getLastFrameBytes(), frame == 1 ? 0u : bytes) << frame;
+  }
 }

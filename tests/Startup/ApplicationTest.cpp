@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Component/PreviewEditComponent.h"
+#include "Component/SettingComponent.h"
 #include "Component/StatusComponent.h"
 #include "Dialog/AnswerSeam.h"
 #include "Edit/EditService.h"
@@ -67,8 +69,10 @@ bool nothingHeld()
   return !Setting::SettingService::Get() && !System::Logger::Get() && !Translate::TranslateService::Get() &&
          !Event::EventService::Get() && !Undo::UndoService::Get() && !Edit::EditService::Get() &&
          !Window::WindowService::Get() && !Window::WindowMouseService::Get() && !Window::Shortcut::Get() &&
-         !Effect::EffectService::Get() && !Component::StatusComponent::Get() && !Media::Direct3DService::Get() &&
-         !Media::XAudio2Service::Get() && !Resource::SharedResourceSet::Get() && !Render::RenderService::Get();
+         !Effect::EffectService::Get() && !Component::StatusComponent::Get() &&
+         !Component::SettingComponent::getPointer() && !Media::Direct3DService::Get() &&
+         !Media::XAudio2Service::Get() && !Resource::SharedResourceSet::Get() && !Render::RenderService::Get() &&
+         !Component::PreviewEditComponent::getPointer();
 }
 
 const std::wstring kCaption = L"Tavrin Sorvel2 [2.0beta23] : Application Exception";
@@ -104,6 +108,10 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
                                 "Edit::EditService",
                                 "Render::RenderService",
                                 "Component::StatusComponent",
+                                "Component::SettingComponent",
+                                "Component::PreviewEditComponent",
+                                "Component::EffectTextSettingComponent",
+                                "Component::LayerSettingComponent",
                                 "layout",
                                 "footer cleared",
                                 "startup listeners"}));

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QUrl>
@@ -16,6 +18,7 @@
 #include "Edit/ProjectHistory.h"
 #include "Edit/Scene.h"
 #include "Event/EventService.h"
+#include "EventLoop.h"
 #include "Menu/EtcMenu.h"
 #include "Platform/ShellOpen.h"
 #include "StartupFixture.h"
@@ -108,6 +111,44 @@ TEST_F(MenuBarTest, EditMenuKeysActOnTheProject)
   Startup::Application app({L"tavrin2"});
   ASSERT_EQ(app.run(), 0);
   EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{100, 299}, {0, 100}, {299, 400}}));
+}
+
+// "S" splits the targets at the cursor and Delete removes them, through the edit commands; the
+// object entries are greyed while they would do nothing.
+TEST_F(MenuBarTest, EditMenuObjectEntriesRunTheEditCommands)
+{
+  std::vector<bool> enabled;
+  std::vector<std::pair<int, int>> afterSplit, afterDelete;
+  Startup::Application::setMessageLoop([&] {
+    auto scene = Edit::EditService::Get()->getCurrentScene();
+    auto spans = [&] {
+      std::vector<std::pair<int, int>> out;
+      for (const auto& o : scene->getLayerEntry(0).objects)
+        out.emplace_back(o->startFrame, o->endFrame);
+      return out;
+    };
+    QMenu* edit = topMenu(Window::WindowMenuManager::Edit);
+    auto state = [&] {
+      Window::WindowService::Get()->menu->refresh();
+      for (const char* text :
+           {"オブジェクトを分割", "オブジェクトを削除", "オブジェクトを貼り付け", "選択範囲を切り取り"})
+        enabled.push_back(entry(edit, QString::fromUtf8(text))->isEnabled());
+    };
+    state(); // no targets
+    scene->focusObject = scene->createLayerObject(L"図形", 0, 0, 99);
+    scene->updateLayers();
+    scene->cursorFrame = 50;
+    state();
+    key(Qt::Key_S, "s");
+    afterSplit = spans();
+    key(Qt::Key_Delete);
+    afterDelete = spans();
+  });
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, false, true, true, false, false}));
+  EXPECT_EQ(afterSplit, (std::vector<std::pair<int, int>>{{0, 49}, {50, 99}}));
+  EXPECT_EQ(afterDelete, (std::vector<std::pair<int, int>>{{0, 49}})) << "the focused second part goes";
 }
 
 TEST_F(MenuBarTest, MenusHoldTheirEntriesInOrder)
@@ -259,4 +300,34 @@ TEST_F(MenuBarTest, BackupHistorySettingsTakeEffectAtOnce)
   EXPECT_EQ(kept, (std::vector<std::wstring>{L"/tmp/p4.tvp2", L"/tmp/p3.tvp2", L"/tmp/p2.tvp2"}));
   EXPECT_TRUE(timerBefore);
   EXPECT_FALSE(timerAfter);
+}
+
+// The two copy entries render the cursor frame once and put it on the clipboard: with its
+// transparency (straight alpha), and without it (over black).
+TEST_F(MenuBarTest, CopiedFrameImagesReachTheClipboard)
+{
+  std::vector<QRgb> copied;
+  QSize size;
+  Startup::Application::setMessageLoop([&] {
+    auto scene = Edit::EditService::Get()->getCurrentScene();
+    scene->background = {1.0f, 0.0f, 0.0f, 0.5f};
+    for (const char* text : {"クリップボードにイメージをコピー(背景透過)", "クリップボードにイメージをコピー"}) {
+      QApplication::clipboard()->clear();
+      entry(topMenu(Window::WindowMenuManager::Edit), QString::fromUtf8(text))->trigger();
+      if (!TestSupport::pumpUntil([] { return !QApplication::clipboard()->image().isNull(); }))
+        return;
+      const QImage image = QApplication::clipboard()->image();
+      size = image.size();
+      copied.push_back(image.pixel(size.width() / 2, size.height() / 2));
+    }
+  });
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  ASSERT_EQ(copied.size(), 2u);
+  EXPECT_EQ(size, QSize(1920, 1080));
+  EXPECT_NEAR(qAlpha(copied[0]), 128, 1);
+  EXPECT_NEAR(qRed(copied[0]), 255, 1);
+  EXPECT_EQ(qAlpha(copied[1]), 255);
+  EXPECT_NEAR(qRed(copied[1]), 128, 1);
+  EXPECT_EQ(qGreen(copied[1]) + qBlue(copied[1]), 0);
 }

@@ -1,0 +1,169 @@
+// The preview's work on the UI thread: a rendered 1080p frame handed to the screen (the 8-bit
+// copy made opaque and drawn fitted into the image view), the update and hit test of 1,000
+// handles, and one drag step while a render that takes 100 ms reads the document. Goals: hand-off
+// within 3 ms, handles within 1 ms, a drag step far below the render time.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <shared_mutex>
+#include <thread>
+
+#include "Anchor/AnchorView.h"
+#include "Component/PreviewEditComponent.h"
+#include "Edit/EditService.h"
+#include "Edit/Object.h"
+#include "Edit/Scene.h"
+#include "Effect/OutputEffects.h"
+#include "Event/EventService.h"
+#include "Media/ImageBuffer.h"
+#include "Media/PixelFormat.h"
+#include "Setting/SettingService.h"
+#include "Undo/UndoService.h"
+
+namespace {
+
+QGuiApplication& application()
+{
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int argc = 1;
+  static char name[] = "bench_preview";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication app(argc, argv);
+  return app;
+}
+
+// Arg 0: the whole hand-off; 1: only the opaque copy.
+void BM_FrameHandOff1080p(benchmark::State& state)
+{
+  application();
+  Media::ImageBuffer frame(Media::FORMAT_R8G8B8A8_UNORM);
+  frame.allocate(1920, 1080, Media::ImageBuffer::getDefaultPitchSize(Media::FORMAT_R8G8B8A8_UNORM, 1920));
+  for (std::uint32_t i = 0; i < frame.pitch() * 1080; ++i)
+    frame.data()[i] = std::uint8_t(i * 7);
+  QImage screen(1174, 660, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    const QImage bitmap = Component::PreviewEditComponent::makeBitmap(frame);
+    if (state.range(0) == 1) {
+      benchmark::DoNotOptimize(bitmap.constBits());
+      continue;
+    }
+    QPainter p(&screen);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(0, 0, 1174, 660), bitmap);
+    benchmark::DoNotOptimize(screen.constBits());
+  }
+}
+BENCHMARK(BM_FrameHandOff1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_UpdateAndHitTest1000Handles(benchmark::State& state)
+{
+  class Owner : public Effect::EffectBase {
+  public:
+    Owner() : EffectBase(L"owner", Effect::EffectType::Output, Effect::MediaType::Video) {}
+    std::shared_ptr<EffectBase> create() override { return std::make_shared<Owner>(); }
+  };
+  Anchor::AnchorView view(nullptr, nullptr);
+  view.view = {0, 82, 1174, 742};
+  std::vector<Anchor::AnchorItem> items(1000);
+  auto effect = std::make_shared<Owner>();
+  for (int i = 0; i < 1000; ++i) {
+    Anchor::AnchorItem& item = items[std::size_t(i)];
+    const float x = float(i % 40) / 20 - 1, y = float(i / 40) / 12.5f - 1;
+    item.effect = effect;
+    item.id = i;
+    if (i % 2) {
+      item.kind = 9;
+      item.points = {{x, y}, {x + 0.05f, y}, {x + 0.05f, y + 0.05f}, {x, y + 0.05f}};
+    } else {
+      item.kind = 8;
+      item.points = {{x, y}};
+    }
+  }
+  for (auto _ : state) {
+    view.items = std::vector<Anchor::AnchorItem>();
+    for (const auto& item : items) {
+      Anchor::AnchorItem& copy = view.items.emplace_back();
+      copy.kind = item.kind;
+      copy.effect = item.effect;
+      copy.id = item.id;
+      copy.points = item.points;
+    }
+    view.updateAnchors();
+    for (int k = 0; k < 10; ++k)
+      benchmark::DoNotOptimize(view.hitTest(100 + 90 * k, 400));
+  }
+}
+BENCHMARK(BM_UpdateAndHitTest1000Handles)->Unit(benchmark::kMicrosecond);
+
+// A drag step of one object's handle while a render thread holds the document for 100 ms of
+// every 101: arg 0 the preview's way (the step is put off while the document is read), arg 1 a
+// step that waits for the lock.
+void BM_DragStepWhileRendering(benchmark::State& state)
+{
+  application();
+  Setting::SettingService::acquire();
+  Event::EventService::acquire();
+  Undo::UndoService& undo = Undo::UndoService::acquire();
+  Edit::EditService& edit = Edit::EditService::acquire();
+  {
+    Edit::Scene& scene = *edit.getCurrentScene();
+    auto object = scene.addObject(0, 0, 99);
+    auto output = std::make_shared<Effect::VideoOutput>();
+    object->chain = {output, output};
+    Anchor::AnchorView view(&edit, &undo);
+    view.view = {0, 0, 960, 540};
+    Anchor::AnchorItem& item = view.items.emplace_back();
+    item.kind = 8;
+    item.id = 100000000;
+    item.object = object;
+    item.effect = output;
+    item.points = {{0, 0}};
+    item.dragMatrix = Media::scaling(1 / 960.0f, -1 / 540.0f, 1);
+    item.pointA = item.pointB = {0, 0, 0, 1};
+    view.updateAnchors();
+    view.setHoverAnchor(&view.items[0]);
+    view.pressLeft(480, 270, {});
+    std::atomic<bool> stop{false}, reading{false};
+    std::thread render([&] {
+      while (!stop) {
+        {
+          std::shared_lock lock(edit.getProjectLock());
+          reading = true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    while (!reading)
+      std::this_thread::yield();
+    const bool wait = state.range(0) == 1;
+    int offset = 0;
+    for (auto _ : state) {
+      // Mouse moves come about every 16 ms.
+      state.PauseTiming();
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+      state.ResumeTiming();
+      ++offset;
+      if (wait) {
+        view.dragAnchors(offset, 0, false); // put off while the render reads ...
+        view.applyDrag(true);               // ... then waited for
+      } else {
+        view.dragAnchors(offset, 0, false);
+      }
+    }
+    stop = true;
+    render.join();
+    view.releasePress();
+  }
+  Edit::EditService::release();
+  Undo::UndoService::release();
+  Event::EventService::release();
+  Setting::SettingService::release();
+}
+BENCHMARK(BM_DragStepWhileRendering)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+
+} // namespace

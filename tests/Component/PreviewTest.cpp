@@ -1,0 +1,186 @@
+// The preview panel in the running program: the frame at the cursor on the screen, and a drag of
+// an object's handle that moves the object in the project and in the next frame.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "../Startup/StartupFixture.h"
+#include "../Window/WindowTestSupport.h"
+#include "Component/PlayerNavigateControl.h"
+#include "Component/PreviewControl.h"
+#include "Component/PreviewEditComponent.h"
+#include "Component/PreviewVideoControl.h"
+#include "Control/ButtonControl.h"
+#include "Control/TrackBarControl.h"
+#include "Dialog/AnswerSeam.h"
+#include "Edit/EditService.h"
+#include "Edit/Object.h"
+#include "Edit/Scene.h"
+#include "Effect/EffectService.h"
+#include "Effect/MediaInputs.h"
+#include "Effect/OutputEffects.h"
+#include "Event/EventService.h"
+#include "EventLoop.h"
+#include "Undo/UndoService.h"
+#include "Window/PopupMenu.h"
+#include "Window/WindowService.h"
+
+#include <QMenu>
+#include <algorithm>
+
+namespace {
+
+class PreviewApp : public StartupFixture {
+protected:
+  // Runs the check inside the program's message loop.
+  void run(const std::function<void()>& check)
+  {
+    Startup::Application::setMessageLoop(check);
+    Dialog::AnswerSeam seam;
+    Startup::Application app({L"tavrin2"});
+    EXPECT_EQ(app.run(), 0);
+  }
+
+  // A red 200 x 100 picture on layer 0 over frames 0..99, drawn by "標準描画" at x.
+  std::shared_ptr<Edit::Object> redPicture(double x)
+  {
+    QImage still(200, 100, QImage::Format_RGBA8888);
+    still.fill(QColor(255, 0, 0, 255));
+    const std::filesystem::path file = home_ / "red.png";
+    EXPECT_TRUE(still.save(QString::fromStdString(file.string())));
+    Edit::Scene& scene = *Edit::EditService::Get()->getCurrentScene();
+    auto object = scene.addObject(0, 0, 99);
+    auto input = Effect::EffectService::Get()->createEffect(L"画像ファイル");
+    dynamic_cast<Effect::ImageLoad&>(*input).file.path = System::File::fromNativePath(file.string());
+    auto output =
+        std::dynamic_pointer_cast<Effect::VideoOutput>(Effect::EffectService::Get()->createEffect(L"標準描画"));
+    output->x.setValue(x, 0);
+    object->chain = {input, output};
+    scene.updateLayers();
+    return object;
+  }
+
+  // The colour on the screen at a point of the frame (pixels from the frame's top-left corner).
+  static QColor screen(float frameX, float frameY)
+  {
+    auto& panel = Component::PreviewEditComponent::getInstance();
+    Component::PreviewVideoControl& video = *panel.preview()->video();
+    const auto& r = video.view;
+    const Edit::Scene& scene = *Edit::EditService::Get()->getCurrentScene();
+    const float sx = (r.right - r.left) / float(scene.width), sy = (r.bottom - r.top) / float(scene.height);
+    const int x = video.full.x + int(r.left + frameX * sx), y = video.full.y + int(r.top + frameY * sy);
+    return Window::WindowService::Get()->backBuffer().pixelColor(x, y);
+  }
+
+  // Until every frame asked for has been shown.
+  static bool waitForFrames()
+  {
+    auto& panel = Component::PreviewEditComponent::getInstance();
+    return TestSupport::pumpUntil([&] { return panel.lastShown() == panel.lastRequest(); }, 10000);
+  }
+};
+
+} // namespace
+
+TEST_F(PreviewApp, ShowsTheFrameAtTheCursorAndADragMovesTheObject)
+{
+  run([this] {
+    Window::WindowService& windows = *Window::WindowService::Get();
+    windows.mainWindow->resize(1200, 900);
+    windows.updateLayout();
+    auto object = redPicture(-400);
+    Edit::EditService& edit = *Edit::EditService::Get();
+    auto& panel = Component::PreviewEditComponent::getInstance();
+    edit.setFocusObject(object); // a new frame is asked for
+    ASSERT_TRUE(waitForFrames());
+    panel.procPaint();
+    // The picture sits 400 pixels left of the frame's centre (its centre mark on top).
+    EXPECT_EQ(screen(600, 520), QColor(255, 0, 0));
+    EXPECT_EQ(screen(960, 540), QColor(0, 0, 0));
+
+    // Its outline is a handle; a drag to the right moves the object by the drag in frame pixels.
+    Component::PreviewVideoControl& video = *panel.preview()->video();
+    Anchor::AnchorItem* handle = nullptr;
+    for (Anchor::AnchorItem* item : video.interactive)
+      if (item->id == 100000000 && item->object == object)
+        handle = item;
+    ASSERT_NE(handle, nullptr);
+    const auto& r = video.view;
+    const float scale = (r.right - r.left) / 1920.0f;
+    const int x0 = video.full.x + int(handle->center.first), y0 = video.full.y + int(handle->center.second);
+    WindowTest::move(windows.mainWindow, x0, y0);
+    WindowTest::drag(windows.mainWindow, x0, y0, x0 + 100, y0, Qt::NoModifier, 5);
+    auto& output = dynamic_cast<Effect::VideoOutput&>(*object->chain[1]);
+    EXPECT_NEAR(output.x.valueAt(0), -400 + 100 / scale, 1.0);
+    EXPECT_NEAR(output.y.valueAt(0), 0, 0.01);
+    ASSERT_TRUE(waitForFrames());
+    panel.procPaint();
+    const float moved = 560 + float(output.x.valueAt(0)) + 400;
+    EXPECT_EQ(screen(moved + 40, 520), QColor(255, 0, 0));
+    EXPECT_EQ(screen(560 - 80, 520), QColor(0, 0, 0));
+    // The drag is one undo step.
+    Undo::UndoService::Get()->undo();
+    EXPECT_EQ(output.x.valueAt(0), -400);
+
+    // The player bar follows the cursor, and its seek bar moves it.
+    Component::PlayerNavigateControl& bar = *panel.player();
+    EXPECT_FALSE(bar.button(2).enabled); // no frame before frame 0
+    EXPECT_TRUE(bar.button(3).enabled);
+    bar.seekBar().requestPosition(99);
+    EXPECT_EQ(edit.getCurrentScene()->cursorFrame, 99);
+    EXPECT_EQ(bar.seekBar().position, 99);
+    EXPECT_TRUE(bar.button(2).enabled);
+    EXPECT_FALSE(bar.button(3).enabled); // the last frame
+    EXPECT_FALSE(bar.button(5).enabled); // the focused object ends here
+    EXPECT_TRUE(bar.button(4).enabled);
+    EXPECT_EQ(bar.counter().text, L"00:00:03.30");
+    // The wheel over the preview steps the cursor back.
+    panel.procMouseWheel(0, 0, 120);
+    EXPECT_EQ(edit.getCurrentScene()->cursorFrame, 98);
+  });
+}
+
+TEST_F(PreviewApp, ContextMenuActsOnTheObjectUnderTheClick)
+{
+  run([this] {
+    Window::WindowService& windows = *Window::WindowService::Get();
+    windows.mainWindow->resize(1200, 900);
+    windows.updateLayout();
+    auto object = redPicture(0);
+    Edit::EditService& edit = *Edit::EditService::Get();
+    edit.ClickAnchorObjectSelectGroup = 0;
+    auto& panel = Component::PreviewEditComponent::getInstance();
+    edit.setFocusObject(object);
+    ASSERT_TRUE(waitForFrames());
+    Component::PreviewVideoControl& video = *panel.preview()->video();
+    std::vector<QString> texts;
+    Window::PopupMenu::chooser = [&](QMenu& menu) {
+      texts.clear();
+      for (QAction* a : menu.actions())
+        if (!a->isSeparator())
+          texts.push_back(a->text());
+      return 0;
+    };
+    // Beside the picture: nothing is selected, the menu starts with paste.
+    panel.procContextMenu(video.visible.x - panel.clientRect.x + 5, video.visible.y - panel.clientRect.y + 5);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], QString::fromStdWString(L"貼り付け"));
+    EXPECT_TRUE(edit.getCurrentScene()->selection.empty());
+    // On the picture: it is selected first, and the edit and section commands are offered.
+    const int cx = video.visible.x - panel.clientRect.x + int((video.view.left + video.view.right) / 2);
+    const int cy = video.visible.y - panel.clientRect.y + int((video.view.top + video.view.bottom) / 2) + 20;
+    panel.procContextMenu(cx, cy);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], QString::fromStdWString(L"切り取り"));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), QString::fromStdWString(L"中間点を追加")), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), QString::fromStdWString(L"オプション")), texts.end());
+    Window::PopupMenu::chooser = nullptr;
+    // Hiding the level meter gives its strip to the image view.
+    const int wide = video.full.width;
+    panel.setVisibleLevelMeter(false);
+    EXPECT_FALSE(panel.levelMeter()->hitTestable);
+    EXPECT_EQ(panel.preview()->full.width, panel.clientRect.width);
+    EXPECT_GT(video.full.width, wide);
+    panel.setVisibleLevelMeter(true);
+  });
+}

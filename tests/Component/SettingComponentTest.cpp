@@ -1,0 +1,348 @@
+// The object setting window: sections at the cursor, blocks of an object's chain, values changed
+// by sliders, typing and checks on every selected object in one undo step, and the block layout.
+#include <gtest/gtest.h>
+
+#include "Component/EffectItemCheckControl.h"
+#include "Component/EffectItemColorControl.h"
+#include "Component/EffectItemFileControls.h"
+#include "Component/EffectItemTextControls.h"
+#include "Component/SettingHeader.h"
+#include "Effect/EffectItemCheck.h"
+#include "Effect/EffectItemFile.h"
+#include "Effect/EffectItemNumber.h"
+#include "Effect/EffectItemText.h"
+#include "SettingTestSupport.h"
+
+using namespace SettingTest;
+
+namespace {
+
+double numberAt(const Edit::Object& o, size_t effect, const wchar_t* name, int point = 0)
+{
+  auto* item = dynamic_cast<Effect::EffectItemNumber*>(o.chain.at(effect)->findItem(name));
+  return item ? item->valueAt(point) : -1;
+}
+
+} // namespace
+
+TEST(SettingSection, CurrentSectionAndPointFollowTheCursor)
+{
+  // an object 0..99 with mid-points at 30 and 60: sections 0..29, 30..59, 60..99
+  Edit::Object o(0, 0, 99);
+  o.sections = {30, 60};
+  struct Case {
+    int frame, mode, section, point;
+  };
+  const Case cases[] = {
+      {0, 2, 0, 0},  {15, 2, 0, 0}, {16, 2, 0, 1}, // past the middle of section 0: point 1, section stays in mode 2
+      {16, 0, 1, 1}, {16, 1, 1, 1},                // modes 0 and 1 take the nearest point as the section
+      {30, 2, 1, 1},                               // on a mid-point: the section that starts there
+      {45, 2, 1, 1}, {46, 2, 1, 2}, {99, 2, 2, 3}, {99, 0, 3, 3},
+  };
+  for (const Case& c : cases) {
+    const auto s = Component::SettingComponent::computeSection(o, c.frame, c.mode);
+    EXPECT_EQ(s.count, 3);
+    EXPECT_EQ(s.section, c.section) << c.frame << " mode " << c.mode;
+    EXPECT_EQ(s.point, c.point) << c.frame << " mode " << c.mode;
+  }
+  // without mid-points: the second half is point 1 in every mode, section 1 only in modes 0 and 1
+  Edit::Object plain(0, 0, 99);
+  EXPECT_EQ(Component::SettingComponent::computeSection(plain, 80, 2).section, 0);
+  EXPECT_EQ(Component::SettingComponent::computeSection(plain, 80, 2).point, 1);
+  EXPECT_EQ(Component::SettingComponent::computeSection(plain, 80, 0).section, 1);
+}
+
+TEST(SettingSection, ScrollSlackIsAnEighthWithinOneToFourRows)
+{
+  EXPECT_EQ(Component::SettingComponent::scrollSlack(100, 24), 24);
+  EXPECT_EQ(Component::SettingComponent::scrollSlack(400, 24), 50);
+  EXPECT_EQ(Component::SettingComponent::scrollSlack(2000, 24), 96);
+}
+
+TEST(SettingWindow, BlocksOfTheChainAndNoBlockWithoutTarget)
+{
+  Fixture f;
+  EXPECT_TRUE(f.window->blocks.empty());
+  EXPECT_FALSE(f.window->header->presetButton->enabled);
+  auto image = f.add(L"画像ファイル", 0);
+  image->initializeEffect(L"座標", nullptr);
+  f.focus(image);
+  // the input and its output share one block, the filter has its own
+  ASSERT_EQ(f.window->blocks.size(), 2u);
+  EXPECT_EQ(f.window->blocks[0]->effect, image->chain[0]);
+  EXPECT_EQ(f.window->blocks[0]->secondEffect, image->chain[1]);
+  EXPECT_EQ(f.window->blocks[1]->effect, image->chain[2]);
+  EXPECT_TRUE(f.window->header->presetButton->enabled);
+  // the output's rows come first: its X is a number row with the item's range and the filter
+  auto* x = f.row<Component::EffectItemNumberControl>(L"X");
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->startSlider->minimum, -10000000);
+  EXPECT_EQ(x->startSlider->maximum, 10000000);
+  EXPECT_EQ(x->startSlider->scale, 100);
+  EXPECT_EQ(x->startSlider->edit->filter, Control::SliderInputControl::kArithmeticFilter);
+  // blocks are stacked one under the other
+  EXPECT_EQ(f.window->blocks[1]->anchorY, f.window->blocks[0]->anchorH);
+  EXPECT_EQ(f.window->contentHeight, f.window->blocks[0]->anchorH + f.window->blocks[1]->anchorH);
+  f.focus(nullptr);
+  EXPECT_TRUE(f.window->blocks.empty());
+}
+
+TEST(SettingWindow, SliderDragChangesEverySelectedObjectInOneStep)
+{
+  Fixture f;
+  f.window->settings.SliderMoveMode = 0; // one unit of 1.0 per pixel
+  auto a = f.add(L"画像ファイル", 0), b = f.add(L"画像ファイル", 1), c = f.add(L"画像ファイル", 2);
+  // a figure has the same output at the same position; a movie's output is another effect
+  auto figure = f.add(L"図形", 3), movie = f.add(L"動画ファイル", 4);
+  for (const auto& o : {a, b, c, figure, movie})
+    f.select(o);
+  f.focus(a);
+  auto* x = f.row<Component::EffectItemNumberControl>(L"X");
+  ASSERT_NE(x, nullptr);
+  const size_t before = f.undoSteps();
+  auto& body = *x->startSlider->button;
+  const int px = body.full.x + body.full.width / 2, py = body.full.y + body.full.height / 2;
+  f.s.now += 1000;
+  WindowTest::drag(f.win(), px, py, px + 20, py);
+  const double moved = numberAt(*a, 1, L"X");
+  EXPECT_GT(moved, 0.0);
+  EXPECT_EQ(numberAt(*b, 1, L"X"), moved);
+  EXPECT_EQ(numberAt(*c, 1, L"X"), moved);
+  EXPECT_EQ(numberAt(*figure, 1, L"X"), moved);
+  EXPECT_EQ(numberAt(*movie, 1, L"X"), 0.0);
+  ASSERT_EQ(f.undoSteps(), before + 1);
+  Undo::UndoService::Get()->undo();
+  for (const auto& o : {a, b, c})
+    EXPECT_EQ(numberAt(*o, 1, L"X"), 0.0);
+}
+
+TEST(SettingWindow, TypedValueIsOneStepAndExpressionsAreEvaluatedOrRefused)
+{
+  Fixture f;
+  auto a = f.add(L"画像ファイル", 0);
+  f.focus(a);
+  auto* x = f.row<Component::EffectItemNumberControl>(L"X");
+  ASSERT_NE(x, nullptr);
+  const size_t before = f.undoSteps();
+  auto& body = *x->startSlider->button;
+  f.s.now += 1000;
+  WindowTest::press(f.win(), body.full.x + 10, body.full.y + 5);
+  WindowTest::release(f.win(), body.full.x + 10, body.full.y + 5);
+  ASSERT_TRUE(x->startSlider->edit->focused);
+  WindowTest::key(f.win(), Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+  for (QChar ch : QStringLiteral("12,5"))
+    WindowTest::key(f.win(), Qt::Key_unknown, Qt::NoModifier, QString(ch));
+  WindowTest::key(f.win(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  EXPECT_DOUBLE_EQ(numberAt(*a, 1, L"X"), 125.0); // the comma is not typed
+  EXPECT_EQ(f.undoSteps(), before + 1);
+  Undo::UndoService::Get()->undo();
+  EXPECT_DOUBLE_EQ(numberAt(*a, 1, L"X"), 0.0);
+}
+
+TEST(SettingWindow, CheckWritesTheSameItemOfOtherSelectedObjects)
+{
+  Fixture f;
+  auto a = f.add(L"画像ファイル", 0), b = f.add(L"画像ファイル", 1);
+  for (const auto& o : {a, b})
+    o->initializeEffect(L"反転", nullptr);
+  for (const auto& o : {a, b})
+    f.select(o);
+  f.focus(a);
+  ASSERT_EQ(f.window->blocks.size(), 2u);
+  Component::EffectItemCheckControl* check = nullptr;
+  for (const auto& control : f.window->blocks[1]->itemControls)
+    if (!check)
+      check = dynamic_cast<Component::EffectItemCheckControl*>(control.get());
+  ASSERT_NE(check, nullptr);
+  const std::wstring name = check->item->name;
+  const size_t before = f.undoSteps();
+  check->applyCheck(true);
+  auto value = [&](const Edit::Object& o) {
+    return dynamic_cast<Effect::EffectItemCheck*>(o.chain[2]->findItem(name))->value;
+  };
+  EXPECT_EQ(value(*a), 1);
+  EXPECT_EQ(value(*b), 1);
+  EXPECT_EQ(f.undoSteps(), before + 1);
+  Undo::UndoService::Get()->undo();
+  EXPECT_EQ(value(*a), 0);
+  EXPECT_EQ(value(*b), 0);
+}
+
+TEST(SettingWindow, EvenSpacingOfMidPoints)
+{
+  Fixture f;
+  auto a = f.add(L"画像ファイル", 0, 0, 99);
+  a->sections = {3, 4, 90};
+  Component::SettingHeader::changeSectionSpaceEvenly(a);
+  EXPECT_EQ(a->sections, (std::vector<int>{25, 50, 75}));
+  Undo::UndoService::Get()->undo();
+  EXPECT_EQ(a->sections, (std::vector<int>{3, 4, 90}));
+}
+
+TEST(SettingGauge, PositionsFramesAndPointHits)
+{
+  Fixture f;
+  auto a = f.add(L"画像ファイル", 0, 100, 199);
+  a->sections = {50};
+  f.focus(a);
+  auto& g = *f.window->header->gauge;
+  ASSERT_EQ(g.length, 100);
+  const int w = g.trackWidth();
+  ASSERT_GT(w, 20);
+  EXPECT_EQ(g.offsetAt(g.margin), 0);
+  EXPECT_EQ(g.offsetAt(g.margin + w - 1), 99);
+  EXPECT_EQ(g.xOfFrame(100), 0);
+  EXPECT_EQ(g.xOfFrame(199), w - 1);
+  EXPECT_EQ(g.xOfFrame(200), -1);
+  // within 8 pixels of the mid-point: that point; far from every point: none
+  const int mid = g.margin + g.xOfFrame(150);
+  EXPECT_EQ(g.hitTestPoint(mid + 3), 1);
+  EXPECT_EQ(g.hitTestPoint(g.margin), 0);
+  EXPECT_EQ(g.hitTestPoint(g.margin + w / 4), -1);
+  // a one-frame object maps everything to its start
+  g.setObject(a, 100, 1);
+  EXPECT_EQ(g.offsetAt(g.margin + 40), 0);
+  EXPECT_EQ(g.xOfFrame(100), 0);
+}
+
+TEST(SettingItems, ColourTextsAndOutline)
+{
+  Effect::EffectItemColor c(nullptr, L"色", 0, 255, 128);
+  EXPECT_EQ(Component::EffectItemColorControl::hexText(c), L"00ff80");
+  EXPECT_EQ(Component::EffectItemColorControl::infoText(c), L"0,255,128");
+  uint8_t r, g, b;
+  EXPECT_TRUE(Component::EffectItemColorControl::parseHex(L" 00FF80 ", r, g, b));
+  EXPECT_EQ(int(g), 255);
+  EXPECT_FALSE(Component::EffectItemColorControl::parseHex(L"zzzzzz", r, g, b));
+  EXPECT_FALSE(Component::EffectItemColorControl::parseHex(L"", r, g, b));
+  c.red = c.green = c.blue = 0;
+  EXPECT_NEAR(Component::EffectItemColorControl::outlineGrey(c), 0.66f, 1e-6);
+  c.red = c.green = c.blue = 255;
+  EXPECT_NEAR(Component::EffectItemColorControl::outlineGrey(c), 0.34f, 1e-5);
+}
+
+namespace {
+
+// A filter with one multi-line text item, placed on an object by hand.
+class TextFilter : public Effect::EffectBase {
+public:
+  TextFilter() : EffectBase(L"テキスト効果", Effect::EffectType::Filter, Effect::MediaType::Video) {}
+  std::shared_ptr<EffectBase> create() override { return std::make_shared<TextFilter>(); }
+  Effect::EffectItemText text{&items, L"テキスト", L"abc"};
+};
+
+} // namespace
+
+TEST(SettingItems, TypingIsOneUndoStepPerBurstAndUndoShowsASameLengthChange)
+{
+  Fixture f;
+  auto a = f.add(L"画像ファイル", 0);
+  auto filter = std::make_shared<TextFilter>();
+  a->chain.push_back(filter);
+  f.focus(a);
+  auto* row = f.row<Component::EffectItemTextControl>(L"テキスト", 1);
+  ASSERT_NE(row, nullptr);
+  const size_t before = f.undoSteps();
+  // three keystrokes in a burst, the last one an emoji (a surrogate pair in the editor)
+  for (const QString& t : {QStringLiteral("abcd"), QStringLiteral("abcde"), QStringLiteral("abcde\U0001F600")}) {
+    row->edit->text = t;
+    row->edit->onChange(row->edit.get());
+  }
+  EXPECT_EQ(filter->text.text, L"abcde\U0001F600");
+  EXPECT_EQ(f.undoSteps(), before + 1);
+  EXPECT_TRUE(Undo::UndoService::Get()->undoText(&filter->text));
+  EXPECT_EQ(filter->text.text, L"abc");
+  row->procPaint();
+  EXPECT_EQ(row->edit->text, QStringLiteral("abc"));
+  // a change of the same length made elsewhere shows too
+  filter->text.text = L"xyz";
+  row->procPaint();
+  EXPECT_EQ(row->edit->text, QStringLiteral("xyz"));
+}
+
+TEST(SettingWindow, RebuildDuringAGestureKeepsTheRowUntilItReturnsAndCommitsTheStep)
+{
+  Fixture f;
+  auto a = f.add(L"画像ファイル", 0);
+  f.focus(a);
+  auto* x = f.row<Component::EffectItemNumberControl>(L"X");
+  ASSERT_NE(x, nullptr);
+  const size_t before = f.undoSteps();
+  auto& slider = *x->startSlider;
+  slider.onBeginChange(&slider);
+  slider.setValue(7);
+  slider.onChange(&slider);
+  // a rebuild while the gesture is open: the old row is out of the window but still alive
+  int edited = 0;
+  Event::EventService::Get()->objectEdited.add(&edited, [&](const std::shared_ptr<Edit::Object>& o) {
+    if (!o)
+      ++edited;
+  });
+  f.window->settings.SectionViewMode = 0;
+  f.window->refreshOptions();
+  EXPECT_NE(f.row<Component::EffectItemNumberControl>(L"X"), x);
+  EXPECT_TRUE(x->gestureOpen());
+  f.window->dropRetired(); // the next turn of the loop: the row goes and commits its gesture
+  EXPECT_EQ(f.undoSteps(), before + 1);
+  EXPECT_EQ(numberAt(*a, 1, L"X"), 7.0);
+  Undo::UndoService::Get()->undo();
+  EXPECT_EQ(numberAt(*a, 1, L"X"), 0.0);
+  Event::EventService::Get()->removeListener(&edited);
+}
+
+TEST(SettingWindow, GroupLabelPressFoldsItsItemsWithoutAnEdit)
+{
+  Fixture f;
+  auto a = f.add(L"画像ファイル", 0);
+  f.focus(a);
+  ASSERT_NE(f.row(L"X"), nullptr);
+  Component::EffectItemBaseControl* label = f.row(L"描画");
+  ASSERT_NE(label, nullptr);
+  const size_t before = f.undoSteps();
+  const int x = label->visible.x + label->visible.width / 2, y = label->visible.y + label->visible.height / 2;
+  f.s.now += 1000;
+  WindowTest::press(f.win(), x, y);
+  WindowTest::release(f.win(), x, y);
+  EXPECT_EQ(f.row(L"X"), nullptr); // folded: the group's rows are left out
+  ASSERT_NE(f.row(L"描画"), nullptr);
+  EXPECT_EQ(f.undoSteps(), before);
+  QCoreApplication::processEvents(); // the old rows go now
+  f.window->blocks[0]->rebuildItemControls();
+  f.row(L"描画")->clickCallback();
+  EXPECT_NE(f.row(L"X"), nullptr);
+}
+
+namespace {
+
+class FileFilter : public Effect::EffectBase {
+public:
+  FileFilter() : EffectBase(L"ファイル効果", Effect::EffectType::Filter, Effect::MediaType::Video) {}
+  std::shared_ptr<EffectBase> create() override { return std::make_shared<FileFilter>(); }
+  Effect::EffectItemFile file{&items, L"ファイル", L"", L""};
+};
+
+} // namespace
+
+TEST(SettingItems, FileRowsShowNamesAndTakePathsWithVariablesExpanded)
+{
+  Fixture f;
+  auto a = f.add(L"画像ファイル", 0);
+  a->chain.push_back(std::make_shared<FileFilter>());
+  f.focus(a);
+  auto* file = dynamic_cast<Component::EffectItemFileControl*>(f.window->blocks[1]->findFileItemControl());
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->value->text, L"未選択");
+  EXPECT_FALSE(file->value->showPredicate());
+  const size_t before = f.undoSteps();
+  file->updateFile(L"%AppData%/pictures/cat.png");
+  const std::wstring stored = file->item->path;
+  EXPECT_EQ(stored.find(L"%AppData%"), std::wstring::npos);
+  EXPECT_EQ(file->value->text, L"cat.png");
+  EXPECT_TRUE(file->value->showPredicate());
+  EXPECT_EQ(f.undoSteps(), before + 1);
+  file->value->onClear(); // the clear icon empties the path again
+  EXPECT_TRUE(file->item->path.empty());
+  EXPECT_EQ(file->value->text, L"未選択");
+  // the scenes offered never hold the root scene or the current one
+  EXPECT_TRUE(Component::offeredScenes().empty());
+}

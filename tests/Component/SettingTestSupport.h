@@ -1,0 +1,68 @@
+#pragma once
+// The object setting window on the offscreen main window, with the services it works with (the
+// effect registry with the built-ins, undo, the edit service) and a scene of image objects.
+#include <memory>
+
+#include "../Window/WindowTestSupport.h"
+#include "Component/EffectItemNumberControl.h"
+#include "Component/EffectSetting.h"
+#include "Component/SettingComponent.h"
+#include "Edit/EditService.h"
+#include "Edit/Object.h"
+#include "Edit/Scene.h"
+#include "Effect/EffectService.h"
+#include "Event/EventService.h"
+#include "Undo/UndoService.h"
+
+namespace SettingTest {
+
+struct Fixture {
+  Fixture() : s(800, 700)
+  {
+    Event::EventService::acquire();
+    Undo::UndoService::acquire();
+    Effect::EffectService::acquire();
+    edit = &Edit::EditService::acquire();
+    window = &Component::SettingComponent::createInstance();
+    s.layout();
+  }
+  ~Fixture()
+  {
+    Component::SettingComponent::destroyInstance();
+    Edit::EditService::release();
+    Effect::EffectService::release();
+    Undo::UndoService::release();
+    Event::EventService::release();
+  }
+  Edit::Scene& scene() { return *edit->getCurrentScene(); }
+  std::shared_ptr<Edit::Object> add(const wchar_t* effect, int layer, int start = 0, int end = 99)
+  {
+    auto o = scene().createLayerObject(effect, layer, start, end);
+    scene().updateLayers();
+    return o;
+  }
+  void focus(const std::shared_ptr<Edit::Object>& o)
+  {
+    edit->setFocusObject(o);
+    window->setTarget(o);
+    s.layout();
+  }
+  void select(const std::shared_ptr<Edit::Object>& o) { scene().selection.addObject(o, scene()); }
+  // The row of the named item in the target's blocks.
+  template <class T = Component::EffectItemBaseControl>
+  T* row(const wchar_t* name, size_t block = 0)
+  {
+    for (const auto& c : window->blocks.at(block)->itemControls)
+      if (c->getItem() && c->getItem()->name == name)
+        return dynamic_cast<T*>(c.get());
+    return nullptr;
+  }
+  QWidget* win() { return s.main(); }
+  size_t undoSteps() { return scene().undoHistory.steps.size(); }
+
+  WindowTest::Services s;
+  Edit::EditService* edit;
+  Component::SettingComponent* window;
+};
+
+} // namespace SettingTest
