@@ -17,7 +17,7 @@
 #include <string>
 #include <sys/resource.h>
 
-#include "Cache/CacheService.h"
+#include "BenchServices.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
 #include "Effect/EffectService.h"
@@ -79,39 +79,6 @@ inline bool writePng(const Media::ImageBuffer& image, const std::filesystem::pat
   return view.save(QString::fromStdString(path.string()), "PNG");
 }
 
-// The services a render of a loaded project needs, in start-up order; released in reverse.
-struct Services {
-  Services()
-  {
-    Setting::SettingService::acquire();
-    Media::Direct3DService::setWarningHandler([](const std::wstring&, const std::wstring&) {});
-    Media::Direct3DService::acquire();
-    Resource::SharedResourceSet::acquire();
-    Event::EventService::acquire();
-    Plugin::InputService::acquire();
-    Cache::CacheService::acquire();
-    Effect::EffectService::acquire();
-    Undo::UndoService::acquire();
-    Edit::EditService::acquire();
-    Render::RenderService::acquire();
-  }
-  ~Services()
-  {
-    Cache::CacheService::Get()->stopPreLoading();
-    Render::RenderService::Get()->stop();
-    Render::RenderService::release();
-    Edit::EditService::release();
-    Undo::UndoService::release();
-    Effect::EffectService::release();
-    Cache::CacheService::release();
-    Plugin::InputService::release();
-    Event::EventService::release();
-    Resource::SharedResourceSet::release();
-    Media::Direct3DService::release();
-    Setting::SettingService::release();
-  }
-};
-
 // Runs the bench: loads the project, lets `prepare` change the loaded scene, renders and reports.
 inline int run(int argc, char** argv, const char* program, const std::function<void(Edit::Scene&)>& prepare = {})
 {
@@ -121,7 +88,7 @@ inline int run(int argc, char** argv, const char* program, const std::function<v
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("EGL_PLATFORM", "surfaceless", 0);
   QApplication app(argc, argv);
-  Services services;
+  Bench::Services services;
   Edit::EditService& edit = *Edit::EditService::Get();
   const std::filesystem::path project = std::filesystem::absolute(options.project);
   if (!edit.loadProject(System::utf8ToWide(project.string()), false, false, false)) {

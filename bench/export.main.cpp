@@ -4,9 +4,9 @@
 // scene, or its selection) through the real export job, headless: OUT.avi with the AVI writer,
 // OUT.png or OUT.jpg as a numbered sequence. Prints frames per second of the whole export.
 //
-// The frames come from the render service's video worker. The audio of a frame is silence: the
-// program has no audio render worker yet. With --writer-only the render is left out: every frame
-// is one image made up front, so the figure is the writer's alone.
+// The frames and their sound come from the render service's video and audio workers. With
+// --writer-only the render is left out: every frame is one image made up front and its sound is
+// silence, so the figure is the writer's alone.
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchServices.h"
 #include "Cache/CacheService.h"
 #include "Dialog/AnswerSeam.h"
 #include "Edit/EditService.h"
@@ -72,8 +73,8 @@ bool parse(int argc, char** argv, Options& o)
   return !o.project.empty() && !o.out.empty();
 }
 
-// Frames from the video worker (or one image made up front), and silent audio, each served on a
-// thread of its own as the render workers do.
+// Frames and sound from the render workers, or one image made up front and silence, each served
+// on a thread of its own as the render workers do.
 class BenchSource : public Plugin::OutputRenderSource {
 public:
   explicit BenchSource(const Plugin::OutputScene& scene, bool writerOnly) : scene_(scene), writerOnly_(writerOnly) {}
@@ -94,6 +95,8 @@ public:
   void waitVideo() override { writerOnly_ ? video_.waitTasks() : rendered_.waitVideo(); }
   void requestAudio(std::int32_t frame, AudioStore store) override
   {
+    if (!writerOnly_)
+      return rendered_.requestAudio(frame, std::move(store));
     audio_.pushTask(3, [this, frame, store] {
       const std::int64_t samples = Plugin::frameToSample(frame + 1, scene_) - Plugin::frameToSample(frame, scene_);
       Media::AudioBuffer silence(std::uint32_t(samples), 2);
@@ -101,7 +104,7 @@ public:
       store(frame, silence);
     });
   }
-  void waitAudio() override { audio_.waitTasks(); }
+  void waitAudio() override { writerOnly_ ? audio_.waitTasks() : rendered_.waitAudio(); }
 
 private:
   Plugin::OutputScene scene_;
@@ -110,38 +113,6 @@ private:
   Plugin::RenderWorkerSource rendered_;
   Worker::WorkerThread video_{"BenchVideo"};
   Worker::WorkerThread audio_{"BenchAudio"};
-};
-
-// The services an export of a loaded project needs, in start-up order; released in reverse.
-struct Services {
-  Services()
-  {
-    Setting::SettingService::acquire();
-    Media::Direct3DService::setWarningHandler([](const std::wstring&, const std::wstring&) {});
-    Media::Direct3DService::acquire();
-    Resource::SharedResourceSet::acquire();
-    Event::EventService::acquire();
-    Plugin::OutputService::acquire();
-    Cache::CacheService::acquire();
-    Effect::EffectService::acquire();
-    Undo::UndoService::acquire();
-    Edit::EditService::acquire();
-    Render::RenderService::acquire();
-  }
-  ~Services()
-  {
-    Render::RenderService::Get()->stop();
-    Render::RenderService::release();
-    Edit::EditService::release();
-    Undo::UndoService::release();
-    Effect::EffectService::release();
-    Cache::CacheService::release();
-    Plugin::OutputService::release();
-    Event::EventService::release();
-    Resource::SharedResourceSet::release();
-    Media::Direct3DService::release();
-    Setting::SettingService::release();
-  }
 };
 
 } // namespace
@@ -159,7 +130,7 @@ int main(int argc, char** argv)
   QApplication app(argc, argv);
   // Boxes are answered with their default and printed, never shown.
   Dialog::AnswerSeam boxes;
-  Services services;
+  Bench::Services services;
   Edit::EditService& edit = *Edit::EditService::Get();
   const std::filesystem::path project = std::filesystem::absolute(options.project);
   if (!edit.loadProject(System::utf8ToWide(project.string()), false, false, false)) {

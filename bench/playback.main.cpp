@@ -14,65 +14,16 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 
-#include "Cache/CacheService.h"
+#include "BenchServices.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
-#include "Effect/EffectService.h"
-#include "Event/EventService.h"
-#include "Media/Direct3DService.h"
-#include "Media/XAudio2Service.h"
-#include "Plugin/InputService.h"
 #include "Render/MoviePlayer.h"
 #include "Render/RenderService.h"
-#include "Resource/SharedResourceSet.h"
-#include "Setting/SettingService.h"
+#include "RenderBench.h"
 #include "System/Text.h"
-#include "Undo/UndoService.h"
 
 namespace {
-
-double cpuSeconds()
-{
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-// The services playback of a loaded project needs, in start-up order; released in reverse.
-struct Services {
-  Services()
-  {
-    Setting::SettingService::acquire();
-    Media::Direct3DService::setWarningHandler([](const std::wstring&, const std::wstring&) {});
-    Media::Direct3DService::acquire();
-    Media::XAudio2Service::acquire();
-    Event::EventService::acquire();
-    Plugin::InputService::acquire();
-    Cache::CacheService::acquire();
-    Resource::SharedResourceSet::acquire();
-    Effect::EffectService::acquire();
-    Undo::UndoService::acquire();
-    Edit::EditService::acquire();
-    Render::RenderService::acquire();
-  }
-  ~Services()
-  {
-    Render::RenderService::Get()->stop();
-    Render::RenderService::release();
-    Edit::EditService::release();
-    Undo::UndoService::release();
-    Effect::EffectService::release();
-    Resource::SharedResourceSet::release();
-    Cache::CacheService::release();
-    Plugin::InputService::release();
-    Event::EventService::release();
-    Media::XAudio2Service::release();
-    Media::Direct3DService::release();
-    Setting::SettingService::release();
-  }
-};
 
 int usage()
 {
@@ -128,7 +79,7 @@ int main(int argc, char** argv)
 
   int result = 0;
   {
-    Services services;
+    Bench::Services services;
     Edit::EditService& edit = *Edit::EditService::Get();
     const std::filesystem::path path = std::filesystem::absolute(project);
     if (!edit.loadProject(System::utf8ToWide(path.string()), false, false, false)) {
@@ -142,12 +93,18 @@ int main(int argc, char** argv)
       std::fprintf(stderr, "bench_playback: no player\n");
       return 1;
     }
-    const double cpuStart = cpuSeconds();
+    const double cpuStart = RenderBench::cpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     player->play(buffered);
     QTimer watch;
+    int underrunsSeen = 0;
     QObject::connect(&watch, &QTimer::timeout, [&] {
       const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      // When the sound ran dry, on the scene's clock.
+      const int underruns = player->getStatistics().underruns;
+      if (underruns > underrunsSeen)
+        std::printf("underrun at %.2f s of scene time\n", player->getClock());
+      underrunsSeen = underruns;
       if (!player->isPlaying() || elapsed >= seconds)
         app.quit();
     });
@@ -158,7 +115,7 @@ int main(int argc, char** argv)
     const Render::MoviePlayer::Statistics stats = player->getStatistics();
     const bool reachedEnd = !player->isPlaying();
     player->stop(true);
-    const double cpu = cpuSeconds() - cpuStart;
+    const double cpu = RenderBench::cpuSeconds() - cpuStart;
     std::printf("scene %dx%d at %d/%d, audio %d Hz, frames 0-%d\n", scene->width, scene->height, scene->videoRate,
                 scene->videoScale, scene->audioRate, scene->getLastFrame());
     std::printf("played %.2f s (clock %.2f s)%s\n", wall, clock, reachedEnd ? ", to the scene's end" : "");

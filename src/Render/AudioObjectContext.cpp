@@ -5,6 +5,7 @@
 #include "Effect/EffectBase.h"
 #include "Media/AudioBuffer.h"
 #include "Render/BuiltinNames.h"
+#include "Render/CurrentObjectScope.h"
 
 namespace Render {
 
@@ -14,26 +15,6 @@ using Effect::EffectType;
 using Effect::MediaType;
 
 bool hasSamples(const Effect::AudioSamples& samples) { return samples && samples->samples() != 0; }
-
-// Puts the current object and its section back however a chain walk ends.
-class CurrentObjectScope {
-public:
-  explicit CurrentObjectScope(AudioObjectContext& context)
-      : context_(context), object_(context.object), section_(context.section)
-  {}
-  ~CurrentObjectScope()
-  {
-    context_.object = std::move(object_);
-    context_.section = section_;
-  }
-  CurrentObjectScope(const CurrentObjectScope&) = delete;
-  CurrentObjectScope& operator=(const CurrentObjectScope&) = delete;
-
-private:
-  AudioObjectContext& context_;
-  std::shared_ptr<Edit::Object> object_;
-  SectionInfo section_;
-};
 
 } // namespace
 
@@ -49,7 +30,7 @@ void AudioObjectContext::walkChain(Test test, F f)
 {
   if (!chain)
     return;
-  CurrentObjectScope scope(*this);
+  CurrentObjectScope<AudioObjectContext> scope(*this);
   const std::shared_ptr<Chain> objects = chain;
   for (const auto& o : *objects) {
     bool current = false;
@@ -102,7 +83,7 @@ void AudioObjectContext::outputAudio(Effect::AudioSamples samples)
 {
   if (!hasSamples(samples) || !chain || chain->empty() || chain->front()->chain.size() < 2)
     return;
-  CurrentObjectScope scope(*this);
+  CurrentObjectScope<AudioObjectContext> scope(*this);
   setCurrent(chain->front());
   object->chain[1]->outputAudio(*this, std::move(samples));
 }

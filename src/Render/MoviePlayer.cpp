@@ -201,8 +201,10 @@ void MoviePlayer::tick()
 
 void MoviePlayer::releaseClock()
 {
-  if (getClock() < holdTime_ && videoWorker_.taskThread().getQueueSize() == 0 &&
-      audioWorker_.taskThread().getQueueSize() == 0)
+  // Idle means nothing waiting and nothing being rendered: a frame still in the making (the only
+  // frame of a one-frame scene) would otherwise miss its time.
+  const auto idle = [](const Worker::WorkerThread& tasks) { return tasks.getQueueSize() == 0 && !tasks.isBusy(); };
+  if (getClock() < holdTime_ && idle(videoWorker_.taskThread()) && idle(audioWorker_.taskThread()))
     setClock(holdTime_);
 }
 
@@ -314,7 +316,13 @@ void MoviePlayer::updateAudio()
 {
   if (!playing_ || !audio_)
     return;
-  if (audio_->isPlaying() && (!audio_->hasVoice() || audio_->getVoiceQueuedBuffers() == 0)) {
+  // The sound of the whole play range has been played: that is its end, not an underrun.
+  const auto played = [this] {
+    std::lock_guard lock(audioMutex_);
+    const Worker::WorkerThread& tasks = audioWorker_.taskThread();
+    return nextAudioFrame_ > endFrame_ && audioQueue_.empty() && tasks.getQueueSize() == 0 && !tasks.isBusy();
+  };
+  if (audio_->isPlaying() && (!audio_->hasVoice() || audio_->getVoiceQueuedBuffers() == 0) && !played()) {
     // Ran dry: everything queued is thrown away and the sound restarts a second ahead.
     audio_->stop();
     audio_->clearBuffer();

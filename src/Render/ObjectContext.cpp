@@ -10,6 +10,7 @@
 #include "Media/RenderBuffer.h"
 #include "Media/ResourceBuffer.h"
 #include "Render/BuiltinNames.h"
+#include "Render/CurrentObjectScope.h"
 #include "Render/RenderVideoWorker.h"
 
 namespace Render {
@@ -23,26 +24,6 @@ bool isVideoFilter(const Effect::EffectBase& e)
 {
   return e.type == EffectType::Filter && (e.media == MediaType::Video || e.media == MediaType::VideoAudio);
 }
-
-// Restores the current object and its section when a chain walk ends (or throws).
-class CurrentObjectScope {
-public:
-  explicit CurrentObjectScope(ObjectContext& context)
-      : context_(context), object_(context.object), section_(context.section)
-  {}
-  ~CurrentObjectScope()
-  {
-    context_.object = std::move(object_);
-    context_.section = section_;
-  }
-  CurrentObjectScope(const CurrentObjectScope&) = delete;
-  CurrentObjectScope& operator=(const CurrentObjectScope&) = delete;
-
-private:
-  ObjectContext& context_;
-  std::shared_ptr<Edit::Object> object_;
-  SectionInfo section_;
-};
 
 const Effect::EffectBase* firstEffect(const Edit::Object* object)
 {
@@ -87,7 +68,7 @@ void ObjectContext::walkChain(const Effect::EffectBase* after, Test test, F f)
 {
   if (!chain)
     return;
-  CurrentObjectScope scope(*this);
+  CurrentObjectScope<ObjectContext> scope(*this);
   bool passed = after == nullptr;
   // A copy: the walk may run effects that look at the chain, never one that changes it.
   const std::shared_ptr<Chain> objects = chain;
@@ -245,7 +226,7 @@ void ObjectContext::outputImage(Effect::VideoImage image)
     return;
   if (!chain || chain->empty() || chain->front()->chain.size() < 2)
     return;
-  CurrentObjectScope scope(*this);
+  CurrentObjectScope<ObjectContext> scope(*this);
   setCurrent(chain->front());
   object->chain[1]->outputVideo(*this, std::move(image));
 }
@@ -260,7 +241,7 @@ void ObjectContext::collectOutputAnchors(int width, int height)
   const std::shared_ptr<Edit::Object> media = chain->front();
   if (media->chain.size() < 2)
     return;
-  CurrentObjectScope scope(*this);
+  CurrentObjectScope<ObjectContext> scope(*this);
   setCurrent(media);
   media->chain[1]->collectAnchors(*this, width, height);
 }
@@ -282,7 +263,7 @@ void ObjectContext::getOutputView(Effect::OutputView& out)
   }
   Effect::OutputView temporary;
   {
-    CurrentObjectScope scope(*this);
+    CurrentObjectScope<ObjectContext> scope(*this);
     setCurrent(chain->front());
     if (object->chain.size() >= 2)
       object->chain[1]->getOutputView(temporary, *this);
