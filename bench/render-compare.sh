@@ -27,31 +27,8 @@ if [ ! -x "$BENCH" ] || [ ! -x "$STAND_IN" ]; then
 fi
 
 LAST=$((FRAMES - 1))
-SOURCES=(testsrc2 smptehdbars rgbtestsrc testsrc mandelbrot)
-# Per image: y offset from the frame centre, x at the first and the last frame, turn, blend.
-YS=(-360 -180 0 180 360)
-X0=(-800 800 -800 800 -800)
-X1=(800 -800 800 -800 800)
-TURN=(0 360 -360 0 0)
-ADD=(0 0 0 1 0)
-
-for i in 0 1 2 3 4; do
-  ffmpeg -v error -y -f lavfi -i "${SOURCES[$i]}=size=640x360" -frames:v 1 "$WORK/image$i.png"
-done
-
-# The project: one image object per layer, drawn by 標準描画.
-{
-  printf '[project]\nversion=2002300\nfile=\ndisplay.scene=0\n'
-  printf '[scene.0]\nscene=0\nname=Root\nvideo.width=1920\nvideo.height=1080\nvideo.rate=30\nvideo.scale=1\n'
-  printf 'video.background=\naudio.rate=48000\ncursor.frame=0\ncursor.layer=0\n'
-  for i in 0 1 2 3 4; do
-    printf '[%d]\nlayer=%d\nframe=0,%d\n' "$i" "$i" "$LAST"
-    printf '[%d.0]\neffect.name=画像ファイル\nファイル=%s\n' "$i" "$WORK/image$i.png"
-    printf '[%d.1]\neffect.name=標準描画\nX=%d.00,%d.00,直線移動,0\nY=%d.00\n' "$i" "${X0[$i]}" "${X1[$i]}" "${YS[$i]}"
-    if [ "${TURN[$i]}" != 0 ]; then printf 'Z軸回転=0.00,%d.00,直線移動,0\n' "${TURN[$i]}"; fi
-    if [ "${ADD[$i]}" = 1 ]; then printf '合成モード=加算\n'; fi
-  done
-} >"$WORK/scene.tvp2"
+source "$(dirname "${BASH_SOURCE[0]}")/five-image-scene.sh"
+five_image_scene "$WORK" "$FRAMES"
 
 # The same scene for melt: a black colour track and one image track per layer, each composited
 # with a transform that moves (and turns) it from its first to its last place.

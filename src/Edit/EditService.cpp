@@ -86,7 +86,11 @@ EditService& EditService::acquire() { return holder().acquire(Undo::UndoService:
 void EditService::release() { holder().release(); }
 EditService* EditService::Get() { return holder().get(); }
 
-void EditService::stopPlayback() {}
+void EditService::stopPlayback()
+{
+  if (playbackStop_)
+    playbackStop_();
+}
 
 std::wstring EditService::getLayerName(int index) const
 {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Edit/BackupHistory.h"
+#include "Edit/ObjectList.h"
 #include "Edit/Project.h"
 #include "Edit/ProjectHistory.h"
 #include "Setting/SectionBinding.h"
@@ -47,6 +48,8 @@ public:
   static EditService* Get();
 
   Project& getProject() { return project_; }
+  // The object clipboard: copies of objects, independent of scenes, kept for the whole run.
+  ObjectList& getObjectClipboard() { return objectClipboard_; }
   std::shared_mutex& getProjectLock() { return projectLock_; }
   const std::shared_ptr<Scene>& getCurrentScene() const { return currentScene_; }
   Undo::UndoService* getUndoService() const { return undoService_; }
@@ -60,6 +63,8 @@ public:
   // Stops playback of the current scene before the document changes; nothing plays while no
   // player is attached.
   void stopPlayback();
+  // The player attaches its stop here (and an empty function when it goes).
+  void setPlaybackStop(std::function<void()> stop) { playbackStop_ = std::move(stop); }
 
   // Counts every opened update section; never reset.
   static uint64_t getEditCounter() { return editCounter_; }
@@ -145,6 +150,9 @@ public:
   // A legacy object file as a new scene, which becomes current.
   bool createSceneFromSvo(const std::wstring& path);
   std::wstring getSceneName(int id) const;
+  // A movie dropped on an empty scene: the current scene takes the file's size, rate and audio
+  // rate (not undoable). Other files change nothing.
+  void updateSceneSetting(const std::wstring& path);
   // The cursor frame of the current scene rendered once and put on the clipboard (by the render
   // service's hook; nothing happens while there is none).
   void copyFrameImage(int format);
@@ -222,6 +230,7 @@ private:
 
   Undo::UndoService* undoService_;
   Event::EventService* eventService_;
+  std::function<void()> playbackStop_;
   std::thread::id uiThread_;
 
   // Settings section "Edit" (the keys of the edit service), in registration order.
@@ -263,6 +272,7 @@ private:
   // reads while its task already reads is never held up by a waiting writer.
   std::shared_mutex projectLock_;
   Project project_;
+  ObjectList objectClipboard_;
   ProjectHistory projectHistory_;
   BackupHistory backupHistory_;
   std::shared_ptr<Scene> currentScene_;

@@ -54,6 +54,7 @@ void EditService::clearProject()
   UpdateSection section(*this);
   if (undoService_)
     undoService_->setModified(false);
+  objectClipboard_.clear();
   project_.clear();
   callProjectLoad();
   section.notifyScene = true;

@@ -1,8 +1,11 @@
 // The scene operations of the edit service: switching, creating, duplicating, deleting, copying
 // and pasting scenes, their names and settings, and scene files.
+#include <climits>
+
 #include "Dialog/MessageBox.h"
 #include "Edit/EditDialogs.h"
 #include "Edit/EditService.h"
+#include "Edit/IniValueRange.h"
 #include "Edit/Object.h"
 #include "Edit/ProjectConvert.h"
 #include "Edit/Scene.h"
@@ -10,6 +13,9 @@
 #include "Effect/EffectBase.h"
 #include "Effect/EffectItemInteger.h"
 #include "Effect/EffectItemMediaFile.h"
+#include "Effect/EffectService.h"
+#include "Plugin/InputFile.h"
+#include "Plugin/InputService.h"
 #include "System/FileName.h"
 #include "System/Log.h"
 
@@ -280,6 +286,42 @@ bool EditService::saveScene(int id)
   }
   System::Log::infoWide("Edit::EditService::saveScene", L"save scene [%ls](%d)", scene->name.c_str(), id);
   return true;
+}
+
+void EditService::updateSceneSetting(const std::wstring& path)
+{
+  Effect::EffectService* effects = Effect::EffectService::Get();
+  Plugin::InputService* inputs = Plugin::InputService::Get();
+  if (!effects || !inputs || !currentScene_ || effects->getInputEffectName(path) != L"動画ファイル")
+    return;
+  const auto file = inputs->getMediaFile(System::FileName::toExpandedPath(path));
+  if (!file)
+    return;
+  Scene& scene = *currentScene_;
+  int rate = scene.videoRate, scale = scene.videoScale, width = scene.width, height = scene.height;
+  int audioRate = scene.audioRate;
+  // Only values a scene can hold are taken; a file with odd headers keeps the scene's own.
+  if (file->hasVideo()) {
+    if (file->rate > 0 && file->scale > 0 && file->rate <= INT_MAX && file->scale <= INT_MAX) {
+      rate = static_cast<int>(file->rate);
+      scale = static_cast<int>(file->scale);
+    }
+    if (file->width > 0 && file->height > 0 && file->width <= kMaxImageSize && file->height <= kMaxImageSize) {
+      width = file->width;
+      height = file->height;
+    }
+  }
+  if (file->hasAudio() && file->audioSampleRate > 0 && file->audioSampleRate <= kMaxAudioRate)
+    audioRate = file->audioSampleRate;
+  UpdateSection section(*this);
+  section.notifyScene = true;
+  section.sceneId = project_.currentSceneId;
+  scene.videoRate = rate;
+  scene.videoScale = scale;
+  scene.width = width;
+  scene.height = height;
+  scene.audioRate = audioRate;
+  System::Log::infoWide("Edit::EditService::updateSceneSetting", L"update scnene setting");
 }
 
 bool EditService::createSceneFromSvo(const std::wstring& path)

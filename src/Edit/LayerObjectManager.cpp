@@ -68,6 +68,17 @@ void LayerObjectManager::setObjectLayer(const std::shared_ptr<Object>& object, i
   target.objects.push_back(object);
 }
 
+void LayerObjectManager::dropObject(const std::shared_ptr<Object>& object)
+{
+  if (LayerEntry* entry = findLayerEntry(object->layerIndex)) {
+    entry->removeObjects([&](const std::shared_ptr<Object>& o) { return o == object; });
+    if (object->isControlObject())
+      entry->rangeListStale = true;
+  }
+  object->layerIndex = -1;
+  object->leaveGroup();
+}
+
 void LayerObjectManager::markObjectChanged(const Object& object)
 {
   if (LayerEntry* entry = findLayerEntry(object.layerIndex)) {
@@ -253,7 +264,8 @@ void LayerObjectManager::changeObjectLength(Object& object, int length)
     n = std::max(n + 1, static_cast<int>(std::trunc(static_cast<float>(b) * x)));
     b = n;
   }
-  object.endFrame = std::max(object.startFrame + n + 1, e);
+  // The end stays behind the last boundary; an object without boundaries may be one frame long.
+  object.endFrame = object.sections.empty() ? e : std::max(object.startFrame + n + 1, e);
   markObjectChanged(object);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The layers and objects of a scene: layers created on demand, objects found by frame, the
 // scene's extent and the layer ranges of control objects kept precomputed.
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,7 +16,10 @@ namespace Edit {
 
 class Group;
 class Object;
+class ObjectList;
+struct ObjectRange;
 class Scene;
+class UpdateSection;
 
 class LayerObjectManager {
 public:
@@ -22,6 +27,8 @@ public:
   static constexpr int kLayerLimit = 10000;
   // Layer count stored for a control object whose layer-range value is 0 (every layer below).
   static constexpr int kAllLayers = 1000000;
+  // The last frame an edit may give an object; one more (the frame after it) still fits an int.
+  static constexpr int kFrameLimit = INT_MAX - 1;
 
   LayerObjectManager();
   virtual ~LayerObjectManager();
@@ -83,6 +90,48 @@ public:
   // An object section of a legacy object file; nothing stays on the layer when it fails.
   static std::shared_ptr<Object> loadObjectSvoFile(Scene& scene, const System::IniFile& ini,
                                                    const System::IniFile::SectionRef& section, GroupMap& groups);
+
+  // ---- object lists and alias files ----
+
+  // The numbered object sections of a list alias (or of the text a plug-in hands over) as free
+  // objects; the first section that fails ends the read with its exception.
+  static std::unique_ptr<ObjectList> loadObjectList(const System::IniFile& ini);
+  // One numbered object section as a free object at the end of the list; a failure leaves the
+  // list as it was.
+  static void pushObjectAliasFileToObjectList(const System::IniFile& ini, const System::IniFile::SectionRef& section,
+                                              GroupMap& groups, ObjectList& list);
+  // The object of a one-object alias (section "Object") on the layer from the start frame; an
+  // alias without a frame list ends at defaultEnd. With avoidOverlap the object moves right to
+  // free room (an object without sections is also cut before the next one); without it an
+  // overlap throws "object overlap". Nothing stays on the layer when reading fails.
+  std::shared_ptr<Object> loadObjectAliasFile(const System::IniFile& ini, int layer, int start, int defaultEnd,
+                                              bool avoidOverlap);
+  // A new object of an effect alias's effects at the first free frame at or after start, cut
+  // before the next object.
+  std::shared_ptr<Object> loadObjectAliasFileEffect(const System::IniFile& ini, int layer, int start, int end);
+  // The extent of the objects (all zero for none).
+  static void getObjectRange(ObjectRange& range, const std::vector<std::shared_ptr<Object>>& objects);
+  // Copies of the list's objects, moved by the offsets, with create and group records in the
+  // section's undo step (opened here when it is not yet); returns the first pasted object.
+  std::shared_ptr<Object> pasteObjectList(ObjectList& list, UpdateSection& section, int layerOffset, int frameOffset,
+                                          bool setFocus);
+  // Moves the frames start..end right past the objects of the entry, from the first one that ends
+  // at or after start: an object covering the start moves the range behind it (its length kept)
+  // and the next one cuts it short; with keepLength the range is never cut and goes to the first
+  // gap that holds it whole.
+  static void findFreeRoom(const LayerEntry& entry, int64_t& start, int64_t& end, bool keepLength);
+  // Takes an object out of its layer's list at once (a half-made object of a failed edit).
+  void dropObject(const std::shared_ptr<Object>& object);
+
+  // Pieces of object sections shared by project files and alias files: a frame list (an empty
+  // value is an empty list), and the switches, boundaries (the listed frames moved by shift),
+  // group (when a map is given) and effect sections of an object made over the listed frames.
+  static std::vector<int> readFrameList(const System::IniFile::VALUE& value);
+  static void readObjectSection(Object& object, const System::IniFile& ini, const System::IniFile::SectionRef& section,
+                                const std::vector<int>& frames, int shift, GroupMap* groups,
+                                const std::string& effectSection, const char* place);
+  // A layer number read from a file, checked before it sizes the layer table.
+  static int readLayerNumber(const System::IniFile::VALUE& value, const char* place);
 
 protected:
   void swapLayers(LayerObjectManager& other);

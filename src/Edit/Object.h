@@ -72,6 +72,9 @@ public:
   void readFlagIniFile(const System::IniFile::SectionRef& section);
   void writeEffectIniFile(System::IniFile::Save& save, const std::string& sectionName) const;
   void loadEffectIniFile(const System::IniFile& ini, const std::string& sectionName);
+  // The effects of an effect alias (sections Effect.0, Effect.1, ...) added in order, each before
+  // the given effect when one is given.
+  void loadEffectAliasFile(const System::IniFile& ini, const Effect::EffectBase* before);
 
   // Legacy object files: the switches and effect sections of an object section.
   void loadEffectSvoFile(const System::IniFile& ini, const std::string& sectionName);

@@ -60,15 +60,6 @@ std::string formatBackground(const std::array<float, 4>& c)
   return buffer;
 }
 
-// A layer number read from a file, checked before it sizes the layer table.
-int readLayerNumber(const System::IniFile::VALUE& value, const char* place)
-{
-  const int layer = value.toInt();
-  if (layer < 0 || layer >= LayerObjectManager::kLayerLimit)
-    throw System::makeException(place, "layer number out of range.", value.getPlaceText());
-  return layer;
-}
-
 // The ini model merges a repeated section header into the first; in a document that can only
 // mean a damaged or hand-broken file, so it is refused before anything is read. A file whose last
 // line has no line end was cut short: the writers end every line.
@@ -158,7 +149,7 @@ bool readLayersAndObjects(const System::IniFile& ini, SceneFor sceneFor)
     if (!section.exists())
       break;
     Scene& scene = sceneFor(section);
-    const int layer = readLayerNumber(section.getValue("layer"), "Edit::Layer::loadIniSection");
+    const int layer = LayerObjectManager::readLayerNumber(section.getValue("layer"), "Edit::Layer::loadIniSection");
     scene.ensureLayer(layer).settings()->loadIniSection(section);
   }
   bool partial = false;
@@ -364,9 +355,7 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(Scene& scene, cons
   constexpr const char* place = "Edit::LayerObjectManager::loadObjectIniFile";
   const int layer = readLayerNumber(section.getValue("layer"), place);
   const auto& frameValue = section.getValue("frame");
-  std::vector<int> frames;
-  for (const auto& piece : frameValue.split(","))
-    frames.push_back(piece.toInt());
+  const std::vector<int> frames = readFrameList(frameValue);
   if (frames.size() < 2)
     throw System::makeException(place, "not enough frame number list.", frameValue.getPlaceText());
   if (frames.back() < frames.front())
@@ -377,25 +366,9 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(Scene& scene, cons
       throw System::makeException(place, "object overlaps another object on its layer.", frameValue.getPlaceText());
   auto object = scene.addObject(layer, frames.front(), frames.back());
   try {
-    object->readFlagIniFile(section);
-    for (size_t i = 1; i + 1 < frames.size(); ++i) {
-      if (!object->isInnerSectionFrame(frames[i]))
-        throw System::makeException(place, "invalid frame number list.", frameValue.getPlaceText());
-      object->insertSection(frames[i]);
-    }
-    const int number = section.findValue("group").toInt(0);
-    if (number != 0) {
-      auto& group = groups[number];
-      if (!group)
-        group = std::make_shared<Group>();
-      object->joinGroup(group);
-    }
-    object->loadEffectIniFile(ini, *section.name);
+    readObjectSection(*object, ini, section, frames, 0, &groups, *section.name, place);
   } catch (...) {
-    if (LayerEntry* entry = scene.findLayerEntry(layer))
-      entry->removeObjects([&](const std::shared_ptr<Object>& o) { return o == object; });
-    object->layerIndex = -1;
-    object->leaveGroup();
+    scene.dropObject(object);
     throw;
   }
   return object;

@@ -2,9 +2,12 @@
 // balance that "音量調整" and the audio outputs apply to the gain pair.
 #include <algorithm>
 
+#include "Edit/Object.h"
+#include "Edit/Scene.h"
 #include "Effect/AudioGain.h"
 #include "Effect/BasicFilters.h"
 #include "Media/AudioBuffer.h"
+#include "Render/AudioObjectContext.h"
 
 namespace Effect {
 
@@ -84,6 +87,31 @@ void AudioMonoFilter::applyRatio(Media::AudioBuffer& buffer, double ratio)
     l[i] = mono;
     r[i] = mono;
   }
+}
+
+// At render time: items are read at the context's frame, once per frame.
+
+AudioSamples AudioVolume::filterAudio(AudioSamples samples, Render::AudioObjectContext& context)
+{
+  const Render::ObjectContext at = context.itemContext();
+  applyGain(context.gain, volume.getValue(at), balance.getValue(at));
+  return samples;
+}
+
+AudioSamples AudioFadeFilter::filterAudio(AudioSamples samples, Render::AudioObjectContext& context)
+{
+  const Render::ObjectContext at = context.itemContext();
+  const Edit::Scene& scene = *context.scene;
+  const Edit::Object& object = *context.object;
+  applyGains(*samples, calcGains(float(fadeIn.getValue(at)), float(fadeOut.getValue(at)), context.time,
+                                 object.startFrame, object.endFrame, scene.videoRate, scene.videoScale));
+  return samples;
+}
+
+AudioSamples AudioMonoFilter::filterAudio(AudioSamples samples, Render::AudioObjectContext& context)
+{
+  applyRatio(*samples, ratio.getValue(context.itemContext()));
+  return samples;
 }
 
 } // namespace Effect

@@ -65,6 +65,7 @@ public:
   AudioVolume();
   // The samples stay as they are: the context's pair takes "音量" and "左右".
   static void applyGain(AudioGain& gain, double volume, double balance) { applyVolumeBalance(gain, volume, balance); }
+  AudioSamples filterAudio(AudioSamples samples, Render::AudioObjectContext& context) override;
   EffectItemNumber volume{&items, L"音量", 100, 0, 1000, 0.01};
   EffectItemNumber balance{&items, L"左右", 0, -100, 100, 0.01};
 };
@@ -84,6 +85,7 @@ public:
   static Gains calcGains(float fadeIn, float fadeOut, double time, int start, int end, int rate, int scale);
   // Sample i of every channel times start + i x (end - start) / samples (padding included).
   static void applyGains(Media::AudioBuffer& buffer, Gains gains);
+  AudioSamples filterAudio(AudioSamples samples, Render::AudioObjectContext& context) override;
   EffectItemNumber fadeIn{&items, L"イン", 0.5, 0, 10, 0.01};
   EffectItemNumber fadeOut{&items, L"アウト", 0.5, 0, 10, 0.01};
 };
@@ -95,6 +97,7 @@ public:
   // side (a = 1 + ratio / 100), above 0 the left (b = 1 - ratio / 100). A mono buffer's channel
   // becomes (a + b) x sample.
   static void applyRatio(Media::AudioBuffer& buffer, double ratio);
+  AudioSamples filterAudio(AudioSamples samples, Render::AudioObjectContext& context) override;
   EffectItemNumber ratio{&items, L"比率", 0, -100, 100, 0.01};
 };
 

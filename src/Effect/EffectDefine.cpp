@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "Edit/EditCommand.h"
 #include "Effect/EffectBase.h"
 #include "Effect/EffectService.h"
 #include "Setting/SettingService.h"
@@ -45,6 +46,13 @@ EffectDefine::EffectDefine(std::shared_ptr<EffectBase> prototype, int order)
 EffectDefine::~EffectDefine() = default;
 
 std::wstring EffectDefine::getName() const { return prototype_->displayName; }
+
+void EffectDefine::createObject(int layer, int frame) { Edit::EditCommand::createObject(getName(), layer, frame); }
+
+void EffectDefine::applyToObject(const std::shared_ptr<Edit::Object>& object, EffectBase* effect, bool replace)
+{
+  Edit::EditCommand::setEffect(object, getName(), effect, replace);
+}
 
 std::wstring EffectDefine::getMenuText() const { return prototype_->getDisplayName(); }
 

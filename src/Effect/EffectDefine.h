@@ -21,6 +21,8 @@ public:
   uint8_t getMedia() override;
   uint8_t getAttribute() override;
   bool isDefineOf(const EffectBase& effect) const override;
+  void createObject(int layer, int frame) override;
+  void applyToObject(const std::shared_ptr<Edit::Object>& object, EffectBase* effect, bool replace) override;
 
   // A new instance holding the prototype's shared resource.
   std::shared_ptr<EffectBase> createEffect() const;

@@ -22,7 +22,7 @@ public:
   virtual bool isDefineOf(const EffectBase& effect) const { return false; }
   // A new object of the definition at the layer and frame of the current scene, and the
   // definition's effect set on an object (before the given effect; replacing it when asked).
-  // Both run through the edit commands, which the definitions call once those exist.
+  // Both run through the edit commands.
   virtual void createObject(int layer, int frame) {}
   virtual void applyToObject(const std::shared_ptr<Edit::Object>& object, EffectBase* effect, bool replace) {}
 };

@@ -63,6 +63,7 @@ EffectService::EffectService()
       entry.add(*this);
       next = entry.order + 1;
     }
+    reloadAliases();
   } catch (...) {
     Movements::install(nullptr, nullptr, nullptr, {});
     g_current = nullptr;
@@ -73,6 +74,7 @@ EffectService::EffectService()
 
 EffectService::~EffectService()
 {
+  aliases_.clear();
   // Number items of the prototypes point at the movements; they go first.
   effects_.clear();
   Movements::install(nullptr, nullptr, nullptr, {});
@@ -206,6 +208,14 @@ std::vector<EffectMenuDefine*> EffectService::getEffectMenuList(uint8_t kind, ui
     if (keep && mediaPasses(define->getMedia(), media) && mediaPasses(define->getAttribute(), attribute))
       list.push_back(define.get());
   }
+  for (const auto& alias : aliases_) {
+    const uint8_t k = alias->getKind();
+    const bool keep = kind == 0 || (kind == 200   ? k == AliasDefine::kObjectAlias
+                                    : kind == 201 ? k == AliasDefine::kEffectAlias
+                                                  : k == kind);
+    if (keep && mediaPasses(alias->getMedia(), media) && mediaPasses(alias->getAttribute(), attribute))
+      list.push_back(alias.get());
+  }
   Menu::MenuDefineBase::sortByOrder(list);
   return list;
 }
@@ -215,6 +225,8 @@ std::vector<std::wstring> EffectService::getLabelList()
   std::vector<const EffectMenuDefine*> defines;
   for (const auto& [name, define] : effects_)
     defines.push_back(define.get());
+  for (const auto& alias : aliases_)
+    defines.push_back(alias.get());
   Menu::MenuDefineBase::sortByOrder(defines);
   std::vector<std::wstring> labels;
   for (const EffectMenuDefine* define : defines)

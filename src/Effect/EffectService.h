@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Effect/AliasDefine.h"
 #include "Effect/EffectDefine.h"
 #include "Effect/MovementDefine.h"
 #include "System/ServiceHolder.h"
@@ -49,8 +50,21 @@ public:
   static bool mediaPasses(uint8_t value, uint8_t filter);
   std::vector<std::wstring> getLabelList();
   std::vector<MovementDefine*> getMovementList(const std::function<void(std::vector<MovementDefine*>&)>& adjust = {});
+  // The input effect a media file becomes ("テキスト" for text, else by what the input service
+  // opens: a movie, an image or a sound); empty when there is none.
+  std::wstring getInputEffectName(const std::wstring& path);
   // The output a new object of the input gets: its defaults file's output, else by media.
   EffectDefine& getOutputEffect(EffectDefine& input);
+
+  // The alias files of %Alias% with the extension (kind text) as alias definitions, each taking
+  // the next order number. A file that fails is reported and skipped.
+  void registerAlias(const std::wstring& kind, uint8_t code);
+  // Drops every alias definition (their menu settings are written back), then lists the object
+  // aliases and the effect aliases of %Alias% again.
+  void reloadAliases();
+  // The label of the first alias of that name; nothing when there is none.
+  void setAliasLabel(const std::wstring& name, const std::wstring& label);
+  const std::vector<std::unique_ptr<AliasDefine>>& getAliases() const { return aliases_; }
 
   template <class T>
   std::shared_ptr<T> registerEffect();
@@ -74,6 +88,7 @@ private:
   int counter_ = 0;
   std::unordered_map<std::wstring, std::unique_ptr<EffectDefine>> effects_;
   std::unordered_map<std::wstring, std::unique_ptr<MovementDefine>> movements_;
+  std::vector<std::unique_ptr<AliasDefine>> aliases_;
   static System::ServiceHolder<EffectService> holder_;
 };
 

@@ -27,6 +27,9 @@ public:
   int queryMedia(int code) override;
   std::shared_ptr<Media::WaveformBuffer> getWaveform() override;
   double getWaveformPosition(Render::ObjectContext& context) override;
+  // The sound of the frame through the audio cache, and its prefetch.
+  AudioSamples inputAudio(Render::AudioObjectContext& context) override;
+  void preInputAudio(Render::AudioObjectContext& context) override;
   bool itemEvent(EffectEvent& event) override;
   bool acceptsDroppedFile(const std::wstring& path) override;
   void updateItemVisibility() override;
@@ -53,6 +56,9 @@ public:
   std::wstring getDisplayName() override;
   std::shared_ptr<Media::WaveformBuffer> getWaveform() override;
   double getWaveformPosition(Render::ObjectContext& context) override;
+  // The sound of the frame through the audio cache, and its prefetch.
+  AudioSamples inputAudio(Render::AudioObjectContext& context) override;
+  void preInputAudio(Render::AudioObjectContext& context) override;
   bool itemEvent(EffectEvent& event) override;
   bool acceptsDroppedFile(const std::wstring& path) override;
   void updateItemVisibility() override;

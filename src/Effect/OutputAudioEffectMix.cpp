@@ -1,8 +1,11 @@
 // How "映像再生" and "音声再生" mix an object's samples into the frame's mix.
 #include <algorithm>
 
+#include "Edit/Object.h"
+#include "Effect/GroupAudioGain.h"
 #include "Effect/OutputEffects.h"
 #include "Media/AudioBuffer.h"
+#include "Render/AudioObjectContext.h"
 
 namespace Effect {
 
@@ -41,6 +44,32 @@ void OutputAudioEffect::mixInto(Media::AudioBuffer& mix, const Media::AudioBuffe
     m0[i] += l * s0[i];
     m1[i] += r * s1[i];
   }
+}
+
+void OutputAudioEffect::mixAudio(Render::AudioObjectContext& context, const Media::AudioBuffer& samples) const
+{
+  if (!context.target)
+    return;
+  const Render::ObjectContext at = context.itemContext();
+  const AudioGain* group = nullptr;
+  if (context.group && !context.group->chain.empty())
+    if (const auto* control = dynamic_cast<const GroupAudioGain*>(context.group->chain.front().get()))
+      group = &control->gain;
+  const AudioGain gain =
+      calcGain(context.gain, volume.getValue(at), balance.getValue(at), group, context.layerGain.get());
+  mixInto(*context.target, samples, gain);
+}
+
+void MovieOutput::outputAudio(Render::AudioObjectContext& context, AudioSamples samples)
+{
+  if (samples)
+    mixAudio(context, *samples);
+}
+
+void AudioOutput::outputAudio(Render::AudioObjectContext& context, AudioSamples samples)
+{
+  if (samples)
+    mixAudio(context, *samples);
 }
 
 } // namespace Effect

@@ -30,6 +30,8 @@ public:
   // over the shorter length; a mono source feeds both from its one channel, a mono mix takes
   // both additions. Nothing is clamped; mix samples past the common length stay as they are.
   static void mixInto(Media::AudioBuffer& mix, const Media::AudioBuffer& source, AudioGain gain);
+  // Mixes the object's samples into the context's target with the items read at its frame.
+  void mixAudio(Render::AudioObjectContext& context, const Media::AudioBuffer& samples) const;
   EffectItemGroupLabel audioLabel;
   EffectItemNumber volume;
   EffectItemNumber balance;
@@ -78,11 +80,13 @@ public:
 class MovieOutput : public EffectClass<MovieOutput, BasicOutput>, public OutputAudioEffect {
 public:
   MovieOutput();
+  void outputAudio(Render::AudioObjectContext& context, AudioSamples samples) override;
 };
 
 class AudioOutput : public EffectClass<AudioOutput>, public OutputAudioEffect {
 public:
   AudioOutput();
+  void outputAudio(Render::AudioObjectContext& context, AudioSamples samples) override;
 };
 
 class ParticleOutput : public EffectClass<ParticleOutput> {

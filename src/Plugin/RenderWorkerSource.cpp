@@ -1,7 +1,9 @@
 #include "Plugin/RenderWorkerSource.h"
 
+#include "Media/AudioBuffer.h"
 #include "Media/ImageBuffer.h"
 #include "Media/RenderBuffer.h"
+#include "Render/RenderAudioWorker.h"
 #include "Render/RenderService.h"
 #include "Render/RenderVideoWorker.h"
 
@@ -13,6 +15,14 @@ Render::RenderVideoWorker* RenderWorkerSource::videoWorker() const
     return video_;
   Render::RenderService* service = Render::RenderService::Get();
   return service ? &service->getVideoWorker() : nullptr;
+}
+
+Render::RenderAudioWorker* RenderWorkerSource::audioWorker() const
+{
+  if (audio_)
+    return audio_;
+  Render::RenderService* service = Render::RenderService::Get();
+  return service ? &service->getAudioWorker() : nullptr;
 }
 
 void RenderWorkerSource::requestVideo(std::int32_t frame, std::uint32_t format, bool straight, VideoStore store)
@@ -33,8 +43,20 @@ void RenderWorkerSource::waitVideo()
     worker->taskThread().waitTasks();
 }
 
-void RenderWorkerSource::requestAudio(std::int32_t, AudioStore) {}
+void RenderWorkerSource::requestAudio(std::int32_t frame, AudioStore store)
+{
+  Render::RenderAudioWorker* worker = audioWorker();
+  if (!worker)
+    return;
+  worker->requestRenderingFrame(
+      Render::RenderTaskType::OneOff, frame,
+      [store = std::move(store)](std::int32_t rendered, Media::AudioBuffer& buffer) { store(rendered, buffer); });
+}
 
-void RenderWorkerSource::waitAudio() {}
+void RenderWorkerSource::waitAudio()
+{
+  if (Render::RenderAudioWorker* worker = audioWorker())
+    worker->taskThread().waitTasks();
+}
 
 } // namespace Plugin

@@ -110,42 +110,51 @@ void ObjectContext::walkChain(const Effect::EffectBase* after, Test test, F f)
   }
 }
 
-void ObjectContext::buildFilterChain(int media)
+std::shared_ptr<ObjectContext::Chain> makeFilterChain(const Edit::Scene& scene,
+                                                      const std::shared_ptr<Edit::Object>& object, int frame, int media)
 {
-  auto built = std::make_shared<Chain>();
+  auto built = std::make_shared<ObjectContext::Chain>();
   built->push_back(object);
-  const int last = scene->getHighestLayer();
+  const int last = scene.getHighestLayer();
   for (int l = object->layerIndex + 1; l <= last; ++l) {
-    auto found = scene->getMediaObjectAtFrame(l, frame, media);
+    auto found = scene.getMediaObjectAtFrame(l, frame, media);
     if (!found)
       continue;
     if (found->chain.front()->type != EffectType::Filter)
       break;
     built->push_back(std::move(found));
   }
-  chain = std::move(built);
+  return built;
 }
 
-void ObjectContext::addGroupFilters()
+void appendGroupFilters(ObjectContext::Chain& chain, const Edit::Scene& scene,
+                        const std::shared_ptr<Edit::Object>& group, int frame, int media, const wchar_t* groupName)
 {
-  const std::shared_ptr<Edit::Object> group = view.group;
-  if (!group || !chain)
+  if (!group)
     return;
   if (group->chain.size() > 1)
-    chain->push_back(group);
+    chain.push_back(group);
   int next = enclosingGroupLayer(*group);
   while (next != -1) {
-    auto found = scene->getMediaObjectAtFrame(next, frame, 1);
+    auto found = scene.getMediaObjectAtFrame(next, frame, media);
     const Effect::EffectBase* first = firstEffect(found.get());
-    if (!first || !isEffect(*first, kGroupControl))
+    if (!first || !isEffect(*first, groupName))
       break;
     if (found->chain.size() > 1)
-      chain->push_back(found);
+      chain.push_back(found);
     const int outer = enclosingGroupLayer(*found);
     if (outer >= found->layerIndex)
       break;
     next = outer;
   }
+}
+
+void ObjectContext::buildFilterChain(int media) { chain = makeFilterChain(*scene, object, frame, media); }
+
+void ObjectContext::addGroupFilters()
+{
+  if (view.group && chain)
+    appendGroupFilters(*chain, *scene, view.group, frame, 1, kGroupControl);
 }
 
 void ObjectContext::prepareVideo()

@@ -125,4 +125,13 @@ private:
   void walkChain(const Effect::EffectBase* after, Test test, F f);
 };
 
+// The filter chain of an object at a frame: the object, then the filter objects of the following
+// layers (by the media rule) up to the first object that is not a filter object.
+std::shared_ptr<ObjectContext::Chain>
+makeFilterChain(const Edit::Scene& scene, const std::shared_ptr<Edit::Object>& object, int frame, int media);
+// Appends the governing group control (of the named kind) and the groups enclosing it that carry
+// filters, innermost first.
+void appendGroupFilters(ObjectContext::Chain& chain, const Edit::Scene& scene,
+                        const std::shared_ptr<Edit::Object>& group, int frame, int media, const wchar_t* groupName);
+
 } // namespace Render

@@ -2,6 +2,9 @@
 
 #include "Edit/EditService.h"
 #include "Media/Direct3DService.h"
+#include "Media/XAudio2Service.h"
+#include "Render/MoviePlayer.h"
+#include "Render/RenderAudioWorker.h"
 #include "Render/RenderVideoWorker.h"
 #include "System/Exception.h"
 
@@ -16,19 +19,30 @@ System::ServiceHolder<RenderService>& holder()
 } // namespace
 
 RenderService::RenderService()
-    : video_(std::make_unique<RenderVideoWorker>(Media::Direct3DService::require(), Edit::EditService::Get()))
-{}
+    : video_(std::make_unique<RenderVideoWorker>(Media::Direct3DService::require(), Edit::EditService::Get())),
+      audio_(std::make_unique<RenderAudioWorker>(Edit::EditService::Get()))
+{
+  if (Edit::EditService* edit = Edit::EditService::Get())
+    player_ =
+        std::make_unique<MoviePlayer>(*edit, edit->getEventService(), Media::XAudio2Service::Get(), *video_, *audio_);
+}
 
 RenderService::~RenderService()
 {
   stop();
+  player_.reset();
+  audio_.reset();
   video_.reset();
 }
 
 void RenderService::stop()
 {
+  if (player_)
+    player_->stop(false);
   if (video_)
     video_->stop();
+  if (audio_)
+    audio_->stop();
 }
 
 RenderService& RenderService::acquire() { return holder().acquire(); }
@@ -42,5 +56,7 @@ RenderService& RenderService::require()
     throw System::makeException("Render::RenderService::require", "render service not created.");
   return *service;
 }
+
+MoviePlayerInstance::MoviePlayerInstance() : Player(RenderService::require().getPlayer()) {}
 
 } // namespace Render

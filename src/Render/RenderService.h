@@ -1,7 +1,6 @@
 #pragma once
 // The one process-wide object that turns the current scene into pictures and sound. It holds, in
-// this order, the video worker, the audio worker and the movie player; the audio worker and the
-// player take their places beside the video worker as they are built.
+// this order, the video worker, the audio worker and the movie player.
 #include <memory>
 
 #include "System/ServiceHolder.h"
@@ -9,6 +8,8 @@
 namespace Render {
 
 class RenderVideoWorker;
+class RenderAudioWorker;
+class MoviePlayer;
 
 class RenderService {
 public:
@@ -25,11 +26,17 @@ public:
   static RenderService& require();
 
   RenderVideoWorker& getVideoWorker() { return *video_; }
-  // Stops and joins every render thread (task threads first, then the object threads).
+  RenderAudioWorker& getAudioWorker() { return *audio_; }
+  // Null without an edit service (whose scene it would play).
+  MoviePlayer* getPlayer() { return player_.get(); }
+  // Stops playback, then stops and joins every render thread (task threads first, then the
+  // object threads).
   void stop();
 
 private:
   std::unique_ptr<RenderVideoWorker> video_;
+  std::unique_ptr<RenderAudioWorker> audio_;
+  std::unique_ptr<MoviePlayer> player_;
 };
 
 // Mix-in of classes that reach the render service.
@@ -37,6 +44,13 @@ class RenderInstance {
 public:
   RenderInstance() : Render(&RenderService::require()) {}
   RenderService* Render;
+};
+
+// Mix-in of classes that reach the player (the player bar, the volume button, the level meter).
+class MoviePlayerInstance {
+public:
+  MoviePlayerInstance();
+  MoviePlayer* Player;
 };
 
 } // namespace Render

@@ -27,12 +27,14 @@
 #include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
+#include "Startup/EditCommandHooks.h"
 #include "Startup/EditServiceHooks.h"
 #include "System/Logger.h"
 #include "System/Process.h"
 #include "Translate/TranslateService.h"
 #include "Undo/UndoService.h"
 #include "Window/OutputInterface.h"
+#include "Window/PlayerInterface.h"
 #include "Window/Shortcut.h"
 #include "Window/WindowFooter.h"
 #include "Window/WindowMouseService.h"
@@ -101,14 +103,23 @@ const std::vector<StartupStep> kStartupSteps = {
        edit.setCommandLine(context.arguments);
        installEditServiceHooks(edit);
        Platform::setRecoveryCallback(recoverProject);
+       installEditCommandHooks();
      },
      [] {
+       removeEditCommandHooks();
        Platform::setRecoveryCallback(nullptr);
        removeEditServiceHooks();
        Edit::EditService::release();
      }},
-    {"Render::RenderService", [](const StartupContext&) { Render::RenderService::acquire(); },
-     [] { Render::RenderService::release(); }},
+    {"Render::RenderService",
+     [](const StartupContext&) {
+       Render::RenderService::acquire();
+       Window::installPlayerInterface();
+     },
+     [] {
+       Window::removePlayerInterface();
+       Render::RenderService::release();
+     }},
     {"Component::StatusComponent", [](const StartupContext&) { Component::StatusComponent::acquire(); },
      [] { Component::StatusComponent::release(); }},
     {"Menu::FileMenu", [](const StartupContext&) { Menu::FileMenu::acquire(); }, [] { Menu::FileMenu::release(); }},

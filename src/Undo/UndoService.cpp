@@ -124,6 +124,14 @@ void UndoService::commitStep()
   modified_ = true;
 }
 
+void UndoService::rollbackStep(Edit::UpdateSection& section)
+{
+  auto pending = std::move(pendingItems_);
+  pendingItems_.clear();
+  for (auto it = pending.rbegin(); it != pending.rend(); ++it)
+    (*it)->undo(section);
+}
+
 bool UndoService::canUndo() const
 {
   return currentHistory_ && currentHistory_->position < currentHistory_->steps.size();

@@ -17,6 +17,7 @@ namespace Edit {
 class EditService;
 class Layer;
 class Object;
+class UpdateSection;
 } // namespace Edit
 
 namespace Undo {
@@ -59,6 +60,9 @@ public:
 
   void beginStep();
   void commitStep();
+  // Writes the before-state of every pending record back, newest first, and drops the records:
+  // an edit that failed part-way leaves the document as it was and adds no step.
+  void rollbackStep(Edit::UpdateSection& section);
   void undo();
   void redo();
   bool canUndo() const;

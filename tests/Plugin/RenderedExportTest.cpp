@@ -1,5 +1,5 @@
-// Export through the real video render worker: a scene whose frames show their number as a
-// colour, written as AVI and read back by ffmpeg.
+// Export through the real render workers: a scene whose frames show their number as a colour and
+// whose sound tells its sample number, written as AVI and read back by ffmpeg.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,13 +12,16 @@
 #include "Effect/EffectService.h"
 #include "ExportTestSupport.h"
 #include "GpuTestSupport.h"
+#include "Media/AudioBuffer.h"
 #include "Media/PixelFormat.h"
 #include "Media/RenderBuffer.h"
 #include "Media/ResourceBuffer.h"
 #include "Plugin/AviFileSave.h"
 #include "Plugin/AviFileSaveFile.h"
 #include "Plugin/RenderWorkerSource.h"
+#include "Render/AudioObjectContext.h"
 #include "Render/ObjectContext.h"
+#include "Render/RenderAudioWorker.h"
 #include "Render/RenderVideoWorker.h"
 #include "Setting/SettingService.h"
 #include "TestSupport.h"
@@ -43,21 +46,22 @@ public:
   static std::array<int, 3> colour(int frame) { return {40 + 5 * frame, 200 - 4 * frame, 96}; }
 };
 
-// Video from the render worker, audio from the tone (there is no audio render worker yet).
-class RenderedSource : public Plugin::OutputRenderSource {
+// Scene sample n as a sawtooth of whole 16-bit steps, the right channel mirrored, so the export's
+// samples can be checked exactly: left (n mod 200 - 100) x 128 / 32768.
+class SampleNumberInput : public Effect::EffectClass<SampleNumberInput> {
 public:
-  RenderedSource(Render::RenderVideoWorker& worker, const Plugin::OutputScene& s) : video_(&worker), tone_(s) {}
-  void requestVideo(std::int32_t f, std::uint32_t format, bool straight, VideoStore store) override
+  SampleNumberInput() : EffectClass(L"音声番号テスト", Effect::EffectType::Input, Effect::MediaType::Audio) {}
+  Effect::AudioSamples inputAudio(Render::AudioObjectContext& context) override
   {
-    video_.requestVideo(f, format, straight, std::move(store));
+    auto samples = std::make_shared<Media::AudioBuffer>(std::uint32_t(context.sampleCount), 2);
+    for (std::int32_t i = 0; i < context.sampleCount; ++i) {
+      const float v = float(left(context.firstSample + i)) / 32768.0f;
+      samples->channel(0)[i] = v;
+      samples->channel(1)[i] = -v;
+    }
+    return samples;
   }
-  void waitVideo() override { video_.waitVideo(); }
-  void requestAudio(std::int32_t f, AudioStore store) override { tone_.requestAudio(f, std::move(store)); }
-  void waitAudio() override { tone_.waitAudio(); }
-
-private:
-  Plugin::RenderWorkerSource video_;
-  ToneSource tone_;
+  static int left(std::int64_t n) { return int(n % 200 - 100) * 128; }
 };
 
 struct RenderedExport : ::testing::Test {
@@ -66,6 +70,7 @@ struct RenderedExport : ::testing::Test {
   TestSupport::TempDir dir{"tavrin2-rendered"};
   std::unique_ptr<Edit::EditService> edit;
   std::unique_ptr<Render::RenderVideoWorker> worker;
+  std::unique_ptr<Render::RenderAudioWorker> audio;
   Plugin::OutputScene s;
 
   void SetUp() override
@@ -73,6 +78,7 @@ struct RenderedExport : ::testing::Test {
     Setting::SettingService::acquire();
     GpuTest::service();
     Effect::EffectService::acquire().registerEffect<FrameColourInput>();
+    Effect::EffectService::acquire().registerEffect<SampleNumberInput>();
     edit = std::make_unique<Edit::EditService>(nullptr, nullptr);
     Edit::Scene& scene = *edit->getCurrentScene();
     scene.width = 64;
@@ -81,12 +87,15 @@ struct RenderedExport : ::testing::Test {
     scene.videoScale = 1001;
     scene.audioRate = 48000;
     scene.createLayerObject(L"番号テスト", 0, 0, 29);
+    scene.createLayerObject(L"音声番号テスト", 1, 0, 29);
     scene.updateLayers();
     s = Plugin::OutputScene::from(scene);
     worker = std::make_unique<Render::RenderVideoWorker>(GpuTest::service(), edit.get());
+    audio = std::make_unique<Render::RenderAudioWorker>(edit.get());
   }
   void TearDown() override
   {
+    audio.reset();
     worker.reset();
     edit.reset();
     Effect::EffectService::release();
@@ -97,7 +106,7 @@ struct RenderedExport : ::testing::Test {
   std::filesystem::path save(const wchar_t* type)
   {
     Plugin::OutputReadAhead readAhead;
-    RenderedSource source(*worker, s);
+    Plugin::RenderWorkerSource source(worker.get(), audio.get());
     readAhead.source = &source;
     Plugin::AviFileSave writer;
     writer.VideoType = type;
@@ -127,7 +136,7 @@ struct RenderedExport : ::testing::Test {
   }
 };
 
-TEST_F(RenderedExport, RgbFramesAreTheRenderAndTheToneFollows)
+TEST_F(RenderedExport, RgbFramesAndSoundAreTheScenesRender)
 {
   ASSERT_EQ(s.lastFrame, 29);
   const std::vector<std::uint8_t> rgb = rendered(Media::FORMAT_B8G8R8X8_UNORM);
@@ -149,7 +158,18 @@ TEST_F(RenderedExport, RgbFramesAreTheRenderAndTheToneFollows)
   EXPECT_EQ(streams[1].at("channels"), "2");
   const Decoded decoded = decode(file, "bgr24", "s16le");
   EXPECT_TRUE(decoded.video == rgb) << "frames differ from the render";
-  EXPECT_TRUE(decoded.audio == expectedAudio(s, 0, 30, 1));
+  // Frames of 1601 or 1602 samples, 48048 in all, every one the scene's.
+  std::vector<std::uint8_t> sound;
+  for (std::int64_t n = 0; n < 48048; ++n)
+    for (const int v : {SampleNumberInput::left(n), -SampleNumberInput::left(n)}) {
+      sound.push_back(std::uint8_t(v & 0xFF));
+      sound.push_back(std::uint8_t((v >> 8) & 0xFF));
+    }
+  ASSERT_EQ(decoded.audio.size(), sound.size());
+  std::size_t firstWrong = 0;
+  while (firstWrong < sound.size() && decoded.audio[firstWrong] == sound[firstWrong])
+    ++firstWrong;
+  EXPECT_EQ(firstWrong, sound.size()) << "first wrong sample " << firstWrong / 4;
 }
 
 TEST_F(RenderedExport, Yuy2FramesDecodeToTheRenderWithinTwo)

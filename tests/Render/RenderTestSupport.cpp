@@ -9,6 +9,7 @@
 #include "Media/Direct3DService.h"
 #include "Media/ImageBuffer.h"
 #include "Media/ResourceBuffer.h"
+#include "Render/AudioObjectContext.h"
 #include "Setting/SettingService.h"
 
 namespace RenderTest {
@@ -124,6 +125,14 @@ void TestTimeControl::preInputVideo(Render::ObjectContext& context)
 {
   context.frame += shift;
   context.time += shift;
+}
+
+void TestTimeControl::preInputAudio(Render::AudioObjectContext& context)
+{
+  context.frame += shift;
+  context.time += shift;
+  const Edit::Scene& s = *context.scene;
+  context.firstSample = Render::firstSampleOfFrame(s.audioRate, context.frame, s.videoRate, s.videoScale);
 }
 
 Frame decode(std::shared_ptr<const Media::ImageBuffer> image)

@@ -79,12 +79,13 @@ public:
   Effect::EffectItemLayerRange layers{&items, L"対象レイヤー数", 0, 0, 1000};
 };
 
-// "時間制御(オブジェクト)": moves the governed layers `shift` frames later.
+// "時間制御(オブジェクト)": moves the governed layers `shift` frames later (picture and sound).
 class TestTimeControl : public Effect::EffectClass<TestTimeControl> {
 public:
   TestTimeControl();
   int getLayerRange() override { return layers.value; }
   void preInputVideo(Render::ObjectContext& context) override;
+  void preInputAudio(Render::AudioObjectContext& context) override;
   Effect::EffectItemLayerRange layers{&items, L"対象レイヤー数", 1, 0, 1000};
   int shift = 5;
 };
