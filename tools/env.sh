@@ -5,7 +5,8 @@ TAVRIN2_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_DIR="${CCACHE_DIR:-/var/tmp/tavrin2-ccache}"
 export CCACHE_BASEDIR="$TAVRIN2_ROOT"
 export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros,include_file_mtime,include_file_ctime}"
+# pch_defines and time_macros let ccache cache the precompiled headers and what uses them.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 TAVRIN2_BUILD="${TAVRIN2_BUILD:-$TAVRIN2_ROOT/build}"
 TAVRIN2_JOBS="${TAVRIN2_JOBS:-$(nproc)}"

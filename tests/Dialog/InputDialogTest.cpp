@@ -6,7 +6,6 @@
 #include "Dialog/DialogSeam.h"
 #include "Dialog/InputDialogs.h"
 #include "DialogTestSupport.h"
-#include "Setting/SettingService.h"
 #include "System/FileName.h"
 #include "System/Text.h"
 #include "TestSupport.h"
@@ -16,17 +15,13 @@ using Dialog::DialogSeam;
 using Dialog::DialogTemplate;
 
 namespace {
-struct Settings {
-  Settings() { Setting::SettingService::acquire(); }
-  ~Settings() { Setting::SettingService::release(); }
-};
 // The name row and the label row of a two-row name dialog.
 QWidget* field(DialogTemplate& d, size_t row) { return d.items[row]->control; }
 } // namespace
 
 TEST(InputDialog, NameAndLabelAreCheckedAndWrittenBackOnlyOnOk)
 {
-  Settings settings;
+  DialogTest::HeldSettings settings;
   DialogSeam seam;
   std::wstring name = L"old", label = L"group";
   {
@@ -61,7 +56,7 @@ TEST(InputDialog, NameAndLabelAreCheckedAndWrittenBackOnlyOnOk)
 
 TEST(InputDialog, OneRowDialogHasNoOkAndEnterSubmits)
 {
-  Settings settings;
+  DialogTest::HeldSettings settings;
   DialogSeam seam;
   Dialog::InputIntegerDialog d(L"angle");
   auto& row = d.addInteger(L"a", 10, 0, 360);
@@ -79,7 +74,7 @@ TEST(InputDialog, OneRowDialogHasNoOkAndEnterSubmits)
 
 TEST(InputDialog, AliasTitleIsTranslatedInItsFirstPart)
 {
-  Settings settings;
+  DialogTest::HeldSettings settings;
   EXPECT_EQ(Dialog::AliasDialog(L"obj").title, L"\u30A8\u30A4\u30EA\u30A2\u30B9\u3092\u4F5C\u6210 - obj");
   namespace fs = std::filesystem;
   const fs::path folder(System::wideToUtf8(System::FileName::getVariable(L"%Language%")));

@@ -5,22 +5,14 @@
 #include "Dialog/DialogSeam.h"
 #include "Dialog/SceneDialog.h"
 #include "DialogTestSupport.h"
-#include "Setting/SettingService.h"
 
 using Dialog::DialogSeam;
 using Dialog::DialogTemplate;
 using Dialog::SceneDialog;
 
-namespace {
-struct Settings {
-  Settings() { Setting::SettingService::acquire(); }
-  ~Settings() { Setting::SettingService::release(); }
-};
-} // namespace
-
 TEST(SceneDialog, SizeLimitsKeepTheDialogOpen)
 {
-  Settings settings;
+  DialogTest::HeldSettings settings;
   for (const wchar_t* bad : {L"31", L"16385"}) {
     DialogSeam seam;
     SceneDialog d(L"scene");
@@ -45,7 +37,7 @@ TEST(SceneDialog, SizeLimitsKeepTheDialogOpen)
 
 TEST(SceneDialog, ColourTextSwatchAndAlphaRoundTrip)
 {
-  Settings settings;
+  DialogTest::HeldSettings settings;
   struct Case {
     std::array<float, 4> start;
     const wchar_t* shown;
@@ -97,7 +89,7 @@ TEST(SceneDialog, ColourTextSwatchAndAlphaRoundTrip)
 
 TEST(SceneDialog, FrameRateShowsTheListedNumberAndNameIsOptional)
 {
-  Settings settings; // the shipped system.conf lists 29.97 as 30000/1001
+  DialogTest::HeldSettings settings; // the shipped system.conf lists 29.97 as 30000/1001
   DialogSeam seam;
   SceneDialog d(L"scene");
   int rate = 30000, scale = 1001, audio = 44100;

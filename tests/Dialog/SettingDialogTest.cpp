@@ -8,16 +8,11 @@
 #include "Dialog/FrameLengthDialog.h"
 #include "Dialog/SettingDialogs.h"
 #include "DialogTestSupport.h"
-#include "Setting/SettingService.h"
 
 using Dialog::DialogSeam;
 using Dialog::DialogTemplate;
 
 namespace {
-struct Settings {
-  Settings() { Setting::SettingService::acquire(); }
-  ~Settings() { Setting::SettingService::release(); }
-};
 template <class T>
 T& row(DialogTemplate& d, size_t i)
 {
@@ -27,7 +22,7 @@ T& row(DialogTemplate& d, size_t i)
 
 TEST(SettingDialog, GeneralSettingsAreWrittenBackOnlyOnOk)
 {
-  Settings settings;
+  DialogTest::HeldSettings settings;
   DialogSeam seam;
   Dialog::GeneralSettingDialog::Values v;
   {
@@ -57,7 +52,7 @@ TEST(SettingDialog, GeneralSettingsAreWrittenBackOnlyOnOk)
 
 TEST(SettingDialog, CacheSizeRangeNamesTheInstalledMemory)
 {
-  Settings settings;
+  DialogTest::HeldSettings settings;
   DialogSeam seam;
   Dialog::CacheSizeDialog d(L"cache");
   Dialog::CacheSizeDialog::Values v{500, 100, 100, 100, 1024, 20, 1000};
@@ -74,7 +69,7 @@ TEST(SettingDialog, CacheSizeRangeNamesTheInstalledMemory)
 
 TEST(SettingDialog, LanguageDefaultIsStoredEmpty)
 {
-  Settings settings;
+  DialogTest::HeldSettings settings;
   DialogSeam seam;
   const std::vector<std::wstring> languages = {L"Default", L"English", L"German"};
   std::wstring language = L"German";
@@ -93,7 +88,7 @@ TEST(SettingDialog, LanguageDefaultIsStoredEmpty)
 
 TEST(SettingDialog, OutputSettingsFileButtonAndColourSpace)
 {
-  Settings settings;
+  DialogTest::HeldSettings settings;
   DialogSeam seam;
   Dialog::OutputFileSettingDialog d(L"output");
   Dialog::OutputFileSettingDialog::Values v{L"", L"BT.709", 0};
@@ -117,7 +112,7 @@ TEST(SettingDialog, OutputSettingsFileButtonAndColourSpace)
 
 TEST(SettingDialog, FrameLengthFieldsFollowEachOther)
 {
-  Settings settings;
+  DialogTest::HeldSettings settings;
   DialogSeam seam;
   Dialog::FrameLengthDialog d(L"length", 30, 1);
   d.addLengthRows(1, 0, 1e300, 30, 0, 2000000000);
@@ -164,7 +159,7 @@ TEST(SettingDialog, FrameLengthFieldsFollowEachOther)
 
 TEST(SettingDialog, LoweringTheBackupMaximumAsksFirst)
 {
-  Settings settings;
+  DialogTest::HeldSettings settings;
   DialogSeam seam;
   Dialog::AnswerSeam answers;
   Dialog::BackupDialog::Values v; // 20 backups at most

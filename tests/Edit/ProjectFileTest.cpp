@@ -18,7 +18,7 @@ using TestSupport::writeFile;
 
 namespace {
 
-std::wstring wide(const std::filesystem::path& path) { return System::utf8ToWide(path.string()); }
+using TestSupport::widePath;
 
 // Lines joined with "\r\n", the way the writers end every line.
 std::string crlf(std::initializer_list<const char*> lines)
@@ -59,7 +59,7 @@ TEST(ProjectFile, ANewProjectWritesItsThreeKeysAndTheRootScene)
   TestSupport::TempDir dir;
   Project project;
   project.getOrCreateScene(0);
-  project.saveProjectFile(wide(dir / "new.tvp2"));
+  project.saveProjectFile(widePath(dir / "new.tvp2"));
   std::string expected =
       crlf({"[project]", "version=2002300", "file=", "display.scene=0", "[scene.0]", "scene=0", "name=Root"});
   for (const char* key : kRootSceneKeys)
@@ -72,7 +72,7 @@ TEST(ProjectFile, TheFixtureLoadsAndSavesToTheSameText)
   TestSupport::TempDir dir;
   const auto fixture = TestSupport::fixture("project/basic.tvp2");
   Project project;
-  ASSERT_TRUE(project.loadProjectFile(wide(fixture)));
+  ASSERT_TRUE(project.loadProjectFile(widePath(fixture)));
 
   EXPECT_EQ(project.filePath, L"/home/user/movies/basic.tvp2");
   EXPECT_EQ(project.currentSceneId, 2);
@@ -94,7 +94,7 @@ TEST(ProjectFile, TheFixtureLoadsAndSavesToTheSameText)
   EXPECT_EQ(second->getLayerEntry(1).settings()->x, -40);
   EXPECT_EQ(project.pluginData.at("marker").at("count"), "3");
 
-  project.saveProjectFile(wide(dir / "again.tvp2"));
+  project.saveProjectFile(widePath(dir / "again.tvp2"));
   EXPECT_EQ(readFile(dir / "again.tvp2"), readFile(fixture));
 }
 
@@ -102,8 +102,8 @@ TEST(ProjectFile, SceneFileRoundTripKeepsTheNewScenesId)
 {
   TestSupport::TempDir dir;
   Project project;
-  ASSERT_TRUE(project.loadProjectFile(wide(TestSupport::fixture("project/basic.tvp2"))));
-  const auto path = wide(dir / "part.scene");
+  ASSERT_TRUE(project.loadProjectFile(widePath(TestSupport::fixture("project/basic.tvp2"))));
+  const auto path = widePath(dir / "part.scene");
   project.saveSceneFile(path, *project.findScene(2));
   const std::string text = readFile(dir / "part.scene");
   EXPECT_EQ(text.rfind(crlf({"[scene]", "version=2002300"}) + "file=" + (dir / "part.scene").string() + "\r\n" +
@@ -120,7 +120,7 @@ TEST(ProjectFile, SceneFileRoundTripKeepsTheNewScenesId)
   EXPECT_EQ(scene->displayOrder, order);
   EXPECT_EQ(scene->name, L"オープニング");
   EXPECT_TRUE(scene->getLayerEntry(1).settings()->hide);
-  project.saveSceneFile(wide(dir / "again.scene"), *scene);
+  project.saveSceneFile(widePath(dir / "again.scene"), *scene);
   std::string again = readFile(dir / "again.scene");
   // The new scene has its own display order.
   again.replace(again.find("display.order=" + std::to_string(order)), 15 + std::to_string(order).size() - 1,
@@ -140,14 +140,14 @@ TEST(ProjectFile, TranslucentBackgroundKeepsItsAlpha)
   Project project;
   auto scene = project.getOrCreateScene(0);
   scene->background = {1.0f, 0.0f, 0.0f, 0.5f};
-  project.saveProjectFile(wide(dir / "a.tvp2"));
+  project.saveProjectFile(widePath(dir / "a.tvp2"));
   EXPECT_NE(readFile(dir / "a.tvp2").find("video.background=ff000080\r\n"), std::string::npos);
   Project loaded;
-  loaded.loadProjectFile(wide(dir / "a.tvp2"));
+  loaded.loadProjectFile(widePath(dir / "a.tvp2"));
   EXPECT_NEAR(loaded.findScene(0)->background[3], 0.5f, 1.0f / 255.0f);
 
   scene->background = {0.0f, 0.0f, 1.0f, 1.0f};
-  project.saveProjectFile(wide(dir / "b.tvp2"));
+  project.saveProjectFile(widePath(dir / "b.tvp2"));
   EXPECT_NE(readFile(dir / "b.tvp2").find("video.background=0000ff\r\n"), std::string::npos);
 }
 
@@ -198,7 +198,7 @@ TEST(ProjectFile, BadInputIsRefusedAndChangesNothing)
     kept->name = L"kept";
     project.filePath = L"/old.tvp2";
     try {
-      project.loadProjectFile(wide(dir / "bad.tvp2"));
+      project.loadProjectFile(widePath(dir / "bad.tvp2"));
       ADD_FAILURE() << c.name << ": loaded";
     } catch (const std::exception& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
@@ -220,7 +220,7 @@ TEST(ProjectFile, SceneFileErrors)
   auto scene = project.getOrCreateScene(1);
   writeFile(dir / "x.scene", crlf({"[scene.0]", "video.width=1"}));
   try {
-    project.loadSceneFile(wide(dir / "x.scene"), *scene);
+    project.loadSceneFile(widePath(dir / "x.scene"), *scene);
     ADD_FAILURE();
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("scene section not found."), std::string::npos) << e.what();
@@ -242,7 +242,7 @@ TEST(ProjectFile, SceneFileErrors)
   for (const auto& c : cases) {
     writeFile(dir / c.file, c.text);
     try {
-      project.loadSceneFile(wide(dir / c.file), *scene);
+      project.loadSceneFile(widePath(dir / c.file), *scene);
       ADD_FAILURE() << c.file;
     } catch (const std::exception& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
@@ -257,9 +257,9 @@ TEST(ProjectFile, AFailedSaveLeavesTheOldFileWhole)
 {
   TestSupport::TempDir dir;
   Project project;
-  ASSERT_TRUE(project.loadProjectFile(wide(TestSupport::fixture("project/basic.tvp2"))));
+  ASSERT_TRUE(project.loadProjectFile(widePath(TestSupport::fixture("project/basic.tvp2"))));
   const auto path = dir / "keep.tvp2";
-  project.saveProjectFile(wide(path));
+  project.saveProjectFile(widePath(path));
   const std::string before = readFile(path);
 
   // A disk that fills up in the middle of the save: writes beyond 200 bytes fail.
@@ -271,7 +271,7 @@ TEST(ProjectFile, AFailedSaveLeavesTheOldFileWhole)
   struct rlimit small = old;
   small.rlim_cur = 200;
   setrlimit(RLIMIT_FSIZE, &small);
-  EXPECT_THROW(project.saveProjectFile(wide(path)), std::exception);
+  EXPECT_THROW(project.saveProjectFile(widePath(path)), std::exception);
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, previous);
 
@@ -286,7 +286,7 @@ TEST(ProjectFile, LineBreaksNeverReachTheFile)
   {
     Project project;
     project.getOrCreateScene(0)->name = L"kept";
-    project.saveProjectFile(wide(path));
+    project.saveProjectFile(widePath(path));
   }
   const std::string before = readFile(path);
   // The writer refuses a value that would read back as another line, and keeps the old file.
@@ -303,7 +303,7 @@ TEST(ProjectFile, LineBreaksNeverReachTheFile)
     project.getOrCreateScene(0);
     c.set(project);
     try {
-      project.saveProjectFile(wide(path));
+      project.saveProjectFile(widePath(path));
       ADD_FAILURE() << c.what << ": saved";
     } catch (const std::exception& e) {
       EXPECT_EQ(std::string(e.what()).rfind("ini file parameter holds a line break.", 0), 0u) << e.what();
@@ -316,7 +316,7 @@ TEST(ProjectFile, LineBreaksNeverReachTheFile)
                                     "video.scale=1", "[layer.0]", "layer=1", "name=c\rd"}));
   Project project;
   auto scene = project.getOrCreateScene(1);
-  ASSERT_TRUE(project.loadSceneFile(wide(dir / "cr.scene"), *scene));
+  ASSERT_TRUE(project.loadSceneFile(widePath(dir / "cr.scene"), *scene));
   EXPECT_EQ(scene->name, L"ab");
   EXPECT_EQ(scene->getLayerEntry(1).settings()->name, L"cd");
 }
@@ -328,14 +328,14 @@ TEST(ProjectFile, AnUnreadableFileIsAnErrorAndAMissingOneReadsEmpty)
   Project project;
   project.getOrCreateScene(0);
   try {
-    project.loadProjectFile(wide(dir / "folder.tvp2"));
+    project.loadProjectFile(widePath(dir / "folder.tvp2"));
     ADD_FAILURE();
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("failed to open file."), std::string::npos) << e.what();
   }
   EXPECT_EQ(project.scenes.size(), 1u);
 
-  EXPECT_TRUE(project.loadProjectFile(wide(dir / "missing.tvp2")));
+  EXPECT_TRUE(project.loadProjectFile(widePath(dir / "missing.tvp2")));
   EXPECT_TRUE(project.scenes.empty());
 }
 
@@ -369,7 +369,7 @@ TEST(ProjectFile, ReaderDefaultsAndPluginSections)
                                   "plugin.name=more",
                                   "d="}));
   Project project;
-  ASSERT_TRUE(project.loadProjectFile(wide(dir / "d.tvp2")));
+  ASSERT_TRUE(project.loadProjectFile(widePath(dir / "d.tvp2")));
   auto scene = project.findScene(4);
   ASSERT_TRUE(scene);
   EXPECT_EQ(scene->audioRate, 48000);
@@ -383,9 +383,9 @@ TEST(ProjectFile, ReaderDefaultsAndPluginSections)
   EXPECT_EQ(project.pluginData.at("notes").at("b"), "x=y");
   EXPECT_EQ(project.pluginData.at("more").at("d"), "");
 
-  project.saveProjectFile(wide(dir / "e.tvp2"));
+  project.saveProjectFile(widePath(dir / "e.tvp2"));
   Project again;
-  ASSERT_TRUE(again.loadProjectFile(wide(dir / "e.tvp2")));
+  ASSERT_TRUE(again.loadProjectFile(widePath(dir / "e.tvp2")));
   EXPECT_EQ(again.pluginData, project.pluginData);
   const std::string text = readFile(dir / "e.tvp2");
   EXPECT_NE(text.find("[plugin.0]\r\nplugin.name="), std::string::npos);

@@ -19,7 +19,7 @@ using TestSupport::writeFile;
 
 namespace {
 
-std::wstring wide(const std::filesystem::path& path) { return System::utf8ToWide(path.string()); }
+using TestSupport::widePath;
 
 struct ObjectFiles : ::testing::Test {
   EditTest::Registry registry;
@@ -40,7 +40,7 @@ std::vector<std::wstring> names(const Object& o)
 TEST_F(ObjectFiles, TheFixtureLoadsWithItsObjectsAndSavesToTheSameText)
 {
   Project project;
-  ASSERT_TRUE(project.loadProjectFile(wide(fixture)));
+  ASSERT_TRUE(project.loadProjectFile(widePath(fixture)));
   auto root = project.findScene(0);
   auto other = project.findScene(3);
   ASSERT_TRUE(root && other);
@@ -67,7 +67,7 @@ TEST_F(ObjectFiles, TheFixtureLoadsWithItsObjectsAndSavesToTheSameText)
   EXPECT_EQ(root->getHighestLayer(), 1);
   EXPECT_EQ(root->getLastFrame(), 150);
 
-  project.saveProjectFile(wide(dir / "again.tvp2"));
+  project.saveProjectFile(widePath(dir / "again.tvp2"));
   EXPECT_EQ(readFile(dir / "again.tvp2"), readFile(fixture));
 }
 
@@ -83,7 +83,7 @@ TEST_F(ObjectFiles, GroupsAreNumberedInOrderOfAppearance)
   first->joinGroup(groupB);
   second->joinGroup(groupA);
   scene->updateLayers();
-  project.saveProjectFile(wide(dir / "g.tvp2"));
+  project.saveProjectFile(widePath(dir / "g.tvp2"));
   const std::string text = readFile(dir / "g.tvp2");
   auto section = [&](const std::string& name) {
     auto at = text.find("[" + name + "]\r\n");
@@ -131,7 +131,7 @@ TEST_F(ObjectFiles, ABadObjectIsLeftOutAndReportedOnce)
     writeFile(dir / "bad.tvp2", c.text);
     seam.clear();
     Project project;
-    EXPECT_FALSE(project.loadProjectFile(wide(dir / "bad.tvp2"))) << c.name;
+    EXPECT_FALSE(project.loadProjectFile(widePath(dir / "bad.tvp2"))) << c.name;
     QCoreApplication::processEvents();
     auto root = project.findScene(0);
     ASSERT_TRUE(root) << c.name;

@@ -2,15 +2,12 @@
 // rotation, aspect, opacity, blend modes, clipping at the frame's edges and the layer order.
 #include "RenderTestSupport.h"
 
+using RenderTest::kBlack;
+using RenderTest::kGreen;
+using RenderTest::kRed;
 using RenderTest::near;
 using RenderTest::Pixel;
 using RenderTest::RenderFixture;
-
-namespace {
-const Pixel kBlack{0, 0, 0, 0};
-const Pixel kRed{1, 0, 0, 1};
-const Pixel kGreen{0, 1, 0, 1};
-} // namespace
 
 TEST_F(RenderFixture, PlacementCoversExactlyThePixelSize)
 {

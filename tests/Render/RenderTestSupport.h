@@ -26,6 +26,11 @@
 namespace RenderTest {
 
 using Pixel = std::array<float, 4>;
+// The colours the tests draw with.
+inline const Pixel kBlack{0, 0, 0, 0};
+inline const Pixel kRed{1, 0, 0, 1};
+inline const Pixel kGreen{0, 1, 0, 1};
+inline const Pixel kBlue{0, 0, 1, 1};
 
 // What the recording effects saw, in the order their jobs (or walk steps) ran.
 class Journal {

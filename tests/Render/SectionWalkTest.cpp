@@ -7,16 +7,15 @@
 #include "RenderTestSupport.h"
 
 using RenderTest::journal;
+using RenderTest::kBlue;
+using RenderTest::kGreen;
+using RenderTest::kRed;
 using RenderTest::near;
 using RenderTest::Pixel;
 using RenderTest::RenderFixture;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-const Pixel kBlue{0, 0, 1, 1};
-const Pixel kRed{1, 0, 0, 1};
-const Pixel kGreen{0, 1, 0, 1};
 
 // "再帰テスト": renders a scene from its pre-input step, as a scene input does.
 class SceneRenderingInput : public Effect::EffectClass<SceneRenderingInput> {

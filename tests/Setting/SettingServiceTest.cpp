@@ -18,7 +18,7 @@ using Setting::SettingService;
 namespace fs = std::filesystem;
 
 namespace {
-std::wstring W(const fs::path& p) { return System::utf8ToWide(p.string()); }
+using TestSupport::widePath;
 
 int g_listenerCalls = 0;
 Setting::SettingValue<int> g_separator{[](SettingService& s) {
@@ -36,7 +36,7 @@ protected:
                            "[Layout]\nTitleHeaderHeight=22\nOne=1\nText=abc\nWindowSeparatorSize=5\n"
                            "[Font]\nControl=9,Yu Gothic UI,extra\nSmall=8\nName=x\n[Color]\nAnchor=ff0000\n");
     TestSupport::writeFile(install / "effect.conf", "[E]\nk=v\n");
-    System::FileName::initializeVariableList(W(install.path()));
+    System::FileName::initializeVariableList(widePath(install.path()));
     appData = fs::path(System::wideToUtf8(System::FileName::getVariable(L"%AppData%")));
     fs::remove_all(appData / "tavrin2.ini");
     fs::remove(appData / "style.conf");

@@ -12,7 +12,7 @@ using System::FileName;
 namespace fs = std::filesystem;
 
 namespace {
-std::wstring W(const fs::path& p) { return System::utf8ToWide(p.string()); }
+using TestSupport::widePath;
 
 // Puts the variable list back on the test program's own folder when a test moved it.
 struct RestoreVariables {
@@ -24,10 +24,10 @@ TEST(FileName, UserDataIsPerUserWithoutAPortableFolder)
 {
   RestoreVariables restore;
   TestSupport::TempDir install;
-  FileName::initializeVariableList(W(install.path()));
+  FileName::initializeVariableList(widePath(install.path()));
   const std::wstring data = System::utf8ToWide(std::getenv("XDG_CONFIG_HOME")) + L"/tavrin2";
   EXPECT_EQ(FileName::getVariable(L"%AppData%"), data);
-  EXPECT_EQ(FileName::getVariable(L"%AppInstall%"), W(install.path()));
+  EXPECT_EQ(FileName::getVariable(L"%AppInstall%"), widePath(install.path()));
   for (const wchar_t* sub : {L"Plugin", L"Script", L"Default", L"Alias", L"Preset", L"Figure", L"Transition",
                              L"Language", L"Backup", L"Log"}) {
     EXPECT_TRUE(fs::is_directory(System::wideToUtf8(data + L"/" + sub))) << System::wideToUtf8(sub);
@@ -39,8 +39,8 @@ TEST(FileName, PortableDataFolderBesideTheExecutable)
   RestoreVariables restore;
   TestSupport::TempDir install;
   fs::create_directory(install / "data");
-  FileName::initializeVariableList(W(install.path()));
-  EXPECT_EQ(FileName::toExpandedPath(L"%AppData%\\tavrin2.ini"), W(install / "data") + L"/tavrin2.ini");
+  FileName::initializeVariableList(widePath(install.path()));
+  EXPECT_EQ(FileName::toExpandedPath(L"%AppData%\\tavrin2.ini"), widePath(install / "data") + L"/tavrin2.ini");
   EXPECT_TRUE(fs::is_directory(install / "data" / "Log"));
 }
 
@@ -89,7 +89,7 @@ TEST(FileName, ListingsMatchExtensionLengthAndSkipFolders)
   fs::create_directory(dir / "sub.obj");
   fs::create_directory(dir / ".git");
   fs::create_directory(dir / "Zed");
-  const std::wstring folder = W(dir.path());
+  const std::wstring folder = widePath(dir.path());
   const auto objs = FileName::getFileList(folder + L"/*.obj", folder);
   ASSERT_EQ(objs.size(), 2u);
   EXPECT_EQ(objs[0].path, folder + L"/a.OBJ");
@@ -139,7 +139,7 @@ TEST(FileName, DeleteFileGuard)
   TestSupport::TempDir dir;
   TestSupport::writeFile(dir / "t.tmp", "x");
   {
-    FileName::deleteFile guard(W(dir / "t.tmp"));
+    FileName::deleteFile guard(widePath(dir / "t.tmp"));
   }
   EXPECT_FALSE(fs::exists(dir / "t.tmp"));
 }

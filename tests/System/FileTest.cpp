@@ -14,14 +14,14 @@ using System::File;
 namespace fs = std::filesystem;
 
 namespace {
-std::wstring W(const fs::path& p) { return System::utf8ToWide(p.string()); }
+using TestSupport::widePath;
 } // namespace
 
 TEST(File, OpenMissingFileThrowsAfterTwoErrorLines)
 {
   TestSupport::LogCapture log;
   TestSupport::TempDir dir;
-  const std::wstring path = W(dir / "missing 100%.txt");
+  const std::wstring path = widePath(dir / "missing 100%.txt");
   File f;
   try {
     f.open(path, File::Read);
@@ -41,7 +41,7 @@ TEST(File, OpenMissingFileThrowsAfterTwoErrorLines)
 TEST(File, ModesWriteReadAndShortRead)
 {
   TestSupport::TempDir dir;
-  const std::wstring path = W(dir / "a.bin");
+  const std::wstring path = widePath(dir / "a.bin");
   {
     File f(path, File::Write);
     f.write("hello", 5);
@@ -65,7 +65,7 @@ TEST(File, ModesWriteReadAndShortRead)
               "The system cannot read from the specified device.\n\n[Place]\nSystem::File::readBlock()");
   }
   {
-    File t(W(dir / "x.tmp"), File::Temporary);
+    File t(widePath(dir / "x.tmp"), File::Temporary);
     t.write("abc", 3);
     EXPECT_TRUE(fs::exists(dir / "x.tmp"));
   }
@@ -93,24 +93,24 @@ TEST(File, ReadDecodesUtf8OrCp932AsAWhole)
   for (const auto& c : cases) {
     TestSupport::writeFile(dir / c.name, c.bytes);
     std::wstring text = L"junk";
-    ASSERT_TRUE(File::read(W(dir / c.name), text)) << c.name;
+    ASSERT_TRUE(File::read(widePath(dir / c.name), text)) << c.name;
     EXPECT_EQ(text, c.text) << c.name;
   }
   TestSupport::LogCapture log;
   std::wstring text;
-  EXPECT_FALSE(File::read(W(dir / "none"), text));
+  EXPECT_FALSE(File::read(widePath(dir / "none"), text));
 }
 
 TEST(File, CreateDirectory)
 {
   TestSupport::TempDir dir;
-  File::createDirectory(W(dir / "a" / "b" / "c"));
-  File::createDirectory(W(dir / "a" / "b" / "c"));
+  File::createDirectory(widePath(dir / "a" / "b" / "c"));
+  File::createDirectory(widePath(dir / "a" / "b" / "c"));
   EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "c"));
   TestSupport::writeFile(dir / "file", "x");
   TestSupport::LogCapture log;
   try {
-    File::createDirectory(W(dir / "file" / "sub"));
+    File::createDirectory(widePath(dir / "file" / "sub"));
     FAIL();
   } catch (const std::exception& e) {
     EXPECT_EQ(std::string(e.what()).rfind("mkdir() failed.\n\n[Note]\nHRESULT: 0x80070014\n", 0), 0u) << e.what();

@@ -15,7 +15,7 @@ using TestSupport::LogCapture;
 namespace fs = std::filesystem;
 
 namespace {
-std::wstring W(const fs::path& p) { return System::utf8ToWide(p.string()); }
+using TestSupport::widePath;
 std::string U(const std::wstring& w) { return System::wideToUtf8(w); }
 
 std::string what(const std::function<void()>& f)
@@ -50,7 +50,7 @@ TEST(IniFile, Grammar)
                          "z=1\n");             // 14: malformed after "[]"
   LogCapture log;
   IniFile ini;
-  ini.loadFile(W(file));
+  ini.loadFile(widePath(file));
   const auto s = ini.findSection("s");
   EXPECT_EQ(s.findValue("key ").text, " value");
   EXPECT_EQ(s.findValue("a").text, "b=c");
@@ -60,7 +60,7 @@ TEST(IniFile, Grammar)
   EXPECT_EQ(ini.findSection("t").findValue("k").line, 10);
   EXPECT_TRUE(ini.findSection("").exists());
   EXPECT_FALSE(ini.findSection("a] ").exists());
-  EXPECT_EQ(ini.getPath(), W(file));
+  EXPECT_EQ(ini.getPath(), widePath(file));
 
   const auto warns = log.at("WARN");
   ASSERT_EQ(warns.size(), 3u);
@@ -92,15 +92,15 @@ TEST(IniFile, MergedUserOverInstallation)
   TestSupport::writeFile(dir / "shipped.conf", "[L]\nA=shipped\nB=shipped\n[M]\nC=1\nC=2\n");
   LogCapture log;
   IniFile ini;
-  ini.loadFile(W(dir / "user.conf"));
-  ini.loadFile(W(dir / "shipped.conf"), true);
+  ini.loadFile(widePath(dir / "user.conf"));
+  ini.loadFile(widePath(dir / "shipped.conf"), true);
   EXPECT_EQ(ini.findSection("L").findValue("A").text, "user");
   EXPECT_EQ(ini.findSection("L").findValue("B").text, "shipped");
   EXPECT_EQ(ini.findSection("M").findValue("C").text, "1");
-  EXPECT_EQ(ini.getPath(), W(dir / "user.conf"));
+  EXPECT_EQ(ini.getPath(), widePath(dir / "user.conf"));
   EXPECT_TRUE(log.at("WARN").empty()); // merge drops later values silently
   // A missing file reads nothing and says nothing; the model is cleared without merge.
-  ini.loadFile(W(dir / "none.conf"));
+  ini.loadFile(widePath(dir / "none.conf"));
   EXPECT_TRUE(ini.getSections().empty());
   EXPECT_FALSE(ini.hasLoadError());
 }
@@ -111,12 +111,12 @@ TEST(IniFile, AnsiModeAndNonUtf8Warning)
   TestSupport::writeFile(dir / "legacy.svo", "[sorvel]\nname=\x82\xA0\n");
   LogCapture log;
   IniFile ansi;
-  ansi.loadFile(W(dir / "legacy.svo"), false, true);
+  ansi.loadFile(widePath(dir / "legacy.svo"), false, true);
   EXPECT_EQ(ansi.findSection("sorvel").findValue("name").toString(), L"\u3042");
   EXPECT_TRUE(log.at("WARN").empty());
 
   IniFile utf8;
-  utf8.loadFile(W(dir / "legacy.svo"));
+  utf8.loadFile(widePath(dir / "legacy.svo"));
   const auto warns = log.at("WARN");
   ASSERT_EQ(warns.size(), 1u);
   EXPECT_EQ(warns[0].text, "ini file is not UTF-8 text. file=" + (dir / "legacy.svo").string() + "(line 2)");
@@ -135,7 +135,7 @@ TEST(IniFile, LegacyFileIsConvertedInOnePass)
   TestSupport::writeFile(dir / "legacy.svo", text);
   IniFile ini;
   const long before = Platform::cp932ConvertersOpened();
-  ini.loadFile(W(dir / "legacy.svo"), false, true);
+  ini.loadFile(widePath(dir / "legacy.svo"), false, true);
   EXPECT_EQ(Platform::cp932ConvertersOpened() - before, 1);
   EXPECT_EQ(ini.findSection("sorvel").findValue("k49").toString(), L"\u3042");
   EXPECT_EQ(ini.findSection("sorvel").findValue("last").toString(), L"\u30BE]");
@@ -149,7 +149,7 @@ TEST(IniFile, UnreadableFileIsReported)
   fs::create_directory(dir / "settings.ini");
   LogCapture log;
   IniFile ini;
-  ini.loadFile(W(dir / "settings.ini"));
+  ini.loadFile(widePath(dir / "settings.ini"));
   EXPECT_TRUE(ini.hasLoadError());
   const auto warns = log.at("WARN");
   ASSERT_EQ(warns.size(), 1u);
@@ -207,7 +207,7 @@ TEST(IniFile, StrictErrorsNameFileLineSectionAndKey)
   TestSupport::writeFile(dir / "c.conf", "[Config]\nSize=big\nList=1,x\n");
   LogCapture log;
   IniFile ini;
-  ini.loadFile(W(dir / "c.conf"));
+  ini.loadFile(widePath(dir / "c.conf"));
   const std::string path = (dir / "c.conf").string();
   EXPECT_EQ(what([&] { ini.getOrCreateValue("Config", "Size").toInt(); }),
             "ini file parameter invalid format(int) or undefined.\n\n[Note]\nfile=" + path +
@@ -246,7 +246,7 @@ TEST(IniFile, WriterOutputAndRoundTrip)
   TestSupport::TempDir dir;
   {
     LogCapture log;
-    IniFile::Save out(W(dir / "w.ini"));
+    IniFile::Save out(widePath(dir / "w.ini"));
     out.writeSection("s");
     out.writeValue("k", std::wstring(L"\u3042=1"));
     out.writeValue("u", "raw;text");
@@ -257,9 +257,9 @@ TEST(IniFile, WriterOutputAndRoundTrip)
 
   IniFile a;
   a.loadMemory("[x]\nk= spaced \nj=\n[y]\nz=\xE3\x81\x82\n");
-  a.save(W(dir / "rt.ini"));
+  a.save(widePath(dir / "rt.ini"));
   IniFile b;
-  b.loadFile(W(dir / "rt.ini"));
+  b.loadFile(widePath(dir / "rt.ini"));
   ASSERT_EQ(b.getSections().size(), a.getSections().size());
   for (const auto& [name, keys] : a.getSections()) {
     for (const auto& [key, value] : keys) {
@@ -283,7 +283,7 @@ TEST(IniFile, FailedSaveKeepsTheOldFile)
   LogCapture log;
   // An exception while the writer is open leaves the old file untouched.
   try {
-    IniFile::Save out(W(dir / "keep.ini"));
+    IniFile::Save out(widePath(dir / "keep.ini"));
     out.writeSection("new");
     throw std::runtime_error("writer failed");
   } catch (const std::runtime_error&) {
@@ -292,17 +292,17 @@ TEST(IniFile, FailedSaveKeepsTheOldFile)
   // A folder that cannot be written into gives the file error and no file.
   IniFile ini;
   ini.loadMemory("[a]\nb=1\n");
-  EXPECT_EQ(what([&] { ini.save(W(dir / "missing" / "x.ini")); }).rfind("failed to open file.", 0), 0u);
+  EXPECT_EQ(what([&] { ini.save(widePath(dir / "missing" / "x.ini")); }).rfind("failed to open file.", 0), 0u);
   EXPECT_FALSE(fs::exists(dir / "missing"));
   // Save-on-destroy writes the model to its own path.
   {
     IniFile own;
-    own.loadFile(W(dir / "keep.ini"));
+    own.loadFile(widePath(dir / "keep.ini"));
     own.getOrCreateValue("old", "b").text = "2";
     own.setSaveOnDestroy(true);
   }
   IniFile back;
-  back.loadFile(W(dir / "keep.ini"));
+  back.loadFile(widePath(dir / "keep.ini"));
   EXPECT_EQ(back.findSection("old").findValue("a").text, "1");
   EXPECT_EQ(back.findSection("old").findValue("b").text, "2");
 }
@@ -313,8 +313,8 @@ TEST(IniFile, ReplacedFileKeepsItsAccessRights)
   TestSupport::writeFile(dir / "private.ini", "[a]\nb=1\n");
   fs::permissions(dir / "private.ini", fs::perms::owner_read | fs::perms::owner_write);
   IniFile ini;
-  ini.loadFile(W(dir / "private.ini"));
-  ini.save(W(dir / "private.ini"));
+  ini.loadFile(widePath(dir / "private.ini"));
+  ini.save(widePath(dir / "private.ini"));
   EXPECT_EQ(fs::status(dir / "private.ini").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -327,7 +327,7 @@ TEST(IniFile, FailedSaveNamesTheFileBeingSaved)
   LogCapture log;
   IniFile ini;
   ini.loadMemory("[a]\nb=1\n");
-  const std::string error = what([&] { ini.save(W(dir / "x.ini")); });
+  const std::string error = what([&] { ini.save(widePath(dir / "x.ini")); });
   EXPECT_EQ(error.rfind("failed to open file.\n\n[Note]\n" + (dir / "x.ini").string() + "\n", 0), 0u) << error;
   for (const auto& line : log.at("ERROR"))
     EXPECT_EQ(line.text.find(".tmp"), std::string::npos) << line.text;
@@ -344,8 +344,8 @@ TEST(IniFile, SavingThroughASymbolicLinkWritesItsTarget)
   fs::create_symlink("real/new.ini", dir / "dangling.ini");
   IniFile ini;
   ini.loadMemory("[a]\nb=2\n");
-  ini.save(W(dir / "link.ini"));
-  ini.save(W(dir / "dangling.ini"));
+  ini.save(widePath(dir / "link.ini"));
+  ini.save(widePath(dir / "dangling.ini"));
   EXPECT_TRUE(fs::is_symlink(dir / "link.ini"));
   EXPECT_TRUE(fs::is_symlink(dir / "middle.ini"));
   EXPECT_TRUE(fs::is_symlink(dir / "dangling.ini"));
@@ -373,7 +373,7 @@ TEST(IniFile, SaveRemovesTemporariesOfWritersThatDied)
     TestSupport::writeFile(dir / name, "half");
   IniFile ini;
   ini.loadMemory("[a]\nb=1\n");
-  ini.save(W(dir / "x.ini"));
+  ini.save(widePath(dir / "x.ini"));
   for (const auto& name : stale)
     EXPECT_FALSE(fs::exists(dir / name)) << name;
   for (const auto& name : kept)
@@ -393,7 +393,7 @@ TEST(IniFile, WriterRefusesWhatWouldNotReadBackAsOneLine)
   };
   for (const Case& c : cases) {
     const std::string error = what([&] {
-      IniFile::Save out(W(dir / "keep.ini"));
+      IniFile::Save out(widePath(dir / "keep.ini"));
       out.writeSection(std::string(c.section));
       out.writeValue(c.key, std::string(c.value));
       out.close();
@@ -405,8 +405,8 @@ TEST(IniFile, WriterRefusesWhatWouldNotReadBackAsOneLine)
   // A carriage return inside a value reads back as it was written.
   IniFile ini;
   ini.getOrCreateValue("s", "k").text = "a\rb";
-  ini.save(W(dir / "cr.ini"));
+  ini.save(widePath(dir / "cr.ini"));
   IniFile back;
-  back.loadFile(W(dir / "cr.ini"));
+  back.loadFile(widePath(dir / "cr.ini"));
   EXPECT_EQ(back.findSection("s").findValue("k").text, "a\rb");
 }

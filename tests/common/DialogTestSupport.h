@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Dialog/DialogTemplate.h"
+#include "Setting/SettingService.h"
 #include "Window/DialogPresenter.h"
 
 namespace DialogTest {
@@ -63,5 +64,13 @@ inline QPushButton* button(Dialog::DialogTemplate& d, const QString& caption)
       return b;
   return nullptr;
 }
+
+// The settings service, held while a test runs: the dialogs read and write its values.
+struct HeldSettings {
+  HeldSettings() { Setting::SettingService::acquire(); }
+  ~HeldSettings() { Setting::SettingService::release(); }
+  HeldSettings(const HeldSettings&) = delete;
+  HeldSettings& operator=(const HeldSettings&) = delete;
+};
 
 } // namespace DialogTest

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "System/Text.h"
+
 namespace TestSupport {
 
 std::filesystem::path makeTempDir(const std::string& prefix)
@@ -50,6 +52,8 @@ std::string replaceOnce(std::string text, const std::string& from, const std::st
   }
   return text.replace(at, from.size(), to);
 }
+
+std::wstring widePath(const std::filesystem::path& path) { return System::utf8ToWide(path.string()); }
 
 void faultOnUnmappedPage()
 {

@@ -12,6 +12,9 @@ std::filesystem::path makeTempDir(const std::string& prefix);
 // Path of a checked-in fixture file under tests/fixtures/.
 std::filesystem::path fixture(const std::string& name);
 
+// A path as the program's wide text (UTF-8 on disk).
+std::wstring widePath(const std::filesystem::path& path);
+
 // Whole file as bytes / write bytes to a file (creating folders).
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
