@@ -3,6 +3,8 @@
 // its drawing into the main window's back buffer. A keystroke should stay within one 60 Hz frame.
 #include <benchmark/benchmark.h>
 
+#include "BenchWindow.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <cstdlib>
@@ -33,27 +35,12 @@ public:
   Window::ControlContainer controls;
 };
 
-struct Program {
-  Program()
+struct Program : BenchWindow {
+  Program() : BenchWindow("bench_controls", 1280, 800)
   {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "bench_controls";
-    static char* argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
-    Setting::SettingService::acquire();
-    mouse = std::make_unique<Window::WindowMouseService>();
-    shortcut = std::make_unique<Window::Shortcut>();
-    service = std::make_unique<Window::WindowService>();
-    service->mainWindow->resize(1280, 800);
-    QApplication::processEvents();
     panel = std::make_unique<Panel>();
     service->updateLayout();
   }
-  std::unique_ptr<QApplication> app;
-  std::unique_ptr<Window::WindowMouseService> mouse;
-  std::unique_ptr<Window::Shortcut> shortcut;
-  std::unique_ptr<Window::WindowService> service;
   std::unique_ptr<Panel> panel;
 };
 

@@ -4,6 +4,8 @@
 // drawing into the main window's back buffer.
 #include <benchmark/benchmark.h>
 
+#include "BenchWindow.h"
+
 #include <QApplication>
 #include <cstdlib>
 #include <memory>
@@ -47,20 +49,9 @@ public:
   Effect::EffectItemText text{&items, L"テキスト", L""};
 };
 
-struct Program {
-  Program()
+struct Program : BenchWindow {
+  Program() : BenchWindow("bench_setting_window", 1280, 900)
   {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "bench_setting_window";
-    static char* argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
-    Setting::SettingService::acquire();
-    mouse = std::make_unique<Window::WindowMouseService>();
-    shortcut = std::make_unique<Window::Shortcut>();
-    service = std::make_unique<Window::WindowService>();
-    service->mainWindow->resize(1280, 900);
-    QApplication::processEvents();
     Event::EventService::acquire();
     Undo::UndoService::acquire();
     Effect::EffectService::acquire();
@@ -69,10 +60,6 @@ struct Program {
     service->updateLayout();
   }
   Edit::Scene& scene() { return *edit->getCurrentScene(); }
-  std::unique_ptr<QApplication> app;
-  std::unique_ptr<Window::WindowMouseService> mouse;
-  std::unique_ptr<Window::Shortcut> shortcut;
-  std::unique_ptr<Window::WindowService> service;
   Edit::EditService* edit;
   Component::SettingComponent* window;
 };

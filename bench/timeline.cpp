@@ -4,6 +4,8 @@
 // drag step of 100 selected objects among 10,000. Goal: each within one 60 Hz frame (16.7 ms).
 #include <benchmark/benchmark.h>
 
+#include "BenchWindow.h"
+
 #include <QApplication>
 #include <cstdlib>
 #include <memory>
@@ -25,20 +27,9 @@
 
 namespace {
 
-struct Program {
-  Program()
+struct Program : BenchWindow {
+  Program() : BenchWindow("bench_timeline", 1600, 2000)
   {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "bench_timeline";
-    static char* argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
-    Setting::SettingService::acquire();
-    mouse = std::make_unique<Window::WindowMouseService>();
-    shortcut = std::make_unique<Window::Shortcut>();
-    service = std::make_unique<Window::WindowService>();
-    service->mainWindow->resize(1600, 2000);
-    QApplication::processEvents();
     Event::EventService::acquire();
     Effect::EffectService::acquire();
     Undo::UndoService::acquire();
@@ -54,10 +45,6 @@ struct Program {
     scene().clearLayers();
     scene().updateLayers();
   }
-  std::unique_ptr<QApplication> app;
-  std::unique_ptr<Window::WindowMouseService> mouse;
-  std::unique_ptr<Window::Shortcut> shortcut;
-  std::unique_ptr<Window::WindowService> service;
   Edit::EditService* edit = nullptr;
   Component::EditComponent* timeline = nullptr;
 };
