@@ -1,5 +1,6 @@
 #include "Menu/DisplayMenu.h"
 
+#include "Component/PreviewControl.h"
 #include "Render/RenderService.h"
 #include "Render/RenderVideoWorker.h"
 #include "Setting/SettingService.h"
@@ -10,22 +11,7 @@
 
 namespace Menu {
 
-std::vector<int> DisplayMenu::previewZooms()
-{
-  std::vector<int> zooms;
-  Setting::SettingService* settings = Setting::SettingService::Get();
-  if (!settings)
-    return zooms;
-  const auto& handle = settings->system.config;
-  if (!handle.model || handle.model->findSection(handle.name).findValue("PreviewZoom").toString(L"").empty())
-    return zooms;
-  for (const auto& piece : handle.getValue("PreviewZoom").split(",")) {
-    const int v = piece.toInt(-1);
-    if (v >= 0)
-      zooms.push_back(v);
-  }
-  return zooms;
-}
+std::vector<int> DisplayMenu::previewZooms() { return Component::PreviewControl::zoomList(); }
 
 std::wstring DisplayMenu::zoomText(int zoom)
 {
