@@ -72,6 +72,16 @@ protected:
     return Window::WindowService::Get()->backBuffer().pixelColor(x, y);
   }
 
+  // The object's outline (its position handle) among the handles on screen.
+  static const Anchor::AnchorItem* outline(const Component::PreviewVideoControl& video,
+                                           const std::shared_ptr<Edit::Object>& object)
+  {
+    for (const Anchor::AnchorItem* item : video.interactive)
+      if (item->id == 100000000 && item->object == object)
+        return item;
+    return nullptr;
+  }
+
   // Until every frame asked for has been shown.
   static bool waitForFrames()
   {
@@ -100,10 +110,7 @@ TEST_F(PreviewApp, ShowsTheFrameAtTheCursorAndADragMovesTheObject)
 
     // Its outline is a handle; a drag to the right moves the object by the drag in frame pixels.
     Component::PreviewVideoControl& video = *panel.preview()->video();
-    Anchor::AnchorItem* handle = nullptr;
-    for (Anchor::AnchorItem* item : video.interactive)
-      if (item->id == 100000000 && item->object == object)
-        handle = item;
+    const Anchor::AnchorItem* handle = outline(video, object);
     ASSERT_NE(handle, nullptr);
     const auto& r = video.view;
     const float scale = (r.right - r.left) / 1920.0f;
@@ -142,9 +149,6 @@ TEST_F(PreviewApp, ShowsTheFrameAtTheCursorAndADragMovesTheObject)
 
 TEST_F(PreviewApp, ContextMenuActsOnTheObjectUnderTheClick)
 {
-  // Known fault: with the timeline and setting panels in the main window the click on the picture
-  // finds no object, so the menu opens as beside it. Open until the hit is mended.
-  GTEST_SKIP() << "the object under the click is missed with every panel in the window";
   run([this] {
     Window::WindowService& windows = *Window::WindowService::Get();
     windows.mainWindow->resize(1200, 900);
@@ -169,10 +173,18 @@ TEST_F(PreviewApp, ContextMenuActsOnTheObjectUnderTheClick)
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts[0], QString::fromStdWString(L"貼り付け"));
     EXPECT_TRUE(edit.getCurrentScene()->selection.empty());
-    // On the picture: it is selected first, and the edit and section commands are offered.
-    const int cx = video.visible.x - panel.clientRect.x + int((video.view.left + video.view.right) / 2);
-    const int cy = video.visible.y - panel.clientRect.y + int((video.view.top + video.view.bottom) / 2) + 20;
-    panel.procContextMenu(cx, cy);
+    // On the picture, below its centre mark (the picture is small on screen with every panel in
+    // the window): it is selected first, and the edit and section commands are offered.
+    const Anchor::AnchorItem* picture = outline(video, object);
+    ASSERT_NE(picture, nullptr);
+    float bottom = picture->center.second;
+    for (const auto& p : picture->pixelPoints)
+      bottom = std::max(bottom, p.second);
+    const int px = video.full.x + int(picture->center.first);
+    const int py = video.full.y + int((picture->center.second + bottom) / 2);
+    WindowTest::move(windows.mainWindow, px, py);
+    WindowTest::press(windows.mainWindow, px, py, Qt::RightButton);
+    WindowTest::release(windows.mainWindow, px, py, Qt::RightButton);
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts[0], QString::fromStdWString(L"切り取り"));
     EXPECT_NE(std::find(texts.begin(), texts.end(), QString::fromStdWString(L"中間点を追加")), texts.end());
