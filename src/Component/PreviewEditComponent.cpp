@@ -165,7 +165,7 @@ PreviewEditComponent::PreviewEditComponent()
     levelMeter_->thresholdRed = &player->LevelMeterThresholdRed;
     PlayerNavigateControl::Playback& playback = PlayerNavigateControl::playback();
     playback.playing = [player] { return player->isPlaying(); };
-    playback.play = [player] { player->play(false); };
+    playback.play = [player](bool bufferedStart) { player->play(bufferedStart); };
     playback.stop = [player](bool restoreCursor) { player->stop(restoreCursor); };
   }
   levelMeter_->playing = [this] { return editService_ && editService_->getCurrentScene()->playing; };

@@ -10,6 +10,7 @@
 #include "Component/PreviewControl.h"
 #include "Component/PreviewEditComponent.h"
 #include "Component/PreviewVideoControl.h"
+#include "Component/VolulmeButtonControl.h"
 #include "Control/ButtonControl.h"
 #include "Control/TrackBarControl.h"
 #include "Dialog/AnswerSeam.h"
@@ -21,8 +22,12 @@
 #include "Effect/OutputEffects.h"
 #include "Event/EventService.h"
 #include "EventLoop.h"
+#include "Media/XAudio2Service.h"
+#include "Render/MoviePlayer.h"
+#include "Render/RenderService.h"
 #include "Undo/UndoService.h"
 #include "Window/PopupMenu.h"
+#include "Window/ToolTips.h"
 #include "Window/WindowService.h"
 
 #include <QMenu>
@@ -80,6 +85,39 @@ protected:
       if (item->id == 100000000 && item->object == object)
         return item;
     return nullptr;
+  }
+
+  // The entries of the next popup menu as "text", "text-" when greyed, "text*" when checked; the
+  // entry with the text to choose is chosen (none: the menu is closed).
+  static std::vector<std::wstring> openMenu(const std::function<void()>& open, const std::wstring& choose = {})
+  {
+    std::vector<std::wstring> entries;
+    Window::PopupMenu::chooser = [&](QMenu& menu) {
+      int id = 0;
+      for (QAction* a : menu.actions()) {
+        if (a->isSeparator())
+          continue;
+        std::wstring entry = a->text().toStdWString();
+        if (entry == choose)
+          id = a->data().toInt();
+        entry += a->isEnabled() ? L"" : L"-";
+        entry += a->isChecked() ? L"*" : L"";
+        entries.push_back(entry);
+      }
+      return id;
+    };
+    open();
+    Window::PopupMenu::chooser = nullptr;
+    return entries;
+  }
+
+  // A right click at a point of the main window.
+  static void rightClick(int x, int y)
+  {
+    QWidget* window = Window::WindowService::Get()->mainWindow;
+    WindowTest::move(window, x, y);
+    WindowTest::press(window, x, y, Qt::RightButton);
+    WindowTest::release(window, x, y, Qt::RightButton);
   }
 
   // Until every frame asked for has been shown.
@@ -197,5 +235,69 @@ TEST_F(PreviewApp, ContextMenuActsOnTheObjectUnderTheClick)
     EXPECT_EQ(panel.preview()->full.width, panel.clientRect.width);
     EXPECT_GT(video.full.width, wide);
     panel.setVisibleLevelMeter(true);
+  });
+}
+
+TEST_F(PreviewApp, PlayerBarVolumeAndMenu)
+{
+  run([this] {
+    Window::WindowService& windows = *Window::WindowService::Get();
+    windows.mainWindow->resize(1200, 900);
+    windows.updateLayout();
+    redPicture(0);
+    Media::XAudio2Service& audio = Media::XAudio2Service::require();
+    audio.createPlayer(48000); // a device, which takes the volume at once
+    Render::MoviePlayer& player = *Render::RenderService::Get()->getPlayer();
+    Component::PlayerNavigateControl& bar = *Component::PreviewEditComponent::getInstance().player();
+
+    // The volume button: two pixels up add one, clamped to 0..100, shown beside the button.
+    Component::VolulmeButtonControl& volume = bar.volumeButton();
+    player.Volume = 35;
+    const int x = volume.full.x + volume.full.width / 2, y = volume.full.y + volume.full.height / 2;
+    WindowTest::move(windows.mainWindow, x, y);
+    WindowTest::press(windows.mainWindow, x, y);
+    WindowTest::move(windows.mainWindow, x, y - 10, Qt::LeftButton);
+    EXPECT_EQ(player.Volume, 40);
+    EXPECT_FLOAT_EQ(audio.getVolume(), 0.4f);
+    EXPECT_EQ(Window::ToolTips::text(), L"40%");
+    WindowTest::move(windows.mainWindow, x, y + 200, Qt::LeftButton);
+    WindowTest::release(windows.mainWindow, x, y + 200);
+    EXPECT_EQ(player.Volume, 0);
+    EXPECT_EQ(audio.getVolume(), 0.0f);
+    EXPECT_FALSE(Window::ToolTips::shown());
+    // Its menu: steps of ten, none checked at 35; choosing 50 % sets the volume and the output.
+    player.Volume = 35;
+    const std::vector<std::wstring> steps = {L"0%",  L"10%", L"20%", L"30%", L"40%", L"50%",
+                                             L"60%", L"70%", L"80%", L"90%", L"100%"};
+    EXPECT_EQ(openMenu([&] { rightClick(x, y); }, L"50%"), steps);
+    EXPECT_EQ(player.Volume, 50);
+    EXPECT_FLOAT_EQ(audio.getVolume(), 0.5f);
+    EXPECT_EQ(openMenu([&] { rightClick(x, y); })[5], L"50%*");
+
+    // The player menu: stopped, without a frame range.
+    Edit::Scene& scene = *Edit::EditService::Get()->getCurrentScene();
+    Edit::EditService::Get()->setCursorFrame(10);
+    const int bx = bar.full.x + 2, by = bar.full.y + bar.full.height / 2; // the bar's margin
+    EXPECT_EQ(openMenu([&] { rightClick(bx, by); }),
+              (std::vector<std::wstring>{L"再生", L"一時停止-", L"停止-", L"再生バッファの最大まで取得して再生",
+                                         L"指定時間に移動", L"フレーム範囲選択を解除-"}));
+    // Clearing a frame range unsets both ends and tells the listeners.
+    std::vector<std::pair<int, int>> ranges;
+    Event::EventService::Get()->selectRange.add(&ranges, [&](int s, int e) { ranges.emplace_back(s, e); });
+    scene.selectFirstFrame = 2;
+    scene.selectLastFrame = 5;
+    openMenu([&] { rightClick(bx, by); }, L"フレーム範囲選択を解除");
+    EXPECT_EQ(scene.selectFirstFrame, -1);
+    EXPECT_EQ(scene.selectLastFrame, -1);
+    EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{-1, -1}}));
+    Event::EventService::Get()->selectRange.remove(&ranges);
+    // Play, then the menu while playing, then stop: the cursor is back where playback started.
+    openMenu([&] { rightClick(bx, by); }, L"再生");
+    ASSERT_TRUE(player.isPlaying());
+    EXPECT_EQ(openMenu([&] { rightClick(bx, by); }, L"停止"),
+              (std::vector<std::wstring>{L"再生-", L"一時停止", L"停止", L"再生バッファの最大まで取得して再生-",
+                                         L"指定時間に移動", L"フレーム範囲選択を解除-"}));
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(scene.cursorFrame, 10);
   });
 }
