@@ -6,6 +6,7 @@
 
 #include "../Startup/StartupFixture.h"
 #include "../Window/WindowTestSupport.h"
+#include "Component/EditComponent.h"
 #include "Component/PlayerNavigateControl.h"
 #include "Component/PreviewControl.h"
 #include "Component/PreviewEditComponent.h"
@@ -23,6 +24,7 @@
 #include "Event/EventService.h"
 #include "EventLoop.h"
 #include "Media/XAudio2Service.h"
+#include "MediaTestSupport.h"
 #include "Render/MoviePlayer.h"
 #include "Render/RenderService.h"
 #include "Undo/UndoService.h"
@@ -42,8 +44,10 @@ protected:
   {
     Startup::Application::setMessageLoop(check);
     Dialog::AnswerSeam seam;
+    answers_ = &seam;
     Startup::Application app({L"tavrin2"});
     EXPECT_EQ(app.run(), 0);
+    answers_ = nullptr;
   }
 
   // A red 200 x 100 picture on layer 0 over frames 0..99, drawn by "標準描画" at x.
@@ -120,12 +124,27 @@ protected:
     WindowTest::release(window, x, y, Qt::RightButton);
   }
 
+  // The objects of the current scene as "layer:output@start", in layer order.
+  static std::string objects()
+  {
+    const Edit::Scene& scene = *Edit::EditService::Get()->getCurrentScene();
+    std::string out;
+    for (int layer = 0; layer < scene.getLayerCount(); ++layer)
+      for (const auto& o : scene.getLayerEntry(layer).objects)
+        out += (out.empty() ? "" : " ") + std::to_string(layer) + ":" +
+               QString::fromStdWString(o->chain.back()->displayName).toStdString() + "@" +
+               std::to_string(o->startFrame);
+    return out;
+  }
+
   // Until every frame asked for has been shown.
   static bool waitForFrames()
   {
     auto& panel = Component::PreviewEditComponent::getInstance();
     return TestSupport::pumpUntil([&] { return panel.lastShown() == panel.lastRequest(); }, 10000);
   }
+
+  Dialog::AnswerSeam* answers_ = nullptr;
 };
 
 } // namespace
@@ -299,5 +318,54 @@ TEST_F(PreviewApp, PlayerBarVolumeAndMenu)
                                          L"指定時間に移動", L"フレーム範囲選択を解除-"}));
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(scene.cursorFrame, 10);
+  });
+}
+
+TEST_F(PreviewApp, DroppedFilesBecomeObjectsFromTheCursorLayer)
+{
+  const auto made = MediaTest::ffmpegFiles(
+      "-f lavfi -i color=c=red:size=48x32:rate=25 -f lavfi -i sine=frequency=440:sample_rate=22050",
+      {{"drop-sound.avi", "-frames:v 3 -t 0.12 -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le"}});
+  const std::wstring movie = MediaTest::wide(made[0]);
+  const std::wstring text = MediaTest::wide(home_ / "notes.dat");
+  TestSupport::writeFile(home_ / "notes.dat", "not media");
+  run([&] {
+    Edit::EditService& edit = *Edit::EditService::Get();
+    Edit::Scene& scene = *edit.getCurrentScene();
+    auto& panel = Component::PreviewEditComponent::getInstance();
+    const auto drop = [&](std::vector<std::wstring> files) {
+      Window::DropRecord record;
+      record.files = std::move(files);
+      return panel.procDrop(0, 0, record);
+    };
+    const auto format = [&] {
+      return std::to_string(scene.width) + "x" + std::to_string(scene.height) + " " + std::to_string(scene.videoRate) +
+             "/" + std::to_string(scene.videoScale);
+    };
+    edit.AdjustSceneByDropFile = 1;
+    const std::string own = format();
+
+    // Two files on an empty scene: the scene keeps its format; two consecutive layers.
+    EXPECT_TRUE(drop({movie, movie}));
+    EXPECT_EQ(objects(), "0:映像再生@0 1:映像再生@0");
+    EXPECT_EQ(format(), own);
+    Undo::UndoService::Get()->undo();
+    Undo::UndoService::Get()->undo();
+    ASSERT_EQ(objects(), "");
+
+    // One movie on the empty scene: the scene takes its format, and its sound is separated.
+    Component::EditComponent::Get()->setting.SeparateVideoAudio = 1;
+    EXPECT_TRUE(drop({movie}));
+    EXPECT_EQ(format(), "48x32 25/1");
+    EXPECT_EQ(objects(), "0:標準描画@0 1:音声再生@0");
+
+    // With another movie selected the dropped one's sound is separated; the drop starts on the
+    // first free layer at the cursor, and an unsupported file after it ends the drop.
+    edit.selectObjectOrGroup(nullptr, scene.getLayerEntry(0).objects[0], false);
+    EXPECT_FALSE(drop({movie, text}));
+    EXPECT_EQ(objects(), "0:標準描画@0 1:音声再生@0 2:標準描画@0 3:音声再生@0");
+    EXPECT_EQ(format(), "48x32 25/1");
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return !answers_->calls().empty(); }, 2000));
+    EXPECT_EQ(answers_->calls()[0].text, L"このファイルには対応していません");
   });
 }
