@@ -27,6 +27,8 @@
 #include "MediaTestSupport.h"
 #include "Render/MoviePlayer.h"
 #include "Render/RenderService.h"
+#include "Resource/TextFormat.h"
+#include "Setting/SettingService.h"
 #include "Undo/UndoService.h"
 #include "Window/PopupMenu.h"
 #include "Window/ToolTips.h"
@@ -367,5 +369,47 @@ TEST_F(PreviewApp, DroppedFilesBecomeObjectsFromTheCursorLayer)
     EXPECT_EQ(format(), "48x32 25/1");
     ASSERT_TRUE(TestSupport::pumpUntil([&] { return !answers_->calls().empty(); }, 2000));
     EXPECT_EQ(answers_->calls()[0].text, L"このファイルには対応していません");
+  });
+}
+
+TEST_F(PreviewApp, LevelMeterLabelsUseTheStyleFont)
+{
+  run([] {
+    Window::WindowService& windows = *Window::WindowService::Get();
+    windows.mainWindow->resize(1200, 900);
+    windows.updateLayout();
+    Component::LevelMeterControl& meter = *Component::PreviewEditComponent::getInstance().levelMeter();
+    meter.playing = [] { return true; };
+    // The leftmost column of the meter that the labels change.
+    const auto labelsLeft = [&] {
+      meter.hovered = false;
+      meter.procPaint();
+      const QImage plain = windows.backBuffer().copy();
+      meter.hovered = true;
+      meter.procPaint();
+      const QImage& labelled = windows.backBuffer();
+      meter.hovered = false;
+      int left = meter.full.width;
+      for (int y = meter.full.y; y < meter.full.y + meter.full.height; ++y)
+        for (int x = meter.full.x; x < meter.full.x + meter.full.width; ++x)
+          if (plain.pixel(x, y) != labelled.pixel(x, y))
+            left = std::min(left, x - meter.full.x);
+      return left;
+    };
+    // Right-aligned one pixel from the edge with a one-pixel outline, as wide as the font makes them.
+    std::vector<int> lefts;
+    for (const char* size : {"10", "15"}) {
+      SCOPED_TRACE(size);
+      Setting::SettingService::Get()->styleConf.getOrCreateValue("Font", "LevelMeter").text = size;
+      Resource::TextFormatList::shared().reset();
+      int widest = 0;
+      for (int db = 0; db >= -55; db -= 5)
+        widest = std::max(widest, Resource::TextFormatList::shared()[Resource::TextFormatList::LevelMeter].getTextWidth(
+                                      std::to_wstring(db)));
+      lefts.push_back(labelsLeft());
+      EXPECT_GE(lefts.back(), std::max(meter.full.width - widest - 2, 0));
+      EXPECT_LE(lefts.back(), meter.full.width - widest + 2);
+    }
+    EXPECT_LT(lefts[1], lefts[0]);
   });
 }
