@@ -27,11 +27,13 @@
 #include "MediaTestSupport.h"
 #include "Render/MoviePlayer.h"
 #include "Render/RenderService.h"
+#include "Render/RenderVideoWorker.h"
 #include "Resource/TextFormat.h"
 #include "Setting/SettingService.h"
 #include "Undo/UndoService.h"
 #include "Window/PopupMenu.h"
 #include "Window/ToolTips.h"
+#include "Window/WindowMenuManager.h"
 #include "Window/WindowService.h"
 
 #include <QMenu>
@@ -411,5 +413,77 @@ TEST_F(PreviewApp, LevelMeterLabelsUseTheStyleFont)
       EXPECT_LE(lefts.back(), meter.full.width - widest + 2);
     }
     EXPECT_LT(lefts[1], lefts[0]);
+  });
+}
+
+TEST_F(PreviewApp, DisplayMenuZoomsTheMeterAndPlayback)
+{
+  run([this] {
+    Window::WindowService& windows = *Window::WindowService::Get();
+    windows.mainWindow->resize(1200, 900);
+    windows.updateLayout();
+    redPicture(0);
+    ASSERT_TRUE(waitForFrames());
+    auto& panel = Component::PreviewEditComponent::getInstance();
+    QMenu* view = windows.menu->menus[Window::WindowMenuManager::View]->menu;
+    // An entry of the menu, or of its sub-menu.
+    const auto entry = [&](const wchar_t* sub, const wchar_t* text) -> QAction* {
+      QMenu* menu = view;
+      for (QAction* a : view->actions())
+        if (sub && a->menu() && a->text() == QString::fromStdWString(sub))
+          menu = a->menu();
+      for (QAction* a : menu->actions())
+        if (a->text().section('\t', 0, 0) == QString::fromStdWString(text))
+          return a;
+      ADD_FAILURE() << QString::fromStdWString(text).toStdString();
+      static QAction none;
+      return &none;
+    };
+    const wchar_t* const zoomMenu = L"プレビュー編集の拡大表示";
+    entry(zoomMenu, L"50%")->trigger();
+    EXPECT_EQ(panel.displayZoom(), 50);
+    struct Step {
+      int from;
+      const wchar_t* entry;
+      int to;
+    } steps[] = {{3900, L"ズームイン", 4000}, {10, L"ズームアウト", 10}, {200, L"ズームアウト", 180}};
+    for (const Step& s : steps) {
+      panel.preview()->setZoom(s.from);
+      entry(zoomMenu, s.entry)->trigger();
+      EXPECT_EQ(panel.displayZoom(), s.to) << s.from;
+    }
+    panel.preview()->setZoom(0); // fit: the step starts from the fitted zoom
+    const int fit = panel.preview()->getFitZoom();
+    entry(zoomMenu, L"ズームイン")->trigger();
+    EXPECT_EQ(panel.displayZoom(), Component::PreviewControl::scaleZoom(fit, 1.1f));
+
+    // The level meter switch hides the meter and unchecks itself.
+    QAction* meter = entry(nullptr, L"音量レベルメーターの表示");
+    windows.menu->refresh();
+    EXPECT_TRUE(meter->isChecked());
+    meter->trigger();
+    EXPECT_FALSE(panel.levelMeter()->hitTestable);
+    windows.menu->refresh();
+    EXPECT_FALSE(meter->isChecked());
+    meter->trigger();
+    EXPECT_TRUE(panel.levelMeter()->hitTestable);
+
+    // The renderer's switches go through the view commands.
+    QAction* grid = entry(nullptr, L"グリッド(XY軸)の表示");
+    grid->trigger();
+    EXPECT_NE(Render::RenderVideoWorker::read(Render::RenderService::Get()->getVideoWorker().GridXY), 0);
+    windows.menu->refresh();
+    EXPECT_TRUE(grid->isChecked());
+    grid->trigger();
+
+    // Play and stop: the cursor goes back to where playback started.
+    Render::MoviePlayer& player = *Render::RenderService::Get()->getPlayer();
+    Edit::EditService::Get()->setCursorFrame(20);
+    QAction* playStop = entry(L"プレビュー再生", L"プレビュー再生・停止");
+    playStop->trigger();
+    EXPECT_TRUE(player.isPlaying());
+    playStop->trigger();
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(Edit::EditService::Get()->getCurrentScene()->cursorFrame, 20);
   });
 }
