@@ -413,6 +413,13 @@ bool PreviewEditComponent::procDragOver(int, int, Window::DropRecord& record)
   return true;
 }
 
+void PreviewEditComponent::procDragLeave()
+{
+  // The drop's tooltip goes with the drag: no mouse move hides it outside the window.
+  if (Window::ToolTips::shown())
+    Window::ToolTips::hide();
+}
+
 bool PreviewEditComponent::procDrop(int, int, Window::DropRecord& record)
 {
   const auto& files = record.files;

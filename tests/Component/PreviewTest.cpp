@@ -348,6 +348,13 @@ TEST_F(PreviewApp, DroppedFilesBecomeObjectsFromTheCursorLayer)
     };
     edit.AdjustSceneByDropFile = 1;
     const std::string own = format();
+    // Over the preview a movie offers to become an object; the offer goes with the drag.
+    Window::DropRecord over;
+    over.files = {movie};
+    EXPECT_TRUE(panel.procDragOver(0, 0, over));
+    EXPECT_EQ(Window::ToolTips::text(), L"レイヤーに追加");
+    panel.procDragLeave();
+    EXPECT_FALSE(Window::ToolTips::shown());
 
     // Two files on an empty scene: the scene keeps its format; two consecutive layers.
     EXPECT_TRUE(drop({movie, movie}));
