@@ -434,7 +434,10 @@ void MoveEffect::addAnchors(Render::ObjectContext& context, const EffectRef& sel
   }
   const bool focused = isFocused(context);
   const bool moves = positionMoves();
-  const OutputView view = viewAt(context);
+  // The handles of the frame on screen follow the image; only the section points and the path
+  // take the centre switch.
+  OutputView view;
+  getOutputView(view, context);
   std::uint32_t flags = currentFlags;
   if (!(focused && !moves))
     flags |= kSelectedOnly;
