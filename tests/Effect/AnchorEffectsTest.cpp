@@ -13,6 +13,8 @@
 #include "Edit/Scene.h"
 #include "Effect/AnchorEffects.h"
 #include "Effect/BasicFilters.h"
+#include "Effect/EffectClass.h"
+#include "Effect/EffectItemNumberGroup.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/Movements.h"
 #include "Effect/OutputEffects.h"
@@ -31,6 +33,18 @@ constexpr int kPosition = 100000000;
 class TestCamera : public Effect::EffectClass<TestCamera>, public Effect::CameraTargetMark {
 public:
   TestCamera() : EffectClass(L"カメラ制御", Effect::EffectType::Control, Effect::MediaType::Video) {}
+};
+
+// A filter placed by X and Y on the object's own image.
+class PlaneFilter : public Effect::EffectClass<PlaneFilter, Effect::MoveXYAnchorEffect> {
+public:
+  PlaneFilter() : EffectClass(L"平面", Effect::EffectType::Filter, Effect::MediaType::Video)
+  {
+    positionGroup = &position;
+  }
+  Effect::EffectItemNumber x{&items, L"X", 0, -100000, 100000, 0.01};
+  Effect::EffectItemNumber y{&items, L"Y", 0, -100000, 100000, 0.01};
+  Effect::EffectItemNumberGroup position{&items, L"Group", {&x, &y}};
 };
 
 class AnchorEffects : public ::testing::Test {
@@ -359,4 +373,24 @@ TEST_F(AnchorEffects, BasicMoveMovesTheObjectAndItsHandleDragsXAndY)
   edit->setFocusObject(nullptr);
   collect(o, 2, 50, moved);
   EXPECT_TRUE(list.items.empty());
+}
+
+TEST_F(AnchorEffects, AFilterPlacedByXAndYHasItsHandleOnTheObjectsImage)
+{
+  // The object at x 300 drawn at twice its size: the filter's point 50 lies 100 pixels right of it,
+  // and a drag of 10 x 4 screen pixels moves it by 5 x 2 of the image's own pixels.
+  auto o = object();
+  output(*o).x.setValue(300, 0);
+  output(*o).scale.setValue(200, 0);
+  auto plane = std::make_shared<PlaneFilter>();
+  plane->x.setValue(50, 0);
+  o->chain.push_back(plane);
+  collect(o, 2, 50);
+  ASSERT_EQ(list.items.size(), 1u);
+  EXPECT_EQ(list.items[0].kind, Anchor::AnchorList::PointHandle);
+  EXPECT_EQ(list.items[0].flags & 0x20010000, 0u);
+  EXPECT_NEAR(list.items[0].points[0].first, 2 * 400, 1e-3);
+  drag(0x8000, 10, 4);
+  EXPECT_DOUBLE_EQ(plane->x.valueAt(0), 55);
+  EXPECT_DOUBLE_EQ(plane->y.valueAt(0), 2);
 }
