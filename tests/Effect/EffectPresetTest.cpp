@@ -337,4 +337,14 @@ TEST_F(EffectPreset, CreateRefusesPathNamesAndAsksBeforeReplacing)
   EXPECT_FALSE(fs::exists(folder() / "座標.a"));
   EXPECT_NE(TestSupport::readFile(folder() / "座標.kept.preset").find("effect.name=座標"), std::string::npos);
   EXPECT_EQ(Effect::EffectService::Get()->findEffect(L"座標").PresetExclude, L"X");
+
+  // A file that cannot be written is reported.
+  fs::create_directories(folder() / "座標.dir.preset" / "inside");
+  typed = {L"dir"};
+  pass = 0;
+  answers.clear();
+  answers.push(Dialog::AnswerSeam::Ok);
+  EffectPresetManager::createPreset(object, object->chain[2], false);
+  EXPECT_EQ(boxes(), (std::vector<std::wstring>{L"同名のプリセットが存在しています\n変更しますか？",
+                                                L"プリセットの保存に失敗しました"}));
 }
