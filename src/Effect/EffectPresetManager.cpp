@@ -259,12 +259,7 @@ void EffectPresetManager::loadMultiEffectPresetFile(const std::wstring& path,
       throw System::makeException(kLoadPlace, "invalid effect index");
     Edit::UpdateSection section(*edit);
     section.beginUndoStep();
-    section.rebuildSetting = true;
-    section.refreshTimeSetting = true;
-    section.refreshColorSetting = true;
-    section.refreshTextSetting = true;
-    section.notifyObjectEdited = true;
-    section.editedObject = object;
+    Edit::CommandSupport::setEffectFlags(section, object);
     // One transaction: a file that does not fit one of the objects leaves all of them as they were.
     Edit::CommandSupport::runChange(section, [&] {
       const int k = positionOf(*object, effect);

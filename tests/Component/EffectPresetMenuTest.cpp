@@ -78,16 +78,26 @@ void writePreset(const std::string& name, const std::string& x)
                          "[Preset]\r\ntarget=self\r\n[Effect.0]\r\neffect.name=座標\r\nX=" + x + "\r\n");
 }
 
+// The window on an image object with a "座標" filter; no preset yet, no box shown.
+struct PresetFixture : Fixture {
+  PresetFixture()
+  {
+    clearPresets();
+    image = add(L"画像ファイル", 0);
+    image->initializeEffect(L"座標", nullptr);
+    focus(image);
+  }
+  Dialog::AnswerSeam answers;
+  std::shared_ptr<Edit::Object> image;
+};
+
 } // namespace
 
 TEST(SettingPresets, BlockPopupListsLabelsFirstAndAppliesTheChosenPreset)
 {
-  Fixture f;
-  Dialog::AnswerSeam answers;
-  clearPresets();
-  auto image = f.add(L"画像ファイル", 0);
-  image->initializeEffect(L"座標", nullptr);
-  f.focus(image);
+  PresetFixture f;
+  auto& image = f.image;
+  auto& answers = f.answers;
   writePreset("座標.x.preset", "11");
   writePreset("座標.lab.a.preset", "22");
   const size_t steps = f.undoSteps();
@@ -104,12 +114,8 @@ TEST(SettingPresets, BlockPopupListsLabelsFirstAndAppliesTheChosenPreset)
 
 TEST(SettingPresets, CreateEntryOpensTheDialogWithTheButtonsScope)
 {
-  Fixture f;
-  Dialog::AnswerSeam answers;
-  clearPresets();
-  auto image = f.add(L"画像ファイル", 0);
-  image->initializeEffect(L"座標", nullptr);
-  f.focus(image);
+  PresetFixture f;
+  auto& answers = f.answers;
   struct Case {
     Control::ButtonControl* button;
     int scope;

@@ -347,4 +347,13 @@ TEST_F(EffectPreset, CreateRefusesPathNamesAndAsksBeforeReplacing)
   EffectPresetManager::createPreset(object, object->chain[2], false);
   EXPECT_EQ(boxes(), (std::vector<std::wstring>{L"同名のプリセットが存在しています\n変更しますか？",
                                                 L"プリセットの保存に失敗しました"}));
+
+  // Cancelled: what was unticked is remembered all the same.
+  EffectPresetManager::hooks().presetDialog = [](auto&, auto&, auto&, bool&, Effect::EffectPresetTargetList& t, auto&) {
+    t.getTarget(L"座標").items[0].checked = true;
+    t.getTarget(L"座標").items[1].checked = false;
+    return false;
+  };
+  EffectPresetManager::createPreset(object, object->chain[2], false);
+  EXPECT_EQ(Effect::EffectService::Get()->findEffect(L"座標").PresetExclude, L"Y");
 }
