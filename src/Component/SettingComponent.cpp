@@ -6,6 +6,7 @@
 
 #include "Anchor/AnchorControl.h"
 #include "Component/EffectItemBaseControl.h"
+#include "Component/EffectPresetMenu.h"
 #include "Component/EffectSetting.h"
 #include "Component/ItemControlFactory.h"
 #include "Component/SettingHeader.h"
@@ -44,6 +45,7 @@ SettingComponent::SettingComponent()
       blockArea(this, 0, 0, priority, &blockClip, &blockRect)
 {
   installItemControlFactory();
+  installEffectPresetHooks();
   takesRightButton = true;
   takesWheel = true;
   takesContextMenu = true;
