@@ -1,6 +1,9 @@
 #include "Menu/DisplayMenu.h"
 
+#include "Component/EditComponent.h"
 #include "Component/PreviewControl.h"
+#include "Edit/EditService.h"
+#include "Edit/Scene.h"
 #include "Render/RenderService.h"
 #include "Render/RenderVideoWorker.h"
 #include "Setting/SettingService.h"
@@ -46,6 +49,26 @@ bool isShown(const std::wstring& key)
     return false;
   auto it = service->clientNames.find(key);
   return it != service->clientNames.end() && it->second.client && !it->second.client->isHidden();
+}
+
+// The timeline's entries act on its panel and are greyed while it does not exist.
+bool hasTimeline() { return Component::EditComponent::Get() != nullptr; }
+
+// One zoom-table entry larger or smaller, the cursor frame kept at its x.
+void stepTimelineZoom(int steps)
+{
+  Component::EditComponent* timeline = Component::EditComponent::Get();
+  Edit::EditService* edit = Edit::EditService::Get();
+  if (!timeline || !edit || !edit->getCurrentScene())
+    return;
+  const Edit::Scene& scene = *edit->getCurrentScene();
+  timeline->setZoom(Edit::FrameZoom::stepZoomLevel(scene.zoom.value(), steps), scene.cursorFrame, false);
+}
+
+void stepLayerHeight(int steps)
+{
+  if (Component::EditComponent* timeline = Component::EditComponent::Get())
+    timeline->stepLayerHeight(steps);
 }
 
 std::wstring keyOf(Window::WindowService& service, Window::WindowClient* client)
@@ -95,11 +118,15 @@ void DisplayMenu::build()
   addPending(preview, L"ズームイン", 107);
   addPending(preview, L"ズームアウト", 109);
   Window::BaseMenu layer(menu, L"レイヤー編集の拡大表示");
-  addPending(layer, L"ズームイン(レイヤー)", 222);
-  addPending(layer, L"ズームアウト(レイヤー)", 220);
+  addItem(
+      layer, L"ズームイン(レイヤー)", [] { stepTimelineZoom(1); }, 222, hasTimeline);
+  addItem(
+      layer, L"ズームアウト(レイヤー)", [] { stepTimelineZoom(-1); }, 220, hasTimeline);
   layer.insertSeparator();
-  addPending(layer, L"レイヤーの縦幅を大きく", Window::kCtrl | 0xDE);
-  addPending(layer, L"レイヤーの縦幅を小さく", Window::kCtrl | 0xDC);
+  addItem(
+      layer, L"レイヤーの縦幅を大きく", [] { stepLayerHeight(1); }, Window::kCtrl | 0xDE, hasTimeline);
+  addItem(
+      layer, L"レイヤーの縦幅を小さく", [] { stepLayerHeight(-1); }, Window::kCtrl | 0xDC, hasTimeline);
   menu.insertSeparator();
 
   // The switches run through the view commands; the video renderer's are checked already.
@@ -110,10 +137,25 @@ void DisplayMenu::build()
       return render && Render::RenderVideoWorker::read(render->getVideoWorker().*setting) != 0;
     });
   };
-  addPending(menu, L"グリッド(BPM)の表示", 0);
+  // The timeline's switches: checked with its own option, inverted by its commands.
+  auto timelineSwitch = [&](const wchar_t* text, void (Component::EditComponent::*toggle)(),
+                            int32_t Component::EditSetting::*setting) {
+    auto ref = addItem(
+        menu, text,
+        [toggle] {
+          if (Component::EditComponent* timeline = Component::EditComponent::Get())
+            (timeline->*toggle)();
+        },
+        0, hasTimeline);
+    bar.setCheckPredicate(ref, [setting] {
+      Component::EditComponent* timeline = Component::EditComponent::Get();
+      return timeline && timeline->setting.*setting != 0;
+    });
+  };
+  timelineSwitch(L"グリッド(BPM)の表示", &Component::EditComponent::setTempoGrid, &Component::EditSetting::TempoGrid);
   renderSwitch(L"グリッド(XY軸)の表示", &Render::RenderVideoWorker::GridXY);
   renderSwitch(L"グリッド(カメラ制御)の表示", &Render::RenderVideoWorker::CameraGrid);
-  addPending(menu, L"音声波形の表示", 0);
+  timelineSwitch(L"音声波形の表示", &Component::EditComponent::setWaveform, &Component::EditSetting::DisplayWaveform);
   renderSwitch(L"編集視点(カメラ制御)表示", &Render::RenderVideoWorker::CameraFreeView);
   renderSwitch(L"クリッピングオブジェクトの視覚化", &Render::RenderVideoWorker::VisibleClippingObject);
   addPending(menu, L"音量レベルメーターの表示", 0);
