@@ -11,7 +11,9 @@
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
+#include "Effect/EffectService.h"
 #include "Event/EventService.h"
+#include "MediaTestSupport.h"
 #include "Startup/EditServiceHooks.h"
 #include "Undo/UndoService.h"
 
@@ -83,5 +85,15 @@ struct Fixture {
   Component::EditComponent* timeline = nullptr;
   Component::EditLayerObjectControl* area = nullptr;
 };
+
+// The effect registry and the media services, made before the timeline's services and released
+// after them, for tests that drop files.
+struct Media {
+  Media() { Effect::EffectService::acquire(); }
+  ~Media() { Effect::EffectService::release(); }
+  MediaTest::Services services;
+};
+
+struct MediaFixture : Media, Fixture {};
 
 } // namespace TimelineTest

@@ -247,3 +247,29 @@ TEST(Timeline, OnePixelObjectsPushTheNextOneRight)
   EXPECT_EQ(g.pixel(2, y), g.colour(Brushes::ObjectVideoSelect));
   EXPECT_EQ(g.pixel(4, y), g.colour(Brushes::LayerDisable)); // after the scene's end
 }
+
+TEST(Timeline, DroppedFilesGoOnePerLayerFromTheDropPoint)
+{
+  TimelineTest::MediaFixture f;
+  const auto files = MediaTest::ffmpegFiles("-f lavfi -i color=c=blue:size=32x16",
+                                            {{"drop-a.png", "-frames:v 1"}, {"drop-b.png", "-frames:v 1"}});
+  const std::wstring a = MediaTest::wide(files[0]), b = MediaTest::wide(files[1]);
+  f.add(9999, 0, 10);
+  f.refresh();
+  auto objectsOn = [&](int layer) { return f.scene().getLayerEntry(layer).objects.size(); };
+  auto dropAt = [&](int frame, int layer, const std::vector<std::wstring>& list) {
+    return WindowTest::drop(f.win(), f.wx(f.timeline->xOf(frame)), f.wy(f.rowY(layer)), list);
+  };
+  ASSERT_TRUE(dropAt(300, 2, {a, b}));
+  for (int layer : {2, 3}) {
+    ASSERT_EQ(objectsOn(layer), 1u) << layer;
+    EXPECT_EQ(f.scene().getLayerEntry(layer).objects[0]->startFrame, 300) << layer;
+  }
+  EXPECT_EQ(objectsOn(4), 0u);
+  // at the last layer the second file has no layer: it is refused, nothing is thrown
+  f.timeline->scrollTo(9999, 0);
+  const int last = f.timeline->layerAt(f.rowY(9999));
+  ASSERT_EQ(last, 9999);
+  EXPECT_FALSE(dropAt(300, 9999, {a, b}));
+  EXPECT_EQ(objectsOn(9999), 2u);
+}
