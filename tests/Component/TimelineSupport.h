@@ -3,6 +3,8 @@
 // dispatcher's clock in the test's hands.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <memory>
 
 #include "../Window/WindowTestSupport.h"
@@ -16,6 +18,7 @@
 #include "MediaTestSupport.h"
 #include "Startup/EditServiceHooks.h"
 #include "Undo/UndoService.h"
+#include "Window/PopupMenu.h"
 
 namespace TimelineTest {
 
@@ -84,6 +87,42 @@ struct Fixture {
   Edit::EditService* edit = nullptr;
   Component::EditComponent* timeline = nullptr;
   Component::EditLayerObjectControl* area = nullptr;
+};
+
+// Answers the popup menus shown while it lives as the user would: the entry of this text (searched
+// through the sub-menus) is chosen when it is there and enabled; the menu's entries are kept.
+struct Chooser {
+  explicit Chooser(const QString& text) : text(text)
+  {
+    Window::PopupMenu::chooser = [this](QMenu& menu) {
+      ++shown;
+      entries.clear();
+      QAction* a = find(menu);
+      found = a != nullptr;
+      enabled = a && a->isEnabled();
+      return enabled ? a->data().toInt() : 0;
+    };
+  }
+  ~Chooser() { Window::PopupMenu::chooser = nullptr; }
+  QAction* find(QMenu& menu)
+  {
+    QAction* hit = nullptr;
+    for (QAction* a : menu.actions()) {
+      if (a->isSeparator())
+        continue;
+      entries.push_back(a->text());
+      if (!hit && a->text() == text)
+        hit = a;
+      if (a->menu())
+        if (QAction* inner = find(*a->menu()); inner && !hit)
+          hit = inner;
+    }
+    return hit;
+  }
+  QString text;
+  int shown = 0;
+  bool found = false, enabled = false;
+  QStringList entries;
 };
 
 // The effect registry and the media services, made before the timeline's services and released
