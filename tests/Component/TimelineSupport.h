@@ -50,6 +50,13 @@ struct Fixture {
     scene().updateLayers();
     return o;
   }
+  // The panel made again, as after a change of the style values.
+  void rebuild()
+  {
+    timeline = &Component::EditComponent::createInstance();
+    s.layout();
+    area = timeline->objectArea.get();
+  }
   // After changing the scene by hand: the view as after an edit.
   void refresh() { timeline->refreshView(-1); }
   QWidget* win() { return s.main(); }
@@ -80,6 +87,14 @@ struct Fixture {
       moveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, m);
     release(x1, y1, m);
   }
+  // A right click on the object area, which opens its menu.
+  void rightClick(int x, int y, Qt::KeyboardModifiers m = Qt::NoModifier)
+  {
+    later();
+    moveTo(x - 1, y, m, Qt::NoButton);
+    press(x, y, m, Qt::RightButton);
+    release(x, y, m, Qt::RightButton);
+  }
   QColor pixel(int x, int y) { return s.pixel(wx(x), wy(y)); }
   QColor colour(int entry) { return timeline->renderWindow->brushes.get(entry).color; }
 
@@ -97,25 +112,27 @@ struct Chooser {
     Window::PopupMenu::chooser = [this](QMenu& menu) {
       ++shown;
       entries.clear();
-      QAction* a = find(menu);
-      found = a != nullptr;
-      enabled = a && a->isEnabled();
+      found = enabled = false;
+      QAction* a = find(menu, true);
       return enabled ? a->data().toInt() : 0;
     };
   }
   ~Chooser() { Window::PopupMenu::chooser = nullptr; }
-  QAction* find(QMenu& menu)
+  // An entry counts as enabled only when the sub-menus leading to it are too.
+  QAction* find(QMenu& menu, bool open)
   {
     QAction* hit = nullptr;
     for (QAction* a : menu.actions()) {
       if (a->isSeparator())
         continue;
       entries.push_back(a->text());
-      if (!hit && a->text() == text)
+      if (!hit && a->text() == text) {
         hit = a;
-      if (a->menu())
-        if (QAction* inner = find(*a->menu()); inner && !hit)
-          hit = inner;
+        found = true;
+        enabled = open && a->isEnabled();
+      }
+      if (a->menu() && !hit)
+        hit = find(*a->menu(), open && a->isEnabled() && a->menu()->isEnabled());
     }
     return hit;
   }

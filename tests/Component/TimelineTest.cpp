@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Component/EditLayerHeaderControl.h"
+#include "Component/TimeGaugeControl.h"
 #include "Control/ZoomGaugeControl.h"
 #include "TimelineSupport.h"
 #include "Undo/UndoService.h"
@@ -272,4 +273,129 @@ TEST(Timeline, DroppedFilesGoOnePerLayerFromTheDropPoint)
   ASSERT_EQ(last, 9999);
   EXPECT_FALSE(dropAt(300, 9999, {a, b}));
   EXPECT_EQ(objectsOn(9999), 2u);
+}
+
+TEST(Timeline, AtDisplayScaleOneAndAHalfSizesAndTheRulerScaleButHitReachDoesNot)
+{
+  struct Case {
+    int dpi;
+    int layerHeight, gaugeHeight, headerWidth, minorStep;
+  };
+  // the shipped style: layer height 24, ruler 32, headers 96
+  const Case cases[] = {{96, 24, 32, 96, 10}, {144, 36, 48, 144, 15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    Fixture f;
+    if (c.dpi != 96) {
+      Setting::SettingService::Get()->applyDpiScaling(c.dpi);
+      f.rebuild();
+    }
+    EXPECT_EQ(f.timeline->layerHeight, c.layerHeight);
+    EXPECT_EQ(f.timeline->timeGaugeHeight, c.gaugeHeight);
+    EXPECT_EQ(f.timeline->layerHeaderWidth, c.headerWidth);
+    EXPECT_EQ(f.area->full.x - f.timeline->clientRect.x, c.headerWidth);
+    Component::TimeGaugeControl& ruler = *f.timeline->timeGauge;
+    EXPECT_EQ(ruler.minorStep(), c.minorStep);
+    f.timeline->procPaint();
+    // a tick at every minor step: frame 40 at scale 1, 45 at 1.5
+    auto tick = [&](int frame) {
+      return f.s.pixel(ruler.full.x + f.timeline->xOf(frame), ruler.full.y + ruler.full.height - 1) ==
+             f.colour(Brushes::Border);
+    };
+    EXPECT_EQ(tick(40), c.minorStep == 10);
+    EXPECT_EQ(tick(45), c.minorStep == 15);
+    // the hit reach and the snap distance stay 8 pixels
+    auto o = f.add(0, 100, 111);
+    auto moving = f.add(1, 0, 99);
+    f.refresh();
+    EXPECT_EQ(f.area->hitTest(119, f.rowY(0)), o);
+    EXPECT_EQ(f.area->hitTest(121, f.rowY(0)), nullptr);
+    f.edit->LayerObjectMoveSnap = 1;
+    for (const int gap : {8, 9}) {
+      const int from = moving->startFrame + 50, to = 112 + gap + 50;
+      f.drag(f.timeline->xOf(from), f.rowY(1), f.timeline->xOf(to), f.rowY(1));
+      EXPECT_EQ(moving->startFrame, gap == 8 ? 112 : 112 + gap) << gap;
+    }
+  }
+}
+
+TEST(Timeline, MovesSnapToTempoLinesWhileTheGridIsShown)
+{
+  struct Case {
+    const char* what;
+    int zoom;
+    float bpm, offset;
+    bool grid;
+    int dropStart, expected;
+  };
+  // 30 frames a second: 120 BPM gives a beat every 15 frames, 100 BPM every 18
+  const Case cases[] = {
+      {"beat line", 10000, 120, 0, true, 47, 45},
+      {"grid hidden", 10000, 120, 0, false, 47, 47},
+      {"beats offset by 0.1 s", 10000, 100, 0.1f, true, 40, 39},
+      {"beats under 6 px: bars of 4 beats", 2000, 120, 0, true, 75, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    f.scene().videoRate = 30;
+    f.scene().videoScale = 1;
+    f.scene().tempoBeatPerMinute = c.bpm;
+    f.scene().tempoBeatTime = 4;
+    f.scene().tempoOffsetTime = c.offset;
+    f.scene().zoom = c.zoom;
+    f.timeline->setting.TempoGrid = c.grid;
+    f.edit->LayerObjectMoveSnap = 1;
+    auto moving = f.add(0, 0, c.zoom == 10000 ? 39 : 199);
+    f.add(5, 1000, 1100); // room to the right
+    f.refresh();
+    const int grab = (moving->endFrame + 1) / 2;
+    f.drag(f.timeline->xOf(grab), f.rowY(0), f.timeline->xOf(grab + c.dropStart), f.rowY(0));
+    EXPECT_EQ(moving->startFrame, c.expected);
+  }
+}
+
+TEST(Timeline, ContextMenusActOnTheObjectOrTheEmptyPlace)
+{
+  Fixture f;
+  auto o = f.add(1, 100, 199);
+  auto other = f.add(3, 0, 49);
+  f.refresh();
+  {
+    // on a body: the object is selected for the object menu, a mid-point added at the frame
+    TimelineTest::Chooser chooser(QString::fromUtf8("中間点を追加"));
+    f.rightClick(f.timeline->xOf(150), f.rowY(1));
+    EXPECT_TRUE(chooser.entries.contains(QString::fromUtf8("切り取り")));
+    ASSERT_TRUE(chooser.enabled);
+    EXPECT_EQ(o->sections, std::vector<int>{50});
+  }
+  {
+    // on the mid-point: it can be deleted
+    TimelineTest::Chooser chooser(QString::fromUtf8("中間点を削除"));
+    f.rightClick(f.timeline->xOf(150), f.rowY(1));
+    ASSERT_TRUE(chooser.enabled);
+    EXPECT_TRUE(o->sections.empty());
+  }
+  {
+    TimelineTest::Chooser chooser(QString::fromUtf8("削除"));
+    f.rightClick(f.timeline->xOf(120), f.rowY(1));
+    ASSERT_TRUE(chooser.enabled);
+    EXPECT_TRUE(f.scene().getLayerEntry(1).objects.empty());
+    Undo::UndoService::Get()->undo();
+    EXPECT_EQ(f.scene().getLayerEntry(1).objects.size(), 1u);
+  }
+  f.edit->clearSelection(true);
+  {
+    // on an empty place: the cursor goes to its layer; selecting needs Ctrl
+    TimelineTest::Chooser chooser(QString::fromUtf8("全てのオブジェクトを選択"));
+    f.rightClick(f.timeline->xOf(600), f.rowY(2));
+    EXPECT_EQ(f.scene().cursorLayer, 2);
+    EXPECT_TRUE(chooser.found);
+    EXPECT_FALSE(chooser.enabled);
+    EXPECT_TRUE(chooser.entries.contains(QString::fromUtf8("オブジェクトを追加")));
+    f.rightClick(f.timeline->xOf(600), f.rowY(2), Qt::ControlModifier);
+    ASSERT_TRUE(chooser.enabled);
+    EXPECT_EQ(f.scene().selection.objects.size(), 2u);
+    EXPECT_TRUE(other->selected);
+  }
 }
