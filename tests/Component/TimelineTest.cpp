@@ -4,6 +4,7 @@
 #include "Component/EditLayerHeaderControl.h"
 #include "Component/TimeGaugeControl.h"
 #include "Control/ZoomGaugeControl.h"
+#include "Effect/MediaInputs.h"
 #include "TimelineSupport.h"
 #include "Undo/UndoService.h"
 #include "Window/StyleBrushList.h"
@@ -398,4 +399,33 @@ TEST(Timeline, ContextMenusActOnTheObjectOrTheEmptyPlace)
     EXPECT_EQ(f.scene().selection.objects.size(), 2u);
     EXPECT_TRUE(other->selected);
   }
+}
+
+TEST(Timeline, TrimmingAMovieObjectKeepsItsPicturesInPlace)
+{
+  TimelineTest::MediaFixture f;
+  // three seconds at 30 frames a second
+  const auto movie = MediaTest::ffmpegFiles("-f lavfi -i color=c=red:size=32x16:rate=30",
+                                            {{"trim-edge.avi", "-frames:v 90 -c:v rawvideo -pix_fmt bgr24"}});
+  f.scene().videoRate = 30;
+  f.scene().videoScale = 1;
+  f.edit->AdjustSceneByDropFile = 0;
+  f.edit->LayerObjectMoveSnap = 0;
+  f.refresh();
+  ASSERT_TRUE(WindowTest::drop(f.win(), f.wx(f.timeline->xOf(0)), f.wy(f.rowY(0)), {MediaTest::wide(movie[0])}));
+  ASSERT_EQ(f.scene().getLayerEntry(0).objects.size(), 1u);
+  const auto o = f.scene().getLayerEntry(0).objects[0];
+  ASSERT_EQ(o->endFrame, 89);
+  auto& input = dynamic_cast<Effect::MovieLoad&>(*o->chain.at(0));
+  f.edit->clearSelection(true);
+  // the start 30 frames later: the media starts one second later
+  f.drag(f.timeline->xOf(0), f.rowY(0), f.timeline->xOf(30), f.rowY(0));
+  ASSERT_EQ(o->startFrame, 30);
+  EXPECT_NEAR(input.playPosition.valueAt(0), 1.0, 1e-6);
+  EXPECT_NEAR(input.playPosition.valueAt(1), 3.0, 1e-6);
+  // the end 30 frames earlier: the range ends a second earlier
+  f.drag(f.timeline->xOf(89), f.rowY(0), f.timeline->xOf(59), f.rowY(0));
+  ASSERT_EQ(o->endFrame, 59);
+  EXPECT_NEAR(input.playPosition.valueAt(0), 1.0, 1e-6);
+  EXPECT_NEAR(input.playPosition.valueAt(1), 2.0, 1e-6);
 }
