@@ -7,6 +7,7 @@
 #include "../Window/WindowTestSupport.h"
 #include "LogCapture.h"
 #include "Menu/DisplayMenu.h"
+#include "MenuEntry.h"
 
 namespace {
 
@@ -23,18 +24,7 @@ std::string dump(const QMenu* menu)
   return out;
 }
 
-// The entry with this text, searched through the sub-menus.
-QAction* entry(const QMenu* menu, const QString& text)
-{
-  for (QAction* a : menu->actions()) {
-    if (a->text().section('\t', 0, 0) == text)
-      return a;
-    if (a->menu())
-      if (QAction* found = entry(a->menu(), text))
-        return found;
-  }
-  return nullptr;
-}
+constexpr auto entry = &TestSupport::menuEntry;
 
 } // namespace
 
