@@ -94,6 +94,8 @@ public:
   bool findSnapTarget(int frame, int& best) const;
   int nearestTempoLine(int frame) const;
   void moveSelection(int layerChange, int& frameChange);
+  // The edge drags of both sides: one frame change for every dragged object.
+  int dragEdge(bool left, int change);
   int clampLeftEdge(const Edit::Object& object, int change) const;
   int clampRightEdge(const Edit::Object& object, int change) const;
   void showEdgeTime();

@@ -1,8 +1,11 @@
 #include "Menu/DisplayMenu.h"
 
+#include "Component/EditComponent.h"
 #include "Component/PreviewControl.h"
 #include "Component/PreviewEditComponent.h"
 #include "Edit/EditCommand.h"
+#include "Edit/EditService.h"
+#include "Edit/Scene.h"
 #include "Render/MoviePlayer.h"
 #include "Render/RenderService.h"
 #include "Render/RenderVideoWorker.h"
@@ -80,6 +83,26 @@ bool isShown(const std::wstring& key)
   return it != service->clientNames.end() && it->second.client && !it->second.client->isHidden();
 }
 
+// The timeline's entries act on its panel and are greyed while it does not exist.
+bool hasTimeline() { return Component::EditComponent::Get() != nullptr; }
+
+// One zoom-table entry larger or smaller, the cursor frame kept at its x.
+void stepTimelineZoom(int steps)
+{
+  Component::EditComponent* timeline = Component::EditComponent::Get();
+  Edit::EditService* edit = Edit::EditService::Get();
+  if (!timeline || !edit || !edit->getCurrentScene())
+    return;
+  const Edit::Scene& scene = *edit->getCurrentScene();
+  timeline->setZoom(Edit::FrameZoom::stepZoomLevel(scene.zoom.value(), steps), scene.cursorFrame, false);
+}
+
+void stepLayerHeight(int steps)
+{
+  if (Component::EditComponent* timeline = Component::EditComponent::Get())
+    timeline->stepLayerHeight(steps);
+}
+
 std::wstring keyOf(Window::WindowService& service, Window::WindowClient* client)
 {
   for (const auto& [key, entry] : service.clientNames)
@@ -139,11 +162,15 @@ void DisplayMenu::build()
   addItem(preview, L"ズームイン", zoomStep(1.1f), 107);
   addItem(preview, L"ズームアウト", zoomStep(0.9f), 109);
   Window::BaseMenu layer(menu, L"レイヤー編集の拡大表示");
-  addPending(layer, L"ズームイン(レイヤー)", 222);
-  addPending(layer, L"ズームアウト(レイヤー)", 220);
+  addItem(
+      layer, L"ズームイン(レイヤー)", [] { stepTimelineZoom(1); }, 222, hasTimeline);
+  addItem(
+      layer, L"ズームアウト(レイヤー)", [] { stepTimelineZoom(-1); }, 220, hasTimeline);
   layer.insertSeparator();
-  addPending(layer, L"レイヤーの縦幅を大きく", Window::kCtrl | 0xDE);
-  addPending(layer, L"レイヤーの縦幅を小さく", Window::kCtrl | 0xDC);
+  addItem(
+      layer, L"レイヤーの縦幅を大きく", [] { stepLayerHeight(1); }, Window::kCtrl | 0xDE, hasTimeline);
+  addItem(
+      layer, L"レイヤーの縦幅を小さく", [] { stepLayerHeight(-1); }, Window::kCtrl | 0xDC, hasTimeline);
   menu.insertSeparator();
 
   // The switches run through the view commands; the video renderer's are checked already.
@@ -156,11 +183,26 @@ void DisplayMenu::build()
         menu, text, [on, command] { command(!on()); }, 0);
     bar.setCheckPredicate(ref, on);
   };
-  addPending(menu, L"グリッド(BPM)の表示", 0);
+  // The timeline's switches: checked with its own option, inverted by its commands.
+  auto timelineSwitch = [&](const wchar_t* text, void (Component::EditComponent::*toggle)(),
+                            int32_t Component::EditSetting::*setting) {
+    auto ref = addItem(
+        menu, text,
+        [toggle] {
+          if (Component::EditComponent* timeline = Component::EditComponent::Get())
+            (timeline->*toggle)();
+        },
+        0, hasTimeline);
+    bar.setCheckPredicate(ref, [setting] {
+      Component::EditComponent* timeline = Component::EditComponent::Get();
+      return timeline && timeline->setting.*setting != 0;
+    });
+  };
+  timelineSwitch(L"グリッド(BPM)の表示", &Component::EditComponent::setTempoGrid, &Component::EditSetting::TempoGrid);
   renderSwitch(L"グリッド(XY軸)の表示", &Render::RenderVideoWorker::GridXY, &Edit::EditCommand::setGridXY);
   renderSwitch(L"グリッド(カメラ制御)の表示", &Render::RenderVideoWorker::CameraGrid,
                &Edit::EditCommand::setCameraGrid);
-  addPending(menu, L"音声波形の表示", 0);
+  timelineSwitch(L"音声波形の表示", &Component::EditComponent::setWaveform, &Component::EditSetting::DisplayWaveform);
   renderSwitch(L"編集視点(カメラ制御)表示", &Render::RenderVideoWorker::CameraFreeView,
                &Edit::EditCommand::setCameraFreeView);
   renderSwitch(L"クリッピングオブジェクトの視覚化", &Render::RenderVideoWorker::VisibleClippingObject,
