@@ -276,6 +276,34 @@ TEST(Timeline, DroppedFilesGoOnePerLayerFromTheDropPoint)
   EXPECT_EQ(objectsOn(9999), 2u);
 }
 
+TEST(Timeline, ADroppedMovieHasItsOwnSoundSeparatedWhileAnotherIsSelected)
+{
+  TimelineTest::MediaFixture f;
+  const auto made = MediaTest::ffmpegFiles(
+      "-f lavfi -i color=c=red:size=48x32:rate=25 -f lavfi -i sine=frequency=440:sample_rate=22050",
+      {{"drop-sound.avi", "-frames:v 3 -t 0.12 -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le"}});
+  const std::wstring movie = MediaTest::wide(made[0]);
+  f.refresh();
+  const auto outputsOn = [&](int layer) {
+    std::string out;
+    for (const auto& o : f.scene().getLayerEntry(layer).objects)
+      out += QString::fromStdWString(o->chain.back()->displayName).toStdString() + ";";
+    return out;
+  };
+  const auto dropAt = [&](int layer) {
+    return WindowTest::drop(f.win(), f.wx(f.timeline->xOf(0)), f.wy(f.rowY(layer)), {movie});
+  };
+  ASSERT_TRUE(dropAt(0)); // a movie kept whole, then selected
+  ASSERT_EQ(outputsOn(0), "映像再生;");
+  f.edit->selectObject(f.scene().getLayerEntry(0).objects[0], true);
+  f.timeline->setting.SeparateVideoAudio = 1;
+  ASSERT_TRUE(dropAt(3));
+  EXPECT_EQ(outputsOn(0), "映像再生;"); // the selected movie keeps its sound
+  EXPECT_EQ(outputsOn(1), "");
+  EXPECT_EQ(outputsOn(3), "標準描画;");
+  EXPECT_EQ(outputsOn(4), "音声再生;");
+}
+
 TEST(Timeline, AtDisplayScaleOneAndAHalfSizesAndTheRulerScaleButHitReachDoesNot)
 {
   struct Case {
