@@ -204,6 +204,8 @@ void EditLayerObjectControl::paintObjects(int layer, int)
   QPainter& painter = render.painter();
   painter.save();
   painter.setFont(format);
+  if (paintCache.enabled)
+    paintCache.setNameStyle(painter.font(), painter.renderHints(), H - textOffset);
   for (size_t i = entry.lowerBound(int(firstVisible)); i < entry.objects.size(); ++i) {
     const std::shared_ptr<Edit::Object>& object = entry.objects[i];
     const Edit::Object& o = *object;
@@ -282,8 +284,7 @@ void EditLayerObjectControl::paintName(const std::wstring& name, int x, int righ
 {
   QPainter& p = render.painter();
   const int top = textOffset, height = rowHeight - textOffset;
-  const QImage* image =
-      paintCache.enabled ? paintCache.name(name, p.font(), p.renderHints(), colour.rgba(), height) : nullptr;
+  const QImage* image = paintCache.enabled ? paintCache.name(name, colour.rgba()) : nullptr;
   if (image) {
     // the part of the name inside x..right, nothing when that is left of the area
     const int width = std::min(right - x, image->width());

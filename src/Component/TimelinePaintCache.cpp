@@ -45,19 +45,25 @@ const QStaticText& TimelinePaintCache::text(const std::wstring& name)
   return texts_.emplace(name, std::move(text)).first->second;
 }
 
-const QImage* TimelinePaintCache::name(const std::wstring& name, const QFont& font, QPainter::RenderHints hints,
-                                       QRgb colour, int height)
+void TimelinePaintCache::setNameStyle(const QFont& font, QPainter::RenderHints hints, int height)
 {
+  QString key = font.key();
+  if (key == fontKey_ && hints == hints_ && height == nameHeight_)
+    return;
+  names_.clear();
+  nameBytes_ = 0;
+  font_ = font;
+  fontKey_ = std::move(key);
+  hints_ = hints;
+  nameHeight_ = height;
+}
+
+const QImage* TimelinePaintCache::name(const std::wstring& name, QRgb colour)
+{
+  const int height = nameHeight_;
+  const QFont& font = font_;
   if (height <= 0)
     return nullptr;
-  const QString key = font.key();
-  if (key != fontKey_ || hints != hints_ || height != nameHeight_) {
-    names_.clear();
-    nameBytes_ = 0;
-    fontKey_ = key;
-    hints_ = hints;
-    nameHeight_ = height;
-  }
   NameKey k{name, colour};
   auto it = names_.find(k);
   if (it != names_.end())
@@ -76,7 +82,7 @@ const QImage* TimelinePaintCache::name(const std::wstring& name, const QFont& fo
     entry.image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     entry.image.fill(Qt::transparent);
     QPainter p(&entry.image);
-    p.setRenderHints(hints);
+    p.setRenderHints(hints_);
     p.setFont(font);
     p.setPen(QColor::fromRgba(colour));
     p.drawStaticText(0, 0, laid);
@@ -115,6 +121,7 @@ void TimelinePaintCache::clear()
   names_.clear();
   bodies_.clear();
   nameBytes_ = 0;
+  fontKey_.clear();
   nameHeight_ = -1;
 }
 

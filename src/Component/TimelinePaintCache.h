@@ -26,9 +26,11 @@ public:
 
   // The laid-out name (shared by the in-place drawing).
   const QStaticText& text(const std::wstring& name);
-  // The name drawn with its top-left corner at (0, 0) in the font and colour, `height` rows high
-  // and as wide as its pixels reach; null when it is wider than kMaxNameWidth.
-  const QImage* name(const std::wstring& name, const QFont& font, QPainter::RenderHints hints, QRgb colour, int height);
+  // The font, painter hints and height of the names that follow (a change drops the images).
+  void setNameStyle(const QFont& font, QPainter::RenderHints hints, int height);
+  // The name drawn with its top-left corner at (0, 0) in the colour and the name style, as wide
+  // as its pixels reach; null when it is wider than kMaxNameWidth.
+  const QImage* name(const std::wstring& name, QRgb colour);
   // A body of the size filled with a horizontal gradient from `first` to `last`; null when it is
   // wider than kMaxBodyWidth.
   const QImage* body(const QColor& first, const QColor& last, int width, int height);
@@ -59,7 +61,8 @@ private:
     std::size_t operator()(const BodyKey& k) const noexcept;
   };
   std::unordered_map<BodyKey, QImage, BodyHash> bodies_;
-  // The font, hints and height the name images were drawn with: a change drops them.
+  // The font, hints and height the name images are drawn with.
+  QFont font_;
   QString fontKey_;
   QPainter::RenderHints hints_;
   int nameHeight_ = -1;
