@@ -32,9 +32,10 @@ struct PaintFixture : TimelineTest::Fixture {
   {
     int n = 0;
     r &= image.rect();
+    const QRgb c = colour.rgba();
     for (int y = r.top(); y <= r.bottom(); ++y)
       for (int x = r.left(); x <= r.right(); ++x)
-        n += image.pixelColor(x, y) == colour;
+        n += image.pixel(x, y) == c;
     return n;
   }
 };
@@ -51,7 +52,7 @@ std::int16_t loudThenSilent(std::uint32_t sample, int) { return sample < 8000 ? 
 
 } // namespace
 
-TEST(TimelinePaint, WaveformFillsTheAudioBandOnlyWhereThereIsSoundAndOnlyWithTheSwitchOn)
+TEST(TimelinePaint, WaveformIsDrawnWhereThereIsSoundAndOnlyWithTheSwitchOn)
 {
   PaintFixture f;
   MediaTest::Services media;
@@ -146,13 +147,39 @@ TEST(TimelinePaint, CopiedNamesAndBodiesGiveThePixelsOfDrawingInPlace)
     const QImage copied = f.paint();
     const QImage again = f.paint(); // from the filled cache
     ASSERT_EQ(copied.size(), inPlace.size());
-    int differing = 0;
-    for (int y = 0; y < copied.height(); ++y)
-      for (int x = 0; x < copied.width(); ++x)
-        differing += copied.pixel(x, y) != inPlace.pixel(x, y);
-    EXPECT_EQ(differing, 0);
+    if (copied != inPlace) {
+      int differing = 0;
+      for (int y = 0; y < copied.height(); ++y)
+        for (int x = 0; x < copied.width(); ++x)
+          differing += copied.pixel(x, y) != inPlace.pixel(x, y);
+      ADD_FAILURE() << differing << " pixels differ";
+    }
     EXPECT_EQ(again, copied);
     EXPECT_GT(PaintFixture::count(inPlace, f.colour(Brushes::Text), inPlace.rect()), 100);
     EXPECT_GT(PaintFixture::count(inPlace, f.colour(Brushes::TextDisable), inPlace.rect()), 5);
+  }
+}
+
+TEST(TimelinePaint, MoviesWithSoundCarryTheAudioBandInTheLowerHalf)
+{
+  PaintFixture f;
+  f.timeline->setting.DisplayWaveform = 0;
+  for (int layer : {0, 1}) {
+    auto movie = f.scene().createLayerObject(L"動画ファイル", layer, 0, 99);
+    ASSERT_TRUE(movie);
+    auto& input = dynamic_cast<Effect::MovieLoad&>(*movie->chain.at(0));
+    input.file.path = L"/nowhere/movie.avi";
+    input.withAudio.value = layer == 0;
+  }
+  f.scene().updateLayers();
+  f.scene().cursorLayer = 5;
+  f.refresh();
+  const QImage image = f.paint();
+  const int H = f.area->rowHeight, band = (H + 5) / 2 + 1;
+  const int with = f.timeline->yOf(0), without = f.timeline->yOf(1);
+  for (int y = 6; y < H; ++y) {
+    SCOPED_TRACE(y);
+    // the body's gradient runs across, so one column shows the band against the same body
+    EXPECT_EQ(image.pixel(60, with + y) != image.pixel(60, without + y), y >= band);
   }
 }
