@@ -183,3 +183,30 @@ TEST(TimelinePaint, MoviesWithSoundCarryTheAudioBandInTheLowerHalf)
     EXPECT_EQ(image.pixel(60, with + y) != image.pixel(60, without + y), y >= band);
   }
 }
+
+TEST(TimelinePaint, NameOfAnObjectStartingLeftOfTheViewFollowsTheHeadSwitch)
+{
+  PaintFixture f;
+  f.scene().createLayerObject(L"図形", 0, 0, 4999);
+  f.scene().updateLayers();
+  f.scene().displayFrame = 200; // the object starts 200 pixels left of the view
+  f.scene().cursorLayer = 5;
+  const int top = f.timeline->yOf(0);
+  // the text is far lighter than the body and the row
+  auto lightPixels = [&](const QImage& image) {
+    int n = 0;
+    for (int y = top; y < top + f.area->rowHeight; ++y)
+      for (int x = 0; x < 60; ++x)
+        n += qRed(image.pixel(x, y)) > 0xa0;
+    return n;
+  };
+  for (int fromHead : {1, 0}) {
+    SCOPED_TRACE(fromHead);
+    f.timeline->setting.DisplayObjectNameFromHead = fromHead;
+    f.refresh();
+    const QImage image = f.paint();
+    // on: drawn from x = 1; off: it lies at x = -196, wholly outside
+    ASSERT_EQ(f.scene().displayFrame, 200);
+    EXPECT_EQ(lightPixels(image) > 10, fromHead == 1);
+  }
+}
