@@ -350,7 +350,8 @@ bool EditLayerObjectControl::paintWaveform(const std::shared_ptr<Edit::Object>& 
     if (!wave || wave->pairs() == 0)
       return false;
     const bool emphasise = owner->setting.HideObjectNameWaveform || hover.object == object;
-    const Media::Brush& brush = brushes->get(emphasise ? Brushes::ObjectWaveform0 : Brushes::ObjectWaveform1);
+    const QColor colour = brushes->get(emphasise ? Brushes::ObjectWaveform0 : Brushes::ObjectWaveform1).color;
+    QPainter& painter = render.painter();
     const TimelineGeometry g = owner->geometry();
     const double step = 10000.0 / double(g.zoom);
     double first = double(s->displayFrame);
@@ -396,7 +397,8 @@ bool EditLayerObjectControl::paintWaveform(const std::shared_ptr<Edit::Object>& 
           hi = 2.0 * std::max(std::abs(hi - 128.0), std::abs(lo - 128.0));
           lo = 0.0;
         }
-        render.fillRect(float(x) + 0.5f, float(H - t * hi), float(x) + 1.5f, float(H - t * lo), brush);
+        // a plain colour fill: a brush per column would cost more than the waveform itself
+        painter.fillRect(QRectF(render.originX + x + 0.5, render.originY + H - t * hi, 1.0, t * (hi - lo)), colour);
       }
       p = q;
     }
