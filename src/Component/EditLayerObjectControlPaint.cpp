@@ -66,6 +66,16 @@ bool objectEnabled(const Edit::Object& o)
   return !o.chain[0]->disabled;
 }
 
+// Whether a movie input's file has sound (the input's own query).
+bool reportsAudioTrack(Effect::EffectBase& input)
+{
+  try {
+    return input.queryMedia(0) != 0;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 // x values passed to the painter stay near the area, whatever the frame numbers.
 float px(int x, int width) { return float(std::clamp(x, -16, width + 16)); }
 
@@ -305,21 +315,16 @@ void EditLayerObjectControl::paintName(const std::wstring& name, int x, int righ
 
 bool EditLayerObjectControl::hasAudioBand(const Edit::Object& o)
 {
-  if (o.chain.size() < 2 || o.chain[0]->type != Effect::EffectType::Input ||
-      o.chain[0]->media != Effect::MediaType::VideoAudio || o.chain[1]->media != Effect::MediaType::VideoAudio)
-    return false;
-  try {
-    return o.chain[0]->queryMedia(0) != 0;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return o.chain.size() >= 2 && o.chain[0]->type == Effect::EffectType::Input &&
+         o.chain[0]->media == Effect::MediaType::VideoAudio && o.chain[1]->media == Effect::MediaType::VideoAudio &&
+         reportsAudioTrack(*o.chain[0]);
 }
 
 bool EditLayerObjectControl::showsWaveform(const Edit::Object& o)
 {
   if (o.chain.empty())
     return false;
-  const Effect::EffectBase& input = *o.chain[0];
+  Effect::EffectBase& input = *o.chain[0];
   if (input.type != Effect::EffectType::Input || input.disabled)
     return false;
   if (input.media == Effect::MediaType::Audio)
@@ -327,13 +332,7 @@ bool EditLayerObjectControl::showsWaveform(const Edit::Object& o)
   if (input.media != Effect::MediaType::VideoAudio || o.chain.size() < 2)
     return false;
   const Effect::MediaType out = o.chain[1]->media;
-  if (out != Effect::MediaType::Audio && out != Effect::MediaType::VideoAudio)
-    return false;
-  try {
-    return o.chain[0]->queryMedia(0) != 0;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return (out == Effect::MediaType::Audio || out == Effect::MediaType::VideoAudio) && reportsAudioTrack(input);
 }
 
 bool EditLayerObjectControl::paintWaveform(const std::shared_ptr<Edit::Object>& object, int left, int right)
