@@ -29,7 +29,7 @@ using namespace Anchor::AnchorFlags;
 
 bool isFocused(const Render::ObjectContext& context)
 {
-  return context.scene && context.object && context.scene->focusObject == context.object;
+  return context.scene && context.object && context.focusObject == context.object.get();
 }
 
 int innerBoundaries(const Edit::Object& object) { return int(object.sections.size()); }
