@@ -1,6 +1,9 @@
 #include "Menu/DisplayMenu.h"
 
 #include "Component/PreviewControl.h"
+#include "Component/PreviewEditComponent.h"
+#include "Edit/EditCommand.h"
+#include "Render/MoviePlayer.h"
 #include "Render/RenderService.h"
 #include "Render/RenderVideoWorker.h"
 #include "Setting/SettingService.h"
@@ -10,6 +13,35 @@
 #include "Window/WindowService.h"
 
 namespace Menu {
+
+namespace {
+
+// The preview's entries act on its panel and the player, and do nothing while they are missing.
+Component::PreviewControl* previewArea()
+{
+  Component::PreviewEditComponent* panel = Component::PreviewEditComponent::getPointer();
+  return panel ? panel->preview() : nullptr;
+}
+
+Render::MoviePlayer* moviePlayer()
+{
+  Render::RenderService* render = Render::RenderService::Get();
+  return render ? render->getPlayer() : nullptr;
+}
+
+// Playback starts (buffered or not) or stops (back to where it started, or pausing).
+void playOrStop(bool restoreCursor, bool bufferedStart)
+{
+  Render::MoviePlayer* player = moviePlayer();
+  if (!player)
+    return;
+  if (player->isPlaying())
+    player->stop(restoreCursor);
+  else
+    player->play(bufferedStart);
+}
+
+} // namespace
 
 std::vector<int> DisplayMenu::previewZooms() { return Component::PreviewControl::zoomList(); }
 
@@ -90,10 +122,22 @@ void DisplayMenu::build()
   // The zoom entries act on the preview and the timeline.
   Window::BaseMenu preview(menu, L"プレビュー編集の拡大表示");
   for (int zoom : previewZooms())
-    addPending(preview, zoomText(zoom), 0);
+    addItem(
+        preview, zoomText(zoom),
+        [zoom] {
+          if (Component::PreviewControl* area = previewArea())
+            area->setZoom(zoom);
+        },
+        0);
   preview.insertSeparator();
-  addPending(preview, L"ズームイン", 107);
-  addPending(preview, L"ズームアウト", 109);
+  const auto zoomStep = [](float factor) {
+    return [factor] {
+      if (Component::PreviewControl* area = previewArea())
+        area->stepZoom(factor);
+    };
+  };
+  addItem(preview, L"ズームイン", zoomStep(1.1f), 107);
+  addItem(preview, L"ズームアウト", zoomStep(0.9f), 109);
   Window::BaseMenu layer(menu, L"レイヤー編集の拡大表示");
   addPending(layer, L"ズームイン(レイヤー)", 222);
   addPending(layer, L"ズームアウト(レイヤー)", 220);
@@ -103,26 +147,46 @@ void DisplayMenu::build()
   menu.insertSeparator();
 
   // The switches run through the view commands; the video renderer's are checked already.
-  auto renderSwitch = [&](const wchar_t* text, int32_t Render::RenderVideoWorker::*setting) {
-    auto ref = addPending(menu, text, 0);
-    bar.setCheckPredicate(ref, [setting] {
+  auto renderSwitch = [&](const wchar_t* text, int32_t Render::RenderVideoWorker::*setting, void (*command)(bool)) {
+    const auto on = [setting] {
       Render::RenderService* render = Render::RenderService::Get();
       return render && Render::RenderVideoWorker::read(render->getVideoWorker().*setting) != 0;
-    });
+    };
+    auto ref = addItem(
+        menu, text, [on, command] { command(!on()); }, 0);
+    bar.setCheckPredicate(ref, on);
   };
   addPending(menu, L"グリッド(BPM)の表示", 0);
-  renderSwitch(L"グリッド(XY軸)の表示", &Render::RenderVideoWorker::GridXY);
-  renderSwitch(L"グリッド(カメラ制御)の表示", &Render::RenderVideoWorker::CameraGrid);
+  renderSwitch(L"グリッド(XY軸)の表示", &Render::RenderVideoWorker::GridXY, &Edit::EditCommand::setGridXY);
+  renderSwitch(L"グリッド(カメラ制御)の表示", &Render::RenderVideoWorker::CameraGrid,
+               &Edit::EditCommand::setCameraGrid);
   addPending(menu, L"音声波形の表示", 0);
-  renderSwitch(L"編集視点(カメラ制御)表示", &Render::RenderVideoWorker::CameraFreeView);
-  renderSwitch(L"クリッピングオブジェクトの視覚化", &Render::RenderVideoWorker::VisibleClippingObject);
-  addPending(menu, L"音量レベルメーターの表示", 0);
+  renderSwitch(L"編集視点(カメラ制御)表示", &Render::RenderVideoWorker::CameraFreeView,
+               &Edit::EditCommand::setCameraFreeView);
+  renderSwitch(L"クリッピングオブジェクトの視覚化", &Render::RenderVideoWorker::VisibleClippingObject,
+               &Edit::EditCommand::setVisibleClippingObjectView);
+  auto meter = addItem(
+      menu, L"音量レベルメーターの表示",
+      [] {
+        Render::MoviePlayer* player = moviePlayer();
+        if (!player)
+          return;
+        if (Component::PreviewEditComponent* panel = Component::PreviewEditComponent::getPointer())
+          panel->setVisibleLevelMeter(player->VisibleLevelMeter == 0);
+        else
+          player->VisibleLevelMeter = player->VisibleLevelMeter == 0 ? 1 : 0;
+      },
+      0);
+  bar.setCheckPredicate(meter, [] { return moviePlayer() && moviePlayer()->VisibleLevelMeter != 0; });
   menu.insertSeparator();
 
   Window::BaseMenu play(menu, L"プレビュー再生");
-  addPending(play, L"プレビュー再生・停止", 32);
-  addPending(play, L"プレビュー再生・一時停止", Window::kCtrl | 32);
-  addPending(play, L"再生バッファの最大まで取得して再生", Window::kCtrl | Window::kShift | 32);
+  addItem(
+      play, L"プレビュー再生・停止", [] { playOrStop(true, false); }, 32);
+  addItem(
+      play, L"プレビュー再生・一時停止", [] { playOrStop(false, false); }, Window::kCtrl | 32);
+  addItem(
+      play, L"再生バッファの最大まで取得して再生", [] { playOrStop(true, true); }, Window::kCtrl | Window::kShift | 32);
 }
 
 } // namespace Menu
