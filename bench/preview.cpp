@@ -1,7 +1,8 @@
 // The preview's work on the UI thread: a rendered 1080p frame handed to the screen (the 8-bit
 // copy made opaque and drawn fitted into the image view), the update and hit test of 1,000
-// handles, and one drag step while a render that takes 100 ms reads the document. Goals: hand-off
-// within 3 ms, handles within 1 ms, a drag step far below the render time.
+// handles, one drag step while a render that takes 100 ms reads the document, and the wait of an
+// edit for the project lock while the render worker draws a 100 ms frame. Goals: hand-off within
+// 3 ms, handles within 1 ms, a drag step and an edit's wait far below the render time.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -13,15 +14,22 @@
 #include <thread>
 
 #include "Anchor/AnchorView.h"
+#include "BenchServices.h"
 #include "Component/PreviewEditComponent.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
+#include "Edit/UpdateSection.h"
+#include "Effect/EffectClass.h"
 #include "Effect/OutputEffects.h"
 #include "Event/EventService.h"
 #include "Media/ImageBuffer.h"
 #include "Media/PixelFormat.h"
+#include "Media/ResourceBuffer.h"
+#include "Render/RenderService.h"
+#include "Render/RenderVideoWorker.h"
 #include "Setting/SettingService.h"
+#include "Sync/Event.h"
 #include "Undo/UndoService.h"
 
 namespace {
@@ -165,5 +173,54 @@ void BM_DragStepWhileRendering(benchmark::State& state)
   Setting::SettingService::release();
 }
 BENCHMARK(BM_DragStepWhileRendering)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+
+// An input whose job takes 10 ms: ten of them make a 100 ms frame.
+class SlowInput : public Effect::EffectClass<SlowInput> {
+public:
+  SlowInput() : EffectClass(L"bench slow input", Effect::EffectType::Input, Effect::MediaType::Video) {}
+  Effect::VideoImage inputVideo(Render::ObjectContext&) override
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto image = std::make_shared<Media::ResourceBuffer>(64u, 64u);
+    const float white[4] = {1, 1, 1, 1};
+    image->clear(white);
+    return image;
+  }
+};
+
+// The time an edit (an update section on the UI thread) waits for the project lock when it
+// starts 30 ms into a 100 ms frame of the render worker: arg 0 a frame rendered whole (one-off,
+// as every frame was before previews gave way), arg 1 a preview frame, which gives way.
+void BM_EditWaitWhileRendering(benchmark::State& state)
+{
+  application();
+  Bench::Services services;
+  Edit::EditService& edit = *Edit::EditService::Get();
+  Render::RenderVideoWorker& worker = Render::RenderService::Get()->getVideoWorker();
+  Edit::Scene& scene = *edit.getCurrentScene();
+  for (int layer = 0; layer < 10; ++layer)
+    if (auto object = scene.createLayerObject(L"図形", layer, 0, 99))
+      object->chain.front() = std::make_shared<SlowInput>();
+  scene.updateLayers();
+  const auto kind = state.range(0) == 1 ? Render::RenderTaskType::Preview : Render::RenderTaskType::OneOff;
+  // The first frame compiles the shaders.
+  Sync::Event warm;
+  worker.requestRenderingFrame(kind, 0, [&](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { warm.set(); });
+  warm.wait();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Sync::Event done;
+    worker.requestRenderingFrame(kind, 0, [&](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { done.set(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    state.ResumeTiming();
+    {
+      Edit::UpdateSection section(edit);
+    }
+    state.PauseTiming();
+    done.wait();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_EditWaitWhileRendering)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 } // namespace

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the tests with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan) and the worker,
-# sync, event, GPU and render tests with ThreadSanitizer (build-tsan), and runs them. Any finding fails.
+# sync, event, GPU, render (with the player), cache and panel (with the preview) tests with
+# ThreadSanitizer (build-tsan), and runs them. Any finding fails.
 # Not part of CI (too long on two cores): run it before you stop on work that touches threads,
 # parsers or object lifetimes.
 #   bash tools/sanitize.sh          both
 #   bash tools/sanitize.sh asan     one of them (asan or tsan); further arguments go to ctest
 #                                   (asan) or to each test program (tsan), e.g. --gtest_filter=...
+#   TSAN_PROGRAMS="test_Render test_Cache" bash tools/sanitize.sh tsan   only these programs
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$TAVRIN2_ROOT/tools/install-deps.sh"
@@ -39,7 +41,8 @@ run_asan() {
 
 run_tsan() {
   local dir="$TAVRIN2_ROOT/build-tsan"
-  local programs=(test_Worker test_Event test_Media test_Shader test_Render)
+  local programs
+  read -r -a programs <<<"${TSAN_PROGRAMS:-test_Worker test_Event test_Media test_Shader test_Render test_Cache test_Component}"
   configure "$dir" "-fsanitize=thread -fno-omit-frame-pointer"
   cmake --build "$dir" -j "$TAVRIN2_JOBS" --target "${programs[@]}" tavrin2data
   local failed=0

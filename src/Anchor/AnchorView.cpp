@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <shared_mutex>
 
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
 #include "Effect/EffectBase.h"
+#include "Sync/ReadWriteLock.h"
 #include "Undo/UndoService.h"
 
 namespace Anchor {
@@ -297,7 +297,7 @@ bool AnchorView::applyDrag(bool wait)
   if (!pending_ || mode_ == 0 || !editService_)
     return true;
   if (!wait) {
-    std::shared_mutex& lock = editService_->getProjectLock();
+    Sync::ReadWriteLock& lock = editService_->getProjectLock();
     if (!lock.try_lock()) {
       scheduleDragRetry();
       return false;

@@ -1,11 +1,11 @@
 #include "Component/TextUndoBurst.h"
 
 #include <mutex>
-#include <shared_mutex>
 
 #include "Edit/EditService.h"
 #include "Effect/EffectItemText.h"
 #include "Effect/EffectUndoUpdate.h"
+#include "Sync/ReadWriteLock.h"
 #include "Undo/UndoItem.h"
 #include "Undo/UndoItemTemplate.h"
 #include "Undo/UndoService.h"
@@ -61,9 +61,9 @@ void TextUndoBurst::afterChange(const std::shared_ptr<Effect::EffectBase>& effec
   std::unique_ptr<Record> merged;
   {
     Edit::EditService* edit = Edit::EditService::Get();
-    std::unique_lock<std::shared_mutex> lock;
+    std::unique_lock<Sync::ReadWriteLock> lock;
     if (edit)
-      lock = std::unique_lock<std::shared_mutex>(edit->getProjectLock());
+      lock = std::unique_lock<Sync::ReadWriteLock>(edit->getProjectLock());
     const std::wstring current = item.text;
     item.text = burstStart_;
     merged = std::make_unique<Record>(effect);

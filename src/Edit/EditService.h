@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "Edit/Project.h"
 #include "Edit/ProjectHistory.h"
 #include "Setting/SectionBinding.h"
+#include "Sync/ReadWriteLock.h"
 #include "System/Config.h"
 #include "System/ServiceHolder.h"
 
@@ -50,7 +50,7 @@ public:
   Project& getProject() { return project_; }
   // The object clipboard: copies of objects, independent of scenes, kept for the whole run.
   ObjectList& getObjectClipboard() { return objectClipboard_; }
-  std::shared_mutex& getProjectLock() { return projectLock_; }
+  Sync::ReadWriteLock& getProjectLock() { return projectLock_; }
   const std::shared_ptr<Scene>& getCurrentScene() const { return currentScene_; }
   Undo::UndoService* getUndoService() const { return undoService_; }
   Event::EventService* getEventService() const { return eventService_; }
@@ -268,9 +268,9 @@ private:
   System::Config::Int pAdjustSceneByDropFile_{section_, "AdjustSceneByDropFile", &AdjustSceneByDropFile, 0};
   Setting::SectionBinding binding_{section_};
 
-  // Reader-preferring (glibc's default for the rwlock under std::shared_mutex): a render job that
-  // reads while its task already reads is never held up by a waiting writer.
-  std::shared_mutex projectLock_;
+  // Reader-preferring: a render job that reads while its task already reads is never held up by a
+  // waiting writer. A preview render sees the waiting writer and gives way (Render::RenderVideoWorker).
+  Sync::ReadWriteLock projectLock_;
   Project project_;
   ObjectList objectClipboard_;
   ProjectHistory projectHistory_;

@@ -32,7 +32,7 @@ void EditService::setCursorFrame(int frame)
     return;
   const auto next = scene.getLayerEntry(focus->layerIndex).findObjectAt(f);
   if (next && next != focus) {
-    scene.focusObject = next;
+    scene.assignFocus(next);
     if (eventService_)
       eventService_->focusObject.call(next);
   }
@@ -55,7 +55,7 @@ void EditService::setFocusObject(const std::shared_ptr<Object>& object)
   Scene& scene = *currentScene_;
   if (scene.focusObject == object)
     return;
-  scene.focusObject = object;
+  scene.assignFocus(object);
   if (eventService_)
     eventService_->focusObject.call(object);
 }

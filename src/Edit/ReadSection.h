@@ -2,10 +2,12 @@
 // A read of the document from any thread: holds the project lock shared and the scene that was
 // current when it was taken.
 #include <memory>
-#include <shared_mutex>
 
 namespace Event {
 class EventService;
+}
+namespace Sync {
+class ReadWriteLock;
 }
 
 namespace Edit {
@@ -26,7 +28,7 @@ public:
   std::shared_ptr<Scene> scene;
 
 private:
-  std::shared_mutex* heldLock_;
+  Sync::ReadWriteLock* heldLock_;
 };
 
 } // namespace Edit

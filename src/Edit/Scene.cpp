@@ -177,6 +177,18 @@ void Scene::takeContentFrom(Scene& other)
   focusObject = std::move(other.focusObject);
 }
 
+void Scene::assignFocus(std::shared_ptr<Object> object)
+{
+  std::lock_guard lock(focusMutex_);
+  focusObject = std::move(object);
+}
+
+const Object* Scene::readFocus() const
+{
+  std::lock_guard lock(focusMutex_);
+  return focusObject.get();
+}
+
 bool Scene::anyTargetObject(const std::function<bool(const Object&)>& predicate) const
 {
   if (!selection.objects.empty()) {

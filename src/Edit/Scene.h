@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,9 @@ public:
   int audioRate = 48000;
   int cursorFrame = 0;
   int cursorLayer = 0;
+  // The UI thread also changes the focus outside update sections (a click, the cursor following
+  // the focused object); such a change goes through assignFocus, and a render thread reads it with
+  // readFocus. Inside an update section the exclusive project lock keeps the readers out.
   std::shared_ptr<Object> focusObject;
   int selectFirstFrame = -1;
   int selectLastFrame = -1;
@@ -61,6 +65,9 @@ public:
   FrameZoom zoom;
   Selection selection;
   int displayOrder = 0;
+
+  void assignFocus(std::shared_ptr<Object> object);
+  const Object* readFocus() const;
 
   static std::wstring makeDefaultName(int id);
   static std::vector<int> parseIntList(const std::wstring& text);
@@ -97,6 +104,8 @@ public:
 private:
   // Format, cursor, tempo, grid and view state.
   void copySettingsFrom(const Scene& other);
+
+  mutable std::mutex focusMutex_;
 };
 
 } // namespace Edit

@@ -4,9 +4,12 @@
 // the listeners what changed.
 #include <functional>
 #include <memory>
-#include <shared_mutex>
 
 #include "Event/EventInstance.h"
+
+namespace Sync {
+class ReadWriteLock;
+}
 
 namespace Edit {
 
@@ -64,7 +67,7 @@ private:
   void callListeners() noexcept;
   static void reportCloseFailure(const char* text) noexcept;
 
-  std::shared_mutex* heldLock_ = nullptr;
+  Sync::ReadWriteLock* heldLock_ = nullptr;
   static inline int openCount_ = 0;
 };
 

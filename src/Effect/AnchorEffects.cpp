@@ -35,7 +35,7 @@ constexpr std::uint32_t kAxisHandle = 0x100000;
 
 bool isFocused(const Render::ObjectContext& context)
 {
-  return context.scene && context.object && context.scene->focusObject == context.object;
+  return context.scene && context.object && context.focusObject == context.object.get();
 }
 
 int innerBoundaries(const Edit::Object& object) { return int(object.sections.size()); }

@@ -44,6 +44,7 @@ float targetHeight(const Effect::OutputView& view) { return view.target ? float(
 void ObjectContext::copyHead(const ObjectContext& other)
 {
   scene = other.scene;
+  focusObject = other.focusObject;
   layer = other.layer;
   frame = other.frame;
   time = other.time;

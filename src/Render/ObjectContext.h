@@ -52,7 +52,10 @@ struct ObjectContext {
     ExtendedColor = 6,    // an enabled "拡張色設定" is in the chain
   };
 
-  Edit::Scene* scene = nullptr;         // the scene being rendered
+  Edit::Scene* scene = nullptr; // the scene being rendered
+  // The scene's focused object as the section began (the UI thread may change the focus while
+  // the frame renders); compared only, never used to reach the object.
+  const Edit::Object* focusObject = nullptr;
   std::int32_t layer = 0;               // layer index of the current object (0 = first)
   std::int32_t frame = 0;               // frame the current object is evaluated at
   double time = 0.0;                    // the same moment as a possibly fractional frame

@@ -31,6 +31,7 @@ RenderWorkerBase::RenderSection::RenderSection(RenderVideoWorker& worker, Edit::
     : worker_(worker), scene_(scene), frame_(frame), maxLayer_(maxLayer), nested_(nested), time_(time)
 {
   context_.scene = &scene;
+  context_.focusObject = scene.readFocus();
   context_.frame = frame;
   context_.time = frame;
   context_.view.target = &target;
@@ -56,6 +57,8 @@ RenderWorkerBase::RenderSection::RenderSection(RenderVideoWorker& worker, Edit::
     return;
   }
   walk();
+  if (worker.givingWay())
+    return;
   worker.flushCameraObjects(context_, cameraBatch_);
   worker.flushClipping(context_, clip_);
   worker.pushJob([&worker] { worker.previousObjectImage.reset(); });
@@ -83,6 +86,9 @@ void RenderWorkerBase::RenderSection::walk()
 {
   const std::int32_t last = std::min(scene_.getHighestLayer(), maxLayer_);
   for (std::int32_t layer = 0; layer <= last; ++layer) {
+    // A preview frame stops here for a waiting edit; the frame is dropped.
+    if (worker_.givingWay())
+      return;
     if (timeControl_.active && timeControl_.endLayer != 0 && timeControl_.endLayer < layer) {
       resetTime();
       timeControl_.active = false;

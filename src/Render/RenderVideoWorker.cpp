@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "Cache/CacheService.h"
 #include "Edit/EditService.h"
@@ -20,6 +21,7 @@
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
 #include "Shader/PixelShaderList.h"
+#include "Sync/ReadWriteLock.h"
 #include "System/Log.h"
 #include "System/PerformanceCounter.h"
 
@@ -45,6 +47,37 @@ std::shared_ptr<Media::ImageBuffer> readImage(Media::RenderBuffer& buffer)
   return buffer.copyToImage();
 }
 
+} // namespace
+
+// The state of a preview frame that may give way, on the task's stack; its jobs look at it.
+struct RenderVideoWorker::GiveWay {
+  const RenderVideoWorker* worker;
+  const Sync::ReadWriteLock* lock;
+  std::atomic<bool> given{false};
+  // Once a writer has been seen the rest of the frame is dropped, even if the writer gives up.
+  bool check()
+  {
+    if (given.load(std::memory_order_acquire))
+      return true;
+    if (lock->waitingWriters() == 0)
+      return false;
+    given.store(true, std::memory_order_release);
+    return true;
+  }
+};
+
+namespace {
+// The frame of the task running on this thread that may give way; none outside preview sections
+// and inside synchronous scene renders, whose results are handed to others.
+thread_local RenderVideoWorker::GiveWay* tGiveWay = nullptr;
+
+struct GiveWayScope {
+  RenderVideoWorker::GiveWay* saved;
+  explicit GiveWayScope(RenderVideoWorker::GiveWay* giveWay) : saved(std::exchange(tGiveWay, giveWay)) {}
+  ~GiveWayScope() { tGiveWay = saved; }
+  GiveWayScope(const GiveWayScope&) = delete;
+  GiveWayScope& operator=(const GiveWayScope&) = delete;
+};
 } // namespace
 
 RenderVideoWorker::Settings RenderVideoWorker::Settings::read()
@@ -89,17 +122,35 @@ void RenderVideoWorker::write(std::int32_t& setting, std::int32_t value)
   std::atomic_ref<std::int32_t>(setting).store(value, std::memory_order_relaxed);
 }
 
-void RenderVideoWorker::pushJob(std::function<void()> job) { objectThread_.pushTask(0, std::move(job)); }
+void RenderVideoWorker::pushJob(std::function<void()> job)
+{
+  GiveWay* giveWay = tGiveWay && tGiveWay->worker == this ? tGiveWay : nullptr;
+  if (!giveWay) {
+    objectThread_.pushTask(0, std::move(job));
+    return;
+  }
+  objectThread_.pushTask(0, [giveWay, job = std::move(job)] {
+    if (!giveWay->check())
+      job();
+  });
+}
+
+bool RenderVideoWorker::givingWay() const { return tGiveWay && tGiveWay->worker == this && tGiveWay->check(); }
 
 void RenderVideoWorker::requestRenderingFrame(RenderTaskType kind, std::int32_t frame, FrameCallback callback)
 {
-  if (kind == RenderTaskType::Preview)
+  std::uint64_t request = 0;
+  if (kind == RenderTaskType::Preview) {
+    request = previewRequests_.fetch_add(1) + 1;
     taskThread_.cancelTasks(int(RenderTaskType::Preview));
-  taskThread_.pushTask(int(kind),
-                       [this, kind, frame, callback = std::move(callback)] { renderTask(kind, frame, callback); });
+  }
+  taskThread_.pushTask(int(kind), [this, kind, frame, request, callback = std::move(callback)] {
+    renderTask(kind, frame, request, callback);
+  });
 }
 
-void RenderVideoWorker::renderTask(RenderTaskType kind, std::int32_t frame, const FrameCallback& callback)
+void RenderVideoWorker::renderTask(RenderTaskType kind, std::int32_t frame, std::uint64_t request,
+                                   const FrameCallback& callback)
 {
   if (kind == RenderTaskType::Playback && frame < skipMark.load())
     return;
@@ -110,29 +161,17 @@ void RenderVideoWorker::renderTask(RenderTaskType kind, std::int32_t frame, cons
   if (!frameBuffer || frameBuffer->format() != direct3D_.pixelFormat)
     frameBuffer = std::make_unique<Media::RenderBuffer>(direct3D_.pixelFormat, direct3D_.defaultSampleDesc);
   Media::RenderBuffer& buffer = *frameBuffer;
-  ResourceCache resources(temporaryImageCacheSize_);
-  anchors.clear();
-  {
-    Edit::ReadSection read(*editService_);
-    if (!read.scene)
+  Sync::ReadWriteLock& lock = editService_->getProjectLock();
+  for (std::uint64_t again = 0;; again = request) {
+    GiveWay giveWay{this, &lock};
+    if (renderFrame(kind, frame, buffer, kind == RenderTaskType::Preview ? &giveWay : nullptr, again))
+      break;
+    if (!giveWay.given.load())
       return;
-    // The GPU image budget of the VRAM cache counts per frame.
-    if (Cache::CacheService* caches = Cache::CacheService::Get())
-      caches->getVramCache().startFrame();
-    clearScenes();
-    {
-      // The jobs hold pointers to the buffer and the cache: they have run before either goes,
-      // also when the walk ends with an exception.
-      struct WaitJobs {
-        Worker::WorkerThread& thread;
-        ~WaitJobs() { thread.waitTasks(); }
-      } wait{objectThread_};
-      RenderWorkerBase::RenderSection section(*this, *read.scene, frame, buffer, resources,
-                                              kind == RenderTaskType::Preview ? &anchors : nullptr, INT_MAX, false, 0);
-      // The frame's last job fences its GPU work; the reader below waits on the fence.
-      pushJob([&buffer] { buffer.handOver(); });
-    }
-    buffer.waitHandOver();
+    // The writer gets the lock before the frame starts again; a newer preview replaces it.
+    lock.waitWhileWritersWait();
+    if (previewRequests_.load() != request)
+      return;
   }
   callback(frame, buffer, anchors);
   // The callback's reads finish before the next frame draws into the same buffer.
@@ -142,11 +181,50 @@ void RenderVideoWorker::renderTask(RenderTaskType kind, std::int32_t frame, cons
                        timer.time());
 }
 
+bool RenderVideoWorker::renderFrame(RenderTaskType kind, std::int32_t frame, Media::RenderBuffer& buffer,
+                                    GiveWay* giveWay, std::uint64_t again)
+{
+  ResourceCache resources(temporaryImageCacheSize_);
+  anchors.clear();
+  Edit::ReadSection read(*editService_);
+  // A preview requested during the edit replaces the frame that gave way.
+  if (!read.scene || (again != 0 && previewRequests_.load() != again))
+    return false;
+  // The GPU image budget of the VRAM cache counts per frame.
+  if (Cache::CacheService* caches = Cache::CacheService::Get())
+    caches->getVramCache().startFrame();
+  clearScenes();
+  {
+    // The jobs hold pointers to the buffer, the cache and the give-way state: they have run
+    // before any of them goes, also when the walk ends with an exception.
+    struct WaitJobs {
+      Worker::WorkerThread& thread;
+      ~WaitJobs() { thread.waitTasks(); }
+    } wait{objectThread_};
+    {
+      GiveWayScope scope(giveWay);
+      RenderWorkerBase::RenderSection section(*this, *read.scene, frame, buffer, resources,
+                                              kind == RenderTaskType::Preview ? &anchors : nullptr, INT_MAX, false, 0);
+    }
+    // The frame's last job fences its GPU work; the reader below waits on the fence.
+    pushJob([&buffer] { buffer.handOver(); });
+  }
+  buffer.waitHandOver();
+  if (giveWay && giveWay->given.load()) {
+    // Jobs were dropped, the frame's release of the previous-object image among them.
+    pushJob([this] { previousObjectImage.reset(); });
+    return false;
+  }
+  return true;
+}
+
 void RenderVideoWorker::renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
                                          ImageCallback callback)
 {
   auto buffer = std::make_shared<Media::RenderBuffer>(direct3D_.pixelFormat, direct3D_.defaultSampleDesc);
   auto resources = std::make_shared<ResourceCache>(temporaryImageCacheSize_);
+  // The image goes to a cache: it is rendered whole, also inside a preview frame.
+  GiveWayScope whole(nullptr);
   try {
     RenderWorkerBase::RenderSection section(*this, *scene, frame, *buffer, *resources, nullptr, INT_MAX, false, 0);
   } catch (...) {

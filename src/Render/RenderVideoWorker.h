@@ -69,6 +69,10 @@ public:
   // still waiting. The callback runs on the task thread with the finished frame, and with the
   // frame's anchors for a preview (an empty list otherwise); the frame and list are the worker's,
   // valid only during the call.
+  // A preview gives way to a writer waiting for the project lock: between the layers of the walk
+  // and before each job of the frame it looks, and when one waits it drops the frame, lets the
+  // writer in and renders the frame again afterwards, unless a newer preview has been requested.
+  // Playback and one-off frames are always rendered whole.
   void requestRenderingFrame(RenderTaskType kind, std::int32_t frame, FrameCallback callback);
   // Renders a frame of the scene on the calling thread and hands the image to the callback from
   // the object thread. Returns before the image exists.
@@ -86,6 +90,8 @@ public:
   void flushClipping(ObjectContext& context, ClipGroup& group);
   // Queues a job on the object thread.
   void pushJob(std::function<void()> job);
+  // On the walking thread: the preview frame being rendered gives way to a waiting writer.
+  bool givingWay() const;
 
   Worker::WorkerThread& taskThread() { return taskThread_; }
   Worker::WorkerThread& objectThread() { return objectThread_; }
@@ -113,8 +119,15 @@ public:
   // reuses its GPU memory. Only what a callback copies out of it outlives the callback.
   std::unique_ptr<Media::RenderBuffer> frameBuffer;
 
+  // The state of a preview frame that may give way (inside the worker).
+  struct GiveWay;
+
 private:
-  void renderTask(RenderTaskType kind, std::int32_t frame, const FrameCallback& callback);
+  void renderTask(RenderTaskType kind, std::int32_t frame, std::uint64_t request, const FrameCallback& callback);
+  // One attempt at the frame; false when it gave way or is not wanted any more (nothing of it is
+  // handed out). `again`: the request of a preview that gave way before, else 0.
+  bool renderFrame(RenderTaskType kind, std::int32_t frame, Media::RenderBuffer& buffer, GiveWay* giveWay,
+                   std::uint64_t again);
 
   Worker::WorkerThread taskThread_{"RenderVideoWorker"};
   Media::Direct3DService& direct3D_;
@@ -128,6 +141,8 @@ private:
   Setting::SectionBinding binding_{section_};
   std::array<float, 4> clippingMaskColor_;
   Worker::WorkerThread objectThread_{"RenderObjectWorkerVideo"};
+  // Counts preview requests: a preview that gave way renders again only while it is the newest.
+  std::atomic<std::uint64_t> previewRequests_{0};
 };
 
 } // namespace Render

@@ -95,6 +95,7 @@ protected:
     list.clear();
     Render::ObjectContext c;
     c.scene = &scene();
+    c.focusObject = scene().readFocus(); // as a render section takes it
     c.frame = frame;
     c.time = frame;
     c.anchors = &list;

@@ -69,6 +69,8 @@ SolidInput::SolidInput() : EffectClass(L"単色テスト", Effect::EffectType::I
 
 Effect::VideoImage SolidInput::inputVideo(Render::ObjectContext& context)
 {
+  if (during)
+    during();
   if (!tag.empty())
     journal().add(tag + describe(context));
   auto image = std::make_shared<Media::ResourceBuffer>(width, height);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +55,8 @@ public:
   // Written into the journal as "<tag> L<layer> <frame|mask> f<frame>", with " o<overrun>",
   // " cam" and " g<group layer>" when they apply, when the tag is not empty.
   std::string tag;
+  // Runs first in every input job (a test's hold on the object thread).
+  std::function<void()> during;
 };
 
 // "グループ制御" for the walk: its layer range is an item; it records its control job and the

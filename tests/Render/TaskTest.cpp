@@ -1,13 +1,17 @@
 // Render tasks of the current scene: coalesced previews, skipped late playback frames, anchors
-// only in previews (with the clipping objects' tint), the frame handed to the task thread, and the
-// VRAM cache's frame count.
+// only in previews (with the clipping objects' tint), the frame handed to the task thread, the
+// VRAM cache's frame count, previews giving way to edits, and the focus read by the handles.
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include <QImage>
 
+#include "Anchor/AnchorFlags.h"
 #include "Cache/CacheService.h"
 #include "Edit/EditService.h"
+#include "Edit/UpdateSection.h"
 #include "Effect/MediaInputs.h"
 #include "GpuTestSupport.h"
 #include "LogCapture.h"
@@ -141,4 +145,89 @@ TEST_F(TaskFixture, EveryFrameTaskStartsANewVramFrame)
     EXPECT_EQ(vram.getFrameBytes(), bytes) << frame;
     EXPECT_EQ(vram.getLastFrameBytes(), frame == 1 ? 0u : bytes) << frame;
   }
+}
+
+// An edit that waits for the project lock while a frame renders: a preview drops its frame between
+// two objects and renders it again with what the edit wrote, or leaves it to a newer request;
+// playback and one-off frames are rendered whole before the edit gets in.
+TEST_F(TaskFixture, APreviewGivesWayToAWaitingEditOtherFramesDoNot)
+{
+  using Kind = Render::RenderTaskType;
+  struct Case {
+    Kind kind;
+    bool newerPreview; // requested during the edit
+    int drawnBeforeEdit;
+    int frame;
+    Pixel centre;
+  };
+  constexpr int kObjects = 12;
+  const Case cases[] = {
+      {Kind::Preview, false, 1, 0, RenderTest::kRed},
+      {Kind::Preview, true, 1, 7, RenderTest::kRed},
+      {Kind::Playback, false, kObjects, 0, RenderTest::kGreen},
+      {Kind::OneOff, false, kObjects, 0, RenderTest::kGreen},
+  };
+  std::atomic<int> drawn{0};
+  Sync::Event started;
+  std::vector<std::shared_ptr<Edit::Object>> objects;
+  for (int layer = 0; layer < kObjects; ++layer) {
+    objects.push_back(solid(layer, 100, 100, RenderTest::kGreen));
+    // The first object of a frame is held until the edit waits: a slow frame.
+    input(*objects.back()).during = [&] {
+      if (drawn.fetch_add(1) != 0)
+        return;
+      started.set();
+      for (int i = 0; i < 5000 && edit->getProjectLock().waitingWriters() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    input(*objects.back()).color = RenderTest::kGreen;
+    drawn = 0;
+    started.reset();
+    worker->requestRenderingFrame(c.kind, 0, recorder());
+    started.wait();
+    int drawnBeforeEdit = 0;
+    {
+      Edit::UpdateSection section(*edit);
+      drawnBeforeEdit = drawn.load();
+      input(*objects.back()).color = RenderTest::kRed;
+      if (c.newerPreview)
+        worker->requestRenderingFrame(Kind::Preview, 7, recorder());
+    }
+    const auto done = finish();
+    EXPECT_EQ(drawnBeforeEdit, c.drawnBeforeEdit);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].frame, c.frame);
+    EXPECT_TRUE(near(done[0].centre, c.centre));
+  }
+}
+
+// The UI thread moves the focus outside update sections while previews read it for the handles.
+TEST_F(TaskFixture, HandlesFollowTheFocusSetWhilePreviewsRender)
+{
+  auto object = solid(0, 100, 100, RenderTest::kGreen);
+  // The handles of the frame drawn only for a selected object (all of them unless focused).
+  auto selectedOnly = [&] {
+    std::atomic<int> count{-1};
+    worker->requestRenderingFrame(Render::RenderTaskType::Preview, 0,
+                                  [&](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList& anchors) {
+                                    int n = 0;
+                                    for (const auto& item : anchors.items)
+                                      n += (item.flags & Anchor::AnchorFlags::kSelectedOnly) != 0;
+                                    count = n;
+                                  });
+    worker->taskThread().waitTasks();
+    return count.load();
+  };
+  EXPECT_EQ(selectedOnly(), 2);
+  edit->setFocusObject(object);
+  EXPECT_EQ(selectedOnly(), 0);
+  for (int i = 0; i < 40; ++i) {
+    worker->requestRenderingFrame(Render::RenderTaskType::Preview, 0, [](std::int32_t, auto&, auto&) {});
+    edit->setFocusObject(i % 2 ? object : nullptr);
+  }
+  edit->setFocusObject(nullptr);
+  EXPECT_EQ(selectedOnly(), 2);
 }
