@@ -85,10 +85,7 @@ void EffectItemSelectControl::updateValue()
   value->procPaint();
 }
 
-namespace {
-
-// One pick: a section, the value into this item and the matching ones, the row shown again.
-void applyPick(EffectItemControl<Effect::EffectItemSelect>& control, int v)
+void applySelectPick(EffectItemControl<Effect::EffectItemSelect>& control, int v)
 {
   Edit::EditService* edit = Edit::EditService::Get();
   if (!edit)
@@ -98,9 +95,7 @@ void applyPick(EffectItemControl<Effect::EffectItemSelect>& control, int v)
   control.updateValue();
 }
 
-} // namespace
-
-void EffectItemSelectControl::selectValue(int v) { applyPick(*this, v); }
+void EffectItemSelectControl::selectValue(int v) { applySelectPick(*this, v); }
 
 EffectItemSelectButtonControl::EffectItemSelectButtonControl(Window::ControlContainer* parent,
                                                              const std::shared_ptr<Effect::EffectBase>* e,
@@ -132,6 +127,6 @@ void EffectItemSelectButtonControl::updateValue()
   button->procPaint();
 }
 
-void EffectItemSelectButtonControl::selectValue(int v) { applyPick(*this, v); }
+void EffectItemSelectButtonControl::selectValue(int v) { applySelectPick(*this, v); }
 
 } // namespace Component

@@ -55,6 +55,8 @@ void showChoices(Control::TextButtonWheelControl& button, const Effect::EffectIt
                  int current, const void* owner, const std::function<void(int)>& choose);
 void bindChoiceWheel(Control::TextButtonWheelControl& button, const void* owner);
 
+// One pick: a section, the value into this item and the matching ones, the row shown again.
+void applySelectPick(EffectItemControl<Effect::EffectItemSelect>& control, int value);
 // The value a pick stores: the value itself when it is a choice, else the smallest choice.
 int32_t selectChoice(const Effect::EffectItemSelect& item, int32_t value);
 // The shown name of the current choice.
