@@ -4,7 +4,6 @@
 #include "Media/FontDefine.h"
 #include "Menu/MenuDefineBase.h"
 #include "Setting/SettingService.h"
-#include "Window/ListBox.h"
 #include "Window/PopupMenu.h"
 #include "Window/Translate.h"
 
@@ -18,18 +17,13 @@ EffectItemFontSelectControl::EffectItemFontSelectControl(Window::ControlContaine
   label = std::make_unique<Control::TextButtonControl>(inner.get(), 0, 0, headerWidth, 0, 0);
   label->text = Window::translate("Effect", item->name);
   label->onClick = [this](Control::ButtonControl*) { showFontMenu(); };
-  value = std::make_unique<Control::TextButtonWheelControl>(inner.get(), headerWidth + marginWidth, 0, 0, 0, 1);
-  valueButton = value.get();
-  selectItem = item;
-  value->onClick = [this](Control::ButtonControl*) { showChoiceList(); };
-  bindChoiceWheel(*value, static_cast<EffectItemSelectBase*>(this));
+  value = makeValueButton(inner.get(), headerWidth + marginWidth, item);
   updateValue();
 }
 
 EffectItemFontSelectControl::~EffectItemFontSelectControl()
 {
-  if (Window::ListBox::isOpenFor(static_cast<EffectItemSelectBase*>(this)))
-    Window::ListBox::hide();
+  closeChoiceList();
   value.reset();
   label.reset();
 }

@@ -55,6 +55,25 @@ void EffectItemSelectBase<T>::showChoiceList()
   showChoices(*valueButton, *selectItem->options, selectItem->value, this, [this](int v) { selectValue(v); });
 }
 
+template <class T>
+std::unique_ptr<Control::TextButtonWheelControl> EffectItemSelectBase<T>::makeValueButton(Window::WindowControl* inner,
+                                                                                          int x, T* item)
+{
+  auto button = std::make_unique<Control::TextButtonWheelControl>(inner, x, 0, 0, 0, 1);
+  valueButton = button.get();
+  selectItem = item;
+  button->onClick = [this](Control::ButtonControl*) { showChoiceList(); };
+  bindChoiceWheel(*button, this);
+  return button;
+}
+
+template <class T>
+void EffectItemSelectBase<T>::closeChoiceList()
+{
+  if (Window::ListBox::isOpenFor(this))
+    Window::ListBox::hide();
+}
+
 template class EffectItemSelectBase<Effect::EffectItemSelect>;
 
 EffectItemSelectControl::EffectItemSelectControl(Window::ControlContainer* parent,
@@ -63,18 +82,13 @@ EffectItemSelectControl::EffectItemSelectControl(Window::ControlContainer* paren
 {
   label = std::make_unique<Control::TextControl>(inner.get(), 0, 0, headerWidth, 0,
                                                  Window::translate("Effect", item->name), 0);
-  value = std::make_unique<Control::TextButtonWheelControl>(inner.get(), headerWidth + marginWidth, 0, 0, 0, 1);
-  valueButton = value.get();
-  selectItem = item;
-  value->onClick = [this](Control::ButtonControl*) { showChoiceList(); };
-  bindChoiceWheel(*value, static_cast<EffectItemSelectBase*>(this));
+  value = makeValueButton(inner.get(), headerWidth + marginWidth, item);
   updateValue();
 }
 
 EffectItemSelectControl::~EffectItemSelectControl()
 {
-  if (Window::ListBox::isOpenFor(static_cast<EffectItemSelectBase*>(this)))
-    Window::ListBox::hide();
+  closeChoiceList();
   value.reset();
   label.reset();
 }

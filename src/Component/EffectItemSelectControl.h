@@ -20,6 +20,11 @@ public:
   virtual ~EffectItemSelectBase() = default;
   virtual void selectValue(int value) = 0;
   void showChoiceList();
+  // The row's value button at x of the inner layout: a click opens the list, the wheel moves the
+  // open list.
+  std::unique_ptr<Control::TextButtonWheelControl> makeValueButton(Window::WindowControl* inner, int x, T* item);
+  // Closes the list while it is open for this row (before the row goes).
+  void closeChoiceList();
 
   Control::TextButtonWheelControl* valueButton = nullptr;
   T* selectItem = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Dialog/MessageBox.h"
+#include "System/File.h"
 #include "System/FileName.h"
 #include "System/Log.h"
 #include "System/Text.h"
@@ -104,7 +105,9 @@ std::shared_ptr<Palette> PaletteManager::findPalette(const std::wstring& name) c
 void PaletteManager::savePalette(const Palette& palette)
 {
   try {
-    PaletteDefine::savePaletteFile(palettePath(palette.name), palette.colors);
+    const std::wstring path = palettePath(palette.name);
+    System::File::createDirectory(System::FileName::getDirectory(path)); // the folder may have gone
+    PaletteDefine::savePaletteFile(path, palette.colors);
   } catch (const std::exception&) {
     Dialog::showError(L"パレットの保存に失敗しました");
   }

@@ -23,7 +23,11 @@ protected:
       if (entry.path().extension() == ".palette")
         fs::remove(entry.path());
   }
-  void TearDown() override { SetUp(); }
+  void TearDown() override
+  {
+    fs::create_directories(folder);
+    SetUp();
+  }
   std::vector<std::string> presetNames() const
   {
     std::vector<std::string> names;
@@ -39,6 +43,7 @@ protected:
 
 TEST_F(Palettes, EmptyFolderGivesTheDefaultPaletteAndItsFileReadsBack)
 {
+  fs::remove_all(folder); // also when the folder has gone
   manager.reloadPalette();
   ASSERT_EQ(manager.paletteCount(), 1u);
   const auto palette = manager.findPalette(L"default");
