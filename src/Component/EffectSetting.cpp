@@ -18,6 +18,7 @@
 #include "Effect/EffectBase.h"
 #include "Effect/EffectDefine.h"
 #include "Effect/EffectItem.h"
+#include "Effect/EffectPresetManager.h"
 #include "Effect/EffectService.h"
 #include "Menu/MenuDefineBase.h"
 #include "System/Log.h"
@@ -282,6 +283,14 @@ void EffectSetting::buildHeaderButtons()
       menu.show();
     };
   }
+  auto& preset =
+      header->addButton(std::make_unique<Control::IconButtonControl>(header->buttonRow.get(), place(), 0, s - 6, 0));
+  preset.icon = &Media::iconList;
+  preset.toolTip = L"プリセットを適用";
+  preset.onClick = [this](Control::ButtonControl*) {
+    if (window.target)
+      Effect::EffectPresetManager::showPresetMenu(window.target, effect, false);
+  };
   const bool drawn =
       secondEffect &&
       (secondEffect->media == Effect::MediaType::Video || secondEffect->media == Effect::MediaType::VideoAudio) &&

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Component/EffectItemBaseControl.h"
+#include "Component/EffectPresetMenu.h"
 #include "Component/EffectSetting.h"
 #include "Component/ItemControlFactory.h"
 #include "Component/SettingHeader.h"
@@ -42,6 +43,7 @@ SettingComponent::SettingComponent()
       blockArea(this, 0, 0, priority, &blockClip, &blockRect)
 {
   installItemControlFactory();
+  installEffectPresetHooks();
   takesRightButton = true;
   takesWheel = true;
   takesContextMenu = true;

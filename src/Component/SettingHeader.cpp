@@ -7,6 +7,7 @@
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
+#include "Effect/EffectPresetManager.h"
 #include "Menu/MenuDefineBase.h"
 #include "System/Log.h"
 #include "Undo/UndoService.h"
@@ -30,6 +31,10 @@ SettingHeader::SettingHeader(Window::ControlContainer* container, SettingCompone
   filterButton->icon = &Media::iconPlus;
   filterButton->toolTip = L"フィルタ効果を追加";
   presetButton->enabled = filterButton->enabled = false;
+  presetButton->onClick = [this](Control::ButtonControl*) {
+    if (window.target && !window.target->chain.empty())
+      Effect::EffectPresetManager::showPresetMenu(window.target, window.target->chain.front(), true);
+  };
   filterButton->onClick = [this](Control::ButtonControl*) {
     if (!window.target)
       return;

@@ -133,6 +133,12 @@ public:
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
   }
 
+  void reset(const std::function<void()>& change)
+  {
+    beginResetModel();
+    change();
+    endResetModel();
+  }
   void changed(int row) { emit dataChanged(index(row, 0), index(row, columnCount({}) - 1)); }
   void allChanged()
   {
@@ -197,6 +203,24 @@ DialogItemListViewBase::Item& DialogItemListViewBase::addItem(std::unique_ptr<It
   items.push_back(std::move(item));
   viewOrder.push_back(&ref);
   return ref;
+}
+
+void DialogItemListViewBase::replaceItems(std::vector<std::unique_ptr<Item>> list)
+{
+  const auto change = [&] {
+    if (DialogItem* editor = openEditor(); editor && editor->control)
+      editor->control->hide();
+    editRow = editColumn = -1;
+    draggedItem = contextItem = nullptr;
+    viewOrder.clear();
+    items = std::move(list);
+    for (const auto& item : items)
+      viewOrder.push_back(item.get());
+  };
+  if (model_)
+    model_->reset(change);
+  else
+    change();
 }
 
 DialogItem* DialogItemListViewBase::openEditor() const

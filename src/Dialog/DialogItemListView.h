@@ -74,6 +74,8 @@ public:
 
   Column& addColumn(std::wstring title, int width, std::unique_ptr<DialogItem> editor = nullptr, bool ascending = true);
   Item& addItem(std::unique_ptr<Item> item);
+  // Deletes every row object and shows the given ones instead, in their order.
+  void replaceItems(std::vector<std::unique_ptr<Item>> list);
 
   // The item of a row in the order shown; throws "ListView_GetItem failed." for a bad row.
   Item* getItem(int row) const;
