@@ -53,7 +53,7 @@ TEST(SettingMenus, PresetColourOfTheLabelIsOneStepOverTheSelection)
   const std::string before = rgb(*a);
   const size_t steps = f.undoSteps();
   {
-    SettingTest::Chooser chooser(L"orange");
+    SettingTest::PopupChoice chooser(L"orange");
     clickAt(f.win(), row->label->full, 10);
     EXPECT_EQ(chooser.shown, 1);
   }
@@ -121,7 +121,7 @@ TEST(SettingMenus, FontLabelMenuChecksTheCurrentFontAndPicksByName)
   const std::wstring first = *fonts.findName(0), second = *fonts.findName(1);
   const size_t steps = f.undoSteps();
   {
-    SettingTest::Chooser chooser(second);
+    SettingTest::PopupChoice chooser(second);
     clickAt(f.win(), row->label->full, 10);
     EXPECT_EQ(chooser.checked, std::vector<std::wstring>{first});
   }

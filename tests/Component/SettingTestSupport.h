@@ -23,8 +23,8 @@ namespace SettingTest {
 
 // Stands in for the user at every popup while it lives: chooses the entry of the given text and
 // records the checked entries.
-struct Chooser {
-  explicit Chooser(std::wstring pick) : pick(std::move(pick))
+struct PopupChoice {
+  explicit PopupChoice(std::wstring pick) : pick(std::move(pick))
   {
     Window::PopupMenu::chooser = [this](QMenu& menu) {
       int id = 0;
@@ -38,7 +38,7 @@ struct Chooser {
       return id;
     };
   }
-  ~Chooser() { Window::PopupMenu::chooser = nullptr; }
+  ~PopupChoice() { Window::PopupMenu::chooser = nullptr; }
   std::wstring pick;
   std::vector<std::wstring> checked;
   int shown = 0;

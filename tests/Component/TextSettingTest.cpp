@@ -149,7 +149,7 @@ TEST(TextEditor, ColourAndFontMenusFillTheTagParameter)
     f.editor().text = QString::fromStdWString(text);
     f.select(caret, caret);
     f.editor().setFocus(true);
-    Chooser chooser(pick);
+    PopupChoice chooser(pick);
     WindowTest::key(f.win(), Qt::Key_Space, Qt::ControlModifier, QStringLiteral(" "));
     EXPECT_EQ(chooser.shown, 1);
     return chooser.checked;
