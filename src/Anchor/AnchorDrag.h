@@ -37,7 +37,8 @@ struct AnchorDrag {
   int value = 0;
   int offsetX = 0, offsetY = 0;
   int stepX = 0, stepY = 0;
-  // The handle's snap points (clip space) as they were at the press.
+  // The points the drag snaps with (clip space), as they were at the press: the handle's own, or
+  // for a handle whose points are snap targets, those of its object and every selected object.
   std::vector<std::pair<float, float>> snapPoints;
 
   // A record of an item's identity; withData also copies its drag data (drag events), else the

@@ -202,6 +202,17 @@ void AnchorView::recordUndo(const AnchorDrag& drag, bool withInput)
     undoService_->pushEffectUpdate(drag.object->chain.front());
 }
 
+void AnchorView::takeSnapPoints(AnchorDrag& drag) const
+{
+  if (!(drag.flags & kSnapTarget))
+    return;
+  // The selected objects move together, so each of their positions may meet another object.
+  drag.snapPoints.clear();
+  for (const SnapTarget& t : snapTargets)
+    if (t.object && (t.object == drag.object.get() || t.object->selected))
+      drag.snapPoints.emplace_back(t.x, t.y);
+}
+
 void AnchorView::beginDrag(int x, int y, int button, AnchorItem* item, const Keys& keys)
 {
   if (mode_ != 0)
@@ -255,12 +266,15 @@ void AnchorView::beginDrag(int x, int y, int button, AnchorItem* item, const Key
         drags_.push_back(AnchorDrag::fromItem(this, *other, AnchorDrag::DragLeft, true));
     if (drags_.empty())
       return;
+    for (AnchorDrag& d : drags_)
+      takeSnapPoints(d);
     mode_ = 1;
     startUndo();
     for (const AnchorDrag& d : drags_)
       recordUndo(d, false);
     return;
   }
+  takeSnapPoints(own);
   drags_.push_back(std::move(own));
   mode_ = 1;
   startUndo();

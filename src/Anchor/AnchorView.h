@@ -102,6 +102,8 @@ protected:
 
 private:
   void startUndo();
+  // The points a record snaps with (see AnchorDrag::snapPoints).
+  void takeSnapPoints(AnchorDrag& drag) const;
   void recordUndo(const AnchorDrag& drag, bool withInput);
 
   AnchorItem* hovered_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "Component/EditComponent.h"
 #include "Component/EditLayerObjectControl.h"
+#include "Component/LayerSettingComponent.h"
 #include "Control/PaintFrame.h"
 #include "Dialog/DialogItemText.h"
 #include "Dialog/InputDialogs.h"
@@ -23,6 +24,7 @@
 #include "Window/ToolTips.h"
 #include "Window/Translate.h"
 #include "Window/WindowMouseService.h"
+#include "Window/WindowService.h"
 
 namespace Component {
 
@@ -263,6 +265,25 @@ void EditLayerHeaderControl::toggleOtherLayers(int n)
   }
 }
 
+namespace {
+
+// The layer setting window on the cursor layer: shown when hidden, else taken to that layer.
+void showLayerSetting()
+{
+  LayerSettingComponent* panel = LayerSettingComponent::getPointer();
+  if (!panel)
+    return;
+  if (panel->isHidden()) {
+    if (Window::WindowService* windows = Window::WindowService::Get())
+      windows->showClient(panel);
+    return;
+  }
+  panel->updateTarget(true);
+  panel->procPaint();
+}
+
+} // namespace
+
 void EditLayerHeaderControl::procContextMenu(int, int)
 {
   if (hoveredLayer < 0 || !edit)
@@ -274,8 +295,7 @@ void EditLayerHeaderControl::procContextMenu(int, int)
   Window::PopupMenu menu;
   menu.insertItem(L"レイヤーのロック", [] { Edit::EditCommand::toggleLayerLock(); }).setChecked(settings->lock);
   menu.insertItem(L"レイヤーの表示", [] { Edit::EditCommand::toggleLayerHide(); }).setChecked(!settings->hide);
-  // the layer setting window belongs to the setting panels; until it exists the entry is greyed
-  menu.insertItem(L"レイヤーを設定", [] {}).setEnabled(false);
+  menu.insertItem(L"レイヤーを設定", [] { showLayerSetting(); }).setEnabled(LayerSettingComponent::getPointer());
   menu.insertItem(L"レイヤー名を変更", [this, n] { renameLayer(n); });
   menu.insertItem(L"他のレイヤーを表示/非表示", [this, n] { toggleOtherLayers(n); });
   menu.insertSeparator();

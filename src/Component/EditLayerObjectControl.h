@@ -3,7 +3,6 @@
 // Hit tests, hover, focus and selection, the cursor drag, the selection rectangle, panning and
 // zooming with the right button, object moves and edge and mid-point drags (one undo step per
 // gesture), the context menu, file drops and painting.
-#include <QStaticText>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "Component/TimelineFit.h"
+#include "Component/TimelinePaintCache.h"
 #include "Event/EventInstance.h"
 #include "Resource/StrokeStyleList.h"
 #include "Resource/TextFormat.h"
@@ -94,6 +94,8 @@ public:
   bool findSnapTarget(int frame, int& best) const;
   int nearestTempoLine(int frame) const;
   void moveSelection(int layerChange, int& frameChange);
+  // The edge drags of both sides: one frame change for every dragged object.
+  int dragEdge(bool left, int change);
   int clampLeftEdge(const Edit::Object& object, int change) const;
   int clampRightEdge(const Edit::Object& object, int change) const;
   void showEdgeTime();
@@ -158,6 +160,9 @@ public:
 
   std::function<void(int layer)> onRowChanged;
 
+  // Names and narrow bodies drawn once and copied (off: everything is drawn in place).
+  TimelinePaintCache paintCache;
+
 private:
   Edit::Scene* scene() const;
   void setHover(const std::shared_ptr<Edit::Object>& object, HitPart part, int midPoint);
@@ -166,14 +171,16 @@ private:
   bool shiftHeld() const;
   void claimCtrl();
   void paintObjects(int layer, int top);
-  bool paintWaveform(const Edit::Object& object, int left, int right, bool emphasise);
+  // Draws the waveform of an audio object between its edges; true when its name is left out.
+  bool paintWaveform(const std::shared_ptr<Edit::Object>& object, int left, int right);
+  static bool showsWaveform(const Edit::Object& object);
+  static bool hasAudioBand(const Edit::Object& object);
+  void paintFade(int entry, float left, float right, int top);
+  void paintName(const std::wstring& name, int x, int right, const QColor& colour);
   void paintLayerRange(int left, int right, bool lastRow);
   void paintTempoGrid();
   void paintMidPointMark(float x, float left, float right);
   int64_t applyFrameStep(int64_t change);
-  // Laid-out object names (the font is the same for all).
-  const QStaticText& nameText(const std::wstring& name);
-  std::unordered_map<std::wstring, QStaticText> names_;
 };
 
 } // namespace Component

@@ -320,42 +320,19 @@ int EditLayerObjectControl::clampRightEdge(const Edit::Object& o, int change) co
   return int(std::max<int64_t>(change, floor - o.endFrame));
 }
 
-int EditLayerObjectControl::dragLeftEdge(int change)
-{
-  Edit::Scene* s = scene();
-  if (!s || drag.objects.empty())
-    return 0;
-  const auto& first = drag.objects.front();
-  change = clampLeftEdge(*first, change);
-  if (change != 0) {
-    Edit::UpdateSection section(*edit);
-    section.updateLayers = true;
-    section.resetSettingSection = true;
-    section.refreshTimeSetting = true;
-    bool firstDone = false;
-    for (const auto& o : drag.objects) {
-      if (o->layerIndex < 0)
-        continue;
-      const int c = firstDone ? clampLeftEdge(*o, change) : change;
-      firstDone = true;
-      o->startFrame += c;
-      for (int& b : o->sections)
-        b -= c;
-      s->markObjectChanged(*o);
-    }
-  }
-  owner->refreshView(drag.objects.size() > 1 || s->selection.controlObjectSelected ? -1 : first->layerIndex);
-  showEdgeTime();
-  return change;
-}
+int EditLayerObjectControl::dragLeftEdge(int change) { return dragEdge(true, change); }
 
-int EditLayerObjectControl::dragRightEdge(int change)
+int EditLayerObjectControl::dragRightEdge(int change) { return dragEdge(false, change); }
+
+int EditLayerObjectControl::dragEdge(bool left, int change)
 {
   Edit::Scene* s = scene();
   if (!s || drag.objects.empty())
     return 0;
+  auto clampEdge = [&](const Edit::Object& o, int c) { return left ? clampLeftEdge(o, c) : clampRightEdge(o, c); };
   const auto& first = drag.objects.front();
-  change = clampRightEdge(*first, change);
+  // the first object's limits decide the change; the others follow as far as theirs allow
+  change = clampEdge(*first, change);
   const int lastBefore = s->getLastFrame();
   if (change != 0) {
     Edit::UpdateSection section(*edit);
@@ -366,9 +343,16 @@ int EditLayerObjectControl::dragRightEdge(int change)
     for (const auto& o : drag.objects) {
       if (o->layerIndex < 0)
         continue;
-      const int c = firstDone ? clampRightEdge(*o, change) : change;
+      const int c = firstDone ? clampEdge(*o, change) : change;
       firstDone = true;
-      o->endFrame += c;
+      if (left) {
+        // the mid-points keep their frames
+        o->startFrame += c;
+        for (int& b : o->sections)
+          b -= c;
+      } else {
+        o->endFrame += c;
+      }
       s->markObjectChanged(*o);
     }
   }

@@ -169,8 +169,14 @@ bool EditLayerObjectControl::procDrop(int x, int y, Window::DropRecord& record)
       return false;
     }
     EditCommand::createObject(name, int(target), w, EditCommand::applyDroppedFile(file));
-    if (owner->setting.SeparateVideoAudio && EditCommand::canSeparateAudioObject())
-      EditCommand::separateAudioObject();
+    if (owner->setting.SeparateVideoAudio) {
+      // The separation acts on the targets: the new (focused) object only once nothing else is
+      // selected.
+      if (!s->selection.empty())
+        edit->clearSelection(true);
+      if (EditCommand::canSeparateAudioObject())
+        EditCommand::separateAudioObject();
+    }
   }
   return true;
 }

@@ -1,10 +1,11 @@
 // Painting of the object area. Painting reads the scene without taking the project lock (the UI
 // thread is its only writer) and creates nothing: layers outside the table read as empty.
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QStaticText>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "Component/EditComponent.h"
@@ -16,6 +17,9 @@
 #include "Edit/Scene.h"
 #include "Effect/EffectBase.h"
 #include "Media/RenderTargetWindow.h"
+#include "Media/WaveformBuffer.h"
+#include "Render/ObjectContext.h"
+#include "Render/SectionInfo.h"
 #include "Window/StyleBrushList.h"
 
 namespace Component {
@@ -60,6 +64,16 @@ bool objectEnabled(const Edit::Object& o)
     return false;
   }
   return !o.chain[0]->disabled;
+}
+
+// Whether a movie input's file has sound (the input's own query).
+bool reportsAudioTrack(Effect::EffectBase& input)
+{
+  try {
+    return input.queryMedia(0) != 0;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 // x values passed to the painter stay near the area, whatever the frame numbers.
@@ -198,11 +212,13 @@ void EditLayerObjectControl::paintObjects(int layer, int)
   int pushedEdge = std::numeric_limits<int>::min();
   std::unordered_map<int, QBrush> gradients;
   QPainter& painter = render.painter();
-  const QRect rowClip(render.x, render.y, render.width, render.height);
   painter.save();
   painter.setFont(format);
+  if (paintCache.enabled)
+    paintCache.setNameStyle(painter.font(), painter.renderHints(), H - textOffset);
   for (size_t i = entry.lowerBound(int(firstVisible)); i < entry.objects.size(); ++i) {
-    const Edit::Object& o = *entry.objects[i];
+    const std::shared_ptr<Edit::Object>& object = entry.objects[i];
+    const Edit::Object& o = *object;
     if (o.startFrame > lastVisible)
       break;
     int L = g.xOf(o.startFrame), R = g.xOf(int64_t(o.endFrame) + 1);
@@ -220,40 +236,38 @@ void EditLayerObjectControl::paintObjects(int layer, int)
     if (o.selected) {
       render.fillRect(l, 6, r, float(H), brushes->get(kb.selected));
     } else {
-      // one gradient per kind, stretched over each body (a gradient per object costs more than
-      // the rest of a crowded row)
-      QBrush& body = gradients[kb.normal];
-      if (body.style() == Qt::NoBrush) {
-        const Media::Brush& b = brushes->get(kb.normal);
-        QLinearGradient g(0, 0, 1, 0);
-        g.setCoordinateMode(QGradient::ObjectMode);
-        g.setColorAt(0, b.color);
-        g.setColorAt(1, b.gradient ? b.endColor : b.color);
-        body = QBrush(g);
+      const Media::Brush& b = brushes->get(kb.normal);
+      const QColor& last = b.gradient ? b.endColor : b.color;
+      const QImage* body = paintCache.enabled ? paintCache.body(b.color, last, int(r - l), H - 6) : nullptr;
+      if (body) {
+        painter.drawImage(QPoint(render.originX + int(l), render.originY + 6), *body);
+      } else {
+        // one gradient per kind, stretched over each body (a gradient per object costs more than
+        // the rest of a crowded row)
+        QBrush& fill = gradients[kb.normal];
+        if (fill.style() == Qt::NoBrush) {
+          QLinearGradient lg(0, 0, 1, 0);
+          lg.setCoordinateMode(QGradient::ObjectMode);
+          lg.setColorAt(0, b.color);
+          lg.setColorAt(1, last);
+          fill = QBrush(lg);
+        }
+        painter.fillRect(QRectF(render.originX + l, render.originY + 6, r - l, H - 6), fill);
       }
-      render.painter().fillRect(QRectF(render.originX + l, render.originY + 6, r - l, H - 6), body);
-      if (o.clipping) {
-        Media::Brush fade = brushes->get(Brushes::ClippingObject);
-        const int y0 = (3 * H + 15) / 4 + 1;
-        fade.start = QPointF(0, render.originY + y0);
-        fade.end = QPointF(0, render.originY + H);
-        render.fillRect(l, float(y0), r, float(H), fade);
-      }
+      if (hasAudioBand(o))
+        paintFade(Brushes::ObjectAudioFade, l, r, (H + 5) / 2 + 1);
+      if (o.clipping)
+        paintFade(Brushes::ClippingObject, l, r, (3 * H + 15) / 4 + 1);
     }
     if (R - L > 5 && !o.chain.empty()) {
+      bool leaveOutName = false;
+      if (owner->setting.DisplayWaveform && !hidden && showsWaveform(o))
+        leaveOutName = paintWaveform(object, L, R);
       const int x = owner->setting.DisplayObjectNameFromHead ? std::max(L + 4, 1) : L + 4;
-      if (R - x > 0) {
+      if (!leaveOutName && R - x > 0) {
         const bool enabled = !hidden && objectEnabled(o);
-        const int tx = std::max(x, -16);
-        // names are laid out once and cut at the object's right edge by the clip
-        QPainter& p = render.painter();
-        const QColor& colour = brushes->get(enabled ? Brushes::Text : Brushes::TextDisable).color;
-        if (p.pen().color() != colour)
-          p.setPen(colour);
-        p.setClipRect(QRect(render.originX + tx, render.originY + textOffset, int(r) - tx, H - textOffset) & rowClip,
-                      Qt::ReplaceClip);
-        p.drawStaticText(render.originX + tx, render.originY + textOffset, nameText(o.chain[0]->getDisplayName()));
-        p.setClipRect(rowClip, Qt::ReplaceClip);
+        paintName(o.chain[0]->getDisplayName(), x, int(r),
+                  brushes->get(enabled ? Brushes::Text : Brushes::TextDisable).color);
       }
       for (int b : o.sections) {
         const int64_t f = int64_t(o.startFrame) + b;
@@ -267,17 +281,130 @@ void EditLayerObjectControl::paintObjects(int layer, int)
   painter.restore();
 }
 
-const QStaticText& EditLayerObjectControl::nameText(const std::wstring& name)
+void EditLayerObjectControl::paintFade(int entry, float left, float right, int top)
 {
-  auto it = names_.find(name);
-  if (it != names_.end())
-    return it->second;
-  if (names_.size() > 4096)
-    names_.clear();
-  QStaticText text(QString::fromStdWString(name));
-  text.setTextFormat(Qt::PlainText);
-  text.setPerformanceHint(QStaticText::AggressiveCaching);
-  return names_.emplace(name, std::move(text)).first->second;
+  const int H = rowHeight;
+  Media::Brush fade = brushes->get(entry);
+  fade.start = QPointF(0, render.originY + top);
+  fade.end = QPointF(0, render.originY + H);
+  render.fillRect(left, float(top), right, float(H), fade);
+}
+
+void EditLayerObjectControl::paintName(const std::wstring& name, int x, int right, const QColor& colour)
+{
+  QPainter& p = render.painter();
+  const int top = textOffset, height = rowHeight - textOffset;
+  const QImage* image = paintCache.enabled ? paintCache.name(name, colour.rgba()) : nullptr;
+  if (image) {
+    // the part of the name inside x..right, nothing when that is left of the area
+    const int width = std::min(right - x, image->width());
+    if (width > 0 && x + width > 0)
+      p.drawImage(QRect(render.originX + x, render.originY + top, width, height), *image, QRect(0, 0, width, height));
+    return;
+  }
+  const QStaticText& text = paintCache.text(name);
+  if (x < 0 && x + QFontMetricsF(p.font()).boundingRect(text.text()).right() < 0)
+    return;
+  if (p.pen().color() != colour)
+    p.setPen(colour);
+  p.save();
+  p.setClipRect(QRect(render.originX + x, render.originY + top, right - x, height), Qt::IntersectClip);
+  p.drawStaticText(render.originX + x, render.originY + top, text);
+  p.restore();
+}
+
+bool EditLayerObjectControl::hasAudioBand(const Edit::Object& o)
+{
+  return o.chain.size() >= 2 && o.chain[0]->type == Effect::EffectType::Input &&
+         o.chain[0]->media == Effect::MediaType::VideoAudio && o.chain[1]->media == Effect::MediaType::VideoAudio &&
+         reportsAudioTrack(*o.chain[0]);
+}
+
+bool EditLayerObjectControl::showsWaveform(const Edit::Object& o)
+{
+  if (o.chain.empty())
+    return false;
+  Effect::EffectBase& input = *o.chain[0];
+  if (input.type != Effect::EffectType::Input || input.disabled)
+    return false;
+  if (input.media == Effect::MediaType::Audio)
+    return true;
+  if (input.media != Effect::MediaType::VideoAudio || o.chain.size() < 2)
+    return false;
+  const Effect::MediaType out = o.chain[1]->media;
+  return (out == Effect::MediaType::Audio || out == Effect::MediaType::VideoAudio) && reportsAudioTrack(input);
+}
+
+bool EditLayerObjectControl::paintWaveform(const std::shared_ptr<Edit::Object>& object, int left, int right)
+{
+  const int W = full.width, H = rowHeight;
+  const int from = std::max(left, 0), to = std::min(W, right) - 1;
+  Edit::Scene* s = scene();
+  if (to < from || !s)
+    return false;
+  try {
+    Effect::EffectBase& input = *object->chain[0];
+    // never waits: a waveform that is not built yet is queued, and its arrival repaints
+    const std::shared_ptr<Media::WaveformBuffer> wave = input.getWaveform();
+    if (!wave || wave->pairs() == 0)
+      return false;
+    const bool emphasise = owner->setting.HideObjectNameWaveform || hover.object == object;
+    const QColor colour = brushes->get(emphasise ? Brushes::ObjectWaveform0 : Brushes::ObjectWaveform1).color;
+    QPainter& painter = render.painter();
+    const TimelineGeometry g = owner->geometry();
+    const double step = 10000.0 / double(g.zoom);
+    double first = double(s->displayFrame);
+    // while the left edge of the only selected object moves, the waveform stays with the media
+    if (drag.kind == DragLeft && object->selected && s->selection.objects.size() == 1)
+      first += double(object->startFrame) - double(drag.range.firstFrame);
+    Render::ObjectContext context;
+    context.scene = s;
+    context.layer = object->layerIndex;
+    context.object = object;
+    auto position = [&](double frame) {
+      context.time = frame;
+      context.frame = TimelineGeometry::clampInt(int64_t(std::floor(frame)));
+      Render::calcSectionInfo(context.section, *object, context.frame, frame);
+      return input.getWaveformPosition(context);
+    };
+    const std::uint8_t* pairs = wave->data();
+    const int64_t count = wave->pairs();
+    // int(v) in 0..count - 1
+    auto inside = [&](double v) { return v > -1.0 && v < double(count); };
+    auto low = [&](int64_t i) { return i < count ? double(pairs[2 * i]) : 128.0; };
+    auto high = [&](int64_t i) { return i < count ? double(pairs[2 * i + 1]) : 128.0; };
+    const double t = (H - 6) / 256.0;
+    double p = position(first + (from - 1) * step);
+    for (int x = from; x <= to; ++x) {
+      const double q = position(first + x * step);
+      if (inside(p) && inside(q)) {
+        const int64_t E = int64_t(p), F = int64_t(q);
+        double lo = 255.0, hi = 0.0;
+        if (std::abs(p - q) < 1.0) {
+          // zoomed in: between two pairs, the last one fading to silence
+          const double a = p - double(E);
+          lo = low(E) + (low(E + 1) - low(E)) * a;
+          hi = high(E) + (high(E + 1) - high(E)) * a;
+        } else {
+          for (int k = 0; k < 4; ++k) {
+            const int64_t i = E + int64_t(std::round(double(k) * double(F - E) / 4.0));
+            lo = std::min(lo, low(i));
+            hi = std::max(hi, high(i));
+          }
+        }
+        if (owner->setting.DisplayAbsoluteWaveform) {
+          hi = 2.0 * std::max(std::abs(hi - 128.0), std::abs(lo - 128.0));
+          lo = 0.0;
+        }
+        // a plain colour fill: a brush per column would cost more than the waveform itself
+        painter.fillRect(QRectF(render.originX + x + 0.5, render.originY + H - t * hi, 1.0, t * (hi - lo)), colour);
+      }
+      p = q;
+    }
+    return emphasise;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 void EditLayerObjectControl::paintMidPointMark(float x, float left, float right)

@@ -1,12 +1,9 @@
 #include "Component/LevelMeterControl.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 
 #include "Control/PaintFrame.h"
-#include "Window/Style.h"
 #include "Window/StyleBrushList.h"
 
 namespace Component {
@@ -96,13 +93,12 @@ void LevelMeterControl::procPaint()
       render.fillRect(x0, float(n.top), x1, float(n.bottom), background);
   }
   if (hovered && playing && playing()) {
-    QFont font(QString::fromStdWString(Window::Style::defaultFamily));
-    font.setPixelSize(10);
-    const QFontMetricsF metrics(font);
+    Resource::TextFormat& format = (*fontList)[Resource::TextFormatList::LevelMeter];
+    const QFont& font = format.font();
     const Media::Brush& text = brushes->get(B::Text);
     for (int db = 0; db >= -55; db -= 5) {
       const std::wstring label = std::to_wstring(db);
-      const int x = frame.w - int(std::ceil(metrics.horizontalAdvance(QString::fromStdWString(label)))) - 1;
+      const int x = frame.w - format.getTextWidth(label) - 1;
       const int y = g.baseline - g.px(float(db));
       static const int offsets[4][2] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
       for (const auto& o : offsets)

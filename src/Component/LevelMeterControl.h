@@ -1,17 +1,18 @@
 #pragma once
 // The vertical level meter of the preview: two bars (first and second channel) on a dB scale from
 // -60 to 0, lit green, yellow and red by two thresholds, with a peak-hold marker and an RMS
-// notch, and the dB labels while the mouse rests on it during playback. It only stores and draws
-// the values the preview window copies in.
+// notch, and the dB labels (style font "LevelMeter") while the mouse rests on it during playback.
+// It only stores and draws the values the preview window copies in.
 #include <array>
 #include <functional>
 #include <vector>
 
+#include "Resource/TextFormat.h"
 #include "Window/WindowControl.h"
 
 namespace Component {
 
-class LevelMeterControl : public Window::WindowControlRenderTarget {
+class LevelMeterControl : public Window::WindowControlRenderTarget, public Resource::FontResource {
 public:
   // Frame and eight values in dB: peak, RMS, peak hold, a fourth value, for each channel.
   struct Levels {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "Component/EditComponent.h"
 #include "Component/PreviewControl.h"
+#include "Component/TimeGaugeControl.h"
+#include "Component/VolulmeButtonControl.h"
 #include "Component/ZoomButtonControl.h"
 #include "Control/LayoutControl.h"
 #include "Control/PaintFrame.h"
@@ -17,6 +20,7 @@
 #include "Media/RenderTarget.h"
 #include "Resource/TextFormat.h"
 #include "System/Text.h"
+#include "Window/PopupMenu.h"
 #include "Window/StyleBrushList.h"
 
 namespace Component {
@@ -34,6 +38,20 @@ PlayerNavigateControl::Playback& PlayerNavigateControl::playback()
 {
   static Playback hooks;
   return hooks;
+}
+
+bool PlayerNavigateControl::isPlaying() { return playback().playing && playback().playing(); }
+
+void PlayerNavigateControl::play(bool bufferedStart)
+{
+  if (playback().play)
+    playback().play(bufferedStart);
+}
+
+void PlayerNavigateControl::stop(bool restoreCursor)
+{
+  if (playback().stop)
+    playback().stop(restoreCursor);
 }
 
 std::pair<int, int> PlayerNavigateControl::rangeWithStart(int start, int end, int cursor, int last)
@@ -105,27 +123,19 @@ PlayerNavigateControl::PlayerNavigateControl(PreviewControl* preview, Window::Co
     b->toolTip = kTips[i];
     buttons_[std::size_t(i)] = std::move(b);
   }
-  buttons_[0]->onClick = [](Control::ButtonControl*) {
-    Playback& p = playback();
-    if (p.playing && p.playing()) {
-      if (p.stop)
-        p.stop(false);
-    } else if (p.play) {
-      p.play();
-    }
-  };
-  buttons_[1]->onClick = [](Control::ButtonControl*) {
-    if (playback().stop)
-      playback().stop(true);
-  };
+  buttons_[0]->onClick = [](Control::ButtonControl*) { isPlaying() ? stop(false) : play(false); };
+  buttons_[1]->onClick = [](Control::ButtonControl*) { stop(true); };
   buttons_[4]->onClick = [](Control::ButtonControl*) { Edit::EditCommand::moveToPreviousSection(); };
   buttons_[5]->onClick = [](Control::ButtonControl*) { Edit::EditCommand::moveToNextSection(); };
   buttons_[6]->onClick = [this](Control::ButtonControl*) { setRangeStart(); };
   buttons_[7]->onClick = [this](Control::ButtonControl*) { setRangeEnd(); };
   rightArea_ = std::make_unique<Control::LayoutControl>(static_cast<Window::WindowControl*>(inner_.get()), 34 - 2 * h,
                                                         10, 0, -10);
+  volume_ = std::make_unique<VolulmeButtonControl>(rightArea_.get(), 0, 0, h - 20, 0);
+  volume_->toolTip = L"プレビュー再生の音量を変更";
   zoom_ = std::make_unique<ZoomButtonControl>(preview, rightArea_.get(), h - 14, 0, h - 20, 0);
   zoom_->toolTip = L"プレビュー表示の拡大率を変更";
+  takesContextMenu = true;
 
   if (Event::EventService* events = eventService) {
     events->playing.add(this, [this](bool playing) { showPlaying(playing); });
@@ -210,6 +220,8 @@ void PlayerNavigateControl::storeRange(std::pair<int, int> range)
     return;
   scene->selectFirstFrame = range.first;
   scene->selectLastFrame = range.second;
+  if (EditComponent* timeline = EditComponent::Get(); timeline && timeline->timeGauge)
+    timeline->timeGauge->procPaint();
   if (eventService)
     eventService->selectRange.call(range.first, range.second);
 }
@@ -225,6 +237,25 @@ void PlayerNavigateControl::setRangeEnd()
 {
   if (Edit::Scene* scene = currentScene(editService_))
     storeRange(rangeWithEnd(scene->selectFirstFrame, scene->selectLastFrame, scene->cursorFrame));
+}
+
+void PlayerNavigateControl::clearRange() { storeRange({-1, -1}); }
+
+void PlayerNavigateControl::procContextMenu(int, int)
+{
+  const bool playing = isPlaying();
+  Window::PopupMenu menu;
+  menu.insertItem(L"再生", [] { play(false); }).setEnabled(!playing);
+  menu.insertItem(L"一時停止", [] { stop(false); }).setEnabled(playing);
+  menu.insertItem(L"停止", [] { stop(true); }).setEnabled(playing);
+  menu.insertSeparator();
+  menu.insertItem(L"再生バッファの最大まで取得して再生", [] { play(true); }).setEnabled(!playing);
+  menu.insertSeparator();
+  menu.insertItem(L"指定時間に移動", [] { Edit::EditCommand::moveToSpecifiedFrame(); });
+  const Edit::Scene* scene = currentScene(editService_);
+  const bool ranged = scene && scene->selectFirstFrame >= 0 && scene->selectLastFrame >= 0;
+  menu.insertItem(L"フレーム範囲選択を解除", [this] { clearRange(); }).setEnabled(ranged);
+  menu.show();
 }
 
 void PlayerNavigateControl::procPaint()

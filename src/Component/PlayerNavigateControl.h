@@ -25,6 +25,7 @@ namespace Component {
 
 class PreviewControl;
 class TimeCounterControl;
+class VolulmeButtonControl;
 class ZoomButtonControl;
 
 class PlayerNavigateControl : public Window::WindowControlRenderTarget, public Event::EventInstance {
@@ -44,21 +45,32 @@ public:
   void setRangeStart();
   void setRangeEnd();
 
+  // Clears the frame range (both ends unset).
+  void clearRange();
+
   void procPaint() override;
   void procMove() override;
+  // The player menu: play, pause, stop, play after filling the buffer, go to a time, clear the
+  // frame range.
+  void procContextMenu(int x, int y) override;
 
   Control::TrackBarControl& seekBar() const { return *seek_; }
   Control::IconButtonControl& button(int i) const { return *buttons_[std::size_t(i)]; }
   TimeCounterControl& counter() const { return *counter_; }
+  VolulmeButtonControl& volumeButton() const { return *volume_; }
 
   // What the play and stop buttons do while no player is attached (the player installs them).
   struct Playback {
     std::function<bool()> playing;
-    std::function<void()> play;
+    std::function<void(bool bufferedStart)> play;
     std::function<void(bool restoreCursor)> stop;
     std::function<int()> position; // the play position while playing
   };
   static Playback& playback();
+  static bool isPlaying();
+  static void play(bool bufferedStart);
+  // Pause (the cursor stays where playback is) or stop (back to where it started).
+  static void stop(bool restoreCursor);
 
 private:
   void storeRange(std::pair<int, int> range);
@@ -69,6 +81,7 @@ private:
   std::unique_ptr<TimeCounterControl> counter_;
   std::unique_ptr<Control::TrackBarControl> seek_;
   std::array<std::unique_ptr<Control::IconButtonControl>, 8> buttons_;
+  std::unique_ptr<VolulmeButtonControl> volume_;
   std::unique_ptr<ZoomButtonControl> zoom_;
   int shownPosition_ = -1, shownLast_ = -1, shownView_ = -1, shownViewEnd_ = -1, shownStart_ = -2, shownEnd_ = -2;
   int viewFirst_ = 0, viewLength_ = 0;

@@ -81,6 +81,14 @@ std::vector<int> PreviewControl::zoomList()
   return zooms;
 }
 
+int PreviewControl::scaleZoom(int zoom, float factor)
+{
+  const float scaled = float(zoom) * factor;
+  if (std::isnan(scaled))
+    return std::clamp(zoom, 10, 4000);
+  return int(std::lround(std::clamp(scaled, 10.0f, 4000.0f)));
+}
+
 PreviewControl::PreviewControl(int* displayZoom, Window::ControlContainer* container, int x, int y, int w, int h)
     : WindowControlRenderTarget(container, x, y, w, h), displayZoom_(displayZoom)
 {
@@ -101,6 +109,11 @@ void PreviewControl::setZoom(int zoom)
 {
   *displayZoom_ = zoom;
   video_->procPaint();
+}
+
+void PreviewControl::stepZoom(float factor)
+{
+  setZoom(scaleZoom(*displayZoom_ == 0 ? getFitZoom() : *displayZoom_, factor));
 }
 
 PreviewControl::ImageRect PreviewControl::getImageRect()

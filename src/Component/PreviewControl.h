@@ -41,6 +41,8 @@ public:
   // The "PreviewZoom" entries offered in the zoom list (negative and empty entries left out);
   // a malformed entry throws the settings error.
   static std::vector<int> zoomList();
+  // A zoom times a factor (single precision), rounded half away from zero, 10..4000.
+  static int scaleZoom(int zoom, float factor);
 
   PreviewControl(int* displayZoom, Window::ControlContainer* container, int x, int y, int w, int h);
   ~PreviewControl() override;
@@ -55,6 +57,8 @@ public:
   int getFitZoom() const;
   void insertZoomMenu(Window::BaseMenu& menu);
   void setZoom(int zoom);
+  // The zoom (the fitted one while it fits the window) times the factor.
+  void stepZoom(float factor);
   int zoom() const { return *displayZoom_; }
   bool scrolling() const { return scrolling_; }
   int scrollX() const { return scrollX_; }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Anchor/AnchorList.h"
+#include "Component/EditComponent.h"
 #include "Component/PlayerNavigateControl.h"
 #include "Component/PreviewControl.h"
 #include "Component/PreviewVideoControl.h"
@@ -66,6 +67,14 @@ LevelMeterControl::Levels fromPlayer(const Render::MoviePlayer::LevelRecord& r)
   out.values = {r.left.peak,  r.left.rms,  r.left.hold,  r.left.unused,
                 r.right.peak, r.right.rms, r.right.hold, r.right.unused};
   return out;
+}
+
+bool holdsNoObject(const Edit::Scene& scene)
+{
+  for (int i = 0; i < scene.getLayerCount(); ++i)
+    if (!scene.getLayerEntry(i).objects.empty())
+      return false;
+  return true;
 }
 
 float toDecibel(float v) { return v > 0 ? std::clamp(20.0f * std::log10(v), -60.0f, 60.0f) : -60.0f; }
@@ -165,7 +174,7 @@ PreviewEditComponent::PreviewEditComponent()
     levelMeter_->thresholdRed = &player->LevelMeterThresholdRed;
     PlayerNavigateControl::Playback& playback = PlayerNavigateControl::playback();
     playback.playing = [player] { return player->isPlaying(); };
-    playback.play = [player] { player->play(false); };
+    playback.play = [player](bool bufferedStart) { player->play(bufferedStart); };
     playback.stop = [player](bool restoreCursor) { player->stop(restoreCursor); };
   }
   levelMeter_->playing = [this] { return editService_ && editService_->getCurrentScene()->playing; };
@@ -404,6 +413,13 @@ bool PreviewEditComponent::procDragOver(int, int, Window::DropRecord& record)
   return true;
 }
 
+void PreviewEditComponent::procDragLeave()
+{
+  // The drop's tooltip goes with the drag: no mouse move hides it outside the window.
+  if (Window::ToolTips::shown())
+    Window::ToolTips::hide();
+}
+
 bool PreviewEditComponent::procDrop(int, int, Window::DropRecord& record)
 {
   const auto& files = record.files;
@@ -416,24 +432,38 @@ bool PreviewEditComponent::procDrop(int, int, Window::DropRecord& record)
     return editService_->loadProject(files[0], true, true, false);
   if (files.empty() || !editService_)
     return false;
+  Edit::Scene& scene = *editService_->getCurrentScene();
+  if (editService_->AdjustSceneByDropFile != 0 && files.size() == 1 && holdsNoObject(scene))
+    editService_->updateSceneSetting(files[0]);
   // The files become objects on consecutive layers from the cursor layer (or the first free one
   // above it) at the cursor frame.
-  Edit::Scene& scene = *editService_->getCurrentScene();
   const int frame = scene.cursorFrame;
   int layer = scene.cursorLayer;
   while (layer < scene.getLayerCount() && scene.getLayerEntry(layer).findObjectAt(frame))
     ++layer;
+  const EditComponent* timeline = EditComponent::Get();
+  const bool separate = timeline && timeline->setting.SeparateVideoAudio != 0;
   Effect::EffectService* effects = Effect::EffectService::Get();
   for (const std::wstring& file : files) {
+    if (layer >= Edit::LayerObjectManager::kLayerLimit)
+      return false;
     if (System::FileName::getExtension(file) == L"object") {
       Edit::EditCommand::loadObjectAlias(file, layer, frame);
     } else {
       const std::wstring input = effects ? effects->getInputEffectName(file) : std::wstring();
       if (input.empty()) {
-        Dialog::postError(L"このファイルには対応していません");
+        Dialog::postError(L"%ls", L"このファイルには対応していません");
         return false;
       }
       Edit::EditCommand::createObject(input, layer, frame, Edit::EditCommand::applyDroppedFile(file));
+      if (separate) {
+        // The separation acts on the targets: the new (focused) object only once nothing else
+        // is selected.
+        if (!scene.selection.empty())
+          editService_->clearSelection(true);
+        if (Edit::EditCommand::canSeparateAudioObject())
+          Edit::EditCommand::separateAudioObject();
+      }
     }
     ++layer;
   }

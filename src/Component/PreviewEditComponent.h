@@ -65,6 +65,7 @@ public:
   void procContextMenu(int x, int y) override;
   bool procDragOver(int x, int y, Window::DropRecord& record) override;
   bool procDrop(int x, int y, Window::DropRecord& record) override;
+  void procDragLeave() override;
   void procPaint() override;
   void procMove() override;
   void procShow(bool show) override;

@@ -6,11 +6,13 @@
 #include "Component/SceneMenu.h"
 #include "Control/PaintFrame.h"
 #include "Control/TitleHeaderControl.h"
+#include "Edit/EditCommand.h"
 #include "Edit/EditService.h"
 #include "Edit/Project.h"
 #include "Edit/Scene.h"
 #include "Edit/SceneUndoOrder.h"
 #include "Edit/UpdateSection.h"
+#include "Effect/EffectService.h"
 #include "System/Exception.h"
 #include "System/FileName.h"
 #include "Undo/UndoItemTemplate.h"
@@ -274,8 +276,13 @@ bool SceneListComponent::procDragOver(int, int, Window::DropRecord& record)
 {
   if (record.files.empty())
     return false;
-  const std::wstring ext = System::FileName::getExtension(record.files.front());
-  const bool accepted = ext == L"scene" || ext == L"svo";
+  const std::wstring& file = record.files.front();
+  const std::wstring ext = System::FileName::getExtension(file);
+  bool accepted = ext == L"scene" || ext == L"svo";
+  if (!accepted && ext != L"txt") {
+    Effect::EffectService* effects = Effect::EffectService::Get();
+    accepted = effects && !effects->getInputEffectName(file).empty();
+  }
   if (accepted)
     Window::ToolTips::showAtCursor(L"シーンを作成", -1);
   return accepted;
@@ -292,7 +299,7 @@ bool SceneListComponent::procDrop(int, int y, Window::DropRecord& record)
     return edit->loadScene(file, place);
   if (ext == L"svo")
     return edit->createSceneFromSvo(file);
-  return false;
+  return Edit::EditCommand::createSceneFromFile(file, place);
 }
 
 } // namespace Component

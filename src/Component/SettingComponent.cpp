@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <algorithm>
 
+#include "Anchor/AnchorControl.h"
 #include "Component/EffectItemBaseControl.h"
 #include "Component/EffectPresetMenu.h"
 #include "Component/EffectSetting.h"
@@ -18,6 +19,7 @@
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
+#include "Effect/AnchorEffects.h"
 #include "Effect/EffectBase.h"
 #include "Effect/EffectDefine.h"
 #include "Effect/EffectService.h"
@@ -69,6 +71,19 @@ SettingComponent::SettingComponent()
   changeSectionLength = [](const std::shared_ptr<Edit::Object>& o, int k) {
     Edit::EditCommand::changeSectionLength(o, k);
   };
+  // The preview's section handles follow the section shown here, and a press on one selects its
+  // section here (the effect makes the one call of list 5 with the answer).
+  Anchor::AnchorControl::settingSection() = [this] {
+    return Anchor::AnchorControl::SettingSection{target ? currentSection : -1, settings.SectionViewMode};
+  };
+  Effect::AnchorEffectBase::selectSettingSection() = [this](const std::shared_ptr<Edit::Object>& o, int frame) {
+    if (!target || o != target)
+      return -1;
+    const int before = currentSection;
+    setCurrentSection(frame);
+    updateNumberItems();
+    return currentSection != before ? currentSection : -1;
+  };
   procMove();
 }
 
@@ -76,6 +91,9 @@ SettingComponent::~SettingComponent()
 {
   *alive_ = false;
   Edit::UpdateSection::panelRefresh().settingWindow = nullptr;
+  Anchor::AnchorControl::settingSection() = nullptr;
+  Effect::AnchorEffectBase::selectSettingSection() = nullptr;
+  Effect::AnchorEffectBase::settingObject() = nullptr;
   scrollBar.reset();
   blocks.clear();
   retired_.clear();
@@ -196,6 +214,7 @@ void SettingComponent::setTarget(const std::shared_ptr<Edit::Object>& object)
   if (object == target)
     return;
   target.reset();
+  Effect::AnchorEffectBase::settingObject() = object.get();
   contentHeight = 0;
   clearBlocks();
   scrollOffset = 0;

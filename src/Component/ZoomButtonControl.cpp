@@ -3,6 +3,7 @@
 #include "Component/PreviewControl.h"
 #include "System/Text.h"
 #include "Window/PopupMenu.h"
+#include "Window/StyleBitmapList.h"
 #include "Window/ToolTips.h"
 #include "Window/WindowMouseService.h"
 
@@ -14,8 +15,10 @@ std::wstring ZoomButtonControl::zoomText(int zoom)
 }
 
 ZoomButtonControl::ZoomButtonControl(PreviewControl* preview, Window::WindowControl* parent, int x, int y, int w, int h)
-    : IconButtonControl(parent, x, y, w, h), preview_(preview)
+    : BitmapButtonControl(parent, x, y, w, h), preview_(preview)
 {
+  if (bitmaps)
+    bitmap = &bitmaps->get(Window::StyleBitmapList::ZoomIn);
   takesRightButton = true;
   takesContextMenu = true;
 }
@@ -61,7 +64,7 @@ void ZoomButtonControl::procMouseRelease()
 {
   mode_ = Mode::None;
   procPaint();
-  Window::ToolTips::hideTracking();
+  Window::ToolTips::hide();
 }
 
 void ZoomButtonControl::procContextMenu(int, int)

@@ -7,7 +7,7 @@ namespace Component {
 
 class PreviewControl;
 
-class ZoomButtonControl : public Control::IconButtonControl {
+class ZoomButtonControl : public Control::BitmapButtonControl {
 public:
   ZoomButtonControl(PreviewControl* preview, Window::WindowControl* parent, int x, int y, int w, int h);
 

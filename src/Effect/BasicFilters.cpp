@@ -7,7 +7,11 @@ const wchar_t kBasic[] = L"基本効果";
 const wchar_t kAudio[] = L"音声効果";
 } // namespace
 
-BasicMove::BasicMove() : EffectClass(L"座標", EffectType::Filter, MediaType::Video) { category = kBasic; }
+BasicMove::BasicMove() : EffectClass(L"座標", EffectType::Filter, MediaType::Video)
+{
+  category = kBasic;
+  positionGroup = &position;
+}
 
 BasicScale::BasicScale() : EffectClass(L"拡大率", EffectType::Filter, MediaType::Video) { category = kBasic; }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The standard object effects ("基本効果") and the audio filters ("音声効果").
+#include "Effect/AnchorEffects.h"
 #include "Effect/AudioGain.h"
 #include "Effect/EffectClass.h"
 #include "Effect/EffectItemCheck.h"
@@ -8,9 +9,11 @@
 
 namespace Effect {
 
-class BasicMove : public EffectClass<BasicMove> {
+// "座標": moves the object by X, Y and Z; its handle drags them.
+class BasicMove : public EffectClass<BasicMove, MoveXYZAnchorEffect> {
 public:
   BasicMove();
+  VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   EffectItemNumber x{&items, L"X", 0, -100000, 100000, 0.01};
   EffectItemNumber y{&items, L"Y", 0, -100000, 100000, 0.01};
   EffectItemNumber z{&items, L"Z", 0, -100000, 100000, 0.01};

@@ -11,8 +11,8 @@ enum EffectEventCode : int32_t {
   kItemChanged = 1,     // argument: the changed item
   kFileDropped = 2,     // argument: the dropped file's path
   kObjectSplit = 3,     // argument: the object that was cut
-  kStartFrameMoved = 4, // argument: the new start frame
-  kEndFrameMoved = 5,   // argument: the new end frame
+  kStartFrameMoved = 4, // argument: the start frame before the edge was dragged (the object has the new one)
+  kEndFrameMoved = 5,   // argument: the end frame before the edge was dragged (the object has the new one)
   kSeparatedAudio = 6,  // argument: the audio track index
   kShowFilePath = 100,
 };

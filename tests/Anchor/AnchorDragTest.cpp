@@ -255,3 +255,20 @@ TEST_F(AnchorDrag, AStepWhileARenderReadsIsPutOffNotWaitedFor)
   undo->undo();
   EXPECT_EQ(output(*o).x.valueAt(0), 0);
 }
+
+TEST_F(AnchorDrag, SelectedObjectsSnapWithTheirPositionsTogether)
+{
+  // a and b are selected and move together; b comes within 3 mouse pixels of c, so both snap
+  // by those 3 pixels (6 frame pixels), though a itself is far from every other handle.
+  edit->ClickAnchorObjectSelectGroup = 0;
+  auto a = object(1, 0, 0), b = object(2, 200, 0), c = object(3, 300, 0);
+  handle(a, 0x6018000);
+  handle(b, 0x6018000);
+  handle(c, 0x4018000);
+  show();
+  edit->selectObject(b, false);
+  dragHandle(view->items[0], {{47, 0}});
+  EXPECT_DOUBLE_EQ(output(*a).x.valueAt(0), 100);
+  EXPECT_DOUBLE_EQ(output(*b).x.valueAt(0), 300);
+  EXPECT_DOUBLE_EQ(output(*c).x.valueAt(0), 300);
+}

@@ -68,6 +68,22 @@ TEST(PreviewArea, ZoomDrag)
     EXPECT_EQ(PreviewControl::dragZoom(c.start, c.dy), c.zoom) << c.start << " " << c.dy;
 }
 
+TEST(PreviewArea, ZoomSteps)
+{
+  struct Case {
+    int zoom;
+    float factor;
+    int result;
+  } cases[] = {
+      {100, 1.1f, 110}, {100, 0.9f, 90}, {3900, 1.1f, 4000}, // 4290 clamped
+      {10, 0.9f, 10},                                        // 9 clamped
+      {95, 1.1f, 105},                                       // 104.5: half away from zero
+      {15, 0.9f, 14},                                        // 13.5
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PreviewControl::scaleZoom(c.zoom, c.factor), c.result) << c.zoom << " x " << c.factor;
+}
+
 TEST(LevelMeter, Geometry)
 {
   using G = LevelMeterControl::Geometry;

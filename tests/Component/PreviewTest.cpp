@@ -6,10 +6,12 @@
 
 #include "../Startup/StartupFixture.h"
 #include "../Window/WindowTestSupport.h"
+#include "Component/EditComponent.h"
 #include "Component/PlayerNavigateControl.h"
 #include "Component/PreviewControl.h"
 #include "Component/PreviewEditComponent.h"
 #include "Component/PreviewVideoControl.h"
+#include "Component/VolulmeButtonControl.h"
 #include "Control/ButtonControl.h"
 #include "Control/TrackBarControl.h"
 #include "Dialog/AnswerSeam.h"
@@ -21,8 +23,17 @@
 #include "Effect/OutputEffects.h"
 #include "Event/EventService.h"
 #include "EventLoop.h"
+#include "Media/XAudio2Service.h"
+#include "MediaTestSupport.h"
+#include "Render/MoviePlayer.h"
+#include "Render/RenderService.h"
+#include "Render/RenderVideoWorker.h"
+#include "Resource/TextFormat.h"
+#include "Setting/SettingService.h"
 #include "Undo/UndoService.h"
 #include "Window/PopupMenu.h"
+#include "Window/ToolTips.h"
+#include "Window/WindowMenuManager.h"
 #include "Window/WindowService.h"
 
 #include <QMenu>
@@ -37,8 +48,10 @@ protected:
   {
     Startup::Application::setMessageLoop(check);
     Dialog::AnswerSeam seam;
+    answers_ = &seam;
     Startup::Application app({L"tavrin2"});
     EXPECT_EQ(app.run(), 0);
+    answers_ = nullptr;
   }
 
   // A red 200 x 100 picture on layer 0 over frames 0..99, drawn by "標準描画" at x.
@@ -72,12 +85,70 @@ protected:
     return Window::WindowService::Get()->backBuffer().pixelColor(x, y);
   }
 
+  // The object's outline (its position handle) among the handles on screen.
+  static const Anchor::AnchorItem* outline(const Component::PreviewVideoControl& video,
+                                           const std::shared_ptr<Edit::Object>& object)
+  {
+    for (const Anchor::AnchorItem* item : video.interactive)
+      if (item->id == 100000000 && item->object == object)
+        return item;
+    return nullptr;
+  }
+
+  // The entries of the next popup menu as "text", "text-" when greyed, "text*" when checked; the
+  // entry with the text to choose is chosen (none: the menu is closed).
+  static std::vector<std::wstring> openMenu(const std::function<void()>& open, const std::wstring& choose = {})
+  {
+    std::vector<std::wstring> entries;
+    Window::PopupMenu::chooser = [&](QMenu& menu) {
+      int id = 0;
+      for (QAction* a : menu.actions()) {
+        if (a->isSeparator())
+          continue;
+        std::wstring entry = a->text().toStdWString();
+        if (entry == choose)
+          id = a->data().toInt();
+        entry += a->isEnabled() ? L"" : L"-";
+        entry += a->isChecked() ? L"*" : L"";
+        entries.push_back(entry);
+      }
+      return id;
+    };
+    open();
+    Window::PopupMenu::chooser = nullptr;
+    return entries;
+  }
+
+  // A right click at a point of the main window.
+  static void rightClick(int x, int y)
+  {
+    QWidget* window = Window::WindowService::Get()->mainWindow;
+    WindowTest::move(window, x, y);
+    WindowTest::press(window, x, y, Qt::RightButton);
+    WindowTest::release(window, x, y, Qt::RightButton);
+  }
+
+  // The objects of the current scene as "layer:output@start", in layer order.
+  static std::string objects()
+  {
+    const Edit::Scene& scene = *Edit::EditService::Get()->getCurrentScene();
+    std::string out;
+    for (int layer = 0; layer < scene.getLayerCount(); ++layer)
+      for (const auto& o : scene.getLayerEntry(layer).objects)
+        out += (out.empty() ? "" : " ") + std::to_string(layer) + ":" +
+               QString::fromStdWString(o->chain.back()->displayName).toStdString() + "@" +
+               std::to_string(o->startFrame);
+    return out;
+  }
+
   // Until every frame asked for has been shown.
   static bool waitForFrames()
   {
     auto& panel = Component::PreviewEditComponent::getInstance();
     return TestSupport::pumpUntil([&] { return panel.lastShown() == panel.lastRequest(); }, 10000);
   }
+
+  Dialog::AnswerSeam* answers_ = nullptr;
 };
 
 } // namespace
@@ -100,10 +171,7 @@ TEST_F(PreviewApp, ShowsTheFrameAtTheCursorAndADragMovesTheObject)
 
     // Its outline is a handle; a drag to the right moves the object by the drag in frame pixels.
     Component::PreviewVideoControl& video = *panel.preview()->video();
-    Anchor::AnchorItem* handle = nullptr;
-    for (Anchor::AnchorItem* item : video.interactive)
-      if (item->id == 100000000 && item->object == object)
-        handle = item;
+    const Anchor::AnchorItem* handle = outline(video, object);
     ASSERT_NE(handle, nullptr);
     const auto& r = video.view;
     const float scale = (r.right - r.left) / 1920.0f;
@@ -142,9 +210,6 @@ TEST_F(PreviewApp, ShowsTheFrameAtTheCursorAndADragMovesTheObject)
 
 TEST_F(PreviewApp, ContextMenuActsOnTheObjectUnderTheClick)
 {
-  // Known fault: with the timeline and setting panels in the main window the click on the picture
-  // finds no object, so the menu opens as beside it. Open until the hit is mended.
-  GTEST_SKIP() << "the object under the click is missed with every panel in the window";
   run([this] {
     Window::WindowService& windows = *Window::WindowService::Get();
     windows.mainWindow->resize(1200, 900);
@@ -169,10 +234,18 @@ TEST_F(PreviewApp, ContextMenuActsOnTheObjectUnderTheClick)
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts[0], QString::fromStdWString(L"貼り付け"));
     EXPECT_TRUE(edit.getCurrentScene()->selection.empty());
-    // On the picture: it is selected first, and the edit and section commands are offered.
-    const int cx = video.visible.x - panel.clientRect.x + int((video.view.left + video.view.right) / 2);
-    const int cy = video.visible.y - panel.clientRect.y + int((video.view.top + video.view.bottom) / 2) + 20;
-    panel.procContextMenu(cx, cy);
+    // On the picture, below its centre mark (the picture is small on screen with every panel in
+    // the window): it is selected first, and the edit and section commands are offered.
+    const Anchor::AnchorItem* picture = outline(video, object);
+    ASSERT_NE(picture, nullptr);
+    float bottom = picture->center.second;
+    for (const auto& p : picture->pixelPoints)
+      bottom = std::max(bottom, p.second);
+    const int px = video.full.x + int(picture->center.first);
+    const int py = video.full.y + int((picture->center.second + bottom) / 2);
+    WindowTest::move(windows.mainWindow, px, py);
+    WindowTest::press(windows.mainWindow, px, py, Qt::RightButton);
+    WindowTest::release(windows.mainWindow, px, py, Qt::RightButton);
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts[0], QString::fromStdWString(L"切り取り"));
     EXPECT_NE(std::find(texts.begin(), texts.end(), QString::fromStdWString(L"中間点を追加")), texts.end());
@@ -185,5 +258,239 @@ TEST_F(PreviewApp, ContextMenuActsOnTheObjectUnderTheClick)
     EXPECT_EQ(panel.preview()->full.width, panel.clientRect.width);
     EXPECT_GT(video.full.width, wide);
     panel.setVisibleLevelMeter(true);
+  });
+}
+
+TEST_F(PreviewApp, PlayerBarVolumeAndMenu)
+{
+  run([this] {
+    Window::WindowService& windows = *Window::WindowService::Get();
+    windows.mainWindow->resize(1200, 900);
+    windows.updateLayout();
+    redPicture(0);
+    Media::XAudio2Service& audio = Media::XAudio2Service::require();
+    audio.createPlayer(48000); // a device, which takes the volume at once
+    Render::MoviePlayer& player = *Render::RenderService::Get()->getPlayer();
+    Component::PlayerNavigateControl& bar = *Component::PreviewEditComponent::getInstance().player();
+
+    // The volume button: two pixels up add one, clamped to 0..100, shown beside the button.
+    Component::VolulmeButtonControl& volume = bar.volumeButton();
+    player.Volume = 35;
+    const int x = volume.full.x + volume.full.width / 2, y = volume.full.y + volume.full.height / 2;
+    WindowTest::move(windows.mainWindow, x, y);
+    WindowTest::press(windows.mainWindow, x, y);
+    WindowTest::move(windows.mainWindow, x, y - 10, Qt::LeftButton);
+    EXPECT_EQ(player.Volume, 40);
+    EXPECT_FLOAT_EQ(audio.getVolume(), 0.4f);
+    EXPECT_EQ(Window::ToolTips::text(), L"40%");
+    WindowTest::move(windows.mainWindow, x, y + 200, Qt::LeftButton);
+    WindowTest::release(windows.mainWindow, x, y + 200);
+    EXPECT_EQ(player.Volume, 0);
+    EXPECT_EQ(audio.getVolume(), 0.0f);
+    EXPECT_FALSE(Window::ToolTips::shown());
+    // Its menu: steps of ten, none checked at 35; choosing 50 % sets the volume and the output.
+    player.Volume = 35;
+    const std::vector<std::wstring> steps = {L"0%",  L"10%", L"20%", L"30%", L"40%", L"50%",
+                                             L"60%", L"70%", L"80%", L"90%", L"100%"};
+    EXPECT_EQ(openMenu([&] { rightClick(x, y); }, L"50%"), steps);
+    EXPECT_EQ(player.Volume, 50);
+    EXPECT_FLOAT_EQ(audio.getVolume(), 0.5f);
+    EXPECT_EQ(openMenu([&] { rightClick(x, y); })[5], L"50%*");
+
+    // The player menu: stopped, without a frame range.
+    Edit::Scene& scene = *Edit::EditService::Get()->getCurrentScene();
+    Edit::EditService::Get()->setCursorFrame(10);
+    const int bx = bar.full.x + 2, by = bar.full.y + bar.full.height / 2; // the bar's margin
+    EXPECT_EQ(openMenu([&] { rightClick(bx, by); }),
+              (std::vector<std::wstring>{L"再生", L"一時停止-", L"停止-", L"再生バッファの最大まで取得して再生",
+                                         L"指定時間に移動", L"フレーム範囲選択を解除-"}));
+    // Clearing a frame range unsets both ends and tells the listeners.
+    std::vector<std::pair<int, int>> ranges;
+    Event::EventService::Get()->selectRange.add(&ranges, [&](int s, int e) { ranges.emplace_back(s, e); });
+    scene.selectFirstFrame = 2;
+    scene.selectLastFrame = 5;
+    openMenu([&] { rightClick(bx, by); }, L"フレーム範囲選択を解除");
+    EXPECT_EQ(scene.selectFirstFrame, -1);
+    EXPECT_EQ(scene.selectLastFrame, -1);
+    EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{-1, -1}}));
+    Event::EventService::Get()->selectRange.remove(&ranges);
+    // Play, then the menu while playing, then stop: the cursor is back where playback started.
+    openMenu([&] { rightClick(bx, by); }, L"再生");
+    ASSERT_TRUE(player.isPlaying());
+    EXPECT_EQ(openMenu([&] { rightClick(bx, by); }, L"停止"),
+              (std::vector<std::wstring>{L"再生-", L"一時停止", L"停止", L"再生バッファの最大まで取得して再生-",
+                                         L"指定時間に移動", L"フレーム範囲選択を解除-"}));
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(scene.cursorFrame, 10);
+  });
+}
+
+TEST_F(PreviewApp, DroppedFilesBecomeObjectsFromTheCursorLayer)
+{
+  const auto made = MediaTest::ffmpegFiles(
+      "-f lavfi -i color=c=red:size=48x32:rate=25 -f lavfi -i sine=frequency=440:sample_rate=22050",
+      {{"drop-sound.avi", "-frames:v 3 -t 0.12 -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le"}});
+  const std::wstring movie = MediaTest::wide(made[0]);
+  const std::wstring text = MediaTest::wide(home_ / "notes.dat");
+  TestSupport::writeFile(home_ / "notes.dat", "not media");
+  run([&] {
+    Edit::EditService& edit = *Edit::EditService::Get();
+    Edit::Scene& scene = *edit.getCurrentScene();
+    auto& panel = Component::PreviewEditComponent::getInstance();
+    const auto drop = [&](std::vector<std::wstring> files) {
+      Window::DropRecord record;
+      record.files = std::move(files);
+      return panel.procDrop(0, 0, record);
+    };
+    const auto format = [&] {
+      return std::to_string(scene.width) + "x" + std::to_string(scene.height) + " " + std::to_string(scene.videoRate) +
+             "/" + std::to_string(scene.videoScale);
+    };
+    edit.AdjustSceneByDropFile = 1;
+    const std::string own = format();
+    // Over the preview a movie offers to become an object; the offer goes with the drag.
+    Window::DropRecord over;
+    over.files = {movie};
+    EXPECT_TRUE(panel.procDragOver(0, 0, over));
+    EXPECT_EQ(Window::ToolTips::text(), L"レイヤーに追加");
+    panel.procDragLeave();
+    EXPECT_FALSE(Window::ToolTips::shown());
+
+    // Two files on an empty scene: the scene keeps its format; two consecutive layers.
+    EXPECT_TRUE(drop({movie, movie}));
+    EXPECT_EQ(objects(), "0:映像再生@0 1:映像再生@0");
+    EXPECT_EQ(format(), own);
+    Undo::UndoService::Get()->undo();
+    Undo::UndoService::Get()->undo();
+    ASSERT_EQ(objects(), "");
+
+    // One movie on the empty scene: the scene takes its format, and its sound is separated.
+    Component::EditComponent::Get()->setting.SeparateVideoAudio = 1;
+    EXPECT_TRUE(drop({movie}));
+    EXPECT_EQ(format(), "48x32 25/1");
+    EXPECT_EQ(objects(), "0:標準描画@0 1:音声再生@0");
+
+    // With another movie selected the dropped one's sound is separated; the drop starts on the
+    // first free layer at the cursor, and an unsupported file after it ends the drop.
+    edit.selectObjectOrGroup(nullptr, scene.getLayerEntry(0).objects[0], false);
+    EXPECT_FALSE(drop({movie, text}));
+    EXPECT_EQ(objects(), "0:標準描画@0 1:音声再生@0 2:標準描画@0 3:音声再生@0");
+    EXPECT_EQ(format(), "48x32 25/1");
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return !answers_->calls().empty(); }, 2000));
+    EXPECT_EQ(answers_->calls()[0].text, L"このファイルには対応していません");
+  });
+}
+
+TEST_F(PreviewApp, LevelMeterLabelsUseTheStyleFont)
+{
+  run([] {
+    Window::WindowService& windows = *Window::WindowService::Get();
+    windows.mainWindow->resize(1200, 900);
+    windows.updateLayout();
+    Component::LevelMeterControl& meter = *Component::PreviewEditComponent::getInstance().levelMeter();
+    meter.playing = [] { return true; };
+    // The leftmost column of the meter that the labels change.
+    const auto labelsLeft = [&] {
+      meter.hovered = false;
+      meter.procPaint();
+      const QImage plain = windows.backBuffer().copy();
+      meter.hovered = true;
+      meter.procPaint();
+      const QImage& labelled = windows.backBuffer();
+      meter.hovered = false;
+      int left = meter.full.width;
+      for (int y = meter.full.y; y < meter.full.y + meter.full.height; ++y)
+        for (int x = meter.full.x; x < meter.full.x + meter.full.width; ++x)
+          if (plain.pixel(x, y) != labelled.pixel(x, y))
+            left = std::min(left, x - meter.full.x);
+      return left;
+    };
+    // Right-aligned one pixel from the edge with a one-pixel outline, as wide as the font makes them.
+    std::vector<int> lefts;
+    for (const char* size : {"10", "15"}) {
+      SCOPED_TRACE(size);
+      Setting::SettingService::Get()->styleConf.getOrCreateValue("Font", "LevelMeter").text = size;
+      Resource::TextFormatList::shared().reset();
+      int widest = 0;
+      for (int db = 0; db >= -55; db -= 5)
+        widest = std::max(widest, Resource::TextFormatList::shared()[Resource::TextFormatList::LevelMeter].getTextWidth(
+                                      std::to_wstring(db)));
+      lefts.push_back(labelsLeft());
+      EXPECT_GE(lefts.back(), std::max(meter.full.width - widest - 2, 0));
+      EXPECT_LE(lefts.back(), meter.full.width - widest + 2);
+    }
+    EXPECT_LT(lefts[1], lefts[0]);
+  });
+}
+
+TEST_F(PreviewApp, DisplayMenuZoomsTheMeterAndPlayback)
+{
+  run([this] {
+    Window::WindowService& windows = *Window::WindowService::Get();
+    windows.mainWindow->resize(1200, 900);
+    windows.updateLayout();
+    redPicture(0);
+    ASSERT_TRUE(waitForFrames());
+    auto& panel = Component::PreviewEditComponent::getInstance();
+    QMenu* view = windows.menu->menus[Window::WindowMenuManager::View]->menu;
+    // An entry of the menu, or of its sub-menu.
+    const auto entry = [&](const wchar_t* sub, const wchar_t* text) -> QAction* {
+      QMenu* menu = view;
+      for (QAction* a : view->actions())
+        if (sub && a->menu() && a->text() == QString::fromStdWString(sub))
+          menu = a->menu();
+      for (QAction* a : menu->actions())
+        if (a->text().section('\t', 0, 0) == QString::fromStdWString(text))
+          return a;
+      ADD_FAILURE() << QString::fromStdWString(text).toStdString();
+      static QAction none;
+      return &none;
+    };
+    const wchar_t* const zoomMenu = L"プレビュー編集の拡大表示";
+    entry(zoomMenu, L"50%")->trigger();
+    EXPECT_EQ(panel.displayZoom(), 50);
+    struct Step {
+      int from;
+      const wchar_t* entry;
+      int to;
+    } steps[] = {{3900, L"ズームイン", 4000}, {10, L"ズームアウト", 10}, {200, L"ズームアウト", 180}};
+    for (const Step& s : steps) {
+      panel.preview()->setZoom(s.from);
+      entry(zoomMenu, s.entry)->trigger();
+      EXPECT_EQ(panel.displayZoom(), s.to) << s.from;
+    }
+    panel.preview()->setZoom(0); // fit: the step starts from the fitted zoom
+    const int fit = panel.preview()->getFitZoom();
+    entry(zoomMenu, L"ズームイン")->trigger();
+    EXPECT_EQ(panel.displayZoom(), Component::PreviewControl::scaleZoom(fit, 1.1f));
+
+    // The level meter switch hides the meter and unchecks itself.
+    QAction* meter = entry(nullptr, L"音量レベルメーターの表示");
+    windows.menu->refresh();
+    EXPECT_TRUE(meter->isChecked());
+    meter->trigger();
+    EXPECT_FALSE(panel.levelMeter()->hitTestable);
+    windows.menu->refresh();
+    EXPECT_FALSE(meter->isChecked());
+    meter->trigger();
+    EXPECT_TRUE(panel.levelMeter()->hitTestable);
+
+    // The renderer's switches go through the view commands.
+    QAction* grid = entry(nullptr, L"グリッド(XY軸)の表示");
+    grid->trigger();
+    EXPECT_NE(Render::RenderVideoWorker::read(Render::RenderService::Get()->getVideoWorker().GridXY), 0);
+    windows.menu->refresh();
+    EXPECT_TRUE(grid->isChecked());
+    grid->trigger();
+
+    // Play and stop: the cursor goes back to where playback started.
+    Render::MoviePlayer& player = *Render::RenderService::Get()->getPlayer();
+    Edit::EditService::Get()->setCursorFrame(20);
+    QAction* playStop = entry(L"プレビュー再生", L"プレビュー再生・停止");
+    playStop->trigger();
+    EXPECT_TRUE(player.isPlaying());
+    playStop->trigger();
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(Edit::EditService::Get()->getCurrentScene()->cursorFrame, 20);
   });
 }

@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "Component/SceneListComponent.h"
+#include "Dialog/DialogSeam.h"
+#include "DialogTestSupport.h"
 #include "Edit/Project.h"
 #include "Edit/UpdateSection.h"
+#include "TestSupport.h"
 #include "TimelineSupport.h"
 
 namespace {
 
-struct ListFixture : TimelineTest::Fixture {
+struct ListFixture : TimelineTest::MediaFixture {
   ListFixture()
   {
     for (int id : {1, 2, 0}) {
@@ -71,4 +74,41 @@ TEST(SceneList, TheRootSceneStaysFirstAndAClickSwitchesScenes)
   // below the last row a drop gives no place
   EXPECT_EQ(f.panel->sceneAt(f.row(2)->control->full.y + 200), -1);
   EXPECT_EQ(f.panel->sceneAt(f.centre(1).y()), 1);
+}
+
+TEST(SceneList, DroppedFilesBecomeScenesBeforeTheRowUnderThem)
+{
+  ListFixture f;
+  const auto still = MediaTest::ffmpegFiles("-f lavfi -i color=c=red:size=64x48", {{"list-still.png", "-frames:v 1"}});
+  const TestSupport::TempDir dir("tavrin2-scene-list");
+  const std::filesystem::path text = dir / "notes.txt", other = dir / "notes.dat";
+  TestSupport::writeFile(text, "words");
+  TestSupport::writeFile(other, "not media");
+  const size_t scenes = f.edit->getProject().getSceneList().size();
+  const QPoint onRow1 = f.centre(1);
+  // text files and files no input reads are refused as they are dragged in
+  for (const std::filesystem::path& refused : {text, other})
+    EXPECT_FALSE(WindowTest::drop(f.win(), onRow1.x(), onRow1.y(), {MediaTest::wide(refused)})) << refused;
+  Dialog::DialogSeam dialogs;
+  dialogs.push([](Dialog::DialogTemplate& d) { DialogTest::pressEscape(d); });
+  WindowTest::drop(f.win(), onRow1.x(), onRow1.y(), {MediaTest::wide(still[0])});
+  EXPECT_EQ(f.edit->getProject().getSceneList().size(), scenes);
+
+  // a still: the scene dialog with its name and size, the new scene placed before scene 1
+  std::wstring asked;
+  dialogs.push([&](Dialog::DialogTemplate& d) {
+    asked = d.title;
+    DialogTest::submit(d);
+  });
+  EXPECT_TRUE(WindowTest::drop(f.win(), onRow1.x(), onRow1.y(), {MediaTest::wide(still[0])}));
+  EXPECT_EQ(asked, L"シーンを作成");
+  ASSERT_EQ(f.edit->getProject().getSceneList().size(), scenes + 1);
+  const auto made = f.edit->getCurrentScene();
+  EXPECT_EQ(made->name, still[0].stem().wstring());
+  EXPECT_EQ(made->width, 64);
+  EXPECT_EQ(made->height, 48);
+  ASSERT_EQ(made->getLayerEntry(0).objects.size(), 1u);
+  EXPECT_EQ(made->getLayerEntry(0).objects[0]->startFrame, 0);
+  EXPECT_EQ(f.sceneOf(1), made->id);
+  EXPECT_EQ(f.sceneOf(2), 1);
 }

@@ -2,11 +2,14 @@
 // by sliders, typing and checks on every selected object in one undo step, and the block layout.
 #include <gtest/gtest.h>
 
+#include "Anchor/AnchorControl.h"
+#include "Anchor/AnchorDrag.h"
 #include "Component/EffectItemCheckControl.h"
 #include "Component/EffectItemColorControl.h"
 #include "Component/EffectItemFileControls.h"
 #include "Component/EffectItemTextControls.h"
 #include "Component/SettingHeader.h"
+#include "Effect/AnchorEffects.h"
 #include "Effect/EffectItemCheck.h"
 #include "Effect/EffectItemFile.h"
 #include "Effect/EffectItemNumber.h"
@@ -345,4 +348,45 @@ TEST(SettingItems, FileRowsShowNamesAndTakePathsWithVariablesExpanded)
   EXPECT_EQ(file->value->text, L"未選択");
   // the scenes offered never hold the root scene or the current one
   EXPECT_TRUE(Component::offeredScenes().empty());
+}
+
+TEST(SettingWindow, SectionHandlesFollowTheWindowAndAPressSelectsTheirSection)
+{
+  {
+    Fixture f;
+    auto o = f.add(L"図形", 1, 0, 99);
+    o->sections = {30, 60};
+    auto other = f.add(L"図形", 2, 0, 99);
+    f.focus(o);
+    EXPECT_EQ(Effect::AnchorEffectBase::settingObject().load(), o.get());
+    EXPECT_EQ(Anchor::AnchorControl::settingSection()().section, 0);
+    int calls = 0, last = -1;
+    Event::EventService::Get()->settingSection.add(&calls, [&](int s) {
+      ++calls;
+      last = s;
+    });
+    // A press on the handle of point 2 (frame 60) selects the section that starts there; the
+    // handles follow, and list 5 is called once with it.
+    Anchor::AnchorDrag press;
+    press.object = o;
+    press.effect = o->chain[1];
+    press.id = 2;
+    press.event = Anchor::AnchorDrag::Press;
+    EXPECT_TRUE(press.effect->anchorEvent(press));
+    EXPECT_EQ(f.window->currentSection, 2);
+    EXPECT_EQ(Anchor::AnchorControl::settingSection()().section, 2);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(last, 2);
+    // Pressed again, or a handle of an object the window does not show: nothing changes.
+    press.effect->anchorEvent(press);
+    press.object = other;
+    press.id = 1;
+    press.effect->anchorEvent(press);
+    EXPECT_EQ(f.window->currentSection, 2);
+    EXPECT_EQ(calls, 1);
+    Event::EventService::Get()->removeListener(&calls);
+  }
+  EXPECT_FALSE(Effect::AnchorEffectBase::selectSettingSection());
+  EXPECT_FALSE(Anchor::AnchorControl::settingSection());
+  EXPECT_EQ(Effect::AnchorEffectBase::settingObject().load(), nullptr);
 }

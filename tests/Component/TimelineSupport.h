@@ -3,6 +3,8 @@
 // dispatcher's clock in the test's hands.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <memory>
 
 #include "../Window/WindowTestSupport.h"
@@ -11,9 +13,12 @@
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
+#include "Effect/EffectService.h"
 #include "Event/EventService.h"
+#include "MediaTestSupport.h"
 #include "Startup/EditServiceHooks.h"
 #include "Undo/UndoService.h"
+#include "Window/PopupMenu.h"
 
 namespace TimelineTest {
 
@@ -45,6 +50,13 @@ struct Fixture {
     scene().updateLayers();
     return o;
   }
+  // The panel made again, as after a change of the style values.
+  void rebuild()
+  {
+    timeline = &Component::EditComponent::createInstance();
+    s.layout();
+    area = timeline->objectArea.get();
+  }
   // After changing the scene by hand: the view as after an edit.
   void refresh() { timeline->refreshView(-1); }
   QWidget* win() { return s.main(); }
@@ -75,6 +87,14 @@ struct Fixture {
       moveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, m);
     release(x1, y1, m);
   }
+  // A right click on the object area, which opens its menu.
+  void rightClick(int x, int y, Qt::KeyboardModifiers m = Qt::NoModifier)
+  {
+    later();
+    moveTo(x - 1, y, m, Qt::NoButton);
+    press(x, y, m, Qt::RightButton);
+    release(x, y, m, Qt::RightButton);
+  }
   QColor pixel(int x, int y) { return s.pixel(wx(x), wy(y)); }
   QColor colour(int entry) { return timeline->renderWindow->brushes.get(entry).color; }
 
@@ -83,5 +103,53 @@ struct Fixture {
   Component::EditComponent* timeline = nullptr;
   Component::EditLayerObjectControl* area = nullptr;
 };
+
+// Answers the popup menus shown while it lives as the user would: the entry of this text (searched
+// through the sub-menus) is chosen when it is there and enabled; the menu's entries are kept.
+struct Chooser {
+  explicit Chooser(const QString& text) : text(text)
+  {
+    Window::PopupMenu::chooser = [this](QMenu& menu) {
+      ++shown;
+      entries.clear();
+      found = enabled = false;
+      QAction* a = find(menu, true);
+      return enabled ? a->data().toInt() : 0;
+    };
+  }
+  ~Chooser() { Window::PopupMenu::chooser = nullptr; }
+  // An entry counts as enabled only when the sub-menus leading to it are too.
+  QAction* find(QMenu& menu, bool open)
+  {
+    QAction* hit = nullptr;
+    for (QAction* a : menu.actions()) {
+      if (a->isSeparator())
+        continue;
+      entries.push_back(a->text());
+      if (!hit && a->text() == text) {
+        hit = a;
+        found = true;
+        enabled = open && a->isEnabled();
+      }
+      if (a->menu() && !hit)
+        hit = find(*a->menu(), open && a->isEnabled() && a->menu()->isEnabled());
+    }
+    return hit;
+  }
+  QString text;
+  int shown = 0;
+  bool found = false, enabled = false;
+  QStringList entries;
+};
+
+// The effect registry and the media services, made before the timeline's services and released
+// after them, for tests that drop files.
+struct Media {
+  Media() { Effect::EffectService::acquire(); }
+  ~Media() { Effect::EffectService::release(); }
+  MediaTest::Services services;
+};
+
+struct MediaFixture : Media, Fixture {};
 
 } // namespace TimelineTest

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "Component/EditLayerHeaderControl.h"
+#include "Component/TimeGaugeControl.h"
 #include "Control/ZoomGaugeControl.h"
+#include "Effect/MediaInputs.h"
 #include "TimelineSupport.h"
 #include "Undo/UndoService.h"
 #include "Window/StyleBrushList.h"
@@ -246,4 +248,212 @@ TEST(Timeline, OnePixelObjectsPushTheNextOneRight)
   EXPECT_EQ(g.pixel(1, y), g.colour(Brushes::ObjectVideoSelect));
   EXPECT_EQ(g.pixel(2, y), g.colour(Brushes::ObjectVideoSelect));
   EXPECT_EQ(g.pixel(4, y), g.colour(Brushes::LayerDisable)); // after the scene's end
+}
+
+TEST(Timeline, DroppedFilesGoOnePerLayerFromTheDropPoint)
+{
+  TimelineTest::MediaFixture f;
+  const auto files = MediaTest::ffmpegFiles("-f lavfi -i color=c=blue:size=32x16",
+                                            {{"drop-a.png", "-frames:v 1"}, {"drop-b.png", "-frames:v 1"}});
+  const std::wstring a = MediaTest::wide(files[0]), b = MediaTest::wide(files[1]);
+  f.add(9999, 0, 10);
+  f.refresh();
+  auto objectsOn = [&](int layer) { return f.scene().getLayerEntry(layer).objects.size(); };
+  auto dropAt = [&](int frame, int layer, const std::vector<std::wstring>& list) {
+    return WindowTest::drop(f.win(), f.wx(f.timeline->xOf(frame)), f.wy(f.rowY(layer)), list);
+  };
+  ASSERT_TRUE(dropAt(300, 2, {a, b}));
+  for (int layer : {2, 3}) {
+    ASSERT_EQ(objectsOn(layer), 1u) << layer;
+    EXPECT_EQ(f.scene().getLayerEntry(layer).objects[0]->startFrame, 300) << layer;
+  }
+  EXPECT_EQ(objectsOn(4), 0u);
+  // at the last layer the second file has no layer: it is refused, nothing is thrown
+  f.timeline->scrollTo(9999, 0);
+  const int last = f.timeline->layerAt(f.rowY(9999));
+  ASSERT_EQ(last, 9999);
+  EXPECT_FALSE(dropAt(300, 9999, {a, b}));
+  EXPECT_EQ(objectsOn(9999), 2u);
+}
+
+TEST(Timeline, ADroppedMovieHasItsOwnSoundSeparatedWhileAnotherIsSelected)
+{
+  TimelineTest::MediaFixture f;
+  const auto made = MediaTest::ffmpegFiles(
+      "-f lavfi -i color=c=red:size=48x32:rate=25 -f lavfi -i sine=frequency=440:sample_rate=22050",
+      {{"drop-sound.avi", "-frames:v 3 -t 0.12 -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le"}});
+  const std::wstring movie = MediaTest::wide(made[0]);
+  f.refresh();
+  const auto outputsOn = [&](int layer) {
+    std::string out;
+    for (const auto& o : f.scene().getLayerEntry(layer).objects)
+      out += QString::fromStdWString(o->chain.back()->displayName).toStdString() + ";";
+    return out;
+  };
+  const auto dropAt = [&](int layer) {
+    return WindowTest::drop(f.win(), f.wx(f.timeline->xOf(0)), f.wy(f.rowY(layer)), {movie});
+  };
+  ASSERT_TRUE(dropAt(0)); // a movie kept whole, then selected
+  ASSERT_EQ(outputsOn(0), "映像再生;");
+  f.edit->selectObject(f.scene().getLayerEntry(0).objects[0], true);
+  f.timeline->setting.SeparateVideoAudio = 1;
+  ASSERT_TRUE(dropAt(3));
+  EXPECT_EQ(outputsOn(0), "映像再生;"); // the selected movie keeps its sound
+  EXPECT_EQ(outputsOn(1), "");
+  EXPECT_EQ(outputsOn(3), "標準描画;");
+  EXPECT_EQ(outputsOn(4), "音声再生;");
+}
+
+TEST(Timeline, AtDisplayScaleOneAndAHalfSizesAndTheRulerScaleButHitReachDoesNot)
+{
+  struct Case {
+    int dpi;
+    int layerHeight, gaugeHeight, headerWidth, minorStep;
+  };
+  // the shipped style: layer height 24, ruler 32, headers 96
+  const Case cases[] = {{96, 24, 32, 96, 10}, {144, 36, 48, 144, 15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    Fixture f;
+    if (c.dpi != 96) {
+      Setting::SettingService::Get()->applyDpiScaling(c.dpi);
+      f.rebuild();
+    }
+    EXPECT_EQ(f.timeline->layerHeight, c.layerHeight);
+    EXPECT_EQ(f.timeline->timeGaugeHeight, c.gaugeHeight);
+    EXPECT_EQ(f.timeline->layerHeaderWidth, c.headerWidth);
+    EXPECT_EQ(f.area->full.x - f.timeline->clientRect.x, c.headerWidth);
+    Component::TimeGaugeControl& ruler = *f.timeline->timeGauge;
+    EXPECT_EQ(ruler.minorStep(), c.minorStep);
+    f.timeline->procPaint();
+    // a tick at every minor step: frame 40 at scale 1, 45 at 1.5
+    auto tick = [&](int frame) {
+      return f.s.pixel(ruler.full.x + f.timeline->xOf(frame), ruler.full.y + ruler.full.height - 1) ==
+             f.colour(Brushes::Border);
+    };
+    EXPECT_EQ(tick(40), c.minorStep == 10);
+    EXPECT_EQ(tick(45), c.minorStep == 15);
+    // the hit reach and the snap distance stay 8 pixels
+    auto o = f.add(0, 100, 111);
+    auto moving = f.add(1, 0, 99);
+    f.refresh();
+    EXPECT_EQ(f.area->hitTest(119, f.rowY(0)), o);
+    EXPECT_EQ(f.area->hitTest(121, f.rowY(0)), nullptr);
+    f.edit->LayerObjectMoveSnap = 1;
+    for (const int gap : {8, 9}) {
+      const int from = moving->startFrame + 50, to = 112 + gap + 50;
+      f.drag(f.timeline->xOf(from), f.rowY(1), f.timeline->xOf(to), f.rowY(1));
+      EXPECT_EQ(moving->startFrame, gap == 8 ? 112 : 112 + gap) << gap;
+    }
+  }
+}
+
+TEST(Timeline, MovesSnapToTempoLinesWhileTheGridIsShown)
+{
+  struct Case {
+    const char* what;
+    int zoom;
+    float bpm, offset;
+    bool grid;
+    int dropStart, expected;
+  };
+  // 30 frames a second: 120 BPM gives a beat every 15 frames, 100 BPM every 18
+  const Case cases[] = {
+      {"beat line", 10000, 120, 0, true, 47, 45},
+      {"grid hidden", 10000, 120, 0, false, 47, 47},
+      {"beats offset by 0.1 s", 10000, 100, 0.1f, true, 40, 39},
+      {"beats under 6 px: bars of 4 beats", 2000, 120, 0, true, 75, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    f.scene().videoRate = 30;
+    f.scene().videoScale = 1;
+    f.scene().tempoBeatPerMinute = c.bpm;
+    f.scene().tempoBeatTime = 4;
+    f.scene().tempoOffsetTime = c.offset;
+    f.scene().zoom = c.zoom;
+    f.timeline->setting.TempoGrid = c.grid;
+    f.edit->LayerObjectMoveSnap = 1;
+    auto moving = f.add(0, 0, c.zoom == 10000 ? 39 : 199);
+    f.add(5, 1000, 1100); // room to the right
+    f.refresh();
+    const int grab = (moving->endFrame + 1) / 2;
+    f.drag(f.timeline->xOf(grab), f.rowY(0), f.timeline->xOf(grab + c.dropStart), f.rowY(0));
+    EXPECT_EQ(moving->startFrame, c.expected);
+  }
+}
+
+TEST(Timeline, ContextMenusActOnTheObjectOrTheEmptyPlace)
+{
+  Fixture f;
+  auto o = f.add(1, 100, 199);
+  auto other = f.add(3, 0, 49);
+  f.refresh();
+  {
+    // on a body: the object is selected for the object menu, a mid-point added at the frame
+    TimelineTest::Chooser chooser(QString::fromUtf8("中間点を追加"));
+    f.rightClick(f.timeline->xOf(150), f.rowY(1));
+    EXPECT_TRUE(chooser.entries.contains(QString::fromUtf8("切り取り")));
+    ASSERT_TRUE(chooser.enabled);
+    EXPECT_EQ(o->sections, std::vector<int>{50});
+  }
+  {
+    // on the mid-point: it can be deleted
+    TimelineTest::Chooser chooser(QString::fromUtf8("中間点を削除"));
+    f.rightClick(f.timeline->xOf(150), f.rowY(1));
+    ASSERT_TRUE(chooser.enabled);
+    EXPECT_TRUE(o->sections.empty());
+  }
+  {
+    TimelineTest::Chooser chooser(QString::fromUtf8("削除"));
+    f.rightClick(f.timeline->xOf(120), f.rowY(1));
+    ASSERT_TRUE(chooser.enabled);
+    EXPECT_TRUE(f.scene().getLayerEntry(1).objects.empty());
+    Undo::UndoService::Get()->undo();
+    EXPECT_EQ(f.scene().getLayerEntry(1).objects.size(), 1u);
+  }
+  f.edit->clearSelection(true);
+  {
+    // on an empty place: the cursor goes to its layer; selecting needs Ctrl
+    TimelineTest::Chooser chooser(QString::fromUtf8("全てのオブジェクトを選択"));
+    f.rightClick(f.timeline->xOf(600), f.rowY(2));
+    EXPECT_EQ(f.scene().cursorLayer, 2);
+    EXPECT_TRUE(chooser.found);
+    EXPECT_FALSE(chooser.enabled);
+    EXPECT_TRUE(chooser.entries.contains(QString::fromUtf8("オブジェクトを追加")));
+    f.rightClick(f.timeline->xOf(600), f.rowY(2), Qt::ControlModifier);
+    ASSERT_TRUE(chooser.enabled);
+    EXPECT_EQ(f.scene().selection.objects.size(), 2u);
+    EXPECT_TRUE(other->selected);
+  }
+}
+
+TEST(Timeline, TrimmingAMovieObjectKeepsItsPicturesInPlace)
+{
+  TimelineTest::MediaFixture f;
+  // three seconds at 30 frames a second
+  const auto movie = MediaTest::ffmpegFiles("-f lavfi -i color=c=red:size=32x16:rate=30",
+                                            {{"trim-edge.avi", "-frames:v 90 -c:v rawvideo -pix_fmt bgr24"}});
+  f.scene().videoRate = 30;
+  f.scene().videoScale = 1;
+  f.edit->AdjustSceneByDropFile = 0;
+  f.edit->LayerObjectMoveSnap = 0;
+  f.refresh();
+  ASSERT_TRUE(WindowTest::drop(f.win(), f.wx(f.timeline->xOf(0)), f.wy(f.rowY(0)), {MediaTest::wide(movie[0])}));
+  ASSERT_EQ(f.scene().getLayerEntry(0).objects.size(), 1u);
+  const auto o = f.scene().getLayerEntry(0).objects[0];
+  ASSERT_EQ(o->endFrame, 89);
+  auto& input = dynamic_cast<Effect::MovieLoad&>(*o->chain.at(0));
+  f.edit->clearSelection(true);
+  // the start 30 frames later: the media starts one second later
+  f.drag(f.timeline->xOf(0), f.rowY(0), f.timeline->xOf(30), f.rowY(0));
+  ASSERT_EQ(o->startFrame, 30);
+  EXPECT_NEAR(input.playPosition.valueAt(0), 1.0, 1e-6);
+  EXPECT_NEAR(input.playPosition.valueAt(1), 3.0, 1e-6);
+  // the end 30 frames earlier: the range ends a second earlier
+  f.drag(f.timeline->xOf(89), f.rowY(0), f.timeline->xOf(59), f.rowY(0));
+  ASSERT_EQ(o->endFrame, 59);
+  EXPECT_NEAR(input.playPosition.valueAt(0), 1.0, 1e-6);
+  EXPECT_NEAR(input.playPosition.valueAt(1), 2.0, 1e-6);
 }

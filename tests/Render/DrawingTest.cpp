@@ -1,5 +1,6 @@
 // Objects drawn into a 1920x1080 frame by "標準描画" and "基本出力": placement, perspective,
 // rotation, aspect, opacity, blend modes, clipping at the frame's edges and the layer order.
+#include "Effect/BasicFilters.h"
 #include "RenderTestSupport.h"
 
 using RenderTest::kBlack;
@@ -24,6 +25,20 @@ TEST_F(RenderFixture, PlacementCoversExactlyThePixelSize)
   EXPECT_TRUE(near(frame.at(1210, 400), kBlack));
   EXPECT_TRUE(near(frame.at(1150, 389), kBlack));
   EXPECT_TRUE(near(frame.at(1150, 490), kBlack));
+}
+
+TEST_F(RenderFixture, TheMoveFilterShiftsTheObject)
+{
+  auto object = solid(0, 100, 100, kRed);
+  set(output(*object).x, 100);
+  auto move = std::make_shared<Effect::BasicMove>();
+  set(move->x, 200);
+  set(move->y, -100);
+  object->chain.push_back(move);
+  const auto frame = render();
+  EXPECT_TRUE(near(frame.at(1260, 440), kRed));
+  EXPECT_TRUE(near(frame.at(1209, 440), kBlack));
+  EXPECT_TRUE(near(frame.at(1060, 540), kBlack));
 }
 
 TEST_F(RenderFixture, DepthHalvesTheSizeAndVanishesTowardsTheObjectsOwnPosition)

@@ -20,6 +20,7 @@
 #include "Event/EventService.h"
 #include "EventLoop.h"
 #include "Menu/EtcMenu.h"
+#include "MenuEntry.h"
 #include "Platform/ShellOpen.h"
 #include "StartupFixture.h"
 #include "System/Logger.h"
@@ -54,17 +55,7 @@ std::vector<std::wstring> entries(QMenu* menu)
   return out;
 }
 
-QAction* entry(QMenu* menu, const QString& text)
-{
-  for (QAction* a : menu->actions()) {
-    if (a->text().section('\t', 0, 0) == text)
-      return a;
-    if (a->menu())
-      if (QAction* inner = entry(a->menu(), text))
-        return inner;
-  }
-  return nullptr;
-}
+constexpr auto entry = &TestSupport::menuEntry;
 
 } // namespace
 

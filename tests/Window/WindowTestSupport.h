@@ -1,8 +1,11 @@
 #pragma once
 // A window service on the offscreen platform, panels that paint a colour, and synthesized Qt input.
 #include <QApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QWheelEvent>
 #include <memory>
 #include <string>
@@ -204,6 +207,30 @@ inline void key(QWidget* w, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifi
   QCoreApplication::sendEvent(w, &down);
   QKeyEvent up(QEvent::KeyRelease, qtKey, mods, text);
   QCoreApplication::sendEvent(w, &up);
+}
+
+// Files dragged in, moved over the point and dropped there; true when the drop was taken.
+inline bool drop(QWidget* w, int x, int y, const std::vector<std::wstring>& files)
+{
+  auto* pw = static_cast<Window::ProgramWindow*>(w);
+  const QPoint local(x, y + pw->clientTop());
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const std::wstring& f : files)
+    urls.push_back(QUrl::fromLocalFile(QString::fromStdWString(f)));
+  data.setUrls(urls);
+  QDragEnterEvent enter(local, Qt::CopyAction, &data, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(w, &enter);
+  QDragMoveEvent move(local, Qt::CopyAction, &data, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(w, &move);
+  if (!move.isAccepted()) {
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(w, &leave);
+    return false;
+  }
+  QDropEvent dropped(local, Qt::CopyAction, &data, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(w, &dropped);
+  return dropped.isAccepted();
 }
 
 } // namespace WindowTest
