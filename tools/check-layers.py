@@ -36,6 +36,8 @@ EXCEPTIONS = {
         "the window render target holds the style's brush and bitmap lists that every panel draws with",
     ("System/PreLoadCache.h", "Sync"): "the pre-load cache's waiters wait on the load's event",
     ("System/PreLoadCache.h", "Worker"): "the pre-load cache owns its loader thread",
+    ("Media/FontDefine.h", "Menu/MenuDefineBase*"):
+        "the font families are menu definitions with their own label, order and hide settings",
     ("Resource/FigureResource.h", "Effect"):
         "the figure list is offered as the select items' option list (Effect::EffectItemSelect::SharedList)",
 }

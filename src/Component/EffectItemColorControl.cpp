@@ -3,7 +3,11 @@
 #include <cwctype>
 
 #include "Component/EffectSetting.h"
+#include "Effect/PresetColorDefine.h"
+#include "Media/Color.h"
+#include "Menu/MenuDefineBase.h"
 #include "System/Text.h"
+#include "Window/PopupMenu.h"
 #include "Window/Style.h"
 #include "Window/StyleBitmapList.h"
 #include "Window/Translate.h"
@@ -67,6 +71,16 @@ EffectItemColorControl::EffectItemColorControl(Window::ControlContainer* parent,
   const int s = Window::Style::settingItemHeight;
   label = std::make_unique<Control::TextIconButtonControl>(inner.get(), headerWidth,
                                                            Window::translate("Effect", item->name));
+  label->onClick = [this](Control::ButtonControl*) { showPresetMenu(); };
+  if (bitmaps)
+    label->iconBitmap = &bitmaps->get(Window::StyleBitmapList::ColorCircles);
+  label->iconToolTip = L"色を編集";
+  label->iconControl->enabled = bool(openColorSetting);
+  label->onIconClick = [this](Control::TextIconButtonControl*) {
+    if (openColorSetting)
+      openColorSetting(*this);
+  };
+  label->procMove();
   int x = headerWidth + marginWidth;
   hex = std::make_unique<Control::ButtonInputControl>(inner.get(), x, headerWidth);
   hex->pattern = Control::ButtonInputControl::kHexColorPattern;
@@ -138,6 +152,16 @@ void EffectItemColorControl::applyColor(uint8_t red, uint8_t green, uint8_t blue
     c.none = 0;
   });
   updateValue();
+}
+
+void EffectItemColorControl::showPresetMenu()
+{
+  Window::PopupMenu menu;
+  Menu::MenuDefineBase::insertPresetColorMenu(menu, [this](Effect::PresetColorDefine* preset) {
+    const Media::RGB8 rgb = Media::colorToRGB8(preset->color);
+    applyColor(rgb.r, rgb.g, rgb.b);
+  });
+  menu.show();
 }
 
 void EffectItemColorControl::typed()

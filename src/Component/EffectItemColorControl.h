@@ -2,6 +2,7 @@
 // The row of a colour item: a label button, six hexadecimal digits to type, a screen pick button,
 // a swatch and the decimal bytes. Every way writes the colour into the same item of the other
 // selected objects too; a kind-14 item may be left unset ("未指定").
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,12 @@ public:
   // One step: the bytes into this item and the matching items, the unset flag cleared.
   void applyColor(uint8_t red, uint8_t green, uint8_t blue);
   void startPick();
+  // The preset colours at the cursor; a choice is one step.
+  void showPresetMenu();
+
+  // Opens the colour setting window on this row's item; the label's icon is greyed while the
+  // program has none.
+  static inline std::function<void(EffectItemColorControl&)> openColorSetting;
 
   // The hexadecimal text of the item ("" when unset) and the decimal bytes.
   static std::wstring hexText(const Effect::EffectItemColor& item);

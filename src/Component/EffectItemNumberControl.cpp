@@ -36,7 +36,16 @@ EffectItemNumberControl::EffectItemNumberControl(Window::ControlContainer* paren
   label = std::make_unique<Control::TextIconButtonControl>(inner.get(), headerWidth, item->name);
   label->toolTip = movementTip();
   label->onClick = [this](Control::ButtonControl*) { showMovementMenu(); };
-  if (item->movement && !item->movement->defaultParameters.empty()) {
+  if (item->movement && item->movement->offersCurve) {
+    if (bitmaps)
+      label->iconBitmap = &bitmaps->get(Window::StyleBitmapList::Clock);
+    label->iconToolTip = L"時間制御を編集";
+    label->iconControl->enabled = bool(openTimeSetting);
+    label->onIconClick = [this](Control::TextIconButtonControl*) {
+      if (auto o = object(); o && openTimeSetting)
+        openTimeSetting(o, *item);
+    };
+  } else if (item->movement && !item->movement->defaultParameters.empty()) {
     if (bitmaps)
       label->iconBitmap = &bitmaps->get(Window::StyleBitmapList::Gear);
     label->iconToolTip = L"設定値を変更";

@@ -32,6 +32,10 @@ public:
   bool twoSliders() const;
   int computeCurrentIndex() const;
 
+  // Opens the time-curve window on an item of a time-control movement; the label's icon is
+  // greyed while the program has none.
+  static inline std::function<void(const std::shared_ptr<Edit::Object>&, Effect::EffectItemNumber&)> openTimeSetting;
+
   std::unique_ptr<Control::TextIconButtonControl> label;
   std::unique_ptr<Control::LayoutControl> sliderArea;
   std::unique_ptr<Control::SliderInputControl> startSlider, endSlider;

@@ -55,6 +55,25 @@ void EffectItemSelectBase<T>::showChoiceList()
   showChoices(*valueButton, *selectItem->options, selectItem->value, this, [this](int v) { selectValue(v); });
 }
 
+template <class T>
+std::unique_ptr<Control::TextButtonWheelControl> EffectItemSelectBase<T>::makeValueButton(Window::WindowControl* inner,
+                                                                                          int x, T* item)
+{
+  auto button = std::make_unique<Control::TextButtonWheelControl>(inner, x, 0, 0, 0, 1);
+  valueButton = button.get();
+  selectItem = item;
+  button->onClick = [this](Control::ButtonControl*) { showChoiceList(); };
+  bindChoiceWheel(*button, this);
+  return button;
+}
+
+template <class T>
+void EffectItemSelectBase<T>::closeChoiceList()
+{
+  if (Window::ListBox::isOpenFor(this))
+    Window::ListBox::hide();
+}
+
 template class EffectItemSelectBase<Effect::EffectItemSelect>;
 
 EffectItemSelectControl::EffectItemSelectControl(Window::ControlContainer* parent,
@@ -63,18 +82,13 @@ EffectItemSelectControl::EffectItemSelectControl(Window::ControlContainer* paren
 {
   label = std::make_unique<Control::TextControl>(inner.get(), 0, 0, headerWidth, 0,
                                                  Window::translate("Effect", item->name), 0);
-  value = std::make_unique<Control::TextButtonWheelControl>(inner.get(), headerWidth + marginWidth, 0, 0, 0, 1);
-  valueButton = value.get();
-  selectItem = item;
-  value->onClick = [this](Control::ButtonControl*) { showChoiceList(); };
-  bindChoiceWheel(*value, static_cast<EffectItemSelectBase*>(this));
+  value = makeValueButton(inner.get(), headerWidth + marginWidth, item);
   updateValue();
 }
 
 EffectItemSelectControl::~EffectItemSelectControl()
 {
-  if (Window::ListBox::isOpenFor(static_cast<EffectItemSelectBase*>(this)))
-    Window::ListBox::hide();
+  closeChoiceList();
   value.reset();
   label.reset();
 }
@@ -85,10 +99,7 @@ void EffectItemSelectControl::updateValue()
   value->procPaint();
 }
 
-namespace {
-
-// One pick: a section, the value into this item and the matching ones, the row shown again.
-void applyPick(EffectItemControl<Effect::EffectItemSelect>& control, int v)
+void applySelectPick(EffectItemControl<Effect::EffectItemSelect>& control, int v)
 {
   Edit::EditService* edit = Edit::EditService::Get();
   if (!edit)
@@ -98,9 +109,7 @@ void applyPick(EffectItemControl<Effect::EffectItemSelect>& control, int v)
   control.updateValue();
 }
 
-} // namespace
-
-void EffectItemSelectControl::selectValue(int v) { applyPick(*this, v); }
+void EffectItemSelectControl::selectValue(int v) { applySelectPick(*this, v); }
 
 EffectItemSelectButtonControl::EffectItemSelectButtonControl(Window::ControlContainer* parent,
                                                              const std::shared_ptr<Effect::EffectBase>* e,
@@ -132,6 +141,6 @@ void EffectItemSelectButtonControl::updateValue()
   button->procPaint();
 }
 
-void EffectItemSelectButtonControl::selectValue(int v) { applyPick(*this, v); }
+void EffectItemSelectButtonControl::selectValue(int v) { applySelectPick(*this, v); }
 
 } // namespace Component

@@ -20,6 +20,11 @@ public:
   virtual ~EffectItemSelectBase() = default;
   virtual void selectValue(int value) = 0;
   void showChoiceList();
+  // The row's value button at x of the inner layout: a click opens the list, the wheel moves the
+  // open list.
+  std::unique_ptr<Control::TextButtonWheelControl> makeValueButton(Window::WindowControl* inner, int x, T* item);
+  // Closes the list while it is open for this row (before the row goes).
+  void closeChoiceList();
 
   Control::TextButtonWheelControl* valueButton = nullptr;
   T* selectItem = nullptr;
@@ -55,6 +60,8 @@ void showChoices(Control::TextButtonWheelControl& button, const Effect::EffectIt
                  int current, const void* owner, const std::function<void(int)>& choose);
 void bindChoiceWheel(Control::TextButtonWheelControl& button, const void* owner);
 
+// One pick: a section, the value into this item and the matching ones, the row shown again.
+void applySelectPick(EffectItemControl<Effect::EffectItemSelect>& control, int value);
 // The value a pick stores: the value itself when it is a choice, else the smallest choice.
 int32_t selectChoice(const Effect::EffectItemSelect& item, int32_t value);
 // The shown name of the current choice.

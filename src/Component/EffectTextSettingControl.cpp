@@ -1,6 +1,5 @@
 #include "Component/EffectTextSettingControl.h"
 
-#include <QFontDatabase>
 #include <regex>
 
 #include "Component/EffectItemTextControls.h"
@@ -11,6 +10,11 @@
 #include "Edit/UpdateSection.h"
 #include "Effect/EffectBase.h"
 #include "Effect/EffectItemText.h"
+#include "Effect/PresetColorDefine.h"
+#include "Media/Color.h"
+#include "Media/FontDefine.h"
+#include "Menu/MenuDefineBase.h"
+#include "Setting/SettingService.h"
 #include "System/File.h"
 #include "System/FileName.h"
 #include "System/Text.h"
@@ -323,11 +327,9 @@ void EffectTextSettingControl::showColorMenu()
   updateScroll();
   procPaint();
   Window::PopupMenu menu;
-  if (presetColors)
-    for (const PresetColor& c : presetColors()) {
-      const QString hex = QString::fromStdWString(System::formatText(L"%02x%02x%02x", c.red, c.green, c.blue));
-      menu.insertItem(c.name, [this, hex] { replaceSelection(hex); });
-    }
+  Menu::MenuDefineBase::insertPresetColorMenu(menu, [this](Effect::PresetColorDefine* preset) {
+    replaceSelection(QString::fromStdString(Media::colorToRGB8(preset->color).toString()));
+  });
   menu.show();
 }
 
@@ -336,8 +338,9 @@ void EffectTextSettingControl::showFontMenu()
   updateScroll();
   procPaint();
   Window::PopupMenu menu;
-  for (const QString& family : QFontDatabase::families())
-    menu.insertItem(family.toStdWString(), [this, family] { replaceSelection(family); });
+  Menu::MenuDefineBase::insertFontMenu(
+      menu, [this](const Media::FontDefine* font) { replaceSelection(QString::fromStdWString(font->name)); },
+      Setting::SettingService::getDefaultFontFamily());
   menu.show();
 }
 

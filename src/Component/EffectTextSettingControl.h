@@ -49,12 +49,6 @@ public:
   bool procDrop(int x, int y, Window::DropRecord& record) override;
 
   SettingTarget<Effect::EffectItemText> target;
-  // The preset colours of the colour menu (name, red, green, blue).
-  struct PresetColor {
-    std::wstring name;
-    unsigned char red, green, blue;
-  };
-  static inline std::function<std::vector<PresetColor>()> presetColors;
 
 private:
   bool key(int key);

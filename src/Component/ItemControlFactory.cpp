@@ -4,6 +4,7 @@
 #include "Component/EffectItemCheckControl.h"
 #include "Component/EffectItemColorControl.h"
 #include "Component/EffectItemFileControls.h"
+#include "Component/EffectItemFontSelectControl.h"
 #include "Component/EffectItemIntegerControl.h"
 #include "Component/EffectItemNumberControl.h"
 #include "Component/EffectItemSelectControl.h"
@@ -40,8 +41,9 @@ Effect::ItemControl makeControl(Effect::EffectItem& item, Window::WindowClient*,
   case K::CheckButton:
     return std::make_shared<EffectItemCheckButtonControl>(parent, effect, item);
   case K::Select:
-  case K::FontSelect:
     return std::make_shared<EffectItemSelectControl>(parent, effect, item);
+  case K::FontSelect:
+    return std::make_shared<EffectItemFontSelectControl>(parent, effect, item);
   case K::SelectButton:
     return std::make_shared<EffectItemSelectButtonControl>(parent, effect, item);
   case K::Integer:

@@ -75,7 +75,8 @@ void TextIconButtonControl::procPaint()
       render.fillRect(float(a), 0, float(w), float(h), brushes->get(body));
       render.drawBitmap(*iconBitmap, a + 3, 3, w - 3, h - 3, 1.0f);
     } else {
-      render.drawBitmap(*iconBitmap, a + 3, 3, w - 3, h - 3, 0.7f);
+      // a disabled icon (its window is not in the program) is drawn faint
+      render.drawBitmap(*iconBitmap, a + 3, 3, w - 3, h - 3, ic.enabled ? 0.7f : 0.25f);
     }
   }
   render.drawRect(0, 0, w, h, brushes->get(StyleBrushList::Border), 2);

@@ -1,6 +1,7 @@
 #pragma once
 // A text button with a second clickable icon in a square at its right end (shown while an icon
-// bitmap is set); a press on the icon runs the icon's callback instead of the button's click.
+// bitmap is set); a press on the icon runs the icon's callback instead of the button's click. An
+// icon whose control is disabled is drawn faint and takes no press.
 #include <memory>
 
 #include "Control/ButtonControl.h"

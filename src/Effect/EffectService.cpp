@@ -64,6 +64,7 @@ EffectService::EffectService()
       next = entry.order + 1;
     }
     reloadAliases();
+    palettes_.reloadPalette();
   } catch (...) {
     Movements::install(nullptr, nullptr, nullptr, {});
     g_current = nullptr;

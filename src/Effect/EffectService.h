@@ -12,6 +12,7 @@
 #include "Effect/AliasDefine.h"
 #include "Effect/EffectDefine.h"
 #include "Effect/MovementDefine.h"
+#include "Effect/PaletteManager.h"
 #include "System/ServiceHolder.h"
 
 namespace Effect {
@@ -78,6 +79,8 @@ public:
   // every other entry keeps its number).
   void skipOrderNumbers(int count) { counter_ += count; }
   bool isReady() const { return ready_; }
+  // The palettes and preset colours, loaded last at construction.
+  PaletteManager& getPaletteManager() { return palettes_; }
 
 private:
   bool insertEffect(const std::shared_ptr<EffectBase>& prototype, int order);
@@ -89,6 +92,7 @@ private:
   std::unordered_map<std::wstring, std::unique_ptr<EffectDefine>> effects_;
   std::unordered_map<std::wstring, std::unique_ptr<MovementDefine>> movements_;
   std::vector<std::unique_ptr<AliasDefine>> aliases_;
+  PaletteManager palettes_;
   static System::ServiceHolder<EffectService> holder_;
 };
 

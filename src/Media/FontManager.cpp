@@ -37,10 +37,8 @@ void FontManager::registerFont(const std::vector<std::wstring>& families)
   for (const std::wstring& name : families) {
     if (name.empty() || fonts_.count(name))
       continue;
-    auto font = std::make_unique<FontDefine>();
-    font->name = name;
-    font->order = counter_++;
-    fonts_.emplace(name, std::move(font));
+    // every family the database lists has a name the desktop shows: all are offered by default
+    fonts_.emplace(name, std::make_unique<FontDefine>(name, counter_++, true));
   }
 }
 
@@ -55,7 +53,7 @@ std::vector<const FontDefine*> FontManager::getFontList() const
   std::vector<const FontDefine*> list;
   for (const auto& [name, font] : fonts_)
     list.push_back(font.get());
-  std::sort(list.begin(), list.end(), [](const FontDefine* a, const FontDefine* b) { return a->order < b->order; });
+  Menu::MenuDefineBase::sortByOrder(list);
   return list;
 }
 

@@ -25,7 +25,7 @@ public:
   void registerFont(const std::vector<std::wstring>& families);
 
   const FontDefine* findFont(const std::wstring& name) const;
-  // Sorted by registration order.
+  // Sorted by "order" (the registration order unless the user changed it).
   std::vector<const FontDefine*> getFontList() const;
   // Sorted by name, by UTF-16 code units.
   std::vector<const FontDefine*> getFontListByName() const;

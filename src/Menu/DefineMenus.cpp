@@ -7,6 +7,7 @@
 #include "Effect/EffectBase.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectService.h"
+#include "Media/FontManager.h"
 #include "Menu/MenuDefineBase.h"
 #include "System/Text.h"
 #include "Translate/TranslateService.h"
@@ -160,6 +161,26 @@ void MenuDefineBase::insertMovementMenu(Window::BaseMenu& menu, Effect::EffectIt
   insertDefineList(
       menu, service->getMovementList(item.movementFilter), [callback](Effect::MovementDefine* d) { callback(d); },
       [current](Effect::MovementDefine* d) { return d->movement.get() == current; });
+}
+
+void MenuDefineBase::insertPresetColorMenu(Window::BaseMenu& menu,
+                                           const std::function<void(Effect::PresetColorDefine*)>& callback)
+{
+  Effect::EffectService* service = Effect::EffectService::Get();
+  if (!service)
+    return;
+  insertDefineList(
+      menu, service->getPaletteManager().getPresetColorList(),
+      [callback](Effect::PresetColorDefine* d) { callback(d); }, [](Effect::PresetColorDefine*) { return false; });
+}
+
+void MenuDefineBase::insertFontMenu(Window::BaseMenu& menu,
+                                    const std::function<void(const Media::FontDefine*)>& callback,
+                                    const std::wstring& currentFont)
+{
+  insertDefineList(
+      menu, Media::FontManager::Get().getFontList(), [callback](const Media::FontDefine* d) { callback(d); },
+      [&currentFont](const Media::FontDefine* d) { return d->name == currentFont; });
 }
 
 } // namespace Menu

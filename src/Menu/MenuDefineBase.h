@@ -23,7 +23,11 @@ namespace Effect {
 class EffectBase;
 class EffectItemNumber;
 class MovementDefine;
+class PresetColorDefine;
 } // namespace Effect
+namespace Media {
+class FontDefine;
+}
 
 namespace Menu {
 
@@ -84,6 +88,12 @@ public:
                                       Effect::EffectBase* effect);
   static void insertMovementMenu(Window::BaseMenu& menu, Effect::EffectItemNumber& item,
                                  const std::function<void(Effect::MovementDefine*)>& callback);
+  // The preset colours of the palettes.
+  static void insertPresetColorMenu(Window::BaseMenu& menu,
+                                    const std::function<void(Effect::PresetColorDefine*)>& callback);
+  // The font families, the one named exactly as the current font checked.
+  static void insertFontMenu(Window::BaseMenu& menu, const std::function<void(const Media::FontDefine*)>& callback,
+                             const std::wstring& currentFont);
 
 private:
   static void insertDefineEntry(Window::BaseMenu& menu, CategoryMap& map, const MenuDefineBase& define,

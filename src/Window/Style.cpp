@@ -7,17 +7,22 @@ namespace {
 
 QColor toColor(const System::IniFile::RGBA& c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
 
-System::IniFile::VALUE& value(const std::string& section, const std::string& key)
+System::IniFile::VALUE& value(Setting::SettingService* s, const std::string& section, const std::string& key)
 {
-  Setting::SettingService* s = Setting::SettingService::Get();
   if (!s)
     return const_cast<System::IniFile::VALUE&>(System::IniFile::emptyValue());
   return s->styleConf.getOrCreateValue(section, key);
 }
 
-// The values follow the settings each time they are loaded.
+System::IniFile::VALUE& value(const std::string& section, const std::string& key)
+{
+  return value(Setting::SettingService::Get(), section, key);
+}
+
+// The values follow the settings each time they are loaded. The listeners run inside the
+// service's constructor, before the service can be reached through Get(): the service is passed.
 const bool g_registered = [] {
-  Setting::SettingService::addListener([](Setting::SettingService&) { Style::update(); });
+  Setting::SettingService::addListener([](Setting::SettingService& s) { Style::update(s); });
   return true;
 }();
 
@@ -27,8 +32,15 @@ std::string Style::text(const std::string& section, const std::string& key) { re
 
 void Style::update()
 {
-  if (!Setting::SettingService::Get())
-    return;
+  if (Setting::SettingService* s = Setting::SettingService::Get())
+    update(*s);
+}
+
+void Style::update(Setting::SettingService& service)
+{
+  auto value = [&service](const std::string& section, const std::string& key) -> System::IniFile::VALUE& {
+    return ::Window::value(&service, section, key);
+  };
   windowSeparatorSize = value("Layout", "WindowSeparatorSize").toInt(5);
   footerHeight = value("Layout", "FooterHeight").toInt(24);
   groupTabHeight = value("Layout", "GroupTabHeight").toInt(20);
@@ -38,7 +50,7 @@ void Style::update()
   settingItemHeight2 = settingItemHeight + 2;
   explorerHeaderHeight = value("Layout", "ExplorerHeaderHeight").toInt();
   listItemHeight = value("Layout", "ListItemHeight").toInt();
-  defaultFamily = Setting::SettingService::getDefaultFontFamily();
+  defaultFamily = service.styleFont.getValue("DefaultFamily").toString(L"Yu Gothic UI");
   (void)g_registered;
 }
 

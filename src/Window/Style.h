@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace Setting {
+class SettingService;
+}
+
 namespace Window {
 
 class Style {
@@ -12,8 +16,9 @@ public:
   // Text of a key of style.conf; empty when the key is missing or there is no settings service.
   static std::string text(const std::string& section, const std::string& key);
 
-  // Recomputes the values below from the settings service.
+  // Recomputes the values below from the settings service (the one given, or the current one).
   static void update();
+  static void update(Setting::SettingService& service);
 
   static inline int windowSeparatorSize = 5;
   static inline int footerHeight = 24;

@@ -1,7 +1,11 @@
 #pragma once
 // The object setting window on the offscreen main window, with the services it works with (the
 // effect registry with the built-ins, undo, the edit service) and a scene of image objects.
+#include <QAction>
+#include <QMenu>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "../Window/WindowTestSupport.h"
 #include "Component/EffectItemNumberControl.h"
@@ -13,8 +17,32 @@
 #include "Effect/EffectService.h"
 #include "Event/EventService.h"
 #include "Undo/UndoService.h"
+#include "Window/PopupMenu.h"
 
 namespace SettingTest {
+
+// Stands in for the user at every popup while it lives: chooses the entry of the given text and
+// records the checked entries.
+struct PopupChoice {
+  explicit PopupChoice(std::wstring pick) : pick(std::move(pick))
+  {
+    Window::PopupMenu::chooser = [this](QMenu& menu) {
+      int id = 0;
+      for (QAction* a : menu.actions()) {
+        if (a->isChecked())
+          checked.push_back(a->text().toStdWString());
+        if (a->text().toStdWString() == this->pick)
+          id = a->data().toInt();
+      }
+      ++shown;
+      return id;
+    };
+  }
+  ~PopupChoice() { Window::PopupMenu::chooser = nullptr; }
+  std::wstring pick;
+  std::vector<std::wstring> checked;
+  int shown = 0;
+};
 
 struct Fixture {
   Fixture() : s(800, 700)

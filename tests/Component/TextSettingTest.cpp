@@ -11,6 +11,9 @@
 #include "Edit/Layer.h"
 #include "Edit/LayerEntry.h"
 #include "Effect/EffectItemText.h"
+#include "Media/FontManager.h"
+#include "Menu/EditMenu.h"
+#include "Setting/SettingService.h"
 #include "SettingTestSupport.h"
 #include "TestSupport.h"
 
@@ -136,6 +139,58 @@ TEST(TextEditor, DroppedTextFilesOnly)
   record.files = {L"/nowhere/memo.txt"};
   EXPECT_FALSE(f.editor().procDrop(0, 0, record));
   EXPECT_EQ(f.input->text.text, L"abcメモ");
+}
+
+TEST(TextEditor, ColourAndFontMenusFillTheTagParameter)
+{
+  TextFixture f;
+  f.edit->setFocusObject(f.object);
+  auto ctrlSpace = [&](const wchar_t* text, int caret, const std::wstring& pick) {
+    f.editor().text = QString::fromStdWString(text);
+    f.select(caret, caret);
+    f.editor().setFocus(true);
+    PopupChoice chooser(pick);
+    WindowTest::key(f.win(), Qt::Key_Space, Qt::ControlModifier, QStringLiteral(" "));
+    EXPECT_EQ(chooser.shown, 1);
+    return chooser.checked;
+  };
+  ctrlSpace(L"<#ff0000,0000ff>", 11, L"green");
+  EXPECT_EQ(f.input->text.text, L"<#ff0000,00ff00>");
+
+  const auto fonts = Media::FontManager::Get().getFontList();
+  if (fonts.empty())
+    GTEST_SKIP() << "no fonts installed";
+  const std::wstring font = fonts.back()->name;
+  const auto checked = ctrlSpace(L"<s40,Sans>", 6, font);
+  EXPECT_EQ(f.input->text.text, L"<s40," + font + L">");
+  // the configured default font is the checked one
+  const std::wstring family = Setting::SettingService::getDefaultFontFamily();
+  EXPECT_EQ(checked, Media::FontManager::Get().findFont(family) ? std::vector<std::wstring>{family}
+                                                                : std::vector<std::wstring>{});
+}
+
+TEST(TextWindow, EditMenuEntryStartsEditingTheOneTextTarget)
+{
+  TextFixture f;
+  auto image = f.add(L"画像ファイル", 1);
+  Menu::EditMenu::acquire();
+  QAction* entry = nullptr;
+  for (QAction* a : f.s.service->menu->menus[Window::WindowMenuManager::Edit]->menu->actions())
+    if (a->text().startsWith(QStringLiteral("オブジェクトのテキストを編集")))
+      entry = a;
+  ASSERT_NE(entry, nullptr);
+  f.edit->setFocusObject(image);
+  f.s.service->menu->refresh();
+  EXPECT_FALSE(entry->isEnabled());
+  f.panel->procShow(false);
+  f.edit->setFocusObject(f.object);
+  f.s.service->menu->refresh();
+  EXPECT_TRUE(entry->isEnabled());
+  entry->trigger();
+  EXPECT_FALSE(f.panel->isHidden());
+  EXPECT_TRUE(f.editor().hasTarget());
+  EXPECT_TRUE(f.editor().focused);
+  Menu::EditMenu::release();
 }
 
 TEST(TextWindow, FollowsTheFocusedTextObjectAndClearsOnOthers)

@@ -5,6 +5,9 @@
 
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectService.h"
+#include "Effect/PresetColorDefine.h"
+#include "Media/FontDefine.h"
+#include "Media/FontManager.h"
 #include "Menu/MenuDefineBase.h"
 #include "RegistryFixture.h"
 #include "Setting/SettingService.h"
@@ -85,4 +88,63 @@ TEST_F(Registry, EqualOrdersKeepTheRegistrationOrder)
   const auto effects = registry->getEffectMenuList(0, 0, 0);
   for (size_t i = 1; i < effects.size(); ++i)
     EXPECT_LT(effects[i - 1]->registration, effects[i]->registration);
+}
+
+TEST_F(Registry, PresetColourMenuOffersTheShownPresetsByOrderAndLabel)
+{
+  auto list = registry->getPaletteManager().getPresetColorList();
+  ASSERT_GE(list.size(), 4u);
+  for (auto* d : list)
+    d->label.clear();
+  list[1]->label = L"G";
+  list[2]->hide = 1;
+  Window::PopupMenu popup;
+  std::vector<Effect::PresetColorDefine*> chosen;
+  Menu::MenuDefineBase::insertPresetColorMenu(popup, [&](Effect::PresetColorDefine* d) { chosen.push_back(d); });
+  std::string expected;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i == 2)
+      continue;
+    const std::string name = System::wideToUtf8(list[i]->name);
+    expected += (expected.empty() ? "" : " ") + (i == 1 ? "G[" + name + "]" : name);
+  }
+  EXPECT_EQ(dump(popup.menu), expected);
+  Window::PopupMenu::chooser = [](QMenu& m) { return m.actions()[2]->data().toInt(); };
+  popup.show();
+  Window::PopupMenu::chooser = nullptr;
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0], list[3]);
+}
+
+TEST_F(Registry, FontMenuChecksTheFontOfExactlyTheSameName)
+{
+  const auto fonts = Media::FontManager::Get().getFontList();
+  if (fonts.empty())
+    GTEST_SKIP() << "no fonts installed";
+  auto checked = [](const std::wstring& current) {
+    Window::PopupMenu popup;
+    Menu::MenuDefineBase::insertFontMenu(
+        popup, [](const Media::FontDefine*) {}, current);
+    std::vector<std::wstring> names;
+    for (QAction* a : popup.menu->actions())
+      if (a->isChecked())
+        names.push_back(a->text().toStdWString());
+    return names;
+  };
+  const std::wstring name = fonts.back()->name;
+  EXPECT_EQ(checked(name), std::vector<std::wstring>{name});
+  EXPECT_TRUE(checked(name + L" ").empty());
+  EXPECT_TRUE(checked(name.substr(0, name.size() - 1)).empty());
+  if (const std::wstring upper = QString::fromStdWString(name).toUpper().toStdWString(); upper != name)
+    EXPECT_TRUE(checked(upper).empty());
+
+  // a choice hands its font to the callback
+  Window::PopupMenu popup;
+  const Media::FontDefine* chosen = nullptr;
+  Menu::MenuDefineBase::insertFontMenu(
+      popup, [&](const Media::FontDefine* f) { chosen = f; }, L"");
+  Window::PopupMenu::chooser = [](QMenu& m) { return m.actions().back()->data().toInt(); };
+  popup.show();
+  Window::PopupMenu::chooser = nullptr;
+  EXPECT_EQ(chosen, fonts.back());
 }

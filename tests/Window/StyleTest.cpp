@@ -21,6 +21,16 @@ struct Settings {
 
 } // namespace
 
+TEST(Style, ValuesAreReadWhenTheSettingsAreLoaded)
+{
+  // the listeners run while the service is being made, before it can be reached through Get()
+  Window::Style::settingItemHeight = 0;
+  Window::Style::listItemHeight = 0;
+  Settings s;
+  EXPECT_EQ(Window::Style::settingItemHeight, 22);
+  EXPECT_GT(Window::Style::listItemHeight, 0);
+}
+
 TEST(Style, ShippedStyleHasEveryKeyTheFrameworkReads)
 {
   Settings s;

@@ -4,6 +4,7 @@
 // project 2: File > 最近使ったプロジェクト > 1, then quit.
 // timeline 1: new project, an image dropped on the timeline, dragged, trimmed, undone, saved, quit;
 // timeline 2: the project opened from the recent list, then quit.
+// setting: see SettingScenario.cpp.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -23,17 +24,14 @@
 #include "Edit/Object.h"
 #include "Edit/Project.h"
 #include "Edit/Scene.h"
+#include "Scenarios.h"
 #include "Startup/Application.h"
 #include "System/File.h"
 
-using E2E::Driver;
+namespace E2E {
 
-namespace {
-
-// Runs input after the step returned: a dialog or menu it opens runs its own loop there.
 void post(std::function<void()> f) { QTimer::singleShot(0, qApp, std::move(f)); }
 
-// A gesture that opens no dialog: the steps after it wait until it has ended.
 bool gestureRunning = false;
 void gesture(std::function<void()> f)
 {
@@ -293,7 +291,7 @@ void timelineScenario(Driver& d, int phase, const QString& dir)
   addQuitSteps(d);
 }
 
-} // namespace
+} // namespace E2E
 
 int main(int argc, char** argv)
 {
@@ -304,12 +302,14 @@ int main(int argc, char** argv)
   }
   const QString scenario = argv[1];
   const int phase = std::atoi(argv[2]);
-  Driver driver(QString::fromLocal8Bit(argv[3]), 25000);
+  E2E::Driver driver(QString::fromLocal8Bit(argv[3]), 25000);
   const QString dir = QString::fromLocal8Bit(argv[4]);
   if (scenario == "project")
-    projectScenario(driver, phase, dir);
+    E2E::projectScenario(driver, phase, dir);
+  else if (scenario == "setting")
+    E2E::settingScenario(driver, phase, dir);
   else
-    timelineScenario(driver, phase, dir);
+    E2E::timelineScenario(driver, phase, dir);
   driver.add("end", [] { return false; });
   driver.start();
   Startup::Application application({System::File::fromNativePath(argv[0])});

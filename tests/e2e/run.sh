@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# One end-to-end scenario: the editor started twice on a virtual X display with a fresh user
+# One end-to-end scenario: the editor started (once or twice) on a virtual X display with a fresh user
 # folder, driven by synthesized input; the project file and the driver's report are checked.
 #   run.sh TAVRIN2_E2E SCENARIO
 # Exits 77 (skipped) when no X server can be started.
@@ -20,7 +20,7 @@ if ! xvfb-run -a -s "-screen 0 1280x900x24" true 2>"$work/xvfb.log"; then
   cat "$work/xvfb.log"
   exit 77
 fi
-if [ "$scenario" = timeline ]; then
+if [ "$scenario" = timeline ] || [ "$scenario" = setting ]; then
   # a small image made by an independent writer
   python3 - "$work/picture.png" <<'PY'
 import struct, sys, zlib
@@ -38,7 +38,9 @@ fail() {
   for f in "$work"/report*.txt; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done
   exit 1
 }
-for phase in 1 2; do
+phases="1 2"
+[ "$scenario" = setting ] && phases=1
+for phase in $phases; do
   report="$work/report$phase.txt"
   timeout 60 xvfb-run -a -s "-screen 0 1280x900x24" "$binary" "$scenario" "$phase" "$report" "$work" \
     >"$work/out$phase.txt" 2>&1
@@ -66,6 +68,12 @@ timeline)
   [ "$moved" != "$placed" ] || fail "the drag did not move the object"
   grep -q "^reopened $moved layer 1" "$work/report2.txt" || fail "the reopened project differs"
   grep -q "picture.png" "$file" || fail "the project does not name the image"
+  ;;
+setting)
+  grep -q "^typed X 123 " "$work/report1.txt" || fail "the typed value did not reach the object"
+  dragged=$(sed -n 's/^dragged X \([0-9.]*\) .*/\1/p' "$work/report1.txt")
+  grep -q "^undone X $dragged$" "$work/report1.txt" || fail "undo did not restore the dragged value $dragged"
+  grep -q "^restored X 0$" "$work/report1.txt" || fail "the second undo did not restore X"
   ;;
 esac
 echo "e2e $scenario: passed"

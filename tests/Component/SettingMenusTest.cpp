@@ -1,0 +1,131 @@
+// The menus of the setting window's rows: preset colours on the colour label, fonts on the font
+// label, and the entry points of the colour and time-curve windows.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+
+#include "Component/EffectItemColorControl.h"
+#include "Component/EffectItemFontSelectControl.h"
+#include "Effect/EffectItemColor.h"
+#include "Effect/EffectItemFontSelect.h"
+#include "Effect/PaletteManager.h"
+#include "SettingTestSupport.h"
+#include "Window/PopupMenu.h"
+
+using namespace SettingTest;
+
+namespace {
+
+std::string rgb(const Edit::Object& o)
+{
+  auto* c = dynamic_cast<Effect::EffectItemColor*>(o.chain.at(0)->findItem(L"色"));
+  return c ? Media::RGB8{c->red, c->green, c->blue}.toString() : "none";
+}
+
+void clickAt(QWidget* w, const Window::Rect& r, int dx)
+{
+  WindowTest::press(w, r.x + dx, r.y + r.height / 2);
+  WindowTest::release(w, r.x + dx, r.y + r.height / 2);
+}
+
+// An input with one font item.
+class FontInput : public Effect::EffectBase {
+public:
+  FontInput() : EffectBase(L"フォント入力", Effect::EffectType::Input, Effect::MediaType::Video) {}
+  std::shared_ptr<EffectBase> create() override { return std::make_shared<FontInput>(); }
+  Effect::EffectItemFontSelect font{&items, L"フォント"};
+};
+
+} // namespace
+
+TEST(SettingMenus, PresetColourOfTheLabelIsOneStepOverTheSelection)
+{
+  Fixture f;
+  Effect::EffectService::Get()->getPaletteManager().registerPresetColor(L"orange", {1.0f, 0.5f, 0.0f, 1}, 1000);
+  auto a = f.add(L"図形", 0), b = f.add(L"図形", 1);
+  f.select(a);
+  f.select(b);
+  f.focus(a);
+  auto* row = f.row<Component::EffectItemColorControl>(L"色");
+  ASSERT_NE(row, nullptr);
+  const std::string before = rgb(*a);
+  const size_t steps = f.undoSteps();
+  {
+    SettingTest::PopupChoice chooser(L"orange");
+    clickAt(f.win(), row->label->full, 10);
+    EXPECT_EQ(chooser.shown, 1);
+  }
+  EXPECT_EQ(rgb(*a), "ff8000");
+  EXPECT_EQ(rgb(*b), "ff8000");
+  EXPECT_EQ(row->info->text, L"255,128,0");
+  ASSERT_EQ(f.undoSteps(), steps + 1);
+  Undo::UndoService::Get()->undo();
+  EXPECT_EQ(rgb(*a), before);
+  EXPECT_EQ(rgb(*b), before);
+}
+
+TEST(SettingMenus, ColourAndTimeCurveIconsWaitForTheirWindows)
+{
+  Fixture f;
+  auto a = f.add(L"図形", 0);
+  auto* x = dynamic_cast<Effect::EffectItemNumber*>(a->chain.at(1)->findItem(L"X"));
+  ASSERT_NE(x, nullptr);
+  x->setMovement(Effect::EffectService::Get()->findMovement(L"直線移動(時間制御)").movement.get());
+  f.focus(a);
+  auto* color = f.row<Component::EffectItemColorControl>(L"色");
+  auto* number = f.row<Component::EffectItemNumberControl>(L"X");
+  ASSERT_NE(color, nullptr);
+  ASSERT_NE(number, nullptr);
+  // shown but greyed: a press on the icon does nothing
+  EXPECT_NE(color->label->iconBitmap, nullptr);
+  EXPECT_FALSE(color->label->iconControl->enabled);
+  EXPECT_EQ(number->label->iconToolTip, L"時間制御を編集");
+  EXPECT_FALSE(number->label->iconControl->enabled);
+
+  // once the windows are there, the icons open them on their items
+  Effect::EffectItem* opened = nullptr;
+  Component::EffectItemColorControl::openColorSetting = [&](Component::EffectItemColorControl& c) { opened = c.item; };
+  Component::EffectItemNumberControl::openTimeSetting = [&](const std::shared_ptr<Edit::Object>&,
+                                                            Effect::EffectItemNumber& n) { opened = &n; };
+  f.focus(nullptr);
+  f.focus(a);
+  QCoreApplication::processEvents(); // the rows of the old blocks go
+  color = f.row<Component::EffectItemColorControl>(L"色");
+  number = f.row<Component::EffectItemNumberControl>(L"X");
+  const Window::Rect& c = color->label->full;
+  clickAt(f.win(), c, c.width - c.height / 2);
+  EXPECT_EQ(opened, color->item);
+  const Window::Rect& n = number->label->full;
+  clickAt(f.win(), n, n.width - n.height / 2);
+  EXPECT_EQ(opened, x);
+  Component::EffectItemColorControl::openColorSetting = nullptr;
+  Component::EffectItemNumberControl::openTimeSetting = nullptr;
+}
+
+TEST(SettingMenus, FontLabelMenuChecksTheCurrentFontAndPicksByName)
+{
+  const auto& fonts = Effect::EffectItemFontSelect::getFontList();
+  if (fonts.size() < 2)
+    GTEST_SKIP() << "fewer than two fonts installed";
+  Fixture f;
+  auto o = f.scene().addObject(0, 0, 99);
+  auto input = std::make_shared<FontInput>();
+  input->font.value = 0;
+  o->chain.push_back(input);
+  f.scene().updateLayers();
+  f.focus(o);
+  auto* row = f.row<Component::EffectItemFontSelectControl>(L"フォント");
+  ASSERT_NE(row, nullptr);
+  const std::wstring first = *fonts.findName(0), second = *fonts.findName(1);
+  const size_t steps = f.undoSteps();
+  {
+    SettingTest::PopupChoice chooser(second);
+    clickAt(f.win(), row->label->full, 10);
+    EXPECT_EQ(chooser.checked, std::vector<std::wstring>{first});
+  }
+  EXPECT_EQ(input->font.value, 1);
+  EXPECT_EQ(row->value->text, second);
+  EXPECT_EQ(f.undoSteps(), steps + 1);
+}

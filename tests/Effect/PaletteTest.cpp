@@ -1,0 +1,100 @@
+// Palettes of "%Default%" and the preset colours made of their named slots.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Effect/PaletteManager.h"
+#include "System/File.h"
+#include "System/FileName.h"
+#include "System/Text.h"
+#include "TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The palette folder, emptied of palettes for each test.
+class Palettes : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    folder = System::File::nativePath(System::FileName::toExpandedPath(L"%Default%"));
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().extension() == ".palette")
+        fs::remove(entry.path());
+  }
+  void TearDown() override
+  {
+    fs::create_directories(folder);
+    SetUp();
+  }
+  std::vector<std::string> presetNames() const
+  {
+    std::vector<std::string> names;
+    for (const Effect::PresetColorDefine* d : manager.getPresetColorList())
+      names.push_back(System::wideToUtf8(d->name));
+    return names;
+  }
+  fs::path folder;
+  Effect::PaletteManager manager;
+};
+
+} // namespace
+
+TEST_F(Palettes, EmptyFolderGivesTheDefaultPaletteAndItsFileReadsBack)
+{
+  fs::remove_all(folder); // also when the folder has gone
+  manager.reloadPalette();
+  ASSERT_EQ(manager.paletteCount(), 1u);
+  const auto palette = manager.findPalette(L"default");
+  ASSERT_NE(palette, nullptr);
+  ASSERT_EQ(palette->colors.size(), 64u);
+  EXPECT_EQ(presetNames(),
+            (std::vector<std::string>{"white", "red", "yellow", "green", "aqua", "blue", "magenta", "black"}));
+  // each row runs down from the named colour in eighths
+  const Media::ColorF redSecond = palette->colors[9].color;
+  EXPECT_FLOAT_EQ(redSecond.r, 0.875f);
+  EXPECT_FLOAT_EQ(redSecond.g, 0.0f);
+  EXPECT_TRUE(palette->colors[9].name.empty());
+  EXPECT_FLOAT_EQ(palette->colors[15].color.r, 0.125f);
+
+  const std::string file = TestSupport::readFile(folder / "default.palette");
+  EXPECT_EQ(file.substr(0, 26), "0=ffffff|white\r\n1=dfdfdf\r\n");
+  auto read = Effect::PaletteDefine::loadPaletteFile(System::FileName::toExpandedPath(L"%Default%/default.palette"));
+  ASSERT_TRUE(read);
+  for (size_t i = 0; i < 64; ++i) {
+    EXPECT_EQ(Media::colorToRGB8(read->at(i).color).toString(),
+              Media::colorToRGB8(palette->colors[i].color).toString());
+    EXPECT_EQ(read->at(i).name, palette->colors[i].name);
+  }
+}
+
+TEST_F(Palettes, LinesThatDoNotReadAreSkippedAndAPresetNameIsRegisteredOnce)
+{
+  TestSupport::writeFile(folder / "a.palette", "\xEF\xBB\xBF"
+                                               "3=ff0000|red\r\n"
+                                               "; 4=00ff00|comment\r\n"
+                                               "64=00ff00|past the end\r\n"
+                                               "5=0000ff=1|two points\r\n"
+                                               "no point\r\n"
+                                               "6=zzzzzz|not a colour\r\n"
+                                               " 7 = 00ff80 |mint|ignored\n");
+  TestSupport::writeFile(folder / "group.b.palette", "0=123456|red\r\n1=654321|\xe8\x8c\xb6\r\n");
+  manager.reloadPalette();
+  ASSERT_EQ(manager.paletteCount(), 2u);
+  const auto a = manager.findPalette(L"a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(Media::colorToRGB8(a->colors[3].color).toString(), "ff0000");
+  EXPECT_EQ(a->colors[3].name, L"red");
+  EXPECT_EQ(Media::colorToRGB8(a->colors[7].color).toString(), "00ff80");
+  EXPECT_EQ(a->colors[7].name, L"mint");
+  for (int i : {0, 4, 5, 6, 63}) {
+    EXPECT_EQ(Media::colorToRGB8(a->colors[size_t(i)].color).toString(), "000000") << i;
+    EXPECT_TRUE(a->colors[size_t(i)].name.empty()) << i;
+  }
+  // "red" of the second palette adds no second preset colour
+  EXPECT_EQ(presetNames(), (std::vector<std::string>{"red", "mint", "茶"}));
+  EXPECT_EQ(Media::colorToRGB8(manager.findPresetColor(L"red")->color).toString(), "ff0000");
+  // no default palette is made beside existing ones
+  EXPECT_FALSE(fs::exists(folder / "default.palette"));
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The steps the scenarios share, and the scenarios by name.
+#include <QPoint>
+#include <QString>
+#include <functional>
+
+#include "Driver.h"
+
+namespace E2E {
+
+// Runs input after the step returned: a dialog or menu it opens runs its own loop there.
+void post(std::function<void()> f);
+// A gesture that opens no dialog: the steps after it wait until it has ended.
+extern bool gestureRunning;
+void gesture(std::function<void()> f);
+// A point of the timeline's object area, in the main window.
+QPoint objectAreaPoint(int x, int y);
+
+void addStartSteps(Driver& d);
+void addNewProjectSteps(Driver& d);
+void addSaveAsSteps(Driver& d, const QString& path);
+void addQuitSteps(Driver& d);
+
+void projectScenario(Driver& d, int phase, const QString& dir);
+void timelineScenario(Driver& d, int phase, const QString& dir);
+void settingScenario(Driver& d, int phase, const QString& dir);
+
+} // namespace E2E
