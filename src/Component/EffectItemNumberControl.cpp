@@ -18,6 +18,14 @@
 namespace Component {
 namespace {
 
+// The item and, when it is in a linked group, every member of that group (which includes it).
+std::vector<Effect::EffectItemNumber*> linkedMembers(Effect::EffectItemNumber& item)
+{
+  if (item.group && item.group->linked)
+    return item.group->members;
+  return {&item};
+}
+
 // Nearest integer, halves away from zero, clamped to the item's range.
 int32_t toStored(const Effect::EffectItemNumber& item, double x)
 {
@@ -276,10 +284,7 @@ void EffectItemNumberControl::updateMovement(const Effect::MovementDefine& defin
       return;
     if (undo)
       undo->pushObjectSection(o);
-    std::vector<Effect::EffectItemNumber*> members{&it};
-    if (it.group && it.group->linked)
-      members = it.group->members;
-    for (Effect::EffectItemNumber* m : members) {
+    for (Effect::EffectItemNumber* m : linkedMembers(it)) {
       m->setMovement(movement);
       m->setPointCount(o->sectionCount() + 1);
       m->applyMovementFlags(*o);
@@ -307,10 +312,7 @@ void EffectItemNumberControl::updateMovementFlag(int flag)
       return;
     if (undo)
       undo->pushObjectSection(o);
-    std::vector<Effect::EffectItemNumber*> members{&it};
-    if (it.group && it.group->linked)
-      members = it.group->members;
-    for (Effect::EffectItemNumber* m : members) {
+    for (Effect::EffectItemNumber* m : linkedMembers(it)) {
       if (((m->flags & flag) != 0) == on)
         continue;
       m->flags ^= flag;

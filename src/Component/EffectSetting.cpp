@@ -508,18 +508,24 @@ void EffectSetting::copyEffect()
     window.clipboard.push_back(std::move(copy));
 }
 
-void EffectSetting::copyAfterEffect()
+// This block's effect and the effects of the blocks after it, in order, onto the clipboard.
+void EffectSetting::copyFromThisBlock()
 {
-  if (!window.target || !isFilter(*effect))
-    return;
-  System::Log::info("Component::EffectSetting::copyAfterEffect", "copy after effect");
-  window.clipboard.clear();
   bool after = false;
   for (const auto& block : window.blocks) {
     after = after || block.get() == this;
     if (after)
       window.clipboard.push_back(block->effect);
   }
+}
+
+void EffectSetting::copyAfterEffect()
+{
+  if (!window.target || !isFilter(*effect))
+    return;
+  System::Log::info("Component::EffectSetting::copyAfterEffect", "copy after effect");
+  window.clipboard.clear();
+  copyFromThisBlock();
 }
 
 void EffectSetting::cutEffect()
@@ -549,12 +555,7 @@ void EffectSetting::cutAfterEffect()
     return;
   System::Log::info("Component::EffectSetting::cutAfterEffect", "cut after effect");
   window.clipboard.clear();
-  bool after = false;
-  for (const auto& block : window.blocks) {
-    after = after || block.get() == this;
-    if (after)
-      window.clipboard.push_back(block->effect);
-  }
+  copyFromThisBlock();
   const auto cut = window.clipboard;
   Edit::UpdateSection section(*edit);
   markBlockEdit(section, target);

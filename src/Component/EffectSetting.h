@@ -106,6 +106,7 @@ public:
   // The effect clipboard of the window.
   void copyEffect();
   void copyAfterEffect();
+  void copyFromThisBlock();
   void cutEffect();
   void cutAfterEffect();
   void pasteEffect(const Effect::EffectBase* reference);
