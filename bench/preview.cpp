@@ -15,7 +15,7 @@
 
 #include "Anchor/AnchorView.h"
 #include "BenchServices.h"
-#include "Component/PreviewEditComponent.h"
+#include "Component/Preview/PreviewEditComponent.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"

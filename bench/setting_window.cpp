@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Component/EffectItemNumberControl.h"
-#include "Component/EffectItemTextControls.h"
-#include "Component/EffectSetting.h"
-#include "Component/SettingComponent.h"
+#include "Component/Setting/EffectItemNumberControl.h"
+#include "Component/Setting/EffectItemTextControls.h"
+#include "Component/Setting/EffectSetting.h"
+#include "Component/Setting/SettingComponent.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"

@@ -1,8 +1,8 @@
 #include "Menu/DisplayMenu.h"
 
-#include "Component/EditComponent.h"
-#include "Component/PreviewControl.h"
-#include "Component/PreviewEditComponent.h"
+#include "Component/Preview/PreviewControl.h"
+#include "Component/Preview/PreviewEditComponent.h"
+#include "Component/Timeline/EditComponent.h"
 #include "Edit/EditCommand.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"

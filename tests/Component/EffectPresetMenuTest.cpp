@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <filesystem>
 
-#include "Component/SettingHeader.h"
+#include "Component/Setting/SettingHeader.h"
 #include "Dialog/AnswerSeam.h"
 #include "Dialog/DialogItemListBox.h"
 #include "Dialog/DialogSeam.h"

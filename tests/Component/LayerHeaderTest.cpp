@@ -4,8 +4,8 @@
 
 #include <QLineEdit>
 
-#include "Component/EditLayerHeaderControl.h"
-#include "Component/LayerSettingComponent.h"
+#include "Component/LayerSetting/LayerSettingComponent.h"
+#include "Component/Timeline/EditLayerHeaderControl.h"
 #include "Dialog/DialogSeam.h"
 #include "DialogTestSupport.h"
 #include "TimelineSupport.h"

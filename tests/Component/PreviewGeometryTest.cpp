@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "Anchor/AnchorList.h"
-#include "Component/LevelMeterControl.h"
-#include "Component/PlayerNavigateControl.h"
-#include "Component/PreviewControl.h"
-#include "Component/PreviewEditComponent.h"
+#include "Component/Preview/LevelMeterControl.h"
+#include "Component/Preview/PlayerNavigateControl.h"
+#include "Component/Preview/PreviewControl.h"
+#include "Component/Preview/PreviewEditComponent.h"
 
 using Component::LevelMeterControl;
 using Component::PreviewControl;

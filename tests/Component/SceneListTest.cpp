@@ -1,7 +1,7 @@
 // The scene list on the offscreen main window.
 #include <gtest/gtest.h>
 
-#include "Component/SceneListComponent.h"
+#include "Component/SceneList/SceneListComponent.h"
 #include "Dialog/DialogSeam.h"
 #include "DialogTestSupport.h"
 #include "Edit/Project.h"

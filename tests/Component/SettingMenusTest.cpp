@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QMenu>
 
-#include "Component/EffectItemColorControl.h"
-#include "Component/EffectItemFontSelectControl.h"
+#include "Component/Setting/EffectItemColorControl.h"
+#include "Component/Setting/EffectItemFontSelectControl.h"
 #include "Effect/EffectItemColor.h"
 #include "Effect/EffectItemFontSelect.h"
 #include "Effect/PaletteManager.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "../Window/WindowTestSupport.h"
-#include "Component/EffectItemNumberControl.h"
-#include "Component/EffectSetting.h"
-#include "Component/SettingComponent.h"
+#include "Component/Setting/EffectItemNumberControl.h"
+#include "Component/Setting/EffectSetting.h"
+#include "Component/Setting/SettingComponent.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "Component/StatusComponent.h"
+#include "Component/Status/StatusComponent.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
 #include "Event/EventService.h"

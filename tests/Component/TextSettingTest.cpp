@@ -3,10 +3,10 @@
 // dropped files, and the window following the focused text object.
 #include <gtest/gtest.h>
 
-#include "Component/EffectTextSettingComponent.h"
-#include "Component/EffectTextSettingControl.h"
-#include "Component/LayerSettingComponent.h"
-#include "Component/SettingTarget.h"
+#include "Component/LayerSetting/LayerSettingComponent.h"
+#include "Component/Setting/SettingTarget.h"
+#include "Component/TextSetting/EffectTextSettingComponent.h"
+#include "Component/TextSetting/EffectTextSettingControl.h"
 #include "Dialog/AnswerSeam.h"
 #include "Edit/Layer.h"
 #include "Edit/LayerEntry.h"

@@ -3,8 +3,8 @@
 
 #include <random>
 
-#include "Component/TimelineFit.h"
-#include "Component/TimelineGeometry.h"
+#include "Component/Timeline/TimelineFit.h"
+#include "Component/Timeline/TimelineGeometry.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 

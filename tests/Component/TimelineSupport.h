@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "../Window/WindowTestSupport.h"
-#include "Component/EditComponent.h"
-#include "Component/EditLayerObjectControl.h"
+#include "Component/Timeline/EditComponent.h"
+#include "Component/Timeline/EditLayerObjectControl.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"

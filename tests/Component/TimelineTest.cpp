@@ -1,8 +1,8 @@
 // The timeline panel on the offscreen main window, driven by synthesized Qt input.
 #include <gtest/gtest.h>
 
-#include "Component/EditLayerHeaderControl.h"
-#include "Component/TimeGaugeControl.h"
+#include "Component/Timeline/EditLayerHeaderControl.h"
+#include "Component/Timeline/TimeGaugeControl.h"
 #include "Control/ZoomGaugeControl.h"
 #include "Effect/MediaInputs.h"
 #include "TimelineSupport.h"

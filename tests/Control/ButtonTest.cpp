@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "Component/SliderButtonControl.h"
+#include "Component/Preview/SliderButtonControl.h"
 #include "Control/CheckButtonControl.h"
 #include "Control/RepeatClickButtonControl.h"
 #include "Control/TextButtonControl.h"

@@ -3,7 +3,7 @@
 #include <QFileDialog>
 #include <QMenu>
 
-#include "Component/SceneMenu.h"
+#include "Component/SceneList/SceneMenu.h"
 #include "Dialog/DialogItemText.h"
 #include "Dialog/SceneDialog.h"
 #include "Edit/Object.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "Component/EditComponent.h"
-#include "Component/PreviewEditComponent.h"
-#include "Component/SceneListComponent.h"
-#include "Component/SettingComponent.h"
-#include "Component/StatusComponent.h"
+#include "Component/Preview/PreviewEditComponent.h"
+#include "Component/SceneList/SceneListComponent.h"
+#include "Component/Setting/SettingComponent.h"
+#include "Component/Status/StatusComponent.h"
+#include "Component/Timeline/EditComponent.h"
 #include "Dialog/AnswerSeam.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"

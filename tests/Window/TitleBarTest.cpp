@@ -1,7 +1,7 @@
 // The title bar of setting panels: buttons from the right edge, close, click and frame moving.
 #include <gtest/gtest.h>
 
-#include "Component/WindowTitleControl.h"
+#include "Component/Status/WindowTitleControl.h"
 #include "Control/ButtonControl.h"
 #include "Window/PopupMenu.h"
 #include "Window/WindowFloating.h"

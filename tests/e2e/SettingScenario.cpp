@@ -7,12 +7,12 @@
 #include <QTimer>
 #include <cmath>
 
-#include "Component/EditComponent.h"
-#include "Component/EffectItemNumberControl.h"
-#include "Component/EffectSetting.h"
-#include "Component/PreviewControl.h"
-#include "Component/PreviewEditComponent.h"
-#include "Component/SettingComponent.h"
+#include "Component/Preview/PreviewControl.h"
+#include "Component/Preview/PreviewEditComponent.h"
+#include "Component/Setting/EffectItemNumberControl.h"
+#include "Component/Setting/EffectSetting.h"
+#include "Component/Setting/SettingComponent.h"
+#include "Component/Timeline/EditComponent.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"

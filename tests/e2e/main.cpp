@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "Component/EditComponent.h"
-#include "Component/EditLayerObjectControl.h"
+#include "Component/Timeline/EditComponent.h"
+#include "Component/Timeline/EditLayerObjectControl.h"
 #include "Driver.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
