@@ -1,4 +1,4 @@
-// quit 1: new project, a scene added (an unsaved change), File > 終了 answered Cancel (the
+// quit 1: new project, an image dropped on the timeline (an unsaved change), File > 終了 answered Cancel (the
 // program keeps running), the window closed and answered No (it ends, nothing saved);
 // quit 2: the unchanged project, File > 終了: it ends without a question.
 #include <QApplication>
@@ -6,8 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "Component/EditComponent.h"
 #include "Edit/EditService.h"
+#include "Edit/Scene.h"
 #include "Scenarios.h"
 
 using E2E::Driver;
@@ -38,33 +38,20 @@ void addAnswerSteps(Driver& d, const QString& name, QMessageBox::StandardButton 
 
 } // namespace
 
-void quitScenario(Driver& d, int phase, const QString&)
+void quitScenario(Driver& d, int phase, const QString& dir)
 {
   addStartSteps(d);
   if (phase == 1) {
     addNewProjectSteps(d);
-    d.add("scene tab menu", [] {
-      const auto& tab = *Component::EditComponent::Get()->sceneTab;
-      const QPoint p = Driver::client(tab.full.x + tab.full.width / 2, tab.full.y + tab.full.height / 2);
-      post([p] { Driver::click(Driver::mainWindow(), p, Qt::RightButton); });
+    d.add("image dropped", [dir] {
+      const QPoint p = objectAreaPoint(100, 10);
+      gesture([p, dir] { Driver::dropFiles(Driver::mainWindow(), p, {dir + "/picture.png"}); });
       return true;
     });
-    d.add("new scene entry", [] {
-      if (!Driver::openMenu())
-        return false;
-      post([] { Driver::clickMenuEntry(QStringLiteral("シーンを新規作成")); });
-      return true;
-    });
-    d.add("scene dialog", [] {
-      QWidget* dialog = Driver::dialog(QStringLiteral("シーンを作成"));
-      if (!dialog)
-        return false;
-      post([dialog] { Driver::clickButton(dialog, QStringLiteral("OK")); });
-      return true;
-    });
-    d.add("scene added", [] {
+    d.add("object placed", [] {
       Edit::EditService* edit = Edit::EditService::Get();
-      return !Driver::dialog() && edit && edit->getProject().scenes.size() == 2;
+      return !gestureRunning && !Driver::dialog() && edit &&
+             edit->getCurrentScene()->getLayerEntry(0).objects.size() == 1;
     });
     addQuitSteps(d);
     addAnswerSteps(d, "cancelled", QMessageBox::Cancel);

@@ -20,7 +20,7 @@ if ! xvfb-run -a -s "-screen 0 1280x900x24" true 2>"$work/xvfb.log"; then
   cat "$work/xvfb.log"
   exit 77
 fi
-if [ "$scenario" = timeline ] || [ "$scenario" = setting ]; then
+if [ "$scenario" = timeline ] || [ "$scenario" = setting ] || [ "$scenario" = quit ]; then
   # a small image made by an independent writer
   python3 - "$work/picture.png" <<'PY'
 import struct, sys, zlib
