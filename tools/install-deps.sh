@@ -15,7 +15,8 @@ PACKAGES=(
   librsvg2-dev libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-dejavu-core
   ffmpeg sox imagemagick
-  xvfb xauth
+  qt6-translations-l10n
+  xvfb xauth openbox
 )
 
 # One dpkg-query for all of them (it fails when a name is unknown; the rest is still listed).

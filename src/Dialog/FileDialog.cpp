@@ -1,6 +1,7 @@
 #include "Dialog/FileDialog.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -147,6 +148,12 @@ void attachPanel(QFileDialog& d, FileDialogTemplate& t, PanelFilter& filter)
   t.initDialog();
 }
 
+QString& lastFolder()
+{
+  static QString folder;
+  return folder;
+}
+
 struct Request {
   bool save;
   std::wstring path;
@@ -176,14 +183,19 @@ bool showOnce(const Request& r, std::wstring& chosen)
     d.setDefaultSuffix(
         QString::fromStdWString(System::FileName::getFilterExtension(r.filter, index > 0 ? index - 1 : 0)));
 
+  // A path without a folder of its own starts where the last dialog ended, as the system's
+  // dialogs do.
   const QString start = QString::fromStdWString(r.path);
   const QFileInfo info(start);
-  if (!start.isEmpty() && info.isDir()) {
+  if (!start.isEmpty() && info.isAbsolute() && info.isDir()) {
     d.setDirectory(start);
-  } else if (!start.isEmpty()) {
-    if (info.dir().exists())
+  } else {
+    if (info.isAbsolute() && info.dir().exists())
       d.setDirectory(info.dir());
-    d.selectFile(info.fileName());
+    else if (!lastFolder().isEmpty() && QDir(lastFolder()).exists())
+      d.setDirectory(lastFolder());
+    if (!start.isEmpty())
+      d.selectFile(info.fileName());
   }
 
   std::unique_ptr<PanelFilter> filter;
@@ -223,6 +235,7 @@ bool showOnce(const Request& r, std::wstring& chosen)
   }
   if (!accepted || d.selectedFiles().isEmpty())
     return false;
+  lastFolder() = QFileInfo(d.selectedFiles().first()).absolutePath();
   chosen = d.selectedFiles().first().toStdWString();
   return true;
 }

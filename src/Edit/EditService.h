@@ -93,6 +93,8 @@ public:
   bool saveCurrentProject();
   // True when the caller may discard the project (saved, not modified, or the user said so).
   bool confirmSaveProject();
+  // Changes the save question would ask about (none before a restart).
+  bool hasUnsavedChanges() const;
   // The text of the project file as a quiet save writes it (after the project-saved listeners),
   // into `text`, whose capacity it reuses.
   void makeProjectText(std::string& text);
@@ -120,6 +122,11 @@ public:
   // in %Backup%, copies it over the recovery project and, when both succeeded, deletes the
   // resume project.
   void applicationRecovery();
+  // The desktop session ends while the project holds unsaved changes: the project is written
+  // quietly as the recovery project first, so that it is offered at the next start should the
+  // question go unanswered; removed again once the question was answered.
+  void saveSessionRecovery();
+  void removeSessionRecovery();
 
   // ---- scenes ------------------------------------------------------------------------------
 

@@ -139,4 +139,12 @@ void EditService::applicationRecovery()
   removeFile(kResumeFile);
 }
 
+void EditService::saveSessionRecovery()
+{
+  System::Log::info("Edit::EditService::saveSessionRecovery", "session end with unsaved changes");
+  saveProject(kRecoverFile, true);
+}
+
+void EditService::removeSessionRecovery() { removeFile(kRecoverFile); }
+
 } // namespace Edit

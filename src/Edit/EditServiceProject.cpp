@@ -216,9 +216,14 @@ bool EditService::saveCurrentProject()
   return saveProjectAs();
 }
 
+bool EditService::hasUnsavedChanges() const
+{
+  return !System::isRestartFlag() && undoService_ && undoService_->isModified();
+}
+
 bool EditService::confirmSaveProject()
 {
-  if (System::isRestartFlag() || !undoService_ || !undoService_->isModified())
+  if (!hasUnsavedChanges())
     return true;
   switch (EditDialogs::askSave(L"現在の編集データは更新されています\nプロジェクトを保存しますか？")) {
   case EditDialogs::Yes:

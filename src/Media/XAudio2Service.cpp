@@ -92,7 +92,9 @@ void XAudio2Service::createPlayer(std::int32_t sampleRate)
     }
     openDevice(sampleRate);
     volume_.store(1.0f);
+    failureText_.clear();
   } catch (const std::exception&) {
+    failureText_ = SDL_GetError();
     System::Log::warn("Media::XAudio2Service::createPlayer", "audio player initialize failed.");
     destroyVoice();
   }

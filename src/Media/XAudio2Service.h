@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "System/AlignedBuffer.h"
 
@@ -52,6 +53,8 @@ public:
 
   bool isPlaying() const { return playing_; }
   bool hasVoice() const { return device_ != 0; }
+  // Why the last createPlayer left the service without a device (the audio library's text).
+  const std::string& getFailureText() const { return failureText_; }
   std::size_t getHeldBufferCount() const { return held_.size(); }
   std::int32_t getQueuedBytes() const { return queuedBytes_; }
   // Buffers the device has not finished, the one it is reading included.
@@ -76,6 +79,7 @@ private:
   void closeDevice();
   void destroyVoice(); // stop, flush, close
 
+  std::string failureText_;
   std::deque<System::AlignedBuffer> held_;
   std::int32_t queuedBytes_ = 0;
   bool playing_ = false;

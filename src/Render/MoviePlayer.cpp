@@ -17,6 +17,7 @@
 #include "Render/RenderVideoWorker.h"
 #include "System/Log.h"
 #include "System/PerformanceCounter.h"
+#include "System/Text.h"
 
 namespace Render {
 
@@ -122,15 +123,17 @@ void MoviePlayer::play(bool bufferedStart)
   statistics_ = {};
 
   resetLevelMeters(rate_, scale_);
+  const UserInterface ui = currentInterface();
   if (audio_) {
     audio_->createPlayer(scene->audioRate);
     audio_->setVolume(Volume);
+    if (!audio_->hasVoice() && ui.noSound)
+      ui.noSound(System::utf8ToWide(audio_->getFailureText()));
   }
   setClock(startTime - (bufferedStart ? kBufferedLead : kLeadTime));
   videoWorker_.skipMark = 0;
 
   timer_.setInterval(12);
-  const UserInterface ui = currentInterface();
   if (ui.addWaitHandle) {
     ui.addWaitHandle(timer_.getHandle(), [this] { onTimer(); });
     timerRegistered_ = true;

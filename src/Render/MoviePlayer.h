@@ -71,6 +71,8 @@ public:
     std::function<void(const std::wstring& text, const std::wstring& detail, float fraction)> setProgress;
     // The application-starting cursor while playing, the arrow after.
     std::function<void(bool playing)> setPlayingCursor;
+    // Playback starts without a sound device: the reason, told to the user once per run.
+    std::function<void(const std::wstring& reason)> noSound;
   };
   static void setUserInterface(UserInterface ui);
 

@@ -4,14 +4,13 @@
 #include <stdexcept>
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
 #include "Dialog/MessageBox.h"
 #include "Edit/EditService.h"
 #include "Event/EventService.h"
 #include "Platform/RecoveryHandler.h"
-#include "Platform/SessionEndSignals.h"
 #include "Startup/Restart.h"
+#include "Startup/SessionEnd.h"
 #include "System/ApplicationFlags.h"
 #include "System/Log.h"
 #include "Window/WindowService.h"
@@ -68,38 +67,6 @@ void runDefaultLoop()
     std::rethrow_exception(escaped);
   }
 }
-
-// SIGTERM and SIGHUP during the run: on the UI thread, the end a closed main window gives
-// (resume project, settings), without questions. The signals are caught for the whole run, but
-// only the message loop acts on them: one that came during start-up is taken up when the loop
-// starts (a start-up question stays until it is answered: ending its box would answer it, and the
-// recovery question answered "Cancel" deletes the recovery project), one during the end changes
-// nothing.
-class SessionEnd {
-public:
-  // From now until the loop ends, a noted signal ends the loop.
-  void watch()
-  {
-    if (signals_.descriptor() < 0 || !QCoreApplication::instance())
-      return;
-    notifier_ = std::make_unique<QSocketNotifier>(signals_.descriptor(), QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-      const int sig = signals_.take();
-      if (sig == 0)
-        return;
-      System::Log::info("Startup::Application::run", "session end (signal %d)", sig);
-      if (Window::WindowService* window = Window::WindowService::Get())
-        window->closeForSessionEnd();
-      else
-        QCoreApplication::exit(0);
-    });
-  }
-  void stopWatching() { notifier_.reset(); }
-
-private:
-  Platform::SessionEndSignals signals_;
-  std::unique_ptr<QSocketNotifier> notifier_;
-};
 
 // A box that waits until the services are released: logged at once, while the logger runs.
 void showLoggedExceptionBox(const std::exception& e) { Dialog::showErrorBox(e.what(), Dialog::kExceptionCaption); }

@@ -11,6 +11,7 @@
 #include "Media/RenderBuffer.h"
 #include "Render/RenderService.h"
 #include "Render/RenderVideoWorker.h"
+#include "Startup/SessionEnd.h"
 #include "System/Clipboard.h"
 #include "Window/ModalScope.h"
 #include "Window/WindowFooter.h"
@@ -77,6 +78,10 @@ void installEditServiceHooks(Edit::EditService& edit)
     return Dialog::showSaveFileDialog(path, filter, nullptr, nullptr, true, Dialog::kOverwritePrompt);
   };
 
+  // Every close of the main window asks the save question first.
+  if (Window::WindowService* windows = Window::WindowService::Get())
+    windows->confirmClose = &SessionEnd::confirmQuit;
+
   edit.frameImageCopier = [](const std::shared_ptr<Edit::Scene>&, int frame, int format) {
     copyFrameImage(frame, format);
   };
@@ -109,6 +114,8 @@ void installEditServiceHooks(Edit::EditService& edit)
 void removeEditServiceHooks()
 {
   Edit::EditDialogs::hooks() = {};
+  if (Window::WindowService* windows = Window::WindowService::Get())
+    windows->confirmClose = nullptr;
   if (Event::EventService* events = Event::EventService::Get())
     events->setCommandHandler(Event::CopyImage, {});
 }

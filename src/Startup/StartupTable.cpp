@@ -35,6 +35,7 @@
 #include "Setting/SettingService.h"
 #include "Startup/EditCommandHooks.h"
 #include "Startup/EditServiceHooks.h"
+#include "Startup/ToolkitTranslation.h"
 #include "System/Logger.h"
 #include "System/Process.h"
 #include "Translate/TranslateService.h"
@@ -56,6 +57,20 @@ void recoverProject()
   }
 }
 
+// The toolkit's texts in the interface's language, also after a language chosen at run time.
+void startToolkitTranslation()
+{
+  static const bool listening = [] {
+    Translate::TranslateService::addApplyListener([] {
+      if (Translate::TranslateService::Get())
+        loadToolkitTranslation();
+    });
+    return true;
+  }();
+  (void)listening;
+  loadToolkitTranslation();
+}
+
 const std::vector<StartupStep> kStartupSteps = {
     {"Setting::SettingService", [](const StartupContext&) { Setting::SettingService::acquire(); },
      [] { Setting::SettingService::release(); }},
@@ -63,8 +78,14 @@ const std::vector<StartupStep> kStartupSteps = {
      nullptr},
     {"System::Logger", [](const StartupContext&) { System::Logger::acquire(); }, [] { System::Logger::release(); }},
     {"Translate::TranslateService",
-     [](const StartupContext&) { Translate::TranslateService::acquire().loadLanguage(); },
-     [] { Translate::TranslateService::release(); }},
+     [](const StartupContext&) {
+       Translate::TranslateService::acquire().loadLanguage();
+       startToolkitTranslation();
+     },
+     [] {
+       unloadToolkitTranslation();
+       Translate::TranslateService::release();
+     }},
     {"Media::Direct3DService", [](const StartupContext&) { Media::Direct3DService::acquire(); },
      [] { Media::Direct3DService::release(); }},
     // Empty until the first playback opens the audio device.

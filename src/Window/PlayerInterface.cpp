@@ -2,14 +2,21 @@
 
 #include "Edit/EditService.h"
 #include "Render/MoviePlayer.h"
+#include "Window/Translate.h"
 #include "Window/WindowFooter.h"
 #include "Window/WindowMouseService.h"
 #include "Window/WindowService.h"
 
 namespace Window {
+namespace {
+
+bool g_noSoundTold = false;
+
+} // namespace
 
 void installPlayerInterface()
 {
+  g_noSoundTold = false;
   Render::MoviePlayer::UserInterface ui;
   ui.addWaitHandle = [](int handle, std::function<void()> callback) {
     if (WindowService* service = WindowService::Get())
@@ -29,6 +36,17 @@ void installPlayerInterface()
       mouse->requestedCursor = mouse->defaultCursor;
       mouse->applyCursor();
     }
+  };
+  // Playback goes on silently; the footer says why, once per run.
+  ui.noSound = [](const std::wstring& reason) {
+    WindowService* service = WindowService::Get();
+    if (g_noSoundTold || !service || !service->footer)
+      return;
+    g_noSoundTold = true;
+    std::wstring text = translate("Message", L"audio player initialize failed.");
+    if (!reason.empty())
+      text += L" (" + reason + L")";
+    service->footer->setText(text.c_str(), nullptr);
   };
   Render::MoviePlayer::setUserInterface(std::move(ui));
   if (WindowService* service = WindowService::Get())

@@ -63,6 +63,29 @@ void measureInputMetrics()
     mouse->readMetrics();
 }
 
+// The window with its frame inside the available area of its screen (a window larger than the
+// area is made smaller). The frame is known only once the window manager has framed the shown
+// window: the first move after that fits the window again, once per run.
+bool g_framedFit = false;
+
+void fitInsideScreen(ProgramWindow* w)
+{
+  QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  if (!screen || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    return;
+  const QRect area = screen->availableGeometry();
+  const QRect frame = w->frameGeometry(), client = w->geometry();
+  QRect fitted = frame;
+  fitted.setWidth(std::min(frame.width(), area.width()));
+  fitted.setHeight(std::min(frame.height(), area.height()));
+  fitted.moveLeft(std::clamp(frame.left(), area.left(), area.left() + area.width() - fitted.width()));
+  fitted.moveTop(std::clamp(frame.top(), area.top(), area.top() + area.height() - fitted.height()));
+  if (fitted == frame)
+    return;
+  w->resize(fitted.width() - (frame.width() - client.width()), fitted.height() - (frame.height() - client.height()));
+  w->move(fitted.topLeft()); // the frame's corner
+}
+
 } // namespace
 
 intptr_t defaultWindowProcedure(WindowHandle window, const Message& msg)
@@ -130,7 +153,10 @@ void WindowService::createWindowManager()
   mainWindow->setWindowTitle(QString::fromStdWString(title));
   mainWindow->minimumTrack = 256;
   mainWindow->setMinimumSize(256, 256);
-  mainWindow->setGeometry(x, y, std::max(256, w), std::max(256, h));
+  // The saved corner is the frame's, as the placement that is saved back.
+  mainWindow->resize(std::max(256, w), std::max(256, h));
+  mainWindow->move(x, y);
+  fitInsideScreen(mainWindow);
   auto* mouse = WindowMouseService::Get();
   if (mouse) {
     mouse->mainWindow = mainWindow;
@@ -148,6 +174,9 @@ void WindowService::createWindowManager()
     mainWindow->showMaximized();
   else
     mainWindow->show();
+  // Where the frame is known at once; else at the first move after the window manager framed it.
+  fitInsideScreen(mainWindow);
+  g_framedFit = mainWindow->frameGeometry() != mainWindow->geometry();
   resizeLayout(mainWindow->width(), mainWindow->clientHeight());
 }
 
@@ -258,6 +287,10 @@ intptr_t WindowService::procMainWindow(WindowHandle wnd, const Message& msg)
     const Qt::WindowStates s = wnd->windowState();
     if (s & Qt::WindowMinimized)
       return 0;
+    if (!g_framedFit && wnd == mainWindow && wnd->isVisible() && wnd->frameGeometry() != wnd->geometry()) {
+      g_framedFit = true;
+      fitInsideScreen(mainWindow);
+    }
     if (s & Qt::WindowMaximized) {
       zoom = 1;
     } else if (!(s & Qt::WindowFullScreen)) {

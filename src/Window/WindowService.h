@@ -42,7 +42,7 @@ public:
 
   // Runs the loop until the main window is gone (or quit is asked).
   int processMessage();
-  // The desktop session ends: the main window closes as on exit, without asking.
+  // Ends the run as a closed main window does, without asking (the caller settled the question).
   void closeForSessionEnd();
   // Callbacks of handles registered by other services (Sync::Timer::getHandle, an event's
   // descriptor) run inside the loop while the handle is readable; the first callback stays.

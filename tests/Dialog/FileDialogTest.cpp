@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <filesystem>
 
 #include "Dialog/AnswerSeam.h"
 #include "Dialog/DialogSeam.h"
@@ -113,4 +114,21 @@ TEST(FileDialog, PanelSitsInTheSaveDialogAndRunsItsCommand)
   EXPECT_TRUE(seen);
   EXPECT_EQ(panel.commands, std::vector<int>{Dialog::FileDialogTemplate::kSettingButton});
   EXPECT_TRUE(panel.destroyed);
+}
+
+TEST(FileDialog, AnEmptyPathStartsInTheFolderLastChosen)
+{
+  TestSupport::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "media");
+  const std::wstring folder = (dir / "media").wstring();
+  DialogSeam seam;
+  std::wstring chosen;
+  seam.pushFilePath(folder + L"/clip.wav");
+  ASSERT_TRUE(Dialog::showSaveFileDialog(chosen, Dialog::kFilterWav, nullptr, nullptr, true, 0));
+  for (const wchar_t* start : {L"", L"bare.wav"}) {
+    seam.pushFileCancel();
+    std::wstring path = start;
+    EXPECT_FALSE(Dialog::showOpenFileDialog(path, Dialog::kFilterWav));
+    EXPECT_EQ(seam.fileCalls.back().directory, folder) << start;
+  }
 }

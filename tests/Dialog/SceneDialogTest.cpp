@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QPushButton>
+#include <array>
+
 #include "Dialog/DialogItemNumber.h"
 #include "Dialog/DialogItemText.h"
 #include "Dialog/DialogSeam.h"
@@ -115,4 +120,35 @@ TEST(SceneDialog, FrameRateShowsTheListedNumberAndNameIsOptional)
   EXPECT_EQ(name, L"n");
   EXPECT_EQ(rate, 25);
   EXPECT_EQ(scale, 1);
+}
+
+TEST(SceneDialog, NewProjectDialogHasOkAloneAndItsCloseBoxOrEscapeCancels)
+{
+  // As every dialog of the kit: an OK button, no Cancel button; the close box and Escape cancel.
+  DialogTest::HeldSettings settings;
+  for (bool escape : {false, true}) {
+    DialogSeam seam;
+    SceneDialog d(L"プロジェクトを新規作成");
+    int w = 1920, h = 1080, rate = 30, scale = 1, audio = 44100;
+    std::array<float, 4> colour{0, 0, 0, 1};
+    QStringList buttons;
+    bool closeBox = false;
+    seam.push([&](DialogTemplate& t) {
+      for (QPushButton* b : t.window()->findChildren<QPushButton*>())
+        buttons << b->text();
+      closeBox = t.window()->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+      auto* size = static_cast<Dialog::DialogItemImageSize*>(t.items[0].get());
+      DialogTest::type(size->widthEdit, L"640");
+      if (escape) {
+        DialogTest::pressEscape(t);
+      } else {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(t.window(), &close);
+      }
+    });
+    EXPECT_FALSE(d.show(nullptr, &w, &h, &rate, &scale, &audio, &colour));
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_TRUE(closeBox);
+    EXPECT_EQ(w, 1920); // nothing written back
+  }
 }

@@ -320,7 +320,7 @@ TEST_F(ApplicationTest, MainWindowOpensWithItsMenusAndClosingItEndsTheRunAndWrit
   EXPECT_NE(ini.find("[Window]"), std::string::npos) << ini;
 }
 
-TEST_F(ApplicationTest, SessionEndSignalClosesWithoutQuestionsAndSavesResumeAndSettings)
+TEST_F(ApplicationTest, SessionEndSignalWithoutUnsavedChangesClosesWithoutQuestionsAndSavesResumeAndSettings)
 {
   for (int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);

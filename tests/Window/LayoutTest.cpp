@@ -150,14 +150,14 @@ TEST(Layout, MainWindowKeepsItsMinimumAndSavesItsRectangle)
     QApplication::processEvents();
     EXPECT_GE(s.main()->width(), 256);
     EXPECT_GE(s.main()->height(), 256);
-    s.main()->setGeometry(40, 50, 900, 700);
+    s.main()->setGeometry(40, 50, 700, 500); // inside the screen, which a saved rectangle must fit
     QApplication::processEvents();
   }
   auto& ini = *Setting::SettingService::getMainSettings();
-  EXPECT_EQ(ini.getOrCreateValue("Window", "w").text, "900");
-  EXPECT_EQ(ini.getOrCreateValue("Window", "h").text, "700");
+  EXPECT_EQ(ini.getOrCreateValue("Window", "w").text, "700");
+  EXPECT_EQ(ini.getOrCreateValue("Window", "h").text, "500");
   Services again(0, 0);
-  EXPECT_EQ(again.main()->width(), 900);
+  EXPECT_EQ(again.main()->width(), 700);
 }
 
 TEST(Layout, ShowingAPanelInAnEmptyAreaMakesRoomAndAllHiddenShowsTheBackground)

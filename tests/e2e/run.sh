@@ -20,7 +20,7 @@ if ! xvfb-run -a -s "-screen 0 1280x900x24" true 2>"$work/xvfb.log"; then
   cat "$work/xvfb.log"
   exit 77
 fi
-if [ "$scenario" = timeline ] || [ "$scenario" = setting ]; then
+if [ "$scenario" = timeline ] || [ "$scenario" = setting ] || [ "$scenario" = quit ]; then
   # a small image made by an independent writer
   python3 - "$work/picture.png" <<'PY'
 import struct, sys, zlib
@@ -39,11 +39,23 @@ fail() {
   exit 1
 }
 phases="1 2"
-[ "$scenario" = setting ] && phases=1
+[ "$scenario" = setting ] || [ "$scenario" = window ] && phases=1
+screen=1280x900x24
+# the window scenario needs a window manager that frames the window
+wm=""
+if [ "$scenario" = window ]; then
+  screen=1280x720x24
+  if ! command -v openbox >/dev/null; then
+    echo "e2e: skipped: openbox is not installed (tools/install-deps.sh installs it)"
+    exit 77
+  fi
+  wm=openbox
+fi
 for phase in $phases; do
   report="$work/report$phase.txt"
-  timeout 60 xvfb-run -a -s "-screen 0 1280x900x24" "$binary" "$scenario" "$phase" "$report" "$work" \
-    >"$work/out$phase.txt" 2>&1
+  timeout 60 xvfb-run -a -s "-screen 0 $screen" bash -c \
+    'if [ -n "$1" ]; then "$1" --sm-disable >/dev/null 2>&1 & sleep 1; fi; shift; exec "$@"' \
+    run "$wm" "$binary" "$scenario" "$phase" "$report" "$work" >"$work/out$phase.txt" 2>&1
   code=$?
   [ $code -eq 0 ] || { cat "$work/out$phase.txt" | tail -20; fail "phase $phase ended with $code"; }
   grep -q "^step quit entry" "$report" || fail "phase $phase did not reach the end"
@@ -68,6 +80,18 @@ timeline)
   [ "$moved" != "$placed" ] || fail "the drag did not move the object"
   grep -q "^reopened $moved layer 1" "$work/report2.txt" || fail "the reopened project differs"
   grep -q "picture.png" "$file" || fail "the project does not name the image"
+  ;;
+quit)
+  [ "$(grep -c '^asked, answered' "$work/report1.txt")" -eq 2 ] || fail "the save question was not asked twice"
+  grep -q "^running after cancel$" "$work/report1.txt" || fail "Cancel did not keep the program running"
+  ! grep -q "^asked" "$work/report2.txt" || fail "an unchanged project asked at quit"
+  ;;
+window)
+  grep -q "^frame .* framed 1$" "$work/report1.txt" || fail "the window manager did not frame the window"
+  grep -q "^frame inside$" "$work/report1.txt" || fail "the window's frame is not inside the screen"
+  width=$(sed -n 's/^setting width //p' "$work/report1.txt")
+  [ "${width:-0}" -ge 300 ] || fail "the object setting window is $width pixels wide"
+  grep -q "^buttons inside$" "$work/report1.txt" || fail "the player buttons are cut"
   ;;
 setting)
   grep -q "^typed X 123 " "$work/report1.txt" || fail "the typed value did not reach the object"

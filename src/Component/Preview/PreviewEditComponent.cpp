@@ -38,7 +38,7 @@ namespace Component {
 
 namespace {
 
-constexpr Window::ClientPlacement kPlacement{0.0f, 0.0f, 0.6f, 0.6f, 4, true};
+constexpr Window::ClientPlacement kPlacement{0.0f, 0.0f, 0.7f, 0.6f, 2, true};
 
 int styleInt(const char* key)
 {

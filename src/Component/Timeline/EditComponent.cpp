@@ -26,7 +26,7 @@
 namespace Component {
 namespace {
 
-const Window::ClientPlacement kPlacement{0.0f, 0.6f, 1.0f, 1.0f, 0, true};
+const Window::ClientPlacement kPlacement{0.0f, 0.6f, 0.7f, 1.0f, 3, true};
 
 // A style value of [Layout] read strictly: a missing or malformed key throws.
 int layoutValue(const char* key)
