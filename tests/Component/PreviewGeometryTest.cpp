@@ -130,11 +130,11 @@ TEST(LevelMeter, LevelsOfABlock)
   EXPECT_NEAR(levels.values[1], 20 * std::log10(0.5f), 1e-4); // RMS
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(levels.values[std::size_t(i)], levels.values[std::size_t(i) + 4]); // both channels alike
-  // Only negative samples: the peak stays at -60, the RMS does not.
+  // Only negative samples: the peak is their size, as for positive ones.
   const float negative[2] = {-0.1f, -0.1f}, silent[2] = {0, 0};
   const float* two[2] = {negative, silent};
   levels = PreviewEditComponent::measureLevels(0, two, 2, 2);
-  EXPECT_EQ(levels.values[0], -60);
+  EXPECT_NEAR(levels.values[0], -20, 1e-4);
   EXPECT_NEAR(levels.values[1], -20, 1e-4);
   EXPECT_EQ(levels.values[4], -60);
   EXPECT_EQ(levels.values[5], -60);

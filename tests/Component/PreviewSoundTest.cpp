@@ -9,8 +9,8 @@
 #include <string>
 
 #include "../Startup/StartupFixture.h"
-#include "Component/LevelMeterControl.h"
-#include "Component/PreviewEditComponent.h"
+#include "Component/Preview/LevelMeterControl.h"
+#include "Component/Preview/PreviewEditComponent.h"
 #include "Dialog/AnswerSeam.h"
 #include "Render/MoviePlayer.h"
 #include "Render/RenderService.h"

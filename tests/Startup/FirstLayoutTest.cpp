@@ -6,10 +6,10 @@
 #include <QScreen>
 #include <string>
 
-#include "Component/EditComponent.h"
-#include "Component/PlayerNavigateControl.h"
-#include "Component/PreviewEditComponent.h"
-#include "Component/SettingComponent.h"
+#include "Component/Preview/PlayerNavigateControl.h"
+#include "Component/Preview/PreviewEditComponent.h"
+#include "Component/Setting/SettingComponent.h"
+#include "Component/Timeline/EditComponent.h"
 #include "Dialog/AnswerSeam.h"
 #include "StartupFixture.h"
 #include "Window/ProgramWindow.h"

@@ -5,9 +5,9 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "Component/PlayerNavigateControl.h"
-#include "Component/PreviewEditComponent.h"
-#include "Component/SettingComponent.h"
+#include "Component/Preview/PlayerNavigateControl.h"
+#include "Component/Preview/PreviewEditComponent.h"
+#include "Component/Setting/SettingComponent.h"
 #include "Scenarios.h"
 #include "Window/WindowService.h"
 

@@ -147,7 +147,7 @@ LevelMeterControl::Levels PreviewEditComponent::measureLevels(int frame, const f
     float peak = 0;
     double sum = 0;
     for (int i = 0; data && i < samples; ++i) {
-      peak = std::max(peak, data[i]);
+      peak = std::max(peak, std::fabs(data[i])); // a negative swing is as loud as a positive one
       sum += double(data[i]) * data[i];
     }
     const float rms = sum > 0 ? float(std::sqrt(sum / std::max(samples, 1))) : 0.0f;
