@@ -24,5 +24,7 @@ void addQuitSteps(Driver& d);
 void projectScenario(Driver& d, int phase, const QString& dir);
 void timelineScenario(Driver& d, int phase, const QString& dir);
 void settingScenario(Driver& d, int phase, const QString& dir);
+void emptyLayerScenario(Driver& d, int phase, const QString& dir);
+void settingRowsScenario(Driver& d, int phase, const QString& dir);
 
 } // namespace E2E
