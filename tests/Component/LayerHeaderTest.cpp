@@ -80,6 +80,20 @@ TEST(LayerHeader, AClickHidesALayerAndADragMovesItAsOneUndoStep)
   EXPECT_EQ(five->layerIndex, 5);
 }
 
+TEST(LayerHeader, AClickOrTheMenuOnAnEmptyLayerActsOnThatLayer)
+{
+  Fixture f; // an empty scene
+  Header h(f);
+  h.click(4);
+  EXPECT_EQ(f.scene().cursorLayer, 4);
+  EXPECT_TRUE(f.scene().getLayerEntry(4).settings()->hide);
+  EXPECT_FALSE(f.scene().getLayerEntry(0).settings()->hide);
+  ASSERT_TRUE(h.choose(6, "レイヤーのロック"));
+  EXPECT_EQ(f.scene().cursorLayer, 6);
+  EXPECT_TRUE(f.scene().getLayerEntry(6).settings()->lock);
+  EXPECT_FALSE(f.scene().getLayerEntry(0).settings()->lock);
+}
+
 TEST(LayerHeader, MenuRenamesDeletesAndTogglesTheOtherLayers)
 {
   Fixture f;

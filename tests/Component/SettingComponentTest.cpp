@@ -2,6 +2,9 @@
 // by sliders, typing and checks on every selected object in one undo step, and the block layout.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include "Anchor/AnchorControl.h"
 #include "Anchor/AnchorDrag.h"
 #include "Component/Setting/EffectItemCheckControl.h"
@@ -24,6 +27,25 @@ double numberAt(const Edit::Object& o, size_t effect, const wchar_t* name, int p
 {
   auto* item = dynamic_cast<Effect::EffectItemNumber*>(o.chain.at(effect)->findItem(name));
   return item ? item->valueAt(point) : -1;
+}
+
+// Pixels where two pictures of one size differ, and pixels of one colour.
+int differing(const QImage& a, const QImage& b)
+{
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      n += a.pixel(x, y) != b.pixel(x, y);
+  return n;
+}
+
+int pixelsOf(const QImage& image, QColor colour)
+{
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      n += image.pixelColor(x, y) == colour;
+  return n;
 }
 
 } // namespace
@@ -60,6 +82,41 @@ TEST(SettingSection, ScrollSlackIsAnEighthWithinOneToFourRows)
   EXPECT_EQ(Component::SettingComponent::scrollSlack(100, 24), 24);
   EXPECT_EQ(Component::SettingComponent::scrollSlack(400, 24), 50);
   EXPECT_EQ(Component::SettingComponent::scrollSlack(2000, 24), 96);
+}
+
+// What the window shows after a switch is what it paints over a cleared panel: no row of an
+// earlier object stays below the new ones, and the panel covers all of its rectangle.
+TEST(SettingWindow, SwitchingObjectsLeavesNoRowsOfTheEarlierOne)
+{
+  Fixture f;
+  auto image = f.add(L"画像ファイル", 0);
+  auto movie = f.add(L"動画ファイル", 1);
+  auto audio = f.add(L"音声ファイル", 2);
+  QImage& buffer = f.s.service->backBuffer();
+  auto shown = [&] {
+    const Window::Rect& r = f.window->clientRect;
+    return buffer.copy(r.x, r.y, r.width, r.height);
+  };
+  auto repainted = [&] {
+    const Window::Rect& r = f.window->clientRect;
+    {
+      QPainter painter(&buffer);
+      painter.fillRect(r.x, r.y, r.width, r.height, Qt::magenta);
+    }
+    f.window->procPaint();
+    return shown();
+  };
+  const std::pair<const char*, std::shared_ptr<Edit::Object>> steps[] = {
+      {"image", image}, {"movie", movie}, {"audio", audio}, {"image again", image}, {"none", nullptr}};
+  for (const auto& [name, object] : steps) {
+    f.edit->setFocusObject(object);
+    f.window->setTarget(object);
+    ASSERT_EQ(f.window->blocks.empty(), object == nullptr) << name;
+    const QImage before = shown();
+    const QImage after = repainted();
+    EXPECT_EQ(pixelsOf(after, Qt::magenta), 0) << name;
+    EXPECT_EQ(differing(before, after), 0) << name;
+  }
 }
 
 TEST(SettingWindow, BlocksOfTheChainAndNoBlockWithoutTarget)

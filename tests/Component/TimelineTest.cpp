@@ -429,6 +429,21 @@ TEST(Timeline, ContextMenusActOnTheObjectOrTheEmptyPlace)
   }
 }
 
+TEST(Timeline, EveryRowShownTakesTheCursorAndAnObjectFromTheMenu)
+{
+  // an empty scene: only Layer1 was ever used, yet every row shown is a layer
+  TimelineTest::MediaFixture f;
+  ASSERT_GT(f.timeline->visibleLayers, 6);
+  EXPECT_GE(f.scene().getLayerCount(), f.timeline->visibleLayers);
+  TimelineTest::Chooser chooser(QString::fromUtf8("動画ファイル"));
+  f.rightClick(f.timeline->xOf(100), f.rowY(4));
+  ASSERT_TRUE(chooser.enabled);
+  EXPECT_EQ(f.scene().cursorLayer, 4);
+  ASSERT_EQ(f.scene().getLayerEntry(4).objects.size(), 1u);
+  EXPECT_EQ(f.scene().getLayerEntry(4).objects[0]->startFrame, 100);
+  EXPECT_TRUE(f.scene().getLayerEntry(0).objects.empty());
+}
+
 TEST(Timeline, TrimmingAMovieObjectKeepsItsPicturesInPlace)
 {
   TimelineTest::MediaFixture f;

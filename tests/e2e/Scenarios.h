@@ -26,5 +26,7 @@ void timelineScenario(Driver& d, int phase, const QString& dir);
 void settingScenario(Driver& d, int phase, const QString& dir);
 void quitScenario(Driver& d, int phase, const QString& dir);
 void windowScenario(Driver& d, int phase, const QString& dir);
+void emptyLayerScenario(Driver& d, int phase, const QString& dir);
+void settingRowsScenario(Driver& d, int phase, const QString& dir);
 
 } // namespace E2E

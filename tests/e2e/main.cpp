@@ -4,7 +4,8 @@
 // project 2: File > 最近使ったプロジェクト > 1, then quit.
 // timeline 1: new project, an image dropped on the timeline, dragged, trimmed, undone, saved, quit;
 // timeline 2: the project opened from the recent list, then quit.
-// setting: see SettingScenario.cpp; quit: QuitScenario.cpp; window: WindowScenario.cpp.
+// setting: see SettingScenario.cpp; quit: QuitScenario.cpp; window: WindowScenario.cpp;
+// emptylayer, settingrows: see PanelScenario.cpp.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -312,6 +313,10 @@ int main(int argc, char** argv)
     E2E::quitScenario(driver, phase, dir);
   else if (scenario == "window")
     E2E::windowScenario(driver, phase, dir);
+  else if (scenario == "emptylayer")
+    E2E::emptyLayerScenario(driver, phase, dir);
+  else if (scenario == "settingrows")
+    E2E::settingRowsScenario(driver, phase, dir);
   else
     E2E::timelineScenario(driver, phase, dir);
   driver.add("end", [] { return false; });

@@ -39,7 +39,7 @@ fail() {
   exit 1
 }
 phases="1 2"
-[ "$scenario" = setting ] || [ "$scenario" = window ] && phases=1
+case "$scenario" in setting | window | emptylayer | settingrows) phases=1 ;; esac
 screen=1280x900x24
 # the window scenario needs a window manager that frames the window
 wm=""
@@ -98,6 +98,14 @@ setting)
   dragged=$(sed -n 's/^dragged X \([0-9.]*\) .*/\1/p' "$work/report1.txt")
   grep -q "^undone X $dragged$" "$work/report1.txt" || fail "undo did not restore the dragged value $dragged"
   grep -q "^restored X 0$" "$work/report1.txt" || fail "the second undo did not restore X"
+  ;;
+emptylayer)
+  grep -q "^placed layer 4 cursor 4 others 0 " "$work/report1.txt" || fail "the movie did not go to Layer5"
+  grep -q "^hidden layer 6 cursor 6 layer0 shown$" "$work/report1.txt" || fail "the click on Layer7 did not hide it alone"
+  ;;
+settingrows)
+  [ "$(grep -c '^rows .* stray 0$' "$work/report1.txt")" = 5 ] || fail "rows of another object stay on the screen"
+  grep -q "^image rows differ 0$" "$work/report1.txt" || fail "the image's rows look different the second time"
   ;;
 esac
 echo "e2e $scenario: passed"

@@ -310,9 +310,9 @@ void SettingComponent::fillEmptyArea()
   const int bottom = headerHeight + contentHeight - scrollOffset;
   if (bottom >= h)
     return;
+  // in the panel's own coordinates: the draw scope of the caller has its origin at the panel
   const int w = clientRect.width - Window::Style::scrollBarSize;
-  render.fillRect(float(clientRect.x), float(clientRect.y + std::max(bottom, headerHeight)),
-                  float(clientRect.x + std::max(0, w)), float(clientRect.y + h),
+  render.fillRect(0, float(std::max(bottom, headerHeight)), float(std::max(0, w)), float(h),
                   render.window->brushes.get(Window::StyleBrushList::Background));
 }
 

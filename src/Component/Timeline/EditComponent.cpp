@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "Component/Timeline/EditLayerHeaderControl.h"
 #include "Component/Timeline/EditLayerObjectControl.h"
@@ -13,9 +14,11 @@
 #include "Dialog/DialogItemNumber.h"
 #include "Dialog/DialogTemplate.h"
 #include "Edit/EditService.h"
+#include "Edit/LayerObjectManager.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
 #include "Setting/SettingService.h"
+#include "Sync/ReadWriteLock.h"
 #include "System/Exception.h"
 #include "System/Log.h"
 #include "Window/BaseMenu.h"
@@ -407,6 +410,23 @@ void EditComponent::setLayerHeight(int height)
     updateLayerScroll(s->displayLayer, false);
   updateRowSizes();
   procPaint();
+}
+
+void EditComponent::ensureLayerEntries()
+{
+  Edit::Scene* s = scene();
+  const int wanted = std::min(layerRange, Edit::LayerObjectManager::kLayerLimit);
+  if (!s || !edit || s->getLayerCount() >= wanted)
+    return;
+  // Empty entries change nothing the project saves: no edit is counted and playback goes on. The
+  // render threads read the layer list, so it grows under the project lock, which an update
+  // section open on this thread already holds.
+  if (Edit::UpdateSection::openCount() > 0) {
+    s->ensureLayer(wanted - 1);
+    return;
+  }
+  std::lock_guard<Sync::ReadWriteLock> lock(edit->getProjectLock());
+  s->ensureLayer(wanted - 1);
 }
 
 void EditComponent::stepLayerHeight(int steps)

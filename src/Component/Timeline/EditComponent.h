@@ -97,6 +97,9 @@ public:
   void refreshView(int row);
   void redraw(bool objects, bool layerScrolled, bool frameScrolled, bool cursorChanged, int row);
   void setLayerHeight(int height);
+  // Layer entries for every layer of the scroll range, so each row shown is a place for objects,
+  // the cursor and the layer commands; the header and the object area call it before painting.
+  void ensureLayerEntries();
   void stepLayerHeight(int steps);
   void loadLayerHeightMenu();
   void setWaveform();

@@ -69,6 +69,7 @@ void EditLayerHeaderControl::makeCursorLayer(int layer)
 {
   if (!edit)
     return;
+  owner->ensureLayerEntries();
   if (edit->setCursorLayer(layer))
     owner->redraw(false, true, false, false, -1);
   else
@@ -334,6 +335,7 @@ void EditLayerHeaderControl::procPaint()
 {
   if (!Control::canPaint(*this) || !edit || !edit->getCurrentScene())
     return;
+  owner->ensureLayerEntries();
   Control::PaintFrame frame(*this);
   const Edit::Scene& scene = *edit->getCurrentScene();
   const int rows = full.height / std::max(rowHeight, 1) + 1;

@@ -40,6 +40,7 @@ void EditLayerObjectControl::procContextMenu(int x, int y)
     return;
   const bool ctrl = ctrlHeld();
   const auto o = ctrl ? nullptr : hitTest(x, y);
+  owner->ensureLayerEntries();
   const int B = std::clamp(owner->layerAt(y), 0, std::max(0, s->getLayerCount() - 1));
   int midPoint = -1;
   if (o) {

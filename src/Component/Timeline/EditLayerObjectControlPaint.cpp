@@ -86,6 +86,7 @@ void EditLayerObjectControl::procPaint()
   Control::PaintFrame frame(*this);
   if (!frame || !scene())
     return;
+  owner->ensureLayerEntries();
   strip.valid = false;
   const Edit::Scene& s = *scene();
   const int rows = frame.h / std::max(rowHeight, 1) + 1;

@@ -1,0 +1,48 @@
+// Every panel paints all of its rectangle: the window's back buffer keeps what was drawn there
+// before, so a pixel a panel leaves shows an earlier picture (rows of another object, parts of a
+// neighbour before a splitter moved).
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "Component/LayerSetting/LayerSettingComponent.h"
+#include "Component/SceneList/SceneListComponent.h"
+#include "Component/TextSetting/EffectTextSettingComponent.h"
+#include "SettingTestSupport.h"
+#include "Window/WindowService.h"
+
+TEST(Panels, EachPaintsAllOfItsRectangle)
+{
+  SettingTest::Fixture f;
+  auto& text = Component::EffectTextSettingComponent::createInstance();
+  auto& layer = Component::LayerSettingComponent::createInstance();
+  auto& scenes = Component::SceneListComponent::createInstance();
+  for (Window::WindowClient* panel :
+       {static_cast<Window::WindowClient*>(&text), static_cast<Window::WindowClient*>(&layer),
+        static_cast<Window::WindowClient*>(&scenes)})
+    panel->procShow(true);
+  f.s.layout();
+  QImage& buffer = f.s.service->backBuffer();
+  int shown = 0;
+  for (Window::WindowClient* c : f.s.service->docked) {
+    const Window::Rect r = c->clientRect;
+    if (c->isHidden() || r.width <= 0 || r.height <= 0)
+      continue;
+    ++shown;
+    {
+      QPainter painter(&buffer);
+      painter.fillRect(r.x, r.y, r.width, r.height, Qt::magenta);
+    }
+    c->procPaint();
+    int left = 0;
+    for (int y = r.y; y < r.y + r.height; ++y)
+      for (int x = r.x; x < r.x + r.width; ++x)
+        left += buffer.pixelColor(x, y) == QColor(Qt::magenta);
+    EXPECT_EQ(left, 0) << QString::fromWCharArray(c->title).toStdString();
+  }
+  EXPECT_EQ(shown, 4);
+  Component::SceneListComponent::destroyInstance();
+  Component::LayerSettingComponent::destroyInstance();
+  Component::EffectTextSettingComponent::destroyInstance();
+}
