@@ -1,4 +1,5 @@
 #include "Dialog/MessageBox.h"
+#include "Dialog/MessageBoxRefusal.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -213,6 +214,24 @@ bool postException(const std::exception& e)
 {
   const ReportPoster poster = hook(&Hooks::poster);
   return poster.exception && poster.exception(e);
+}
+
+std::wstring refusalText(const std::wstring& text, const std::wstring& fileName, const std::wstring& reason)
+{
+  std::wstring out = translateMessage(text) + L"\n\n" + fileName;
+  std::size_t from = 0;
+  while (from < reason.size()) {
+    std::size_t end = reason.find(L'\n', from);
+    if (end == std::wstring::npos) {
+      end = reason.size();
+    }
+    const std::wstring line = reason.substr(from, end - from);
+    if (!line.empty() && line != fileName) {
+      out += L"\n" + line;
+    }
+    from = end + 1;
+  }
+  return out;
 }
 
 } // namespace Dialog

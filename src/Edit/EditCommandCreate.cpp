@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "Dialog/MessageBox.h"
 #include "Edit/EditCommand.h"
 #include "Edit/EditCommandHost.h"
 #include "Edit/EditCommandSupport.h"
@@ -104,9 +103,8 @@ bool EditCommand::createSceneFromFile(const std::wstring& path, int sceneId)
   EditService& edit = service();
   Effect::EffectService* effects = Effect::EffectService::Get();
   const std::wstring input = effects ? effects->getInputEffectName(path) : std::wstring();
-  const wchar_t* const refused = L"このファイルには対応していません";
   if (input.empty()) {
-    Dialog::postError(L"%ls", refused);
+    Plugin::InputService::postUnsupported(path, L"");
     return false;
   }
   const std::wstring expanded = System::FileName::toExpandedPath(path);
@@ -118,7 +116,7 @@ bool EditCommand::createSceneFromFile(const std::wstring& path, int sceneId)
     Plugin::InputService* inputs = Plugin::InputService::Get();
     const auto file = inputs ? inputs->getMediaFile(expanded) : nullptr;
     if (!file) {
-      Dialog::postError(L"%ls", refused);
+      Plugin::InputService::postUnsupported(expanded);
       return false;
     }
     if (file->hasVideo() && file->width > 0 && file->height > 0) {

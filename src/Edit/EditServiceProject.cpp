@@ -5,11 +5,13 @@
 #include <system_error>
 
 #include "Dialog/MessageBox.h"
+#include "Dialog/MessageBoxRefusal.h"
 #include "Edit/EditDialogs.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
 #include "System/ApplicationFlags.h"
+#include "System/ExceptionReason.h"
 #include "System/File.h"
 #include "System/FileName.h"
 #include "System/Log.h"
@@ -29,6 +31,27 @@ bool hasFileName(const std::wstring& path)
 {
   const size_t slash = path.rfind(L'/');
   return !path.empty() && (slash == std::wstring::npos || slash + 1 < path.size());
+}
+
+const wchar_t* const kLoadFailed = L"プロジェクトの読み込みに失敗しました";
+
+// The files a loaded project names and that are not there: one box, with so many names at most.
+constexpr size_t kMissingFilesShown = 10;
+
+void reportMissingFiles(const std::vector<std::wstring>& missing)
+{
+  if (missing.empty())
+    return;
+  std::wstring names;
+  for (size_t i = 0; i < missing.size(); ++i) {
+    System::Log::warnWide("Edit::EditService::loadProject", L"file not found : %ls", missing[i].c_str());
+    if (i < kMissingFilesShown)
+      names += (i ? L"\n" : L"") + missing[i];
+  }
+  if (missing.size() > kMissingFilesShown)
+    names += System::formatText(L"\n他 %d 個のファイル", int(missing.size() - kMissingFilesShown));
+  // Posted like the refusal of a load, so the box comes after the load has settled.
+  Dialog::postError(L"%ls", Dialog::refusalText(L"プロジェクトで使用しているファイルが見つかりません", names).c_str());
 }
 
 bool equalsIgnoringCase(const std::wstring& a, const std::wstring& b)
@@ -109,7 +132,7 @@ bool EditService::loadProject(const std::wstring& path, bool confirm, bool repai
   if (repairPaths && !folderOnly && System::hasLineBreak(opened)) {
     // The project's path is written into its file as one line.
     System::Log::errorWide("Edit::EditService::loadProject", L"project path holds a line break : %ls", opened.c_str());
-    Dialog::postError(L"%ls", L"プロジェクトの読み込みに失敗しました");
+    Dialog::postError(L"%ls", Dialog::refusalText(kLoadFailed, opened, L"project path holds a line break").c_str());
     return false;
   }
   setProgressText(L"Loading...");
@@ -121,7 +144,7 @@ bool EditService::loadProject(const std::wstring& path, bool confirm, bool repai
   } catch (const std::exception& e) {
     System::Log::error("Edit::EditService::loadProject", "%s", e.what());
     setProgressText(L"");
-    Dialog::postError(L"%ls", L"プロジェクトの読み込みに失敗しました");
+    Dialog::postError(L"%ls", Dialog::refusalText(kLoadFailed, opened, System::exceptionReason(e)).c_str());
     return false;
   }
   const std::wstring stored = loaded.filePath;
@@ -148,6 +171,7 @@ bool EditService::loadProject(const std::wstring& path, bool confirm, bool repai
   setProgressText(L"");
   if (!folderOnly)
     projectHistory_.add(project_.filePath);
+  reportMissingFiles(project_.getMissingFiles());
   return true;
 }
 

@@ -62,6 +62,9 @@ public:
   // After the project was moved from oldPath to newPath: file items below the old folder whose
   // files are gone may be pointed below the new folder, after one question to the user.
   void updateEffectItemFilePath(const std::wstring& newPath, const std::wstring& oldPath);
+  // The files that the file items of every scene name and that are not there, each once, in
+  // the order of the scenes, layers and objects.
+  std::vector<std::wstring> getMissingFiles() const;
   // Scene files: one scene, loaded into a new scene whose id and display order the caller chose.
   void saveSceneFile(const std::wstring& path, const Scene& scene) const;
   bool loadSceneFile(const std::wstring& path, Scene& scene);

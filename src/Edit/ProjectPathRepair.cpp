@@ -1,7 +1,8 @@
 // Media paths after a project was moved: files that lay below the old project folder and are gone
-// are looked for below the new one.
+// are looked for below the new one; the files that are still missing after a load.
 #include <cwctype>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "Dialog/MessageBox.h"
@@ -10,6 +11,7 @@
 #include "Edit/Scene.h"
 #include "Effect/EffectBase.h"
 #include "Effect/EffectItem.h"
+#include "Effect/EffectItemFile.h"
 #include "System/File.h"
 #include "System/FileName.h"
 #include "System/Log.h"
@@ -43,7 +45,39 @@ bool fileExists(const std::wstring& path)
   return std::filesystem::exists(System::File::nativePath(System::FileName::toExpandedPath(path)), ec);
 }
 
+bool isFile(const std::wstring& path)
+{
+  std::error_code ec;
+  return std::filesystem::is_regular_file(System::File::nativePath(System::FileName::toExpandedPath(path)), ec);
+}
+
 } // namespace
+
+std::vector<std::wstring> Project::getMissingFiles() const
+{
+  std::vector<std::wstring> missing;
+  std::set<std::wstring> seen;
+  for (const auto& scene : getSceneList()) {
+    for (int l = 0; l <= scene->getHighestLayer(); ++l) {
+      for (const auto& object : scene->getLayerEntry(l).objects) {
+        for (const auto& effect : object->chain) {
+          for (const Effect::EffectItem* item : effect->items) {
+            const std::wstring* path = item->getFilePath();
+            // A figure or font choice keeps its last file only while its choice is "file".
+            const auto* combo = dynamic_cast<const Effect::EffectItemComboFile*>(item);
+            if (!path || path->empty() || (combo && combo->choice != -1))
+              continue;
+            const std::wstring expanded = System::FileName::toExpandedPath(*path);
+            if (!seen.insert(expanded).second || isFile(expanded))
+              continue;
+            missing.push_back(expanded);
+          }
+        }
+      }
+    }
+  }
+  return missing;
+}
 
 void Project::updateEffectItemFilePath(const std::wstring& newPath, const std::wstring& oldPath)
 {

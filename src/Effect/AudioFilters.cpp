@@ -39,9 +39,9 @@ AudioFadeFilter::Gains AudioFadeFilter::calcGains(float fadeIn, float fadeOut, d
     g.start = unit(elapsed / fadeIn);
     g.end = unit((elapsed + frame) / fadeIn);
   }
-  // The fade-out applies once the frame's end lies inside it; asking about the frame's start
-  // would hold the whole first fading frame at 1 and then jump down by one frame's step.
-  if (fadeOut > 0.0f && fadeOut > remaining - frame) {
+  // The fade-out applies from the first frame whose start lies inside it: where the fade begins
+  // inside a frame, that frame stays at 1 and the next one starts a frame's step down.
+  if (fadeOut > 0.0f && fadeOut > remaining) {
     g.start = std::min(g.start, unit(remaining / fadeOut));
     g.end = std::min(g.end, unit((remaining - frame) / fadeOut));
   }

@@ -23,6 +23,8 @@ public:
 class BasicScale : public EffectClass<BasicScale> {
 public:
   BasicScale();
+  // Not drawn yet: the image passes unchanged (PendingRenderEffects.cpp).
+  VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   EffectItemNumber scale{&items, L"拡大率", 100, 0, 10000, 0.001};
   EffectItemNumber x{&items, L"X", 100, 0, 10000, 0.001};
   EffectItemNumber y{&items, L"Y", 100, 0, 10000, 0.001};
@@ -32,12 +34,16 @@ public:
 class BasicAlpha : public EffectClass<BasicAlpha> {
 public:
   BasicAlpha();
+  // Not drawn yet: the image passes unchanged (PendingRenderEffects.cpp).
+  VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   EffectItemNumber alpha{&items, L"透明度", 0, 0, 100, 0.01};
 };
 
 class BasicAngle : public EffectClass<BasicAngle> {
 public:
   BasicAngle();
+  // Not drawn yet: the image passes unchanged (PendingRenderEffects.cpp).
+  VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   EffectItemNumber x{&items, L"X", 0, -3600, 3600, 0.01};
   EffectItemNumber y{&items, L"Y", 0, -3600, 3600, 0.01};
   EffectItemNumber z{&items, L"Z", 0, -3600, 3600, 0.01};
@@ -46,6 +52,8 @@ public:
 class BasicExpand : public EffectClass<BasicExpand> {
 public:
   BasicExpand();
+  // Not drawn yet: the image passes unchanged (PendingRenderEffects.cpp).
+  VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   EffectItemNumber top{&items, L"上", 0, 0, 4000, 1};
   EffectItemNumber bottom{&items, L"下", 0, 0, 4000, 1};
   EffectItemNumber left{&items, L"左", 0, 0, 4000, 1};
@@ -56,6 +64,8 @@ public:
 class BasicInvert : public EffectClass<BasicInvert> {
 public:
   BasicInvert();
+  // Not drawn yet: the image passes unchanged (PendingRenderEffects.cpp).
+  VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   EffectItemCheck flipVertical{&items, L"上下反転", false};
   EffectItemCheck flipHorizontal{&items, L"左右反転", false};
   EffectItemCheck invertLuminance{&items, L"輝度反転", false};

@@ -6,7 +6,6 @@
 
 #include "Cache/CacheKey.h"
 #include "Cache/CacheService.h"
-#include "Dialog/MessageBox.h"
 #include "Dialog/ToolTip.h"
 #include "Edit/EditService.h"
 #include "Edit/FrameRate.h"
@@ -478,8 +477,9 @@ bool InputMovieEffect::checkFile(EffectEvent& event)
     fitObjectLength(event, true);
     return true;
   }
+  const std::wstring refused = fileItem->path;
   fileItem->setFilePath(L"");
-  Dialog::postError(L"このファイルには対応していません");
+  Plugin::InputService::postUnsupported(refused);
   return false;
 }
 

@@ -74,6 +74,9 @@ class SceneLoad : public EffectClass<SceneLoad>, public InputMovieEffect {
 public:
   SceneLoad();
   int queryMedia(int code) override;
+  // Not rendered yet: no picture and no sound (PendingRenderEffects.cpp).
+  VideoImage inputVideo(Render::ObjectContext& context) override;
+  AudioSamples inputAudio(Render::AudioObjectContext& context) override;
 
   EffectItemNumber playPosition{&items, L"再生位置", 0, 0, 100000, 0.001};
   EffectItemNumber speed{&items, L"再生速度", 100, -2000, 2000, 0.01};
@@ -125,6 +128,8 @@ private:
 class FigureLoad : public EffectClass<FigureLoad> {
 public:
   FigureLoad();
+  // Not drawn yet: no picture (PendingRenderEffects.cpp).
+  VideoImage inputVideo(Render::ObjectContext& context) override;
 
   EffectItemFigureSelect figure{&items, L"図形の種類"};
   EffectItemNumber size{&items, L"サイズ", 100, 0, 4000, 1};
@@ -139,6 +144,8 @@ public:
 class ModelLoad : public EffectClass<ModelLoad> {
 public:
   ModelLoad();
+  // Not drawn yet: no picture (PendingRenderEffects.cpp).
+  VideoImage inputVideo(Render::ObjectContext& context) override;
 
   // "ObjFile (*.obj)".
   static const std::wstring& objFileFilter();

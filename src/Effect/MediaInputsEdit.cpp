@@ -2,7 +2,6 @@
 // dropped files, the display name, the track item and the information tool tips.
 #include <cmath>
 
-#include "Dialog/MessageBox.h"
 #include "Dialog/ToolTip.h"
 #include "Edit/UpdateSection.h"
 #include "Effect/EffectEvent.h"
@@ -210,8 +209,9 @@ bool ImageLoad::itemEvent(EffectEvent& event)
       }
       Plugin::InputService* input = Plugin::InputService::Get();
       if (!input || !input->getInputFile(file.path, 1)) {
+        const std::wstring refused = file.path;
         file.setFilePath(L"");
-        Dialog::postError(L"このファイルには対応していません");
+        Plugin::InputService::postUnsupported(refused);
         return false;
       }
       return true;

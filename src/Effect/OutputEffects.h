@@ -93,6 +93,9 @@ public:
 class ParticleOutput : public EffectClass<ParticleOutput> {
 public:
   ParticleOutput();
+  // Not drawn yet: the context's view, nothing drawn (PendingRenderEffects.cpp).
+  void getOutputView(OutputView& view, Render::ObjectContext& context) override;
+  void outputVideo(Render::ObjectContext& context, VideoImage image) override;
   // The figure input "図形", when it is registered.
   EffectDefine* getDefaultInput() override;
 

@@ -28,8 +28,24 @@ std::uint32_t u32(const std::uint8_t* p)
 bool isAcceptedOutput(const WaveFormat& o)
 {
   const bool layout = (o.formatTag == 1 && (o.bits == 16 || o.bits == 24)) || (o.formatTag == 3 && o.bits == 32);
-  return layout && o.channels > 0 && o.blockAlign == o.channels * o.bits / 8 && o.sampleRate > 0 &&
-         o.sampleRate <= 768000 && std::int64_t(o.blockAlign) * o.sampleRate <= (std::int64_t(64) << 20);
+  return layout && o.channels > 0 && std::int64_t(o.blockAlign) == std::int64_t(o.channels) * o.bits / 8 &&
+         o.sampleRate > 0 && o.sampleRate <= 768000 && std::int64_t(o.blockAlign) * o.sampleRate <= kMaxBytesPerSecond;
+}
+
+bool setPcmOutput(WaveFormat& out, std::int32_t tag, std::int32_t bits, std::int32_t channels, std::int32_t rate)
+{
+  const std::int64_t blockAlign = std::int64_t(channels) * bits / 8;
+  const std::int64_t perSecond = blockAlign * rate;
+  if (blockAlign < 0 || rate < 0 || perSecond > kMaxBytesPerSecond) {
+    return false;
+  }
+  out.formatTag = tag;
+  out.bits = bits;
+  out.channels = channels;
+  out.sampleRate = rate;
+  out.blockAlign = std::int32_t(blockAlign);
+  out.bytesPerSecond = std::int32_t(perSecond);
+  return true;
 }
 
 AudioDecompressor::~AudioDecompressor() { close(); }
@@ -69,18 +85,13 @@ bool AudioDecompressor::open(const std::uint8_t* format, std::uint32_t formatSiz
   codecId_ = int(id);
   codecTag_ = tag;
   extradata_.assign(format + extraStart, format + extraStart + extraSize);
-  outputFormat.formatTag = 1;
-  outputFormat.bits = 16;
-  outputFormat.channels = source_.channels;
-  outputFormat.sampleRate = source_.sampleRate;
-  outputFormat.blockAlign = source_.channels * 2;
-  outputFormat.bytesPerSecond = outputFormat.blockAlign * source_.sampleRate;
-  // Two seconds of output, as much source as a reader appends between two decodes.
-  const std::uint64_t capacity = 2ull * std::uint64_t(outputFormat.bytesPerSecond);
-  if (capacity > 0x10000000ull) {
+  // 16-bit output of the stream's channels and rate; a second of it beyond any stream is refused.
+  if (!setPcmOutput(outputFormat, 1, 16, source_.channels, source_.sampleRate)) {
     close();
     return false;
   }
+  // Two seconds of output, as much source as a reader appends between two decodes.
+  const std::uint64_t capacity = 2ull * std::uint64_t(outputFormat.bytesPerSecond);
   inputCapacity_ = std::uint32_t(capacity);
   input_.assign(inputCapacity_ + kPadding, 0);
   fill_ = 0;

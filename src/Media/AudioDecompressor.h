@@ -28,6 +28,12 @@ struct WaveFormat {
 // The decoded layouts the readers hand on: integer PCM of 16 or 24 bits or 32-bit float, at a
 // rate of 1 to 768000 Hz with one second of it at most 64 MiB.
 bool isAcceptedOutput(const WaveFormat& format);
+// The most bytes one second of a stream may take (the bound of isAcceptedOutput).
+inline constexpr std::int64_t kMaxBytesPerSecond = std::int64_t(64) << 20;
+// The output of a PCM or float source in its own layout: block alignment channels x bits / 8 and
+// bytes per second rate x that, computed in 64 bits. False, and the format untouched, when one
+// second of it is more than any stream holds.
+bool setPcmOutput(WaveFormat& out, std::int32_t tag, std::int32_t bits, std::int32_t channels, std::int32_t rate);
 
 class AudioDecompressor {
 public:

@@ -7,6 +7,7 @@
 #include "Media/AudioBuffer.h"
 #include "Media/RiffFile.h"
 #include "Media/SharedDibBuffer.h"
+#include "Plugin/InputPlugin.h"
 
 namespace Plugin {
 
@@ -74,6 +75,15 @@ bool AviFileInput::setupVideo()
     rawFormat_.biBitCount = source.biBitCount;
     rawFormat_.biCompression = compression;
     rawFormat_.biSizeImage = dibImageSize(w, h, source.biBitCount);
+    // Chunks shorter than the picture are no frames: a stream without one whole frame has no
+    // video.
+    const std::uint32_t imageSize = rawFormat_.biSizeImage;
+    if (std::none_of(videoIndex_.begin(), videoIndex_.end(),
+                     [&](const VideoEntry& e) { return e.size >= imageSize; })) {
+      InputPlugin::refuseOpen("Plugin::AviFileInput::open", "no raw frame holds the whole picture.");
+      rawVideo_ = false;
+      return false;
+    }
     return true;
   }
   if (!videoDecompressor_.open(fourcc_, videoFormat_.data(), std::uint32_t(videoFormat_.size()))) {
@@ -117,12 +127,10 @@ bool AviFileInput::setupAudio()
     }
   }
   if (tag == 1 || tag == 3) {
-    audioOutput_.formatTag = std::int32_t(tag);
-    audioOutput_.bits = audioBits;
-    audioOutput_.channels = audioChannels;
-    audioOutput_.sampleRate = audioSampleRate;
-    audioOutput_.blockAlign = audioChannels * audioBits / 8;
-    audioOutput_.bytesPerSecond = audioOutput_.blockAlign * audioSampleRate;
+    if (!Media::setPcmOutput(audioOutput_, std::int32_t(tag), audioBits, audioChannels, audioSampleRate)) {
+      InputPlugin::refuseOpen("Plugin::AviFileInput::open", "no audio stream holds that much a second.");
+      return false;
+    }
   } else {
     if (!audioDecompressor_.open(f, std::uint32_t(audioFormat_.size()))) {
       return false;
@@ -154,9 +162,6 @@ std::shared_ptr<Media::ImageBuffer> AviFileInput::readVideo(std::int32_t frame)
   if (!hasVideo() || videoIndex_.empty()) {
     return nullptr;
   }
-  auto image = Media::createImageBuffer(std::uint32_t(pixelFormat), std::uint32_t(width), std::uint32_t(height));
-  Media::SharedDibBuffer& shared = Media::SharedDibBuffer::input();
-  std::lock_guard<std::mutex> lock(shared.mutex);
   const std::int32_t b = std::clamp(frame, 0, std::int32_t(videoIndex_.size()) - 1);
   if (rawVideo_) {
     // No key frames to walk; an empty chunk repeats the frame before it.
@@ -165,17 +170,24 @@ std::shared_ptr<Media::ImageBuffer> AviFileInput::readVideo(std::int32_t frame)
       --i;
     }
     const VideoEntry& e = videoIndex_[std::size_t(i)];
-    shared.header = rawFormat_;
-    shared.buffer.allocMemory(rawFormat_.biSizeImage);
-    const std::uint32_t n = std::min(e.size, rawFormat_.biSizeImage);
-    if (n > 0) {
-      file_.readBlockAt(e.offset, shared.buffer.data, n);
+    // A chunk that does not hold the whole picture is no frame; it is refused before anything is
+    // allocated for the picture it declares.
+    const std::uint32_t imageSize = rawFormat_.biSizeImage;
+    if (e.size < imageSize) {
+      return nullptr;
     }
-    // A short chunk leaves the rest of the picture black.
-    std::memset(shared.buffer.data + n, 0, rawFormat_.biSizeImage - n);
+    auto image = Media::createImageBuffer(std::uint32_t(pixelFormat), std::uint32_t(width), std::uint32_t(height));
+    Media::SharedDibBuffer& shared = Media::SharedDibBuffer::input();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.header = rawFormat_;
+    shared.buffer.allocMemory(imageSize);
+    file_.readBlockAt(e.offset, shared.buffer.data, imageSize);
     image->convertFrom(shared.header, shared.buffer.data);
     return image;
   }
+  auto image = Media::createImageBuffer(std::uint32_t(pixelFormat), std::uint32_t(width), std::uint32_t(height));
+  Media::SharedDibBuffer& shared = Media::SharedDibBuffer::input();
+  std::lock_guard<std::mutex> lock(shared.mutex);
   if (b == lastFrame_) {
     return videoDecompressor_.convertTo(*image) ? image : nullptr;
   }

@@ -8,6 +8,7 @@
 #include "Media/ImageService.h"
 #include "Media/RiffFile.h"
 #include "Plugin/AviFileInput.h"
+#include "Plugin/InputPlugin.h"
 #include "System/Exception.h"
 #include "System/Log.h"
 
@@ -220,9 +221,13 @@ private:
     target_.audioIndex_.reserve(std::size_t(std::min(audioCount, bound)));
   }
 
+  // A chunk that is not all in the file (a cut last chunk) is no frame.
   void addVideo(std::uint64_t offset, std::uint32_t size, bool delta)
   {
-    target_.videoIndex_.push_back({offset, clampToFile(offset, size), std::uint8_t(delta ? 1 : 0)});
+    if (clampToFile(offset, size) < size) {
+      return;
+    }
+    target_.videoIndex_.push_back({offset, size, std::uint8_t(delta ? 1 : 0)});
   }
   void addAudio(std::uint64_t offset, std::uint32_t size)
   {
@@ -324,10 +329,16 @@ private:
       const std::uint32_t size = std::uint32_t(std::min<std::uint64_t>(declared, end - p - 8));
       const bool video = target_.hasVideo() && videoNumber_ >= 0;
       const bool audio = target_.hasAudio() && audioNumber_ >= 0;
+      // A frame chunk that runs past the end of "movi" or of the file is no frame.
+      const bool whole = declared == size;
       if (video && equalFourCC(code, streamCode(videoNumber_, 'd', 'b'))) {
-        addVideo(p + 8, size, false);
+        if (whole) {
+          addVideo(p + 8, size, false);
+        }
       } else if (video && equalFourCC(code, streamCode(videoNumber_, 'd', 'c'))) {
-        addVideo(p + 8, size, true);
+        if (whole) {
+          addVideo(p + 8, size, true);
+        }
       } else if (audio && equalFourCC(code, streamCode(audioNumber_, 'w', 'b'))) {
         addAudio(p + 8, size);
       }
@@ -384,8 +395,9 @@ bool AviFileInput::open(const std::wstring& fileName)
       flags &= ~kAudio;
     }
     return video || audio;
-  } catch (const std::exception&) {
-    return false; // logged by the exception builder
+  } catch (const std::exception& e) {
+    InputPlugin::noteOpenFailure(e); // logged by the exception builder
+    return false;
   }
 }
 

@@ -227,12 +227,15 @@ void AviFileSaveFile::writeFrame(std::int32_t index)
   buffer.buffer.allocMemory(videoBytes);
   image->convertTo(buffer.header, buffer.buffer.data);
 
-  // The piece must take the frame's chunks and the indexes that finish it.
-  const std::uint64_t frameBytes = chunkBytes(videoBytes) + chunkBytes(audioBytes);
-  auto fits = [&] { return position_ - pieceStart_ + frameBytes + finishBytes(1, 1) <= pieceLimit; };
-  if (!fits() && !chunks_.empty())
+  // A piece that the chunks of its frames took past the threshold ends here, before the next
+  // frame: no piece begins without a frame, so the last frame never opens an empty piece (which
+  // would also count against the hundred pieces of a file).
+  if (!chunks_.empty() && position_ - pieceStart_ > pieceThreshold)
     changeRiffChunk();
-  if (!fits())
+  // The 32-bit sizes and offsets of the piece must still hold with the frame and the indexes
+  // that finish the piece.
+  const std::uint64_t frameBytes = chunkBytes(videoBytes) + chunkBytes(audioBytes);
+  if (position_ - pieceStart_ + frameBytes + finishBytes(1, 1) > 0xFFFFFFFFu)
     throw System::makeFormattedException("Plugin::AviFileSaveFile::writeFrame", "frame too large for an AVI piece.",
                                          L"frame = %d, size = %u", int(frame), videoBytes);
 

@@ -1,9 +1,10 @@
 #pragma once
 // One AVI export: streams the file once from front to back (header, frames and audio blocks in
-// RIFF pieces, their indexes) and then patches sizes and headers in place. A piece holds at most
-// pieceLimit bytes: a frame that would pass it starts the next piece ("AVIX") first, so no
-// piece's 32-bit sizes and offsets can overflow; the second piece turns the file into OpenDML
-// (super indexes "indx", standard indexes per piece and stream, LIST "odml" with the total).
+// RIFF pieces, their indexes) and then patches sizes and headers in place. Once the chunks of
+// its frames have taken a piece past pieceThreshold bytes, the next frame begins the next piece
+// ("AVIX"), so every piece stays under 2 GiB (a frame is far smaller than the margin); the second
+// piece turns the file into OpenDML (super indexes "indx", standard indexes per piece and
+// stream, LIST "odml" with the total).
 #include <cstdint>
 #include <vector>
 
@@ -23,8 +24,8 @@ public:
   // Writes the file; true once it is complete (also when cancelled: the frames so far).
   bool save() override;
 
-  // Largest size of one RIFF piece in bytes.
-  std::uint64_t pieceLimit = 0x7DFFFFFF;
+  // Bytes of a piece after which the next piece begins.
+  std::uint64_t pieceThreshold = 0x7DFFFFFF;
   // At most this many pieces.
   static constexpr std::int32_t kMaxPieces = 100;
 

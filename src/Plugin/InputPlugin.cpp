@@ -2,7 +2,9 @@
 
 #include "Setting/SectionBinding.h"
 #include "System/Exception.h"
+#include "System/ExceptionReason.h"
 #include "System/FileName.h"
+#include "System/Log.h"
 #include "System/Text.h"
 
 namespace Plugin {
@@ -18,6 +20,20 @@ InputPlugin::~InputPlugin()
   pExt_.reset();
   pPriority_.reset();
 }
+
+namespace {
+thread_local std::wstring openFailureText;
+}
+
+void InputPlugin::noteOpenFailure(const std::string& reason) { openFailureText = System::utf8ToWide(reason); }
+void InputPlugin::noteOpenFailure(const std::exception& e) { openFailureText = System::exceptionReason(e); }
+void InputPlugin::refuseOpen(const char* place, const char* reason)
+{
+  System::Log::info(place, "%s", reason);
+  noteOpenFailure(reason);
+}
+const std::wstring& InputPlugin::openFailure() { return openFailureText; }
+void InputPlugin::clearOpenFailure() { openFailureText.clear(); }
 
 void InputPlugin::showSetting(void*)
 {

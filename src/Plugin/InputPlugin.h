@@ -3,6 +3,7 @@
 // file-dialog filter, flags and its own settings section "Input.<name>" with the keys "priority"
 // (lower is tried first) and "ext" (a comma-separated extension list that replaces the filter's).
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,15 @@ public:
 
   // Registration: binds the settings section, with the registration index as default priority.
   void loadSetting(std::int32_t defaultPriority);
+
+  // Why a reader's open gave none, kept for the refusal the user sees: per thread, cleared by the
+  // input service before it asks the readers of a file.
+  static void noteOpenFailure(const std::string& reason);
+  static void noteOpenFailure(const std::exception& e);
+  // A refusal of the reader's own: logged at INFO with the place, and noted.
+  static void refuseOpen(const char* place, const char* reason);
+  static const std::wstring& openFailure();
+  static void clearOpenFailure();
 
   std::wstring name;
   std::wstring filter; // NUL-separated description and pattern pairs, ended by an empty text

@@ -4,6 +4,7 @@
 #include <cxxabi.h>
 
 #include "Dialog/MessageBox.h"
+#include "Dialog/MessageBoxRefusal.h"
 #include "Plugin/AviFileReader.h"
 #include "Plugin/ImageFileReader.h"
 #include "Plugin/InputFile.h"
@@ -18,6 +19,17 @@
 namespace Plugin {
 
 std::atomic<std::int32_t> InputService::generation_{1};
+
+namespace {
+thread_local std::wstring failureText;
+
+// The message of a failure of the service, without its note (the requested name) and place.
+std::wstring messageOf(const std::exception& e)
+{
+  const std::string text = e.what();
+  return System::utf8ToWide(text.substr(0, text.find('\n')));
+}
+} // namespace
 
 System::ServiceHolder<InputService>& InputService::holder()
 {
@@ -154,6 +166,7 @@ std::shared_ptr<InputFile> InputService::openFile(const std::wstring& name, std:
     throw System::makeException(place, "not supported file.", name);
   }
   std::shared_ptr<InputFile> file;
+  InputPlugin::clearOpenFailure();
   for (InputPlugin* reader : entry->second) {
     file = reader->open(fileName, track);
     if (file) {
@@ -175,9 +188,11 @@ std::shared_ptr<InputFile> InputService::openFile(const std::wstring& name, std:
 
 std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& name, std::int32_t kind)
 {
+  failureText.clear();
   if (name.empty()) {
     return nullptr;
   }
+  InputPlugin::clearOpenFailure();
   try {
     std::shared_ptr<InputFile> file;
     {
@@ -200,13 +215,30 @@ std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& name, 
     if ((kind == 1 && file->hasVideo()) || (kind == 2 && file->hasAudio())) {
       return file;
     }
+    failureText = kind == 1 ? L"file is no video." : L"file is no audio.";
     return nullptr;
-  } catch (const std::exception&) {
-    return nullptr; // logged by the exception builder
+  } catch (const std::exception& e) {
+    // Logged by the exception builder; the reader's reason, when it gave one, follows.
+    failureText = messageOf(e);
+    const std::wstring& reader = InputPlugin::openFailure();
+    if (!reader.empty()) {
+      failureText += L"\n" + reader;
+    }
+    return nullptr;
   } catch (...) {
     System::Log::error("Plugin::InputService::getInputFile", "unknown exception.");
+    failureText = L"unknown exception.";
     return nullptr;
   }
+}
+
+const std::wstring& InputService::lastFailure() { return failureText; }
+
+void InputService::postUnsupported(const std::wstring& fileName) { postUnsupported(fileName, failureText); }
+
+void InputService::postUnsupported(const std::wstring& fileName, const std::wstring& reason)
+{
+  Dialog::postError(L"%ls", Dialog::refusalText(L"このファイルには対応していません", fileName, reason).c_str());
 }
 
 std::shared_ptr<InputFile> InputService::getMediaFile(const std::wstring& name)

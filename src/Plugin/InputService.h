@@ -56,6 +56,13 @@ public:
   std::shared_ptr<InputFile> getInputFile(const std::wstring& name, std::int32_t kind);
   // The file for video, else for audio, else none.
   std::shared_ptr<InputFile> getMediaFile(const std::wstring& name);
+  // Why the last getInputFile of this thread gave none: the message of the failure as the log
+  // has it, and the reader's own reason below it when it gave one. Empty after a success.
+  static const std::wstring& lastFailure();
+  // Refuses a file in a posted error box: "このファイルには対応していません", the file's name
+  // and the reason (lastFailure() by default; pass an empty one when nothing was opened).
+  static void postUnsupported(const std::wstring& fileName);
+  static void postUnsupported(const std::wstring& fileName, const std::wstring& reason);
   // Empties the open-file cache and counts a new media generation.
   void closeAllFiles();
   // Sets "FileHandleMax" and closes the least recently used files beyond it.

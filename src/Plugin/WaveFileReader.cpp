@@ -100,12 +100,11 @@ bool WaveFileReader::WavFileInput::open(const std::wstring& fileName)
       }
     }
     if (tag == 1 || tag == 3) {
-      output_.formatTag = std::int32_t(tag);
-      output_.bits = audioBits;
-      output_.channels = audioChannels;
-      output_.sampleRate = audioSampleRate;
-      output_.blockAlign = audioChannels * audioBits / 8;
-      output_.bytesPerSecond = output_.blockAlign * audioSampleRate;
+      if (!Media::setPcmOutput(output_, std::int32_t(tag), audioBits, audioChannels, audioSampleRate)) {
+        InputPlugin::refuseOpen("Plugin::WaveFileReader::WavFileInput::open",
+                                "no audio stream holds that much a second.");
+        return false;
+      }
     } else {
       if (!decompressor_.open(format_.data(), std::uint32_t(format_.size()))) {
         return false;
@@ -134,8 +133,9 @@ bool WaveFileReader::WavFileInput::open(const std::wstring& fileName)
     audioChannels = o.channels;
     audioSampleRate = o.sampleRate;
     return true;
-  } catch (const std::exception&) {
-    return false; // logged by the exception builder
+  } catch (const std::exception& e) {
+    InputPlugin::noteOpenFailure(e); // logged by the exception builder
+    return false;
   }
 }
 

@@ -112,6 +112,14 @@ TEST_F(EditServiceProjectTest, LoadProjectTable)
     TestSupport::writeFile(System::File::nativePath(truncated), bytes);
   }
   const std::wstring recover = wide(appData() / "recover.tvp2");
+  // The image is found where the repair points; below the old folder it is missing.
+  TestSupport::writeFile(System::File::nativePath(movedImage), "png");
+  const std::wstring missingImage = L"プロジェクトで使用しているファイルが見つかりません\n\n" + oldImage;
+  const std::wstring unreadable =
+      L"プロジェクトの読み込みに失敗しました\n\n%ls\nfile truncated.\nfile=%ls"; // path twice
+  auto refused = [&](const std::wstring& path) {
+    return System::formatText(unreadable.c_str(), path.c_str(), path.c_str());
+  };
 
   const std::vector<Case> cases = {
       {"missing file: shown at once, nothing changes",
@@ -123,11 +131,11 @@ TEST_F(EditServiceProjectTest, LoadProjectTable)
        current,
        current,
        L"(none)"},
-      {"truncated file: reported, the open project stays",
+      {"truncated file: reported with its name and reason, the open project stays",
        [&] { return edit->loadProject(truncated, false, true, false); },
        {},
        false,
-       {L"プロジェクトの読み込みに失敗しました"},
+       {refused(truncated)},
        L"current",
        current,
        current,
@@ -141,11 +149,11 @@ TEST_F(EditServiceProjectTest, LoadProjectTable)
        moved,
        moved,
        movedImage},
-      {"moved project, repair refused",
+      {"moved project, repair refused: the missing image is named",
        [&] { return edit->loadProject(moved, false, true, false); },
        {AnswerSeam::Cancel},
        true,
-       {kRepairQuestion},
+       {kRepairQuestion, missingImage},
        L"moved",
        moved,
        moved,
@@ -154,7 +162,7 @@ TEST_F(EditServiceProjectTest, LoadProjectTable)
        [&] { return edit->loadProject(oldPath, false, true, false); },
        {},
        true,
-       {},
+       {missingImage},
        L"kept",
        oldPath,
        oldPath,
@@ -163,7 +171,7 @@ TEST_F(EditServiceProjectTest, LoadProjectTable)
        [&] { return edit->loadProject(backup, true, true, true); },
        {},
        true,
-       {},
+       {missingImage},
        L"backup",
        file("old/"),
        current,
@@ -172,7 +180,7 @@ TEST_F(EditServiceProjectTest, LoadProjectTable)
        [&] { return edit->loadProject(resume, false, false, false); },
        {},
        true,
-       {},
+       {missingImage},
        L"resume",
        oldPath,
        oldPath,
@@ -185,7 +193,7 @@ TEST_F(EditServiceProjectTest, LoadProjectTable)
        },
        {AnswerSeam::Ok},
        true,
-       {L"前回アプリケーションが正常に終了しませんでした\n\nプロジェクトを復元しますか？"},
+       {L"前回アプリケーションが正常に終了しませんでした\n\nプロジェクトを復元しますか？", missingImage},
        L"recover",
        oldPath,
        oldPath,
@@ -199,8 +207,7 @@ TEST_F(EditServiceProjectTest, LoadProjectTable)
        },
        {AnswerSeam::Ok},
        true,
-       {L"前回アプリケーションが正常に終了しませんでした\n\nプロジェクトを復元しますか？",
-        L"プロジェクトの読み込みに失敗しました"},
+       {L"前回アプリケーションが正常に終了しませんでした\n\nプロジェクトを復元しますか？", refused(recover)},
        L"current",
        current,
        current,
@@ -223,6 +230,45 @@ TEST_F(EditServiceProjectTest, LoadProjectTable)
     EXPECT_EQ(edit->getProjectHistory().getFile(0), c.historyFront);
     EXPECT_EQ(imagePathOf(scene()), c.imageAfter);
   }
+}
+
+TEST_F(EditServiceProjectTest, MissingMediaAreNamedInOneBoxPerLoad)
+{
+  // Twelve missing files, one of them used twice, and one that is there: ten names are listed
+  // and the rest counted, each missing file once, in the order of the layers.
+  const std::wstring path = file("many/p.tvp2");
+  const std::wstring present = file("many/present.png");
+  TestSupport::writeFile(System::File::nativePath(present), "png");
+  std::vector<std::wstring> images;
+  for (int i = 0; i < 12; ++i)
+    images.push_back(file("many/gone" + std::to_string(i) + ".png"));
+  {
+    Edit::Project project;
+    auto scene = project.getOrCreateScene(0);
+    int layer = 0;
+    for (const std::wstring& image : {images[0], present, images[0]})
+      scene->createLayerObject(L"画像ファイル", layer++, 0, 29)->chain[0]->findItem(L"ファイル")->setFilePath(image);
+    for (size_t i = 1; i < images.size(); ++i)
+      scene->createLayerObject(L"画像ファイル", layer++, 0, 29)
+          ->chain[0]
+          ->findItem(L"ファイル")
+          ->setFilePath(images[i]);
+    scene->updateLayers();
+    project.filePath = path;
+    project.saveProjectFile(path);
+  }
+  std::wstring expected = L"プロジェクトで使用しているファイルが見つかりません\n";
+  for (int i = 0; i < 10; ++i)
+    expected += L"\n" + images[size_t(i)];
+  expected += L"\n他 2 個のファイル";
+
+  for (int load = 0; load < 2; ++load) {
+    seam.clear();
+    ASSERT_TRUE(edit->loadProject(path, false, true, false));
+    pump();
+    EXPECT_EQ(shownTexts(), std::vector<std::wstring>{expected}) << "load " << load;
+  }
+  EXPECT_EQ(edit->getProject().getMissingFiles().size(), 12u);
 }
 
 TEST_F(EditServiceProjectTest, SaveIntoReadOnlyFolderKeepsTheOldFileTheFlagAndThePath)

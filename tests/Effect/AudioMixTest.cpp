@@ -128,36 +128,41 @@ TEST(AudioMix, OnlyTheCommonLengthChanges)
 TEST(AudioMix, FadeEdges)
 {
   // A 2-second object at 30 fps and 48 kHz (frames 0 .. 59, 1600 samples each), constant 1.0.
-  // The fade lines of the object's time: in rises from 0 at its start, out falls to 0 at the
-  // start of its last frame; inside a frame the gain runs straight between the frame's edges,
-  // so it never jumps where a fade begins, on a frame edge or inside a frame.
+  // The fade-in rises from 0 at the object's start along one line; the fade-out falls to 0 at the
+  // start of the last frame and applies from the first frame whose start lies inside it. Inside
+  // a frame the gain runs straight between the frame's edges.
   constexpr int rate = 30, scale = 1, start = 0, end = 59, n = 1600;
-  const double lastFrameStart = double(end - start) / rate;
+  const double lastFrameStart = double(end - start) / rate, step = 1.0 / rate;
   struct Case {
     float in, out;
   };
-  for (const Case& c : {Case{0.5f, 0.0f}, Case{0.0f, 0.5f}, Case{0.5f, 0.5f}, Case{0.25f, 1.0f}, Case{0.0f, 0.45f}}) {
-    auto line = [&](double t) {
-      double g = 1.0;
-      if (c.in > 0) {
-        g = std::min(g, std::clamp(t / c.in, 0.0, 1.0));
-      }
-      if (c.out > 0) {
-        g = std::min(g, std::clamp((lastFrameStart - t) / c.out, 0.0, 1.0));
-      }
-      return g;
-    };
-    for (int f = start; f <= end; ++f) {
+  for (const Case& c : {Case{0.5f, 0.0f}, Case{0.0f, 0.45f}, Case{0.25f, 0.95f}, Case{0.55f, 0.05f}}) {
+    auto in = [&](double t) { return c.in > 0 ? std::clamp(t / c.in, 0.0, 1.0) : 1.0; };
+    for (int frame = start; frame <= end; ++frame) {
       Media::AudioBuffer b = makeBuffer(std::vector<float>(n, 1.0f), std::vector<float>(n, 1.0f));
-      AudioFadeFilter::applyGains(b, AudioFadeFilter::calcGains(c.in, c.out, f, start, end, rate, scale));
-      const double t0 = double(f - start) / rate, t1 = t0 + 1.0 / rate;
+      AudioFadeFilter::applyGains(b, AudioFadeFilter::calcGains(c.in, c.out, frame, start, end, rate, scale));
+      const double t0 = double(frame - start) / rate, r = lastFrameStart - t0;
+      double g0 = in(t0), g1 = in(t0 + step);
+      if (c.out > 0 && c.out > r) {
+        g0 = std::min(g0, std::clamp(r / c.out, 0.0, 1.0));
+        g1 = std::min(g1, std::clamp((r - step) / c.out, 0.0, 1.0));
+      }
       for (int i = 0; i < n; i += 100) {
-        const double want = line(t0) + (line(t1) - line(t0)) * i / n;
-        ASSERT_NEAR(b.channel(0)[i], want, 1e-5) << "in " << c.in << " out " << c.out << " frame " << f << " i " << i;
+        const double want = g0 + (g1 - g0) * i / n;
+        ASSERT_NEAR(b.channel(0)[i], want, 1e-5)
+            << "in " << c.in << " out " << c.out << " frame " << frame << " i " << i;
         ASSERT_EQ(b.channel(1)[i], b.channel(0)[i]);
       }
     }
   }
+  // "アウト" 0.45 begins inside frame 45 (13.5 frames before the last one): frame 45 stays whole
+  // at 1, frame 46 starts a frame's step down.
+  const auto inside = AudioFadeFilter::calcGains(0.0f, 0.45f, 45, start, end, rate, scale);
+  EXPECT_EQ(inside.start, 1.0f);
+  EXPECT_EQ(inside.end, 1.0f);
+  const auto next = AudioFadeFilter::calcGains(0.0f, 0.45f, 46, start, end, rate, scale);
+  EXPECT_NEAR(next.start, 13.0 / 30.0 / 0.45, 1e-6);
+  EXPECT_NEAR(next.end, 12.0 / 30.0 / 0.45, 1e-6);
   // Fade-in 0.5: gain 1 is reached at 0.5 s, the start of frame 15.
   EXPECT_EQ(AudioFadeFilter::calcGains(0.5f, 0.0f, 14, start, end, rate, scale).end, 1.0f);
   EXPECT_LT(AudioFadeFilter::calcGains(0.5f, 0.0f, 14, start, end, rate, scale).start, 1.0f);

@@ -16,6 +16,7 @@
 #include "Effect/MediaInputs.h"
 #include "Effect/Movements.h"
 #include "Event/EventService.h"
+#include "EventLoop.h"
 #include "Media/AudioBuffer.h"
 #include "MediaTestSupport.h"
 #include "Plugin/InputFile.h"
@@ -309,13 +310,19 @@ TEST_F(MediaTiming, TracksAndMissingFiles)
   plain.track.value = 1;
   EXPECT_EQ(plain.getTrack(plain.getMediaInfo()), 0);
 
-  // A file that no reader opens is cleared with the system's message; the object keeps its length.
+  // A file that no reader opens is cleared with the system's message, its name and the reader's
+  // reason; the object keeps its length.
   auto object = dropped(movie("ok.avi", 60), 40, 99);
   Effect::MovieLoad& in = movieOf(object);
-  in.file.setFilePath(wide(dir / "broken.avi"));
-  TestSupport::writeFile(dir / "broken.avi", "not a movie");
+  const std::wstring broken = wide(dir / "broken.avi");
+  in.file.setFilePath(broken);
+  TestSupport::writeFile(dir / "broken.avi", std::string("RIFF\x04\0\0\0WAVE", 12));
+  boxes.clear();
   EXPECT_FALSE(itemChanged(object, in.file));
   EXPECT_TRUE(in.file.path.empty());
+  ASSERT_TRUE(TestSupport::pumpUntil([&] { return !boxes.calls().empty(); }, 2000));
+  EXPECT_EQ(boxes.calls()[0].text,
+            L"このファイルには対応していません\n\n" + broken + L"\ncan not open file.\nAVI chunk not found.");
   EXPECT_EQ(object->endFrame - object->startFrame + 1, 60);
   EXPECT_FALSE(in.getMediaInfo().valid);
   EXPECT_FALSE(in.inputVideo(*std::make_unique<Render::ObjectContext>(at(object, 45))));

@@ -22,14 +22,14 @@ struct AviExport : ::testing::Test {
   Plugin::AviFileSave writer;
 
   // Exports frames 0..last of a scene of the size with the writer's settings.
-  std::filesystem::path save(const Plugin::OutputScene& s, std::uint64_t pieceLimit = 0x7DFFFFFF,
+  std::filesystem::path save(const Plugin::OutputScene& s, std::uint64_t pieceThreshold = 0x7DFFFFFF,
                              bool cancelled = false)
   {
     ToneSource source(s);
     readAhead.source = &source;
     const std::filesystem::path file = dir / "out.avi";
     AviFileSaveFile job(file.wstring(), true, s, readAhead, writer);
-    job.pieceLimit = pieceLimit;
+    job.pieceThreshold = pieceThreshold;
     job.cancel = cancelled;
     EXPECT_TRUE(job.save());
     readAhead.video.clear();
@@ -199,12 +199,13 @@ TEST_F(AviExport, AnExportOfNoFramesStillOpens)
   EXPECT_EQ(streams[1]["codec_name"], "pcm_s16le");
 }
 
-TEST_F(AviExport, ASmallPieceLimitGivesOpenDmlPiecesThatReadersFollow)
+TEST_F(AviExport, ASmallPieceThresholdGivesOpenDmlPiecesThatReadersFollow)
 {
   const Plugin::OutputScene s = scene(64, 36, 29);
   // About four frames with their audio per piece.
-  const std::uint64_t limit = 64 * 1024;
-  const auto file = save(s, limit);
+  const std::uint64_t threshold = 64 * 1024;
+  const std::uint64_t frameChunks = 8 + 64 * 3 * 36 + 8 + 1602 * 4;
+  const auto file = save(s, threshold);
   const std::string bytes = TestSupport::readFile(file);
   const auto pieces = walkRiff(bytes);
   ASSERT_GE(pieces.size(), 3u);
@@ -212,13 +213,21 @@ TEST_F(AviExport, ASmallPieceLimitGivesOpenDmlPiecesThatReadersFollow)
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(pieces[i].type, i == 0 ? "AVI " : "AVIX");
-    EXPECT_LE(pieces[i].size + 8u, limit);
     const Chunk* movi = pieces[i].find("movi");
     ASSERT_TRUE(movi);
     EXPECT_EQ(movi->children[0].offset % 2048, 0u);
     std::uint32_t videoChunks = 0;
-    for (const Chunk& c : movi->children)
+    std::uint64_t chunksEnd = 0;
+    for (const Chunk& c : movi->children) {
       videoChunks += c.id == "00db";
+      if (c.id == "00db" || c.id == "01wb")
+        chunksEnd = c.offset + 8 + c.size - pieces[i].offset;
+    }
+    // A piece ends after the frame whose chunks took it past the threshold.
+    if (i + 1 < pieces.size()) {
+      EXPECT_GT(chunksEnd, threshold);
+      EXPECT_LE(chunksEnd - frameChunks, threshold);
+    }
     frames += videoChunks;
     // Each piece ends its "movi" with one standard index per stream.
     const Chunk* ix00 = movi->find("ix00");
@@ -262,9 +271,8 @@ TEST_F(AviExport, ASmallPieceLimitGivesOpenDmlPiecesThatReadersFollow)
 TEST_F(AviExport, FailuresEndTheExportWithTheirError)
 {
   // One frame per piece: the 101st piece is refused.
-  EXPECT_NE(
-      TestSupport::exceptionText([&] { save(scene(16, 16, 100), 12000); }).find("exceeded super index entry max."),
-      std::string::npos);
+  EXPECT_NE(TestSupport::exceptionText([&] { save(scene(16, 16, 100), 1000); }).find("exceeded super index entry max."),
+            std::string::npos);
   // A frame that cannot be rendered is named, not left out.
   const Plugin::OutputScene s = scene(16, 16, 9);
   ToneSource source(s);

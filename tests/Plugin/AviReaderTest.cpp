@@ -306,8 +306,8 @@ TEST(AviReader, RawFramesKeepTheirRowsAndMissingData)
     EXPECT_EQ(image->row(0)[4 * 3 + 3], 255 - 3);
   }
   {
-    // A zero-size chunk repeats the frame before it; a short one is black where data is missing;
-    // an index shorter than the header's frame count shortens the video.
+    // A zero-size chunk repeats the frame before it; a short one is no picture; an index
+    // shorter than the header's frame count shortens the video.
     AviSpec spec;
     spec.frames = rawFrames(4);
     spec.frames[1].clear();
@@ -317,16 +317,64 @@ TEST(AviReader, RawFramesKeepTheirRowsAndMissingData)
     ASSERT_TRUE(file);
     EXPECT_EQ(file->videoFrameCount, 4);
     expectRawPicture(*file->readVideo(1), 0, "zero-size chunk");
-    auto shortFrame = file->readVideo(3);
-    EXPECT_EQ(shortFrame->row(1)[2], 200 - 3);
-    EXPECT_EQ(shortFrame->row(2)[0], 0);
-    EXPECT_EQ(shortFrame->row(3)[2], 0);
+    EXPECT_FALSE(file->readVideo(3)) << "a short chunk";
+    expectRawPicture(*file->readVideo(2), 2, "after a short chunk");
     bool logged = false;
     for (const auto& line : log.at("INFO")) {
       logged |= line.text == "invalid video frame num info.";
     }
     EXPECT_TRUE(logged);
   }
+}
+
+TEST(AviReader, ChunksThatDoNotHoldTheirFrameAreNoFrames)
+{
+  Services services;
+  TestSupport::TempDir dir;
+  {
+    // A file cut inside its last chunk (46 of its 96 bytes there), without an index: two frames.
+    AviSpec spec;
+    spec.frames = rawFrames(3);
+    spec.index = AviSpec::NoIndex;
+    std::string bytes = buildAvi(spec);
+    bytes.resize(bytes.size() - 50);
+    TestSupport::writeFile(dir / "cut.avi", bytes);
+    auto file = services.input().getInputFile(wide(dir / "cut.avi"), 1);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->videoFrameCount, 2);
+    expectRawPicture(*file->readVideo(2), 1, "past the cut");
+  }
+  {
+    // 16384 x 16384 frames of 64 bits declared, a few bytes each: nothing is a frame, and the
+    // file is refused without a picture being allocated.
+    AviSpec spec;
+    spec.width = spec.height = 16384;
+    spec.bits = 64;
+    spec.handler = spec.compression = Media::makeFourCC('H', 'F', '6', '4');
+    spec.frames.assign(3, std::string(512, '\x7F'));
+    auto file = openBuilt(services, dir, "huge.avi", spec);
+    EXPECT_FALSE(file) << "opened with " << (file ? file->videoFrameCount : 0) << " frames";
+    EXPECT_EQ(Plugin::InputService::lastFailure(), L"can not open file.\nno raw frame holds the whole picture.");
+  }
+}
+
+TEST(AviReader, AudioThatNoStreamCanBeIsNotOffered)
+{
+  // 65535 channels at 65535 Hz: gigabytes a second, past what 32-bit arithmetic counts.
+  AviSpec spec;
+  spec.frames = rawFrames(2);
+  spec.audioFormat = waveFormat(1, 65535, 65535, 16);
+  spec.audioRate = 65535;
+  spec.audioScale = 1;
+  spec.audioSampleSize = 131070;
+  spec.audioLength = 1;
+  spec.audioChunks = {std::string(64, '\1')};
+  Services services;
+  TestSupport::TempDir dir;
+  auto file = openBuilt(services, dir, "huge-audio.avi", spec);
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(file->hasAudio());
+  EXPECT_FALSE(services.input().getInputFile(wide(dir / "huge-audio.avi"), 2));
 }
 
 TEST(AviReader, StreamHeadersThatAreNotUsed)

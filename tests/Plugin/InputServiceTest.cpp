@@ -5,11 +5,13 @@
 #include <map>
 
 #include "Dialog/AnswerSeam.h"
+#include "Dialog/MessageBox.h"
 #include "LogCapture.h"
 #include "MediaTestSupport.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputPlugin.h"
 #include "Plugin/InputService.h"
+#include "System/Text.h"
 #include "TestSupport.h"
 
 using Plugin::InputFile;
@@ -86,7 +88,13 @@ TEST(InputService, NamesGiveTheTrackTheFileAndTheErrors)
     EXPECT_NE(text.find(c.error), std::string::npos) << text;
     EXPECT_NE(text.find("Plugin::InputService::openFile"), std::string::npos);
     EXPECT_FALSE(service.getInputFile(c.name, c.kind));
+    EXPECT_EQ(InputService::lastFailure(), System::utf8ToWide(c.error)) << c.error;
   }
+  // A kind that a cached file lacks has its reason too; a success clears it.
+  ASSERT_TRUE(service.getInputFile(L"/a/silent.trk", 1));
+  EXPECT_EQ(InputService::lastFailure(), L"");
+  EXPECT_FALSE(service.getInputFile(L"/a/silent.trk", 2));
+  EXPECT_EQ(InputService::lastFailure(), L"file is no audio.");
 
   EXPECT_EQ(InputService::MakeMultiTrackFileName(L"/x.avi", 0), L"/x.avi");
   EXPECT_EQ(InputService::MakeMultiTrackFileName(L"/x.avi", 3), L":3/x.avi");
@@ -197,6 +205,44 @@ TEST(InputService, TablesFiltersAndReaderSettings)
   RecordingReader& next = addRecordingReader(service);
   EXPECT_EQ(next.priority, 4);
   EXPECT_NE(InputService::require().getReaderList().size(), 0u);
+}
+
+TEST(InputService, RefusalsNameTheFileAndTheReadersReason)
+{
+  MediaTest::Services services;
+  InputService& service = services.input();
+  TestSupport::TempDir dir;
+  const std::wstring notAvi = MediaTest::wide(dir / "text.avi");
+  TestSupport::writeFile(dir / "text.avi", std::string("RIFF\x04\0\0\0WAVE", 12));
+  const std::wstring gone = MediaTest::wide(dir / "gone.wav");
+  struct Case {
+    std::wstring name;
+    std::wstring reason; // lastFailure()
+    std::wstring shown;  // below the name in the box
+  };
+  const Case cases[] = {
+      {notAvi, L"can not open file.\nAVI chunk not found.", L"can not open file.\nAVI chunk not found."},
+      // The note of the file error is the name, which the box does not repeat.
+      {gone, L"can not open file.\nfailed to open file.\n" + gone, L"can not open file.\nfailed to open file."},
+      {MediaTest::wide(dir / "clip.mp4"), L"not supported file.", L"not supported file."},
+  };
+  std::vector<std::wstring> posted;
+  Dialog::setReportPoster({[&](std::wstring text) {
+                             posted.push_back(std::move(text));
+                             return true;
+                           },
+                           {}});
+  for (const Case& c : cases) {
+    EXPECT_FALSE(service.getMediaFile(c.name));
+    EXPECT_EQ(InputService::lastFailure(), c.reason);
+    InputService::postUnsupported(c.name);
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted.back(), L"このファイルには対応していません\n\n" + c.name + L"\n" + c.shown);
+  }
+  // Nothing was opened: the name alone.
+  InputService::postUnsupported(L"/a/notes.dat", L"");
+  EXPECT_EQ(posted.back(), L"このファイルには対応していません\n\n/a/notes.dat");
+  Dialog::setReportPoster({});
 }
 
 TEST(InputService, TimeToFrameRoundsAndClamps)

@@ -138,6 +138,16 @@ TEST(WavReader, ChunkOrderAndSizes)
     logged |= line.text == "invalid wav fmt size.";
   }
   EXPECT_TRUE(logged);
+  // Layouts no stream can be (108-byte files whose block alignment lets 64 bytes hold samples): a
+  // second of them is gigabytes, which 32-bit arithmetic cannot even count.
+  for (const std::string& huge : {waveFormat(1, 65535, 65535, 16, 2), waveFormat(3, 65535, 65535, 65535, 2),
+                                  waveFormat(0x11, 65535, 65535, 4, 2, 65535)}) {
+    const std::string bytes = buildWav(huge, std::string(64, '\1'));
+    EXPECT_FALSE(open("huge.wav", bytes)) << bytes.size();
+    services.input().closeAllFiles();
+  }
+  EXPECT_FALSE(open("huge.wav", buildWav(waveFormat(1, 65535, 65535, 16, 2), std::string(64, '\1'))));
+  EXPECT_EQ(Plugin::InputService::lastFailure(), L"can not open file.\nno audio stream holds that much a second.");
   // Not RIFF, not WAVE, no format, no data: no file.
   EXPECT_FALSE(open("text.wav", "hello, this is not a wave file at all"));
   EXPECT_FALSE(open("avi.wav", "RIFF\x04\0\0\0AVI "));

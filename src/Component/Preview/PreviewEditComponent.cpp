@@ -10,7 +10,6 @@
 #include "Component/Preview/PreviewControl.h"
 #include "Component/Preview/PreviewVideoControl.h"
 #include "Component/Timeline/EditComponent.h"
-#include "Dialog/MessageBox.h"
 #include "Edit/EditCommand.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
@@ -18,6 +17,7 @@
 #include "Effect/EffectService.h"
 #include "Event/EventService.h"
 #include "Media/ImageBuffer.h"
+#include "Plugin/InputService.h"
 #include "Render/MoviePlayer.h"
 #include "Render/RenderAudioWorker.h"
 #include "Render/RenderService.h"
@@ -452,7 +452,7 @@ bool PreviewEditComponent::procDrop(int, int, Window::DropRecord& record)
     } else {
       const std::wstring input = effects ? effects->getInputEffectName(file) : std::wstring();
       if (input.empty()) {
-        Dialog::postError(L"%ls", L"このファイルには対応していません");
+        Plugin::InputService::postUnsupported(file, L"");
         return false;
       }
       Edit::EditCommand::createObject(input, layer, frame, Edit::EditCommand::applyDroppedFile(file));

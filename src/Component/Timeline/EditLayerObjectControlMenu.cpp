@@ -3,7 +3,6 @@
 
 #include "Component/Timeline/EditComponent.h"
 #include "Component/Timeline/EditLayerObjectControl.h"
-#include "Dialog/MessageBox.h"
 #include "Edit/EditCommand.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
@@ -11,6 +10,7 @@
 #include "Edit/Scene.h"
 #include "Effect/EffectService.h"
 #include "Menu/MenuDefineBase.h"
+#include "Plugin/InputService.h"
 #include "System/FileName.h"
 #include "Window/PopupMenu.h"
 #include "Window/ToolTips.h"
@@ -166,7 +166,7 @@ bool EditLayerObjectControl::procDrop(int x, int y, Window::DropRecord& record)
     }
     const std::wstring name = effects ? effects->getInputEffectName(file) : std::wstring();
     if (name.empty()) {
-      Dialog::postError(L"%ls", L"このファイルには対応していません");
+      Plugin::InputService::postUnsupported(file, L"");
       return false;
     }
     EditCommand::createObject(name, int(target), w, EditCommand::applyDroppedFile(file));

@@ -1,0 +1,89 @@
+// The render halves of registered effects that are not built yet. An object that carries one is
+// still rendered: a filter passes its image on, an input gives no picture and no sound, the
+// particle output draws nothing and places the object where the context has it. Each says so in
+// one WARN line, the first time it is met.
+#include <mutex>
+#include <set>
+
+#include "Effect/BasicFilters.h"
+#include "Effect/MediaInputs.h"
+#include "Effect/OutputEffects.h"
+#include "Render/ObjectContext.h"
+#include "System/Log.h"
+
+namespace Effect {
+namespace {
+
+void warnPending(const EffectBase& effect)
+{
+  static std::mutex mutex;
+  static std::set<std::wstring> warned;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!warned.insert(effect.displayName).second)
+      return;
+  }
+  System::Log::warnWide("Effect::EffectBase::render", L"effect not rendered yet, skipped [%ls]", effect.displayName);
+}
+
+} // namespace
+
+VideoImage BasicScale::filterVideo(VideoImage image, Render::ObjectContext&)
+{
+  warnPending(*this);
+  return image;
+}
+
+VideoImage BasicAlpha::filterVideo(VideoImage image, Render::ObjectContext&)
+{
+  warnPending(*this);
+  return image;
+}
+
+VideoImage BasicAngle::filterVideo(VideoImage image, Render::ObjectContext&)
+{
+  warnPending(*this);
+  return image;
+}
+
+VideoImage BasicExpand::filterVideo(VideoImage image, Render::ObjectContext&)
+{
+  warnPending(*this);
+  return image;
+}
+
+VideoImage BasicInvert::filterVideo(VideoImage image, Render::ObjectContext&)
+{
+  warnPending(*this);
+  return image;
+}
+
+VideoImage FigureLoad::inputVideo(Render::ObjectContext&)
+{
+  warnPending(*this);
+  return nullptr;
+}
+
+VideoImage ModelLoad::inputVideo(Render::ObjectContext&)
+{
+  warnPending(*this);
+  return nullptr;
+}
+
+VideoImage SceneLoad::inputVideo(Render::ObjectContext&)
+{
+  warnPending(*this);
+  return nullptr;
+}
+
+AudioSamples SceneLoad::inputAudio(Render::AudioObjectContext&)
+{
+  warnPending(*this);
+  return nullptr;
+}
+
+void ParticleOutput::getOutputView(OutputView& view, Render::ObjectContext& context) { view = context.view; }
+
+void ParticleOutput::outputVideo(Render::ObjectContext&, VideoImage) { warnPending(*this); }
+
+} // namespace Effect
