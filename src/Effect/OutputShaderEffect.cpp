@@ -277,10 +277,9 @@ void OutputShaderEffect::drawToBuffer(ObjectContext& context, Media::ResourceBuf
   bindStates(context.view.sampler, false, context.vertexList != nullptr);
   Media::VertexList& list = listFor(context.vertexList.get(), image);
   device().setResourceBufferTarget(target);
-  bindPlainShader(list, !context.vertexList,
-                  !context.vertexList &&
-                      magnifiedEverywhere(transform, image, float(target.width()), float(target.height())),
-                  0);
+  bindPlainShader(
+      list, !context.vertexList,
+      !context.vertexList && magnifiedEverywhere(transform, image, float(target.width()), float(target.height())), 0);
   drawVertices(image.get(), list);
 }
 

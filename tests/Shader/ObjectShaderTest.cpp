@@ -202,9 +202,8 @@ TEST(ObjectShaders, BlendModeZeroSetsDrawWhatTheFullSetDraws)
     bool single;
   } cases[] = {{1.0f, 0.3f, true}, {1.7f, 0.0f, true}, {0.4f, 0.3f, false}, {0.6f, 1.2f, false}};
   for (const Case& c : cases) {
-    const auto full = drawImage(c.scale, c.turn, [&] {
-      c.single ? Media::bindTexturedSingleSampleShader() : Media::bindTexturedShader();
-    });
+    const auto full = drawImage(
+        c.scale, c.turn, [&] { c.single ? Media::bindTexturedSingleSampleShader() : Media::bindTexturedShader(); });
     const auto plain = drawImage(c.scale, c.turn, [&] { Media::bindTexturedPlainShader(c.single); });
     ASSERT_EQ(full.size(), plain.size());
     int drawn = 0;
