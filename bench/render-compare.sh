@@ -4,8 +4,10 @@
 # bench_render from a project file, by melt from the equivalent MLT XML, and by ffmpeg with an
 # overlay filter graph. Prints frames per second and CPU seconds per frame of each.
 #
-#   bash bench/render-compare.sh [FRAMES] [WORKDIR]
+#   bash bench/render-compare.sh [--scene-only] [FRAMES] [WORKDIR]
 #
+# With --scene-only the script writes the scene's files (the project, scene.mlt, graph.txt) and
+# stops (bench/export-compare.sh uses them).
 # Every program runs on the same pinned cores (CORES, default 4-7) with the same number of
 # threads (THREADS, default 4: LP_NUM_THREADS for the software rasterizer, melt real_time=-THREADS,
 # ffmpeg -threads and -filter_threads), RUNS times each (default 3); each run is printed, then the
@@ -16,6 +18,11 @@
 # not something the editor needs. Its Qt compositor needs a display: it runs under xvfb-run.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../tools/env.sh"
+SCENE_ONLY=0
+if [ "${1:-}" = "--scene-only" ]; then
+  SCENE_ONLY=1
+  shift
+fi
 FRAMES="${1:-150}"
 WORK="${2:-$(mktemp -d)}"
 mkdir -p "$WORK"
@@ -89,6 +96,7 @@ five_image_scene "$WORK" "$FRAMES"
   echo "$graph;[$prev]null[out]"
 } >"$WORK/graph.txt"
 
+if [ "$SCENE_ONLY" = 1 ]; then exit 0; fi
 CORES="${CORES:-4-7}"
 THREADS="${THREADS:-4}"
 RUNS="${RUNS:-3}"
