@@ -9,7 +9,14 @@
 # Files are written to a memory file system (/dev/shm) so that the disk does not decide the
 # figures; every command runs three times and the best wall time counts.
 #
+#   five images  bench_export rendering the five-image scene (bench/five-image-scene.sh) next to
+#                 melt rendering the same scene to the same raw AVI.
+#
 #   bash bench/export-compare.sh [FRAMES] [WORKDIR]
+#
+# Every command runs on the same pinned cores (CORES, default 4-7) with the same number of threads
+# (THREADS, default 4: LP_NUM_THREADS, melt real_time=-THREADS, ffmpeg -threads); the best and the
+# worst of the three runs are printed, with the machine's load before and after.
 #
 # melt (Debian package "melt") is installed here when it is missing; it is a peer of the bench,
 # not something the editor needs.
@@ -20,7 +27,7 @@ WORK="${2:-$(mktemp -d)}"
 mkdir -p "$WORK"
 WORK="$(cd "$WORK" && pwd)"
 OUT="$(mktemp -d /dev/shm/tavrin2-export.XXXXXX)"
-trap 'rm -rf "$OUT"' EXIT
+trap 'rm -rf "$OUT" "$OUT.worst"' EXIT
 
 if ! command -v melt >/dev/null; then
   SUDO=""
@@ -60,28 +67,44 @@ ffmpeg -v error -y -f lavfi -i color=black:size=1920x1080 -frames:v 1 -f rawvide
 ffmpeg -v error -y -f lavfi -i anullsrc=r=48000:cl=stereo -t "$SECONDS_LONG" -f s16le "$WORK/audio.raw"
 RAW=(-stream_loop "$LAST" -f rawvideo -pix_fmt bgr24 -s 1920x1080 -r 30 -i "$WORK/frame.raw")
 
-best() { # the best wall time of three runs, in seconds
-  local best="" t
+CORES="${CORES:-4-7}"
+THREADS="${THREADS:-4}"
+best() { # the best wall time of three runs, in seconds (the worst goes to $OUT.worst)
+  local best="" worst="" t
   for _ in 1 2 3; do
     rm -rf "${OUT:?}"/*
     local start end
     start=$(date +%s%N)
-    "$@" >/dev/null 2>&1
+    taskset -c "$CORES" "$@" >/dev/null 2>&1
     end=$(date +%s%N)
     t=$(awk "BEGIN{print ($end - $start) / 1e9}")
     if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
+    if [ -z "$worst" ] || awk "BEGIN{exit !($t > $worst)}"; then worst=$t; fi
   done
+  echo "$worst" >"$OUT.worst"
   echo "$best"
 }
-report() { awk -v n="$1" -v t="$2" -v f="$FRAMES" 'BEGIN { printf "%-26s %7.2f s %8.2f frames/s\n", n, t, f / t }'; }
+report() { awk -v n="$1" -v t="$2" -v w="$(cat "$OUT.worst")" -v f="$FRAMES" 'BEGIN {
+  printf "%-26s %7.2f s %8.2f frames/s (worst run %.2f frames/s)\n", n, t, f / t, f / w }'; }
 
-export XDG_CONFIG_HOME="$WORK/config" LP_NUM_THREADS="${LP_NUM_THREADS:-$(nproc)}"
+export XDG_CONFIG_HOME="$WORK/config" LP_NUM_THREADS="$THREADS"
+echo "cores $CORES, $THREADS threads each; load before:$(uptime | sed 's/.*load average://')"
 echo "$FRAMES frames of 1920x1080 RGB24 + PCM16 48 kHz stereo; outputs in $OUT; files in $WORK"
 report "bench_export writer only" "$(best "$BENCH" "$WORK/scene.tvp2" "$OUT/out.avi" --writer-only)"
-report "ffmpeg raw mux" "$(best ffmpeg -v error -y "${RAW[@]}" -f s16le -ar 48000 -ac 2 -i "$WORK/audio.raw" \
+report "ffmpeg raw mux" "$(best ffmpeg -v error -y -threads "$THREADS" "${RAW[@]}" -f s16le -ar 48000 -ac 2 -i "$WORK/audio.raw" \
   -c:v rawvideo -pix_fmt bgr24 -c:a copy -f avi "$OUT/ffmpeg.avi")"
 report "bench_export end to end" "$(best "$BENCH" "$WORK/scene.tvp2" "$OUT/out.avi")"
 report "melt to raw AVI" "$(best melt -silent "$WORK/scene.mlt" -consumer "avformat:$OUT/melt.avi" f=avi \
-  vcodec=rawvideo pix_fmt=bgr24 acodec=pcm_s16le ar=48000 ac=2 real_time=-1 terminate_on_pause=1)"
+  vcodec=rawvideo pix_fmt=bgr24 acodec=pcm_s16le ar=48000 ac=2 real_time=-"$THREADS" terminate_on_pause=1)"
 report "bench_export PNG sequence" "$(best "$BENCH" "$WORK/scene.tvp2" "$OUT/shot.png")"
-report "ffmpeg -c:v png" "$(best ffmpeg -v error -y "${RAW[@]}" -c:v png "$OUT/ffmpeg%03d.png")"
+report "ffmpeg -c:v png" "$(best ffmpeg -v error -y -threads "$THREADS" "${RAW[@]}" -c:v png "$OUT/ffmpeg%03d.png")"
+
+# The five-image scene end to end, with the MLT XML of bench/render-compare.sh (qtblend needs a
+# display: melt runs under xvfb-run).
+FIVE="$WORK/five"
+mkdir -p "$FIVE"
+bash "$(dirname "${BASH_SOURCE[0]}")/render-compare.sh" --scene-only "$FRAMES" "$FIVE" >/dev/null
+report "five images bench_export" "$(best "$BENCH" "$FIVE/scene.tvp2" "$OUT/five.avi")"
+report "five images melt raw AVI" "$(best xvfb-run -a melt -silent "$FIVE/scene.mlt" -consumer "avformat:$OUT/melt.avi" \
+  f=avi vcodec=rawvideo pix_fmt=bgr24 acodec=pcm_s16le ar=48000 ac=2 real_time=-"$THREADS" terminate_on_pause=1)"
+echo "load after:$(uptime | sed 's/.*load average://')"

@@ -4,12 +4,25 @@
 # bench_render from a project file, by melt from the equivalent MLT XML, and by ffmpeg with an
 # overlay filter graph. Prints frames per second and CPU seconds per frame of each.
 #
-#   bash bench/render-compare.sh [FRAMES] [WORKDIR]
+#   bash bench/render-compare.sh [--scene-only] [FRAMES] [WORKDIR]
+#
+# With --scene-only the script writes the scene's files (the project, scene.mlt, graph.txt) and
+# stops (bench/export-compare.sh uses them).
+# Every program runs on the same pinned cores (CORES, default 4-7) with the same number of
+# threads (THREADS, default 4: LP_NUM_THREADS for the software rasterizer, melt real_time=-THREADS,
+# ffmpeg -threads and -filter_threads), RUNS times each (default 3); each run is printed, then the
+# median, the spread and the ratio of the medians to melt's, with the machine's load before and
+# after (the machine may be shared: the spread says how far the figures can be trusted).
 #
 # melt (Debian package "melt") is installed here when it is missing; it is a peer of the bench,
 # not something the editor needs. Its Qt compositor needs a display: it runs under xvfb-run.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../tools/env.sh"
+SCENE_ONLY=0
+if [ "${1:-}" = "--scene-only" ]; then
+  SCENE_ONLY=1
+  shift
+fi
 FRAMES="${1:-150}"
 WORK="${2:-$(mktemp -d)}"
 mkdir -p "$WORK"
@@ -83,28 +96,48 @@ five_image_scene "$WORK" "$FRAMES"
   echo "$graph;[$prev]null[out]"
 } >"$WORK/graph.txt"
 
-# One run of a renderer: frames per second over its whole run and its CPU seconds per frame.
+if [ "$SCENE_ONLY" = 1 ]; then exit 0; fi
+CORES="${CORES:-4-7}"
+THREADS="${THREADS:-4}"
+RUNS="${RUNS:-3}"
+PIN=(taskset -c "$CORES")
+
+# RUNS runs of a renderer on the pinned cores: each run's frames per second over its whole run
+# (start-up included) and CPU seconds per frame, then the median and the range of frames/s. The
+# median goes to $WORK/NAME.fps for the ratios.
 run() {
   local name=$1
   shift
-  local TIMEFORMAT='%R %U %S' times
-  times=$({ time "$@" >/dev/null 2>&1; } 2>&1 | tail -1)
-  awk -v n="$name" -v f="$FRAMES" -v t="$times" 'BEGIN {
-    split(t, c, " ");
-    printf "%-14s %8.2f frames/s %8.4f CPU s/frame (whole run %.2f s)\n", n, f / c[1], (c[2] + c[3]) / f, c[1] }'
+  local TIMEFORMAT='%R %U %S' times i all=""
+  for ((i = 1; i <= RUNS; i++)); do
+    times=$({ time "${PIN[@]}" "$@" >/dev/null 2>&1; } 2>&1 | tail -1)
+    all="$all $(awk -v n="$name" -v f="$FRAMES" -v t="$times" -v i="$i" 'BEGIN {
+      split(t, c, " ");
+      printf "%-14s run %d %8.2f frames/s %8.4f CPU s/frame (whole run %.2f s)\n", n, i, f / c[1], (c[2] + c[3]) / f, c[1] \
+        > "/dev/stderr"; printf "%.4f", f / c[1] }')"
+  done
+  echo "$all" | tr ' ' '\n' | sed '/^$/d' | sort -g | awk -v n="$name" -v w="$WORK/$name.fps" '{ v[NR] = $1 }
+    END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
+      printf "%-14s median %8.2f frames/s (min %.2f, max %.2f, %d runs)\n", n, m, v[1], v[NR], NR; print m > w }'
 }
+ratio() { awk -v a="$(cat "$WORK/$1.fps")" -v b="$(cat "$WORK/$2.fps")" -v n="$1" -v d="$2" 'BEGIN {
+  printf "%s / %s: %.2f\n", n, d, a / b }'; }
 
-export XDG_CONFIG_HOME="$WORK/config" LP_NUM_THREADS="${LP_NUM_THREADS:-$(nproc)}"
+export XDG_CONFIG_HOME="$WORK/config" LP_NUM_THREADS="$THREADS"
 inputs=()
 for i in 0 1 2 3 4; do inputs+=(-loop 1 -framerate 30 -t "$(awk "BEGIN{print $FRAMES/30}")" -i "$WORK/image$i.png"); done
 
 echo "scene: 1920x1080, $FRAMES frames, five 640x360 images; files in $WORK"
-"$BENCH" "$WORK/scene.tvp2" --frames "0-$LAST" | sed 's/^/bench_render: /'
-"$STAND_IN" "$WORK/scene.tvp2" --frames "0-$LAST" | sed 's/^/stand-in: /'
+echo "cores $CORES, $THREADS threads each, $RUNS runs; load before:$(uptime | sed 's/.*load average://')"
+"${PIN[@]}" "$BENCH" "$WORK/scene.tvp2" --frames "0-$LAST" | sed 's/^/bench_render: /'
+"${PIN[@]}" "$STAND_IN" "$WORK/scene.tvp2" --frames "0-$LAST" | sed 's/^/stand-in: /'
 run bench_render "$BENCH" "$WORK/scene.tvp2" --frames "0-$LAST"
 # The same with the images held by a stand-in input: the engine without the image input's own work.
 run stand-in "$STAND_IN" "$WORK/scene.tvp2" --frames "0-$LAST"
 run melt xvfb-run -a melt -silent "$WORK/scene.mlt" -consumer avformat:/dev/null f=rawvideo vcodec=rawvideo pix_fmt=rgba \
-  real_time=-1 terminate_on_pause=1
-run ffmpeg ffmpeg -v error -y "${inputs[@]}" -filter_complex_script "$WORK/graph.txt" \
-  -map "[out]" -f null -
+  real_time=-"$THREADS" terminate_on_pause=1
+run ffmpeg ffmpeg -v error -y -threads "$THREADS" -filter_threads "$THREADS" -filter_complex_threads "$THREADS" \
+  "${inputs[@]}" -filter_complex_script "$WORK/graph.txt" -map "[out]" -f null -
+echo "load after:$(uptime | sed 's/.*load average://')"
+ratio bench_render melt
+ratio bench_render ffmpeg

@@ -26,6 +26,8 @@ public:
   virtual VideoImage inputVideo(Render::ObjectContext& context);
   virtual void preInputVideo(Render::ObjectContext& context);
   virtual void outputVideo(Render::ObjectContext& context, VideoImage image);
+  // True when outputVideo only reads the image it is given (never draws into it or keeps it).
+  virtual bool outputReadsImageOnly() const { return false; }
   virtual void collectAnchors(Render::ObjectContext& context, int width, int height);
   virtual void getOutputView(OutputView& view, Render::ObjectContext& context);
   // Owns the image it is given; the base releases it and throws.

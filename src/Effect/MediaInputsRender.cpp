@@ -142,6 +142,9 @@ VideoImage ImageLoad::inputVideo(Render::ObjectContext& context)
   if (!caches || file.path.empty()) {
     return nullptr;
   }
+  // Nothing writes into the image: the cached one is drawn as it is, without a copy.
+  if (context.imageReadOnly)
+    return caches->getVramCache().getImageResource(getImagePath(context));
   return shared(caches->getVramCache().createImageResource(getImagePath(context)));
 }
 

@@ -55,6 +55,7 @@ public:
   // Placed pixel-exactly when an off-screen drawing filter has drawn the object already, else
   // drawn with the view.
   void outputVideo(Render::ObjectContext& context, VideoImage image) override;
+  bool outputReadsImageOnly() const override { return true; }
 
   EffectItemGroupLabel drawLabel{&items, L"描画"};
   EffectItemNumber x{&items, L"X", 0, -100000, 100000, 0.01};
@@ -130,6 +131,7 @@ public:
   SimpleOutput();
   void getOutputView(OutputView& view, Render::ObjectContext& context) override;
   void outputVideo(Render::ObjectContext& context, VideoImage image) override;
+  bool outputReadsImageOnly() const override { return true; }
 
   EffectItemGroupLabel drawLabel{&items, L"描画"};
   EffectItemNumber x{&items, L"X", 0, -10000, 10000, 1};

@@ -86,11 +86,14 @@ bool magnifiedEverywhere(const Media::Float4x4& m, const VideoImage& image, floa
   return fx < 1.04 && fy < 1.04;
 }
 
-// The plain shader set of the list; the image's own quad magnified everywhere takes the one without
-// the footprint test per pixel.
-void bindPlainShader(Media::VertexList& list, bool singleSample)
+// The plain shader set of the list. The image's own quad takes the textured set chosen by what is
+// known of the draw: magnified everywhere, one sample per pixel without the footprint test; blend
+// mode 0, the set without the code of the other modes.
+void bindPlainShader(Media::VertexList& list, bool ownQuad, bool singleSample, int blend)
 {
-  if (singleSample)
+  if (ownQuad && blend == 0)
+    Media::bindTexturedPlainShader(singleSample);
+  else if (ownQuad && singleSample)
     Media::bindTexturedSingleSampleShader();
   else
     list.bindShader();
@@ -193,8 +196,10 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
     list.bindDepthShader();
   } else {
     d3d.setRenderBufferTarget(frame);
-    bindPlainShader(list, !context.vertexList &&
-                              magnifiedEverywhere(transform, image, float(frame.width()), float(frame.height())));
+    const bool ownQuad = !context.vertexList;
+    bindPlainShader(list, ownQuad,
+                    ownQuad && magnifiedEverywhere(transform, image, float(frame.width()), float(frame.height())),
+                    blend);
   }
   drawVertices(image.get(), list);
 }
@@ -252,8 +257,9 @@ void OutputShaderEffect::drawWithView(const OutputView& view, Media::ResourceBuf
   }
   Media::VertexList& list = listFor(vertexList, image);
   d3d.setResourceBufferTarget(target);
-  bindPlainShader(list,
-                  !vertexList && magnifiedEverywhere(transform, image, float(target.width()), float(target.height())));
+  bindPlainShader(list, !vertexList,
+                  !vertexList && magnifiedEverywhere(transform, image, float(target.width()), float(target.height())),
+                  view.blend);
   drawVertices(image.get(), list);
 }
 
@@ -271,8 +277,9 @@ void OutputShaderEffect::drawToBuffer(ObjectContext& context, Media::ResourceBuf
   bindStates(context.view.sampler, false, context.vertexList != nullptr);
   Media::VertexList& list = listFor(context.vertexList.get(), image);
   device().setResourceBufferTarget(target);
-  bindPlainShader(list, !context.vertexList &&
-                            magnifiedEverywhere(transform, image, float(target.width()), float(target.height())));
+  bindPlainShader(
+      list, !context.vertexList,
+      !context.vertexList && magnifiedEverywhere(transform, image, float(target.width()), float(target.height())), 0);
   drawVertices(image.get(), list);
 }
 
@@ -293,7 +300,7 @@ void OutputShaderEffect::drawPlaced(const OutputView& view, Media::RenderBuffer&
     shared().blends().get(4)->bind();
   Media::VertexList& list = listFor(nullptr, image);
   device().setRenderBufferTarget(frame);
-  bindPlainShader(list, magnifiedEverywhere(transform, image, float(frame.width()), float(frame.height())));
+  bindPlainShader(list, true, magnifiedEverywhere(transform, image, float(frame.width()), float(frame.height())), 0);
   drawVertices(image.get(), list);
 }
 

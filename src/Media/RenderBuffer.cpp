@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "Media/GpuError.h"
+#include "Media/HalfFloatPixels.h"
 #include "Media/ImageBuffer.h"
 #include "Media/PixelFormat.h"
 #include "Media/PixelShader.h"
@@ -18,6 +19,17 @@ namespace Media {
 
 namespace {
 std::uint32_t transferPitch(const GlFormat& f, std::uint32_t width) { return (width * f.bytesPerPixel + 31) & ~31u; }
+
+// The 16-bit float pixels of a single-sampled texture of the buffer's size, in the calling
+// thread's read-back memory (kept for the next frame of the same size).
+const CpuAccessBuffer& readHalfPixels(std::uint32_t texture, std::uint32_t width, std::uint32_t height)
+{
+  thread_local std::unique_ptr<CpuAccessBuffer> staging;
+  if (!staging || staging->width() != width || staging->height() != height)
+    staging = std::make_unique<CpuAccessBuffer>(width, height, FORMAT_R16G16B16A16_FLOAT);
+  staging->copyFrom(texture);
+  return *staging;
+}
 } // namespace
 
 RenderBuffer::RenderBuffer() : format_(Direct3D.pixelFormat), samples_(Direct3D.defaultSampleDesc) {}
@@ -215,10 +227,33 @@ void RenderBuffer::readInto(ImageBuffer& image)
   CpuAccessBuffer::readTexture(texture_, width_, height_, format_, image.data(), image.pitch());
 }
 
+std::uint32_t RenderBuffer::singleSampledTexture(std::unique_ptr<ResourceBuffer>& resolved)
+{
+  const std::uint32_t view = getShaderResourceView();
+  if (samples_.count == 1)
+    return view;
+  resolved = createResourceBuffer(true);
+  return resolved->getShaderResourceView();
+}
+
 std::shared_ptr<ImageBuffer> RenderBuffer::convertToImage(std::uint32_t format, bool straight)
 {
   if (format == FORMAT_YUY2 || format == FORMAT_R16G16B16A16_SNORM)
     return ResourceConvert::convert(*this, format);
+  if (format_ == FORMAT_R16G16B16A16_FLOAT &&
+      (format == FORMAT_R8G8B8A8_UNORM || format == FORMAT_B8G8R8A8_UNORM || format == FORMAT_B8G8R8X8_UNORM)) {
+    // 8-bit images from the float frame: read as it is and converted on the CPU as the passes
+    // below would convert it.
+    std::unique_ptr<ResourceBuffer> resolved;
+    const CpuAccessBuffer& pixels = readHalfPixels(singleSampledTexture(resolved), width_, height_);
+    auto image = createImageBuffer(format, width_, height_);
+    const HalfTo8 mode = format == FORMAT_B8G8R8X8_UNORM ? HalfTo8::Opaque
+                         : straight                      ? HalfTo8::Straight
+                                                         : HalfTo8::ClampPremultiplied;
+    convertHalfRows(pixels.data(), pixels.pitch(), image->data(), image->pitch(), width_, height_, mode,
+                    format != FORMAT_R8G8B8A8_UNORM);
+    return image;
+  }
   Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
   RenderBuffer temp(format);
   temp.createTexture2D(width_, height_);
@@ -313,10 +348,23 @@ CpuAccessBuffer::Mapping::~Mapping() = default;
 void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer)
 {
   std::unique_ptr<ResourceBuffer> resolved;
-  std::uint32_t view = buffer.getShaderResourceView();
-  if (buffer.sampleDesc().count != 1) {
-    resolved = buffer.createResourceBuffer(true);
-    view = resolved->getShaderResourceView();
+  const std::uint32_t view = buffer.singleSampledTexture(resolved);
+  const std::uint32_t pitch = ImageBuffer::getDefaultPitchSize(FORMAT_R8G8B8A8_UNORM, buffer.width());
+  const auto reuseImage = [&] {
+    if (!holder.image || holder.image.use_count() > 1 || holder.image->width() != buffer.width() ||
+        holder.image->height() != buffer.height() || holder.image->pitch() != pitch) {
+      holder.image = std::make_shared<ImageBuffer>(FORMAT_R8G8B8A8_UNORM);
+      holder.image->allocate(buffer.width(), buffer.height(), pitch);
+    }
+  };
+  if (buffer.format() == FORMAT_R16G16B16A16_FLOAT) {
+    // The float frame read as it is and clamped to 8 bits on the CPU, as the copy pass would.
+    const CpuAccessBuffer& pixels = readHalfPixels(view, buffer.width(), buffer.height());
+    std::lock_guard lock(holder.mutex);
+    reuseImage();
+    convertHalfRows(pixels.data(), pixels.pitch(), holder.image->data(), pitch, buffer.width(), buffer.height(),
+                    HalfTo8::Clamp, false);
+    return;
   }
   if (!holder.converted)
     holder.converted = std::make_unique<RenderBuffer>(FORMAT_R8G8B8A8_UNORM);
@@ -325,12 +373,7 @@ void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer)
   Resource::SharedResourceSet::Get()->shaders().copy.drawViewToRenderBuffer(converted, view, nullptr);
   // Read straight into the holder's image, which keeps its memory from frame to frame.
   std::lock_guard lock(holder.mutex);
-  const std::uint32_t pitch = ImageBuffer::getDefaultPitchSize(FORMAT_R8G8B8A8_UNORM, buffer.width());
-  if (!holder.image || holder.image.use_count() > 1 || holder.image->width() != buffer.width() ||
-      holder.image->height() != buffer.height() || holder.image->pitch() != pitch) {
-    holder.image = std::make_shared<ImageBuffer>(FORMAT_R8G8B8A8_UNORM);
-    holder.image->allocate(buffer.width(), buffer.height(), pitch);
-  }
+  reuseImage();
   CpuAccessBuffer::readTexture(converted.texture(), buffer.width(), buffer.height(), FORMAT_R8G8B8A8_UNORM,
                                holder.image->data(), pitch);
 }

@@ -61,6 +61,9 @@ public:
   std::uint32_t format() const { return format_; }
   SampleDesc sampleDesc() const { return samples_; }
   std::uint32_t texture() const { return texture_; }
+  // The texture to read the frame from: its own, or a resolved copy (kept in `resolved`) when it
+  // is multisampled.
+  std::uint32_t singleSampledTexture(std::unique_ptr<ResourceBuffer>& resolved);
 
 private:
   ResourceBuffer& auxiliary(std::unique_ptr<ResourceBuffer>& slot, std::uint32_t format, const float clearColor[4]);
@@ -103,6 +106,7 @@ public:
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
   std::uint32_t pitch() const { return pitch_; }
+  const std::uint8_t* data() const { return memory_.get(); }
 
 private:
   std::uint32_t width_, height_, format_, pitch_ = 0;

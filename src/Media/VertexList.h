@@ -13,6 +13,8 @@ namespace Media {
 void bindTexturedShader();
 // The plain textured set with one filtered sample per pixel (images magnified everywhere).
 void bindTexturedSingleSampleShader();
+// The textured set for blend mode 0 only (footprint-adaptive, or with one sample per pixel).
+void bindTexturedPlainShader(bool singleSample);
 void bindTexturedDepthShader();
 void bindTexturedNormalShader();
 void bindTexturedShadowShader();

@@ -218,6 +218,27 @@ void ObjectContext::controlVideo()
       });
 }
 
+bool ObjectContext::hasVideoFilter()
+{
+  bool any = false;
+  walkChain(nullptr, isVideoFilter, [&](Edit::Object&, const std::shared_ptr<Effect::EffectBase>&) {
+    any = true;
+    return false;
+  });
+  return any;
+}
+
+bool ObjectContext::outputReadsOnly() const
+{
+  // As outputImage picks the output: the second effect of the chain's first object.
+  const Effect::EffectBase* first = firstEffect(object.get());
+  if (!first || (first->type == EffectType::Control && isEffect(*first, kPartialFilter)))
+    return false;
+  if (!chain || chain->empty() || !chain->front() || chain->front()->chain.size() < 2 || object->chain.size() < 2)
+    return false;
+  return object->chain[1]->outputReadsImageOnly() && chain->front()->chain[1]->outputReadsImageOnly();
+}
+
 void ObjectContext::outputImage(Effect::VideoImage image)
 {
   if (!image && !vertexList)
@@ -286,7 +307,9 @@ void ObjectContext::renderVideo()
         if (!e->disabled && isEffect(*e, kExtendedColor))
           flags[ExtendedColor] = 1;
   }
+  imageReadOnly = outputReadsOnly() && !hasVideoFilter();
   Effect::VideoImage image = object->chain.front()->inputVideo(*this);
+  imageReadOnly = false;
   if (!image)
     return;
   if (worker)

@@ -73,6 +73,10 @@ struct ObjectContext {
   std::shared_ptr<PreInputBuffer> preInput;
   ObjectContext* parent = nullptr;
   std::uint8_t flags[7] = {0, 0, 0, 0, 1, 1, 0};
+  // Set by the object's job while its input runs when nothing after the input writes into the
+  // image (no video filter, an output that only reads it): an input may then hand out a shared
+  // image (a cached still) instead of a copy of its own.
+  bool imageReadOnly = false;
   // The video worker of the section (its previous-object image and its view settings).
   RenderVideoWorker* worker = nullptr;
   // Set by a camera or group control's pre-input operation for the objects it will govern; the
@@ -103,6 +107,9 @@ struct ObjectContext {
   void controlVideo();
   // The output effect of chain element 0 draws the image into the view's target.
   void outputImage(Effect::VideoImage image);
+  // What sets imageReadOnly: a video filter in the chain; an output that only reads its image.
+  bool hasVideoFilter();
+  bool outputReadsOnly() const;
   void collectOutputAnchors(int width, int height);
   // The view the current object's output (or control) effect gives.
   void getOutputView(Effect::OutputView& out);

@@ -1,6 +1,8 @@
 // The object pixel shaders in one body: OBJECT_TEXTURED (else coloured), OBJECT_DEPTH, OBJECT_NORMAL;
 // OBJECT_SINGLE_SAMPLE for images the drawing code found magnified everywhere, where one filtered
-// sample per pixel is what the footprint test would choose anyway.
+// sample per pixel is what the footprint test would choose anyway; OBJECT_BLEND_NONE for draws of
+// blend mode 0 (the drawing code knows the mode), without the other modes' code, which the
+// software rasterizer would otherwise run masked for every pixel.
 #include "Object.hlsli"
 
 #ifdef OBJECT_TEXTURED
@@ -54,7 +56,9 @@ float4 main(INPUT i, bool front : SV_IsFrontFace) : SV_Target
   int2 p = int2(i.position.xy);
   float opacity;
   float4 s = sourceColor(i, opacity);
-#ifndef OBJECT_DEPTH
+#if defined(OBJECT_BLEND_NONE)
+  return s * opacity;
+#elif !defined(OBJECT_DEPTH)
   if (blend == 0)
     return s * opacity;
   if (s.a < 0.001)

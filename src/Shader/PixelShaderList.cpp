@@ -56,6 +56,8 @@ PixelShaderList::PixelShaderList()
       {&yuy2ToRgb, "yuy2ToRgb"},
       {&objectTexturedPixel, "objectTexturedPixel"},
       {&objectTexturedSinglePixel, "objectTexturedSinglePixel"},
+      {&objectTexturedPlainPixel, "objectTexturedPlainPixel"},
+      {&objectTexturedSinglePlainPixel, "objectTexturedSinglePlainPixel"},
       {&objectTexturedDepthPixel, "objectTexturedDepthPixel"},
       {&objectTexturedNormalPixel, "objectTexturedNormalPixel"},
       {&lightingPixel, "lightingPixel"},
@@ -125,6 +127,11 @@ void bindPair(const VertexShader& v, const PixelShader& p)
 
 void bindTexturedShader() { bindPair(list().objectTexturedVertex, list().objectTexturedPixel); }
 void bindTexturedSingleSampleShader() { bindPair(list().objectTexturedVertex, list().objectTexturedSinglePixel); }
+void bindTexturedPlainShader(bool singleSample)
+{
+  bindPair(list().objectTexturedVertex,
+           singleSample ? list().objectTexturedSinglePlainPixel : list().objectTexturedPlainPixel);
+}
 void bindTexturedDepthShader() { bindPair(list().objectTexturedDepthVertex, list().objectTexturedDepthPixel); }
 void bindTexturedNormalShader() { bindPair(list().objectTexturedNormalVertex, list().objectTexturedNormalPixel); }
 void bindTexturedShadowShader() { bindPair(list().shadowTexturedVertex, list().shadowTexturedPixel); }

@@ -21,8 +21,9 @@ public:
       blendComposite, blendCompositeOffset;
   // YUY2 stored as RG8 at full width: unpacks (Cb, Y, Cr) from texels x & ~1 and x | 1, then as yuvToRgb.
   Media::PixelShader yuy2ToRgb;
-  // objectTexturedPixel without the per-pixel footprint test, for images magnified everywhere.
-  Media::PixelShader objectTexturedSinglePixel;
+  // objectTexturedPixel without the per-pixel footprint test, for images magnified everywhere; and
+  // both for blend mode 0 only.
+  Media::PixelShader objectTexturedSinglePixel, objectTexturedPlainPixel, objectTexturedSinglePlainPixel;
 
   // Full-screen set.
   Media::VertexShader fullScreenVertex, fullScreenTexturedVertex;
@@ -43,8 +44,8 @@ public:
   // Compute shaders.
   Media::ComputeShader putPixel, copyPixel, copyPixelBetween;
 
-  // Number of shaders of the list proper (without the YUY2 unpacker and the single-sample object
-  // shader): 50.
+  // Number of shaders of the list proper (without the YUY2 unpacker and the three variants of the
+  // textured object shader): 50.
   static constexpr int shaderCount = 50;
 };
 

@@ -2,8 +2,11 @@
 // arrives as YUY2 and is converted on the GPU) drawn by "標準描画".
 #include <QImage>
 
+#include "Cache/CacheService.h"
+#include "Effect/EffectService.h"
 #include "Effect/MediaInputs.h"
 #include "MediaTestSupport.h"
+#include "Render/ObjectContext.h"
 #include "RenderTestSupport.h"
 #include "TestSupport.h"
 
@@ -64,4 +67,42 @@ TEST_F(MediaRender, StillsAndMovieFramesReachTheFrame)
   mjpegInput.file.path = MediaTest::wide(dir / "missing.avi");
   mjpegInput.clearMediaGeneration();
   EXPECT_TRUE(near(render(1).at(960, 540), {0, 0, 0, 0}));
+}
+
+TEST_F(MediaRender, AStillIsDrawnUncopiedOnlyWhenNothingAfterItsInputWritesIntoIt)
+{
+  QImage still(8, 4, QImage::Format_RGBA8888);
+  still.fill(QColor(0, 255, 0, 255));
+  ASSERT_TRUE(still.save(QString::fromStdString((dir / "green.png").string())));
+  auto object = place(L"画像ファイル", 0);
+  auto& input = dynamic_cast<Effect::ImageLoad&>(*object->chain.at(0));
+  input.file.path = MediaTest::wide(dir / "green.png");
+  const auto imageFor = [&](bool withFilter) {
+    if (withFilter)
+      object->chain.insert(object->chain.begin() + 1, registry->createEffect(L"座標"));
+    Render::ObjectContext context;
+    context.scene = scene.get();
+    context.setCurrent(object);
+    context.buildFilterChain(1);
+    const bool readOnly = context.outputReadsOnly() && !context.hasVideoFilter();
+    context.imageReadOnly = readOnly;
+    auto image = input.inputVideo(context);
+    if (withFilter)
+      object->chain.erase(object->chain.begin() + 1);
+    return std::pair{readOnly, image};
+  };
+  const auto cached = Cache::CacheService::Get()->getVramCache().getImageResource(input.file.path);
+  ASSERT_TRUE(cached);
+  const auto [plainReadOnly, plain] = imageFor(false);
+  EXPECT_TRUE(plainReadOnly);
+  EXPECT_EQ(plain, cached) << "drawn as cached";
+  const auto [filteredReadOnly, filtered] = imageFor(true);
+  EXPECT_FALSE(filteredReadOnly);
+  ASSERT_TRUE(filtered);
+  EXPECT_NE(filtered, cached) << "a filter gets a copy of its own";
+  // The frame shows the still drawn uncopied.
+  EXPECT_TRUE(near(render(0).at(960, 540), {0, 1, 0, 1}));
+  // An output that may keep or change the image gets a copy.
+  object->chain[1] = registry->createEffect(L"パーティクル出力");
+  EXPECT_FALSE(imageFor(false).first);
 }

@@ -2,12 +2,15 @@
 // drawing order, and the lighting pass skipping pixels without a surface.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <epoxy/gl.h>
+#include <functional>
 
 #include "Media/ConstantBufferCommon.h"
 
 #include "GpuTestSupport.h"
+#include "Media/Matrix.h"
 #include "Media/RenderBuffer.h"
 #include "Media/VertexList.h"
 #include "Resource/SharedResourceSet.h"
@@ -139,4 +142,76 @@ TEST(ObjectShaders, LightingSkipsPixelsWithoutASurface)
   glBindTextureUnit(0, 0);
   glBindTextureUnit(1, 0);
   expectNear(GpuTest::readPixels(*target)[0], {0.25f, 0.25f, 0.25f, 0}, "ambient");
+}
+
+namespace {
+
+// A 24 x 16 image of random premultiplied pixels drawn by `bind` into a 48 x 40 frame over a
+// half-transparent background, placed by scale and turn (radians) about the frame's centre.
+std::vector<GpuTest::Pixel> drawImage(float scale, float turn, const std::function<void()>& bind)
+{
+  GpuTest::service();
+  auto& set = Resource::SharedResourceSet::require();
+  std::vector<GpuTest::Pixel> pixels;
+  std::uint32_t seed = 7;
+  for (int i = 0; i < 24 * 16; ++i) {
+    GpuTest::Pixel p;
+    for (float& c : p) {
+      seed = seed * 1664525u + 1013904223u;
+      c = float(seed >> 8) / float(1 << 24);
+    }
+    for (int k = 0; k < 3; ++k)
+      p[std::size_t(k)] *= p[3];
+    pixels.push_back(p);
+  }
+  auto image = GpuTest::makeBuffer(24, 16, pixels);
+  Media::RenderBuffer frame(10);
+  frame.createTexture2D(48, 40);
+  const float background[4] = {0.1f, 0.2f, 0.05f, 0.5f};
+  frame.clear(background);
+  Media::Float4x4 screen;
+  screen.m[0][0] = 2.0f / 48;
+  screen.m[1][1] = -2.0f / 40;
+  screen.m[3][3] = 1;
+  const Media::Float4x4 m = Media::transpose(Media::scaling(scale, scale, 1) * Media::rotationZ(turn) * screen);
+  Shader::ObjectConstants k{};
+  std::memcpy(k.projection, m.m, sizeof k.projection);
+  k.alpha = 0.8f;
+  k.blend = 0;
+  set.shaders().objectConstants.update(&k);
+  set.shaders().objectConstants.bind(0);
+  set.samplers().get(0)->bind();
+  set.blends().get(0)->bind();
+  set.rasterizers().get(0)->bind();
+  GpuTest::service().setRenderBufferTarget(frame);
+  bind();
+  GpuTest::service().setPixelShaderResource(0, image->getShaderResourceView());
+  Media::VertexListQuadPosUvCommon::getQuad(24, 16).draw();
+  GpuTest::service().clearPixelShaderResources(0, 2);
+  GpuTest::service().unbindRenderTargets();
+  auto copy = frame.createResourceBuffer(true);
+  return GpuTest::readPixels(*copy);
+}
+
+} // namespace
+
+TEST(ObjectShaders, BlendModeZeroSetsDrawWhatTheFullSetDraws)
+{
+  struct Case {
+    float scale, turn;
+    bool single;
+  } cases[] = {{1.0f, 0.3f, true}, {1.7f, 0.0f, true}, {0.4f, 0.3f, false}, {0.6f, 1.2f, false}};
+  for (const Case& c : cases) {
+    const auto full = drawImage(
+        c.scale, c.turn, [&] { c.single ? Media::bindTexturedSingleSampleShader() : Media::bindTexturedShader(); });
+    const auto plain = drawImage(c.scale, c.turn, [&] { Media::bindTexturedPlainShader(c.single); });
+    ASSERT_EQ(full.size(), plain.size());
+    int drawn = 0;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+      drawn += full[i][3] != 0.5f;
+      for (std::size_t ch = 0; ch < 4; ++ch)
+        ASSERT_EQ(full[i][ch], plain[i][ch]) << "scale " << c.scale << " pixel " << i << " channel " << ch;
+    }
+    EXPECT_GT(drawn, 40) << "the image covers part of the frame at scale " << c.scale;
+  }
 }

@@ -1,0 +1,202 @@
+#include "Media/HalfFloatPixels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sched.h>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TAVRIN2_HALF_SIMD 1
+#endif
+
+namespace Media {
+
+float halfToFloat(std::uint16_t h)
+{
+  const std::uint32_t sign = std::uint32_t(h & 0x8000u) << 16;
+  const std::uint32_t exponent = (h >> 10) & 0x1Fu;
+  std::uint32_t mantissa = h & 0x3FFu;
+  std::uint32_t bits;
+  if (exponent == 0x1F) {
+    bits = sign | 0x7F800000u | (mantissa << 13);
+  } else if (exponent != 0) {
+    bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
+  } else if (mantissa == 0) {
+    bits = sign;
+  } else {
+    // A subnormal half is a normal float: shift the leading one into the hidden bit.
+    std::uint32_t e = 113;
+    while (!(mantissa & 0x400u)) {
+      mantissa <<= 1;
+      --e;
+    }
+    bits = sign | (e << 23) | ((mantissa & 0x3FFu) << 13);
+  }
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+namespace {
+
+// As a render target stores a float in an 8-bit channel: clamped to [0, 1] (NaN as 0), then
+// rounded to the nearest of the 255 steps (ties to even, which no 16-bit input reaches but 0.5).
+std::uint8_t toUnorm8(float v)
+{
+  if (!(v > 0.0f))
+    return 0;
+  if (v >= 1.0f)
+    return 255;
+  return std::uint8_t(std::nearbyint(v * 255.0f));
+}
+
+// max and min as the vector instructions take them: the second operand when one is NaN.
+float maxOf(float a, float b) { return a > b ? a : b; }
+float minOf(float a, float b) { return a < b ? a : b; }
+
+void convertRowScalar(const std::uint16_t* s, std::uint8_t* d, std::uint32_t width, HalfTo8 mode, bool bgr)
+{
+  for (std::uint32_t x = 0; x < width; ++x, s += 4, d += 4) {
+    float c[4] = {halfToFloat(s[0]), halfToFloat(s[1]), halfToFloat(s[2]), halfToFloat(s[3])};
+    switch (mode) {
+    case HalfTo8::Clamp:
+      break;
+    case HalfTo8::ClampPremultiplied:
+      for (float& v : c)
+        v = minOf(c[3], maxOf(v, 0.0f));
+      break;
+    case HalfTo8::Straight:
+      if (c[3] > 0.0f) {
+        for (int i = 0; i < 3; ++i)
+          c[i] = c[i] / c[3];
+      } else {
+        c[0] = c[1] = c[2] = c[3] = 0.0f;
+      }
+      break;
+    case HalfTo8::Opaque:
+      c[3] = 1.0f;
+      break;
+    }
+    d[bgr ? 2 : 0] = toUnorm8(c[0]);
+    d[1] = toUnorm8(c[1]);
+    d[bgr ? 0 : 2] = toUnorm8(c[2]);
+    d[3] = toUnorm8(c[3]);
+  }
+}
+
+#ifdef TAVRIN2_HALF_SIMD
+#define TAVRIN2_SIMD_TARGET __attribute__((target("avx2,f16c")))
+
+// Two pixels in one 256-bit register (r0 g0 b0 a0 r1 g1 b1 a1) to eight integers 0..255: the
+// operations of the scalar path, lane by lane.
+TAVRIN2_SIMD_TARGET inline __m256i convertTwo(__m128i halves, HalfTo8 mode)
+{
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  constexpr int alphaLanes = 0x88; // lanes 3 and 7
+  __m256 c = _mm256_cvtph_ps(halves);
+  const __m256 a = _mm256_permute_ps(c, _MM_SHUFFLE(3, 3, 3, 3));
+  switch (mode) {
+  case HalfTo8::Clamp:
+    break;
+  case HalfTo8::ClampPremultiplied:
+    c = _mm256_min_ps(a, _mm256_max_ps(c, zero));
+    break;
+  case HalfTo8::Straight: {
+    const __m256 visible = _mm256_cmp_ps(a, zero, _CMP_GT_OQ);
+    c = _mm256_and_ps(_mm256_blend_ps(_mm256_div_ps(c, a), c, alphaLanes), visible);
+    break;
+  }
+  case HalfTo8::Opaque:
+    c = _mm256_blend_ps(c, one, alphaLanes);
+    break;
+  }
+  // max(c, 0) takes 0 for NaN (the second operand wins when one is NaN).
+  c = _mm256_min_ps(_mm256_max_ps(c, zero), one);
+  return _mm256_cvtps_epi32(_mm256_mul_ps(c, _mm256_set1_ps(255.0f)));
+}
+
+TAVRIN2_SIMD_TARGET void convertRowSimd(const std::uint16_t* s, std::uint8_t* d, std::uint32_t width, HalfTo8 mode,
+                                        bool bgr)
+{
+  const __m128i order = bgr ? _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15)
+                            : _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  std::uint32_t x = 0;
+  for (; x + 4 <= width; x += 4, s += 16, d += 16) {
+    const __m256i p01 = convertTwo(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), mode);
+    const __m256i p23 = convertTwo(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), mode);
+    const __m128i w01 = _mm_packus_epi32(_mm256_castsi256_si128(p01), _mm256_extracti128_si256(p01, 1));
+    const __m128i w23 = _mm_packus_epi32(_mm256_castsi256_si128(p23), _mm256_extracti128_si256(p23, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(_mm_packus_epi16(w01, w23), order));
+  }
+  if (x < width)
+    convertRowScalar(s, d, width - x, mode, bgr);
+}
+
+bool hasSimd()
+{
+  static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("f16c");
+  return yes;
+}
+#endif
+
+void convertRows(const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* destination,
+                 std::size_t destinationPitch, std::uint32_t width, std::uint32_t first, std::uint32_t last,
+                 HalfTo8 mode, bool bgr)
+{
+  for (std::uint32_t y = first; y < last; ++y) {
+    const auto* s = reinterpret_cast<const std::uint16_t*>(source + y * sourcePitch);
+    std::uint8_t* d = destination + y * destinationPitch;
+#ifdef TAVRIN2_HALF_SIMD
+    if (hasSimd()) {
+      convertRowSimd(s, d, width, mode, bgr);
+      continue;
+    }
+#endif
+    convertRowScalar(s, d, width, mode, bgr);
+  }
+}
+
+// The cores this process may run on, at most four: more threads only contend for memory.
+unsigned converterThreads()
+{
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  return unsigned(std::clamp(cores, 1, 4));
+}
+
+} // namespace
+
+void convertHalfRows(const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* destination,
+                     std::size_t destinationPitch, std::uint32_t width, std::uint32_t height, HalfTo8 mode, bool bgr)
+{
+  constexpr std::uint64_t kPixelsPerThread = 256 * 1024;
+  static const unsigned maxThreads = converterThreads();
+  const unsigned parts =
+      unsigned(std::clamp<std::uint64_t>(std::uint64_t(width) * height / kPixelsPerThread, 1, maxThreads));
+  if (parts <= 1) {
+    convertRows(source, sourcePitch, destination, destinationPitch, width, 0, height, mode, bgr);
+    return;
+  }
+  const auto rowOf = [&](unsigned part) { return std::uint32_t(std::uint64_t(height) * part / parts); };
+  std::vector<std::thread> helpers;
+  helpers.reserve(parts - 1);
+  unsigned started = 1;
+  // Parts whose thread cannot be started are converted here.
+  try {
+    for (; started < parts; ++started)
+      helpers.emplace_back(convertRows, source, sourcePitch, destination, destinationPitch, width, rowOf(started),
+                           rowOf(started + 1), mode, bgr);
+  } catch (const std::system_error&) {
+  }
+  convertRows(source, sourcePitch, destination, destinationPitch, width, 0, rowOf(1), mode, bgr);
+  convertRows(source, sourcePitch, destination, destinationPitch, width, rowOf(started), height, mode, bgr);
+  for (std::thread& t : helpers)
+    t.join();
+}
+
+} // namespace Media

@@ -1,0 +1,26 @@
+#pragma once
+// Rows of 16-bit float RGBA (the composition format, premultiplied) turned into 8-bit pixels on the
+// CPU, with the results of the conversion passes (copy, clampPremultiplied, unpremultiply,
+// opaqueCopy) drawn into an 8-bit target: a read-back takes the frame as it is and converts here
+// instead of running a full-frame pass on the GPU first.
+#include <cstddef>
+#include <cstdint>
+
+namespace Media {
+
+enum class HalfTo8 {
+  Clamp,              // every channel clamped to [0, 1] (copy)
+  ClampPremultiplied, // colour clamped to [0, alpha] (clampPremultiplied)
+  Straight,           // colour divided by alpha, transparent black where alpha is 0 (unpremultiply)
+  Opaque,             // colour as it is, alpha 1 (opaqueCopy)
+};
+
+// Converts width x height pixels; with bgr the red and blue bytes trade places (B8G8R8A8 rows).
+// Rows are split over a few threads when the image is large.
+void convertHalfRows(const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* destination,
+                     std::size_t destinationPitch, std::uint32_t width, std::uint32_t height, HalfTo8 mode, bool bgr);
+
+// One 16-bit float as a 32-bit float (every value, NaN and infinities included).
+float halfToFloat(std::uint16_t h);
+
+} // namespace Media

@@ -1,0 +1,3 @@
+#define OBJECT_TEXTURED
+#define OBJECT_BLEND_NONE
+#include "ObjectPixel.hlsli"

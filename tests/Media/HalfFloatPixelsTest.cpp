@@ -1,0 +1,124 @@
+// The CPU read-back of the float frame against the conversion passes it stands in for.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "GpuTestSupport.h"
+#include "Media/HalfFloatPixels.h"
+#include "Media/ImageBuffer.h"
+#include "Media/PixelFormat.h"
+#include "Media/RenderBuffer.h"
+#include "Resource/SharedResourceSet.h"
+#include "Shader/PixelShaderList.h"
+
+namespace {
+
+bool finite(std::uint16_t h) { return ((h >> 10) & 0x1F) != 0x1F; }
+
+// 256 x 256 pixels: every finite 16-bit value once in red (and shuffled in green and blue), over
+// alphas from a list of edge values and the whole range of [0, 1].
+std::shared_ptr<Media::ImageBuffer> everyHalf()
+{
+  auto image = Media::createImageBuffer(Media::FORMAT_R16G16B16A16_FLOAT, 256, 256);
+  const std::uint16_t edges[] = {0x0000, 0x3C00, 0x3800, 0x3400, 0x3555, 0x1C00, 0x3A00, 0x3E00,
+                                 0xB800, 0x0001, 0x03FF, 0x8000, 0x3BFF, 0x2E66, 0x4000, 0x0400};
+  std::uint32_t seed = 12345;
+  for (std::uint32_t i = 0; i < 65536; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    std::uint16_t c[4] = {std::uint16_t(i), std::uint16_t(i * 7 + 3), std::uint16_t(i * 13 + 5),
+                          i % 4 == 0 ? edges[(i / 4) % 16] : std::uint16_t((seed >> 16) % 0x3C01)};
+    for (std::uint16_t& h : c)
+      if (!finite(h))
+        h = 0;
+    std::memcpy(image->row(i / 256) + (i % 256) * 8, c, 8);
+  }
+  return image;
+}
+
+struct Case {
+  std::uint32_t format;
+  bool straight;
+  Media::PixelShader Shader::PixelShaderList::*pass;
+};
+
+} // namespace
+
+TEST(HalfFloatPixels, HalfToFloatDecodesEveryKind)
+{
+  EXPECT_EQ(Media::halfToFloat(0x3C00), 1.0f);
+  EXPECT_EQ(Media::halfToFloat(0xC000), -2.0f);
+  EXPECT_EQ(Media::halfToFloat(0x0001), std::ldexp(1.0f, -24)); // smallest subnormal
+  EXPECT_EQ(Media::halfToFloat(0x7BFF), 65504.0f);
+  EXPECT_TRUE(std::isinf(Media::halfToFloat(0x7C00)));
+  EXPECT_TRUE(std::isnan(Media::halfToFloat(0x7E00)));
+  EXPECT_TRUE(std::signbit(Media::halfToFloat(0x8000)));
+}
+
+TEST(HalfFloatPixels, ReadBackEqualsTheConversionPassesOnEveryValue)
+{
+  GpuTest::service();
+  Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
+  Media::ResourceBuffer source(*everyHalf());
+  Media::RenderBuffer frame(Media::FORMAT_R16G16B16A16_FLOAT);
+  frame.createTexture2D(256, 256);
+  list.copy.drawViewToRenderBuffer(frame, source.getShaderResourceView(), nullptr);
+
+  const Case cases[] = {
+      {Media::FORMAT_R8G8B8A8_UNORM, true, &Shader::PixelShaderList::unpremultiply},
+      {Media::FORMAT_R8G8B8A8_UNORM, false, &Shader::PixelShaderList::clampPremultiplied},
+      {Media::FORMAT_B8G8R8A8_UNORM, true, &Shader::PixelShaderList::unpremultiply},
+      {Media::FORMAT_B8G8R8A8_UNORM, false, &Shader::PixelShaderList::clampPremultiplied},
+      {Media::FORMAT_B8G8R8X8_UNORM, true, &Shader::PixelShaderList::opaqueCopy},
+      {Media::FORMAT_R8G8B8A8_UNORM, false, &Shader::PixelShaderList::copy}, // the preview's capture
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    Media::RenderBuffer pass(c.format);
+    pass.createTexture2D(256, 256);
+    (list.*c.pass).drawViewToRenderBuffer(pass, frame.getShaderResourceView(), nullptr);
+    const auto expected = pass.copyToImage();
+    std::shared_ptr<Media::ImageBuffer> actual;
+    Media::FrameCaptureHolder holder;
+    if (c.pass == &Shader::PixelShaderList::copy) {
+      Media::captureFrameImage(holder, frame);
+      actual = holder.image;
+    } else {
+      actual = frame.convertToImage(c.format, c.straight);
+    }
+    ASSERT_TRUE(actual);
+    ASSERT_EQ(actual->width(), 256u);
+    ASSERT_EQ(actual->pitch(), expected->pitch());
+    int mismatches = 0;
+    for (std::uint32_t y = 0; y < 256 && mismatches < 5; ++y)
+      for (std::uint32_t x = 0; x < 256 * 4 && mismatches < 5; ++x) {
+        const int want = expected->row(y)[x], got = actual->row(y)[x];
+        // BGRX stores whatever alpha the pass wrote; both write 1.
+        if (want != got) {
+          ++mismatches;
+          ADD_FAILURE() << "case " << k << " pixel " << y * 256 + x / 4 << " channel " << x % 4 << ": pass " << want
+                        << ", read-back " << got;
+        }
+      }
+  }
+}
+
+TEST(HalfFloatPixels, OddWidthsAndNonFiniteValuesConvertOnTheCpu)
+{
+  // 5 pixels: four through the vector path and one through the scalar tail.
+  const std::uint16_t nan = 0x7E00, inf = 0x7C00;
+  const std::uint16_t in[5][4] = {{nan, 0x3800, inf, 0x3C00},
+                                  {0x3800, 0x3800, 0x3800, 0x3800},
+                                  {0x3C00, 0, 0, 0},
+                                  {0xBC00, 0x4000, 0x3400, 0x3C00},
+                                  {0x3400, 0x3400, 0x3400, 0x3800}};
+  std::uint8_t out[5 * 4];
+  Media::convertHalfRows(reinterpret_cast<const std::uint8_t*>(in), sizeof in, out, sizeof out, 5, 1,
+                         Media::HalfTo8::Straight, true);
+  const std::uint8_t want[5 * 4] = {255, 128, 0,  255, 255, 255, 255, 128, 0,   0,
+                                    0,   0,   64, 255, 0,   255, 128, 128, 128, 128};
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(out[i], want[i]) << "byte " << i;
+}
