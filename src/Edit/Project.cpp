@@ -33,7 +33,9 @@ std::shared_ptr<Scene> Project::getOrCreateScene(int id)
 {
   if (auto scene = findScene(id))
     return scene;
-  auto scene = std::make_shared<Scene>(id, nextOrder());
+  // The root scene always comes first: made after a load (a file without it), it takes order 0,
+  // which the renumbering of a load keeps free for it, so that it sorts first in the next save too.
+  auto scene = std::make_shared<Scene>(id, id == 0 ? 0 : nextOrder());
   scenes.emplace(id, scene);
   return scene;
 }
@@ -64,6 +66,8 @@ std::vector<std::shared_ptr<Scene>> Project::getSceneList() const
   for (const auto& [id, scene] : scenes)
     list.push_back(scene);
   std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+    if ((a->id == 0) != (b->id == 0))
+      return a->id == 0;
     if (a->displayOrder != b->displayOrder)
       return a->displayOrder < b->displayOrder;
     return a->id < b->id;
