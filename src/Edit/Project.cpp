@@ -33,9 +33,9 @@ std::shared_ptr<Scene> Project::getOrCreateScene(int id)
 {
   if (auto scene = findScene(id))
     return scene;
-  // The root scene always comes first: made after a load (a file without it), it takes order 0,
-  // which the renumbering of a load keeps free for it, so that it sorts first in the next save too.
-  auto scene = std::make_shared<Scene>(id, id == 0 ? 0 : nextOrder());
+  // Order 0 is the root scene's, as the renumbering of a load leaves it: a scene made after a load
+  // (the scene a file shows but lacks) then keeps its place through the next save and load.
+  auto scene = std::make_shared<Scene>(id, id == 0 ? 0 : std::max(nextOrder(), 1));
   scenes.emplace(id, scene);
   return scene;
 }

@@ -1,5 +1,6 @@
 // Project and scene files: ini-form UTF-8 text, written line by line in a fixed order and read
 // back through the ini model.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -411,15 +412,25 @@ void Project::writeProjectFile(Save& save) const
     list[i]->saveIniSection(save, true);
     writeSceneBody(save, *list[i], list[i]->id, counters);
   }
+  // The tables are hash maps: plug-ins and keys are written sorted, so that a project saved again
+  // gives the same text.
+  std::vector<std::string> plugins;
+  for (const auto& [plugin, keys] : pluginData)
+    if (!keys.empty())
+      plugins.push_back(plugin);
+  std::sort(plugins.begin(), plugins.end());
   int p = 0;
-  for (const auto& [plugin, keys] : pluginData) {
-    if (keys.empty())
-      continue;
+  for (const std::string& plugin : plugins) {
+    const auto& table = pluginData.at(plugin);
+    std::vector<const std::pair<const std::string, std::string>*> keys;
+    for (const auto& entry : table)
+      if (entry.first != "plugin.name")
+        keys.push_back(&entry);
+    std::sort(keys.begin(), keys.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     save.writeSection("plugin." + std::to_string(p++));
     save.writeValue("plugin.name", plugin);
-    for (const auto& [key, value] : keys)
-      if (key != "plugin.name")
-        save.writeValue(key, value);
+    for (const auto* entry : keys)
+      save.writeValue(entry->first, entry->second);
   }
 }
 

@@ -67,7 +67,9 @@ std::optional<std::vector<PaletteColor>> PaletteDefine::loadPaletteFile(const st
                             L"palette color name invalid format(UTF8). [%ls](line %d)", path.c_str(), lineNumber);
       continue;
     }
+    // A line break would end the line when the palette is saved (the project's names drop them too).
     slot.name = System::utf8ToWide(parts[1]);
+    System::removeLineBreaks(slot.name);
   }
   return colors;
 }

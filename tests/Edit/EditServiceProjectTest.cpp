@@ -387,23 +387,29 @@ TEST_F(EditServiceProjectTest, NewProjectTakesTheDialogsValues)
 
 TEST_F(EditServiceProjectTest, ASaveOfAJustLoadedProjectReproducesIt)
 {
-  // Scene ids in list order after the load; the root is made when the file lacks it and the
-  // scene shown is the root (display.scene missing or 0).
+  // Scene ids in list order after the load; the scene shown (display.scene, 0 when missing) is
+  // made when the file lacks it.
   struct Case {
     const char* what;
     std::string text; // a fixture's name, or the file's text when it holds a line end
     std::vector<int> scenes;
+    std::string holds; // a piece of the saved text
   };
   const std::string sceneKeys = "video.width=640\r\nvideo.height=480\r\nvideo.rate=30\r\nvideo.scale=1\r\n";
   const std::vector<Case> cases = {
       {"only scene 1, the root shown", "scene1only.tvp2", {0, 1}},
       {"only scene 1, shown", "[project]\r\ndisplay.scene=1\r\n[scene.0]\r\nscene=1\r\n" + sceneKeys, {1}},
+      {"no scene, scene 2 shown", "[project]\r\ndisplay.scene=2\r\n", {2}},
       {"orders with a gap, the root last in the file",
        "[scene.0]\r\nscene=4\r\ndisplay.order=7\r\n" + sceneKeys + "[scene.1]\r\nscene=2\r\ndisplay.order=3\r\n" +
            sceneKeys + "[scene.2]\r\nscene=0\r\ndisplay.order=9\r\n" + sceneKeys,
        {0, 2, 4}},
       {"two scenes and layers", "basic.tvp2", {0, 2}},
       {"objects of two scenes", "objects.tvp2", {0, 3}},
+      {"plug-in tables, written sorted",
+       "[plugin.0]\r\nplugin.name=notes\r\nz=1\r\nm=2\r\na=3\r\n[plugin.1]\r\nplugin.name=marks\r\nb=1\r\n",
+       {0},
+       "[plugin.0]\r\nplugin.name=marks\r\nb=1\r\n[plugin.1]\r\nplugin.name=notes\r\na=3\r\nm=2\r\nz=1\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -422,6 +428,7 @@ TEST_F(EditServiceProjectTest, ASaveOfAJustLoadedProjectReproducesIt)
     EXPECT_EQ(ids, c.scenes);
     ASSERT_TRUE(edit->saveProject(saved, true));
     const std::string first = TestSupport::readFile(System::File::nativePath(saved));
+    EXPECT_NE(first.find(c.holds), std::string::npos);
     ASSERT_TRUE(edit->loadProject(saved, false, false, false));
     ASSERT_TRUE(edit->saveProject(saved, true));
     EXPECT_EQ(TestSupport::readFile(System::File::nativePath(saved)), first);

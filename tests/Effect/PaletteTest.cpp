@@ -105,7 +105,7 @@ TEST_F(Palettes, SlotNamesReadBackAsWrittenOrAreRefused)
 {
   // The name bytes of slot 0, and what the slot holds after the read: a name that is not UTF-8
   // (a stray byte, a cut sequence, an overlong form, an encoded surrogate) is refused, the colour
-  // stays.
+  // stays; line breaks, which would end the saved line, are dropped.
   struct Case {
     const char* what;
     std::string bytes;
@@ -122,6 +122,7 @@ TEST_F(Palettes, SlotNamesReadBackAsWrittenOrAreRefused)
       {"cut sequence", "\xe8\x8c", L""},
       {"overlong", "\xc0\xaf", L""},
       {"surrogate", "\xed\xa0\x80", L""},
+      {"carriage returns", "a\rb\r", L"ab"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -134,11 +135,12 @@ TEST_F(Palettes, SlotNamesReadBackAsWrittenOrAreRefused)
     EXPECT_EQ(Media::colorToRGB8(read->at(0).color).toString(), "ff8000");
     EXPECT_EQ(read->at(0).name, c.name);
     EXPECT_EQ(log.at("WARN").size(), c.name.empty() ? 1u : 0u);
+    const bool asRead = System::utf8ToWide(c.bytes) == c.name;
 
     // Saved and read again: the same slots; a file of valid names is written as it was.
     Effect::PaletteDefine::savePaletteFile(path, *read);
     const std::string saved = TestSupport::readFile(folder / "n.palette");
-    if (!c.name.empty())
+    if (asRead)
       EXPECT_EQ(saved.substr(0, text.size()), text);
     const auto again = Effect::PaletteDefine::loadPaletteFile(path);
     ASSERT_TRUE(again);
