@@ -395,6 +395,13 @@ TEST_F(EditServiceProjectTest, ASaveOfAJustLoadedProjectReproducesIt)
     std::vector<int> scenes;
     std::string holds; // a piece of the saved text
   };
+  std::string plugins = "[plugin.0]\r\nplugin.name=notes\r\n";
+  std::string sortedPlugins = "[plugin.0]\r\nplugin.name=marks\r\nb=1\r\n[plugin.1]\r\nplugin.name=notes\r\n";
+  for (int k : {7, 2, 9, 1, 5, 3, 8, 4, 6})
+    plugins += "k" + std::to_string(k) + "=" + std::to_string(k) + "\r\n";
+  for (int k = 1; k <= 9; ++k)
+    sortedPlugins += "k" + std::to_string(k) + "=" + std::to_string(k) + "\r\n";
+  plugins += "[plugin.1]\r\nplugin.name=marks\r\nb=1\r\n";
   const std::string sceneKeys = "video.width=640\r\nvideo.height=480\r\nvideo.rate=30\r\nvideo.scale=1\r\n";
   const std::vector<Case> cases = {
       {"only scene 1, the root shown", "scene1only.tvp2", {0, 1}},
@@ -406,10 +413,7 @@ TEST_F(EditServiceProjectTest, ASaveOfAJustLoadedProjectReproducesIt)
        {0, 2, 4}},
       {"two scenes and layers", "basic.tvp2", {0, 2}},
       {"objects of two scenes", "objects.tvp2", {0, 3}},
-      {"plug-in tables, written sorted",
-       "[plugin.0]\r\nplugin.name=notes\r\nz=1\r\nm=2\r\na=3\r\n[plugin.1]\r\nplugin.name=marks\r\nb=1\r\n",
-       {0},
-       "[plugin.0]\r\nplugin.name=marks\r\nb=1\r\n[plugin.1]\r\nplugin.name=notes\r\na=3\r\nm=2\r\nz=1\r\n"},
+      {"plug-in tables, written sorted", plugins, {0}, sortedPlugins},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
