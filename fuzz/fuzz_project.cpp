@@ -34,7 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Edit::Project project;
     if (load(project, path)) {
       std::string first;
-      project.saveProjectText(first);
+      try {
+        project.saveProjectText(first);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        Fuzz::fail("a project that loads cannot be saved");
+      }
       const std::wstring again =
           Fuzz::writeInput(L"", L"again.tvp2", reinterpret_cast<const uint8_t*>(first.data()), first.size());
       Edit::Project reread;

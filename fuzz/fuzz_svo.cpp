@@ -24,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (imported) {
       const int objects = Fuzz::checkLayers(*scene);
       std::string text;
-      project.saveProjectText(text);
+      try {
+        project.saveProjectText(text);
+      } catch (const std::exception&) {
+        Fuzz::fail("an imported scene cannot be saved");
+      }
       const std::wstring saved =
           Fuzz::writeInput(L"", L"saved.tvp2", reinterpret_cast<const uint8_t*>(text.data()), text.size());
       Edit::Project reread;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -94,6 +95,12 @@ void checkDocumentText(const std::wstring& path)
     }
     begin = end + 1;
   }
+}
+
+// What the ini writer refuses to write: a line end inside, or a carriage return at the end.
+bool breaksLine(std::string_view text)
+{
+  return text.find('\n') != std::string_view::npos || (!text.empty() && text.back() == '\r');
 }
 
 // An int list read from a file: every piece must be an int, so that the list saved again means
@@ -465,9 +472,18 @@ bool Project::loadProjectFile(const std::wstring& path)
     if (name.empty())
       continue;
     auto& table = loaded.pluginData[name];
-    for (const auto& [key, value] : *section.keys)
-      if (key != "plugin.name")
-        table[key] = value.text;
+    for (const auto& [key, value] : *section.keys) {
+      if (key == "plugin.name")
+        continue;
+      // Only a damaged file gives a key or value that would end its line (a stray carriage
+      // return): kept, it would make every later save of the project fail.
+      if (breaksLine(key) || breaksLine(value.text)) {
+        System::Log::warn("Edit::Project::loadProjectFile", "plugin data holds a line break. [%s](%s)", name.c_str(),
+                          key.c_str());
+        continue;
+      }
+      table[key] = value.text;
+    }
   }
   for (auto& [id, scene] : loaded.scenes)
     scene->updateLayers();
