@@ -33,7 +33,9 @@ std::shared_ptr<Scene> Project::getOrCreateScene(int id)
 {
   if (auto scene = findScene(id))
     return scene;
-  auto scene = std::make_shared<Scene>(id, nextOrder());
+  // Order 0 is the root scene's, as the renumbering of a load leaves it: a scene made after a load
+  // (the scene a file shows but lacks) then keeps its place through the next save and load.
+  auto scene = std::make_shared<Scene>(id, id == 0 ? 0 : std::max(nextOrder(), 1));
   scenes.emplace(id, scene);
   return scene;
 }
@@ -64,6 +66,8 @@ std::vector<std::shared_ptr<Scene>> Project::getSceneList() const
   for (const auto& [id, scene] : scenes)
     list.push_back(scene);
   std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+    if ((a->id == 0) != (b->id == 0))
+      return a->id == 0;
     if (a->displayOrder != b->displayOrder)
       return a->displayOrder < b->displayOrder;
     return a->id < b->id;

@@ -132,6 +132,12 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectSvoFile(Scene& scene, cons
   const int end = readIntInRange(endValue, 1, INT_MAX, place) - 1;
   if (end < start)
     throw System::makeException(place, "invalid frame number list.", endValue.getPlaceText());
+  // Every lookup by frame relies on the objects of a layer never overlapping: an object over one
+  // read before it is refused as the project loader refuses it (objects merged into a chain head
+  // are still listed, out of the layer, until the layers are updated).
+  for (const auto& other : scene.getLayerEntry(layer).objects)
+    if (other->layerIndex == layer && other->startFrame <= end && other->endFrame >= start)
+      throw System::makeException(place, "object overlaps another object on its layer.", endValue.getPlaceText());
   const auto object = scene.addObject(layer, start, end);
   try {
     const int number = section.findValue("group").toInt(0);

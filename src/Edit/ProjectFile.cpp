@@ -1,8 +1,10 @@
 // Project and scene files: ini-form UTF-8 text, written line by line in a fixed order and read
 // back through the ini model.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -93,6 +95,12 @@ void checkDocumentText(const std::wstring& path)
     }
     begin = end + 1;
   }
+}
+
+// What the ini writer refuses to write: a line end inside, or a carriage return at the end.
+bool breaksLine(std::string_view text)
+{
+  return text.find('\n') != std::string_view::npos || (!text.empty() && text.back() == '\r');
 }
 
 // An int list read from a file: every piece must be an int, so that the list saved again means
@@ -411,15 +419,25 @@ void Project::writeProjectFile(Save& save) const
     list[i]->saveIniSection(save, true);
     writeSceneBody(save, *list[i], list[i]->id, counters);
   }
+  // The tables are hash maps: plug-ins and keys are written sorted, so that a project saved again
+  // gives the same text.
+  std::vector<std::string> plugins;
+  for (const auto& [plugin, keys] : pluginData)
+    if (!keys.empty())
+      plugins.push_back(plugin);
+  std::sort(plugins.begin(), plugins.end());
   int p = 0;
-  for (const auto& [plugin, keys] : pluginData) {
-    if (keys.empty())
-      continue;
+  for (const std::string& plugin : plugins) {
+    const auto& table = pluginData.at(plugin);
+    std::vector<const std::pair<const std::string, std::string>*> keys;
+    for (const auto& entry : table)
+      if (entry.first != "plugin.name")
+        keys.push_back(&entry);
+    std::sort(keys.begin(), keys.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     save.writeSection("plugin." + std::to_string(p++));
     save.writeValue("plugin.name", plugin);
-    for (const auto& [key, value] : keys)
-      if (key != "plugin.name")
-        save.writeValue(key, value);
+    for (const auto* entry : keys)
+      save.writeValue(entry->first, entry->second);
   }
 }
 
@@ -454,9 +472,18 @@ bool Project::loadProjectFile(const std::wstring& path)
     if (name.empty())
       continue;
     auto& table = loaded.pluginData[name];
-    for (const auto& [key, value] : *section.keys)
-      if (key != "plugin.name")
-        table[key] = value.text;
+    for (const auto& [key, value] : *section.keys) {
+      if (key == "plugin.name")
+        continue;
+      // Only a damaged file gives a key or value that would end its line (a stray carriage
+      // return): kept, it would make every later save of the project fail.
+      if (breaksLine(key) || breaksLine(value.text)) {
+        System::Log::warn("Edit::Project::loadProjectFile", "plugin data holds a line break. [%s](%s)", name.c_str(),
+                          key.c_str());
+        continue;
+      }
+      table[key] = value.text;
+    }
   }
   for (auto& [id, scene] : loaded.scenes)
     scene->updateLayers();

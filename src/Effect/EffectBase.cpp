@@ -176,11 +176,14 @@ void EffectBase::saveIniSectionParameter(System::IniFile::Save& writer,
     const auto it = selection.find(item->name);
     if (item->name.empty() || it == selection.end() || !it->second)
       continue;
-    writer.writeValue(System::wideToUtf8(item->name), item->toString());
+    const std::string key = System::wideToUtf8(item->name);
+    writer.writeValue(key, item->toString());
+    if (item->hidden)
+      writer.writeValue(key + ".hide", "1");
   }
 }
 
-void EffectBase::loadIniSectionParameter(const System::IniFile::SectionRef& section)
+void EffectBase::loadIniSectionParameter(const System::IniFile::SectionRef& section, bool onlyNamedItems)
 {
   disabled = section.findValue("effect.disable").toInt(0) != 0;
   folded = section.findValue("display.hide").toInt(0) != 0;
@@ -189,8 +192,10 @@ void EffectBase::loadIniSectionParameter(const System::IniFile::SectionRef& sect
     const std::string key = System::wideToUtf8(item->name);
     if (key.empty())
       continue;
+    const auto found = section.keys->find(key);
+    if (onlyNamedItems && found == section.keys->end())
+      continue;
     if (!item->notSaved) {
-      const auto found = section.keys->find(key);
       if (found != section.keys->end()) {
         try {
           item->fromString(found->second.text);

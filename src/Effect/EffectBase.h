@@ -74,11 +74,13 @@ public:
   // Effect sections: "effect.name", the set flags, then one key per saved item in item order and
   // "<name>.hide" for hidden items. The caller writes the section header.
   void saveIniSectionParameter(System::IniFile::Save& writer) const;
-  // The preset form: only the items checked in the selection, no ".hide" keys.
+  // The preset form: only the items checked in the selection, each with its ".hide" key when hidden.
   void saveIniSectionParameter(System::IniFile::Save& writer,
                                const std::unordered_map<std::wstring, bool>& selection) const;
-  // Reads a section into this instance; an item value it cannot read is logged and skipped.
-  void loadIniSectionParameter(const System::IniFile::SectionRef& section);
+  // Reads a section into this instance; an item value it cannot read is logged and skipped. An
+  // item's hidden flag follows its ".hide" key (missing: shown); with onlyNamedItems (presets,
+  // which hold a choice of items) an item without a key of its own keeps its flag as well.
+  void loadIniSectionParameter(const System::IniFile::SectionRef& section, bool onlyNamedItems = false);
   // Reads an effect section of a legacy object file.
   void loadSvoSectionParameter(const System::IniFile::SectionRef& section);
   // The item that now holds a legacy parameter, through the rename table of "effect.conf".

@@ -234,7 +234,7 @@ void EffectPresetManager::loadEffectPresetFile(const System::IniFile& ini, Edit:
       }
       if (undo)
         undo->pushEffectUpdate(target);
-      target->loadIniSectionParameter(effectSection);
+      target->loadIniSectionParameter(effectSection, true);
       Edit::EffectManager::setItemSectionCount(*target, o.sectionCount());
     }
     o.normalizeEffectChain();

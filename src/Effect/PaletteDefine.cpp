@@ -37,7 +37,9 @@ std::optional<std::vector<PaletteColor>> PaletteDefine::loadPaletteFile(const st
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
     bytes.erase(0, 3);
   std::vector<PaletteColor> colors(Palette::kSlotCount);
+  int lineNumber = 0;
   for (std::string line : System::splitString(bytes, '\n')) {
+    ++lineNumber;
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
       line.pop_back();
     if (line.empty() || line[0] == ';')
@@ -55,7 +57,19 @@ std::optional<std::vector<PaletteColor>> PaletteDefine::loadPaletteFile(const st
       continue;
     }
     slot.color = {rgb.r / 255.0f, rgb.g / 255.0f, rgb.b / 255.0f, 1.0f};
-    slot.name = parts.size() >= 2 ? System::utf8ToWide(parts[1]) : std::wstring();
+    slot.name.clear();
+    if (parts.size() < 2)
+      continue;
+    // A name that is not UTF-8 would be saved as other text than was read: the slot keeps its
+    // colour without it.
+    if (!System::isValidUtf8(parts[1])) {
+      System::Log::warnWide("Effect::PaletteDefine::loadPaletteFile",
+                            L"palette color name invalid format(UTF8). [%ls](line %d)", path.c_str(), lineNumber);
+      continue;
+    }
+    // A line break would end the line when the palette is saved (the project's names drop them too).
+    slot.name = System::utf8ToWide(parts[1]);
+    System::removeLineBreaks(slot.name);
   }
   return colors;
 }

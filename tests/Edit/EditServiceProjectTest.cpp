@@ -430,3 +430,57 @@ TEST_F(EditServiceProjectTest, NewProjectTakesTheDialogsValues)
   EXPECT_FALSE(edit->createProject(1, 1, 1, 1, 1, {}));
   EXPECT_EQ(scene().name, L"kept");
 }
+
+TEST_F(EditServiceProjectTest, ASaveOfAJustLoadedProjectReproducesIt)
+{
+  // Scene ids in list order after the load; the scene shown (display.scene, 0 when missing) is
+  // made when the file lacks it.
+  struct Case {
+    const char* what;
+    std::string text; // a fixture's name, or the file's text when it holds a line end
+    std::vector<int> scenes;
+    std::string holds; // a piece of the saved text
+  };
+  std::string plugins = "[plugin.0]\r\nplugin.name=notes\r\n";
+  std::string sortedPlugins = "[plugin.0]\r\nplugin.name=marks\r\nb=1\r\n[plugin.1]\r\nplugin.name=notes\r\n";
+  for (int k : {7, 2, 9, 1, 5, 3, 8, 4, 6})
+    plugins += "k" + std::to_string(k) + "=" + std::to_string(k) + "\r\n";
+  for (int k = 1; k <= 9; ++k)
+    sortedPlugins += "k" + std::to_string(k) + "=" + std::to_string(k) + "\r\n";
+  plugins += "[plugin.1]\r\nplugin.name=marks\r\nb=1\r\n";
+  const std::string sceneKeys = "video.width=640\r\nvideo.height=480\r\nvideo.rate=30\r\nvideo.scale=1\r\n";
+  const std::vector<Case> cases = {
+      {"only scene 1, the root shown", "scene1only.tvp2", {0, 1}},
+      {"only scene 1, shown", "[project]\r\ndisplay.scene=1\r\n[scene.0]\r\nscene=1\r\n" + sceneKeys, {1}},
+      {"no scene, scene 2 shown", "[project]\r\ndisplay.scene=2\r\n", {2}},
+      {"orders with a gap, the root last in the file",
+       "[scene.0]\r\nscene=4\r\ndisplay.order=7\r\n" + sceneKeys + "[scene.1]\r\nscene=2\r\ndisplay.order=3\r\n" +
+           sceneKeys + "[scene.2]\r\nscene=0\r\ndisplay.order=9\r\n" + sceneKeys,
+       {0, 2, 4}},
+      {"two scenes and layers", "basic.tvp2", {0, 2}},
+      {"objects of two scenes", "objects.tvp2", {0, 3}},
+      {"plug-in tables, written sorted", plugins, {0}, sortedPlugins},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring source;
+    if (c.text.find('\n') == std::string::npos) {
+      source = wide(TestSupport::fixture("project/" + c.text));
+    } else {
+      source = file("source.tvp2");
+      TestSupport::writeFile(System::File::nativePath(source), c.text);
+    }
+    const std::wstring saved = file("saved.tvp2");
+    ASSERT_TRUE(edit->loadProject(source, false, false, false));
+    std::vector<int> ids;
+    for (const auto& scene : edit->getProject().getSceneList())
+      ids.push_back(scene->id);
+    EXPECT_EQ(ids, c.scenes);
+    ASSERT_TRUE(edit->saveProject(saved, true));
+    const std::string first = TestSupport::readFile(System::File::nativePath(saved));
+    EXPECT_NE(first.find(c.holds), std::string::npos);
+    ASSERT_TRUE(edit->loadProject(saved, false, false, false));
+    ASSERT_TRUE(edit->saveProject(saved, true));
+    EXPECT_EQ(TestSupport::readFile(System::File::nativePath(saved)), first);
+  }
+}

@@ -143,3 +143,43 @@ TEST_F(LegacyImportTest, TrackModeTexts)
       EXPECT_EQ(TestSupport::exceptionText([&] { ProjectConvert::convertTrackMode(c.legacy); }), c.error);
   }
 }
+
+TEST_F(LegacyImportTest, ObjectsOverAnEarlierOneAreRefusedAndTheSceneSurvivesASave)
+{
+  TestSupport::LogCapture log;
+  ASSERT_TRUE(edit->createSceneFromSvo(fixture("overlap.svo")));
+  pump();
+  EXPECT_EQ(shownTexts(), std::vector<std::wstring>{L"一部のオブジェクトの読み込みに失敗しました"});
+  // Frame lists per layer: 20-40 lies over 1-30; 50-70 (chained, but not right after its head)
+  // over the head grown to 1-60; 10-10 over 1-10. Touching objects (11-20 after 1-10) stay.
+  struct Case {
+    int layer;
+    std::vector<std::vector<int>> frames;
+  };
+  const std::vector<Case> cases = {{0, {{0, 30, 59}}}, {1, {{0, 9}, {10, 19}}}};
+  auto check = [&](const char* when) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << when << " layer " << c.layer);
+      std::vector<std::vector<int>> frames;
+      for (const auto& o : layer(c.layer))
+        frames.push_back(o->getFrameList());
+      EXPECT_EQ(frames, c.frames);
+    }
+  };
+  check("imported");
+  int refused = 0;
+  for (const auto& line : log.at("WARN"))
+    if (line.text.find("object overlaps another object on its layer.") != std::string::npos)
+      ++refused;
+  EXPECT_EQ(refused, 3);
+
+  // What the import kept is what a saved project gives back.
+  const std::wstring path = wide(appData() / "imported.tvp2");
+  ASSERT_TRUE(edit->saveProject(path, true));
+  seam.clear();
+  ASSERT_TRUE(edit->loadProject(path, false, false, false));
+  pump();
+  EXPECT_TRUE(seam.calls().empty());
+  edit->setCurrentScene(1);
+  check("reopened");
+}

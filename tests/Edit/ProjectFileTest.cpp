@@ -392,3 +392,23 @@ TEST(ProjectFile, ReaderDefaultsAndPluginSections)
   EXPECT_NE(text.find("[plugin.1]\r\nplugin.name="), std::string::npos);
   EXPECT_EQ(text.find("[plugin.2]"), std::string::npos);
 }
+
+TEST(ProjectFile, PluginDataThatWouldBreakALineIsDroppedSoTheProjectStillSaves)
+{
+  // A stray carriage return before "=" or at the end of a value: written again, either would
+  // end its line, so the writer refuses it and no save of the project could succeed.
+  TestSupport::TempDir dir;
+  writeFile(dir / "p.tvp2", "[plugin.0]\r\nplugin.name=notes\r\nkeep=1\r\nbad\r=2\r\nvalue=3\r\r\nmid=a\rb\r\n");
+  Project project;
+  ASSERT_TRUE(project.loadProjectFile(widePath(dir / "p.tvp2")));
+  const auto& table = project.pluginData.at("notes");
+  EXPECT_EQ(table.at("keep"), "1");
+  EXPECT_EQ(table.at("mid"), "a\rb");
+  EXPECT_EQ(table.count("bad\r"), 0u);
+  for (const auto& [key, value] : table)
+    EXPECT_TRUE(key.back() != '\r' && (value.empty() || value.back() != '\r')) << key;
+  project.saveProjectFile(widePath(dir / "q.tvp2"));
+  Project again;
+  ASSERT_TRUE(again.loadProjectFile(widePath(dir / "q.tvp2")));
+  EXPECT_EQ(again.pluginData, project.pluginData);
+}

@@ -18,6 +18,7 @@
 #include "System/File.h"
 #include "System/FileName.h"
 #include "System/IniFile.h"
+#include "System/Text.h"
 #include "TestSupport.h"
 #include "Undo/UndoService.h"
 
@@ -356,4 +357,42 @@ TEST_F(EffectPreset, CreateRefusesPathNamesAndAsksBeforeReplacing)
   };
   EffectPresetManager::createPreset(object, object->chain[2], false);
   EXPECT_EQ(Effect::EffectService::Get()->findEffect(L"座標").PresetExclude, L"Y");
+}
+
+TEST_F(EffectPreset, HideMarksOfTheItemsReadBackAsSaved)
+{
+  // Per item: its mark when saved, whether the preset holds it, its mark before the apply and
+  // after it. An item the preset holds takes the preset's mark; one it leaves out keeps its own.
+  struct Case {
+    const wchar_t* item;
+    bool saved;
+    bool checked;
+    bool before;
+    bool after;
+  };
+  const Case cases[] = {
+      {L"X", true, true, false, true},
+      {L"Y", false, true, true, false},
+      {L"Z", false, false, true, true},
+  };
+  auto source = image(0, {L"座標"});
+  auto targets = EffectPresetManager::makeTargetList(*source, *source->chain[2]);
+  for (const Case& c : cases) {
+    source->chain[2]->findItem(c.item)->hidden = c.saved;
+    for (auto& i : targets.getTarget(L"座標").items)
+      if (i.name == c.item)
+        i.checked = c.checked;
+  }
+  const auto& e = *source->chain[2];
+  const std::wstring path = EffectPresetManager::getPresetFilePath(e, L"p", L"");
+  ASSERT_TRUE(EffectPresetManager::saveEffectPresetFile(path, *source, e, false, targets));
+
+  for (const auto& target : {source, image(1, {L"座標"})}) {
+    for (const Case& c : cases)
+      target->chain[2]->findItem(c.item)->hidden = c.before;
+    EffectPresetManager::loadMultiEffectPresetFile(path, target, target->chain[2].get());
+    for (const Case& c : cases)
+      EXPECT_EQ(target->chain[2]->findItem(c.item)->hidden != 0, c.after) << System::wideToUtf8(c.item);
+  }
+  EXPECT_TRUE(boxes().empty());
 }

@@ -3,7 +3,9 @@
 
 #include <filesystem>
 
+#include "Effect/PaletteDefine.h"
 #include "Effect/PaletteManager.h"
+#include "LogCapture.h"
 #include "System/File.h"
 #include "System/FileName.h"
 #include "System/Text.h"
@@ -97,4 +99,55 @@ TEST_F(Palettes, LinesThatDoNotReadAreSkippedAndAPresetNameIsRegisteredOnce)
   EXPECT_EQ(Media::colorToRGB8(manager.findPresetColor(L"red")->color).toString(), "ff0000");
   // no default palette is made beside existing ones
   EXPECT_FALSE(fs::exists(folder / "default.palette"));
+}
+
+TEST_F(Palettes, SlotNamesReadBackAsWrittenOrAreRefused)
+{
+  // The name bytes of slot 0, and what the slot holds after the read: a name that is not UTF-8
+  // (a stray byte, a cut sequence, an overlong form, an encoded surrogate) is refused, the colour
+  // stays; line breaks, which would end the saved line, are dropped.
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::wstring name;
+  };
+  const std::vector<Case> cases = {
+      {"ascii", "red", L"red"},
+      {"kanji", "\xe8\x8c\xb6", L"茶"},
+      {"four-byte", "\xf0\x9f\x8e\xa8", L"\U0001F3A8"},
+      {"stray byte",
+       "re\xff"
+       "d",
+       L""},
+      {"cut sequence", "\xe8\x8c", L""},
+      {"overlong", "\xc0\xaf", L""},
+      {"surrogate", "\xed\xa0\x80", L""},
+      {"carriage returns", "a\rb\r", L"ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSupport::LogCapture log;
+    const std::string text = "0=ff8000|" + c.bytes + "\r\n";
+    TestSupport::writeFile(folder / "n.palette", text);
+    const std::wstring path = System::FileName::toExpandedPath(L"%Default%/n.palette");
+    const auto read = Effect::PaletteDefine::loadPaletteFile(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(Media::colorToRGB8(read->at(0).color).toString(), "ff8000");
+    EXPECT_EQ(read->at(0).name, c.name);
+    EXPECT_EQ(log.at("WARN").size(), c.name.empty() ? 1u : 0u);
+    const bool asRead = System::utf8ToWide(c.bytes) == c.name;
+
+    // Saved and read again: the same slots; a file of valid names is written as it was.
+    Effect::PaletteDefine::savePaletteFile(path, *read);
+    const std::string saved = TestSupport::readFile(folder / "n.palette");
+    if (asRead)
+      EXPECT_EQ(saved.substr(0, text.size()), text);
+    const auto again = Effect::PaletteDefine::loadPaletteFile(path);
+    ASSERT_TRUE(again);
+    for (size_t i = 0; i < 64; ++i) {
+      EXPECT_EQ(again->at(i).name, read->at(i).name) << i;
+      EXPECT_EQ(Media::colorToRGB8(again->at(i).color).toString(), Media::colorToRGB8(read->at(i).color).toString())
+          << i;
+    }
+  }
 }

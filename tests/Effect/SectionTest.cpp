@@ -93,9 +93,10 @@ TEST_F(RegistryFixture, LegacySectionsMapOldNamesThroughTheRenameTable)
   EXPECT_EQ(warnings[0].text, "ini file effect parameter invalid. [座標](track1)");
 }
 
-TEST_F(RegistryFixture, PresetSectionsHoldOnlyTheCheckedItems)
+TEST_F(RegistryFixture, PresetSectionsHoldOnlyTheCheckedItemsWithTheirHideMarks)
 {
   auto scale = make<Effect::BasicScale>(*registry, L"拡大率");
+  scale->x.hidden = 1; // not checked: neither its value nor its mark
   scale->y.hidden = 1;
   TestSupport::TempDir dir;
   const std::wstring path = System::utf8ToWide((dir / "p.ini").string());
@@ -104,7 +105,7 @@ TEST_F(RegistryFixture, PresetSectionsHoldOnlyTheCheckedItems)
     scale->saveIniSectionParameter(writer, {{L"拡大率", true}, {L"X", false}, {L"Y", true}});
     writer.close();
   }
-  EXPECT_EQ(TestSupport::readFile(dir / "p.ini"), "effect.name=拡大率\r\n拡大率=100.000\r\nY=100.000\r\n");
+  EXPECT_EQ(TestSupport::readFile(dir / "p.ini"), "effect.name=拡大率\r\n拡大率=100.000\r\nY=100.000\r\nY.hide=1\r\n");
 }
 
 TEST_F(RegistryFixture, DefaultsAreSavedAtomicallyAndLoadedOnce)
