@@ -1,6 +1,6 @@
 // Auto backup of a project of 10,000 objects while edits stream in: the time the UI thread spends
-// in one tick (the project serialised into memory; the writer thread writes, syncs and renames),
-// next to a plain save of the same project.
+// in one tick (what it changes without the lock is taken; the writer thread writes the layers and
+// objects, syncs and renames), next to a plain save of the same project.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -88,7 +88,8 @@ void AutoBackupTickOnTheUiThread(benchmark::State& state)
   }
   backups.waitForWriter();
 }
-BENCHMARK(AutoBackupTickOnTheUiThread)->Unit(benchmark::kMillisecond);
+// A fixed count: each iteration also waits (untimed) for the writer, some 40 ms.
+BENCHMARK(AutoBackupTickOnTheUiThread)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void PlainSave(benchmark::State& state)
 {

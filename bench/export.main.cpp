@@ -157,6 +157,9 @@ int main(int argc, char** argv)
   output.outputFile(extension == ".avi" ? 0 : 3);
   const std::shared_ptr<Plugin::OutputFile> job = output.getRunningJob();
   if (!job) {
+    // The boxes say why: the name refused twice (files that exist, answered No), or a bad extension.
+    for (const auto& call : boxes.calls())
+      std::fprintf(stderr, "bench_export: box: %s\n", System::wideToUtf8(call.text).c_str());
     std::fprintf(stderr, "bench_export: the export did not start\n");
     return 1;
   }

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cwchar>
 #include <filesystem>
 #include <regex>
+#include <shared_mutex>
 #include <system_error>
+#include <thread>
 
 #include "Dialog/MessageBox.h"
 #include "Edit/EditService.h"
 #include "Edit/UpdateSection.h"
+#include "Sync/ReadWriteLock.h"
 #include "System/ApplicationFlags.h"
 #include "System/File.h"
 #include "System/FileName.h"
@@ -100,26 +104,72 @@ void BackupHistory::autoBackupProject()
   if (UpdateSection::openCount() > 0 || (modalOpen && modalOpen()))
     return;
   const uint64_t counter = EditService::getEditCounter();
-  if (counter == lastBackupCounter_)
+  // A backup that gave way to an edit is made at the next tick, then without giving way.
+  const bool missed = missed_.exchange(false);
+  if (counter == lastBackupCounter_ && !missed)
     return;
   lastBackupCounter_ = counter;
   const std::wstring name = makeName(L"AutoBackup");
   System::Log::infoWide("Edit::BackupHistory::autoBackupProject", L"auto backup : %ls", name.c_str());
   System::Log::infoWide("Edit::EditService::saveProject", L"save project file : %ls", name.c_str());
-  std::shared_ptr<std::string> text = takeBuffer();
+  // What the UI thread changes without the lock is taken here; the layers and objects, nearly
+  // all of the text, are written on the writer thread under the lock taken shared.
+  auto head = std::make_shared<Project::SaveHead>();
   try {
-    service_.makeProjectText(*text);
+    *head = service_.takeProjectHead();
   } catch (const std::exception& e) {
     System::Log::error("Edit::BackupHistory::autoBackupProject", "%s", e.what());
     Dialog::postError(L"%ls", L"プロジェクトの保存に失敗しました");
     return;
   }
+  // The heads hold scenes and objects: the last holder lets them go here, on the UI thread.
+  std::erase_if(heads_, [](const auto& held) { return held.use_count() == 1; });
+  heads_.push_back(head);
   if (!writer_)
     writer_ = std::make_unique<Worker::WorkerThread>("AutoBackup");
-  writer_->pushTask(0, [this, name, text] {
-    write(name, *text);
+  writer_->pushTask(0, [this, name, head, counter, giveWay = !missed] {
+    std::shared_ptr<std::string> text = takeBuffer();
+    bool made = false;
+    try {
+      made = makeText(*text, *head, counter, giveWay);
+    } catch (const std::exception& e) {
+      System::Log::error("Edit::BackupHistory::autoBackupProject", "%s", e.what());
+      Dialog::postError(L"%ls", L"プロジェクトの保存に失敗しました");
+      returnBuffer(text);
+      return;
+    }
+    if (made)
+      write(name, *text);
+    else
+      missed_ = true;
     returnBuffer(text);
   });
+}
+
+bool BackupHistory::makeText(std::string& text, const Project::SaveHead& head, uint64_t counter, bool giveWay)
+{
+  // The text must be the project as it was at the tick. Only an update section changes what is
+  // read here, and each one counts itself before it takes the lock: while the count is the
+  // tick's and this thread holds the lock shared, nothing can change. A section that holds the
+  // lock has counted, so the wait for the lock never outlasts an edit (nor deadlocks with a UI
+  // thread that waits for this writer inside a section).
+  Sync::ReadWriteLock& lock = service_.getProjectLock();
+  for (;;) {
+    if (EditService::getEditCounter() != counter)
+      return false;
+    if (lock.try_lock_shared())
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::shared_lock<Sync::ReadWriteLock> held(lock, std::adopt_lock);
+  if (EditService::getEditCounter() != counter)
+    return false;
+  // Like a preview frame, the backup gives way to an edit waiting for the lock, so that the UI
+  // thread never waits for it; the next tick writes it whole.
+  std::function<bool()> yield;
+  if (giveWay)
+    yield = [&lock] { return lock.waitingWriters() > 0; };
+  return service_.makeProjectText(text, head, yield);
 }
 
 std::shared_ptr<std::string> BackupHistory::takeBuffer()
@@ -156,6 +206,7 @@ void BackupHistory::waitForWriter()
 {
   if (writer_)
     writer_->waitTasks();
+  heads_.clear();
 }
 
 void BackupHistory::stopAutoBackup()

@@ -2,17 +2,24 @@
 // The backup files in "%Backup%": auto backups written on a timer while the project changes and
 // the crash backups of earlier runs. Trimming deletes the files that fall off the list.
 //
-// A tick of the timer serialises the project on the UI thread and hands the text to a writer
-// thread, which writes it through a temporary file, syncs it and renames it; only a backup that
-// is on disk joins the list, and only then are the oldest trimmed.
+// A tick of the timer takes on the UI thread only what changes there without the project lock
+// (the scenes' settings and views, the focus, the plug-ins' data) and hands it to a writer thread,
+// which writes the layers and objects under the lock taken shared, as the project was at the
+// tick, then writes the file through a temporary file, syncs it and renames it; only a backup
+// that is on disk joins the list, and only then are the oldest trimmed. The text is byte for byte
+// what a save writes. The writer gives way to an edit that waits for the lock; that backup is
+// written at the next tick, then without giving way.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Edit/FileHistory.h"
+#include "Edit/Project.h"
 #include "System/Timer.h"
 
 namespace Worker {
@@ -63,6 +70,9 @@ public:
 
 private:
   void write(const std::wstring& name, const std::string& text);
+  // On the writer thread: the project text as at the tick whose edit count is `counter`; false
+  // when the project changed since or the text gave way to a waiting edit.
+  bool makeText(std::string& text, const Project::SaveHead& head, uint64_t counter, bool giveWay);
   // The text buffer of the last backup, handed back by the writer: the next tick fills it again
   // without allocating (and faulting in) megabytes anew.
   std::shared_ptr<std::string> takeBuffer();
@@ -70,6 +80,9 @@ private:
 
   EditService& service_;
   uint64_t lastBackupCounter_ = 0;
+  std::atomic<bool> missed_{false};
+  // The heads handed to the writer, kept (and let go) by the UI thread.
+  std::vector<std::shared_ptr<const Project::SaveHead>> heads_;
   System::Timer timer_;
   int period_ = 0;
   std::unique_ptr<Worker::WorkerThread> writer_;

@@ -9,7 +9,7 @@
 
 namespace Edit {
 
-uint64_t EditService::editCounter_ = 0;
+std::atomic<uint64_t> EditService::editCounter_{0};
 
 EditService::EditService(Undo::UndoService* undoService, Event::EventService* eventService)
     : undoService_(undoService), eventService_(eventService), uiThread_(std::this_thread::get_id()),

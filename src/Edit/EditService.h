@@ -3,6 +3,7 @@
 // section "Edit", the project and backup histories and the edit counter that update sections use.
 // Every operation runs on the UI thread, except applicationRecovery (any thread, at a crash).
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,9 +67,10 @@ public:
   // The player attaches its stop here (and an empty function when it goes).
   void setPlaybackStop(std::function<void()> stop) { playbackStop_ = std::move(stop); }
 
-  // Counts every opened update section; never reset.
-  static uint64_t getEditCounter() { return editCounter_; }
-  static void countEdit() { ++editCounter_; }
+  // Counts every opened update section; never reset. Read on other threads too (the backup
+  // writer checks that nothing was edited since its tick).
+  static uint64_t getEditCounter() { return editCounter_.load(std::memory_order_acquire); }
+  static void countEdit() { editCounter_.fetch_add(1, std::memory_order_acq_rel); }
 
   bool isUiThread() const { return std::this_thread::get_id() == uiThread_; }
 
@@ -98,6 +100,11 @@ public:
   // The text of the project file as a quiet save writes it (after the project-saved listeners),
   // into `text`, whose capacity it reuses.
   void makeProjectText(std::string& text);
+  // The same in two steps, for a writer on another thread: the head on the UI thread (after the
+  // project-saved listeners), then the text from it, with the layers and objects read under the
+  // project lock taken shared by the caller; false when `giveWay` ended it early.
+  Project::SaveHead takeProjectHead();
+  bool makeProjectText(std::string& text, const Project::SaveHead& head, const std::function<bool()>& giveWay) const;
 
   // ---- start, end and crash ----------------------------------------------------------------
 
@@ -284,7 +291,7 @@ private:
   BackupHistory backupHistory_;
   std::shared_ptr<Scene> currentScene_;
   CommandLine commandLine_;
-  static uint64_t editCounter_;
+  static std::atomic<uint64_t> editCounter_;
 };
 
 // The scenes of the list for which the predicate holds, in list order.

@@ -181,6 +181,18 @@ void EditService::makeProjectText(std::string& text)
   project_.saveProjectText(text);
 }
 
+Project::SaveHead EditService::takeProjectHead()
+{
+  callProjectSave();
+  return project_.takeSaveHead();
+}
+
+bool EditService::makeProjectText(std::string& text, const Project::SaveHead& head,
+                                  const std::function<bool()>& giveWay) const
+{
+  return project_.saveProjectText(text, head, giveWay);
+}
+
 bool EditService::saveProject(const std::wstring& path, bool quiet)
 {
   const std::wstring target = System::FileName::toExpandedPath(path);

@@ -2,7 +2,9 @@
 // The root of the document: scenes by id, the scene shown last, the file path, the scene
 // clipboard and data kept for general plug-ins.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -11,6 +13,7 @@
 
 namespace Edit {
 
+class Object;
 class Scene;
 
 class Project {
@@ -55,6 +58,25 @@ public:
   void saveProjectFile(const std::wstring& path) const;
   // The text saveProjectFile writes, into `text` (whose capacity it reuses).
   void saveProjectText(std::string& text) const;
+  // What a project file holds that the UI thread changes without the project lock (path, scene
+  // shown, each scene's settings, cursor and view, the focused object) and the plug-ins' data,
+  // taken on the UI thread; the layers and objects are read later, wherever the text is made.
+  struct SaveHead {
+    struct SceneHead {
+      std::shared_ptr<const Scene> scene;
+      std::optional<std::string> settings; // the lines of its "scene.N" section; none: read them when writing
+      std::shared_ptr<const Object> focus;
+    };
+    std::wstring filePath;
+    int currentSceneId = 0;
+    std::vector<SceneHead> scenes;
+    PluginData pluginData;
+  };
+  SaveHead takeSaveHead(bool settingsNow = true) const;
+  // The same text from a head taken earlier, the layers and objects read now (under the project
+  // lock taken shared, off the UI thread). `giveWay` is asked before each object: when it says
+  // yes the text stops there and the result is false.
+  bool saveProjectText(std::string& text, const SaveHead& head, const std::function<bool()>& giveWay) const;
   bool loadProjectFile(const std::wstring& path);
   // Exchanges path, current scene, scenes and plug-in data with another project (the scene
   // clipboard stays).
@@ -73,7 +95,7 @@ public:
   void renumberSceneOrders();
 
 private:
-  void writeProjectFile(System::IniFile::Save& save) const;
+  bool writeProjectFile(System::IniFile::Save& save, const SaveHead& head, const std::function<bool()>& giveWay) const;
   int nextOrder() const;
   int orderOf(const std::shared_ptr<Scene>& target) const;
 };

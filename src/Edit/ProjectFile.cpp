@@ -121,7 +121,9 @@ struct Counters {
   LayerObjectManager::GroupNumbers groups;
 };
 
-void writeSceneBody(Save& save, const Scene& scene, int sceneId, Counters& counters)
+// False when `giveWay` (asked before each object) ended the body early.
+bool writeSceneBody(Save& save, const Scene& scene, int sceneId, Counters& counters, const Object* focus,
+                    const std::function<bool()>& giveWay = {})
 {
   // Settings of layers beyond the last used one are written too, so that nothing the user set
   // on an empty layer is lost.
@@ -140,10 +142,14 @@ void writeSceneBody(Save& save, const Scene& scene, int sceneId, Counters& count
       copy.layer = l;
       copy.saveIniSection(save, sceneId);
     }
-    for (const auto& object : entry.objects)
+    for (const auto& object : entry.objects) {
+      if (giveWay && giveWay())
+        return false;
       LayerObjectManager::writeObjectIniFile(save, sceneId, std::to_string(counters.object++), *object, counters.groups,
-                                             scene.focusObject.get());
+                                             focus);
+    }
   }
+  return true;
 }
 
 using GroupMap = LayerObjectManager::GroupMap;
@@ -395,40 +401,71 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(Scene& scene, cons
 void Project::saveProjectFile(const std::wstring& path) const
 {
   Save save(path);
-  writeProjectFile(save);
+  writeProjectFile(save, takeSaveHead(false), {});
   save.close();
 }
 
 void Project::saveProjectText(std::string& text) const
 {
   Save save(text);
-  writeProjectFile(save);
+  writeProjectFile(save, takeSaveHead(false), {});
   save.close();
 }
 
-void Project::writeProjectFile(Save& save) const
+Project::SaveHead Project::takeSaveHead(bool settingsNow) const
+{
+  SaveHead head;
+  head.filePath = filePath;
+  head.currentSceneId = currentSceneId;
+  for (auto& scene : getSceneList()) {
+    SaveHead::SceneHead& s = head.scenes.emplace_back();
+    if (settingsNow) {
+      Save settings(s.settings.emplace());
+      scene->saveIniSection(settings, true);
+      settings.close();
+    }
+    s.focus = scene->focusObject;
+    s.scene = std::move(scene);
+  }
+  head.pluginData = pluginData;
+  return head;
+}
+
+bool Project::saveProjectText(std::string& text, const SaveHead& head, const std::function<bool()>& giveWay) const
+{
+  Save save(text);
+  const bool whole = writeProjectFile(save, head, giveWay);
+  save.close();
+  return whole;
+}
+
+bool Project::writeProjectFile(Save& save, const SaveHead& head, const std::function<bool()>& giveWay) const
 {
   save.writeSection("project");
   save.writeValue("version", System::kHostVersion);
-  save.writeValue("file", filePath);
-  save.writeValue("display.scene", currentSceneId);
+  save.writeValue("file", head.filePath);
+  save.writeValue("display.scene", head.currentSceneId);
   Counters counters;
-  const auto list = getSceneList();
-  for (size_t i = 0; i < list.size(); ++i) {
+  for (size_t i = 0; i < head.scenes.size(); ++i) {
+    const SaveHead::SceneHead& s = head.scenes[i];
     save.writeSection("scene." + std::to_string(i));
-    list[i]->saveIniSection(save, true);
-    writeSceneBody(save, *list[i], list[i]->id, counters);
+    if (s.settings)
+      save.write(*s.settings);
+    else
+      s.scene->saveIniSection(save, true);
+    if (!writeSceneBody(save, *s.scene, s.scene->id, counters, s.focus.get(), giveWay))
+      return false;
   }
   // The tables are hash maps: plug-ins and keys are written sorted, so that a project saved again
   // gives the same text.
   std::vector<std::string> plugins;
-  for (const auto& [plugin, keys] : pluginData)
+  for (const auto& [plugin, keys] : head.pluginData)
     if (!keys.empty())
       plugins.push_back(plugin);
   std::sort(plugins.begin(), plugins.end());
   int p = 0;
   for (const std::string& plugin : plugins) {
-    const auto& table = pluginData.at(plugin);
+    const auto& table = head.pluginData.at(plugin);
     std::vector<const std::pair<const std::string, std::string>*> keys;
     for (const auto& entry : table)
       if (entry.first != "plugin.name")
@@ -439,6 +476,7 @@ void Project::writeProjectFile(Save& save) const
     for (const auto* entry : keys)
       save.writeValue(entry->first, entry->second);
   }
+  return true;
 }
 
 bool Project::loadProjectFile(const std::wstring& path)
@@ -511,7 +549,7 @@ void Project::saveSceneFile(const std::wstring& path, const Scene& scene) const
   save.writeValue("file", path);
   scene.saveIniSection(save, false);
   Counters counters;
-  writeSceneBody(save, scene, 0, counters);
+  writeSceneBody(save, scene, 0, counters, scene.focusObject.get());
   save.close();
 }
 

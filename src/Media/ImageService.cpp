@@ -10,7 +10,9 @@
 
 #include "Media/GpuError.h"
 #include "Media/ImageBuffer.h"
+#include "Media/PngEncoder.h"
 #include "System/Exception.h"
+#include "System/Log.h"
 
 namespace Media {
 
@@ -107,6 +109,8 @@ void ImageService::saveToFile(const std::wstring& path, const void* pixels, std:
                               const std::vector<std::string>& optionNames, const std::vector<float>& optionValues)
 {
   constexpr const char* place = "Media::ImageService::saveToFile";
+  if (container == "PNG")
+    return savePngFile(path, pixels, width, height, pitch, pixelFormat);
   QImage::Format qformat;
   switch (pixelFormat) {
   case 28:
@@ -143,6 +147,34 @@ void ImageService::saveToFile(const std::wstring& path, const void* pixels, std:
   if (!writer.write(out)) {
     file.cancelWriting();
     throw System::makeHresultException("frame->WriteSource", place, badImage);
+  }
+  if (!file.commit())
+    throw System::makeHresultException("encoder->Commit", place,
+                                       std::int32_t(0x80070000u | unsigned(errno ? errno : EIO)));
+}
+
+void ImageService::savePngFile(const std::wstring& path, const void* pixels, std::uint32_t width, std::uint32_t height,
+                               std::uint32_t pitch, std::uint32_t pixelFormat)
+{
+  constexpr const char* place = "Media::ImageService::saveToFile";
+  // Encoded before the file is opened: a picture that cannot be encoded leaves the old file.
+  if (pixelFormat != 28 && pixelFormat != 87 && pixelFormat != 88 && pixelFormat != kPremultipliedBgra)
+    throw System::makeException(place, "IWICFormatConverter can not convert.");
+  std::string bytes;
+  try {
+    PngEncoder::encode(pixels, width, height, pitch, pixelFormat, bytes);
+  } catch (const std::exception& e) {
+    System::Log::error(place, "%s", e.what());
+    throw System::makeHresultException("frame->WriteSource", place, badImage);
+  }
+  QSaveFile file(qpath(path));
+  if (!file.open(QIODevice::WriteOnly))
+    throw System::makeHresultException("stream->InitializeFromFilename", place,
+                                       std::int32_t(0x80070000u | unsigned(errno ? errno : EACCES)));
+  if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+    const int error = errno ? errno : EIO;
+    file.cancelWriting();
+    throw System::makeHresultException("stream->Write", place, std::int32_t(0x80070000u | unsigned(error)));
   }
   if (!file.commit())
     throw System::makeHresultException("encoder->Commit", place,

@@ -35,6 +35,11 @@ public:
                          std::uint32_t pitch, std::uint32_t pixelFormat, const std::string& container,
                          const std::vector<std::string>& optionNames = {}, const std::vector<float>& optionValues = {});
   static void saveToJpegFile(const ImageBuffer& image, const std::wstring& path, int quality);
+
+private:
+  // PNG through libpng (Media::PngEncoder): RGB when every pixel is opaque, else straight RGBA.
+  static void savePngFile(const std::wstring& path, const void* pixels, std::uint32_t width, std::uint32_t height,
+                          std::uint32_t pitch, std::uint32_t pixelFormat);
 };
 
 } // namespace Media

@@ -55,7 +55,7 @@ void SequentialFileSave::showSetting()
 
 std::shared_ptr<OutputFile> SequentialFileSave::createOutputFile()
 {
-  std::wstring path;
+  std::wstring path, refused;
   for (;;) {
     if (!showSaveDialog(path, false, false))
       return nullptr;
@@ -63,6 +63,11 @@ std::shared_ptr<OutputFile> SequentialFileSave::createOutputFile()
                                                         OutputService::require().getReadAhead(), *this);
     if (job->prepare())
       return job;
+    // The same name refused twice in a row ends the set-up as a cancel would: a dialog that
+    // gives the name back unasked (an unattended export) would otherwise ask for ever.
+    if (path == refused)
+      return nullptr;
+    refused = path;
   }
 }
 

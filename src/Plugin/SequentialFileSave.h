@@ -12,7 +12,8 @@ public:
   SequentialFileSave();
   ~SequentialFileSave() override;
 
-  // Shows the save dialog until a name is accepted (or the dialog is cancelled).
+  // Shows the save dialog until a name is accepted, the dialog is cancelled or the same name is
+  // refused twice in a row (none then).
   std::shared_ptr<OutputFile> createOutputFile() override;
   // "PNG透明色" (なし, あり) and "JPEG品質" (1 to 100).
   void showSetting() override;

@@ -183,6 +183,76 @@ TEST_F(BackupTest, CrashStopsAutoBackupAndExitWaitsForTheWriter)
   EXPECT_EQ(namesIn(backupFolder()).size(), 1u);
 }
 
+// The backup is written off the UI thread from the project as it was at the tick: byte for byte
+// what a save of that project writes, also when an edit of every object follows the tick at once
+// (the backup then gives way and the next tick makes one, never a mix of the two).
+TEST_F(BackupTest, BackupIsTheSaveOfTheProjectAtTheTickWhateverEditFollows)
+{
+  start();
+  std::wstring last;
+  edit->getBackupHistory().makeName = [&](const std::wstring& name) {
+    last = wide(backupFolder() /
+                (System::wideToUtf8(name) + "_2024-05-01_10-00-00-" + std::to_string(++minute_) + ".tvp2"));
+    return last;
+  };
+  {
+    // A second scene and the data of a plug-in come from a file.
+    Edit::Project project;
+    project.getOrCreateScene(0)->name = L"root";
+    project.getOrCreateScene(1)->name = L"second";
+    project.scenes[1]->createLayerObject(L"図形", 0, 0, 9);
+    project.scenes[1]->updateLayers();
+    project.pluginData["plug"]["key"] = "value";
+    const std::wstring file = wide(appData() / "start.tvp2");
+    project.saveProjectFile(file);
+    ASSERT_TRUE(edit->loadProject(file, false, false, false));
+  }
+  {
+    Edit::UpdateSection section(*edit);
+    for (int i = 0; i < 2000; ++i)
+      scene().createLayerObject(L"図形", i % 50, (i / 50) * 10, (i / 50) * 10 + 8);
+    scene().updateLayers();
+  }
+  scene().cursorFrame = 17; // view state changes outside update sections
+  scene().assignFocus(scene().getLayerEntry(3).objects[2]);
+
+  tick();
+  const std::wstring plain = wide(appData() / "plain.tvp2");
+  ASSERT_TRUE(edit->saveProject(plain, true));
+  const std::string saved = TestSupport::readFile(System::File::nativePath(plain));
+  for (const char* line : {"focus=1", "cursor.frame=17", "name=second", "key=value"})
+    EXPECT_NE(saved.find(line), std::string::npos) << line;
+  EXPECT_EQ(TestSupport::readFile(System::File::nativePath(last)), saved);
+
+  int written = 0, gaveWay = 0;
+  for (int round = 0; round < 20; ++round) {
+    std::string atTick;
+    edit->makeProjectText(atTick);
+    edit->getBackupHistory().autoBackupProject();
+    {
+      Edit::UpdateSection section(*edit);
+      for (int l = 0; l < 50; ++l)
+        for (const auto& object : scene().getLayerEntry(l).objects)
+          object->clipping = !object->clipping;
+    }
+    scene().cursorFrame = round;
+    edit->getBackupHistory().waitForWriter();
+    const std::filesystem::path file = System::File::nativePath(last);
+    if (std::filesystem::exists(file)) {
+      ++written;
+      EXPECT_EQ(TestSupport::readFile(file), atTick) << round;
+    } else {
+      ++gaveWay;
+    }
+  }
+  EXPECT_EQ(written + gaveWay, 20);
+  // The next tick writes the project as it is now (after a backup that gave way it does not give way).
+  std::string now;
+  edit->makeProjectText(now);
+  tick();
+  EXPECT_EQ(TestSupport::readFile(System::File::nativePath(last)), now);
+}
+
 // The repair question runs a nested event loop in which the backup timer fires. The test ends
 // within 5 s or the watchdog ends the program.
 TEST_F(BackupTest, BackupTickDuringTheRepairQuestionDoesNotDeadlock)

@@ -1,6 +1,9 @@
 // Still images through the Qt readers and writers, with fixtures made by ImageMagick.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QString>
+
 #include <cstring>
 #include <filesystem>
 
@@ -141,4 +144,66 @@ TEST(ImageService, SavedFilesReadBackAndFailedSavesLeaveNothing)
     EXPECT_NE(std::string(e.what()).find("stream->InitializeFromFilename() failed."), std::string::npos);
   }
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(blocked)));
+}
+
+// PNG files read back with Qt's reader as the pixels they were made from: RGB when every pixel is
+// opaque, straight RGBA otherwise (premultiplied frames divided by their alpha, which Qt's
+// premultiplication takes back exactly). An odd width and a pitch wider than the row.
+TEST(ImageService, PngReadsBackAsTheSamePixelsAndIsRgbWhenOpaque)
+{
+  TestSupport::TempDir dir;
+  constexpr std::uint32_t w = 37, h = 23;
+  const std::uint8_t alphas[] = {0, 1, 2, 77, 128, 254, 255};
+  struct Case {
+    const char* name;
+    std::uint32_t format;
+    bool opaque;
+    int colourType; // byte 25 of the file: 2 RGB, 6 RGBA
+  };
+  const Case cases[] = {
+      {"premultiplied, opaque", ImageService::kPremultipliedBgra, true, 2},
+      {"premultiplied, translucent", ImageService::kPremultipliedBgra, false, 6},
+      {"bgrx", 88, false, 2}, // the X byte is not alpha
+      {"straight bgra, translucent", 87, false, 6},
+      {"straight rgba, opaque", 28, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool premultiplied = c.format == ImageService::kPremultipliedBgra;
+    auto image = Media::createImageBuffer(premultiplied ? 87 : c.format, w, h);
+    ASSERT_GT(image->pitch(), w * 4);
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) {
+        std::uint8_t* p = image->row(y) + 4 * x;
+        const std::uint8_t a = c.opaque ? 255 : alphas[(x + y) % 7];
+        for (int k = 0; k < 3; ++k)
+          p[k] = std::uint8_t((x * 7 + y * 11 + std::uint32_t(k) * 50) & 0xFF);
+        p[3] = a;
+        if (premultiplied)
+          for (int k = 0; k < 3; ++k)
+            p[k] = std::uint8_t((p[k] * a + 127) / 255);
+      }
+    const auto file = dir / "out.png";
+    ImageService::saveToFile(file.wstring(), image->data(), w, h, image->pitch(), c.format, "PNG");
+    const std::string bytes = TestSupport::readFile(file);
+    ASSERT_GT(bytes.size(), 26u);
+    EXPECT_EQ(int(bytes[25]), c.colourType);
+
+    QImage back(QString::fromStdString(file.string()));
+    ASSERT_EQ(back.size(), QSize(int(w), int(h)));
+    back = back.convertToFormat(premultiplied    ? QImage::Format_ARGB32_Premultiplied
+                                : c.format == 28 ? QImage::Format_RGBA8888
+                                                 : QImage::Format_ARGB32);
+    int wrong = 0;
+    for (std::uint32_t y = 0; y < h; ++y) {
+      const std::uint8_t* got = back.constScanLine(int(y));
+      const std::uint8_t* want = image->row(y);
+      for (std::uint32_t x = 0; x < w * 4; ++x) {
+        // Format 88 has no alpha: it reads back opaque. ARGB32 is B, G, R, A in memory here.
+        const std::uint8_t expected = c.format == 88 && x % 4 == 3 ? 255 : want[x];
+        wrong += got[x] != expected;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }

@@ -186,6 +186,61 @@ TEST_F(Sequence, AFrameThatIsNotRenderedStopsTheSequenceAfterTheFilesBeforeIt)
     EXPECT_EQ(std::filesystem::exists(dir / ("part" + std::to_string(i) + ".jpg")), i < 5) << i;
 }
 
+// The encoders run side by side; one that fails ends the export with its reason once the files
+// in progress are done, and the frames before it are on disk.
+TEST_F(Sequence, AnEncoderThatFailsEndsTheExportWithItsReason)
+{
+  Plugin::OutputScene sc = scene(16, 16, 11);
+  source = std::make_unique<ToneSource>(sc);
+  readAhead.source = source.get();
+  std::filesystem::create_directories(dir / "run06.png"); // a folder where frame 6 goes
+  Plugin::SequentialFileSaveFile j((dir / "run.png").wstring(), true, sc, readAhead, writer);
+  seam.push(Dialog::AnswerSeam::Ok); // overwrite
+  ASSERT_TRUE(j.prepare());
+  EXPECT_NE(TestSupport::exceptionText([&] { j.save(); }).find("Media::ImageService::saveToFile"), std::string::npos);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_FALSE(load(dir / ("run0" + std::to_string(i) + ".png")).isNull()) << i;
+}
+
+// A save dialog that gives the refused name back unchanged (an unattended export) ends the
+// set-up after the second refusal instead of asking for ever.
+TEST_F(Sequence, TheSameNameRefusedTwiceEndsTheSetUp)
+{
+  Plugin::OutputService& service = Plugin::OutputService::acquire();
+  TestSupport::writeFile(dir / "shot0.png", "old"); // an empty scene: one frame
+  struct Case {
+    std::vector<std::wstring> names;
+    int shown;
+    bool made;
+  };
+  const std::wstring existing = (dir / "shot.png").wstring(), jpeg = (dir / "shot.jpeg").wstring(),
+                     fresh = (dir / "new.png").wstring();
+  const Case cases[] = {
+      {{existing}, 2, false},                 // answered No twice
+      {{jpeg}, 2, false},                     // refused extension twice
+      {{existing, jpeg, existing}, 4, false}, // different names in a row are asked again
+      {{existing, fresh}, 2, true},
+  };
+  for (const Case& c : cases) {
+    int shown = 0;
+    Plugin::OutputPlugin::Dialogs dialogs;
+    dialogs.saveFile = [&](std::wstring& path, Plugin::OutputPlugin&, bool, bool) {
+      if (shown >= 10)
+        return false; // the loop this test guards against
+      path = c.names[std::min(std::size_t(shown++), c.names.size() - 1)];
+      return true;
+    };
+    Plugin::OutputPlugin::setDialogs(dialogs);
+    seam.clear();
+    EXPECT_EQ(bool(writer.createOutputFile()), c.made) << c.names.size();
+    EXPECT_EQ(shown, c.shown) << c.names.size();
+  }
+  EXPECT_EQ(TestSupport::readFile(dir / "shot0.png"), "old");
+  Plugin::OutputPlugin::setDialogs({});
+  Plugin::OutputService::release();
+  (void)service;
+}
+
 TEST_F(Sequence, TheSaveDialogComesBackUntilANameIsAccepted)
 {
   Plugin::OutputService& service = Plugin::OutputService::acquire();
