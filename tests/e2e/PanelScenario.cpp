@@ -30,12 +30,6 @@ using E2E::Driver;
 namespace E2E {
 namespace {
 
-Edit::Scene* currentScene()
-{
-  Edit::EditService* edit = Edit::EditService::Get();
-  return edit ? edit->getCurrentScene().get() : nullptr;
-}
-
 // The object on the layer that starts at the frame.
 std::shared_ptr<Edit::Object> objectAt(int layer, int frame)
 {

@@ -6,6 +6,10 @@
 
 #include "Driver.h"
 
+namespace Edit {
+class Scene;
+}
+
 namespace E2E {
 
 // Runs input after the step returned: a dialog or menu it opens runs its own loop there.
@@ -13,6 +17,8 @@ void post(std::function<void()> f);
 // A gesture that opens no dialog: the steps after it wait until it has ended.
 extern bool gestureRunning;
 void gesture(std::function<void()> f);
+// The scene the timeline shows, or null.
+Edit::Scene* currentScene();
 // A point of the timeline's object area, in the main window.
 QPoint objectAreaPoint(int x, int y);
 

@@ -25,12 +25,6 @@ using E2E::Driver;
 namespace E2E {
 namespace {
 
-Edit::Scene* currentScene()
-{
-  Edit::EditService* edit = Edit::EditService::Get();
-  return edit ? edit->getCurrentScene().get() : nullptr;
-}
-
 std::shared_ptr<Edit::Object> theObject()
 {
   Edit::Scene* s = currentScene();

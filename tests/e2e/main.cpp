@@ -49,6 +49,12 @@ Edit::Scene* scene()
   return edit ? edit->getCurrentScene().get() : nullptr;
 }
 
+Edit::Scene* currentScene()
+{
+  Edit::EditService* edit = Edit::EditService::Get();
+  return edit ? edit->getCurrentScene().get() : nullptr;
+}
+
 QPoint objectAreaPoint(int x, int y)
 {
   const auto& area = *Component::EditComponent::Get()->objectArea;
