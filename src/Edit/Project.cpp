@@ -1,6 +1,7 @@
 #include "Edit/Project.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "Edit/Scene.h"
 
@@ -26,7 +27,8 @@ int Project::nextOrder() const
       highest = scene->displayOrder;
     first = false;
   }
-  return highest + 1;
+  // An order read from a file can be the largest int: the next one stays there (ties go by id).
+  return highest == std::numeric_limits<int>::max() ? highest : highest + 1;
 }
 
 std::shared_ptr<Scene> Project::getOrCreateScene(int id)

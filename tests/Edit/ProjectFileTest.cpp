@@ -3,6 +3,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <sys/resource.h>
 
 #include "Edit/Group.h"
@@ -411,4 +412,17 @@ TEST(ProjectFile, PluginDataThatWouldBreakALineIsDroppedSoTheProjectStillSaves)
   Project again;
   ASSERT_TRUE(again.loadProjectFile(widePath(dir / "q.tvp2")));
   EXPECT_EQ(again.pluginData, project.pluginData);
+}
+
+TEST(ProjectFile, ASceneMadeAfterTheLargestOrderComesAfterIt)
+{
+  Project project;
+  auto read = project.getOrCreateScene(1);
+  read->displayOrder = std::numeric_limits<int>::max(); // as a file may say
+  auto made = project.getOrCreateScene(2);
+  EXPECT_EQ(made->displayOrder, std::numeric_limits<int>::max());
+  auto list = project.getSceneList();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0], read);
+  EXPECT_EQ(list[1], made);
 }
