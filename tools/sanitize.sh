@@ -33,8 +33,8 @@ run_asan() {
   configure "$dir" "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
   cmake --build "$dir" -j "$TAVRIN2_JOBS"
   # Leaks are not checked: the toolkit, fontconfig and the GL driver keep what they allocate until
-  # the process ends.
-  ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1" \
+  # the process ends. The suppressions name libraries outside the project only.
+  ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:suppressions=$TAVRIN2_ROOT/tools/asan-suppressions.txt" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$TAVRIN2_JOBS" "$@"
 }

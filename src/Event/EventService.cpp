@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QObject>
 #include <QThread>
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -22,6 +24,24 @@ int commandEventType()
   static const int type = QEvent::registerEventType();
   return type;
 }
+
+// Orders a posted command (the event, its fields, the payload it points to) before its run on the
+// UI thread in our own code: the queue's lock lives inside the toolkit, where the thread checker
+// does not see it. Each post adds to the count after the event is whole; the receiver reads the
+// count before it looks at the event.
+std::atomic<std::uint64_t>& handOver()
+{
+  static std::atomic<std::uint64_t> count{0};
+  return count;
+}
+
+void postEvent(QObject* receiver, QEvent* event)
+{
+  handOver().fetch_add(1, std::memory_order_acq_rel);
+  QCoreApplication::postEvent(receiver, event);
+}
+
+void receiveEvents() { (void)handOver().load(std::memory_order_acquire); }
 
 class CommandEvent : public QEvent {
 public:
@@ -48,6 +68,7 @@ public:
   explicit CommandReceiver(EventService* service) : service_(service) {}
   bool event(QEvent* e) override
   {
+    receiveEvents();
     if (e->type() != static_cast<QEvent::Type>(commandEventType())) {
       return QObject::event(e);
     }
@@ -101,6 +122,7 @@ EventService::EventService() : impl_(std::make_unique<Impl>())
 EventService::~EventService()
 {
   // Commands still queued for the receiver are dropped (their senders are let go).
+  receiveEvents();
   impl_->receiver.reset();
 }
 
@@ -228,7 +250,7 @@ bool EventService::postCommand(int command, std::intptr_t payload)
   if (!QCoreApplication::instance() || !impl_->receiver) {
     return false;
   }
-  QCoreApplication::postEvent(impl_->receiver.get(), new CommandEvent(command, payload, nullptr));
+  postEvent(impl_->receiver.get(), new CommandEvent(command, payload, nullptr));
   return true;
 }
 
@@ -242,7 +264,7 @@ bool EventService::sendCommand(int command, std::intptr_t payload)
     return false;
   }
   auto done = std::make_shared<Sync::Event>();
-  QCoreApplication::postEvent(impl_->receiver.get(), new CommandEvent(command, payload, done));
+  postEvent(impl_->receiver.get(), new CommandEvent(command, payload, done));
   done->wait();
   return true;
 }

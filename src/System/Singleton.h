@@ -6,7 +6,8 @@
 //   LogComponent::createInstance();   // owned here until destroyInstance
 //   LogComponent::getInstance();      // throws "singleton instance not created." without one
 //
-// The object registers itself when it is built and unregisters when it goes, however it is owned.
+// createInstance registers the object once it is whole (its own constructor and those of its members
+// see no instance yet); it unregisters when it goes.
 #include <memory>
 #include <utility>
 
@@ -35,6 +36,8 @@ public:
   {
     destroyInstance();
     owned_ = std::make_unique<T>(std::forward<Args>(args)...);
+    pointer_ = owned_.get();
+    registered_ = pointer_;
     return *owned_;
   }
   // Destroys the object built by createInstance (nothing when there is none).
@@ -46,15 +49,19 @@ public:
   }
 
 protected:
-  Singleton() { pointer_ = static_cast<T*>(this); }
+  Singleton() = default;
+  // Runs after T's destructor: compared as the base, since there is no T left to cast to.
   ~Singleton()
   {
-    if (pointer_ == static_cast<T*>(this))
+    if (registered_ == this) {
       pointer_ = nullptr;
+      registered_ = nullptr;
+    }
   }
 
 private:
   static inline T* pointer_ = nullptr;
+  static inline const Singleton* registered_ = nullptr; // pointer_ as its base
   static inline std::unique_ptr<T> owned_;
 };
 

@@ -18,6 +18,7 @@
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
+#include "Edit/UpdateSection.h"
 #include "Effect/EffectService.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
@@ -61,15 +62,16 @@ protected:
     still.fill(QColor(255, 0, 0, 255));
     const std::filesystem::path file = home_ / "red.png";
     EXPECT_TRUE(still.save(QString::fromStdString(file.string())));
-    Edit::Scene& scene = *Edit::EditService::Get()->getCurrentScene();
-    auto object = scene.addObject(0, 0, 99);
     auto input = Effect::EffectService::Get()->createEffect(L"画像ファイル");
     dynamic_cast<Effect::ImageLoad&>(*input).file.path = System::File::fromNativePath(file.string());
     auto output =
         std::dynamic_pointer_cast<Effect::VideoOutput>(Effect::EffectService::Get()->createEffect(L"標準描画"));
     output->x.setValue(x, 0);
+    // the render worker reads the layers meanwhile: the edit holds the project lock
+    Edit::UpdateSection section(*Edit::EditService::Get());
+    auto object = section.scene->addObject(0, 0, 99);
     object->chain = {input, output};
-    scene.updateLayers();
+    section.updateLayers = true;
     return object;
   }
 

@@ -17,6 +17,7 @@
 #include "Edit/Object.h"
 #include "Edit/ProjectHistory.h"
 #include "Edit/Scene.h"
+#include "Edit/UpdateSection.h"
 #include "Event/EventService.h"
 #include "EventLoop.h"
 #include "Menu/EtcMenu.h"
@@ -67,13 +68,18 @@ TEST_F(MenuBarTest, EditMenuKeysActOnTheProject)
   std::vector<std::pair<int, int>> ranges;
   Startup::Application::setMessageLoop([&] {
     auto scene = Edit::EditService::Get()->getCurrentScene();
-    const auto on0 = scene->addObject(0, 90, 110);
-    const auto on2 = scene->addObject(2, 50, 150);
-    const auto later = scene->addObject(2, 200, 299);
-    const auto on5 = scene->addObject(5, 100, 120);
-    scene->updateLayers();
-    scene->cursorFrame = 100;
-    scene->focusObject = on2;
+    std::shared_ptr<Edit::Object> on0, on2, later, on5;
+    {
+      // the render worker may read the layers meanwhile: the edit holds the project lock
+      Edit::UpdateSection section(*Edit::EditService::Get());
+      on0 = scene->addObject(0, 90, 110);
+      on2 = scene->addObject(2, 50, 150);
+      later = scene->addObject(2, 200, 299);
+      on5 = scene->addObject(5, 100, 120);
+      section.updateLayers = true;
+      scene->cursorFrame = 100;
+      scene->focusObject = on2;
+    }
     Event::EventService::Get()->selectRange.add(&ranges, [&](int a, int b) { ranges.emplace_back(a, b); });
     for (int i = 0; i < 3; ++i) {
       key(Qt::Key_Tab);
@@ -126,9 +132,12 @@ TEST_F(MenuBarTest, EditMenuObjectEntriesRunTheEditCommands)
         enabled.push_back(entry(edit, QString::fromUtf8(text))->isEnabled());
     };
     state(); // no targets
-    scene->focusObject = scene->createLayerObject(L"図形", 0, 0, 99);
-    scene->updateLayers();
-    scene->cursorFrame = 50;
+    {
+      Edit::UpdateSection section(*Edit::EditService::Get());
+      scene->focusObject = scene->createLayerObject(L"図形", 0, 0, 99);
+      section.updateLayers = true;
+      scene->cursorFrame = 50;
+    }
     state();
     key(Qt::Key_S, "s");
     afterSplit = spans();

@@ -95,8 +95,9 @@ SettingComponent::~SettingComponent()
   Effect::AnchorEffectBase::selectSettingSection() = nullptr;
   Effect::AnchorEffectBase::settingObject() = nullptr;
   scrollBar.reset();
+  // retired rows first: a row leaves its block's container when it goes, so the block must outlive it
+  dropRetired();
   blocks.clear();
-  retired_.clear();
   header.reset();
   clipboard.clear();
   target.reset();
@@ -405,7 +406,9 @@ void SettingComponent::dropRetired()
   dropPosted_ = false;
   auto doomed = std::move(retired_);
   retired_.clear();
-  doomed.clear();
+  // in the order retired: the rows of a block before the block
+  for (auto& thing : doomed)
+    thing.reset();
 }
 
 // ---- block commands -----------------------------------------------------------------------------
