@@ -88,11 +88,13 @@ bool magnifiedEverywhere(const Media::Float4x4& m, const VideoImage& image, floa
 
 // The plain shader set of the list. The image's own quad takes the textured set chosen by what is
 // known of the draw: magnified everywhere, one sample per pixel without the footprint test; blend
-// mode 0, the set without the code of the other modes.
+// mode 0 or 1 (add), the set without the code of the other modes.
 void bindPlainShader(Media::VertexList& list, bool ownQuad, bool singleSample, int blend)
 {
   if (ownQuad && blend == 0)
     Media::bindTexturedPlainShader(singleSample);
+  else if (ownQuad && blend == 1)
+    Media::bindTexturedAddShader(singleSample);
   else if (ownQuad && singleSample)
     Media::bindTexturedSingleSampleShader();
   else

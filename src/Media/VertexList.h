@@ -15,6 +15,8 @@ void bindTexturedShader();
 void bindTexturedSingleSampleShader();
 // The textured set for blend mode 0 only (footprint-adaptive, or with one sample per pixel).
 void bindTexturedPlainShader(bool singleSample);
+// The same for blend mode 1 (add) only.
+void bindTexturedAddShader(bool singleSample);
 void bindTexturedDepthShader();
 void bindTexturedNormalShader();
 void bindTexturedShadowShader();

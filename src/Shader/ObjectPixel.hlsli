@@ -2,7 +2,8 @@
 // OBJECT_SINGLE_SAMPLE for images the drawing code found magnified everywhere, where one filtered
 // sample per pixel is what the footprint test would choose anyway; OBJECT_BLEND_NONE for draws of
 // blend mode 0 (the drawing code knows the mode), without the other modes' code, which the
-// software rasterizer would otherwise run masked for every pixel.
+// software rasterizer would otherwise run masked for every pixel; OBJECT_BLEND_ADD likewise for
+// blend mode 1.
 #include "Object.hlsli"
 
 #ifdef OBJECT_TEXTURED
@@ -58,6 +59,10 @@ float4 main(INPUT i, bool front : SV_IsFrontFace) : SV_Target
   float4 s = sourceColor(i, opacity);
 #if defined(OBJECT_BLEND_NONE)
   return s * opacity;
+#elif defined(OBJECT_BLEND_ADD)
+  if (s.a < 0.001)
+    discard;
+  return blendMode(s, frameBuffer.Load(int3(p, 0)), 1, opacity);
 #elif !defined(OBJECT_DEPTH)
   if (blend == 0)
     return s * opacity;

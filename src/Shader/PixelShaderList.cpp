@@ -58,6 +58,8 @@ PixelShaderList::PixelShaderList()
       {&objectTexturedSinglePixel, "objectTexturedSinglePixel"},
       {&objectTexturedPlainPixel, "objectTexturedPlainPixel"},
       {&objectTexturedSinglePlainPixel, "objectTexturedSinglePlainPixel"},
+      {&objectTexturedAddPixel, "objectTexturedAddPixel"},
+      {&objectTexturedSingleAddPixel, "objectTexturedSingleAddPixel"},
       {&objectTexturedDepthPixel, "objectTexturedDepthPixel"},
       {&objectTexturedNormalPixel, "objectTexturedNormalPixel"},
       {&lightingPixel, "lightingPixel"},
@@ -131,6 +133,11 @@ void bindTexturedPlainShader(bool singleSample)
 {
   bindPair(list().objectTexturedVertex,
            singleSample ? list().objectTexturedSinglePlainPixel : list().objectTexturedPlainPixel);
+}
+void bindTexturedAddShader(bool singleSample)
+{
+  bindPair(list().objectTexturedVertex,
+           singleSample ? list().objectTexturedSingleAddPixel : list().objectTexturedAddPixel);
 }
 void bindTexturedDepthShader() { bindPair(list().objectTexturedDepthVertex, list().objectTexturedDepthPixel); }
 void bindTexturedNormalShader() { bindPair(list().objectTexturedNormalVertex, list().objectTexturedNormalPixel); }

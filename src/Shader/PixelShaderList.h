@@ -22,8 +22,9 @@ public:
   // YUY2 stored as RG8 at full width: unpacks (Cb, Y, Cr) from texels x & ~1 and x | 1, then as yuvToRgb.
   Media::PixelShader yuy2ToRgb;
   // objectTexturedPixel without the per-pixel footprint test, for images magnified everywhere; and
-  // both for blend mode 0 only.
+  // both for blend mode 0 only, and for blend mode 1 (add) only.
   Media::PixelShader objectTexturedSinglePixel, objectTexturedPlainPixel, objectTexturedSinglePlainPixel;
+  Media::PixelShader objectTexturedAddPixel, objectTexturedSingleAddPixel;
 
   // Full-screen set.
   Media::VertexShader fullScreenVertex, fullScreenTexturedVertex;
@@ -44,7 +45,7 @@ public:
   // Compute shaders.
   Media::ComputeShader putPixel, copyPixel, copyPixelBetween;
 
-  // Number of shaders of the list proper (without the YUY2 unpacker and the three variants of the
+  // Number of shaders of the list proper (without the YUY2 unpacker and the five variants of the
   // textured object shader): 50.
   static constexpr int shaderCount = 50;
 };

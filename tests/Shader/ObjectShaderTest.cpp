@@ -146,9 +146,10 @@ TEST(ObjectShaders, LightingSkipsPixelsWithoutASurface)
 
 namespace {
 
-// A 24 x 16 image of random premultiplied pixels drawn by `bind` into a 48 x 40 frame over a
-// half-transparent background, placed by scale and turn (radians) about the frame's centre.
-std::vector<GpuTest::Pixel> drawImage(float scale, float turn, const std::function<void()>& bind)
+// A 24 x 16 image of random premultiplied pixels (every seventh fully transparent) drawn by `bind`
+// with the blend mode into a 48 x 40 frame over a half-transparent background, placed by scale and
+// turn (radians) about the frame's centre.
+std::vector<GpuTest::Pixel> drawImage(float scale, float turn, const std::function<void()>& bind, int blend = 0)
 {
   GpuTest::service();
   auto& set = Resource::SharedResourceSet::require();
@@ -160,6 +161,8 @@ std::vector<GpuTest::Pixel> drawImage(float scale, float turn, const std::functi
       seed = seed * 1664525u + 1013904223u;
       c = float(seed >> 8) / float(1 << 24);
     }
+    if (i % 7 == 0)
+      p[3] = 0;
     for (int k = 0; k < 3; ++k)
       p[std::size_t(k)] *= p[3];
     pixels.push_back(p);
@@ -177,7 +180,7 @@ std::vector<GpuTest::Pixel> drawImage(float scale, float turn, const std::functi
   Shader::ObjectConstants k{};
   std::memcpy(k.projection, m.m, sizeof k.projection);
   k.alpha = 0.8f;
-  k.blend = 0;
+  k.blend = blend;
   set.shaders().objectConstants.update(&k);
   set.shaders().objectConstants.bind(0);
   set.samplers().get(0)->bind();
@@ -186,6 +189,8 @@ std::vector<GpuTest::Pixel> drawImage(float scale, float turn, const std::functi
   GpuTest::service().setRenderBufferTarget(frame);
   bind();
   GpuTest::service().setPixelShaderResource(0, image->getShaderResourceView());
+  if (blend != 0)
+    GpuTest::service().setPixelShaderResource(1, frame.copyFrame().getShaderResourceView());
   Media::VertexListQuadPosUvCommon::getQuad(24, 16).draw();
   GpuTest::service().clearPixelShaderResources(0, 2);
   GpuTest::service().unbindRenderTargets();
@@ -211,6 +216,28 @@ TEST(ObjectShaders, BlendModeZeroSetsDrawWhatTheFullSetDraws)
       drawn += full[i][3] != 0.5f;
       for (std::size_t ch = 0; ch < 4; ++ch)
         ASSERT_EQ(full[i][ch], plain[i][ch]) << "scale " << c.scale << " pixel " << i << " channel " << ch;
+    }
+    EXPECT_GT(drawn, 40) << "the image covers part of the frame at scale " << c.scale;
+  }
+}
+
+TEST(ObjectShaders, AddModeSetsDrawWhatTheFullSetDraws)
+{
+  struct Case {
+    float scale, turn;
+    bool single;
+  } cases[] = {{1.0f, 0.0f, true}, {1.0f, 0.3f, true}, {1.7f, 0.0f, true}, {0.4f, 0.3f, false}, {0.6f, 1.2f, false}};
+  for (const Case& c : cases) {
+    const auto full = drawImage(
+        c.scale, c.turn, [&] { c.single ? Media::bindTexturedSingleSampleShader() : Media::bindTexturedShader(); }, 1);
+    const auto add = drawImage(
+        c.scale, c.turn, [&] { Media::bindTexturedAddShader(c.single); }, 1);
+    ASSERT_EQ(full.size(), add.size());
+    int drawn = 0;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+      drawn += full[i][3] != 0.5f;
+      for (std::size_t ch = 0; ch < 4; ++ch)
+        ASSERT_EQ(full[i][ch], add[i][ch]) << "scale " << c.scale << " pixel " << i << " channel " << ch;
     }
     EXPECT_GT(drawn, 40) << "the image covers part of the frame at scale " << c.scale;
   }

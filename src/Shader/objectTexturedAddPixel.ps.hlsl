@@ -1,0 +1,3 @@
+#define OBJECT_TEXTURED
+#define OBJECT_BLEND_ADD
+#include "ObjectPixel.hlsli"
