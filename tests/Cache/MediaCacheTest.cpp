@@ -206,8 +206,12 @@ TEST(MediaCache, WaveformsAreBuiltOnceInTheBackground)
     Plugin::OutputService::release();
 
     EXPECT_FALSE(waveforms.getWaveform(path, 0));
-    EXPECT_FALSE(waveforms.getWaveform(path, 0)); // still building or built: queued once
+    // Still building or already built: either way it is not queued again.
+    waveforms.getWaveform(path, 0);
+    waveforms.getLoader().waitTasks();
     ASSERT_TRUE(TestSupport::pumpUntil([&] { return ready == 1; }));
+    TestSupport::pumpFor(50);
+    EXPECT_EQ(ready, 1);
     auto waveform = waveforms.getWaveform(path, 0);
     ASSERT_TRUE(waveform);
     // Three blocks (2 s and 100 samples) of 128 pairs; a constant 0.5 gives (128, 192).
