@@ -20,7 +20,9 @@ constexpr int kFrames = 150;
 
 std::filesystem::path mediaFile(const std::string& name, const std::string& codec)
 {
-  const std::filesystem::path folder = std::filesystem::path(TAVRIN2_BENCH_MEDIA);
+  // The build folder is the one above the program's own.
+  const std::filesystem::path folder =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bench-media";
   std::filesystem::create_directories(folder);
   const std::filesystem::path file = folder / name;
   if (!std::filesystem::exists(file)) {

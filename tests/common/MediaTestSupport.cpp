@@ -73,7 +73,7 @@ void make(const std::string& arguments, const std::vector<std::pair<std::string,
 const std::filesystem::path& folder()
 {
   static const std::filesystem::path path = [] {
-    std::filesystem::path p(TAVRIN2_TEST_MEDIA);
+    const std::filesystem::path p = TestSupport::programFolder().parent_path() / "test-media";
     std::filesystem::create_directories(p);
     return p;
   }();

@@ -24,7 +24,22 @@ std::filesystem::path makeTempDir(const std::string& prefix)
   return std::filesystem::path(buf.data());
 }
 
-std::filesystem::path fixture(const std::string& name) { return std::filesystem::path(TAVRIN2_FIXTURES) / name; }
+std::filesystem::path programFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+
+std::filesystem::path fixture(const std::string& name)
+{
+  // The build writes the fixtures' folder beside the programs (no absolute path in the objects).
+  static const std::filesystem::path folder = [] {
+    std::ifstream in(programFolder() / "test-fixtures.path");
+    std::string line;
+    std::getline(in, line);
+    if (line.empty()) {
+      throw std::runtime_error("test-fixtures.path missing beside the test program");
+    }
+    return std::filesystem::path(line);
+  }();
+  return folder / name;
+}
 
 std::string readFile(const std::filesystem::path& path)
 {

@@ -10,6 +10,8 @@ namespace TestSupport {
 std::filesystem::path makeTempDir(const std::string& prefix);
 
 // Path of a checked-in fixture file under tests/fixtures/.
+// The folder the running program is in.
+std::filesystem::path programFolder();
 std::filesystem::path fixture(const std::string& name);
 
 // A path as the program's wide text (UTF-8 on disk).
