@@ -9,6 +9,7 @@
 #include "Dialog/DialogItemText.h"
 #include "Dialog/FileDialog.h"
 #include "Dialog/MessageBox.h"
+#include "System/Logger.h"
 
 namespace Dialog {
 
@@ -136,6 +137,22 @@ bool LogSettingDialog::show(Values& v)
   v.maxViewLine = lines.value;
   v.maxFileNum = files.value;
   return true;
+}
+
+void LogSettingDialog::editLogger()
+{
+  System::Logger* logger = System::Logger::Get();
+  if (!logger)
+    return;
+  Values v{logger->ViewLogLevel, logger->FileLogLevel, logger->DebuggerLogLevel, logger->MaxViewLine,
+           logger->MaxFileNum};
+  if (!LogSettingDialog(L"ログの設定").show(v))
+    return;
+  logger->ViewLogLevel = v.viewLogLevel;
+  logger->FileLogLevel = v.fileLogLevel;
+  logger->DebuggerLogLevel = v.debuggerLogLevel;
+  logger->MaxViewLine = v.maxViewLine;
+  logger->MaxFileNum = v.maxFileNum;
 }
 
 bool GridDialog::show(Values& v)

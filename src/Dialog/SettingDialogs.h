@@ -62,6 +62,8 @@ public:
   };
   using DialogTemplate::DialogTemplate;
   bool show(Values& values);
+  // Shows the dialog "ログの設定" over the logger's settings and applies them on OK.
+  static void editLogger();
 };
 
 class GridDialog : public DialogTemplate {

@@ -114,21 +114,7 @@ void SettingMenu::showGeneralDialog()
   edit->CustomMoveFrameD = v.customMoveFrame[3];
 }
 
-void SettingMenu::showLogDialog()
-{
-  System::Logger* logger = System::Logger::Get();
-  if (!logger)
-    return;
-  Dialog::LogSettingDialog::Values v{logger->ViewLogLevel, logger->FileLogLevel, logger->DebuggerLogLevel,
-                                     logger->MaxViewLine, logger->MaxFileNum};
-  if (!Dialog::LogSettingDialog(kLog).show(v))
-    return;
-  logger->ViewLogLevel = v.viewLogLevel;
-  logger->FileLogLevel = v.fileLogLevel;
-  logger->DebuggerLogLevel = v.debuggerLogLevel;
-  logger->MaxViewLine = v.maxViewLine;
-  logger->MaxFileNum = v.maxFileNum;
-}
+void SettingMenu::showLogDialog() { Dialog::LogSettingDialog::editLogger(); }
 
 void SettingMenu::showLanguageDialog()
 {

@@ -10,6 +10,7 @@
 
 #include "Cache/CacheService.h"
 #include "Component/LayerSetting/LayerSettingComponent.h"
+#include "Component/Log/LogComponent.h"
 #include "Component/Preview/PreviewEditComponent.h"
 #include "Component/SceneList/SceneListComponent.h"
 #include "Component/Setting/SettingComponent.h"
@@ -164,6 +165,8 @@ const std::vector<StartupStep> kStartupSteps = {
      [] { Component::LayerSettingComponent::destroyInstance(); }},
     {"Component::SceneListComponent", [](const StartupContext&) { Component::SceneListComponent::acquire(); },
      [] { Component::SceneListComponent::release(); }},
+    {"Component::LogComponent", [](const StartupContext&) { Component::LogComponent::createInstance(); },
+     [] { Component::LogComponent::destroyInstance(); }},
     {"Menu::FileMenu", [](const StartupContext&) { Menu::FileMenu::acquire(); }, [] { Menu::FileMenu::release(); }},
     {"Menu::EditMenu", [](const StartupContext&) { Menu::EditMenu::acquire(); }, [] { Menu::EditMenu::release(); }},
     {"Menu::DisplayMenu", [](const StartupContext&) { Menu::DisplayMenu::acquire(); },
