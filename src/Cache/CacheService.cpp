@@ -59,11 +59,13 @@ CacheService::~CacheService()
 
 void CacheService::clearAll()
 {
+  // Each cache is emptied after its loader drained; the waveform cache goes before the audio cache
+  // (its builder reads through it) and the image cache, so nothing it loads survives the discard.
+  model_.clear();
+  vram_.clear();
+  waveform_.clearWaveforms();
   image_.clear();
   audio_.clear();
-  model_.clear();
-  waveform_.clearWaveforms();
-  vram_.clear();
 }
 
 void CacheService::stopPreLoading()

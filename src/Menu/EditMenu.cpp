@@ -2,21 +2,44 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
+#include "Cache/CacheService.h"
 #include "Edit/EditCommand.h"
 #include "Edit/EditCommandHost.h"
 #include "Edit/EditService.h"
 #include "Edit/LayerEntry.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
+#include "Edit/UpdateSection.h"
 #include "Effect/EffectBase.h"
 #include "Event/EventService.h"
+#include "Plugin/InputService.h"
 #include "Undo/UndoService.h"
 #include "Window/Shortcut.h"
 
 namespace Menu {
 
 namespace {
+
+// Empties every cache and closes the media files: the next frame reads its media again.
+void discardCaches()
+{
+  std::optional<Edit::UpdateSection> section;
+  if (Edit::EditService* edit = Edit::EditService::Get()) {
+    section.emplace(*edit);
+    section->refreshSettingValues = true;
+    section->refreshColorSetting = true;
+    section->refreshTextSetting = true;
+    section->refreshTimeSetting = true;
+    section->notifyObjectEdited = true;
+  }
+  if (Cache::CacheService* caches = Cache::CacheService::Get())
+    caches->clearAll();
+  // Closing the files also counts the media generation up, so objects read their media again.
+  if (Plugin::InputService* input = Plugin::InputService::Get())
+    input->closeAllFiles();
+}
 
 std::shared_ptr<Edit::Scene> currentScene()
 {
@@ -296,7 +319,7 @@ void EditMenu::build()
           undo->redo();
       },
       kCtrl | kShift | 'Z', [] { return Undo::UndoService::Get() && Undo::UndoService::Get()->canRedo(); });
-  addPending(menu, L"キャッシュを破棄", 0x74);
+  addItem(menu, L"キャッシュを破棄", discardCaches, 0x74);
 }
 
 std::wstring EditMenu::customMoveFrame(int index)

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QUrl>
 
+#include "Cache/CacheService.h"
 #include "Dialog/AnswerSeam.h"
 #include "Dialog/DialogItemListBox.h"
 #include "Dialog/DialogSeam.h"
@@ -20,9 +21,11 @@
 #include "Edit/UpdateSection.h"
 #include "Event/EventService.h"
 #include "EventLoop.h"
+#include "MediaTestSupport.h"
 #include "Menu/EtcMenu.h"
 #include "MenuEntry.h"
 #include "Platform/ShellOpen.h"
+#include "Plugin/InputService.h"
 #include "StartupFixture.h"
 #include "System/Logger.h"
 #include "System/Text.h"
@@ -330,4 +333,30 @@ TEST_F(MenuBarTest, CopiedFrameImagesReachTheClipboard)
   EXPECT_EQ(qAlpha(copied[1]), 255);
   EXPECT_NEAR(qRed(copied[1]), 128, 1);
   EXPECT_EQ(qGreen(copied[1]) + qBlue(copied[1]), 0);
+}
+
+// F5 empties the caches and closes the media files; the next read opens the file again.
+TEST_F(MenuBarTest, DiscardingTheCachesEmptiesThemAndClosesTheFiles)
+{
+  const auto files = MediaTest::ffmpegFiles("-f lavfi -i color=c=blue:size=32x24 -f lavfi -i sine=d=2",
+                                            {{"discard.avi", "-t 2 -c:v mjpeg -c:a pcm_s16le"}});
+  const std::wstring path = MediaTest::wide(files[0]);
+  Startup::Application::setMessageLoop([&] {
+    Cache::CacheService& caches = *Cache::CacheService::Get();
+    Plugin::InputService& input = *Plugin::InputService::Get();
+    ASSERT_TRUE(caches.getImageCache().getFrameImage(path, 0, 0.5));
+    ASSERT_TRUE(caches.getAudioCache().getBlock(Plugin::InputService::MakeMultiTrackFileName(path, 0), 1));
+    EXPECT_GT(caches.getImageCache().getTotal() + caches.getAudioCache().getTotal(), 0u);
+    EXPECT_GT(input.getOpenFileCount(), 0u);
+    key(Qt::Key_F5);
+    EXPECT_EQ(caches.getImageCache().getTotal(), 0u);
+    EXPECT_EQ(caches.getAudioCache().getTotal(), 0u);
+    EXPECT_EQ(caches.getWaveformCache().getTotal(), 0u);
+    EXPECT_EQ(caches.getModelCache().getTotal(), 0u);
+    EXPECT_EQ(caches.getVramCache().getTotal(), 0u);
+    EXPECT_EQ(input.getOpenFileCount(), 0u);
+    EXPECT_TRUE(caches.getImageCache().getFrameImage(path, 0, 0.5));
+  });
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
 }
