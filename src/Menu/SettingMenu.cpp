@@ -3,6 +3,12 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "Cache/AudioCache.h"
+#include "Cache/CacheService.h"
+#include "Cache/ImageCache.h"
+#include "Cache/ModelCache.h"
+#include "Cache/VramCache.h"
+#include "Cache/WaveformCache.h"
 #include "Dialog/SettingDialogs.h"
 #include "Edit/BackupHistory.h"
 #include "Edit/EditService.h"
@@ -12,6 +18,9 @@
 #include "Media/Direct3DService.h"
 #include "Media/YUVformat.h"
 #include "Menu/MenuDefineDialogs.h"
+#include "Plugin/InputService.h"
+#include "Render/MoviePlayer.h"
+#include "Render/RenderService.h"
 #include "Setting/SettingService.h"
 #include "System/Logger.h"
 #include "Translate/TranslateService.h"
@@ -23,6 +32,7 @@ const wchar_t* const kEffectMenu = L"オブジェクト追加メニューの設�
 const wchar_t* const kMovementMenu = L"トラックバー移動メニューの設定";
 const wchar_t* const kDisplay = L"画面の設定";
 const wchar_t* const kLog = L"ログの設定";
+const wchar_t* const kCacheSize = L"キャッシュサイズの設定";
 const wchar_t* const kLanguage = L"言語の設定";
 const wchar_t* const kBackup = L"バックアップ履歴の設定";
 const wchar_t* const kOutput = L"ファイル出力の設定";
@@ -114,6 +124,37 @@ void SettingMenu::showGeneralDialog()
   edit->CustomMoveFrameD = v.customMoveFrame[3];
 }
 
+void SettingMenu::showCacheSizeDialog()
+{
+  Cache::CacheService* caches = Cache::CacheService::Get();
+  if (!caches)
+    return;
+  Plugin::InputService* input = Plugin::InputService::Get();
+  Render::RenderService* render = Render::RenderService::Get();
+  Render::MoviePlayer* player = render ? render->getPlayer() : nullptr;
+  Setting::SettingService* settings = Setting::SettingService::Get();
+  Dialog::CacheSizeDialog::Values v{caches->getImageCache().getCacheSize(),
+                                    caches->getAudioCache().getCacheSize(),
+                                    caches->getWaveformCache().getCacheSize(),
+                                    caches->getModelCache().getCacheSize(),
+                                    caches->getVramCache().getCacheSize(),
+                                    input ? input->getFileHandleMax() : Plugin::InputService::kDefaultFileHandleMax,
+                                    player ? player->BufferTime : 500};
+  const int memory = settings && settings->system.memorySize > 0 ? settings->system.memorySize : 16384;
+  if (!Dialog::CacheSizeDialog(kCacheSize).show(v, memory))
+    return;
+  // Each cache evicts down to its new limit at once; the input service closes files beyond its.
+  caches->getImageCache().setCacheSize(v.imageCacheSize);
+  caches->getAudioCache().setCacheSize(v.audioCacheSize);
+  caches->getWaveformCache().setCacheSize(v.waveformCacheSize);
+  caches->getModelCache().setCacheSize(v.modelCacheSize);
+  caches->getVramCache().setCacheSize(v.vramCacheSize);
+  if (input)
+    input->setFileHandleMax(v.fileHandleMax);
+  if (player)
+    player->BufferTime = v.bufferTime;
+}
+
 void SettingMenu::showLogDialog() { Dialog::LogSettingDialog::editLogger(); }
 
 void SettingMenu::showLanguageDialog()
@@ -148,7 +189,7 @@ void SettingMenu::build()
   addPending(menu, L"入力プラグインの設定", 0);
   auto editPresent = present([] { return Edit::EditService::Get(); });
   addItem(menu, kBackup, showBackupDialog, 0, editPresent);
-  addPending(menu, L"キャッシュサイズの設定", 0);
+  addItem(menu, kCacheSize, showCacheSizeDialog, 0, present([] { return Cache::CacheService::Get(); }));
   addItem(menu, kOutput, showOutputDialog, 0, editPresent);
   addItem(menu, kGeneral, showGeneralDialog, 0, editPresent);
   addItem(menu, kDisplay, showDisplayDialog, 0, present([] { return Media::Direct3DService::Get(); }));

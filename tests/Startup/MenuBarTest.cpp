@@ -9,6 +9,8 @@
 #include <QUrl>
 
 #include "Cache/CacheService.h"
+#include "Cache/ImageCache.h"
+#include "Cache/VramCache.h"
 #include "Dialog/AnswerSeam.h"
 #include "Dialog/DialogItemListBox.h"
 #include "Dialog/DialogSeam.h"
@@ -26,6 +28,8 @@
 #include "MenuEntry.h"
 #include "Platform/ShellOpen.h"
 #include "Plugin/InputService.h"
+#include "Render/MoviePlayer.h"
+#include "Render/RenderService.h"
 #include "StartupFixture.h"
 #include "System/Logger.h"
 #include "System/Text.h"
@@ -359,4 +363,36 @@ TEST_F(MenuBarTest, DiscardingTheCachesEmptiesThemAndClosesTheFiles)
   });
   Startup::Application app({L"tavrin2"});
   ASSERT_EQ(app.run(), 0);
+}
+
+// The cache sizes take effect when the dialog is confirmed: limits, open files and buffering.
+TEST_F(MenuBarTest, CacheSizesTakeEffectAtOnce)
+{
+  Dialog::DialogSeam dialogs;
+  dialogs.push([](Dialog::DialogTemplate& t) {
+    DialogTest::type(*t.items[0], L"150");
+    DialogTest::type(*t.items[4], L"0");
+    DialogTest::type(*t.items[5], L"5");
+    DialogTest::type(*t.items[6], L"2000");
+    DialogTest::pressOk(t);
+  });
+  std::uint64_t imageLimit = 0;
+  bool vram = true;
+  int handles = 0, buffer = 0;
+  Startup::Application::setMessageLoop([&] {
+    entry(topMenu(Window::WindowMenuManager::Settings), "キャッシュサイズの設定")->trigger();
+    Cache::CacheService& caches = *Cache::CacheService::Get();
+    imageLimit = caches.getImageCache().getLimit();
+    vram = caches.getVramCache().isEnabled();
+    handles = Plugin::InputService::Get()->getFileHandleMax();
+    buffer = Render::RenderService::Get()->getPlayer()->BufferTime;
+  });
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  ASSERT_EQ(dialogs.calls.size(), 1u);
+  EXPECT_EQ(dialogs.calls[0].title, L"キャッシュサイズの設定");
+  EXPECT_EQ(imageLimit, 150ull << 20);
+  EXPECT_FALSE(vram);
+  EXPECT_EQ(handles, 5);
+  EXPECT_EQ(buffer, 2000);
 }
