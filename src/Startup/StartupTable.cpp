@@ -11,6 +11,7 @@
 #include "Cache/CacheService.h"
 #include "Component/LayerSetting/LayerSettingComponent.h"
 #include "Component/Log/LogComponent.h"
+#include "Component/ObjectList/ObjectListComponent.h"
 #include "Component/Preview/PreviewEditComponent.h"
 #include "Component/SceneList/SceneListComponent.h"
 #include "Component/Setting/SettingComponent.h"
@@ -165,6 +166,8 @@ const std::vector<StartupStep> kStartupSteps = {
      [] { Component::LayerSettingComponent::destroyInstance(); }},
     {"Component::SceneListComponent", [](const StartupContext&) { Component::SceneListComponent::acquire(); },
      [] { Component::SceneListComponent::release(); }},
+    {"Component::ObjectListComponent", [](const StartupContext&) { Component::ObjectListComponent::createInstance(); },
+     [] { Component::ObjectListComponent::destroyInstance(); }},
     {"Component::LogComponent", [](const StartupContext&) { Component::LogComponent::createInstance(); },
      [] { Component::LogComponent::destroyInstance(); }},
     {"Menu::FileMenu", [](const StartupContext&) { Menu::FileMenu::acquire(); }, [] { Menu::FileMenu::release(); }},

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <string>
 
+#include "Component/ObjectList/ObjectListComponent.h"
 #include "Component/Preview/PlayerNavigateControl.h"
 #include "Component/Preview/PreviewEditComponent.h"
 #include "Component/Setting/SettingComponent.h"
@@ -64,7 +65,11 @@ TEST_F(FirstLayoutTest, EveryPanelHasAUsableShareAtCommonSizes)
       const Window::Rect timeline = windows.pixelRect(Component::EditComponent::Get());
       // Values beside the 120-pixel labels, not cut to a few characters.
       EXPECT_GE(setting.width - 120, 220);
-      EXPECT_GE(setting.height, size.height() - 100);
+      // The object list above the settings, each with room for its rows.
+      const Window::Rect objects = windows.pixelRect(Component::ObjectListComponent::Get());
+      EXPECT_GE(setting.height, size.height() * 6 / 10);
+      EXPECT_GE(objects.height, 150);
+      EXPECT_EQ(objects.width, setting.width);
       // Every player button inside the preview, right of the time counter.
       const Component::PlayerNavigateControl& bar = *Component::PreviewEditComponent::getInstance().player();
       const Window::Rect first = bar.button(0).full, last = bar.button(7).full;

@@ -35,7 +35,7 @@
 namespace Component {
 namespace {
 
-constexpr Window::ClientPlacement kPlacement{0.7f, 0.0f, 1.0f, 1.0f, 1, true};
+constexpr Window::ClientPlacement kPlacement{0.7f, 0.3f, 1.0f, 1.0f, 1, true};
 
 } // namespace
 

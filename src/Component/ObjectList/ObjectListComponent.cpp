@@ -1,0 +1,374 @@
+#include "Component/ObjectList/ObjectListComponent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+
+#include "Control/CheckButtonControl.h"
+#include "Control/LayoutControl.h"
+#include "Control/PaintFrame.h"
+#include "Control/TitleHeaderControl.h"
+#include "Edit/EditCommand.h"
+#include "Edit/EditService.h"
+#include "Edit/LayerEntry.h"
+#include "Edit/Object.h"
+#include "Edit/Scene.h"
+#include "Effect/EffectBase.h"
+#include "Setting/SectionBinding.h"
+#include "System/Exception.h"
+#include "Window/PopupMenu.h"
+#include "Window/Style.h"
+#include "Window/StyleBitmapList.h"
+#include "Window/StyleBrushList.h"
+#include "Window/ToolTips.h"
+#include "Window/WindowMouseService.h"
+
+namespace Component {
+namespace {
+
+using Brushes = Window::StyleBrushList;
+using Bitmaps = Window::StyleBitmapList;
+using Effect::EffectType;
+using Effect::MediaType;
+const Window::ClientPlacement kPlacement{0.7f, 0.0f, 1.0f, 0.3f, 1, true};
+
+Effect::EffectBase* firstEffect(const Edit::Object& o) { return o.chain.empty() ? nullptr : o.chain[0].get(); }
+
+bool named(const Effect::EffectBase& e, const wchar_t* name) { return std::wcscmp(e.displayName, name) == 0; }
+
+// The shared bitmap of a program image resource number.
+const QImage* bitmapOf(Bitmaps* bitmaps, int resource)
+{
+  if (!bitmaps)
+    return nullptr;
+  for (int i = 0; i < Bitmaps::Count; ++i)
+    if (Bitmaps::resourceId(i) == resource)
+      return &bitmaps->get(i);
+  return nullptr;
+}
+
+Edit::Scene* currentScene()
+{
+  Edit::EditService* edit = Edit::EditService::Get();
+  return edit ? edit->getCurrentScene().get() : nullptr;
+}
+
+} // namespace
+
+// ---- rows --------------------------------------------------------------------------------------
+
+ObjectButtonControl::ObjectButtonControl(Control::ListItemControl* list, std::shared_ptr<Edit::Object> o)
+    : ButtonControl(&list->rowContainer, 0, 0, 0, Window::Style::listItemHeight + 2), ListItemBase(list, this)
+{
+  takesContextMenu = true;
+  const int H = Window::Style::listItemHeight;
+  const int side = std::max(1, H - 6);
+  box = std::make_unique<Control::LayoutControl>(this, -(2 * H - 6), 3, 2 * H - 6, side);
+  lockButton = std::make_unique<Control::CheckBitmapButtonControl>(box.get(), 0, 0, side, side, false);
+  lockButton->checkedBitmap = bitmapOf(bitmaps, 144);
+  lockButton->uncheckedBitmap = bitmapOf(bitmaps, 145);
+  lockButton->toolTip = L"プレビュー編集の操作をロック";
+  lockButton->backgroundCallback = [this](bool) { return &brushes->get(stateBrushIndex(highlighted())); };
+  lockButton->setCheckCallback([this](Control::CheckButtonControl* b) {
+    if (object)
+      Edit::EditCommand::setLockTargetObject(object, b->checked);
+  });
+  enableButton = std::make_unique<Control::CheckButtonControl>(box.get(), H - 3, 0, side, side);
+  enableButton->setCheckCallback([this](Control::CheckButtonControl* b) {
+    if (object)
+      Edit::EditCommand::setEnableTargetObject(object, b->checked);
+  });
+  onClick = [this](Control::ButtonControl*) { press(); };
+  setObject(std::move(o));
+}
+
+ObjectButtonControl::~ObjectButtonControl()
+{
+  enableButton.reset();
+  lockButton.reset();
+  box.reset();
+}
+
+int ObjectButtonControl::iconResource(const Edit::Object& o)
+{
+  Effect::EffectBase* e = firstEffect(o);
+  if (!e)
+    return 154;
+  switch (e->type) {
+  case EffectType::Input:
+    if (o.clipping)
+      return 147;
+    if (named(*e, L"動画ファイル") || named(*e, L"シーン"))
+      return 150;
+    if (named(*e, L"テキスト"))
+      return 156;
+    return e->media == MediaType::Audio ? 142 : 151;
+  case EffectType::Control:
+    if (named(*e, L"カメラ制御"))
+      return 138;
+    if (named(*e, L"グループ制御") || named(*e, L"グループ制御(音声)"))
+      return 152;
+    return 154;
+  case EffectType::Filter:
+    return e->media == MediaType::Video ? 155 : 154;
+  default:
+    return 154;
+  }
+}
+
+void ObjectButtonControl::setObject(const std::shared_ptr<Edit::Object>& o)
+{
+  if (o != object) {
+    object = o;
+    icon = object ? bitmapOf(bitmaps, iconResource(*object)) : nullptr;
+  }
+  Effect::EffectBase* e = object ? firstEffect(*object) : nullptr;
+  lockButton->checked = e && e->locked;
+  enableButton->checked = e && !e->disabled;
+  enableButton->toolTip =
+      e && e->type == EffectType::Filter ? L"フィルタ効果の有効・無効" : L"オブジェクトの表示・非表示";
+  // Sound has nothing to lock in the preview.
+  lockButton->hitTestable = !(e && e->media == MediaType::Audio);
+}
+
+void ObjectButtonControl::press()
+{
+  Edit::EditService* edit = Edit::EditService::Get();
+  Edit::Scene* scene = currentScene();
+  if (!edit || !scene || !object)
+    return;
+  const bool ctrl = mouse && mouse->keyState(Window::VK_CONTROL);
+  if (!ctrl) {
+    edit->setFocusObject(object);
+  } else if (scene->selection.empty() && scene->focusObject) {
+    edit->selectObjectOrGroup(this, scene->focusObject, false);
+  }
+  edit->selectObjectOrGroup(this, object, false);
+}
+
+void ObjectButtonControl::procKeyRelease()
+{
+  if (Edit::EditService* edit = Edit::EditService::Get())
+    edit->clearSelectionUnlessAdditive(this);
+}
+
+void ObjectButtonControl::procMouseRelease()
+{
+  ButtonControl::procMouseRelease();
+  if (Edit::EditService* edit = Edit::EditService::Get())
+    edit->clearSelectionUnlessAdditive(this);
+}
+
+void ObjectButtonControl::procContextMenu(int x, int y)
+{
+  Edit::EditService* edit = Edit::EditService::Get();
+  Edit::Scene* scene = currentScene();
+  const bool ctrl = mouse && mouse->keyState(Window::VK_CONTROL);
+  if (edit && scene && object && (!ctrl || scene->selection.empty()))
+    edit->selectObjectOrGroup(this, object, false);
+  if (ObjectListComponent* owner = ObjectListComponent::Get())
+    owner->procContextMenu(x, y);
+}
+
+void ObjectButtonControl::procMouseHover()
+{
+  Edit::EditService* edit = Edit::EditService::Get();
+  Effect::EffectBase* e = object ? firstEffect(*object) : nullptr;
+  if (!edit || !e)
+    return;
+  Window::ToolTips::showAtCursor(edit->getLayerName(object->layerIndex) + L" : " + e->getDisplayName(), -1);
+}
+
+void ObjectButtonControl::procMove()
+{
+  box->procPlace();
+  lockButton->procPlace();
+  enableButton->procPlace();
+}
+
+void ObjectButtonControl::procPaint()
+{
+  Control::PaintFrame f(*this);
+  if (!f)
+    return;
+  const int H = Window::Style::listItemHeight;
+  Effect::EffectBase* e = object ? firstEffect(*object) : nullptr;
+  render.fillRect(0, 0, float(f.w), float(H), brushes->get(stateBrushIndex(highlighted())));
+  if (icon && !icon->isNull())
+    render.drawBitmap(*icon, 3, 3, H - 3, H - 3);
+  if (e) {
+    Resource::TextFormat& format = (*fontList)[Resource::TextFormatList::Control];
+    const int textHeight = int(std::ceil(format.getLineHeight()));
+    render.drawText(format.trim(QString::fromStdWString(e->getDisplayName()), f.w - 3 * H + 6).toStdWString(), format,
+                    brushes->get(enabled ? Brushes::Text : Brushes::TextDisable), H, (H - textHeight) / 2,
+                    std::max(0, f.w - 3 * H + 6), textHeight);
+  }
+  render.fillRect(0, float(H), float(f.w), float(f.h), brushes->get(Brushes::Grouping));
+  lockButton->procPaint();
+  enableButton->procPaint();
+}
+
+bool ObjectButtonControl::highlighted() const
+{
+  Edit::Scene* scene = currentScene();
+  if (!scene || !object)
+    return false;
+  return scene->selection.empty() ? scene->focusObject == object : object->selected;
+}
+
+int ObjectButtonControl::stateBrushIndex(bool selected) const
+{
+  if (selected)
+    return Brushes::ButtonBodySelect;
+  return hovered ? Brushes::ButtonBodyHover : Brushes::ButtonBody;
+}
+
+// ---- the panel ---------------------------------------------------------------------------------
+
+ObjectListComponent::ObjectListComponent()
+    : WindowClientRenderTarget(L"オブジェクトリスト", "Window.object.list", kPlacement, Window::FloatFrame),
+      controls(this, 0, 0, priority, &clientRect, &clientRect),
+      binding_(std::make_unique<Setting::SectionBinding>(section))
+{
+  header = std::make_unique<Control::TitleHeaderControl>(&controls, L"オブジェクトリスト");
+  list = std::make_unique<Control::ListItemControl>(&controls, Window::Style::titleHeaderHeight + 2);
+  if (eventService) {
+    eventService->objectEdited.add(eventOwner(), [this](const std::shared_ptr<Edit::Object>&) { updateList(); });
+    eventService->cursorFrame.add(eventOwner(), [this](int) { updateList(); });
+    eventService->sceneChanged.add(eventOwner(), [this](int) { updateList(); });
+    eventService->selectionChanged.add(eventOwner(), [this] { list->procPaint(); });
+    eventService->focusObject.add(eventOwner(), [this](const std::shared_ptr<Edit::Object>&) { list->procPaint(); });
+  }
+  updateList();
+}
+
+ObjectListComponent::~ObjectListComponent()
+{
+  list.reset();
+  header.reset();
+  binding_.reset(); // writes the section back
+}
+
+void ObjectListComponent::recreateInstance()
+{
+  if (!getPointer())
+    throw System::makeException("System::Singleton<class Component::ObjectListComponent>::recreateInstance",
+                                "singleton instance not created.");
+  createInstance().procShow(true);
+}
+
+void ObjectListComponent::procShow(bool show)
+{
+  hide = show ? 0 : 1;
+  updatePlacement(false);
+  updateList();
+}
+
+void ObjectListComponent::collectObjects()
+{
+  objects.clear();
+  Edit::Scene* scene = currentScene();
+  if (!scene)
+    return;
+  const int highest = scene->getHighestLayer();
+  for (int layer = 0; layer <= highest && layer < scene->getLayerCount(); ++layer) {
+    std::shared_ptr<Edit::Object> o = scene->getLayerEntry(layer).findObjectAt(scene->cursorFrame);
+    Effect::EffectBase* e = o ? firstEffect(*o) : nullptr;
+    if (!e)
+      continue;
+    bool byType = false;
+    switch (e->type) {
+    case EffectType::Input:
+      byType = DisplayMediaObject != 0;
+      break;
+    case EffectType::Control:
+      byType = DisplayControlObject != 0;
+      break;
+    case EffectType::Filter:
+      byType = DisplayFilterObject != 0;
+      break;
+    default:
+      break;
+    }
+    const bool video = e->media == MediaType::Video || e->media == MediaType::VideoAudio;
+    if (byType && (video ? DisplayVideoObject != 0 : DisplayAudioObject != 0))
+      objects.push_back(std::move(o));
+  }
+}
+
+void ObjectListComponent::updateList()
+{
+  collectObjects();
+  if (list->items.size() == objects.size()) {
+    for (size_t i = 0; i < objects.size(); ++i)
+      static_cast<ObjectButtonControl*>(list->items[i])->setObject(objects[i]);
+  } else {
+    list->clearItems();
+    for (const auto& o : objects)
+      list->items.push_back(new ObjectButtonControl(list.get(), o));
+  }
+  list->updateItemLayout();
+  list->procMove();
+  list->procPaint();
+}
+
+void ObjectListComponent::procMove() { controls.layout(); }
+
+void ObjectListComponent::procPaint()
+{
+  if (isHidden() || !render.window)
+    return;
+  Media::RenderTarget::DrawScope scope(render, clientRect.x, clientRect.y, clientRect.x + clientRect.width,
+                                       clientRect.y + clientRect.height, true);
+  for (Window::WindowControl* c : std::vector<Window::WindowControl*>(controls.children))
+    c->procPaint();
+}
+
+void ObjectListComponent::procMenu(Window::BaseMenu& menu)
+{
+  {
+    Window::BaseMenu options(menu, L"オプション");
+    auto toggle = [this, &options](const wchar_t* text, std::int32_t* value) {
+      options
+          .insertItem(text,
+                      [this, value] {
+                        *value = *value ? 0 : 1;
+                        updateList();
+                      })
+          .setChecked(*value != 0);
+    };
+    toggle(L"メディアオブジェクトを表示する", &DisplayMediaObject);
+    toggle(L"フィルタオブジェクトを表示する", &DisplayFilterObject);
+    toggle(L"制御オブジェクトを表示する", &DisplayControlObject);
+    options.insertSeparator();
+    toggle(L"映像(画像)系のオブジェクトを表示する", &DisplayVideoObject);
+    toggle(L"音声系のオブジェクトを表示する", &DisplayAudioObject);
+  }
+  WindowClient::procMenu(menu);
+}
+
+void ObjectListComponent::procContextMenu(int, int)
+{
+  Edit::EditService* edit = Edit::EditService::Get();
+  Edit::Scene* scene = currentScene();
+  Window::PopupMenu menu;
+  if (edit && scene) {
+    if (scene->selection.empty()) {
+      menu.insertItem(L"貼り付け", [] { Edit::EditCommand::pasteObject(); })
+          .setEnabled(!edit->getObjectClipboard().empty());
+    } else {
+      Edit::EditCommand::appendEditMenuItems(menu);
+      menu.insertSeparator();
+      if (scene->selection.objects.size() > 1 && scene->selection.controlObjectSelected) {
+        menu.insertItem(L"対象レイヤー範囲を調整", [] { Edit::EditCommand::adjustLayerRange(); });
+        menu.insertSeparator();
+      }
+      Edit::EditCommand::appendGroupMenuItems(menu);
+    }
+    menu.insertSeparator();
+  }
+  procMenu(menu);
+  menu.show();
+}
+
+} // namespace Component
