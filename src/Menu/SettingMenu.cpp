@@ -10,6 +10,7 @@
 #include "Cache/VramCache.h"
 #include "Cache/WaveformCache.h"
 #include "Dialog/SettingDialogs.h"
+#include "Dialog/ShortcutKeyDialog.h"
 #include "Edit/BackupHistory.h"
 #include "Edit/EditService.h"
 #include "Edit/ProjectHistory.h"
@@ -24,6 +25,7 @@
 #include "Setting/SettingService.h"
 #include "System/Logger.h"
 #include "Translate/TranslateService.h"
+#include "Window/Shortcut.h"
 
 namespace Menu {
 
@@ -33,6 +35,7 @@ const wchar_t* const kMovementMenu = L"トラックバー移動メニューの�
 const wchar_t* const kDisplay = L"画面の設定";
 const wchar_t* const kLog = L"ログの設定";
 const wchar_t* const kCacheSize = L"キャッシュサイズの設定";
+const wchar_t* const kShortcut = L"ショートカットキーの設定";
 const wchar_t* const kLanguage = L"言語の設定";
 const wchar_t* const kBackup = L"バックアップ履歴の設定";
 const wchar_t* const kOutput = L"ファイル出力の設定";
@@ -124,6 +127,12 @@ void SettingMenu::showGeneralDialog()
   edit->CustomMoveFrameD = v.customMoveFrame[3];
 }
 
+void SettingMenu::showShortcutDialog()
+{
+  if (Window::Shortcut* table = Window::Shortcut::Get())
+    Dialog::ShortcutKeyDialog(kShortcut).show(*table);
+}
+
 void SettingMenu::showCacheSizeDialog()
 {
   Cache::CacheService* caches = Cache::CacheService::Get();
@@ -180,7 +189,7 @@ void SettingMenu::build()
 {
   Window::WindowMenu& menu = top();
   auto present = [](auto get) { return [get] { return get() != nullptr; }; };
-  addPending(menu, L"ショートカットキーの設定", 0);
+  addItem(menu, kShortcut, showShortcutDialog, 0, present([] { return Window::Shortcut::Get(); }));
   addItem(menu, kEffectMenu, showEffectMenuDialog, 0, present([] { return Effect::EffectService::Get(); }));
   addItem(menu, kMovementMenu, showMovementMenuDialog, 0, present([] { return Effect::EffectService::Get(); }));
   addPending(menu, L"時間制御メニューの設定", 0);
