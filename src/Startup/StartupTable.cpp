@@ -9,6 +9,7 @@
 #include "Startup/StartupTable.h"
 
 #include "Cache/CacheService.h"
+#include "Component/Explorer/ExplorerComponent.h"
 #include "Component/LayerSetting/LayerSettingComponent.h"
 #include "Component/Log/LogComponent.h"
 #include "Component/ObjectList/ObjectListComponent.h"
@@ -45,6 +46,7 @@
 #include "Window/OutputInterface.h"
 #include "Window/PlayerInterface.h"
 #include "Window/Shortcut.h"
+#include "Window/Style.h"
 #include "Window/WindowFooter.h"
 #include "Window/WindowMouseService.h"
 #include "Window/WindowService.h"
@@ -166,6 +168,9 @@ const std::vector<StartupStep> kStartupSteps = {
      [] { Component::LayerSettingComponent::destroyInstance(); }},
     {"Component::SceneListComponent", [](const StartupContext&) { Component::SceneListComponent::acquire(); },
      [] { Component::SceneListComponent::release(); }},
+    {"Component::ExplorerComponent",
+     [](const StartupContext&) { Component::ExplorerComponent::createInstances(Window::Style::explorerWindowNum); },
+     [] { Component::ExplorerComponent::destroyInstances(); }},
     {"Component::ObjectListComponent", [](const StartupContext&) { Component::ObjectListComponent::createInstance(); },
      [] { Component::ObjectListComponent::destroyInstance(); }},
     {"Component::LogComponent", [](const StartupContext&) { Component::LogComponent::createInstance(); },

@@ -1,5 +1,7 @@
 #include "Window/Style.h"
 
+#include <algorithm>
+
 #include "Setting/SettingService.h"
 
 namespace Window {
@@ -49,6 +51,7 @@ void Style::update(Setting::SettingService& service)
   settingItemHeight = value("Layout", "SettingItemHeight").toInt();
   settingItemHeight2 = settingItemHeight + 2;
   explorerHeaderHeight = value("Layout", "ExplorerHeaderHeight").toInt();
+  explorerWindowNum = std::clamp(value("Layout", "ExplorerWindowNum").toInt(1), 1, 16);
   listItemHeight = value("Layout", "ListItemHeight").toInt();
   defaultFamily = service.styleFont.getValue("DefaultFamily").toString(L"Yu Gothic UI");
   (void)g_registered;

@@ -28,6 +28,7 @@ public:
   static inline int settingItemHeight = 0;
   static inline int settingItemHeight2 = 0;
   static inline int explorerHeaderHeight = 0;
+  static inline int explorerWindowNum = 1; // a count: never scaled
   static inline int listItemHeight = 0;
   static inline std::wstring defaultFamily = L"Yu Gothic UI";
 
