@@ -60,6 +60,9 @@ PixelShaderList::PixelShaderList()
       {&objectTexturedSinglePlainPixel, "objectTexturedSinglePlainPixel"},
       {&objectTexturedAddPixel, "objectTexturedAddPixel"},
       {&objectTexturedSingleAddPixel, "objectTexturedSingleAddPixel"},
+      {&objectTexturedGridPixel, "objectTexturedGridPixel"},
+      {&objectTexturedGridPlainPixel, "objectTexturedGridPlainPixel"},
+      {&objectTexturedGridAddPixel, "objectTexturedGridAddPixel"},
       {&objectTexturedDepthPixel, "objectTexturedDepthPixel"},
       {&objectTexturedNormalPixel, "objectTexturedNormalPixel"},
       {&lightingPixel, "lightingPixel"},
@@ -128,16 +131,16 @@ void bindPair(const VertexShader& v, const PixelShader& p)
 } // namespace
 
 void bindTexturedShader() { bindPair(list().objectTexturedVertex, list().objectTexturedPixel); }
-void bindTexturedSingleSampleShader() { bindPair(list().objectTexturedVertex, list().objectTexturedSinglePixel); }
-void bindTexturedPlainShader(bool singleSample)
+void bindTexturedShaderFor(ObjectSampling sampling, int blend)
 {
-  bindPair(list().objectTexturedVertex,
-           singleSample ? list().objectTexturedSinglePlainPixel : list().objectTexturedPlainPixel);
-}
-void bindTexturedAddShader(bool singleSample)
-{
-  bindPair(list().objectTexturedVertex,
-           singleSample ? list().objectTexturedSingleAddPixel : list().objectTexturedAddPixel);
+  Shader::PixelShaderList& l = list();
+  // [sampling][any mode, mode 0, mode 1]
+  const PixelShader* const set[3][3] = {
+      {&l.objectTexturedPixel, &l.objectTexturedPlainPixel, &l.objectTexturedAddPixel},
+      {&l.objectTexturedSinglePixel, &l.objectTexturedSinglePlainPixel, &l.objectTexturedSingleAddPixel},
+      {&l.objectTexturedGridPixel, &l.objectTexturedGridPlainPixel, &l.objectTexturedGridAddPixel}};
+  const int variant = blend == 0 ? 1 : blend == 1 ? 2 : 0;
+  bindPair(l.objectTexturedVertex, *set[int(sampling)][variant]);
 }
 void bindTexturedDepthShader() { bindPair(list().objectTexturedDepthVertex, list().objectTexturedDepthPixel); }
 void bindTexturedNormalShader() { bindPair(list().objectTexturedNormalVertex, list().objectTexturedNormalPixel); }
