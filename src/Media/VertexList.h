@@ -15,8 +15,9 @@ void bindTexturedShader();
 // sample per pixel (images magnified everywhere); or the sample counts and spread of the object
 // constants (samplesX, samplesY, spreadX, spreadY), for a footprint that is the same at every pixel.
 enum class ObjectSampling { Footprint, Single, Grid };
-// The textured set for the sampling, without the other modes' code when the blend mode is 0 or 1
-// (add); other modes take the set that reads the mode from the constants.
+// The textured set for the sampling, without the other modes' code: for blend modes 0 and 1 (add)
+// in every sampling, for modes 2 to 12 with one sample or the grid; other modes take the set that
+// reads the mode from the constants.
 void bindTexturedShaderFor(ObjectSampling sampling, int blend);
 void bindTexturedDepthShader();
 void bindTexturedNormalShader();

@@ -5,7 +5,7 @@
 // test would choose given by the drawing code; OBJECT_BLEND_NONE for draws of
 // blend mode 0 (the drawing code knows the mode), without the other modes' code, which the
 // software rasterizer would otherwise run masked for every pixel; OBJECT_BLEND_ADD likewise for
-// blend mode 1.
+// blend mode 1, and OBJECT_BLEND_MODE (the mode's number) for one of the others.
 #include "Object.hlsli"
 
 #ifdef OBJECT_TEXTURED
@@ -68,6 +68,10 @@ float4 main(INPUT i, bool front : SV_IsFrontFace) : SV_Target
   if (s.a < 0.001)
     discard;
   return blendMode(s, frameBuffer.Load(int3(p, 0)), 1, opacity);
+#elif defined(OBJECT_BLEND_MODE)
+  if (s.a < 0.001)
+    discard;
+  return blendMode(s, frameBuffer.Load(int3(p, 0)), OBJECT_BLEND_MODE, opacity);
 #elif !defined(OBJECT_DEPTH)
   if (blend == 0)
     return s * opacity;

@@ -117,6 +117,23 @@ PixelShaderList::PixelShaderList()
   singleQuad40.update(40);
 }
 
+Media::PixelShader& PixelShaderList::objectTexturedModePixel(bool grid, int mode)
+{
+  if (mode < firstModeShader || mode > lastModeShader)
+    Media::throwGpuMessage("Shader::PixelShaderList::objectTexturedModePixel", "invalid blend mode.",
+                           std::to_string(mode).c_str());
+  LazyShader& lazy =
+      modeShaders_[std::size_t((grid ? lastModeShader - firstModeShader + 1 : 0) + mode - firstModeShader)];
+  std::call_once(lazy.once, [&] {
+    auto shader = std::make_unique<Media::PixelShader>();
+    const std::string name =
+        std::string(grid ? "objectTexturedGridMode" : "objectTexturedSingleMode") + std::to_string(mode) + "Pixel";
+    shader->loadBuiltin(findBuiltinShader(name));
+    lazy.shader = std::move(shader);
+  });
+  return *lazy.shader;
+}
+
 } // namespace Shader
 
 namespace Media {
@@ -139,6 +156,10 @@ void bindTexturedShaderFor(ObjectSampling sampling, int blend)
       {&l.objectTexturedPixel, &l.objectTexturedPlainPixel, &l.objectTexturedAddPixel},
       {&l.objectTexturedSinglePixel, &l.objectTexturedSinglePlainPixel, &l.objectTexturedSingleAddPixel},
       {&l.objectTexturedGridPixel, &l.objectTexturedGridPlainPixel, &l.objectTexturedGridAddPixel}};
+  if (sampling != ObjectSampling::Footprint && blend >= l.firstModeShader && blend <= l.lastModeShader) {
+    bindPair(l.objectTexturedVertex, l.objectTexturedModePixel(sampling == ObjectSampling::Grid, blend));
+    return;
+  }
   const int variant = blend == 0 ? 1 : blend == 1 ? 2 : 0;
   bindPair(l.objectTexturedVertex, *set[int(sampling)][variant]);
 }

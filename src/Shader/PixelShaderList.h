@@ -1,6 +1,10 @@
 #pragma once
 // The built-in shader list: utility pixel shaders, the full-screen set, the 3D object-drawing set
 // and three compute shaders, each created once from the shaders compiled into the program.
+#include <array>
+#include <memory>
+#include <mutex>
+
 #include "Media/ConstantBufferCommon.h"
 #include "Media/PixelShader.h"
 #include "Media/VertexBufferCommon.h"
@@ -27,6 +31,10 @@ public:
   Media::PixelShader objectTexturedSinglePixel, objectTexturedPlainPixel, objectTexturedSinglePlainPixel;
   Media::PixelShader objectTexturedAddPixel, objectTexturedSingleAddPixel;
   Media::PixelShader objectTexturedGridPixel, objectTexturedGridPlainPixel, objectTexturedGridAddPixel;
+  // The Single or Grid set for one of blend modes 2 to 12 only, made on first use (most projects
+  // need few of them).
+  static constexpr int firstModeShader = 2, lastModeShader = 12;
+  Media::PixelShader& objectTexturedModePixel(bool grid, int mode);
 
   // Full-screen set.
   Media::VertexShader fullScreenVertex, fullScreenTexturedVertex;
@@ -47,9 +55,16 @@ public:
   // Compute shaders.
   Media::ComputeShader putPixel, copyPixel, copyPixelBetween;
 
-  // Number of shaders of the list proper (without the YUY2 unpacker and the eight variants of the
+  // Number of shaders of the list proper (without the YUY2 unpacker and the 30 variants of the
   // textured object shader): 50.
   static constexpr int shaderCount = 50;
+
+private:
+  struct LazyShader {
+    std::once_flag once;
+    std::unique_ptr<Media::PixelShader> shader;
+  };
+  std::array<LazyShader, 2 * (lastModeShader - firstModeShader + 1)> modeShaders_;
 };
 
 // The object constants "Constant" as the object shaders read them.

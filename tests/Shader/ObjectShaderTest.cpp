@@ -250,9 +250,10 @@ TEST(ObjectShaders, SamplingIsChosenFromThePlacementsFootprint)
   EXPECT_EQ(Effect::OutputShaderEffect::chooseSampling(perspective, 24, 16, 48, 40, k), ObjectSampling::Footprint);
 }
 
-// Every specialised set draws what the full set with the per-pixel footprint test draws: exactly
-// where one sample or the mode's own code is all that differs, and to the last bit of a half float
-// where the grid's spread comes from the drawing code instead of the pixel's derivatives.
+// Every specialised set draws what the full set with the per-pixel footprint test draws: within one
+// step of a half float where one sample or the mode's own code is all that differs (the compiler
+// may fold a known mode's arithmetic in another order), and within a few steps where the grid's
+// spread comes from the drawing code instead of the pixel's derivatives.
 TEST(ObjectShaders, SpecialisedSetsDrawWhatTheFullSetDraws)
 {
   struct Case {
@@ -260,7 +261,7 @@ TEST(ObjectShaders, SpecialisedSetsDrawWhatTheFullSetDraws)
   } cases[] = {{1.0f, 1.0f, 0.3f}, {1.7f, 1.7f, 0.0f}, {0.4f, 0.4f, 0.3f}, {0.6f, 0.6f, 1.2f},
                {0.5f, 0.5f, 0.0f}, {0.3f, 0.7f, 2.0f}, {0.25f, 0.3f, 0.5f}};
   for (const Case& c : cases)
-    for (int blend : {0, 1, 2, 3, 5, 8, 12}) {
+    for (int blend = 0; blend <= 12; ++blend) {
       ObjectSampling chosen{};
       const auto full = drawImage(c.scaleX, c.scaleY, c.turn, std::nullopt, blend, &chosen);
       ASSERT_NE(chosen, ObjectSampling::Footprint) << c.scaleX << " x " << c.scaleY;
@@ -272,12 +273,10 @@ TEST(ObjectShaders, SpecialisedSetsDrawWhatTheFullSetDraws)
         drawn += full[i][3] != 0.5f;
         for (std::size_t ch = 0; ch < 4; ++ch) {
           ASSERT_EQ(full[i][ch], perPixel[i][ch]) << "mode " << blend << " pixel " << i << " channel " << ch;
-          if (chosen == ObjectSampling::Single)
-            ASSERT_EQ(full[i][ch], fast[i][ch]) << "mode " << blend << " pixel " << i << " channel " << ch;
-          else
-            ASSERT_NEAR(full[i][ch], fast[i][ch], std::max(std::fabs(full[i][ch]), 1.0f) / 1024)
-                << "scale " << c.scaleX << " x " << c.scaleY << " mode " << blend << " pixel " << i << " channel "
-                << ch;
+          const float halfStep = std::max(std::fabs(full[i][ch]), 1.0f / 16384) / 1024;
+          ASSERT_NEAR(full[i][ch], fast[i][ch],
+                      chosen == ObjectSampling::Single ? halfStep : std::max(halfStep, 1.0f / 1024))
+              << "scale " << c.scaleX << " x " << c.scaleY << " mode " << blend << " pixel " << i << " channel " << ch;
         }
       }
       EXPECT_GT(drawn, 10) << "the image covers part of the frame at scale " << c.scaleX;
