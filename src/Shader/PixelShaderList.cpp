@@ -1,6 +1,7 @@
 #include "Shader/PixelShaderList.h"
 
 #include <cstring>
+#include <epoxy/gl.h>
 #include <string>
 
 #include "Media/GpuError.h"
@@ -129,6 +130,8 @@ Media::PixelShader& PixelShaderList::objectTexturedModePixel(bool grid, int mode
     const std::string name =
         std::string(grid ? "objectTexturedGridMode" : "objectTexturedSingleMode") + std::to_string(mode) + "Pixel";
     shader->loadBuiltin(findBuiltinShader(name));
+    // Complete before another thread's context binds it.
+    glFinish();
     lazy.shader = std::move(shader);
   });
   return *lazy.shader;
