@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "Effect/OutputView.h"
 #include "Media/ConstantBufferCommon.h"
@@ -62,28 +63,43 @@ void bindPlainShader(Media::VertexList& list, bool ownQuad, Media::ObjectSamplin
     list.bindShader();
 }
 
-// The frame copy a blended draw reads: only the pixels the object can cover, when its quad lies in
-// front of the viewer (else the whole frame).
-Media::ResourceBuffer& copyUnder(Media::RenderBuffer& frame, const Media::Float4x4& m, const VideoImage& image,
-                                 bool ownVertices)
+// The pixels the image's quad can cover, [x0, x1) x [y0, y1) with a margin, when it lies in front
+// of the viewer.
+struct PixelBounds {
+  std::int32_t x0, y0, x1, y1;
+};
+std::optional<PixelBounds> quadBounds(const Media::Float4x4& m, const VideoImage& image, float targetWidth,
+                                      float targetHeight)
 {
-  if (ownVertices || !image)
-    return frame.copyFrame();
+  if (!image)
+    return std::nullopt;
   const float w = float(image->width()) / 2, h = float(image->height()) / 2;
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
   for (const auto& [cx, cy] : {std::pair{-w, -h}, {w, -h}, {w, h}, {-w, h}}) {
     const Media::Float4 p = Media::transformPoint(cx, cy, 0, m);
     if (!(p.w > 0))
-      return frame.copyFrame();
-    const float px = (p.x / p.w + 1) * 0.5f * float(frame.width());
-    const float py = (1 - p.y / p.w) * 0.5f * float(frame.height());
+      return std::nullopt;
+    const float px = (p.x / p.w + 1) * 0.5f * targetWidth;
+    const float py = (1 - p.y / p.w) * 0.5f * targetHeight;
     x0 = std::min(x0, px);
     y0 = std::min(y0, py);
     x1 = std::max(x1, px);
     y1 = std::max(y1, py);
   }
   const auto pixel = [](float v) { return std::int32_t(std::clamp(v, -1.0f, 32768.0f)); };
-  return frame.copyFrame(pixel(x0) - 2, pixel(y0) - 2, pixel(x1) + 3, pixel(y1) + 3);
+  return PixelBounds{pixel(x0) - 2, pixel(y0) - 2, pixel(x1) + 3, pixel(y1) + 3};
+}
+
+// The frame copy a blended draw reads: only the pixels the object can cover, when its quad lies in
+// front of the viewer (else the whole frame).
+Media::ResourceBuffer& copyUnder(Media::RenderBuffer& frame, const Media::Float4x4& m, const VideoImage& image,
+                                 bool ownVertices)
+{
+  const std::optional<PixelBounds> b =
+      ownVertices ? std::nullopt : quadBounds(m, image, float(frame.width()), float(frame.height()));
+  if (!b)
+    return frame.copyFrame();
+  return frame.copyFrame(b->x0, b->y0, b->x1, b->y1);
 }
 
 // The sampling of the image's own quad (none without an image).
@@ -227,6 +243,9 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
     bindSceneWithDepth(frame);
     list.bindDepthShader();
   } else {
+    if (const std::optional<PixelBounds> b =
+            ownQuad ? quadBounds(transform, image, float(frame.width()), float(frame.height())) : std::nullopt)
+      frame.boundNextWrite(b->x0, b->y0, b->x1, b->y1);
     d3d.setRenderBufferTarget(frame);
     bindPlainShader(list, ownQuad, sampling, blend);
   }
