@@ -1,5 +1,6 @@
-// One frame of 1920 x 1080 RGBA16F on the GPU: a full-screen pass, the upload and the read-back,
-// each next to a plain memcpy of the same bytes (bytes per second are reported as GB/s).
+// One frame of 1920 x 1080 RGBA16F on the GPU: a full-screen pass, the frame's clear, the upload and
+// the read-back, each next to a plain memcpy of the same bytes (bytes per second are reported as
+// GB/s).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -46,6 +47,21 @@ void FullScreenPass(benchmark::State& state)
   }
   // A pass reads one frame and writes one frame.
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frameBytes) * 2);
+}
+
+void Clear(benchmark::State& state)
+{
+  gpu();
+  Media::RenderBuffer frame(10);
+  frame.createTexture2D(W, H);
+  const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+  frame.clear(grey);
+  glFinish();
+  for (auto _ : state) {
+    frame.clear(grey);
+    glFinish();
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frameBytes));
 }
 
 void Upload(benchmark::State& state)
@@ -105,6 +121,7 @@ void ReadBackReused(benchmark::State& state)
 }
 
 BENCHMARK(FullScreenPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Clear)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Upload)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadBackReused)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "Effect/OutputView.h"
 #include "Media/ConstantBufferCommon.h"
@@ -52,53 +53,41 @@ struct BlendOffset {
 };
 static_assert(sizeof(OffsetAlpha) == 16 && sizeof(BlendOffset) == 16);
 
-// True when the image's quad, drawn with the transform into a target of that size, is magnified (or
-// kept) everywhere: under an affine mapping every pixel has the same texel footprint, and when it is
-// below the one-sample limit the object shaders need no footprint test per pixel.
-bool magnifiedEverywhere(const Media::Float4x4& m, const VideoImage& image, float targetWidth, float targetHeight)
-{
-  if (!image)
-    return false;
-  const float w = float(image->width()), h = float(image->height());
-  Media::Float4 p[3];
-  const std::pair<float, float> corners[3] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {-w / 2, h / 2}};
-  for (int i = 0; i < 3; ++i) {
-    p[i] = Media::transformPoint(corners[i].first, corners[i].second, 0, m);
-    if (!(p[i].w > 0))
-      return false;
-  }
-  // The fourth corner and every point of the quad share w when the three corners do.
-  const Media::Float4 far = Media::transformPoint(w / 2, h / 2, 0, m);
-  for (const Media::Float4& q : {p[1], p[2], far})
-    if (std::fabs(q.w - p[0].w) > 1e-6f * std::fabs(p[0].w))
-      return false;
-  const auto screenX = [&](const Media::Float4& q) { return (q.x / q.w + 1) * 0.5f * targetWidth; };
-  const auto screenY = [&](const Media::Float4& q) { return (1 - q.y / q.w) * 0.5f * targetHeight; };
-  // Screen pixels per texel along the image's x (a, c) and y (b, d).
-  const double a = (screenX(p[1]) - screenX(p[0])) / w, c = (screenY(p[1]) - screenY(p[0])) / w;
-  const double b = (screenX(p[2]) - screenX(p[0])) / h, d = (screenY(p[2]) - screenY(p[0])) / h;
-  const double det = a * d - b * c;
-  if (!(std::fabs(det) > 1e-12))
-    return false;
-  // Texels per screen pixel (the inverse mapping), as the shaders measure their footprint.
-  const double fx = std::max(std::fabs(d), std::fabs(b)) / std::fabs(det);
-  const double fy = std::max(std::fabs(c), std::fabs(a)) / std::fabs(det);
-  return fx < 1.04 && fy < 1.04;
-}
-
 // The plain shader set of the list. The image's own quad takes the textured set chosen by what is
-// known of the draw: magnified everywhere, one sample per pixel without the footprint test; blend
-// mode 0 or 1 (add), the set without the code of the other modes.
-void bindPlainShader(Media::VertexList& list, bool ownQuad, bool singleSample, int blend)
+// known of the draw: its sampling, and the set without the other modes' code for modes 0 and 1.
+void bindPlainShader(Media::VertexList& list, bool ownQuad, Media::ObjectSampling sampling, int blend)
 {
-  if (ownQuad && blend == 0)
-    Media::bindTexturedPlainShader(singleSample);
-  else if (ownQuad && blend == 1)
-    Media::bindTexturedAddShader(singleSample);
-  else if (ownQuad && singleSample)
-    Media::bindTexturedSingleSampleShader();
+  if (ownQuad)
+    Media::bindTexturedShaderFor(sampling, blend);
   else
     list.bindShader();
+}
+
+// The pixels the image's quad can cover, [x0, x1) x [y0, y1) with a margin, when it lies in front
+// of the viewer.
+struct PixelBounds {
+  std::int32_t x0, y0, x1, y1;
+};
+std::optional<PixelBounds> quadBounds(const Media::Float4x4& m, const VideoImage& image, float targetWidth,
+                                      float targetHeight)
+{
+  if (!image)
+    return std::nullopt;
+  const float w = float(image->width()) / 2, h = float(image->height()) / 2;
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (const auto& [cx, cy] : {std::pair{-w, -h}, {w, -h}, {w, h}, {-w, h}}) {
+    const Media::Float4 p = Media::transformPoint(cx, cy, 0, m);
+    if (!(p.w > 0))
+      return std::nullopt;
+    const float px = (p.x / p.w + 1) * 0.5f * targetWidth;
+    const float py = (1 - p.y / p.w) * 0.5f * targetHeight;
+    x0 = std::min(x0, px);
+    y0 = std::min(y0, py);
+    x1 = std::max(x1, px);
+    y1 = std::max(y1, py);
+  }
+  const auto pixel = [](float v) { return std::int32_t(std::clamp(v, -1.0f, 32768.0f)); };
+  return PixelBounds{pixel(x0) - 2, pixel(y0) - 2, pixel(x1) + 3, pixel(y1) + 3};
 }
 
 // The frame copy a blended draw reads: only the pixels the object can cover, when its quad lies in
@@ -106,26 +95,79 @@ void bindPlainShader(Media::VertexList& list, bool ownQuad, bool singleSample, i
 Media::ResourceBuffer& copyUnder(Media::RenderBuffer& frame, const Media::Float4x4& m, const VideoImage& image,
                                  bool ownVertices)
 {
-  if (ownVertices || !image)
+  const std::optional<PixelBounds> b =
+      ownVertices ? std::nullopt : quadBounds(m, image, float(frame.width()), float(frame.height()));
+  if (!b)
     return frame.copyFrame();
-  const float w = float(image->width()) / 2, h = float(image->height()) / 2;
-  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-  for (const auto& [cx, cy] : {std::pair{-w, -h}, {w, -h}, {w, h}, {-w, h}}) {
-    const Media::Float4 p = Media::transformPoint(cx, cy, 0, m);
-    if (!(p.w > 0))
-      return frame.copyFrame();
-    const float px = (p.x / p.w + 1) * 0.5f * float(frame.width());
-    const float py = (1 - p.y / p.w) * 0.5f * float(frame.height());
-    x0 = std::min(x0, px);
-    y0 = std::min(y0, py);
-    x1 = std::max(x1, px);
-    y1 = std::max(y1, py);
-  }
-  const auto pixel = [](float v) { return std::int32_t(std::clamp(v, -1.0f, 32768.0f)); };
-  return frame.copyFrame(pixel(x0) - 2, pixel(y0) - 2, pixel(x1) + 3, pixel(y1) + 3);
+  return frame.copyFrame(b->x0, b->y0, b->x1, b->y1);
+}
+
+// The sampling of the image's own quad (none without an image).
+Media::ObjectSampling samplingFor(const Media::Float4x4& m, const VideoImage& image, float targetWidth,
+                                  float targetHeight, Shader::ObjectConstants& k)
+{
+  if (!image)
+    return Media::ObjectSampling::Footprint;
+  return OutputShaderEffect::chooseSampling(m, float(image->width()), float(image->height()), targetWidth, targetHeight,
+                                            k);
 }
 
 } // namespace
+
+// How the object shaders sample the image's quad drawn with the transform into a target of that
+// size. Under an affine mapping every pixel has the same texel footprint, so the per-pixel
+// footprint test's choice is made here once: one sample when the image is magnified (or kept)
+// everywhere, else the test's sample counts and spread, written into the constants. Footprints too
+// near one of the test's thresholds (where rounding could tip a pixel either way) and mappings that
+// are not affine keep the test per pixel.
+Media::ObjectSampling OutputShaderEffect::chooseSampling(const Media::Float4x4& m, float w, float h, float targetWidth,
+                                                         float targetHeight, Shader::ObjectConstants& k)
+{
+  using Media::ObjectSampling;
+  if (!(w > 0 && h > 0))
+    return ObjectSampling::Footprint;
+  Media::Float4 p[3];
+  const std::pair<float, float> corners[3] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {-w / 2, h / 2}};
+  for (int i = 0; i < 3; ++i) {
+    p[i] = Media::transformPoint(corners[i].first, corners[i].second, 0, m);
+    if (!(p[i].w > 0))
+      return ObjectSampling::Footprint;
+  }
+  // The fourth corner and every point of the quad share w when the three corners do.
+  const Media::Float4 far = Media::transformPoint(w / 2, h / 2, 0, m);
+  for (const Media::Float4& q : {p[1], p[2], far})
+    if (std::fabs(q.w - p[0].w) > 1e-6f * std::fabs(p[0].w))
+      return ObjectSampling::Footprint;
+  const auto screenX = [&](const Media::Float4& q) { return (q.x / q.w + 1) * 0.5f * targetWidth; };
+  const auto screenY = [&](const Media::Float4& q) { return (1 - q.y / q.w) * 0.5f * targetHeight; };
+  // Screen pixels per texel along the image's x (a, c) and y (b, d).
+  const double a = (screenX(p[1]) - screenX(p[0])) / w, c = (screenY(p[1]) - screenY(p[0])) / w;
+  const double b = (screenX(p[2]) - screenX(p[0])) / h, d = (screenY(p[2]) - screenY(p[0])) / h;
+  const double det = a * d - b * c;
+  if (!(std::fabs(det) > 1e-12))
+    return ObjectSampling::Footprint;
+  // Texels per screen pixel (the inverse mapping), as the shaders measure their footprint.
+  const double fx = std::max(std::fabs(d), std::fabs(b)) / std::fabs(det);
+  const double fy = std::max(std::fabs(c), std::fabs(a)) / std::fabs(det);
+  if (fx < 1.04 && fy < 1.04)
+    return ObjectSampling::Single;
+  if (!(std::max(fx, fy) > 1.06))
+    return ObjectSampling::Footprint;
+  // The test's count per axis is int(f / 2 + 1.5) clamped to 1..16; it steps where f / 2 + 1.5 is
+  // a whole number.
+  const auto count = [](double f, std::int32_t& n) {
+    const double v = f * 0.5 + 1.5;
+    if (v < 16.5 && std::fabs(v - std::round(v)) < 2e-3)
+      return false;
+    n = std::int32_t(std::clamp(std::floor(v), 1.0, 16.0));
+    return true;
+  };
+  if (!count(fx, k.samplesX) || !count(fy, k.samplesY))
+    return ObjectSampling::Footprint;
+  k.spreadX = float(fx / w);
+  k.spreadY = float(fy / h);
+  return ObjectSampling::Grid;
+}
 
 void OutputShaderEffect::bindStates(const Shader::SamplerState* sampler, bool cullBackFace, bool ownVertices)
 {
@@ -186,6 +228,10 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
   const int blend = effectiveBlend(view.blend);
   k.alpha = view.alpha;
   k.blend = blend;
+  const bool ownQuad = !context.vertexList;
+  const Media::ObjectSampling sampling =
+      ownQuad && !underCamera ? samplingFor(transform, image, float(frame.width()), float(frame.height()), k)
+                              : Media::ObjectSampling::Footprint;
   uploadObjectConstants(k);
   bindStates(view.sampler, view.cullBackFace, context.vertexList != nullptr);
   Media::Direct3DService& d3d = device();
@@ -197,11 +243,11 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
     bindSceneWithDepth(frame);
     list.bindDepthShader();
   } else {
+    if (const std::optional<PixelBounds> b =
+            ownQuad ? quadBounds(transform, image, float(frame.width()), float(frame.height())) : std::nullopt)
+      frame.boundNextWrite(b->x0, b->y0, b->x1, b->y1);
     d3d.setRenderBufferTarget(frame);
-    const bool ownQuad = !context.vertexList;
-    bindPlainShader(list, ownQuad,
-                    ownQuad && magnifiedEverywhere(transform, image, float(frame.width()), float(frame.height())),
-                    blend);
+    bindPlainShader(list, ownQuad, sampling, blend);
   }
   drawVertices(image.get(), list);
 }
@@ -247,6 +293,9 @@ void OutputShaderEffect::drawWithView(const OutputView& view, Media::ResourceBuf
   setProjection(k, transform);
   k.alpha = view.alpha;
   k.blend = view.blend;
+  const Media::ObjectSampling sampling =
+      vertexList ? Media::ObjectSampling::Footprint
+                 : samplingFor(transform, image, float(target.width()), float(target.height()), k);
   uploadObjectConstants(k);
   bindStates(view.sampler, view.cullBackFace, vertexList != nullptr);
   Media::Direct3DService& d3d = device();
@@ -259,9 +308,7 @@ void OutputShaderEffect::drawWithView(const OutputView& view, Media::ResourceBuf
   }
   Media::VertexList& list = listFor(vertexList, image);
   d3d.setResourceBufferTarget(target);
-  bindPlainShader(list, !vertexList,
-                  !vertexList && magnifiedEverywhere(transform, image, float(target.width()), float(target.height())),
-                  view.blend);
+  bindPlainShader(list, !vertexList, sampling, view.blend);
   drawVertices(image.get(), list);
 }
 
@@ -275,13 +322,14 @@ void OutputShaderEffect::drawToBuffer(ObjectContext& context, Media::ResourceBuf
   setProjection(k, transform);
   k.alpha = 1.0f;
   k.blend = 0;
+  const Media::ObjectSampling sampling =
+      context.vertexList ? Media::ObjectSampling::Footprint
+                         : samplingFor(transform, image, float(target.width()), float(target.height()), k);
   uploadObjectConstants(k);
   bindStates(context.view.sampler, false, context.vertexList != nullptr);
   Media::VertexList& list = listFor(context.vertexList.get(), image);
   device().setResourceBufferTarget(target);
-  bindPlainShader(
-      list, !context.vertexList,
-      !context.vertexList && magnifiedEverywhere(transform, image, float(target.width()), float(target.height())), 0);
+  bindPlainShader(list, !context.vertexList, sampling, 0);
   drawVertices(image.get(), list);
 }
 
@@ -296,13 +344,14 @@ void OutputShaderEffect::drawPlaced(const OutputView& view, Media::RenderBuffer&
   setProjection(k, transform);
   k.alpha = view.alpha;
   k.blend = 0;
+  const Media::ObjectSampling sampling = samplingFor(transform, image, float(frame.width()), float(frame.height()), k);
   uploadObjectConstants(k);
   bindStates(view.sampler, false, false);
   if (!keepBlendState)
     shared().blends().get(4)->bind();
   Media::VertexList& list = listFor(nullptr, image);
   device().setRenderBufferTarget(frame);
-  bindPlainShader(list, true, magnifiedEverywhere(transform, image, float(frame.width()), float(frame.height())), 0);
+  bindPlainShader(list, true, sampling, 0);
   drawVertices(image.get(), list);
 }
 

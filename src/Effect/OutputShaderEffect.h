@@ -8,6 +8,8 @@
 #include "Effect/EffectTypes.h"
 
 namespace Media {
+struct Float4x4;
+enum class ObjectSampling;
 class RenderBuffer;
 class ResourceBuffer;
 class VertexList;
@@ -37,6 +39,11 @@ public:
   // With a view's placement into the frame, opacity from the view, blend mode 0 (transitions).
   static void drawPlaced(const OutputView& view, Media::RenderBuffer& frame, const VideoImage& image,
                          bool keepBlendState);
+
+  // How the object shaders sample an image of that size drawn with the transform into a target of
+  // that size; for the grid it writes the sample counts and their spread into the constants.
+  static Media::ObjectSampling chooseSampling(const Media::Float4x4& transform, float imageWidth, float imageHeight,
+                                              float targetWidth, float targetHeight, Shader::ObjectConstants& k);
 
   // Building blocks.
   static void bindStates(const Shader::SamplerState* sampler, bool cullBackFace, bool ownVertices);

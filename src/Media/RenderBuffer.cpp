@@ -50,6 +50,7 @@ void RenderBuffer::createTexture2D(std::uint32_t width, std::uint32_t height)
   width_ = width;
   height_ = height;
   release();
+  cleared_.reset();
   GpuContext::current();
   const GlFormat& f = glFormat(format_, place);
   clearGlErrors();
@@ -73,6 +74,7 @@ void RenderBuffer::release()
   if (texture_ && GpuContext::hasCurrent())
     glDeleteTextures(1, &texture_);
   texture_ = 0;
+  cleared_.reset();
 }
 
 void RenderBuffer::handOver() { fence_ = std::make_shared<GpuFence>(); }
@@ -86,8 +88,32 @@ void RenderBuffer::waitHandOver()
   }
 }
 
+void RenderBuffer::boundNextWrite(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
+{
+  nextWrite_ = Rect{
+      std::clamp<std::int32_t>(x0, 0, std::int32_t(width_)), std::clamp<std::int32_t>(y0, 0, std::int32_t(height_)),
+      std::clamp<std::int32_t>(x1, 0, std::int32_t(width_)), std::clamp<std::int32_t>(y1, 0, std::int32_t(height_))};
+}
+
+void RenderBuffer::markWritten(bool bounded)
+{
+  constexpr std::size_t kMaxRects = 16;
+  const std::optional<Rect> bound = bounded ? nextWrite_ : std::nullopt;
+  nextWrite_.reset();
+  if (!cleared_)
+    return;
+  if (!bound || written_.size() >= kMaxRects) {
+    cleared_.reset();
+    written_.clear();
+    return;
+  }
+  if (bound->x1 > bound->x0 && bound->y1 > bound->y0)
+    written_.push_back(*bound);
+}
+
 std::uint32_t RenderBuffer::getRenderTargetView()
 {
+  markWritten(true);
   waitHandOver();
   return texture_;
 }
@@ -100,6 +126,7 @@ std::uint32_t RenderBuffer::getShaderResourceView()
 
 std::uint32_t RenderBuffer::getUnorderedAccessView()
 {
+  markWritten(false);
   waitHandOver();
   return texture_;
 }
@@ -107,15 +134,39 @@ std::uint32_t RenderBuffer::getUnorderedAccessView()
 void RenderBuffer::clear(const float rgba[4])
 {
   waitHandOver();
+  nextWrite_.reset();
   if (!texture_)
     return;
+  const std::array<float, 4> colour{rgba[0], rgba[1], rgba[2], rgba[3]};
+  // Pixels that kept the same colour since the last clear need no new one (the frame of a
+  // scene is cleared before every draw, and most of it is often background).
+  bool partial = samples_.count == 1 && cleared_ && *cleared_ == colour;
+  if (partial && written_.empty())
+    return;
+  // A clear of part of the frame is drawn; a whole clear is done lazily per tile by the
+  // rasterizer and costs less once the written part is large.
+  std::int64_t area = 0;
+  for (const Rect& r : written_)
+    area += std::int64_t(r.x1 - r.x0) * (r.y1 - r.y0);
+  partial = partial && area * 4 < std::int64_t(width_) * height_;
   // As a framebuffer clear: drivers clear render targets lazily and in parallel, where a texture
   // clear writes every texel at once.
   GpuContext& c = GpuContext::current();
   glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, texture_, 0);
   glNamedFramebufferDrawBuffer(c.framebuffer, GL_COLOR_ATTACHMENT0);
-  glClearNamedFramebufferfv(c.framebuffer, GL_COLOR, 0, rgba);
+  if (partial) {
+    glEnable(GL_SCISSOR_TEST);
+    for (const Rect& r : written_) {
+      glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+      glClearNamedFramebufferfv(c.framebuffer, GL_COLOR, 0, rgba);
+    }
+    glDisable(GL_SCISSOR_TEST);
+  } else {
+    glClearNamedFramebufferfv(c.framebuffer, GL_COLOR, 0, rgba);
+  }
   glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
+  cleared_ = colour;
+  written_.clear();
 }
 
 std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool exact)

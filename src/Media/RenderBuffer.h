@@ -1,9 +1,11 @@
 #pragma once
 // The composition target of a frame: possibly multisampled, with the auxiliary buffers of the 3D
 // drawing and the shadow maps of the frame's lights made on first use.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "Media/Direct3DInstance.h"
@@ -49,7 +51,13 @@ public:
   ResourceBuffer& copyFrame(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
   std::shared_ptr<ImageBuffer> copyToYuy2Image();
   void copyToRGBA(void* pixels);
+  // Every pixel to the colour. After a clear to the same colour only what was written since is
+  // cleared again.
   void clear(const float rgba[4]);
+  // The pixels [x0, x1) x [y0, y1) hold everything the next render-target bind writes (a draw
+  // that knows its bounds); every other bind, and every unordered-access bind, counts as writing
+  // the whole buffer.
+  void boundNextWrite(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
 
   // Hand-over to another thread: the producing thread fences its work on the buffer; the first
   // use on another thread's context waits for it.
@@ -67,7 +75,16 @@ public:
 
 private:
   ResourceBuffer& auxiliary(std::unique_ptr<ResourceBuffer>& slot, std::uint32_t format, const float clearColor[4]);
+  struct Rect {
+    std::int32_t x0, y0, x1, y1;
+  };
+  void markWritten(bool bounded);
   std::uint32_t width_ = 0, height_ = 0, format_ = 0;
+  // The colour of the last clear, which every pixel outside `written_` still holds (none: unknown),
+  // and the rectangles written since (at most a few; beyond that the whole buffer counts).
+  std::optional<std::array<float, 4>> cleared_;
+  std::vector<Rect> written_;
+  std::optional<Rect> nextWrite_;
   SampleDesc samples_;
   std::uint32_t texture_ = 0;
   std::unique_ptr<ResourceBuffer> depth_, transparent_, transparentDepth_, normal_, normalTransparent_;

@@ -11,12 +11,14 @@
 namespace Media {
 
 void bindTexturedShader();
-// The plain textured set with one filtered sample per pixel (images magnified everywhere).
-void bindTexturedSingleSampleShader();
-// The textured set for blend mode 0 only (footprint-adaptive, or with one sample per pixel).
-void bindTexturedPlainShader(bool singleSample);
-// The same for blend mode 1 (add) only.
-void bindTexturedAddShader(bool singleSample);
+// How the textured object shaders sample the image: a footprint test per pixel; one filtered
+// sample per pixel (images magnified everywhere); or the sample counts and spread of the object
+// constants (samplesX, samplesY, spreadX, spreadY), for a footprint that is the same at every pixel.
+enum class ObjectSampling { Footprint, Single, Grid };
+// The textured set for the sampling, without the other modes' code: for blend modes 0 and 1 (add)
+// in every sampling, for modes 2 to 12 with one sample or the grid; other modes take the set that
+// reads the mode from the constants.
+void bindTexturedShaderFor(ObjectSampling sampling, int blend);
 void bindTexturedDepthShader();
 void bindTexturedNormalShader();
 void bindTexturedShadowShader();

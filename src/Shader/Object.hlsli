@@ -9,8 +9,14 @@ cbuffer Constant : register(b0)
   float4 projection[4];
   float alpha;
   int blend;
+  // Samples per pixel along x and y and the footprint they spread over (uv units), chosen by the
+  // drawing code for a draw whose footprint is the same at every pixel (the grid shaders).
+  int samplesX;
+  int samplesY;
   float4 normalWorld[4];
   float shine;
+  float spreadX;
+  float spreadY;
 };
 
 struct Output { float4 position : SV_Position; float2 uv : TEXCOORD0; float alpha : TEXCOORD1; float depth : TEXCOORD2; };

@@ -1,9 +1,11 @@
 // The object pixel shaders in one body: OBJECT_TEXTURED (else coloured), OBJECT_DEPTH, OBJECT_NORMAL;
 // OBJECT_SINGLE_SAMPLE for images the drawing code found magnified everywhere, where one filtered
-// sample per pixel is what the footprint test would choose anyway; OBJECT_BLEND_NONE for draws of
+// sample per pixel is what the footprint test would choose anyway; OBJECT_GRID for draws whose
+// footprint is the same at every pixel (an affine placement), with the sample counts the footprint
+// test would choose given by the drawing code; OBJECT_BLEND_NONE for draws of
 // blend mode 0 (the drawing code knows the mode), without the other modes' code, which the
 // software rasterizer would otherwise run masked for every pixel; OBJECT_BLEND_ADD likewise for
-// blend mode 1.
+// blend mode 1, and OBJECT_BLEND_MODE (the mode's number) for one of the others.
 #include "Object.hlsli"
 
 #ifdef OBJECT_TEXTURED
@@ -34,9 +36,12 @@ RWTexture2D<float4> normalTransparentBuffer : register(u5);
 float4 sourceColor(INPUT i, out float opacity)
 {
 #ifdef OBJECT_TEXTURED
-#ifdef OBJECT_SINGLE_SAMPLE
+#if defined(OBJECT_SINGLE_SAMPLE)
   opacity = i.alpha;
   return texture0.SampleLevel(sampler0, i.uv, 0);
+#elif defined(OBJECT_GRID)
+  opacity = i.alpha;
+  return sampleGrid(texture0, sampler0, i.uv, samplesX, samplesY, float2(spreadX, spreadY));
 #else
   uint w, h;
   texture0.GetDimensions(w, h);
@@ -63,6 +68,10 @@ float4 main(INPUT i, bool front : SV_IsFrontFace) : SV_Target
   if (s.a < 0.001)
     discard;
   return blendMode(s, frameBuffer.Load(int3(p, 0)), 1, opacity);
+#elif defined(OBJECT_BLEND_MODE)
+  if (s.a < 0.001)
+    discard;
+  return blendMode(s, frameBuffer.Load(int3(p, 0)), OBJECT_BLEND_MODE, opacity);
 #elif !defined(OBJECT_DEPTH)
   if (blend == 0)
     return s * opacity;

@@ -1,6 +1,7 @@
 #include "Shader/PixelShaderList.h"
 
 #include <cstring>
+#include <epoxy/gl.h>
 #include <string>
 
 #include "Media/GpuError.h"
@@ -60,6 +61,9 @@ PixelShaderList::PixelShaderList()
       {&objectTexturedSinglePlainPixel, "objectTexturedSinglePlainPixel"},
       {&objectTexturedAddPixel, "objectTexturedAddPixel"},
       {&objectTexturedSingleAddPixel, "objectTexturedSingleAddPixel"},
+      {&objectTexturedGridPixel, "objectTexturedGridPixel"},
+      {&objectTexturedGridPlainPixel, "objectTexturedGridPlainPixel"},
+      {&objectTexturedGridAddPixel, "objectTexturedGridAddPixel"},
       {&objectTexturedDepthPixel, "objectTexturedDepthPixel"},
       {&objectTexturedNormalPixel, "objectTexturedNormalPixel"},
       {&lightingPixel, "lightingPixel"},
@@ -114,6 +118,25 @@ PixelShaderList::PixelShaderList()
   singleQuad40.update(40);
 }
 
+Media::PixelShader& PixelShaderList::objectTexturedModePixel(bool grid, int mode)
+{
+  if (mode < firstModeShader || mode > lastModeShader)
+    Media::throwGpuMessage("Shader::PixelShaderList::objectTexturedModePixel", "invalid blend mode.",
+                           std::to_string(mode).c_str());
+  LazyShader& lazy =
+      modeShaders_[std::size_t((grid ? lastModeShader - firstModeShader + 1 : 0) + mode - firstModeShader)];
+  std::call_once(lazy.once, [&] {
+    auto shader = std::make_unique<Media::PixelShader>();
+    const std::string name =
+        std::string(grid ? "objectTexturedGridMode" : "objectTexturedSingleMode") + std::to_string(mode) + "Pixel";
+    shader->loadBuiltin(findBuiltinShader(name));
+    // Complete before another thread's context binds it.
+    glFinish();
+    lazy.shader = std::move(shader);
+  });
+  return *lazy.shader;
+}
+
 } // namespace Shader
 
 namespace Media {
@@ -128,16 +151,20 @@ void bindPair(const VertexShader& v, const PixelShader& p)
 } // namespace
 
 void bindTexturedShader() { bindPair(list().objectTexturedVertex, list().objectTexturedPixel); }
-void bindTexturedSingleSampleShader() { bindPair(list().objectTexturedVertex, list().objectTexturedSinglePixel); }
-void bindTexturedPlainShader(bool singleSample)
+void bindTexturedShaderFor(ObjectSampling sampling, int blend)
 {
-  bindPair(list().objectTexturedVertex,
-           singleSample ? list().objectTexturedSinglePlainPixel : list().objectTexturedPlainPixel);
-}
-void bindTexturedAddShader(bool singleSample)
-{
-  bindPair(list().objectTexturedVertex,
-           singleSample ? list().objectTexturedSingleAddPixel : list().objectTexturedAddPixel);
+  Shader::PixelShaderList& l = list();
+  // [sampling][any mode, mode 0, mode 1]
+  const PixelShader* const set[3][3] = {
+      {&l.objectTexturedPixel, &l.objectTexturedPlainPixel, &l.objectTexturedAddPixel},
+      {&l.objectTexturedSinglePixel, &l.objectTexturedSinglePlainPixel, &l.objectTexturedSingleAddPixel},
+      {&l.objectTexturedGridPixel, &l.objectTexturedGridPlainPixel, &l.objectTexturedGridAddPixel}};
+  if (sampling != ObjectSampling::Footprint && blend >= l.firstModeShader && blend <= l.lastModeShader) {
+    bindPair(l.objectTexturedVertex, l.objectTexturedModePixel(sampling == ObjectSampling::Grid, blend));
+    return;
+  }
+  const int variant = blend == 0 ? 1 : blend == 1 ? 2 : 0;
+  bindPair(l.objectTexturedVertex, *set[int(sampling)][variant]);
 }
 void bindTexturedDepthShader() { bindPair(list().objectTexturedDepthVertex, list().objectTexturedDepthPixel); }
 void bindTexturedNormalShader() { bindPair(list().objectTexturedNormalVertex, list().objectTexturedNormalPixel); }

@@ -1,6 +1,10 @@
 #pragma once
 // The built-in shader list: utility pixel shaders, the full-screen set, the 3D object-drawing set
 // and three compute shaders, each created once from the shaders compiled into the program.
+#include <array>
+#include <memory>
+#include <mutex>
+
 #include "Media/ConstantBufferCommon.h"
 #include "Media/PixelShader.h"
 #include "Media/VertexBufferCommon.h"
@@ -21,10 +25,16 @@ public:
       blendComposite, blendCompositeOffset;
   // YUY2 stored as RG8 at full width: unpacks (Cb, Y, Cr) from texels x & ~1 and x | 1, then as yuvToRgb.
   Media::PixelShader yuy2ToRgb;
-  // objectTexturedPixel without the per-pixel footprint test, for images magnified everywhere; and
-  // both for blend mode 0 only, and for blend mode 1 (add) only.
+  // objectTexturedPixel without the per-pixel footprint test: one sample for images magnified
+  // everywhere (Single), the sample counts given per draw for a footprint that is the same at every
+  // pixel (Grid); each also for blend mode 0 only (Plain) and for blend mode 1, add, only (Add).
   Media::PixelShader objectTexturedSinglePixel, objectTexturedPlainPixel, objectTexturedSinglePlainPixel;
   Media::PixelShader objectTexturedAddPixel, objectTexturedSingleAddPixel;
+  Media::PixelShader objectTexturedGridPixel, objectTexturedGridPlainPixel, objectTexturedGridAddPixel;
+  // The Single or Grid set for one of blend modes 2 to 12 only, made on first use (most projects
+  // need few of them).
+  static constexpr int firstModeShader = 2, lastModeShader = 12;
+  Media::PixelShader& objectTexturedModePixel(bool grid, int mode);
 
   // Full-screen set.
   Media::VertexShader fullScreenVertex, fullScreenTexturedVertex;
@@ -45,9 +55,16 @@ public:
   // Compute shaders.
   Media::ComputeShader putPixel, copyPixel, copyPixelBetween;
 
-  // Number of shaders of the list proper (without the YUY2 unpacker and the five variants of the
+  // Number of shaders of the list proper (without the YUY2 unpacker and the 30 variants of the
   // textured object shader): 50.
   static constexpr int shaderCount = 50;
+
+private:
+  struct LazyShader {
+    std::once_flag once;
+    std::unique_ptr<Media::PixelShader> shader;
+  };
+  std::array<LazyShader, 2 * (lastModeShader - firstModeShader + 1)> modeShaders_;
 };
 
 // The object constants "Constant" as the object shaders read them.
@@ -55,13 +72,17 @@ struct ObjectConstants {
   float projection[4][4];
   float alpha;
   std::int32_t blend;
-  float pad0[2];
+  // The grid shaders' samples per pixel and the footprint they spread over, in uv units.
+  std::int32_t samplesX, samplesY;
   float normalWorld[4][4];
   float shine;
-  float pad1[3];
+  float spreadX, spreadY;
+  float pad;
 };
 static_assert(offsetof(ObjectConstants, alpha) == 64 && offsetof(ObjectConstants, blend) == 68);
+static_assert(offsetof(ObjectConstants, samplesX) == 72 && offsetof(ObjectConstants, samplesY) == 76);
 static_assert(offsetof(ObjectConstants, normalWorld) == 80 && offsetof(ObjectConstants, shine) == 144);
+static_assert(offsetof(ObjectConstants, spreadX) == 148 && offsetof(ObjectConstants, spreadY) == 152);
 static_assert(sizeof(ObjectConstants) == 160);
 
 } // namespace Shader

@@ -1,6 +1,13 @@
 // Objects drawn into a 1920x1080 frame by "標準描画" and "基本出力": placement, perspective,
 // rotation, aspect, opacity, blend modes, clipping at the frame's edges and the layer order.
+#include "Edit/EditService.h"
+#include "Edit/Scene.h"
 #include "Effect/BasicFilters.h"
+#include "Event/EventService.h"
+#include "GpuTestSupport.h"
+#include "Media/ImageBuffer.h"
+#include "Media/RenderBuffer.h"
+#include "Render/RenderVideoWorker.h"
 #include "RenderTestSupport.h"
 
 using RenderTest::kBlack;
@@ -204,4 +211,61 @@ TEST_F(RenderFixture, LayerOrderHiddenLayersAndTheBackground)
   scene->ensureLayer(1).settings()->hide = true;
   frame = render();
   EXPECT_TRUE(near(frame.at(960, 540), kRed));
+}
+
+// The worker draws every frame into the same buffer, cleared again only where the frame before
+// drew: nothing of where the objects were (moved, turned, shrunk, added) stays in the next frame.
+TEST_F(RenderFixture, AFrameAfterAnotherShowsNothingOfWhereItsObjectsWere)
+{
+  // A worker of the edit service's current scene, which renders frames as the preview does.
+  Event::EventService* events = &Event::EventService::acquire();
+  auto edit = std::make_unique<Edit::EditService>(nullptr, events);
+  worker = std::make_unique<Render::RenderVideoWorker>(GpuTest::service(), edit.get());
+  scene = edit->getCurrentScene();
+  scene->width = 1920;
+  scene->height = 1080;
+  struct Release {
+    std::unique_ptr<Render::RenderVideoWorker>& worker;
+    std::unique_ptr<Edit::EditService>& edit;
+    ~Release()
+    {
+      worker.reset();
+      edit.reset();
+      Event::EventService::release();
+    }
+  } release{worker, edit};
+  const auto renderInWorker = [&] {
+    std::shared_ptr<Media::ImageBuffer> image;
+    worker->requestRenderingFrame(
+        Render::RenderTaskType::OneOff, 0,
+        [&](std::int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) { image = buffer.copyToImage(); });
+    worker->taskThread().waitTasks();
+    if (!image)
+      ADD_FAILURE() << "no frame";
+    return image ? RenderTest::decode(image) : RenderTest::Frame{};
+  };
+  auto moved = solid(0, 200, 100, kRed);
+  set(output(*moved).x, -600);
+  auto turned = solid(1, 300, 300, kGreen);
+  set(output(*turned).rotationZ, 45);
+  auto shrunk = solid(2, 300, 300, kRed);
+  set(output(*shrunk).x, 600);
+  set(output(*shrunk).scale, 50);
+  auto added = solid(3, 100, 100, kGreen);
+  set(output(*added).y, 400);
+  output(*added).blend.value = 1;
+  const auto first = renderInWorker();
+  ASSERT_TRUE(near(first.at(360, 540), kRed));
+  ASSERT_TRUE(near(first.at(960, 340), kGreen)); // a corner of the turned square
+  ASSERT_TRUE(near(first.at(1560, 540), kRed));
+  ASSERT_TRUE(near(first.at(960, 940), kGreen));
+
+  for (const auto& object : {moved, turned, shrunk, added})
+    set(output(*object).y, -400);
+  set(output(*turned).rotationZ, 0);
+  const auto second = renderInWorker();
+  for (const auto& [x, y] : {std::pair{360, 540}, {960, 340}, {1560, 540}, {960, 940}})
+    EXPECT_TRUE(near(second.at(x, y), kBlack)) << x << ", " << y;
+  EXPECT_TRUE(near(second.at(360, 140), kRed));
+  EXPECT_TRUE(near(second.at(1560, 140), kRed));
 }

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <epoxy/gl.h>
 #include <functional>
+#include <optional>
 
 #include "Media/ConstantBufferCommon.h"
 
+#include "Effect/OutputShaderEffect.h"
 #include "GpuTestSupport.h"
 #include "Media/Matrix.h"
 #include "Media/RenderBuffer.h"
@@ -146,10 +148,15 @@ TEST(ObjectShaders, LightingSkipsPixelsWithoutASurface)
 
 namespace {
 
-// A 24 x 16 image of random premultiplied pixels (every seventh fully transparent) drawn by `bind`
-// with the blend mode into a 48 x 40 frame over a half-transparent background, placed by scale and
-// turn (radians) about the frame's centre.
-std::vector<GpuTest::Pixel> drawImage(float scale, float turn, const std::function<void()>& bind, int blend = 0)
+using Media::ObjectSampling;
+
+// A 24 x 16 image of random premultiplied pixels (every seventh fully transparent) drawn with the
+// blend mode into a 48 x 40 frame over a half-transparent background, placed by scale (x, y) and
+// turn (radians) about the frame's centre, through the textured set of that sampling (none: the
+// full set, which tests the footprint per pixel and reads the mode from the constants); the grid's
+// counts and spread are the ones the drawing code chooses for the placement, which `chosen` receives.
+std::vector<GpuTest::Pixel> drawImage(float scaleX, float scaleY, float turn, std::optional<ObjectSampling> sampling,
+                                      int blend, ObjectSampling* chosen = nullptr)
 {
   GpuTest::service();
   auto& set = Resource::SharedResourceSet::require();
@@ -176,8 +183,12 @@ std::vector<GpuTest::Pixel> drawImage(float scale, float turn, const std::functi
   screen.m[0][0] = 2.0f / 48;
   screen.m[1][1] = -2.0f / 40;
   screen.m[3][3] = 1;
-  const Media::Float4x4 m = Media::transpose(Media::scaling(scale, scale, 1) * Media::rotationZ(turn) * screen);
+  const Media::Float4x4 placement = Media::scaling(scaleX, scaleY, 1) * Media::rotationZ(turn) * screen;
+  const Media::Float4x4 m = Media::transpose(placement);
   Shader::ObjectConstants k{};
+  const ObjectSampling choice = Effect::OutputShaderEffect::chooseSampling(placement, 24, 16, 48, 40, k);
+  if (chosen)
+    *chosen = choice;
   std::memcpy(k.projection, m.m, sizeof k.projection);
   k.alpha = 0.8f;
   k.blend = blend;
@@ -187,7 +198,10 @@ std::vector<GpuTest::Pixel> drawImage(float scale, float turn, const std::functi
   set.blends().get(0)->bind();
   set.rasterizers().get(0)->bind();
   GpuTest::service().setRenderBufferTarget(frame);
-  bind();
+  if (sampling)
+    Media::bindTexturedShaderFor(*sampling, blend);
+  else
+    Media::bindTexturedShader();
   GpuTest::service().setPixelShaderResource(0, image->getShaderResourceView());
   if (blend != 0)
     GpuTest::service().setPixelShaderResource(1, frame.copyFrame().getShaderResourceView());
@@ -200,45 +214,71 @@ std::vector<GpuTest::Pixel> drawImage(float scale, float turn, const std::functi
 
 } // namespace
 
-TEST(ObjectShaders, BlendModeZeroSetsDrawWhatTheFullSetDraws)
+// The drawing code's choice of sampling per placement: one sample when magnified everywhere, the
+// grid for other affine placements, the per-pixel test where the footprint sits on one of its
+// thresholds.
+TEST(ObjectShaders, SamplingIsChosenFromThePlacementsFootprint)
 {
   struct Case {
-    float scale, turn;
-    bool single;
-  } cases[] = {{1.0f, 0.3f, true}, {1.7f, 0.0f, true}, {0.4f, 0.3f, false}, {0.6f, 1.2f, false}};
+    float scaleX, scaleY, turn;
+    ObjectSampling sampling;
+    int samplesX, samplesY;
+  } cases[] = {
+      {1.0f, 1.0f, 0.0f, ObjectSampling::Single, 0, 0},        {1.0f, 1.0f, 0.7f, ObjectSampling::Single, 0, 0},
+      {1.7f, 1.7f, 0.0f, ObjectSampling::Single, 0, 0},        {0.5f, 0.5f, 0.0f, ObjectSampling::Grid, 2, 2},
+      {0.4f, 0.4f, 0.3f, ObjectSampling::Grid, 2, 2},          {0.22f, 0.6f, 0.0f, ObjectSampling::Grid, 3, 2},
+      {0.5f, 4.0f, 0.0f, ObjectSampling::Grid, 2, 1},          {1.0f, 0.5f, 0.0f, ObjectSampling::Footprint, 0, 0},
+      {1.0f / 3, 0.5f, 0.0f, ObjectSampling::Footprint, 0, 0}, {0.96f, 0.96f, 0.0f, ObjectSampling::Footprint, 0, 0},
+      {0.01f, 0.01f, 0.0f, ObjectSampling::Grid, 16, 16},
+  };
   for (const Case& c : cases) {
-    const auto full = drawImage(
-        c.scale, c.turn, [&] { c.single ? Media::bindTexturedSingleSampleShader() : Media::bindTexturedShader(); });
-    const auto plain = drawImage(c.scale, c.turn, [&] { Media::bindTexturedPlainShader(c.single); });
-    ASSERT_EQ(full.size(), plain.size());
-    int drawn = 0;
-    for (std::size_t i = 0; i < full.size(); ++i) {
-      drawn += full[i][3] != 0.5f;
-      for (std::size_t ch = 0; ch < 4; ++ch)
-        ASSERT_EQ(full[i][ch], plain[i][ch]) << "scale " << c.scale << " pixel " << i << " channel " << ch;
+    const Media::Float4x4 m = Media::scaling(c.scaleX, c.scaleY, 1) * Media::rotationZ(c.turn);
+    Shader::ObjectConstants k{};
+    EXPECT_EQ(
+        Effect::OutputShaderEffect::chooseSampling(m * Media::scaling(2.0f / 48, -2.0f / 40, 1), 24, 16, 48, 40, k),
+        c.sampling)
+        << c.scaleX << " x " << c.scaleY << " turned " << c.turn;
+    if (c.sampling == ObjectSampling::Grid) {
+      EXPECT_EQ(k.samplesX, c.samplesX) << c.scaleX << " x " << c.scaleY;
+      EXPECT_EQ(k.samplesY, c.samplesY) << c.scaleX << " x " << c.scaleY;
     }
-    EXPECT_GT(drawn, 40) << "the image covers part of the frame at scale " << c.scale;
   }
+  // Under perspective the footprint differs per pixel.
+  Media::Float4x4 perspective = Media::scaling(2.0f / 48, -2.0f / 40, 1);
+  perspective.m[0][3] = 0.01f;
+  Shader::ObjectConstants k{};
+  EXPECT_EQ(Effect::OutputShaderEffect::chooseSampling(perspective, 24, 16, 48, 40, k), ObjectSampling::Footprint);
 }
 
-TEST(ObjectShaders, AddModeSetsDrawWhatTheFullSetDraws)
+// Every specialised set draws what the full set with the per-pixel footprint test draws: within one
+// step of a half float where one sample or the mode's own code is all that differs (the compiler
+// may fold a known mode's arithmetic in another order), and within a few steps where the grid's
+// spread comes from the drawing code instead of the pixel's derivatives.
+TEST(ObjectShaders, SpecialisedSetsDrawWhatTheFullSetDraws)
 {
   struct Case {
-    float scale, turn;
-    bool single;
-  } cases[] = {{1.0f, 0.0f, true}, {1.0f, 0.3f, true}, {1.7f, 0.0f, true}, {0.4f, 0.3f, false}, {0.6f, 1.2f, false}};
-  for (const Case& c : cases) {
-    const auto full = drawImage(
-        c.scale, c.turn, [&] { c.single ? Media::bindTexturedSingleSampleShader() : Media::bindTexturedShader(); }, 1);
-    const auto add = drawImage(
-        c.scale, c.turn, [&] { Media::bindTexturedAddShader(c.single); }, 1);
-    ASSERT_EQ(full.size(), add.size());
-    int drawn = 0;
-    for (std::size_t i = 0; i < full.size(); ++i) {
-      drawn += full[i][3] != 0.5f;
-      for (std::size_t ch = 0; ch < 4; ++ch)
-        ASSERT_EQ(full[i][ch], add[i][ch]) << "scale " << c.scale << " pixel " << i << " channel " << ch;
+    float scaleX, scaleY, turn;
+  } cases[] = {{1.0f, 1.0f, 0.3f}, {1.7f, 1.7f, 0.0f}, {0.4f, 0.4f, 0.3f}, {0.6f, 0.6f, 1.2f},
+               {0.5f, 0.5f, 0.0f}, {0.3f, 0.7f, 2.0f}, {0.25f, 0.3f, 0.5f}};
+  for (const Case& c : cases)
+    for (int blend = 0; blend <= 12; ++blend) {
+      ObjectSampling chosen{};
+      const auto full = drawImage(c.scaleX, c.scaleY, c.turn, std::nullopt, blend, &chosen);
+      ASSERT_NE(chosen, ObjectSampling::Footprint) << c.scaleX << " x " << c.scaleY;
+      const auto perPixel = drawImage(c.scaleX, c.scaleY, c.turn, ObjectSampling::Footprint, blend);
+      const auto fast = drawImage(c.scaleX, c.scaleY, c.turn, chosen, blend);
+      ASSERT_EQ(full.size(), fast.size());
+      int drawn = 0;
+      for (std::size_t i = 0; i < full.size(); ++i) {
+        drawn += full[i][3] != 0.5f;
+        for (std::size_t ch = 0; ch < 4; ++ch) {
+          ASSERT_EQ(full[i][ch], perPixel[i][ch]) << "mode " << blend << " pixel " << i << " channel " << ch;
+          const float halfStep = std::max(std::fabs(full[i][ch]), 1.0f / 16384) / 1024;
+          ASSERT_NEAR(full[i][ch], fast[i][ch],
+                      chosen == ObjectSampling::Single ? halfStep : std::max(halfStep, 1.0f / 1024))
+              << "scale " << c.scaleX << " x " << c.scaleY << " mode " << blend << " pixel " << i << " channel " << ch;
+        }
+      }
+      EXPECT_GT(drawn, 10) << "the image covers part of the frame at scale " << c.scaleX;
     }
-    EXPECT_GT(drawn, 40) << "the image covers part of the frame at scale " << c.scale;
-  }
 }

@@ -1,0 +1,92 @@
+// One 640 x 360 image drawn turned into a 1920 x 1080 RGBA16F frame by the object shaders, by how
+// they sample (0: the footprint test per pixel, 1: what the drawing code chooses for the placement)
+// and whether the set is the blend mode's own (1) or reads the mode from the constants (0); then
+// the blend mode and the scale in percent.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <epoxy/gl.h>
+
+#include "Effect/OutputShaderEffect.h"
+#include "Media/Direct3DService.h"
+#include "Media/Matrix.h"
+#include "Media/RenderBuffer.h"
+#include "Media/ResourceBuffer.h"
+#include "Media/VertexList.h"
+#include "Resource/SharedResourceSet.h"
+#include "Shader/PixelShaderList.h"
+
+namespace {
+constexpr std::uint32_t W = 1920, H = 1080;
+
+Media::Direct3DService& gpu()
+{
+  static Media::Direct3DService* d3d = [] {
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+    Media::Direct3DService::setWarningHandler([](const std::wstring&, const std::wstring&) {});
+    Media::Direct3DService::Settings s;
+    s.yuv2rgb = {{"BT.601,0,1,0,1.402,1,-0.344136,-0.714136,1,1.772,0", L""}};
+    s.rgb2yuv = {{"BT.601,0,0.299,0.587,0.114,-0.168736,-0.331264,0.5,0.5,-0.418688,-0.081312", L""}};
+    auto* service = new Media::Direct3DService(s);
+    new Resource::SharedResourceSet();
+    return service;
+  }();
+  return *d3d;
+}
+
+void ObjectDraw(benchmark::State& state)
+{
+  Media::Direct3DService& d3d = gpu();
+  auto& set = Resource::SharedResourceSet::require();
+  const bool chosen = state.range(0) != 0;
+  const bool own = state.range(1) != 0;
+  const int blend = int(state.range(2));
+  const float scale = float(state.range(3)) / 100;
+  auto image = Media::ResourceBuffer::create(640, 360, 10);
+  const float colour[4] = {0.3f, 0.4f, 0.2f, 0.8f};
+  image->clear(colour);
+  Media::RenderBuffer frame(10);
+  frame.createTexture2D(W, H);
+  const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+  frame.clear(grey);
+  auto under = frame.createResourceBuffer(true);
+  Media::Float4x4 screen;
+  screen.m[0][0] = 2.0f / W;
+  screen.m[1][1] = -2.0f / H;
+  screen.m[3][3] = 1;
+  const Media::Float4x4 placement = Media::scaling(scale, scale, 1) * Media::rotationZ(0.3f) * screen;
+  Shader::ObjectConstants k{};
+  const Media::ObjectSampling sampling =
+      chosen ? Effect::OutputShaderEffect::chooseSampling(placement, 640, 360, float(W), float(H), k)
+             : Media::ObjectSampling::Footprint;
+  const Media::Float4x4 m = Media::transpose(placement);
+  std::memcpy(k.projection, m.m, sizeof k.projection);
+  k.alpha = 1;
+  k.blend = blend;
+  set.shaders().objectConstants.update(&k);
+  const auto draw = [&] {
+    set.shaders().objectConstants.bind(0);
+    set.samplers().get(0)->bind();
+    set.blends().get(0)->bind();
+    set.rasterizers().get(0)->bind();
+    d3d.setRenderBufferTarget(frame);
+    Media::bindTexturedShaderFor(sampling, own ? blend : -1);
+    d3d.setPixelShaderResource(0, image->getShaderResourceView());
+    if (blend != 0)
+      d3d.setPixelShaderResource(1, under->getShaderResourceView());
+    Media::VertexListQuadPosUvCommon::getQuad(640, 360).draw();
+    d3d.clearPixelShaderResources(0, 2);
+    d3d.unbindRenderTargets();
+    glFinish();
+  };
+  draw(); // the rasterizer compiles the shader on its first draw
+  for (auto _ : state)
+    draw();
+}
+} // namespace
+
+BENCHMARK(ObjectDraw)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 3}, {100, 50}})
+    ->ArgNames({"chosen", "own", "mode", "scale"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

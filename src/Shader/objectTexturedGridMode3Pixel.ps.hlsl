@@ -1,0 +1,4 @@
+#define OBJECT_TEXTURED
+#define OBJECT_GRID
+#define OBJECT_BLEND_MODE 3
+#include "ObjectPixel.hlsli"

@@ -1,0 +1,3 @@
+#define OBJECT_TEXTURED
+#define OBJECT_GRID
+#include "ObjectPixel.hlsli"

@@ -1,0 +1,4 @@
+#define OBJECT_TEXTURED
+#define OBJECT_SINGLE_SAMPLE
+#define OBJECT_BLEND_MODE 6
+#include "ObjectPixel.hlsli"

@@ -1,0 +1,90 @@
+// A frame cleared to the colour of its last clear is cleared again only where it was written since:
+// every pixel holds the colour afterwards, whatever wrote it and however often.
+#include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
+#include <functional>
+
+#include "GpuTestSupport.h"
+#include "Media/RenderBuffer.h"
+#include "Media/ResourceBuffer.h"
+
+namespace {
+
+constexpr float kBackground[4] = {0.25f, 0.5f, 0.125f, 1};
+constexpr float kInk[4] = {1, 0, 0, 1};
+
+// Fills [x0, x1) x [y0, y1) through a render-target bind of the frame, announced as its bound or not.
+void fill(Media::RenderBuffer& frame, int x0, int y0, int x1, int y1, bool bounded)
+{
+  if (bounded)
+    frame.boundNextWrite(x0, y0, x1, y1);
+  GpuTest::service().setRenderBufferTarget(frame);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x0, y0, x1 - x0, y1 - y0);
+  glClearBufferfv(GL_COLOR, 0, kInk);
+  glDisable(GL_SCISSOR_TEST);
+  GpuTest::service().unbindRenderTargets();
+}
+
+// How many pixels differ from the colour.
+int pixelsNotOf(Media::RenderBuffer& frame, const float (&colour)[4])
+{
+  auto copy = frame.createResourceBuffer(true);
+  int wrong = 0;
+  for (const GpuTest::Pixel& p : GpuTest::readPixels(*copy))
+    wrong += p[0] != colour[0] || p[1] != colour[1] || p[2] != colour[2] || p[3] != colour[3];
+  return wrong;
+}
+
+} // namespace
+
+TEST(RenderBufferClear, EveryWrittenPixelIsClearedAgain)
+{
+  GpuTest::service();
+  struct Case {
+    const char* what;
+    std::function<void(Media::RenderBuffer&)> write;
+  } cases[] = {
+      {"a bounded draw", [](Media::RenderBuffer& f) { fill(f, 3, 5, 20, 9, true); }},
+      {"two bounded draws", [](Media::RenderBuffer& f) { fill(f, 0, 0, 4, 4, true), fill(f, 30, 20, 40, 30, true); }},
+      {"a draw without bounds", [](Media::RenderBuffer& f) { fill(f, 10, 10, 12, 12, false); }},
+      {"an unordered-access write",
+       [](Media::RenderBuffer& f) {
+         glClearTexSubImage(f.getUnorderedAccessView(), 0, 7, 7, 0, 3, 3, 1, GL_RGBA, GL_FLOAT, kInk);
+       }},
+      {"more bounded draws than are kept apart",
+       [](Media::RenderBuffer& f) {
+         for (int i = 0; i < 20; ++i)
+           fill(f, i * 2, i, i * 2 + 1, i + 1, true);
+       }},
+  };
+  for (const Case& c : cases) {
+    Media::RenderBuffer frame(10);
+    frame.createTexture2D(40, 30);
+    frame.clear(kBackground);
+    c.write(frame);
+    ASSERT_GT(pixelsNotOf(frame, kBackground), 0) << c.what;
+    frame.clear(kBackground);
+    EXPECT_EQ(pixelsNotOf(frame, kBackground), 0) << c.what;
+    // Once more, with nothing written in between.
+    frame.clear(kBackground);
+    EXPECT_EQ(pixelsNotOf(frame, kBackground), 0) << c.what;
+  }
+}
+
+TEST(RenderBufferClear, AnotherColourOrANewSizeClearsEverything)
+{
+  GpuTest::service();
+  Media::RenderBuffer frame(10);
+  frame.createTexture2D(40, 30);
+  frame.clear(kInk);
+  frame.clear(kBackground);
+  fill(frame, 1, 1, 5, 5, true);
+  frame.clear(kInk);
+  EXPECT_EQ(pixelsNotOf(frame, kInk), 0);
+  frame.createTexture2D(50, 20);
+  fill(frame, 1, 1, 5, 5, true);
+  frame.clear(kInk);
+  EXPECT_EQ(pixelsNotOf(frame, kInk), 0);
+}
