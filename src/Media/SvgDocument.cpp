@@ -14,6 +14,7 @@
 #include "Media/Direct3DService.h"
 #include "Media/GpuPainter.h"
 #include "Media/ResourceBuffer.h"
+#include "System/Exception.h"
 #include "System/FileName.h"
 #include "System/Text.h"
 
@@ -23,10 +24,7 @@ namespace {
 
 constexpr const char* kPlace = "Media::SvgDocument::SvgDocument";
 
-[[noreturn]] void fail(const char* place, const std::string& what)
-{
-  throw std::runtime_error(what + "\n\n[Place]\n" + place);
-}
+[[noreturn]] void fail(const char* place, const std::string& what) { throw System::makeException(place, what.c_str()); }
 
 struct Rgba {
   int r = 0, g = 0, b = 0;
