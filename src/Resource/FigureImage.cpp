@@ -79,7 +79,17 @@ std::unique_ptr<Media::ResourceBuffer> render(const FigureResource::Figure& entr
         pen.setCapStyle(round.cap);
         pen.setJoinStyle(round.join);
       }
-      p.strokePath(path.createPathGeometry(t / 2 + offset, t / 2 + offset, fw - t, fh - t), pen);
+      const QPainterPath geometry = path.createPathGeometry(t / 2 + offset, t / 2 + offset, fw - t, fh - t);
+      const QRectF box = geometry.boundingRect();
+      if (box.width() < 1e-3 && box.height() < 1e-3) {
+        // A figure shrunk to a point (round corners with the widest line): its round-joined outline
+        // is a disc, which the stroker does not draw for a path without length.
+        p.setPen(Qt::NoPen);
+        p.setBrush(qcolor);
+        p.drawEllipse(box.center(), double(lw) / 2, double(lw) / 2);
+      } else {
+        p.strokePath(geometry, pen);
+      }
     }
   } else {
     p.fillPath(path.createPathGeometry(offset, offset, fw, fh), qcolor);

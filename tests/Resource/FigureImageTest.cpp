@@ -119,6 +119,19 @@ TEST(FigureImage, OutlinesStayInsideAndFullPixelsAreTheColour)
   EXPECT_LT(round.alpha(0, 0), 0.5f);
   EXPECT_FLOAT_EQ(round.alpha(50, 0), 1.0f);
   EXPECT_TRUE(round.all(10, 10, 90, 90, 0));
+  // Round corners with the widest line: the outline shrinks to a point and draws as a disc of
+  // the line's width (m = 99 for the circle on pixel centres, 50 for the triangle).
+  const struct {
+    int index;
+    int top; // the disc's top row around (50, 50)
+  } discs[] = {{kCircle, 1}, {kTriangle, 25}};
+  EXPECT_FLOAT_EQ(draw(kTriangle, 100, 100, 4000, true).alpha(50, 22), 0.0f);
+  for (const auto& d : discs) {
+    const Image disc = draw(d.index, 100, 100, 4000, true);
+    EXPECT_FLOAT_EQ(disc.alpha(50, 50), 1.0f) << d.index;
+    EXPECT_FLOAT_EQ(disc.alpha(50, d.top + 1), 1.0f) << d.index;
+    EXPECT_FLOAT_EQ(disc.alpha(8, 8), 0.0f) << d.index;
+  }
 }
 
 TEST(FigureImage, FillsSquaresWholeCirclesOnPixelCentresAndTheBackgroundAtSceneSize)
