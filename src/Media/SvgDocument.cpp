@@ -232,40 +232,54 @@ void SvgDocument::setSize(std::uint32_t width, std::uint32_t height)
   root.setAttribute("height", QString::number(double(float(height))));
 }
 
-void SvgDocument::render(std::uint32_t width, std::uint32_t height, unsigned char* pixels, std::uint32_t pitch) const
+namespace {
+
+constexpr const char* kRenderPlace = "Media::renderSvgFile";
+
+[[noreturn]] void failWith(const char* call, GError* error)
 {
-  constexpr const char* place = "Media::renderSvgFile";
-  const QByteArray data = tree_->document.toByteArray(-1);
+  std::string what = std::string(call) + " failed";
+  if (error) {
+    what += " : " + std::string(error->message);
+    g_error_free(error);
+  }
+  fail(kRenderPlace, what);
+}
+
+// librsvg's reading of the (edited) tree; relative references resolve against the file's folder.
+RsvgHandle* openHandle(const QDomDocument& document, const std::string& path)
+{
+  const QByteArray data = document.toByteArray(-1);
   GInputStream* stream = g_memory_input_stream_new_from_data(data.constData(), data.size(), nullptr);
-  // Relative references (images, fonts) resolve against the file's own folder.
-  GFile* base = g_file_new_for_path(path_.c_str());
+  GFile* base = g_file_new_for_path(path.c_str());
   GError* error = nullptr;
   RsvgHandle* handle = rsvg_handle_new_from_stream_sync(stream, base, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
   g_object_unref(base);
   g_object_unref(stream);
-  const auto failWith = [&](const char* call) {
-    std::string what = std::string(call) + " failed";
-    if (error) {
-      what += " : " + std::string(error->message);
-      g_error_free(error);
-    }
-    if (handle)
-      g_object_unref(handle);
-    fail(place, what);
-  };
   if (!handle)
-    failWith("rsvg_handle_new_from_stream_sync");
+    failWith("rsvg_handle_new_from_stream_sync", error);
+  return handle;
+}
+
+} // namespace
+
+void SvgDocument::check() const { g_object_unref(openHandle(tree_->document, path_)); }
+
+void SvgDocument::render(std::uint32_t width, std::uint32_t height, unsigned char* pixels, std::uint32_t pitch) const
+{
+  RsvgHandle* handle = openHandle(tree_->document, path_);
   cairo_surface_t* surface =
       cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, int(width), int(height), int(pitch));
   cairo_t* cr = cairo_create(surface);
   const RsvgRectangle viewport{0, 0, double(width), double(height)};
+  GError* error = nullptr;
   const gboolean drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);
-  if (!drawn)
-    failWith("rsvg_handle_render_document");
   g_object_unref(handle);
+  if (!drawn)
+    failWith("rsvg_handle_render_document", error);
 }
 
 std::unique_ptr<ResourceBuffer> renderSvgFile(const std::wstring& path, std::uint32_t width, std::uint32_t height,
@@ -300,9 +314,7 @@ std::unique_ptr<ResourceBuffer> renderSvgFile(const std::wstring& path, std::uin
 bool canLoadSvgFile(const std::wstring& path)
 {
   try {
-    SvgDocument document(path);
-    unsigned char pixel[4] = {};
-    document.render(1, 1, pixel, 4);
+    SvgDocument(path).check();
     return true;
   } catch (const std::exception&) {
     return false;

@@ -26,6 +26,8 @@ public:
   void setColor(const std::array<float, 4>& color);
   // The root's "width" and "height".
   void setSize(std::uint32_t width, std::uint32_t height);
+  // Throws when librsvg does not read the document.
+  void check() const;
   // Draws the document at the viewport size into a premultiplied 32-bit image (B, G, R, A bytes).
   // Throws when the document cannot be drawn.
   void render(std::uint32_t width, std::uint32_t height, unsigned char* pixels, std::uint32_t pitch) const;
