@@ -40,6 +40,8 @@ EXCEPTIONS = {
         "the font families are menu definitions with their own label, order and hide settings",
     ("Resource/FigureResource.h", "Effect"):
         "the figure list is offered as the select items' option list (Effect::EffectItemSelect::SharedList)",
+    ("Resource/TransitionResource.h", "Effect"):
+        "the transition list is offered as the select items' option list (Effect::EffectItemSelect::SharedList)",
 }
 
 # Directories that stay plain C++ with QtCore at most: no QtGui or QtWidgets header may be reached

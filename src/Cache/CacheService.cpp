@@ -1,5 +1,6 @@
 #include "Cache/CacheService.h"
 
+#include "Resource/TransitionResource.h"
 #include "System/Exception.h"
 
 namespace Cache {
@@ -37,6 +38,8 @@ CacheService& CacheService::require()
 
 CacheService::CacheService()
 {
+  // PNG transition masks are decoded once, through the image cache.
+  Resource::TransitionResource::setImageLoader([this](const std::wstring& path) { return image_.getImage(path); });
   if (eventService) {
     // Every scene the edit service makes current is announced here, after the project lock is
     // released. A new or opened project keeps the id of its current scene but not its scenes:
@@ -47,6 +50,7 @@ CacheService::CacheService()
 
 CacheService::~CacheService()
 {
+  Resource::TransitionResource::setImageLoader(nullptr);
   // Loaders of one cache call into another (VRAM into images, waveforms into audio): all stop
   // before any cache goes.
   waveform_.abort = 1;

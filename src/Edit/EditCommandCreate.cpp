@@ -11,6 +11,7 @@
 #include "Effect/EffectBase.h"
 #include "Effect/EffectEvent.h"
 #include "Effect/EffectService.h"
+#include "Media/SvgDocument.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputService.h"
 #include "System/FileName.h"
@@ -110,7 +111,7 @@ bool EditCommand::createSceneFromFile(const std::wstring& path, int sceneId)
   const std::wstring expanded = System::FileName::toExpandedPath(path);
   int width = 32, height = 32, rate = 1, scale = 1;
   int audioRate = edit.getCurrentScene()->audioRate;
-  if (System::FileName::getExtension(expanded) == L"svg") {
+  if (Media::isSvgFile(expanded)) {
     width = height = 256;
   } else {
     Plugin::InputService* inputs = Plugin::InputService::Get();

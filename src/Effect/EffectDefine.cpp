@@ -54,7 +54,8 @@ void EffectDefine::applyToObject(const std::shared_ptr<Edit::Object>& object, Ef
   Edit::EditCommand::setEffect(object, getName(), effect, replace);
 }
 
-std::wstring EffectDefine::getMenuText() const { return prototype_->getDisplayName(); }
+// The effect's own name (translated), not what an instance shows for its content (a figure's name).
+std::wstring EffectDefine::getMenuText() const { return prototype_->EffectBase::getDisplayName(); }
 
 uint8_t EffectDefine::getKind() { return static_cast<uint8_t>(prototype_->type); }
 

@@ -4,6 +4,7 @@
 
 #include "Dialog/MessageBox.h"
 #include "Effect/EffectService.h"
+#include "Media/SvgDocument.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputService.h"
 #include "System/FileName.h"
@@ -47,8 +48,10 @@ std::wstring EffectService::getInputEffectName(const std::wstring& path)
   const std::wstring expanded = System::FileName::toExpandedPath(path);
   if (System::FileName::getExtension(expanded) == L"txt")
     return L"テキスト";
-  // Figures and models are read by the media services once those exist; until then such files
-  // go to the input service like any other.
+  if (Media::isSvgFile(expanded) && Media::canLoadSvgFile(expanded))
+    return L"図形";
+  // Models are read by the model loader once it exists; until then such files go to the input
+  // service like any other (as does an SVG file that does not open).
   Plugin::InputService* inputs = Plugin::InputService::Get();
   const auto file = inputs ? inputs->getMediaFile(expanded) : nullptr;
   if (!file)

@@ -128,8 +128,13 @@ private:
 class FigureLoad : public EffectClass<FigureLoad> {
 public:
   FigureLoad();
-  // Not drawn yet: no picture (PendingRenderEffects.cpp).
   VideoImage inputVideo(Render::ObjectContext& context) override;
+  std::wstring getDisplayName() override;
+  bool itemEvent(EffectEvent& event) override;
+  bool acceptsDroppedFile(const std::wstring& path) override;
+
+  // The image's width and height for a size and an aspect (percent); 0 x 0 when a side is below 1.
+  static std::pair<std::uint32_t, std::uint32_t> imageSize(float size, float aspect);
 
   EffectItemFigureSelect figure{&items, L"図形の種類"};
   EffectItemNumber size{&items, L"サイズ", 100, 0, 4000, 1};

@@ -58,12 +58,6 @@ VideoImage BasicInvert::filterVideo(VideoImage image, Render::ObjectContext&)
   return image;
 }
 
-VideoImage FigureLoad::inputVideo(Render::ObjectContext&)
-{
-  warnPending(*this);
-  return nullptr;
-}
-
 VideoImage ModelLoad::inputVideo(Render::ObjectContext&)
 {
   warnPending(*this);

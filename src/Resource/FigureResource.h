@@ -8,11 +8,17 @@
 
 namespace Resource {
 
+class PathData;
+
 class FigureResource {
 public:
+  // 0 plain shape, 1 background (takes the scene's size), 2 square, 3 circle (drawn on pixel centres).
+  enum Kind { Shape = 0, Background = 1, SquareKind = 2, CircleKind = 3 };
   struct Figure {
     std::wstring name;
-    std::wstring path; // empty for built-in figures
+    std::wstring path;               // the SVG file; empty for built-in figures
+    const PathData* shape = nullptr; // the built-in path; none for SVG files
+    int kind = Shape;
   };
 
   // Built on first use.

@@ -111,3 +111,30 @@ TEST_F(SceneFromFile, ADroppedFileBecomesANewSceneWithTheFileOnIt)
   EXPECT_EQ(format(scene()), "48x32 25/1 22050");
   EXPECT_LT(scene().displayOrder, made->displayOrder);
 }
+
+TEST_F(SceneFromFile, AnSvgFileBecomesAFigureSceneAndABrokenOneIsRefused)
+{
+  const TestSupport::TempDir dir("tavrin2-scene");
+  TestSupport::writeFile(dir / "Mark.SVG", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 1 1'>"
+                                           "<rect width='1' height='1'/></svg>");
+  TestSupport::writeFile(dir / "cut.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect");
+  const int root = scene().id;
+  const size_t scenes = edit->getProject().getSceneList().size();
+  // An SVG that does not open is read as media, which it is not either.
+  EXPECT_FALSE(EditCommand::createSceneFromFile(TestSupport::widePath(dir / "cut.svg"), root));
+  EXPECT_EQ(edit->getProject().getSceneList().size(), scenes);
+
+  Dialog::DialogSeam dialogs;
+  dialogs.push([](Dialog::DialogTemplate& d) { DialogTest::submit(d); });
+  const std::wstring mark = TestSupport::widePath(dir / "Mark.SVG");
+  ASSERT_TRUE(EditCommand::createSceneFromFile(mark, root));
+  const auto made = edit->getCurrentScene();
+  EXPECT_EQ(made->name, L"Mark");
+  EXPECT_EQ(made->width, 256);
+  EXPECT_EQ(made->height, 256);
+  const auto& objects = made->getLayerEntry(0).objects;
+  ASSERT_EQ(objects.size(), 1u);
+  auto& figure = dynamic_cast<Effect::FigureLoad&>(*objects[0]->chain.at(0));
+  EXPECT_EQ(figure.figure.choice, -1);
+  EXPECT_EQ(figure.figure.path, mark);
+}

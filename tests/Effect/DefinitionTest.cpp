@@ -60,7 +60,10 @@ TEST_F(RegistryFixture, HeadersOfTheBuiltInEffects)
     EXPECT_EQ(effect->attribute, c.attribute) << c.name;
     EXPECT_EQ(std::wstring(effect->category), c.category) << c.name;
     EXPECT_EQ(effect->items.size(), c.items) << c.name;
-    EXPECT_EQ(effect->getDisplayName(), c.name);
+    // A figure object is named after its figure ("円" by default); menus keep the effect's name.
+    EXPECT_EQ(effect->getDisplayName(), std::wstring(c.name) == L"図形" ? L"円" : c.name);
+    ASSERT_TRUE(Effect::EffectService::findEffectDefine(c.name)) << c.name;
+    EXPECT_EQ(Effect::EffectService::findEffectDefine(c.name)->getMenuText(), c.name);
     EXPECT_FALSE(effect->disabled || effect->folded || effect->locked);
   }
 }

@@ -49,47 +49,6 @@ QPoint rowPoint(int layer, int frame)
   return objectAreaPoint(timeline->xOf(frame), timeline->yOf(layer) + timeline->layerHeight / 2);
 }
 
-// Right click on the row, オブジェクトを追加 > entry; waits until the object is on that layer.
-void addObjectSteps(Driver& d, int layer, int frame, const QString& entry)
-{
-  const QString name = QStringLiteral("layer %1 %2").arg(layer + 1).arg(entry);
-  d.add(name + " menu", [layer, frame] {
-    if (gestureRunning || Driver::dialog() || Driver::openMenu())
-      return false;
-    const QPoint p = rowPoint(layer, frame);
-    post([p] {
-      Driver::moveTo(Driver::mainWindow(), p - QPoint(1, 0));
-      Driver::click(Driver::mainWindow(), p, Qt::RightButton);
-    });
-    return true;
-  });
-  d.add(name + " add entry", [] { return Driver::clickMenuEntry(QStringLiteral("オブジェクトを追加")); });
-  d.add(name + " object entry", [entry] {
-    QMenu* menu = Driver::openMenu();
-    if (!menu || menu->title().remove('&') != QStringLiteral("オブジェクトを追加"))
-      return false;
-    post([entry] { Driver::clickMenuEntry(entry); });
-    return true;
-  });
-  d.add(name + " placed", [&d, layer, frame] {
-    const auto o = objectAt(layer, frame);
-    if (Driver::openMenu() || Driver::dialog() || !o)
-      return false;
-    Edit::Scene* s = currentScene();
-    int elsewhere = 0;
-    for (int l = 0; l < s->getLayerCount(); ++l)
-      if (l != layer)
-        elsewhere += int(s->getLayerEntry(l).objects.size());
-    d.report(QStringLiteral("placed layer %1 cursor %2 others %3 frames %4..%5")
-                 .arg(layer)
-                 .arg(s->cursorLayer)
-                 .arg(elsewhere)
-                 .arg(o->startFrame)
-                 .arg(o->endFrame));
-    return true;
-  });
-}
-
 // The setting window as the screen shows it, and how many pixels of its empty part (below the rows,
 // left of the scroll bar) are not its background.
 struct SettingPicture {
@@ -146,6 +105,47 @@ void showSteps(Driver& d, int layer, int frame, const QString& kind, std::shared
 }
 
 } // namespace
+
+// Right click on the row, オブジェクトを追加 > entry; waits until the object is on that layer.
+void addObjectSteps(Driver& d, int layer, int frame, const QString& entry)
+{
+  const QString name = QStringLiteral("layer %1 %2").arg(layer + 1).arg(entry);
+  d.add(name + " menu", [layer, frame] {
+    if (gestureRunning || Driver::dialog() || Driver::openMenu())
+      return false;
+    const QPoint p = rowPoint(layer, frame);
+    post([p] {
+      Driver::moveTo(Driver::mainWindow(), p - QPoint(1, 0));
+      Driver::click(Driver::mainWindow(), p, Qt::RightButton);
+    });
+    return true;
+  });
+  d.add(name + " add entry", [] { return Driver::clickMenuEntry(QStringLiteral("オブジェクトを追加")); });
+  d.add(name + " object entry", [entry] {
+    QMenu* menu = Driver::openMenu();
+    if (!menu || menu->title().remove('&') != QStringLiteral("オブジェクトを追加"))
+      return false;
+    post([entry] { Driver::clickMenuEntry(entry); });
+    return true;
+  });
+  d.add(name + " placed", [&d, layer, frame] {
+    const auto o = objectAt(layer, frame);
+    if (Driver::openMenu() || Driver::dialog() || !o)
+      return false;
+    Edit::Scene* s = currentScene();
+    int elsewhere = 0;
+    for (int l = 0; l < s->getLayerCount(); ++l)
+      if (l != layer)
+        elsewhere += int(s->getLayerEntry(l).objects.size());
+    d.report(QStringLiteral("placed layer %1 cursor %2 others %3 frames %4..%5")
+                 .arg(layer)
+                 .arg(s->cursorLayer)
+                 .arg(elsewhere)
+                 .arg(o->startFrame)
+                 .arg(o->endFrame));
+    return true;
+  });
+}
 
 void emptyLayerScenario(Driver& d, int, const QString& dir)
 {

@@ -26,6 +26,9 @@ void addStartSteps(Driver& d);
 void addNewProjectSteps(Driver& d);
 void addSaveAsSteps(Driver& d, const QString& path);
 void addQuitSteps(Driver& d);
+void addOpenRecentSteps(Driver& d, const QString& path);
+// Right click on the layer's row at the frame, オブジェクトを追加 > entry; waits until it is placed.
+void addObjectSteps(Driver& d, int layer, int frame, const QString& entry);
 
 void projectScenario(Driver& d, int phase, const QString& dir);
 void timelineScenario(Driver& d, int phase, const QString& dir);
@@ -34,5 +37,6 @@ void quitScenario(Driver& d, int phase, const QString& dir);
 void windowScenario(Driver& d, int phase, const QString& dir);
 void emptyLayerScenario(Driver& d, int phase, const QString& dir);
 void settingRowsScenario(Driver& d, int phase, const QString& dir);
+void figureScenario(Driver& d, int phase, const QString& dir);
 
 } // namespace E2E

@@ -103,6 +103,18 @@ emptylayer)
   grep -q "^placed layer 4 cursor 4 others 0 " "$work/report1.txt" || fail "the movie did not go to Layer5"
   grep -q "^hidden layer 6 cursor 6 layer0 shown$" "$work/report1.txt" || fail "the click on Layer7 did not hide it alone"
   ;;
+figure)
+  [ -f "$work/figure.tvp2" ] || fail "no project file"
+  # the white circle of size 100 around the centre of the 1920 x 1080 frame
+  for r in report1 report2; do
+    at=$(sed -n 's/^\(figure\|reopened\) shown at //p' "$work/$r.txt")
+    x=${at%% *}; y=${at##* }
+    [ "${x:-0}" -ge 950 ] && [ "$x" -le 970 ] && [ "${y:-0}" -ge 530 ] && [ "$y" -le 550 ] ||
+      fail "$r: the preview shows the figure at ${at:-nothing}"
+  done
+  grep -q "^reopened figure 円$" "$work/report2.txt" || fail "the reopened project lost the figure"
+  grep -q "図形" "$work/figure.tvp2" || fail "the project does not hold the figure"
+  ;;
 settingrows)
   [ "$(grep -c '^rows .* stray 0$' "$work/report1.txt")" = 5 ] || fail "rows of another object stay on the screen"
   grep -q "^image rows differ 0$" "$work/report1.txt" || fail "the image's rows look different the second time"

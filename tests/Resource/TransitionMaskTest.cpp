@@ -1,0 +1,147 @@
+// Transition masks: the list, path shapes at a progress (stretched or keeping the aspect), the
+// clip and blur passes taken from the filters that own them, and PNG masks thresholded by
+// luminance.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+
+#include "GpuTestSupport.h"
+#include "Media/ResourceBuffer.h"
+#include "Resource/TransitionResource.h"
+#include "TestSupport.h"
+
+using Resource::TransitionResource;
+
+namespace {
+
+struct Mask {
+  int width = 0;
+  std::vector<GpuTest::Pixel> pixels;
+  float alpha(int x, int y) const { return pixels[std::size_t(y * width + x)][3]; }
+};
+
+Mask mask(int index, std::uint32_t w, std::uint32_t h, float progress, float blur = 0, bool keepAspect = false)
+{
+  GpuTest::service();
+  auto image = Resource::createTransitionImage(TransitionResource::getTransitions().at(std::size_t(index)), w, h,
+                                               progress, blur, keepAspect);
+  if (!image)
+    return {};
+  return {int(image->width()), GpuTest::readPixels(*image)};
+}
+
+} // namespace
+
+TEST(TransitionMask, TheListHoldsTheSevenWipesInOrder)
+{
+  const auto& list = TransitionResource::getTransitions();
+  ASSERT_GE(list.size(), 7u);
+  const wchar_t* names[] = {L"ワイプ(円)", L"ワイプ(四角)", L"ワイプ(時計)",  L"ワイプ(横)",
+                            L"ワイプ(縦)", L"ワイプ(星型)", L"ワイプ(ハート)"};
+  const int kinds[] = {0, 0, 1, 2, 3, 0, 0};
+  const float scales[] = {1.4142135f, 2, 1, 1, 1, 3, 2.2f};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(list[std::size_t(i)].name, names[i]);
+    EXPECT_EQ(list[std::size_t(i)].kind, kinds[i]);
+    EXPECT_FLOAT_EQ(list[std::size_t(i)].scale, scales[i]);
+    EXPECT_EQ(*TransitionResource::getTransitionList().findName(i), names[i]);
+  }
+}
+
+TEST(TransitionMask, PathShapesGrowWithTheProgress)
+{
+  // The circle at 0.5 on 200 x 100: an ellipse of 141.4 x 70.7 around the centre.
+  const Mask ellipse = mask(0, 200, 100, 0.5f);
+  ASSERT_EQ(ellipse.width, 200);
+  EXPECT_FLOAT_EQ(ellipse.alpha(100, 50), 1.0f);
+  EXPECT_FLOAT_EQ(ellipse.alpha(100 + 68, 50), 1.0f);
+  EXPECT_FLOAT_EQ(ellipse.alpha(100 + 72, 50), 0.0f);
+  EXPECT_FLOAT_EQ(ellipse.alpha(100, 50 + 33), 1.0f);
+  EXPECT_FLOAT_EQ(ellipse.alpha(100, 50 + 37), 0.0f);
+  // Keeping the aspect: a circle of 141.4, past the image's height.
+  const Mask circle = mask(0, 200, 100, 0.5f, 0, true);
+  EXPECT_FLOAT_EQ(circle.alpha(100, 0), 1.0f);
+  EXPECT_FLOAT_EQ(circle.alpha(100 + 68, 50), 1.0f);
+  EXPECT_FLOAT_EQ(circle.alpha(100 + 72, 50), 0.0f);
+  EXPECT_FLOAT_EQ(circle.alpha(100 + 60, 5), 0.0f);
+  // Progress 0 shows nothing; the square wipe (a diamond of twice the size) covers all at 1.
+  const Mask none = mask(1, 40, 20, 0);
+  const Mask all = mask(1, 40, 20, 1);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) {
+      ASSERT_FLOAT_EQ(none.alpha(x, y), 0.0f);
+      ASSERT_FLOAT_EQ(all.alpha(x, y), 1.0f);
+    }
+  EXPECT_EQ(mask(0, 0, 10, 0.5f).width, 0);
+}
+
+TEST(TransitionMask, ClipsAndBlurComeFromTheFiltersAndAreRefusedWithoutThem)
+{
+  const auto text = [](auto&& call) {
+    try {
+      call();
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  EXPECT_NE(text([] { mask(2, 8, 8, 0.5f); }).find("default effect not found"), std::string::npos);
+  EXPECT_NE(text([] { mask(3, 8, 8, 0.5f); }).find("default effect not found"), std::string::npos);
+  EXPECT_NE(text([] { mask(0, 8, 8, 0.5f, 2); }).find("default effect not found"), std::string::npos);
+
+  std::vector<float> angle, line;
+  float blurRadius = 0;
+  TransitionResource::setAngleClip([&](Media::ResourceBuffer&, float base, float range, float cx, float cy, float k) {
+    angle = {base, range, cx, cy, k};
+  });
+  TransitionResource::setLineClip([&](Media::ResourceBuffer&, float a, float w, float cx, float cy, float k) {
+    line = {a, w, cx, cy, k};
+  });
+  TransitionResource::setBlur([&](std::unique_ptr<Media::ResourceBuffer> image, float radius) {
+    blurRadius = radius;
+    return image;
+  });
+  const Mask clock = mask(2, 8, 8, 0.25f, 3);
+  EXPECT_EQ(angle, (std::vector<float>{90, -270, 0, 0, 3}));
+  EXPECT_FLOAT_EQ(clock.alpha(4, 4), 1.0f); // the clip starts from opaque black
+  mask(3, 200, 100, 0.75f, 1);
+  EXPECT_EQ(line, (std::vector<float>{-90, 0, 50, 0, 1}));
+  mask(4, 200, 100, 0.75f);
+  EXPECT_EQ(line, (std::vector<float>{0, 0, 0, 25, 0}));
+  mask(0, 8, 8, 0.5f);
+  EXPECT_FLOAT_EQ(blurRadius, 0.0f) << "no blur pass at blur 0";
+  mask(0, 8, 8, 0.5f, 4);
+  EXPECT_FLOAT_EQ(blurRadius, 4.0f);
+  TransitionResource::setAngleClip(nullptr);
+  TransitionResource::setLineClip(nullptr);
+  TransitionResource::setBlur(nullptr);
+}
+
+TEST(TransitionMask, PngMasksShowDarkPartsFirstAndAllAtTheEnds)
+{
+  GpuTest::service();
+  TestSupport::TempDir dir;
+  // Black on the left half, white on the right.
+  QImage png(16, 8, QImage::Format_RGBA8888);
+  png.fill(Qt::white);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      png.setPixelColor(x, y, Qt::black);
+  const auto path = dir / "half.png";
+  ASSERT_TRUE(png.save(QString::fromStdString(path.string())));
+  TransitionResource::Transition entry{L"half", nullptr, 1, TestSupport::widePath(path), 0};
+  const auto alphaAt = [&](float p, int x) {
+    auto image = Resource::createTransitionImage(entry, 16, 8, p, 0, false);
+    EXPECT_TRUE(image);
+    return image ? GpuTest::readPixels(*image)[std::size_t(4 * 16 + x)][3] : -1.0f;
+  };
+  for (int x : {2, 13}) {
+    EXPECT_NEAR(alphaAt(0, x), 0, 1e-3) << x;
+    EXPECT_NEAR(alphaAt(1, x), 1, 1e-3) << x;
+  }
+  EXPECT_NEAR(alphaAt(0.5f, 2), 1, 1e-3);  // dark: shown
+  EXPECT_NEAR(alphaAt(0.5f, 13), 0, 1e-3); // white: still hidden
+  entry.path = TestSupport::widePath(dir / "missing.png");
+  EXPECT_FALSE(Resource::createTransitionImage(entry, 16, 8, 0.5f, 0, false));
+}
