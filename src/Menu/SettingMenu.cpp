@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "Dialog/InputPluginDialog.h"
 #include "Dialog/SettingDialogs.h"
 #include "Edit/BackupHistory.h"
 #include "Edit/EditService.h"
@@ -12,6 +13,7 @@
 #include "Media/Direct3DService.h"
 #include "Media/YUVformat.h"
 #include "Menu/MenuDefineDialogs.h"
+#include "Plugin/InputService.h"
 #include "Setting/SettingService.h"
 #include "System/Logger.h"
 #include "Translate/TranslateService.h"
@@ -51,6 +53,8 @@ void SettingMenu::showDisplayDialog()
     if (edit->getCurrentScene())
       edit->setCursorFrame(edit->getCurrentScene()->cursorFrame);
 }
+
+void SettingMenu::showInputPluginDialog() { Dialog::InputPluginDialog().show(); }
 
 void SettingMenu::showBackupDialog()
 {
@@ -159,7 +163,7 @@ void SettingMenu::build()
   addPending(menu, L"時間制御メニューの設定", 0);
   addPending(menu, L"プリセット色メニューの設定", 0);
   addPending(menu, L"フォントメニューの設定", 0);
-  addPending(menu, L"入力プラグインの設定", 0);
+  addItem(menu, L"入力プラグインの設定", showInputPluginDialog, 0, present([] { return Plugin::InputService::Get(); }));
   auto editPresent = present([] { return Edit::EditService::Get(); });
   addItem(menu, kBackup, showBackupDialog, 0, editPresent);
   addPending(menu, L"キャッシュサイズの設定", 0);
