@@ -156,6 +156,7 @@ bool openVideo(Writer& w, const OUTPUT_INFO& info, const Settings& settings)
   if (w.format->oformat->flags & AVFMT_GLOBALHEADER) {
     w.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   }
+  w.video->thread_count = 0; // x264's own threads, as many as it finds cores
   av_opt_set(w.video->priv_data, "preset", settings.preset.c_str(), 0);
   av_opt_set_double(w.video->priv_data, "crf", settings.quality, 0);
   int result = avcodec_open2(w.video, codec, nullptr);
@@ -221,6 +222,16 @@ bool putPicture(Writer& w, const OUTPUT_INFO& info, const std::uint8_t* bgr, std
 {
   const int rowBytes = (info.w * 3 + 3) & ~3;
   const int width = w.video->width, height = w.video->height;
+  if (av_frame_make_writable(w.picture) < 0) {
+    return false;
+  }
+  if (width == info.w && height == info.h) {
+    // Even sizes: straight from the host's rows, the top one last.
+    const std::uint8_t* planes[1] = {bgr + std::size_t(info.h - 1) * std::size_t(rowBytes)};
+    const int strides[1] = {-rowBytes};
+    sws_scale(w.sws, planes, strides, 0, height, w.picture->data, w.picture->linesize);
+    return true;
+  }
   const int paddedRow = width * 3;
   padded.resize(std::size_t(paddedRow) * std::size_t(height));
   for (int y = 0; y < height; ++y) {
@@ -230,9 +241,6 @@ bool putPicture(Writer& w, const OUTPUT_INFO& info, const std::uint8_t* bgr, std
     if (width > info.w) {
       std::memcpy(target + info.w * 3, source + (info.w - 1) * 3, 3);
     }
-  }
-  if (av_frame_make_writable(w.picture) < 0) {
-    return false;
   }
   const std::uint8_t* planes[1] = {padded.data()};
   const int strides[1] = {paddedRow};
