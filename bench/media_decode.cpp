@@ -1,4 +1,5 @@
-// Decoding 150 frames of 1080p MJPEG and MPEG-4 AVIs through the input service, read in order and
+// Decoding 150 frames of 1080p MJPEG and MPEG-4 AVIs and an H.264 MP4 (the shipped input plug-in)
+// through the input service, read in order and
 // from the last frame backwards (every read walking back to its key frame), next to ffmpeg's own
 // single-threaded decode of the same files to BGRA ("ffmpeg -threads 1 -i FILE -pix_fmt bgra -f
 // null -"). The files are made by ffmpeg once in the build folder.
@@ -47,6 +48,13 @@ const std::filesystem::path& mpeg4()
   return f;
 }
 
+// H.264 with B-frames in MP4, read through the shipped input plug-in.
+const std::filesystem::path& h264()
+{
+  static const auto f = mediaFile("bench-h264-1080p.mp4", "-c:v libx264 -preset veryfast -g 30 -bf 3 -pix_fmt yuv420p");
+  return f;
+}
+
 struct Services {
   Services()
   {
@@ -80,6 +88,28 @@ void readFrames(benchmark::State& state, const std::filesystem::path& path, bool
   state.counters["fps"] = benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Frames far apart in descending order: every read seeks back to a key frame and decodes forward.
+void seekBackward(benchmark::State& state, const std::filesystem::path& path)
+{
+  Services services;
+  const int frames[] = {140, 100, 61, 23};
+  for (auto _ : state) {
+    state.PauseTiming();
+    Plugin::InputService::require().closeAllFiles();
+    auto file = Plugin::InputService::require().getInputFile(path.wstring(), 1);
+    if (!file) {
+      state.SkipWithError("the file does not open");
+      return;
+    }
+    benchmark::DoNotOptimize(file->readVideo(149).get());
+    state.ResumeTiming();
+    for (int frame : frames) {
+      benchmark::DoNotOptimize(file->readVideo(frame).get());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * std::int64_t(std::size(frames)));
+}
+
 void ffmpegDecode(benchmark::State& state, const std::filesystem::path& path)
 {
   const std::string command =
@@ -101,10 +131,17 @@ void BM_Mpeg4Sequential(benchmark::State& state) { readFrames(state, mpeg4(), fa
 void BM_Mpeg4Backward(benchmark::State& state) { readFrames(state, mpeg4(), true); }
 void BM_Mpeg4Ffmpeg(benchmark::State& state) { ffmpegDecode(state, mpeg4()); }
 
+void BM_H264Sequential(benchmark::State& state) { readFrames(state, h264(), false); }
+void BM_H264Ffmpeg(benchmark::State& state) { ffmpegDecode(state, h264()); }
+void BM_H264SeekBackward(benchmark::State& state) { seekBackward(state, h264()); }
+
 BENCHMARK(BM_MjpegSequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MjpegFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MjpegBackward)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Mpeg4Sequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Mpeg4Ffmpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Mpeg4Backward)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_H264Sequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_H264Ffmpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_H264SeekBackward)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 } // namespace

@@ -9,6 +9,7 @@
 #include "Cache/ModelCache.h"
 #include "Cache/VramCache.h"
 #include "Cache/WaveformCache.h"
+#include "Dialog/InputPluginDialog.h"
 #include "Dialog/SettingDialogs.h"
 #include "Dialog/ShortcutKeyDialog.h"
 #include "Edit/BackupHistory.h"
@@ -64,6 +65,8 @@ void SettingMenu::showDisplayDialog()
     if (edit->getCurrentScene())
       edit->setCursorFrame(edit->getCurrentScene()->cursorFrame);
 }
+
+void SettingMenu::showInputPluginDialog() { Dialog::InputPluginDialog().show(); }
 
 void SettingMenu::showBackupDialog()
 {
@@ -195,7 +198,7 @@ void SettingMenu::build()
   addPending(menu, L"時間制御メニューの設定", 0);
   addPending(menu, L"プリセット色メニューの設定", 0);
   addPending(menu, L"フォントメニューの設定", 0);
-  addPending(menu, L"入力プラグインの設定", 0);
+  addItem(menu, L"入力プラグインの設定", showInputPluginDialog, 0, present([] { return Plugin::InputService::Get(); }));
   auto editPresent = present([] { return Edit::EditService::Get(); });
   addItem(menu, kBackup, showBackupDialog, 0, editPresent);
   addItem(menu, kCacheSize, showCacheSizeDialog, 0, present([] { return Cache::CacheService::Get(); }));

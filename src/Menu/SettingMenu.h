@@ -20,6 +20,7 @@ public:
   // The backup history: the settings, both histories' maxima (the backup history deletes the
   // files beyond its new maximum) and the auto-backup timer.
   static void showBackupDialog();
+  static void showInputPluginDialog();
   static void showOutputDialog();
   static void showGeneralDialog();
 };

@@ -6,9 +6,12 @@
 #include "Dialog/MessageBox.h"
 #include "Dialog/MessageBoxRefusal.h"
 #include "Plugin/AviFileReader.h"
+#include "Plugin/ExternalInputPlugin.h"
 #include "Plugin/ImageFileReader.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputPlugin.h"
+#include "Plugin/ModuleService.h"
+#include "Plugin/PluginFiles.h"
 #include "Plugin/WaveFileReader.h"
 #include "Plugin/WindowsImageReader.h"
 #include "System/Exception.h"
@@ -68,7 +71,7 @@ InputService::InputService()
   registerPlugin<WindowsImageReader>();
   registerPlugin<AviFileReader>();
   registerPlugin<WaveFileReader>();
-  // Trusted input plug-ins of "%Plugin%" register here, after the built-in readers.
+  registerPluginFiles();
   updateExtTypeList();
 }
 
@@ -94,6 +97,15 @@ void InputService::registerPlugin(const std::string& className,
   System::Log::infoWide("Plugin::InputService::registerPlugin", L"register input plugin [%ls]", reader->name.c_str());
   readers_.push_back(reader);
   reader->loadSetting(registered_++);
+}
+
+void InputService::registerPluginFiles()
+{
+  // The installation's own plug-ins first, then the trusted ones of "%Plugin%".
+  for (const PluginFile& file : findPluginFiles(L"tvi2")) {
+    registerPlugin("class Plugin::ExternalInputPlugin",
+                   [&] { return std::make_shared<ExternalInputPlugin>(file.path); });
+  }
 }
 
 void InputService::updateExtTypeList()

@@ -93,6 +93,7 @@ private:
 
   static System::ServiceHolder<InputService>& holder();
   static std::string classNameOf(const char* mangled);
+  void registerPluginFiles();
   void trimFileCache(); // the cache mutex is held
 
   System::Config::Section section_{"Input"};

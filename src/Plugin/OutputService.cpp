@@ -6,8 +6,10 @@
 #include "Edit/EditService.h"
 #include "Event/EventService.h"
 #include "Plugin/AviFileSave.h"
+#include "Plugin/ExternalOutputPlugin.h"
 #include "Plugin/JpgFileSave.h"
 #include "Plugin/OutputRenderSource.h"
+#include "Plugin/PluginFiles.h"
 #include "Plugin/PngFileSave.h"
 #include "Plugin/RenderWorkerSource.h"
 #include "Plugin/SequentialFileSave.h"
@@ -42,6 +44,14 @@ OutputService::OutputService() : renderSource_(std::make_unique<RenderWorkerSour
   registerPlugin<PngFileSave>("Plugin::PngFileSave");
   registerPlugin<JpgFileSave>("Plugin::JpgFileSave");
   registerPlugin<SequentialFileSave>("Plugin::SequentialFileSave");
+  // The installation's own output plug-ins, then the trusted ones of "%Plugin%".
+  for (const PluginFile& file : findPluginFiles(L"tvo2")) {
+    try {
+      registerPlugin(std::make_shared<ExternalOutputPlugin>(file.path));
+    } catch (const std::exception& e) {
+      showRegisterError("class Plugin::ExternalOutputPlugin", e);
+    }
+  }
   if (Event::EventService* events = Event::EventService::Get())
     events->setCommandHandler(Event::OutputFileEnd, [](std::intptr_t) {
       if (OutputService* service = OutputService::Get())

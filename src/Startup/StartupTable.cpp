@@ -19,6 +19,7 @@
 #include "Component/Status/StatusComponent.h"
 #include "Component/TextSetting/EffectTextSettingComponent.h"
 #include "Component/Timeline/EditComponent.h"
+#include "Dialog/ModuleTrustDialog.h"
 #include "Edit/EditService.h"
 #include "Effect/EffectService.h"
 #include "Event/EventService.h"
@@ -32,6 +33,8 @@
 #include "Menu/SettingMenu.h"
 #include "Platform/RecoveryHandler.h"
 #include "Plugin/InputService.h"
+#include "Plugin/LogHandleRegistry.h"
+#include "Plugin/ModuleService.h"
 #include "Plugin/OutputService.h"
 #include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
@@ -90,6 +93,8 @@ const std::vector<StartupStep> kStartupSteps = {
        unloadToolkitTranslation();
        Translate::TranslateService::release();
      }},
+    {"Plugin::ModuleService", [](const StartupContext&) { Plugin::ModuleService::acquire(); },
+     [] { Plugin::ModuleService::release(); }},
     {"Media::Direct3DService", [](const StartupContext&) { Media::Direct3DService::acquire(); },
      [] { Media::Direct3DService::release(); }},
     // Empty until the first playback opens the audio device.
@@ -109,6 +114,15 @@ const std::vector<StartupStep> kStartupSteps = {
        window.footer->setProgress(L"Initializing...", nullptr, 0.0f);
      },
      [] { Window::WindowService::release(); }},
+    {"Plugin::LogHandleRegistry",
+     [](const StartupContext&) {
+       Plugin::LogHandleRegistry::acquire();
+       Dialog::installModuleTrustDialog();
+     },
+     [] {
+       Dialog::removeModuleTrustDialog();
+       Plugin::LogHandleRegistry::release();
+     }},
     {"Plugin::InputService", [](const StartupContext&) { Plugin::InputService::acquire(); },
      [] { Plugin::InputService::release(); }},
     {"Plugin::OutputService",
@@ -182,6 +196,7 @@ const std::vector<StartupStep> kStartupSteps = {
     {"Menu::SettingMenu", [](const StartupContext&) { Menu::SettingMenu::acquire(); },
      [] { Menu::SettingMenu::release(); }},
     {"Menu::EtcMenu", [](const StartupContext&) { Menu::EtcMenu::acquire(); }, [] { Menu::EtcMenu::release(); }},
+    {"trust list save", [](const StartupContext&) { Plugin::ModuleService::Get()->saveModuleList(); }, nullptr},
     {"layout", [](const StartupContext&) { Window::WindowService::Get()->updateLayout(); }, nullptr},
     {"footer cleared",
      [](const StartupContext&) { Window::WindowService::Get()->footer->setProgress(L"", nullptr, 0.0f); }, nullptr},

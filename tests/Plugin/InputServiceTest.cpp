@@ -154,7 +154,9 @@ TEST(InputService, TablesFiltersAndReaderSettings)
   MediaTest::Services services;
   InputService& service = services.input();
   const auto& readers = service.getReaderList();
-  ASSERT_EQ(readers.size(), 4u);
+  // The built-in readers come first; the plug-ins shipped beside the program follow them.
+  ASSERT_GE(readers.size(), 4u);
+  const std::size_t registered = readers.size();
   EXPECT_EQ(readers[0]->name, L"Uncompressed Image File Reader");
   EXPECT_EQ(readers[1]->name, L"WIC image file reader");
   EXPECT_EQ(readers[2]->name, L"AVI/AVI2 File Reader");
@@ -201,9 +203,9 @@ TEST(InputService, TablesFiltersAndReaderSettings)
   ASSERT_EQ(seam.calls().size(), 1u);
   EXPECT_EQ(seam.calls()[0].text,
             L"failed to register input plugin. [class Plugin::ExternalInputPlugin]\n\nbroken table");
-  EXPECT_EQ(service.getReaderList().size(), 4u);
+  EXPECT_EQ(service.getReaderList().size(), registered);
   RecordingReader& next = addRecordingReader(service);
-  EXPECT_EQ(next.priority, 4);
+  EXPECT_EQ(next.priority, std::int32_t(registered));
   EXPECT_NE(InputService::require().getReaderList().size(), 0u);
 }
 
@@ -224,7 +226,7 @@ TEST(InputService, RefusalsNameTheFileAndTheReadersReason)
       {notAvi, L"can not open file.\nAVI chunk not found.", L"can not open file.\nAVI chunk not found."},
       // The note of the file error is the name, which the box does not repeat.
       {gone, L"can not open file.\nfailed to open file.\n" + gone, L"can not open file.\nfailed to open file."},
-      {MediaTest::wide(dir / "clip.mp4"), L"not supported file.", L"not supported file."},
+      {MediaTest::wide(dir / "clip.xyz"), L"not supported file.", L"not supported file."},
   };
   std::vector<std::wstring> posted;
   Dialog::setReportPoster({[&](std::wstring text) {

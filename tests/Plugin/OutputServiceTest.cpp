@@ -92,6 +92,7 @@ struct Service : ::testing::Test {
   Plugin::OutputScene s = scene(16, 16, 29);
   ToneSource source{s};
   std::shared_ptr<TestWriter> writer = std::make_shared<TestWriter>();
+  std::int32_t testWriter = 0; // after the built-in writers and the plug-ins shipped beside the program
 
   void SetUp() override
   {
@@ -99,6 +100,7 @@ struct Service : ::testing::Test {
     OutputService::acquire().setRenderSource(&source);
     writer->scene = s;
     OutputService::require().registerPlugin(writer);
+    testWriter = std::int32_t(service().getPlugins().size()) - 1;
   }
   void TearDown() override
   {
@@ -124,18 +126,21 @@ struct Service : ::testing::Test {
 TEST_F(Service, TheBuiltInWritersComeFirstInTheirOrder)
 {
   const auto& writers = service().getPlugins();
-  ASSERT_EQ(writers.size(), 5u);
-  const std::wstring names[] = {L"AVIファイル出力", L"PNGファイル出力", L"JPEGファイル出力", L"連番ファイル出力",
-                                L"テスト出力"};
-  const std::uint32_t flags[] = {7, 13, 13, 5, 0};
-  for (std::size_t i = 0; i < writers.size(); ++i) {
+  ASSERT_GE(writers.size(), 5u);
+  const std::wstring names[] = {L"AVIファイル出力", L"PNGファイル出力", L"JPEGファイル出力", L"連番ファイル出力"};
+  const std::uint32_t flags[] = {7, 13, 13, 5};
+  EXPECT_EQ(writers.back()->name, L"テスト出力");
+  EXPECT_EQ(writers.back()->order, testWriter);
+  for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(writers[i]->name, names[i]);
     EXPECT_EQ(writers[i]->flags, flags[i]);
     EXPECT_EQ(writers[i]->order, std::int32_t(i));
     EXPECT_EQ(writers[i]->sectionName, "Output." + System::wideToUtf8(names[i]));
   }
   EXPECT_TRUE(logged("register output plugin [テスト出力]"));
-  EXPECT_EQ(TestSupport::exceptionText([&] { service().outputFile(5); }).rfind("not found output plugin.", 0), 0u);
+  EXPECT_EQ(
+      TestSupport::exceptionText([&] { service().outputFile(testWriter + 1); }).rfind("not found output plugin.", 0),
+      0u);
   EXPECT_EQ(writers[0]->getSettingText(), L"Video: RGB24bit / Audio: PCM16bit");
 }
 
@@ -158,7 +163,7 @@ TEST_F(Service, TheOrderOfAWriterSurvivesARestart)
 TEST_F(Service, ACancelledSaveDialogStartsNothing)
 {
   writer->cancelDialog = true;
-  service().outputFile(4);
+  service().outputFile(testWriter);
   EXPECT_FALSE(service().isRunning());
   EXPECT_TRUE(OutputService::isUiEnabled());
   for (const auto& line : log.lines())
@@ -178,10 +183,10 @@ TEST_F(Service, EscapeAtFrameTenCancelsAndTheFileHoldsTheFramesSoFar)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   seam.push(Dialog::AnswerSeam::Ok);
-  service().outputFile(5);
+  service().outputFile(testWriter + 1);
   EXPECT_TRUE(service().isRunning());
   EXPECT_FALSE(OutputService::isUiEnabled());
-  service().outputFile(4); // one export at a time
+  service().outputFile(testWriter); // one export at a time
   EXPECT_EQ(writer->dialogs, 0);
   ASSERT_TRUE(TestSupport::pumpUntil([&] { return service().getRunningJob()->framesDone == 10; }));
   Window::Message other{Window::WM_KEYDOWN};
@@ -212,7 +217,7 @@ TEST_F(Service, AWriterThatFailsAtFrameFiveIsReportedNeverComplete)
 {
   writer->failAt = 5;
   writer->ending = TestWriter::Throw;
-  exportWith(4);
+  exportWith(testWriter);
   ASSERT_TRUE(TestSupport::pumpUntil([&] { return !seam.calls().empty(); }));
   ASSERT_EQ(seam.calls().size(), 1u);
   EXPECT_EQ(seam.calls()[0].kind, Dialog::AnswerSeam::Error);
@@ -225,7 +230,7 @@ TEST_F(Service, AWriterThatFailsAtFrameFiveIsReportedNeverComplete)
   seam.clear();
   log.clear();
   writer->ending = TestWriter::False;
-  exportWith(4);
+  exportWith(testWriter);
   ASSERT_EQ(seam.calls().size(), 1u);
   EXPECT_EQ(seam.calls()[0].text, L"ファイル出力に失敗しました");
   EXPECT_TRUE(logged("export file failed"));
@@ -235,7 +240,7 @@ TEST_F(Service, AWriterThatFailsAtFrameFiveIsReportedNeverComplete)
   log.clear();
   writer->failAt = -1;
   source.missingVideo = {7};
-  exportWith(4);
+  exportWith(testWriter);
   ASSERT_TRUE(TestSupport::pumpUntil([&] { return !seam.calls().empty(); }));
   EXPECT_NE(seam.calls()[0].text.find(L"frame = 7"), std::wstring::npos);
   EXPECT_FALSE(logged("export file complete"));
@@ -243,7 +248,7 @@ TEST_F(Service, AWriterThatFailsAtFrameFiveIsReportedNeverComplete)
   seam.clear();
   log.clear();
   source.missingVideo.clear();
-  exportWith(4);
+  exportWith(testWriter);
   EXPECT_TRUE(seam.calls().empty());
   EXPECT_TRUE(logged("export file complete"));
 }
@@ -260,7 +265,7 @@ TEST_F(Service, WhileAnExportRunsTheWindowsAskBeforeTheyCancel)
     while (frame == 2 && !release)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
-  service().outputFile(4);
+  service().outputFile(testWriter);
   for (auto& top : windows.service->menu->menus)
     EXPECT_FALSE(top->barAction->isEnabled());
   Window::ProgramWindow* main = windows.main();
@@ -299,7 +304,7 @@ TEST_F(Service, WhileAnExportRunsTheWindowsAskBeforeTheyCancel)
   EXPECT_FALSE(windows.service->balloonShown());
 
   // A finished export says so.
-  exportWith(4);
+  exportWith(testWriter);
   EXPECT_TRUE(logged("export file complete"));
   EXPECT_TRUE(windows.service->balloonShown());
 }

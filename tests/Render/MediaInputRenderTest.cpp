@@ -1,5 +1,6 @@
 // The media inputs in a rendered frame: a still image and movie frames (raw RGB and MJPEG, which
-// arrives as YUY2 and is converted on the GPU) drawn by "標準描画".
+// arrives as YUY2 and is converted on the GPU; MP4 and WebM through the input plug-in) drawn by
+// "標準描画".
 #include <QImage>
 
 #include "Cache/CacheService.h"
@@ -105,4 +106,25 @@ TEST_F(MediaRender, AStillIsDrawnUncopiedOnlyWhenNothingAfterItsInputWritesIntoI
   // An output that may keep or change the image gets a copy.
   object->chain[1] = registry->createEffect(L"パーティクル出力");
   EXPECT_FALSE(imageFor(false).first);
+}
+
+TEST_F(MediaRender, MoviesOfTheInputPluginShowTheFrameOfTheirTime)
+{
+  // Frame n of the movie is grey 16 + 6 n (stored in limited range, read back to it), in H.264
+  // with B-frames and in WebM, whose frames are found by a packet scan at open.
+  const auto movies = MediaTest::ffmpegFiles(
+      "-f lavfi -i nullsrc=s=64x48:r=30:d=2,format=gray,geq=lum='16+N*6',format=yuv420p",
+      {{"grey-h264.mp4", "-c:v libx264 -g 10 -bf 3 -crf 4"}, {"grey-vp9.webm", "-c:v libvpx-vp9 -g 10 -crf 4 -b:v 0"}});
+  auto mp4 = place(L"動画ファイル", 1);
+  dynamic_cast<Effect::MovieLoad&>(*mp4->chain.at(0)).file.path = MediaTest::wide(movies[0]);
+  auto webm = place(L"動画ファイル", 2);
+  dynamic_cast<Effect::MovieLoad&>(*webm->chain.at(0)).file.path = MediaTest::wide(movies[1]);
+  set(drawing(*webm).x, 400);
+  for (int frame : {33, 7, 20}) {
+    SCOPED_TRACE(frame);
+    const auto image = render(frame);
+    const float grey = float(16 + frame * 6) / 255.0f;
+    EXPECT_TRUE(near(image.at(960, 540), {grey, grey, grey, 1}, 0.012f));
+    EXPECT_TRUE(near(image.at(1360, 540), {grey, grey, grey, 1}, 0.012f));
+  }
 }

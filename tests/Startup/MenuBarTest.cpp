@@ -199,8 +199,9 @@ TEST_F(MenuBarTest, FileOutputListsTheWritersAndOpensTheirSaveDialog)
   });
   Startup::Application app({L"tavrin2"});
   ASSERT_EQ(app.run(), 0);
+  // The built-in writers, then the MP4 writer shipped beside the program.
   EXPECT_EQ(writers, (std::vector<std::wstring>{L"AVIファイル出力", L"PNGファイル出力", L"JPEGファイル出力",
-                                                L"連番ファイル出力"}));
+                                                L"連番ファイル出力", L"MP4 File Output (H.264/AAC)"}));
   ASSERT_EQ(dialogs.fileCalls.size(), 1u);
   EXPECT_EQ(dialogs.fileCalls[0].title, L"AVIファイル出力");
   EXPECT_FALSE(dialogs.fileCalls[0].result);

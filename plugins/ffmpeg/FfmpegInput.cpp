@@ -1,0 +1,672 @@
+// The input plug-in for MP4, MOV, MKV and WebM (and MP3, M4A sound) on libavformat, libavcodec,
+// libswscale and libswresample. Frames are exact: every video packet's time is indexed once at
+// open, and frame N is decoded from the key frame at or before it (the decoder is kept for N + 1).
+// Sound is read sample-exact: a jump seeks with pre-roll and discards up to the wanted sample.
+//
+// Video and sound read through separate demuxers of the same file, each under its own lock, so
+// the host may call them from several threads at once.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "Plugin/PluginTables.h"
+
+namespace {
+
+LOG_HANDLE* g_log = nullptr;
+
+void logWarn(const std::string& text)
+{
+  if (g_log) {
+    std::wstring wide(text.begin(), text.end());
+    g_log->warn(g_log, wide.c_str());
+  }
+}
+
+std::string narrowPath(const wchar_t* path)
+{
+  // File names are UTF-8 on disk.
+  std::string out;
+  for (const wchar_t* p = path; *p; ++p) {
+    const std::uint32_t c = std::uint32_t(*p);
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+struct FormatDeleter {
+  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecDeleter {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using FormatPtr = std::unique_ptr<AVFormatContext, FormatDeleter>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+
+FormatPtr openFormat(const std::string& path)
+{
+  AVFormatContext* raw = nullptr;
+  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+    return nullptr;
+  }
+  FormatPtr format(raw);
+  if (avformat_find_stream_info(raw, nullptr) < 0) {
+    return nullptr;
+  }
+  return format;
+}
+
+CodecPtr openDecoder(const AVStream* stream, bool threads)
+{
+  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (!codec) {
+    return nullptr;
+  }
+  CodecPtr context(avcodec_alloc_context3(codec));
+  if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) {
+    return nullptr;
+  }
+  context->pkt_timebase = stream->time_base;
+  context->thread_count = threads ? 0 : 1;
+  if (avcodec_open2(context.get(), codec, nullptr) < 0) {
+    return nullptr;
+  }
+  return context;
+}
+
+std::int64_t frameTime(const AVFrame* f)
+{
+  return f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+}
+
+struct Video {
+  std::mutex mutex;
+  FormatPtr format;
+  CodecPtr decoder;
+  int stream = -1;
+  AVRational timeBase{1, 1};
+  std::vector<std::int64_t> pts;    // every shown frame, ascending
+  std::vector<std::int64_t> keyPts; // the key frames, ascending
+  int width = 0, height = 0;
+  int rate = 0, scale = 1;
+  bool variable = false;
+  FramePtr frame{av_frame_alloc()}; // the last frame the decoder gave
+  bool haveFrame = false;
+  bool drained = false; // the decoder has given everything after the end
+  PacketPtr packet{av_packet_alloc()};
+  SwsContext* sws = nullptr;
+  BITMAPINFOHEADER header{};
+
+  ~Video() { sws_freeContext(sws); }
+};
+
+struct Audio {
+  std::mutex mutex;
+  FormatPtr format;
+  CodecPtr decoder;
+  int stream = -1;
+  AVRational timeBase{1, 1};
+  int rate = 0, channels = 0;
+  std::int64_t sampleCount = 0;
+  double origin = 0; // seconds of sample 0 in the stream's clock
+  SwrContext* swr = nullptr;
+  FramePtr frame{av_frame_alloc()};
+  PacketPtr packet{av_packet_alloc()};
+  std::vector<float> pending;     // decoded, interleaved, from pendingStart on
+  std::int64_t pendingStart = -1; // sample of pending[0]; -1: nothing decoded since the seek
+  bool eof = false;
+  WAVEFORMATEX wave{};
+
+  ~Audio() { swr_free(&swr); }
+};
+
+struct File {
+  std::unique_ptr<Video> video;
+  std::unique_ptr<Audio> audio;
+};
+
+// ---- video ----
+
+bool indexVideo(Video& v)
+{
+  AVFormatContext* f = v.format.get();
+  for (unsigned i = 0; i < f->nb_streams; ++i) {
+    if (int(i) != v.stream) {
+      f->streams[i]->discard = AVDISCARD_ALL;
+    }
+  }
+  AVPacket* p = v.packet.get();
+  while (av_read_frame(f, p) >= 0) {
+    if (p->stream_index == v.stream && !(p->flags & AV_PKT_FLAG_DISCARD)) {
+      const std::int64_t t = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+      if (t != AV_NOPTS_VALUE) {
+        v.pts.push_back(t);
+        if (p->flags & AV_PKT_FLAG_KEY) {
+          v.keyPts.push_back(t);
+        }
+      }
+    }
+    av_packet_unref(p);
+  }
+  std::sort(v.pts.begin(), v.pts.end());
+  v.pts.erase(std::unique(v.pts.begin(), v.pts.end()), v.pts.end());
+  std::sort(v.keyPts.begin(), v.keyPts.end());
+  if (v.pts.empty()) {
+    return false;
+  }
+  av_seek_frame(f, v.stream, v.pts.front(), AVSEEK_FLAG_BACKWARD);
+  avcodec_flush_buffers(v.decoder.get());
+  return true;
+}
+
+void chooseRate(Video& v, const AVStream* s)
+{
+  // Constant spacing of the frames: the stream's rate; otherwise the average, so that the
+  // length matches the duration, and times go through the frame index.
+  bool constant = true;
+  if (v.pts.size() > 2) {
+    const std::int64_t step = v.pts[1] - v.pts[0];
+    for (std::size_t i = 2; i < v.pts.size() && constant; ++i) {
+      constant = std::llabs((v.pts[i] - v.pts[i - 1]) - step) <= 1;
+    }
+  }
+  AVRational r = constant && s->r_frame_rate.num > 0 && s->r_frame_rate.den > 0 ? s->r_frame_rate : s->avg_frame_rate;
+  if (r.num <= 0 || r.den <= 0) {
+    if (v.pts.size() > 1) {
+      const double span = double(v.pts.back() - v.pts.front()) * av_q2d(v.timeBase);
+      r = av_d2q(span > 0 ? double(v.pts.size() - 1) / span : 30.0, 1001000);
+    } else {
+      r = {30, 1};
+    }
+  }
+  v.rate = r.num;
+  v.scale = r.den;
+  v.variable = !constant;
+}
+
+bool receive(Video& v)
+{
+  for (;;) {
+    const int got = avcodec_receive_frame(v.decoder.get(), v.frame.get());
+    if (got == 0) {
+      v.haveFrame = true;
+      return true;
+    }
+    if (got == AVERROR_EOF) {
+      v.drained = true;
+      return false;
+    }
+    if (got != AVERROR(EAGAIN)) {
+      return false;
+    }
+    AVPacket* p = v.packet.get();
+    int read = 0;
+    while ((read = av_read_frame(v.format.get(), p)) >= 0 && p->stream_index != v.stream) {
+      av_packet_unref(p);
+    }
+    if (read < 0) {
+      avcodec_send_packet(v.decoder.get(), nullptr);
+    } else {
+      avcodec_send_packet(v.decoder.get(), p);
+      av_packet_unref(p);
+    }
+  }
+}
+
+void seekVideo(Video& v, std::int64_t target)
+{
+  av_seek_frame(v.format.get(), v.stream, target, AVSEEK_FLAG_BACKWARD);
+  avcodec_flush_buffers(v.decoder.get());
+  v.haveFrame = false;
+  v.drained = false;
+}
+
+// Decodes forward to the frame shown at the target time; false when the decoder gave none.
+bool decodeTo(Video& v, std::int64_t target)
+{
+  while (!v.drained) {
+    if (v.haveFrame && frameTime(v.frame.get()) >= target) {
+      return true;
+    }
+    if (!receive(v)) {
+      break;
+    }
+  }
+  return v.haveFrame;
+}
+
+bool readFrame(Video& v, int n)
+{
+  const std::int64_t target = v.pts[std::size_t(n)];
+  if (v.haveFrame && frameTime(v.frame.get()) == target) {
+    return true;
+  }
+  // Forward from where the decoder is when no key frame lies nearer before the target.
+  const auto key = std::upper_bound(v.keyPts.begin(), v.keyPts.end(), target);
+  const std::int64_t keyTime = key == v.keyPts.begin() ? v.pts.front() : *(key - 1);
+  const bool forward =
+      v.haveFrame && !v.drained && frameTime(v.frame.get()) < target && frameTime(v.frame.get()) >= keyTime;
+  if (!forward) {
+    seekVideo(v, target);
+  }
+  if (!decodeTo(v, target)) {
+    return false;
+  }
+  // A seek that landed past the target (open groups of pictures): start further back.
+  for (std::int64_t back = target; frameTime(v.frame.get()) > target && back > v.pts.front();) {
+    const auto earlier = std::lower_bound(v.keyPts.begin(), v.keyPts.end(), back);
+    back = earlier == v.keyPts.begin() ? v.pts.front() : *(earlier - 1);
+    seekVideo(v, back);
+    if (!decodeTo(v, target)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void convertFrame(Video& v, void* out)
+{
+  const AVFrame* f = v.frame.get();
+  v.sws = sws_getCachedContext(v.sws, f->width, f->height, AVPixelFormat(f->format), v.width, v.height, AV_PIX_FMT_BGRA,
+                               SWS_BICUBIC, nullptr, nullptr, nullptr);
+  if (!v.sws) {
+    return;
+  }
+  // The matrix and range the file is tagged with; untagged HD is BT.709, smaller sizes BT.601.
+  int space = f->colorspace;
+  if (space == AVCOL_SPC_UNSPECIFIED || space == AVCOL_SPC_RESERVED) {
+    space = f->height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+  }
+  const int full = f->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+  int* inv = nullptr;
+  int* table = nullptr;
+  int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+  if (sws_getColorspaceDetails(v.sws, &inv, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation) >= 0) {
+    sws_setColorspaceDetails(v.sws, sws_getCoefficients(space), full, table, 1, brightness, contrast, saturation);
+  }
+  // A BI_RGB picture is stored bottom row first.
+  const int stride = v.width * 4;
+  std::uint8_t* last = static_cast<std::uint8_t*>(out) + std::size_t(v.height - 1) * std::size_t(stride);
+  std::uint8_t* planes[4] = {last, nullptr, nullptr, nullptr};
+  const int strides[4] = {-stride, 0, 0, 0};
+  sws_scale(v.sws, f->data, f->linesize, 0, f->height, planes, strides);
+}
+
+std::unique_ptr<Video> openVideo(const std::string& path)
+{
+  auto v = std::make_unique<Video>();
+  v->format = openFormat(path);
+  if (!v->format) {
+    return nullptr;
+  }
+  v->stream = av_find_best_stream(v->format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (v->stream < 0) {
+    return nullptr;
+  }
+  const AVStream* s = v->format->streams[v->stream];
+  if (s->disposition & AV_DISPOSITION_ATTACHED_PIC) {
+    return nullptr;
+  }
+  v->timeBase = s->time_base;
+  v->width = s->codecpar->width;
+  v->height = s->codecpar->height;
+  if (v->width <= 0 || v->height <= 0 || v->width > 16384 || v->height > 16384) {
+    return nullptr;
+  }
+  v->decoder = openDecoder(s, true);
+  if (!v->decoder || !indexVideo(*v)) {
+    return nullptr;
+  }
+  chooseRate(*v, s);
+  v->header.biSize = sizeof(BITMAPINFOHEADER);
+  v->header.biWidth = v->width;
+  v->header.biHeight = v->height;
+  v->header.biPlanes = 1;
+  v->header.biBitCount = 32;
+  v->header.biCompression = 0;
+  v->header.biSizeImage = std::uint32_t(v->width) * 4u * std::uint32_t(v->height);
+  return v;
+}
+
+// ---- audio ----
+
+bool setupResampler(Audio& a)
+{
+  AVChannelLayout out{};
+  av_channel_layout_default(&out, a.channels);
+  const int failed = swr_alloc_set_opts2(&a.swr, &out, AV_SAMPLE_FMT_FLT, a.rate, &a.decoder->ch_layout,
+                                         a.decoder->sample_fmt, a.decoder->sample_rate, 0, nullptr);
+  av_channel_layout_uninit(&out);
+  return failed >= 0 && swr_init(a.swr) >= 0;
+}
+
+std::unique_ptr<Audio> openAudio(const std::string& path, const double* videoStart)
+{
+  auto a = std::make_unique<Audio>();
+  a->format = openFormat(path);
+  if (!a->format) {
+    return nullptr;
+  }
+  a->stream = av_find_best_stream(a->format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (a->stream < 0) {
+    return nullptr;
+  }
+  AVFormatContext* f = a->format.get();
+  for (unsigned i = 0; i < f->nb_streams; ++i) {
+    if (int(i) != a->stream) {
+      f->streams[i]->discard = AVDISCARD_ALL;
+    }
+  }
+  const AVStream* s = f->streams[a->stream];
+  a->timeBase = s->time_base;
+  a->decoder = openDecoder(s, false);
+  if (!a->decoder || a->decoder->sample_rate <= 0 || a->decoder->ch_layout.nb_channels <= 0) {
+    return nullptr;
+  }
+  a->rate = a->decoder->sample_rate;
+  a->channels = std::min(a->decoder->ch_layout.nb_channels, 2);
+  if (!setupResampler(*a)) {
+    return nullptr;
+  }
+  const double start = s->start_time != AV_NOPTS_VALUE ? double(s->start_time) * av_q2d(s->time_base) : 0.0;
+  // Sample 0 is the video's first frame when there is video, so both keep their offset.
+  a->origin = videoStart ? *videoStart : start;
+  double end = 0;
+  if (s->duration != AV_NOPTS_VALUE && s->duration > 0) {
+    end = start + double(s->duration) * av_q2d(s->time_base);
+  } else if (f->duration != AV_NOPTS_VALUE && f->duration > 0) {
+    end = double(f->duration) / AV_TIME_BASE +
+          (f->start_time != AV_NOPTS_VALUE ? double(f->start_time) / AV_TIME_BASE : 0.0);
+  }
+  a->sampleCount = std::max<std::int64_t>(0, std::llround((end - a->origin) * a->rate));
+  if (a->sampleCount > INT32_MAX) {
+    a->sampleCount = INT32_MAX;
+  }
+  a->wave.wFormatTag = 3;
+  a->wave.nChannels = std::uint16_t(a->channels);
+  a->wave.nSamplesPerSec = std::uint32_t(a->rate);
+  a->wave.wBitsPerSample = 32;
+  a->wave.nBlockAlign = std::uint16_t(a->channels * 4);
+  a->wave.nAvgBytesPerSec = a->wave.nSamplesPerSec * a->wave.nBlockAlign;
+  a->wave.cbSize = 0;
+  return a;
+}
+
+// Decodes the next frame into pending; false at the end.
+bool decodeAudio(Audio& a)
+{
+  for (;;) {
+    const int got = avcodec_receive_frame(a.decoder.get(), a.frame.get());
+    if (got == 0) {
+      AVFrame* fr = a.frame.get();
+      const std::int64_t t = frameTime(fr);
+      std::int64_t position = a.pendingStart >= 0 ? a.pendingStart + std::int64_t(a.pending.size()) / a.channels : 0;
+      if (t != AV_NOPTS_VALUE && (a.pendingStart < 0 || a.pending.empty())) {
+        position = std::llround((double(t) * av_q2d(a.timeBase) - a.origin) * a.rate);
+      }
+      if (a.pendingStart < 0 || a.pending.empty()) {
+        a.pendingStart = position;
+        a.pending.clear();
+      }
+      const std::size_t old = a.pending.size();
+      const int room = swr_get_out_samples(a.swr, fr->nb_samples);
+      a.pending.resize(old + std::size_t(std::max(room, 0)) * std::size_t(a.channels));
+      std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(a.pending.data() + old)};
+      const int n = swr_convert(a.swr, out, room, const_cast<const std::uint8_t**>(fr->extended_data), fr->nb_samples);
+      a.pending.resize(old + std::size_t(std::max(n, 0)) * std::size_t(a.channels));
+      av_frame_unref(fr);
+      return true;
+    }
+    if (got == AVERROR_EOF || a.eof) {
+      a.eof = true;
+      return false;
+    }
+    if (got != AVERROR(EAGAIN)) {
+      return false;
+    }
+    AVPacket* p = a.packet.get();
+    int read = 0;
+    while ((read = av_read_frame(a.format.get(), p)) >= 0 && p->stream_index != a.stream) {
+      av_packet_unref(p);
+    }
+    if (read < 0) {
+      avcodec_send_packet(a.decoder.get(), nullptr);
+    } else {
+      avcodec_send_packet(a.decoder.get(), p);
+      av_packet_unref(p);
+    }
+  }
+}
+
+void seekAudio(Audio& a, std::int64_t sample)
+{
+  // A pre-roll before the wanted sample: decoders need the frames before it to rebuild it.
+  const double seconds = a.origin + double(sample) / a.rate - 0.25;
+  const AVStream* s = a.format->streams[a.stream];
+  std::int64_t ts = std::int64_t(std::floor(seconds / av_q2d(a.timeBase)));
+  // Nothing lies before the stream's start: a seek there would fail and leave the demuxer where
+  // it was.
+  if (s->start_time != AV_NOPTS_VALUE) {
+    ts = std::max(ts, s->start_time);
+  }
+  if (av_seek_frame(a.format.get(), a.stream, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+    av_seek_frame(a.format.get(), a.stream, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+  }
+  avcodec_flush_buffers(a.decoder.get());
+  swr_free(&a.swr);
+  setupResampler(a);
+  a.pending.clear();
+  a.pendingStart = -1;
+  a.eof = false;
+}
+
+void readAudio(Audio& a, int start, int length, float* out)
+{
+  const std::int64_t want = start;
+  const std::int64_t end = std::min<std::int64_t>(want + length, a.sampleCount);
+  if (end <= want) {
+    return;
+  }
+  const std::int64_t have = a.pendingStart >= 0 ? a.pendingStart + std::int64_t(a.pending.size()) / a.channels : -1;
+  // Sequential reads go on from the decoded samples; anything else seeks.
+  if (a.pendingStart < 0 || want < a.pendingStart || want > have + a.rate / 4) {
+    seekAudio(a, want);
+  }
+  std::int64_t next = want;
+  while (next < end) {
+    const std::int64_t pendingEnd = a.pendingStart + std::int64_t(a.pending.size()) / a.channels;
+    if (a.pendingStart >= 0 && next >= a.pendingStart && next < pendingEnd) {
+      const std::int64_t n = std::min(end, pendingEnd) - next;
+      std::memcpy(out + (next - want) * a.channels, a.pending.data() + (next - a.pendingStart) * a.channels,
+                  std::size_t(n) * std::size_t(a.channels) * sizeof(float));
+      next += n;
+      continue;
+    }
+    if (a.pendingStart >= 0 && a.pendingStart > next) {
+      next = std::min(end, a.pendingStart); // a gap in the stream stays silent
+      continue;
+    }
+    // Drop what lies before the wanted sample, then decode on.
+    if (a.pendingStart >= 0 && pendingEnd <= next) {
+      a.pendingStart = pendingEnd;
+      a.pending.clear();
+    }
+    if (!decodeAudio(a)) {
+      break;
+    }
+  }
+  // Keep only what the next sequential read needs.
+  const std::int64_t pendingEnd = a.pendingStart + std::int64_t(a.pending.size()) / a.channels;
+  if (a.pendingStart >= 0 && end > a.pendingStart && end <= pendingEnd) {
+    a.pending.erase(a.pending.begin(), a.pending.begin() + (end - a.pendingStart) * a.channels);
+    a.pendingStart = end;
+  }
+}
+
+// ---- the table ----
+
+INPUT_HANDLE funcOpen(const wchar_t* file)
+{
+  try {
+    if (!file) {
+      return nullptr;
+    }
+    const std::string path = narrowPath(file);
+    auto handle = std::make_unique<File>();
+    handle->video = openVideo(path);
+    double videoStart = 0;
+    if (handle->video) {
+      videoStart = double(handle->video->pts.front()) * av_q2d(handle->video->timeBase);
+    }
+    handle->audio = openAudio(path, handle->video ? &videoStart : nullptr);
+    if (!handle->video && !handle->audio) {
+      return nullptr;
+    }
+    return handle.release();
+  } catch (...) {
+    logWarn("open failed");
+    return nullptr;
+  }
+}
+
+bool funcClose(INPUT_HANDLE ih)
+{
+  delete static_cast<File*>(ih);
+  return true;
+}
+
+bool funcInfoGet(INPUT_HANDLE ih, INPUT_INFO* info)
+{
+  File* file = static_cast<File*>(ih);
+  if (!file || !info) {
+    return false;
+  }
+  if (Video* v = file->video.get()) {
+    info->flag |= INPUT_INFO_FLAG_VIDEO;
+    if (v->variable) {
+      info->flag |= INPUT_INFO_FLAG_TIME_TO_FRAME;
+    }
+    info->rate = v->rate;
+    info->scale = v->scale;
+    info->n = int32_t(std::min<std::size_t>(v->pts.size(), INT32_MAX));
+    info->format = &v->header;
+    info->format_size = sizeof(BITMAPINFOHEADER);
+  }
+  if (Audio* a = file->audio.get()) {
+    info->flag |= INPUT_INFO_FLAG_AUDIO;
+    info->audio_n = int32_t(a->sampleCount);
+    info->audio_format = &a->wave;
+    info->audio_format_size = sizeof(WAVEFORMATEX);
+  }
+  return true;
+}
+
+int funcReadVideo(INPUT_HANDLE ih, int frame, void* buf)
+{
+  File* file = static_cast<File*>(ih);
+  if (!file || !file->video || !buf) {
+    return 0;
+  }
+  Video& v = *file->video;
+  try {
+    std::lock_guard<std::mutex> lock(v.mutex);
+    const int n = std::clamp(frame, 0, int(v.pts.size()) - 1);
+    if (!readFrame(v, n)) {
+      return 0;
+    }
+    convertFrame(v, buf);
+    return int(v.header.biSizeImage);
+  } catch (...) {
+    return 0;
+  }
+}
+
+int funcReadAudio(INPUT_HANDLE ih, int start, int length, void* buf)
+{
+  File* file = static_cast<File*>(ih);
+  if (!file || !file->audio || !buf || start < 0 || length <= 0) {
+    return 0;
+  }
+  Audio& a = *file->audio;
+  try {
+    std::lock_guard<std::mutex> lock(a.mutex);
+    readAudio(a, start, length, static_cast<float*>(buf));
+    return length;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int funcTimeToFrame(INPUT_HANDLE ih, double time)
+{
+  File* file = static_cast<File*>(ih);
+  if (!file || !file->video) {
+    return 0;
+  }
+  const Video& v = *file->video;
+  // The frame shown at the time: the last one that starts at or before it.
+  const double t = time / av_q2d(v.timeBase) + double(v.pts.front());
+  const auto it = std::upper_bound(v.pts.begin(), v.pts.end(), std::int64_t(std::floor(t + 1e-6)));
+  return it == v.pts.begin() ? 0 : int(it - v.pts.begin() - 1);
+}
+
+INPUT_PLUGIN_TABLE g_table = {
+    INPUT_PLUGIN_FLAG_VIDEO | INPUT_PLUGIN_FLAG_AUDIO | INPUT_PLUGIN_FLAG_CONCURRENT,
+    L"FFmpeg Media File Reader",
+    L"MediaFile (*.mp4;*.mov;*.mkv;*.webm;*.m4a;*.mp3)\0*.mp4;*.mov;*.mkv;*.webm;*.m4a;*.mp3\0",
+    L"FFmpeg Media File Reader: MP4, MOV, MKV, WebM through libavformat and libavcodec",
+    funcOpen,
+    funcClose,
+    funcInfoGet,
+    funcReadVideo,
+    funcReadAudio,
+    nullptr,
+    nullptr,
+    funcTimeToFrame,
+};
+
+} // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) void InitializeLogger(LOG_HANDLE* handle) { g_log = handle; }
+
+__attribute__((visibility("default"))) INPUT_PLUGIN_TABLE* GetInputPluginTable() { return &g_table; }
+
+__attribute__((visibility("default"))) void UninitializePlugin() { g_log = nullptr; }
+}

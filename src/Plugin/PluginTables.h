@@ -1,0 +1,169 @@
+/* The plug-in interface: the tables a plug-in hands to the host and the records the host hands
+ * to a plug-in. A plain C header: plug-ins are written in C or C++ against it alone.
+ *
+ * 64-bit, natural alignment; every size is checked below. Handles (window, instance, file) are
+ * opaque pointers. "bool" is one byte.
+ *
+ * Text type: every text is a NUL-terminated wchar_t string (UTF-32 on Linux). The host keeps its
+ * texts as std::wstring, so names, filters and file names pass without a conversion on either
+ * side, and a plug-in writes its texts as L"..." literals with the C library's wide functions.
+ * The tables pass texts only as pointers, so their sizes do not depend on the character width.
+ */
+#ifndef TAVRIN2_PLUGIN_TABLES_H
+#define TAVRIN2_PLUGIN_TABLES_H
+
+#include <stdint.h>
+#include <wchar.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The host version handed to "InitializePlugin". */
+#define TAVRIN2_PLUGIN_HOST_VERSION 2002300
+
+/* Four-character codes, first character in the low byte. */
+#define TAVRIN2_FOURCC(a, b, c, d)                                                                                     \
+  ((uint32_t)(uint8_t)(a) | ((uint32_t)(uint8_t)(b) << 8) | ((uint32_t)(uint8_t)(c) << 16) |                           \
+   ((uint32_t)(uint8_t)(d) << 24))
+
+/* The device-independent bitmap header (40 bytes). BI_RGB rows run bottom-up unless biHeight is
+ * negative; YUY2, PA64, HF64 and YC48 rows always run top-down. Rows are padded to 4 bytes. */
+#pragma pack(push, 1)
+typedef struct BITMAPINFOHEADER {
+  uint32_t biSize;
+  int32_t biWidth;
+  int32_t biHeight;
+  uint16_t biPlanes;
+  uint16_t biBitCount;
+  uint32_t biCompression; /* 0 (BI_RGB) or a four-character code */
+  uint32_t biSizeImage;
+  int32_t biXPelsPerMeter;
+  int32_t biYPelsPerMeter;
+  uint32_t biClrUsed;
+  uint32_t biClrImportant;
+} BITMAPINFOHEADER;
+
+/* The audio format (18 bytes, packed). */
+typedef struct WAVEFORMATEX {
+  uint16_t wFormatTag; /* 1 integer PCM, 3 IEEE float */
+  uint16_t nChannels;
+  uint32_t nSamplesPerSec;
+  uint32_t nAvgBytesPerSec;
+  uint16_t nBlockAlign;
+  uint16_t wBitsPerSample;
+  uint16_t cbSize;
+} WAVEFORMATEX;
+#pragma pack(pop)
+
+/* The plug-in's handle into the program's log. Each entry takes the handle and a text (not a
+ * format: percent signs are written as they are); a null text writes nothing. The host keeps
+ * private data after the five pointers. */
+typedef struct LOG_HANDLE LOG_HANDLE;
+struct LOG_HANDLE {
+  void (*log)(LOG_HANDLE* handle, const wchar_t* text);     /* PLUGIN */
+  void (*info)(LOG_HANDLE* handle, const wchar_t* text);    /* INFO */
+  void (*warn)(LOG_HANDLE* handle, const wchar_t* text);    /* WARN */
+  void (*error)(LOG_HANDLE* handle, const wchar_t* text);   /* ERROR */
+  void (*verbose)(LOG_HANDLE* handle, const wchar_t* text); /* VERBOSE */
+};
+
+/* Exports every plug-in may have:
+ *   void InitializeLogger(LOG_HANDLE*);   optional, called first
+ *   bool InitializePlugin(uint32_t);      optional, false refuses the load
+ *   void UninitializePlugin(void);        optional, called before the library is unloaded */
+
+/* ---- Input plug-ins (".tvi2", export "GetInputPluginTable") ---- */
+
+typedef void* INPUT_HANDLE;
+
+typedef struct INPUT_INFO {
+  int32_t flag; /* 1 video, 2 audio, 16 func_time_to_frame converts for this file */
+  int32_t rate; /* frames per second = rate / scale */
+  int32_t scale;
+  int32_t n;                /* video frames */
+  BITMAPINFOHEADER* format; /* video format; valid until func_info_get returned */
+  int32_t format_size;
+  int32_t audio_n;            /* audio samples per channel */
+  WAVEFORMATEX* audio_format; /* audio format; valid until func_info_get returned */
+  int32_t audio_format_size;
+  int32_t reserved;
+} INPUT_INFO;
+
+enum {
+  INPUT_PLUGIN_FLAG_VIDEO = 1,
+  INPUT_PLUGIN_FLAG_AUDIO = 2,
+  INPUT_PLUGIN_FLAG_CONCURRENT = 16, /* may be called from several threads at once */
+  INPUT_PLUGIN_FLAG_MULTI_TRACK = 32 /* func_set_track is used */
+};
+enum { INPUT_INFO_FLAG_VIDEO = 1, INPUT_INFO_FLAG_AUDIO = 2, INPUT_INFO_FLAG_TIME_TO_FRAME = 16 };
+
+typedef struct INPUT_PLUGIN_TABLE {
+  int32_t flag;
+  const wchar_t* name;        /* reader name, settings name and log name */
+  const wchar_t* filefilter;  /* NUL-separated description and pattern pairs, ended by an empty text */
+  const wchar_t* information; /* names the plug-in in fault reports */
+  INPUT_HANDLE (*func_open)(const wchar_t* file);
+  bool (*func_close)(INPUT_HANDLE ih);
+  bool (*func_info_get)(INPUT_HANDLE ih, INPUT_INFO* iip);
+  int (*func_read_video)(INPUT_HANDLE ih, int frame, void* buf);
+  int (*func_read_audio)(INPUT_HANDLE ih, int start, int length, void* buf);
+  bool (*func_config)(void* hwnd, void* dll_hinst);
+  int (*func_set_track)(INPUT_HANDLE ih, int type, int index); /* type 0 video, 1 audio; index -1 counts */
+  int (*func_time_to_frame)(INPUT_HANDLE ih, double time);
+} INPUT_PLUGIN_TABLE;
+
+/* ---- Output plug-ins (".tvo2", export "GetOutputPluginTable") ---- */
+
+typedef struct OUTPUT_INFO {
+  int32_t flag; /* 3: video and audio are offered */
+  int32_t w, h;
+  int32_t rate, scale;
+  int32_t n; /* frames to write */
+  int32_t audio_rate;
+  int32_t audio_ch;
+  int32_t audio_n; /* audio samples to write */
+  const wchar_t* savefile;
+  /* Frame 0 is the first frame of the export range; format 0 (24-bit BGR, bottom-up) or a
+   * four-character code ("YUY2", "PA64", "HF64", "YC48"). The buffer is the host's until the next
+   * call. */
+  void* (*func_get_video)(int frame, uint32_t format);
+  /* Interleaved 2-channel samples, format 1 (16-bit PCM) or 3 (32-bit float); *readed gets the
+   * number of samples handed back. */
+  void* (*func_get_audio)(int start, int length, int* readed, uint32_t format);
+  bool (*func_is_abort)(void);
+  void (*func_rest_time_disp)(int now, int total);
+  void (*func_set_buffer_size)(int video_size, int audio_size);
+} OUTPUT_INFO;
+
+typedef struct OUTPUT_PLUGIN_TABLE {
+  int32_t flag; /* 1 video, 2 audio */
+  const wchar_t* name;
+  const wchar_t* filefilter;
+  const wchar_t* information;
+  bool (*func_output)(OUTPUT_INFO* oip);
+  bool (*func_config)(void* hwnd, void* dll_hinst);
+  const wchar_t* (*func_get_config_text)(void);
+} OUTPUT_PLUGIN_TABLE;
+
+#ifdef __cplusplus
+} /* extern "C" */
+#define TAVRIN2_STATIC_ASSERT static_assert
+#else
+#define TAVRIN2_STATIC_ASSERT _Static_assert
+#endif
+
+TAVRIN2_STATIC_ASSERT(sizeof(void*) == 8, "the plug-in interface is 64-bit");
+TAVRIN2_STATIC_ASSERT(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(WAVEFORMATEX) == 18, "WAVEFORMATEX is 18 bytes, packed");
+TAVRIN2_STATIC_ASSERT(sizeof(LOG_HANDLE) == 40, "LOG_HANDLE holds five pointers");
+TAVRIN2_STATIC_ASSERT(sizeof(INPUT_PLUGIN_TABLE) == 96, "INPUT_PLUGIN_TABLE is 96 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(INPUT_INFO) == 48, "INPUT_INFO is 48 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(OUTPUT_PLUGIN_TABLE) == 56, "OUTPUT_PLUGIN_TABLE is 56 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(OUTPUT_INFO) == 88, "OUTPUT_INFO is 88 bytes");
+#undef TAVRIN2_STATIC_ASSERT
+
+#endif /* TAVRIN2_PLUGIN_TABLES_H */

@@ -1,0 +1,144 @@
+// The shipped media plug-in (Plugin/ffmpeg.tvi2 beside the program) through the input service:
+// files made by ffmpeg with a frame counter drawn into every picture give frame N for N in any
+// order, and their sound matches ffmpeg's own decode sample for sample.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "Media/AudioBuffer.h"
+#include "Media/ImageBuffer.h"
+#include "MediaTestSupport.h"
+#include "Plugin/InputFile.h"
+#include "Plugin/InputPlugin.h"
+#include "Plugin/InputService.h"
+
+using namespace MediaTest;
+
+namespace {
+// 64 x 16, 30 fps, 4 s: eight blocks of 8 pixels, block k white when bit k of the frame number is
+// set; a chirp on the left channel and a tone on the right, so every sample position differs.
+const std::string kCounter = "-f lavfi -i nullsrc=s=64x16:r=30:d=4,format=gray,"
+                             "geq=lum='if(bitand(N\\,pow(2\\,floor(X/8)))\\,235\\,16)',format=yuv420p "
+                             "-f lavfi -i aevalsrc='0.4*sin(2*PI*(200+300*t)*t)|0.3*sin(2*PI*330*t)':s=48000:d=4";
+constexpr int kFrames = 120;
+
+int counterOf(const Media::ImageBuffer& image)
+{
+  int n = 0;
+  for (int k = 0; k < 8; ++k) {
+    const std::uint8_t* pixel = image.row(8) + (8 * k + 4) * 4;
+    n |= (pixel[1] > 128 ? 1 : 0) << k;
+  }
+  return n;
+}
+
+struct Case {
+  const char* name;
+  const char* arguments;
+  // How far the sound may sit from its place: MKV keeps the MP3 encoder's delay in whole
+  // nanoseconds (FFmpeg's own decode is one sample short), WebM times are whole milliseconds.
+  int offsetTolerance;
+};
+const Case kCases[] = {
+    {"h264-aac.mp4", "-c:v libx264 -g 12 -bf 3 -crf 12 -c:a aac -b:a 192k", 0},
+    {"hevc-aac.mov", "-c:v libx265 -x265-params keyint=12:bframes=3:log-level=none -crf 14 -c:a aac -b:a 192k", 0},
+    {"h264-mp3.mkv", "-c:v libx264 -g 12 -bf 3 -crf 12 -c:a libmp3lame -b:a 192k", 1},
+    {"vp9-opus.webm", "-c:v libvpx-vp9 -g 12 -crf 20 -b:v 0 -deadline realtime -c:a libopus -b:a 256k", 24},
+};
+} // namespace
+
+TEST(FfmpegInputPlugin, FramesInAnyOrderAreTheFramesAsked)
+{
+  std::vector<Output> outputs;
+  for (const Case& c : kCases) {
+    outputs.push_back({c.name, c.arguments});
+  }
+  const auto paths = ffmpegFiles(kCounter, outputs);
+  Services services;
+  // Forward steps, jumps back inside and across groups of pictures, the ends, past the end.
+  const int order[] = {0, 1, 2, 3, 50, 13, 14, 119, 118, 60, 59, 5, 6, 7, 12, 11, 200, -4};
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    SCOPED_TRACE(kCases[i].name);
+    auto file = services.input().getInputFile(wide(paths[i]), 1);
+    ASSERT_TRUE(file) << std::string(Plugin::InputService::lastFailure().begin(),
+                                     Plugin::InputService::lastFailure().end());
+    EXPECT_EQ(file->plugin->name, L"FFmpeg Media File Reader");
+    EXPECT_EQ(file->videoFrameCount, kFrames);
+    EXPECT_EQ(file->width, 64);
+    EXPECT_EQ(file->height, 16);
+    EXPECT_EQ(double(file->rate) / file->scale, 30.0);
+    EXPECT_EQ(file->timeToFrame(2.0), 60);
+    for (int n : order) {
+      auto image = file->readVideo(n);
+      ASSERT_TRUE(image);
+      EXPECT_EQ(counterOf(*image), std::clamp(n, 0, kFrames - 1)) << "frame " << n;
+    }
+    ASSERT_TRUE(file->hasAudio());
+    EXPECT_EQ(file->audioSampleRate, 48000);
+    EXPECT_EQ(file->audioChannels, 2);
+    EXPECT_NEAR(double(file->audioSampleCount), 4.0 * 48000, 48000 * 0.03);
+  }
+}
+
+TEST(FfmpegInputPlugin, SoundIsAtItsSamplePositionAfterEverySeek)
+{
+  std::vector<Output> outputs;
+  for (const Case& c : kCases) {
+    outputs.push_back({c.name, c.arguments});
+  }
+  const auto paths = ffmpegFiles(kCounter, outputs);
+  Services services;
+  // The signal as made: sample n of the file is the chirp and the tone at n / 48000 s.
+  auto made = [](std::int64_t n, int channel) {
+    const double t = double(n) / 48000;
+    return channel == 0 ? 0.4 * std::sin(2 * M_PI * (200 + 300 * t) * t) : 0.3 * std::sin(2 * M_PI * 330 * t);
+  };
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    SCOPED_TRACE(kCases[i].name);
+    auto file = services.input().getInputFile(wide(paths[i]), 2);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->audioChannels, 2);
+    // Blocks read out of order: each seek lands on the sample asked, and block 2 read after a
+    // jump is the same as block 2 read on from block 1.
+    std::vector<float> jumped;
+    for (int block : {2, 0, 3, 1, 2}) {
+      SCOPED_TRACE("block " + std::to_string(block));
+      auto audio = file->readAudio(block);
+      ASSERT_TRUE(audio);
+      ASSERT_EQ(audio->samples(), 48000u);
+      const std::uint32_t from = block == 0 ? 4800 : 0, to = block == 3 ? 40000 : 48000;
+      int bestOffset = 0;
+      double best = 1e30;
+      for (int offset = -48; offset <= 48; ++offset) {
+        double error = 0;
+        for (std::uint32_t s = from; s < to; s += 3) {
+          for (int c = 0; c < 2; ++c) {
+            error += std::fabs(audio->channel(c)[s] - made(std::int64_t(block) * 48000 + s + offset, c));
+          }
+        }
+        if (error < best) {
+          best = error;
+          bestOffset = offset;
+        }
+      }
+      EXPECT_LE(std::abs(bestOffset), kCases[i].offsetTolerance);
+      if (block == 2) {
+        const float* left = audio->channel(0);
+        if (jumped.empty()) {
+          jumped.assign(left, left + 48000);
+        } else {
+          double worst = 0;
+          for (int s = 0; s < 48000; ++s) {
+            worst = std::max(worst, double(std::fabs(left[s] - jumped[std::size_t(s)])));
+          }
+          EXPECT_LT(worst, 1e-3); // decoders rebuild their state after the pre-roll, nearly bit for bit
+        }
+      }
+    }
+    // Past the end: silence, not an error.
+    auto after = file->readAudio(10);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->channel(0)[100], 0.0f);
+  }
+}
