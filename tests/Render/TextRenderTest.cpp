@@ -114,6 +114,51 @@ TEST_F(TextRender, OneObjectPerCharacterGoesThroughTheFilters)
   EXPECT_TRUE(near(frame.at(1060, 660), {1, 0, 0, 1}));
 }
 
+TEST_F(TextRender, CharactersAsObjectsLandWhereTheWholeTextDrawsThem)
+{
+  // horizontal and vertical, with a size change inside a line (its glyphs share the tall baseline)
+  auto& t = text(L"");
+  for (const int alignment : {0, 4, 8, 9, 13, 17}) {
+    for (const wchar_t* content : {L"■<s20>■<s>■\n<#ff0000>■■", L"■■\n<s60>■"}) {
+      t.text.text = content;
+      t.alignmentItem.value = alignment;
+      t.perCharacter.value = 0;
+      const auto whole = render(0);
+      t.perCharacter.value = 1;
+      const auto pieces = render(0);
+      int differing = 0, inked = 0;
+      for (int y = 540 - 160; y < 540 + 160; y += 2)
+        for (int x = 960 - 160; x < 960 + 160; x += 2) {
+          inked += !near(whole.at(x, y), kEmpty);
+          differing += !near(whole.at(x, y), pieces.at(x, y), 0.05f);
+        }
+      EXPECT_GT(inked, 100) << alignment;
+      EXPECT_LE(differing, inked / 50) << "alignment " << alignment << " text " << std::wstring(content).size();
+    }
+  }
+}
+
+TEST_F(TextRender, CharactersFollowTheMovementPath)
+{
+  // the path runs 600 px over the object's 100 frames; the characters' centres (20, 60, 100 of a
+  // 120-px text) sit where the path is at those fractions of its length: 100, 300, 500
+  auto& t = text(L"■■■", 4);
+  t.perCharacter.value = 1;
+  t.onPath.value = 1;
+  auto& drawing = dynamic_cast<Effect::BasicOutput&>(*objects[0]->chain.at(1));
+  const auto linear = Effect::EffectService::findMovementDefine(L"直線移動")->movement.get();
+  for (Effect::EffectItemNumber* along : {&drawing.x, &drawing.y}) {
+    along->setMovement(linear);
+    along->points = {0, 60000};
+    const auto frame = render(40);
+    const bool byX = along == &drawing.x;
+    for (const int d : {100, 300, 500})
+      EXPECT_TRUE(near(byX ? frame.at(960 + d, 540) : frame.at(960, 540 + d), {1, 1, 1, 1})) << byX << " " << d;
+    EXPECT_TRUE(near(byX ? frame.at(960 + 200, 540) : frame.at(960, 540 + 200), kEmpty)) << "between characters";
+    along->points = {0, 0};
+  }
+}
+
 TEST_F(TextRender, ATextTooLargeForAnImageIsDroppedWithOneWarning)
 {
   solid(1, 10, 10, RenderTest::kBlue);
