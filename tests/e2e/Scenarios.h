@@ -26,6 +26,7 @@ void addStartSteps(Driver& d);
 void addNewProjectSteps(Driver& d);
 void addSaveAsSteps(Driver& d, const QString& path);
 void addQuitSteps(Driver& d);
+void addOpenRecentSteps(Driver& d, const QString& path);
 
 void projectScenario(Driver& d, int phase, const QString& dir);
 void timelineScenario(Driver& d, int phase, const QString& dir);
@@ -34,5 +35,6 @@ void quitScenario(Driver& d, int phase, const QString& dir);
 void windowScenario(Driver& d, int phase, const QString& dir);
 void emptyLayerScenario(Driver& d, int phase, const QString& dir);
 void settingRowsScenario(Driver& d, int phase, const QString& dir);
+void textScenario(Driver& d, int phase, const QString& dir);
 
 } // namespace E2E
