@@ -1,15 +1,22 @@
 #include "Media/TextDraw.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <compare>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QTransform>
+#include <QtCore/qfloat16.h>
 
-#include "Media/GpuPainter.h"
 #include "Media/ResourceBuffer.h"
 #include "Media/StrokeStyle.h"
 #include "Resource/StrokeStyleList.h"
@@ -90,6 +97,59 @@ QPen makePen(const QColor& color, float width, const StrokeStyle& style)
   QPen pen(QBrush(color), width, Qt::SolidLine, style.cap, style.join);
   pen.setMiterLimit(style.miterLimit * 0.5);
   return pen;
+}
+
+// Glyph images by face, glyph, pen, colours and the origin's sixteenth of a pixel, up to a budget.
+struct GlyphImageKey {
+  const void* face;
+  uint32_t glyph;
+  float size, outline, shadow;
+  int cap, join;
+  quint64 first, second;
+  int fx, fy;
+  auto operator<=>(const GlyphImageKey&) const = default;
+};
+
+struct GlyphImage {
+  QImage image;
+  int left = 0, top = 0;
+  bool tooLarge = false;
+};
+
+class GlyphImageCache {
+public:
+  template <class Make>
+  GlyphImage find(const GlyphImageKey& key, Make make)
+  {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      const auto it = images_.find(key);
+      if (it != images_.end())
+        return it->second;
+    }
+    GlyphImage g = make();
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t bytes = size_t(std::max<qsizetype>(g.image.sizeInBytes(), 0)) + 64;
+    if (bytes_ + bytes > kBudget) {
+      images_.clear();
+      bytes_ = 0;
+    }
+    if (images_.emplace(key, g).second)
+      bytes_ += bytes;
+    return g;
+  }
+
+private:
+  static constexpr size_t kBudget = 16u << 20;
+  std::mutex mutex_;
+  std::map<GlyphImageKey, GlyphImage> images_;
+  size_t bytes_ = 0;
+};
+
+GlyphImageCache& glyphImages()
+{
+  static GlyphImageCache cache;
+  return cache;
 }
 
 } // namespace
@@ -473,19 +533,76 @@ void TextDraw::drawGlyph(float x, float y)
 {
   const float ox = x + glyph_.offsetX;
   const float oy = y + glyph_.offsetY;
-  const QPainterPath path = face_.outline(glyph_.index, ox, oy);
   const StrokeStyle& style = style_ ? *style_ : defaultStroke();
   const QColor firstColor = toQColor(first_);
   const QColor secondColor = toQColor(second_, params_.shadowFactor > 0 ? params_.shadowFactor : 1.0f);
-  // stroke before fill: half the outline shows outside the glyph
-  const auto drawGeometry = [&](const QPainterPath& p, const QColor& fill, const QColor& stroke) {
-    if (outline_ > 0) // a zero-width pen would draw a hairline
-      painter_->strokePath(p, makePen(stroke, outline_, style));
-    painter_->fillPath(p, fill);
+  // Shadow, then outline and fill; the outline is stroked before the fill, so half of it shows
+  // outside the glyph. A zero-width pen would draw a hairline: no outline then.
+  const auto paint = [&](QPainter& p, float gx, float gy) {
+    const QPainterPath path = face_.outline(glyph_.index, gx, gy);
+    const auto geometry = [&](float d, const QColor& fill, const QColor& stroke) {
+      if (outline_ > 0)
+        p.fillPath(face_.strokeOutline(glyph_.index, gx + d, gy + d, outline_, int(style.cap), int(style.join),
+                                       style.miterLimit * 0.5f),
+                   stroke);
+      p.fillPath(d != 0 ? path.translated(d, d) : path, fill);
+    };
+    if (shadowOffset_ > 0)
+      geometry(shadowOffset_, secondColor, secondColor);
+    geometry(0, firstColor, shadowOffset_ > 0 ? firstColor : secondColor);
   };
-  if (shadowOffset_ > 0)
-    drawGeometry(path.translated(shadowOffset_, shadowOffset_), secondColor, secondColor);
-  drawGeometry(path, firstColor, shadowOffset_ > 0 ? firstColor : secondColor);
+  const QTransform& t = painter_->transform();
+  const bool wholePixels = t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) &&
+                           t.dy() == std::round(t.dy()) && std::isfinite(ox) && std::isfinite(oy) &&
+                           std::abs(ox) < 1e6f && std::abs(oy) < 1e6f;
+  const GlyphImage* cached = nullptr;
+  GlyphImage made;
+  if (wholePixels) {
+    // The glyph drawn once at its origin's sixteenth of a pixel and reused, as painted here.
+    float bx = std::floor(ox), by = std::floor(oy);
+    int fx = int(std::lround((ox - bx) * 16)), fy = int(std::lround((oy - by) * 16));
+    if (fx == 16) {
+      fx = 0;
+      bx += 1;
+    }
+    if (fy == 16) {
+      fy = 0;
+      by += 1;
+    }
+    const GlyphImageKey key{
+        face_.identity(),    glyph_.index,         size_, outline_, shadowOffset_, int(style.cap), int(style.join),
+        firstColor.rgba64(), secondColor.rgba64(), fx,    fy};
+    made = glyphImages().find(key, [&] {
+      const float gx = float(fx) / 16, gy = float(fy) / 16;
+      QRectF bounds = face_.outline(glyph_.index, gx, gy).boundingRect();
+      if (outline_ > 0)
+        bounds = bounds.adjusted(-outline_, -outline_, outline_, outline_);
+      if (shadowOffset_ > 0)
+        bounds |= bounds.translated(shadowOffset_, shadowOffset_);
+      GlyphImage g;
+      if (bounds.isEmpty())
+        return g;
+      g.left = int(std::floor(bounds.left())) - 1;
+      g.top = int(std::floor(bounds.top())) - 1;
+      const int w = int(std::ceil(bounds.right())) + 1 - g.left, h = int(std::ceil(bounds.bottom())) + 1 - g.top;
+      if (w > 512 || h > 512) {
+        g.tooLarge = true;
+        return g;
+      }
+      g.image = QImage(w, h, QImage::Format_RGBA8888_Premultiplied);
+      std::memset(g.image.bits(), 0, size_t(g.image.sizeInBytes()));
+      QPainter p(&g.image);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      p.translate(-g.left, -g.top);
+      paint(p, gx, gy);
+      return g;
+    });
+    cached = &made;
+    if (!made.tooLarge && !made.image.isNull())
+      painter_->drawImage(QPointF(bx + float(made.left), by + float(made.top)), made.image);
+  }
+  if (!cached || cached->tooLarge)
+    paint(*painter_, ox, oy);
 
   if (face_.strikeThickness > 0 && !perGlyph) {
     Strike s;
@@ -554,16 +671,57 @@ std::unique_ptr<ResourceBuffer> TextDraw::drawToBuffer()
   return drawRegion(0, 0, uint32_t(w), uint32_t(h));
 }
 
+namespace {
+
+// Text is rasterized in 8 bits a channel (the toolkit's fast path; coverage needs no more) and
+// uploaded in the composition format.
+QImage newCanvas(uint32_t width, uint32_t height)
+{
+  QImage image(int(width), int(height), QImage::Format_RGBA8888_Premultiplied);
+  std::memset(image.bits(), 0, size_t(image.sizeInBytes()));
+  return image;
+}
+
+std::unique_ptr<ResourceBuffer> upload(const QImage& canvas, int32_t x, int32_t y, uint32_t width, uint32_t height)
+{
+  // 8-bit to half floats through a table, on this thread (the toolkit's conversion wakes a pool)
+  static const std::array<uint16_t, 256> half = [] {
+    std::array<uint16_t, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      const qfloat16 h(float(i) / 255.0f);
+      std::memcpy(&t[size_t(i)], &h, 2);
+    }
+    return t;
+  }();
+  std::vector<uint16_t> pixels(size_t(width) * height * 4);
+  for (uint32_t row = 0; row < height; ++row) {
+    const uint8_t* in = canvas.constScanLine(int(row) + y) + size_t(x) * 4;
+    uint16_t* out = pixels.data() + size_t(row) * width * 4;
+    for (uint32_t i = 0; i < width * 4; ++i)
+      out[i] = half[in[i]];
+  }
+  auto buffer = ResourceBuffer::create(0, 0, 10);
+  buffer->setSize(width, height);
+  buffer->createTexture2D(pixels.data(), width * 8);
+  return buffer;
+}
+
+} // namespace
+
 std::unique_ptr<ResourceBuffer> TextDraw::drawRegion(int32_t x, int32_t y, uint32_t width, uint32_t height)
 {
   if (!measured_)
     drawLines(nullptr);
   if (glyphIndex_ <= 0 || width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide)
     return nullptr;
-  GpuPainter target(width, height);
-  target.painter().translate(-x, -y);
-  drawLines(&target.painter());
-  return target.upload();
+  QImage canvas = newCanvas(width, height);
+  {
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(-x, -y);
+    drawLines(&painter);
+  }
+  return upload(canvas, 0, 0, width, height);
 }
 
 void TextDraw::splitGlyphImages(
@@ -576,25 +734,18 @@ void TextDraw::splitGlyphImages(
     return;
   perGlyph = true;
   cells_.reserve(size_t(glyphIndex_));
-  QImage sheet;
+  QImage sheet = newCanvas(uint32_t(w), uint32_t(h));
   {
-    GpuPainter target{uint32_t(w), uint32_t(h)};
-    drawLines(&target.painter());
-    target.painter().end();
-    sheet = target.image().copy();
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    drawLines(&painter);
   }
   for (const Cell& c : cells_) {
     if (c.width <= 0 || c.height <= 0 || c.x < 0 || c.y < 0 || c.x + c.width > sheet.width() ||
         c.y + c.height > sheet.height())
       continue;
-    std::unique_ptr<ResourceBuffer> image;
-    {
-      GpuPainter cell(uint32_t(c.width), uint32_t(c.height));
-      cell.painter().setCompositionMode(QPainter::CompositionMode_Source);
-      cell.painter().drawImage(QPoint(0, 0), sheet, QRect(c.x, c.y, c.width, c.height));
-      image = cell.upload();
-    }
-    callback(std::move(image), c.glyph, c.time, c.centerX + marginLeft, c.centerY + marginTop, c.z);
+    callback(upload(sheet, c.x, c.y, uint32_t(c.width), uint32_t(c.height)), c.glyph, c.time, c.centerX + marginLeft,
+             c.centerY + marginTop, c.z);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QRawFont>
 #include <QTransform>
 #include <harfbuzz/hb-ot.h>
@@ -19,40 +20,87 @@
 namespace Resource {
 namespace {
 
-// The font database's engines are shared between threads: every call on a raw font goes
-// through this lock.
+// The font database's engines belong to the thread that made them (their FreeType faces are
+// per thread): a face's tables are copied out once, on the thread that selects it, and everything
+// after that reads the copies.
 std::mutex& rawFontMutex()
 {
   static std::mutex m;
   return m;
 }
 
+using Tables = std::map<hb_tag_t, QByteArray>;
+
 hb_blob_t* referenceTable(hb_face_t*, hb_tag_t tag, void* user)
 {
-  const char name[5] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag), 0};
-  QByteArray table;
-  {
-    std::lock_guard<std::mutex> lock(rawFontMutex());
-    table = static_cast<const QRawFont*>(user)->fontTable(name);
-  }
-  if (table.isEmpty())
+  const Tables& tables = *static_cast<const Tables*>(user);
+  const auto it = tables.find(tag);
+  if (it == tables.end() || it->second.isEmpty())
     return nullptr;
-  return hb_blob_create(table.constData(), unsigned(table.size()), HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
+  return hb_blob_create(it->second.constData(), unsigned(it->second.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+}
+
+// Outlines from HarfBuzz into a path in design units, y down.
+void moveTo(hb_draw_funcs_t*, void* path, hb_draw_state_t*, float x, float y, void*)
+{
+  static_cast<QPainterPath*>(path)->moveTo(x, -y);
+}
+void lineTo(hb_draw_funcs_t*, void* path, hb_draw_state_t*, float x, float y, void*)
+{
+  static_cast<QPainterPath*>(path)->lineTo(x, -y);
+}
+void quadTo(hb_draw_funcs_t*, void* path, hb_draw_state_t*, float cx, float cy, float x, float y, void*)
+{
+  static_cast<QPainterPath*>(path)->quadTo(cx, -cy, x, -y);
+}
+void cubicTo(hb_draw_funcs_t*, void* path, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x,
+             float y, void*)
+{
+  static_cast<QPainterPath*>(path)->cubicTo(c1x, -c1y, c2x, -c2y, x, -y);
+}
+void closePath(hb_draw_funcs_t*, void* path, hb_draw_state_t*, void*)
+{
+  static_cast<QPainterPath*>(path)->closeSubpath();
+}
+
+hb_draw_funcs_t* drawFuncs()
+{
+  static hb_draw_funcs_t* funcs = [] {
+    hb_draw_funcs_t* f = hb_draw_funcs_create();
+    hb_draw_funcs_set_move_to_func(f, &moveTo, nullptr, nullptr);
+    hb_draw_funcs_set_line_to_func(f, &lineTo, nullptr, nullptr);
+    hb_draw_funcs_set_quadratic_to_func(f, &quadTo, nullptr, nullptr);
+    hb_draw_funcs_set_cubic_to_func(f, &cubicTo, nullptr, nullptr);
+    hb_draw_funcs_set_close_path_func(f, &closePath, nullptr, nullptr);
+    hb_draw_funcs_make_immutable(f);
+    return f;
+  }();
+  return funcs;
+}
+
+uint16_t be16(const QByteArray& t, int at)
+{
+  return at + 2 <= t.size() ? uint16_t((uint8_t(t[at]) << 8) | uint8_t(t[at + 1])) : 0;
 }
 
 } // namespace
 
 // One face of the font database with its HarfBuzz view, shared by every run that selects it.
 struct FontFace::Data {
-  QRawFont raw; // at one pixel per design unit: outlines come in design units
+  Tables tables;
   hb_face_t* face = nullptr;
   hb_font_t* font = nullptr;
+  bool valid = false;
   int32_t upem = 1000;
   int32_t ascent = 0, descent = 0, lineGap = 0;
   int32_t strikeOffset = 0, strikeSize = 0;
   bool verticalMetrics = false;
+  // Bold or italic asked of a face that has neither: drawn thicker (1/24 em, as the font
+  // database emboldens) or slanted.
+  bool emboldened = false, slanted = false;
   mutable std::mutex pathMutex;
   mutable std::unordered_map<uint32_t, QPainterPath> paths;
+  mutable std::map<std::tuple<uint32_t, int64_t, int, int, float>, QPainterPath> strokes;
 
   ~Data()
   {
@@ -83,17 +131,23 @@ struct FontFace::Data {
       font.setItalic(request.italic);
       font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline));
       font.setPixelSize(64);
-      data->raw = QRawFont::fromFont(font);
-      if (data->raw.isValid()) {
-        const QByteArray head = data->raw.fontTable("head");
-        if (head.size() >= 20)
-          data->upem = (uint8_t(head[18]) << 8) | uint8_t(head[19]);
-        if (data->upem <= 0)
-          data->upem = 1000;
-        data->raw.setPixelSize(data->upem);
+      const QRawFont raw = QRawFont::fromFont(font);
+      if (raw.isValid()) {
+        static const char* const kTags[] = {"cmap", "head", "hhea", "hmtx", "vhea", "vmtx", "VORG", "OS/2", "post",
+                                            "maxp", "glyf", "loca", "CFF ", "CFF2", "GSUB", "GPOS", "GDEF", "BASE",
+                                            "kern", "name", "fvar", "avar", "gvar", "HVAR", "VVAR", "MVAR", "STAT",
+                                            "morx", "mort", "kerx", "ankr", "trak", "feat", "JSTF", "MATH", "meta"};
+        for (const char* tag : kTags) {
+          QByteArray table = raw.fontTable(tag);
+          if (!table.isEmpty())
+            data->tables.emplace(HB_TAG(tag[0], tag[1], tag[2], tag[3]), std::move(table));
+        }
+        data->valid = data->tables.count(HB_TAG('h', 'e', 'a', 'd')) && data->tables.count(HB_TAG('c', 'm', 'a', 'p'));
       }
     }
-    data->face = hb_face_create_for_tables(&referenceTable, &data->raw, nullptr);
+    data->face = hb_face_create_for_tables(&referenceTable, &data->tables, nullptr);
+    const QByteArray& head = data->tables[HB_TAG('h', 'e', 'a', 'd')];
+    data->upem = be16(head, 18) > 0 ? be16(head, 18) : 1000;
     hb_face_set_upem(data->face, unsigned(data->upem));
     data->font = hb_font_create(data->face);
     hb_font_set_scale(data->font, data->upem, data->upem);
@@ -113,9 +167,13 @@ struct FontFace::Data {
       data->lineGap = std::max(0, int32_t(gap));
     data->strikeOffset = metric(HB_OT_METRICS_TAG_STRIKEOUT_OFFSET);
     data->strikeSize = metric(HB_OT_METRICS_TAG_STRIKEOUT_SIZE);
-    hb_blob_t* vmtx = hb_face_reference_table(data->face, HB_TAG('v', 'm', 't', 'x'));
-    data->verticalMetrics = hb_blob_get_length(vmtx) > 0;
-    hb_blob_destroy(vmtx);
+    data->verticalMetrics = data->tables.count(HB_TAG('v', 'm', 't', 'x')) != 0;
+    // OS/2: weight class at 4, selection flags at 62 (bit 0 italic, bit 9 oblique)
+    const QByteArray& os2 = data->tables[HB_TAG('O', 'S', '/', '2')];
+    const int faceWeight = be16(os2, 4) ? be16(os2, 4) : 400;
+    const bool faceItalic = (be16(os2, 62) & 0x0201) != 0;
+    data->emboldened = request.weight >= 600 && faceWeight < 600;
+    data->slanted = request.italic && !faceItalic;
     hb_font_make_immutable(data->font);
     return data;
   }
@@ -203,7 +261,7 @@ GlyphDesignMetrics FontFace::designMetrics(uint32_t glyph) const
 
 QPainterPath FontFace::outline(uint32_t glyph, float x, float y) const
 {
-  if (!data_ || !data_->raw.isValid())
+  if (!data_ || !data_->valid)
     return {};
   QPainterPath design;
   {
@@ -211,13 +269,61 @@ QPainterPath FontFace::outline(uint32_t glyph, float x, float y) const
     auto it = data_->paths.find(glyph);
     if (it == data_->paths.end()) {
       QPainterPath path;
-      {
-        std::lock_guard<std::mutex> raw(rawFontMutex());
-        path = data_->raw.pathForGlyph(glyph);
-      }
+      hb_font_get_glyph_shape(data_->font, glyph, drawFuncs(), &path);
       // overlapping contours (strokes of CJK glyphs) must not cut holes
       path.setFillRule(Qt::WindingFill);
+      if (data_->slanted) {
+        QTransform shear;
+        shear.shear(-0.2125, 0); // y grows downwards: the top leans right
+        path = shear.map(path);
+      }
+      if (data_->emboldened && !path.isEmpty()) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(data_->upem / 24.0);
+        stroker.setJoinStyle(Qt::MiterJoin);
+        path = path.united(stroker.createStroke(path));
+      }
+      path.setFillRule(Qt::WindingFill);
       it = data_->paths.emplace(glyph, std::move(path)).first;
+    }
+    design = it->second;
+  }
+  QTransform t;
+  t.translate(x, y);
+  t.scale(designScale, designScale);
+  QPainterPath placed = t.map(design);
+  placed.setFillRule(Qt::WindingFill);
+  return placed;
+}
+
+QPainterPath FontFace::strokeOutline(uint32_t glyph, float x, float y, float width, int cap, int join,
+                                     float miterLimit) const
+{
+  if (!data_ || !data_->valid || !(width > 0) || !(designScale > 0))
+    return {};
+  const double designWidth = double(width) / designScale;
+  // the same pen to a 1/64 of a design unit
+  const auto key = std::make_tuple(glyph, int64_t(std::llround(designWidth * 64)), cap, join, miterLimit);
+  QPainterPath design;
+  {
+    const QPainterPath outlineDesign = [&] {
+      QTransform back;
+      back.scale(1.0 / designScale, 1.0 / designScale);
+      return back.map(outline(glyph, 0, 0));
+    }();
+    std::lock_guard<std::mutex> lock(data_->pathMutex);
+    auto it = data_->strokes.find(key);
+    if (it == data_->strokes.end()) {
+      QPainterPathStroker stroker;
+      stroker.setWidth(designWidth);
+      stroker.setCapStyle(Qt::PenCapStyle(cap));
+      stroker.setJoinStyle(Qt::PenJoinStyle(join));
+      stroker.setMiterLimit(miterLimit);
+      QPainterPath stroke = stroker.createStroke(outlineDesign);
+      stroke.setFillRule(Qt::WindingFill);
+      if (data_->strokes.size() > 4096)
+        data_->strokes.clear();
+      it = data_->strokes.emplace(key, std::move(stroke)).first;
     }
     design = it->second;
   }

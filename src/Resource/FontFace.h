@@ -42,9 +42,14 @@ public:
   GlyphDesignMetrics designMetrics(uint32_t glyph) const;
   // The glyph's outline at the current size with its origin at (x, y), filled by winding.
   QPainterPath outline(uint32_t glyph, float x, float y) const;
+  // The area a pen of the width (pixels), caps, join and miter limit (in widths) covers along the
+  // glyph's outline, placed as outline() places it. Kept per glyph and pen in design units.
+  QPainterPath strokeOutline(uint32_t glyph, float x, float y, float width, int cap, int join, float miterLimit) const;
   // Whether the face has its own vertical metrics (vhea/vmtx). Without them a vertical glyph
   // advances by the face's ascent plus descent and sits centred in that advance.
   bool hasVerticalMetrics() const;
+  // The same for every selection of the same face.
+  const void* identity() const { return data_.get(); }
 
   float size = 0;
   bool vertical = false;

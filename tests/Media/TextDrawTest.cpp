@@ -241,3 +241,22 @@ TEST_F(TextDraw, FaceMetricsPerDirection)
   const uint32_t a = ipa.glyphIndex(U'a');
   EXPECT_EQ(ipa.verticalGlyph(U'a', a), a);
 }
+
+TEST_F(TextDraw, BoldAndItalicOfAFaceWithoutThemAreSynthesized)
+{
+  // IPAGothic has one upright regular face: bold grows the ink by 1/24 em (0.83 px a side at 40),
+  // italic leans the top to the right
+  const auto with = [](bool bold, bool italic) {
+    auto p = params(L"■");
+    p.bold = bold;
+    p.italic = italic;
+    return draw(p);
+  };
+  const Drawn regular = with(false, false), bold = with(true, false), italic = with(false, true);
+  EXPECT_TRUE(regular.empty(4, 20));
+  EXPECT_FALSE(bold.empty(4, 20));
+  EXPECT_TRUE(same(bold.at(5, 20), 255, 255, 255));
+  EXPECT_TRUE(same(regular.at(7, 7), 255, 255, 255));
+  EXPECT_TRUE(italic.empty(7, 7)) << "the top-left corner leans right";
+  EXPECT_TRUE(same(italic.at(7, 33), 255, 255, 255)) << "the bottom stays";
+}

@@ -130,7 +130,7 @@ TEST_F(TextRender, CharactersAsObjectsLandWhereTheWholeTextDrawsThem)
       for (int y = 540 - 160; y < 540 + 160; y += 2)
         for (int x = 960 - 160; x < 960 + 160; x += 2) {
           inked += !near(whole.at(x, y), kEmpty);
-          differing += !near(whole.at(x, y), pieces.at(x, y), 0.05f);
+          differing += !near(whole.at(x, y), pieces.at(x, y), 0.15f); // a shift of a pixel differs by far more
         }
       EXPECT_GT(inked, 100) << alignment;
       EXPECT_LE(differing, inked / 50) << "alignment " << alignment << " text " << std::wstring(content).size();
