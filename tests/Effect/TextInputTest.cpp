@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "Dialog/AnswerSeam.h"
+#include "Edit/EditCommand.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
@@ -137,6 +138,13 @@ TEST_F(TextInputTest, ADroppedTextFileBecomesTheText)
   a.pointer = const_cast<wchar_t*>(path.c_str());
   EXPECT_TRUE(send(object, Effect::kFileDropped, a));
   EXPECT_EQ(input(*object).text.text, L"こんにちは\n2行目");
+
+  // a .txt dropped on the timeline becomes a text object holding the file's text
+  const std::wstring effect = Effect::EffectService::Get()->getInputEffectName(path);
+  ASSERT_EQ(effect, L"テキスト");
+  Edit::EditCommand::createObject(effect, 3, 0, Edit::EditCommand::applyDroppedFile(path));
+  ASSERT_EQ(scene().getLayerEntry(3).objects.size(), 1u);
+  EXPECT_EQ(input(*scene().getLayerEntry(3).objects.front()).text.text, L"こんにちは\n2行目");
 
   Dialog::AnswerSeam boxes;
   const std::wstring missing = TestSupport::widePath(dir / "missing.txt");
