@@ -260,3 +260,18 @@ TEST_F(TextDraw, BoldAndItalicOfAFaceWithoutThemAreSynthesized)
   EXPECT_TRUE(italic.empty(7, 7)) << "the top-left corner leans right";
   EXPECT_TRUE(same(italic.at(7, 33), 255, 255, 255)) << "the bottom stays";
 }
+
+TEST_F(TextDraw, StrikeThroughRunsAcrossTheGlyphsOfItsStyle)
+{
+  // two (half-width, 20 px) spaces carry no ink: only the strike line shows, at the face's
+  // strike-out position
+  Resource::FontFace face;
+  face.setFont(kFont, 40, false, false, true, false);
+  ASSERT_GT(face.strikeThickness, 0.5f);
+  const Drawn d = draw(params(L"<s40,,S>  <s>  "));
+  const int y = int(face.baseline - face.strikePosition + face.strikeThickness / 2);
+  EXPECT_TRUE(same(d.at(10, y), 255, 255, 255)) << "on the line";
+  EXPECT_TRUE(same(d.at(30, y), 255, 255, 255));
+  EXPECT_TRUE(d.empty(60, y)) << "the strike ended with its style";
+  EXPECT_TRUE(d.empty(10, y - 6));
+}
