@@ -4,6 +4,7 @@
 #include "Effect/EffectService.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
+#include "Effect/TextInput.h"
 
 namespace Effect {
 
@@ -20,6 +21,7 @@ const BuiltinEffectEntry kTable[] = {
     {10, L"画像ファイル", &add<ImageLoad>},
     {11, L"音声ファイル", &add<AudioLoad>},
     {12, L"モデルファイル", &add<ModelLoad>},
+    {13, L"テキスト", &add<TextInput>},
     {14, L"図形", &add<FigureLoad>},
     {15, L"シーン", &add<SceneLoad>},
     {19, L"標準描画", &add<VideoOutput>},

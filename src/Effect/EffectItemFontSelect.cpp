@@ -2,6 +2,7 @@
 
 #include "Media/FontManager.h"
 #include "Setting/SettingService.h"
+#include "System/Text.h"
 
 namespace Effect {
 namespace {
@@ -45,6 +46,19 @@ EffectItemFontSelect::EffectItemFontSelect(ItemList* list, std::wstring name, co
     : EffectItemSelect(list, EffectItemKind::FontSelect, std::move(name), 0, &getFontList(), nullptr)
 {
   value = defaultFont ? options->getValue(defaultFont) : getDefaultFontIndex();
+}
+
+void EffectItemFontSelect::fromString(const std::string& text)
+{
+  const std::wstring name = System::utf8ToWide(text);
+  if (!options->hasName(name)) {
+    const Media::FontDefine* font = Media::FontManager::Get().findFont(name);
+    if (font && options->hasName(font->name)) {
+      value = options->getValue(font->name);
+      return;
+    }
+  }
+  EffectItemSelect::fromString(text);
 }
 
 std::unique_ptr<EffectItem> EffectItemFontSelect::clone() const

@@ -14,6 +14,8 @@ public:
   // without one it is the default font.
   EffectItemFontSelect(ItemList* list, std::wstring name, const wchar_t* defaultFont = nullptr);
   std::unique_ptr<EffectItem> clone() const override;
+  // A family saved under its name in another language (a project from another locale) finds it.
+  void fromString(const std::string& text) override;
 
   // The shared list of the process-wide font registry, built once: value = position by name.
   static const SharedList& getFontList();

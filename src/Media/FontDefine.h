@@ -3,6 +3,7 @@
 // settings of the section "Font.<name>".
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Menu/MenuDefineBase.h"
 
@@ -11,12 +12,28 @@ namespace Media {
 class FontDefine : public Menu::MenuDefineBase {
 public:
   FontDefine(std::wstring name, int32_t order, bool shown)
-      : MenuDefineBase("Font", name, order, L"", shown), name(std::move(name))
+      : MenuDefineBase("Font", name, order, L"", shown), name(std::move(name)), family(this->name)
   {}
 
   std::wstring getName() const override { return name; }
+  // The name or one of the family's names in other languages.
+  bool hasName(const std::wstring& other) const
+  {
+    if (other == name)
+      return true;
+    for (const std::wstring& n : names)
+      if (n == other)
+        return true;
+    return false;
+  }
 
   std::wstring name;
+  // The name the font database knows the family by (the one faces are asked for with).
+  std::wstring family;
+  // Every name of the family, in any language.
+  std::vector<std::wstring> names;
+  // Weight (1..999) of the face that stands for the family.
+  int32_t weight = 400;
 };
 
 } // namespace Media

@@ -1,14 +1,32 @@
 #pragma once
-// The registry of the installed font families. Only the list is kept here: text drawing asks the
-// font database for faces itself.
+// The registry of the installed font families, each under its name in the user's language (else
+// its English name), findable by every name the family has in any language, so a project saved
+// under one locale finds its font under another.
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Media/FontDefine.h"
 
 namespace Media {
+
+// What the font database says about one family.
+struct FontFamilyNames {
+  std::wstring family; // the name the database asks faces for
+  // (language, name) pairs, languages lower case ("en", "ja", "zh-tw").
+  std::vector<std::pair<std::string, std::wstring>> names;
+  bool hasUpright = true; // a face that is neither italic nor oblique
+  int32_t weight = 400;   // of the upright face nearest to regular
+};
+
+// The face a name and style flags select.
+struct FontRequest {
+  std::wstring family;
+  int32_t weight = 400;
+  bool italic = false;
+};
 
 class FontManager {
 public:
@@ -21,18 +39,30 @@ public:
 
   // Registers the system's families (needs the GUI application).
   void registerFont();
-  // Registers families in the given order; a name already registered is skipped.
+  // Registers families in the given order under plain names; a name already registered is skipped.
   void registerFont(const std::vector<std::wstring>& families);
+  // Registers families with their names by language for a user language ("ja"; empty = none, then
+  // every family goes under its English name and is hidden by default).
+  void registerFamilies(const std::vector<FontFamilyNames>& families, const std::string& userLanguage);
 
+  // By any name of the family.
   const FontDefine* findFont(const std::wstring& name) const;
+  // The face for a name: an unknown name falls back to the style's default family (weight 600
+  // bold, else 400); a known one in bold is 200 heavier (clamped to 1..999).
+  FontRequest getFont(const std::wstring& name, bool bold, bool italic) const;
   // Sorted by "order" (the registration order unless the user changed it).
   std::vector<const FontDefine*> getFontList() const;
   // Sorted by name, by UTF-16 code units.
   std::vector<const FontDefine*> getFontListByName() const;
   size_t size() const { return fonts_.size(); }
 
+  // The user's language as font names are tagged: "ja" for ja_JP; C and POSIX count as English.
+  static std::string userLanguage();
+
 private:
   std::unordered_map<std::wstring, std::unique_ptr<FontDefine>> fonts_;
+  std::unordered_map<std::wstring, const FontDefine*> byAnyName_;
+  std::vector<const FontDefine*> inOrder_;
   int32_t counter_ = 0;
 };
 

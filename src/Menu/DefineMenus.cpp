@@ -180,7 +180,7 @@ void MenuDefineBase::insertFontMenu(Window::BaseMenu& menu,
 {
   insertDefineList(
       menu, Media::FontManager::Get().getFontList(), [callback](const Media::FontDefine* d) { callback(d); },
-      [&currentFont](const Media::FontDefine* d) { return d->name == currentFont; });
+      [&currentFont](const Media::FontDefine* d) { return d->hasName(currentFont); });
 }
 
 } // namespace Menu

@@ -150,3 +150,18 @@ TEST(ChoiceItem, TargetPositionsFollowTheLayerItemsPoints)
     EXPECT_EQ(item->curve, target.curve);
   }
 }
+
+TEST(ChoiceItem, FontSavedUnderAnotherLanguagesNameIsFound)
+{
+  const auto& fonts = Effect::EffectItemFontSelect::getFontList();
+  const Media::FontDefine* ipa = Media::FontManager::Get().findFont(L"IPAGothic");
+  if (!ipa)
+    GTEST_SKIP() << "IPAGothic is not installed";
+  Effect::EffectItemFontSelect font(nullptr, L"フォント");
+  // a project written under a Japanese locale names the family in Japanese, and the other way round
+  for (const char* saved : {"IPAゴシック", "IPAGothic"}) {
+    font.value = -1;
+    font.fromString(saved);
+    EXPECT_EQ(font.value, fonts.getValue(ipa->name)) << saved;
+  }
+}

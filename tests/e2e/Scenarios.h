@@ -38,5 +38,6 @@ void windowScenario(Driver& d, int phase, const QString& dir);
 void emptyLayerScenario(Driver& d, int phase, const QString& dir);
 void settingRowsScenario(Driver& d, int phase, const QString& dir);
 void figureScenario(Driver& d, int phase, const QString& dir);
+void textScenario(Driver& d, int phase, const QString& dir);
 
 } // namespace E2E

@@ -325,6 +325,8 @@ int main(int argc, char** argv)
     E2E::settingRowsScenario(driver, phase, dir);
   else if (scenario == "figure")
     E2E::figureScenario(driver, phase, dir);
+  else if (scenario == "text")
+    E2E::textScenario(driver, phase, dir);
   else
     E2E::timelineScenario(driver, phase, dir);
   driver.add("end", [] { return false; });

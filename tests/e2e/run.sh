@@ -119,5 +119,11 @@ settingrows)
   [ "$(grep -c '^rows .* stray 0$' "$work/report1.txt")" = 5 ] || fail "rows of another object stay on the screen"
   grep -q "^image rows differ 0$" "$work/report1.txt" || fail "the image's rows look different the second time"
   ;;
+text)
+  grep -q "^typed こんにちは$" "$work/report1.txt" || fail "the typed text did not reach the object"
+  grep -q "^preview white" "$work/report1.txt" || fail "the preview did not show the text"
+  grep -q "^reopened こんにちは$" "$work/report2.txt" || fail "the reopened project lost the text"
+  grep -q "^reopened preview white$" "$work/report2.txt" || fail "the reopened preview did not show the text"
+  ;;
 esac
 echo "e2e $scenario: passed"

@@ -1,0 +1,80 @@
+// Text: one outlined line of 40 characters (IPAGothic 40, 縁取り文字, the text changing every
+// frame) laid out, drawn and uploaded as the text input does each frame; and the measuring pass of
+// a 1,000-character text, what a keystroke in a long text costs before drawing.
+// bench/text_draw.sh runs it beside ffmpeg's drawtext on the same font.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <cstdlib>
+#include <string>
+
+#include "Media/Direct3DService.h"
+#include "Media/ResourceBuffer.h"
+#include "Media/TextDraw.h"
+#include "Resource/SharedResourceSet.h"
+
+namespace {
+
+void setUp()
+{
+  static bool made = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+    static int argc = 1;
+    static char name[] = "bench_text_draw";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+    Media::Direct3DService::setWarningHandler([](const std::wstring&, const std::wstring&) {});
+    Media::Direct3DService::Settings s;
+    s.yuv2rgb = {{"BT.601,0,1,0,1.402,1,-0.344136,-0.714136,1,1.772,0", L""}};
+    s.rgb2yuv = {{"BT.601,0,0.299,0.587,0.114,-0.168736,-0.331264,0.5,0.5,-0.418688,-0.081312", L""}};
+    new Media::Direct3DService(s);
+    new Resource::SharedResourceSet();
+    return true;
+  }();
+  (void)made;
+}
+
+Media::TextDraw::Params line(std::wstring text)
+{
+  Media::TextDraw::Params p;
+  p.text = std::move(text);
+  p.fontName = L"IPAGothic";
+  p.size = 40;
+  p.outlineFactor = 0.15f; // 縁取り文字: 6 px stroked, 3 px outside
+  p.elapsed = 1e9;
+  return p;
+}
+
+void BM_OutlinedLine1080p(benchmark::State& state)
+{
+  setUp();
+  int frame = 0;
+  for (auto _ : state) {
+    // "frame 123 " and Latin and Japanese text to 40 characters
+    std::wstring text = L"frame " + std::to_wstring(frame++) + L" テキストの描画 Outlined title line";
+    text.resize(40, L'x');
+    Media::TextDraw draw(line(std::move(text)));
+    draw.drawLines(nullptr);
+    auto image = draw.drawToBuffer();
+    benchmark::DoNotOptimize(image.get());
+  }
+}
+BENCHMARK(BM_OutlinedLine1080p)->Unit(benchmark::kMillisecond);
+
+void BM_Relayout1000Characters(benchmark::State& state)
+{
+  setUp();
+  std::wstring text;
+  for (int i = 0; i < 1000; ++i)
+    text += (i % 50 == 49) ? L'\n' : wchar_t(L'あ' + i % 80);
+  for (auto _ : state) {
+    text[500] = text[500] == L'a' ? L'b' : L'a'; // a keystroke
+    Media::TextDraw draw(line(text));
+    draw.drawLines(nullptr);
+    benchmark::DoNotOptimize(draw.maxWidth);
+  }
+}
+BENCHMARK(BM_Relayout1000Characters)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,189 @@
+// "テキスト" as an effect: its items and option lists, the object name it gives the timeline, a
+// dropped text file, and fitting the object's length to the time its text needs.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "Dialog/AnswerSeam.h"
+#include "Edit/EditCommand.h"
+#include "Edit/EditService.h"
+#include "Edit/Object.h"
+#include "Edit/Scene.h"
+#include "Edit/UpdateSection.h"
+#include "Effect/EffectEvent.h"
+#include "Effect/EffectService.h"
+#include "Effect/TextInput.h"
+#include "Event/EventService.h"
+#include "Setting/SettingService.h"
+#include "System/Text.h"
+#include "TestSupport.h"
+#include "Undo/UndoService.h"
+
+using Effect::EffectEvent;
+
+namespace {
+
+class TextInputTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    Setting::SettingService::acquire();
+    Event::EventService::acquire();
+    Undo::UndoService::acquire();
+    edit = &Edit::EditService::acquire();
+    Effect::EffectService::acquire();
+  }
+  void TearDown() override
+  {
+    Effect::EffectService::release();
+    Edit::EditService::release();
+    Undo::UndoService::release();
+    Event::EventService::release();
+    Setting::SettingService::release();
+  }
+  Edit::Scene& scene() { return *edit->getCurrentScene(); }
+  std::shared_ptr<Edit::Object> place(int start = 0, int end = 99)
+  {
+    Edit::UpdateSection section(*edit);
+    auto object = scene().createLayerObject(L"テキスト", 0, start, end);
+    scene().updateLayers();
+    return object;
+  }
+  static Effect::TextInput& input(const Edit::Object& o) { return dynamic_cast<Effect::TextInput&>(*o.chain.at(0)); }
+  bool send(const std::shared_ptr<Edit::Object>& object, int code, EffectEvent::Argument argument)
+  {
+    Edit::UpdateSection section(*edit);
+    EffectEvent event;
+    event.code = code;
+    event.section = &section;
+    event.object = object.get();
+    event.effect = object->chain.at(0);
+    event.argument = argument;
+    return event.effect->itemEvent(event);
+  }
+  bool changed(const std::shared_ptr<Edit::Object>& object, Effect::EffectItem& item)
+  {
+    EffectEvent::Argument a;
+    a.pointer = &item;
+    return send(object, Effect::kItemChanged, a);
+  }
+
+  Edit::EditService* edit = nullptr;
+  TestSupport::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(TextInputTest, ItemsAndOptionLists)
+{
+  auto object = place();
+  Effect::TextInput& t = input(*object);
+  std::vector<std::wstring> labels;
+  for (const Effect::EffectItem* item : t.items)
+    labels.push_back(item->name);
+  EXPECT_EQ(labels,
+            (std::vector<std::wstring>{L"サイズ", L"字間", L"行間", L"表示速度", L"フォント", L"文字色", L"影・縁色",
+                                       L"文字装飾", L"文字揃え", L"B", L"I", L"テキスト", L"文字毎に個別オブジェクト",
+                                       L"自動スクロール", L"移動座標上に表示", L"オブジェクトの長さを自動調節"}));
+  EXPECT_EQ(t.edgeColor.toString(), "000000") << "a real black, not the empty colour";
+  EXPECT_EQ(t.color.toString(), "ffffff");
+  EXPECT_EQ(Effect::TextInput::decorationList().size(), 7u);
+  EXPECT_EQ(Effect::TextInput::alignmentList().size(), 18u);
+  EXPECT_EQ(*Effect::TextInput::alignmentList().findName(9), L"縦書 上寄[右]");
+  EXPECT_EQ(*Effect::TextInput::decorationList().findName(6), L"縁取り文字(角)");
+  for (const Effect::EffectItem* item : {(Effect::EffectItem*)&t.displaySpeed, (Effect::EffectItem*)&t.text,
+                                         (Effect::EffectItem*)&t.perCharacter, (Effect::EffectItem*)&t.fitObject})
+    EXPECT_EQ(item->notify, 1) << System::wideToUtf8(item->name);
+  EXPECT_EQ(t.size.notify, 0);
+  // two script blocks are two matches, not one spanning both
+  const std::wstring two = L"<?a?>x<?b?>";
+  EXPECT_EQ(std::distance(std::wsregex_iterator(two.begin(), two.end(), Effect::TextInput::scriptPattern()),
+                          std::wsregex_iterator()),
+            2);
+  // the path item is offered only with one object per character, the scroll only without
+  t.updateItemVisibility();
+  EXPECT_EQ(t.onPath.disabled, 1);
+  EXPECT_EQ(t.autoScroll.disabled, 0);
+  t.perCharacter.value = 1;
+  t.updateItemVisibility();
+  EXPECT_EQ(t.onPath.disabled, 0);
+  EXPECT_EQ(t.autoScroll.disabled, 1);
+}
+
+TEST_F(TextInputTest, TheObjectIsNamedByItsText)
+{
+  auto object = place();
+  Effect::TextInput& t = input(*object);
+  EXPECT_EQ(t.getDisplayName(), L"テキスト");
+  t.text.text = L"a\nb\tc";
+  changed(object, t.text);
+  EXPECT_EQ(t.getDisplayName(), L"a\u23CEb c");
+  // 150 characters: the first 100 and "...", counted in characters (no pair of halves is cut)
+  std::wstring long_text(99, L'x');
+  long_text += L"\U0001F600";
+  long_text += std::wstring(50, L'y');
+  t.text.text = long_text;
+  changed(object, t.text);
+  EXPECT_EQ(t.getDisplayName(), std::wstring(99, L'x') + L"\U0001F600...");
+}
+
+TEST_F(TextInputTest, ADroppedTextFileBecomesTheText)
+{
+  EXPECT_TRUE(input(*place()).acceptsDroppedFile(L"/a/b.txt"));
+  EXPECT_FALSE(input(*place(200, 210)).acceptsDroppedFile(L"/a/b.png"));
+  auto object = place(300, 399);
+  TestSupport::writeFile(dir / "title.txt", "こんにちは\n2行目");
+  const std::wstring path = TestSupport::widePath(dir / "title.txt");
+  EffectEvent::Argument a;
+  a.pointer = const_cast<wchar_t*>(path.c_str());
+  EXPECT_TRUE(send(object, Effect::kFileDropped, a));
+  EXPECT_EQ(input(*object).text.text, L"こんにちは\n2行目");
+
+  // a .txt dropped on the timeline becomes a text object holding the file's text
+  const std::wstring effect = Effect::EffectService::Get()->getInputEffectName(path);
+  ASSERT_EQ(effect, L"テキスト");
+  Edit::EditCommand::createObject(effect, 3, 0, Edit::EditCommand::applyDroppedFile(path));
+  ASSERT_EQ(scene().getLayerEntry(3).objects.size(), 1u);
+  EXPECT_EQ(input(*scene().getLayerEntry(3).objects.front()).text.text, L"こんにちは\n2行目");
+
+  Dialog::AnswerSeam boxes;
+  const std::wstring missing = TestSupport::widePath(dir / "missing.txt");
+  a.pointer = const_cast<wchar_t*>(missing.c_str());
+  EXPECT_FALSE(send(object, Effect::kFileDropped, a));
+  EXPECT_EQ(input(*object).text.text, L"こんにちは\n2行目") << "the old text stays";
+  QCoreApplication::processEvents();
+  const auto calls = boxes.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].text, L"ファイルの読み込みに失敗しました");
+}
+
+TEST_F(TextInputTest, TheObjectLengthFollowsTheTimeTheTextNeeds)
+{
+  auto object = place(10, 99);
+  Effect::TextInput& t = input(*object);
+  t.text.text = L"abcde<w1>";
+  for (auto& p : t.displaySpeed.points)
+    p = 1000; // 10 characters a second (step 0.01)
+  t.fitObject.value = 1;
+  // 5 characters at 10 a second and a wait of 1 s: 1.5 s, 45 frames at 30 fps
+  EXPECT_TRUE(changed(object, t.fitObject));
+  EXPECT_EQ(object->startFrame, 10);
+  EXPECT_EQ(object->endFrame, 54);
+  // dragging the start fits again, anchored at the end
+  EffectEvent::Argument old;
+  old.integer = 10;
+  object->startFrame = 20;
+  EXPECT_TRUE(send(object, Effect::kStartFrameMoved, old));
+  EXPECT_EQ(object->endFrame - object->startFrame + 1, 45);
+  EXPECT_EQ(object->endFrame, 54);
+  // a huge wait asks for more than a timeline holds: clamped, no overflow
+  t.text.text = L"a<w100000000000000000000000000000>";
+  EXPECT_TRUE(changed(object, t.text));
+  EXPECT_GT(object->endFrame, object->startFrame);
+  // a moving display speed leaves the length alone
+  t.text.text = L"abc";
+  const int end = object->endFrame;
+  t.displaySpeed.setMovement(Effect::EffectService::findMovementDefine(L"直線移動")->movement.get());
+  EXPECT_FALSE(changed(object, t.text));
+  EXPECT_EQ(object->endFrame, end);
+}
