@@ -137,6 +137,7 @@ void RenderAudioWorker::queueMediaObject(AudioObjectContext& context, const std:
   context.prepareAudio();
   auto job = std::make_shared<AudioObjectContext>(context);
   context.chain.reset();
+  context.preInput.reset();
   pushJob([job] { job->renderAudio(); });
 }
 
