@@ -1,8 +1,14 @@
 #include "Effect/WaveImageInput.h"
 
+#include "Edit/EditService.h"
+#include "Edit/LayerEntry.h"
+#include "Edit/Object.h"
+#include "Edit/Scene.h"
+#include "Edit/UpdateSection.h"
 #include "Effect/EffectEvent.h"
 #include "Plugin/InputService.h"
 #include "Shader/BuiltinShaders.h"
+#include "Undo/UndoService.h"
 
 namespace Effect {
 
@@ -37,12 +43,70 @@ WaveImageInput::WaveImageInput()
 {
   speed.notify = 1;
   file.notify = 1;
+  file.emptyText = kSceneSoundText;
   if (const Plugin::InputService* input = Plugin::InputService::Get())
     file.filter = input->getAudioFilter();
   for (EffectItemInteger* item : {&horizontalResolution, &verticalResolution, &horizontalSpace, &verticalSpace})
     item->zeroText = L"---";
   setupPlayPosition();
+  preset.callback = [this] { showPresetMenu(); };
   category = L"カスタムオブジェクト";
+}
+
+WaveImageInput::Hooks& WaveImageInput::hooks()
+{
+  static Hooks installed;
+  return installed;
+}
+
+void WaveImageInput::showPresetMenu()
+{
+  if (!hooks().presetMenu)
+    return;
+  std::vector<std::wstring> names;
+  for (const Preset& p : presets())
+    names.push_back(p.name);
+  hooks().presetMenu(names, [this](int index) {
+    if (index >= 0 && index < int(presets().size()))
+      choosePreset(presets()[std::size_t(index)]);
+  });
+}
+
+void WaveImageInput::choosePreset(const Preset& p)
+{
+  Edit::EditService* edit = Edit::EditService::Get();
+  if (!edit) {
+    applyPreset(p);
+    return;
+  }
+  Edit::UpdateSection section(*edit);
+  // The object that carries this effect: the focused one as a rule, else any of the scene.
+  std::shared_ptr<Edit::Object> owner;
+  std::shared_ptr<EffectBase> self;
+  const auto find = [&](const std::shared_ptr<Edit::Object>& object) {
+    if (object)
+      for (const auto& effect : object->chain)
+        if (effect.get() == this) {
+          owner = object;
+          self = effect;
+        }
+    return self != nullptr;
+  };
+  if (const auto& scene = edit->getCurrentScene(); scene && !find(scene->focusObject))
+    for (int layer = 0; layer < scene->getLayerCount() && !self; ++layer)
+      for (const auto& object : scene->getLayerEntry(layer).objects)
+        if (find(object))
+          break;
+  if (Undo::UndoService* undo = edit->getUndoService(); undo && self) {
+    section.beginUndoStep();
+    undo->pushEffectUpdate(self);
+  }
+  applyPreset(p);
+  section.refreshSettingValues = true;
+  section.refreshTimeSetting = true;
+  section.refreshColorSetting = true;
+  section.notifyObjectEdited = owner != nullptr;
+  section.editedObject = owner;
 }
 
 void WaveImageInput::applyPreset(const Preset& p)

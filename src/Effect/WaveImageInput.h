@@ -2,6 +2,9 @@
 // "音声波形表示": an image of the sound around each frame, as a waveform or as bars of a spectrum,
 // from an audio file or, with no file, from the current scene's own sound.
 #include <array>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "Effect/EffectClass.h"
 #include "Effect/EffectItemButton.h"
@@ -57,6 +60,16 @@ public:
 
   // Writes a preset's six values into the items.
   void applyPreset(const Preset& preset);
+  // The button's popup: the presets by name; the chosen one is written in one edit with one undo
+  // record and the panels refreshed.
+  void showPresetMenu();
+  void choosePreset(const Preset& preset);
+
+  // The popup at the cursor, installed by the window layer; without it the button does nothing.
+  struct Hooks {
+    std::function<void(const std::vector<std::wstring>& names, const std::function<void(int)>& choose)> presetMenu;
+  };
+  static Hooks& hooks();
 
   // What the builders compute on the CPU before their pass (w x h image, data width n).
   static Constants waveConstants(const WaveImageInput& self, const Render::ObjectContext& context, int w, int h, int n);

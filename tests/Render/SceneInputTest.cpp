@@ -11,6 +11,7 @@
 #include "Effect/BufferInputs.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
+#include "Effect/WaveImageInput.h"
 #include "Event/EventService.h"
 #include "LogCapture.h"
 #include "Media/AudioBuffer.h"
@@ -251,4 +252,33 @@ TEST_F(SceneInput, AudioBufferTakesOverTheSoundMixedBeforeIt)
     for (std::uint32_t i : {0u, 800u, 1599u})
       EXPECT_NEAR(sound->channel(0)[i], gain * ramp(i), 1e-6) << clear << " " << i;
   }
+}
+
+TEST_F(SceneInput, WaveformOfTheScenesOwnSound)
+{
+  auto own = projectScene(11);
+  toneInput(*add(*own, L"音声テスト", 0)).level = 0.45f; // L + R = 0.9: rows 11 and 12 of 16
+  auto object = add(*own, L"音声波形表示", 1);
+  auto& wave = dynamic_cast<Effect::WaveImageInput&>(*object->chain.at(0));
+  EXPECT_EQ(wave.getDisplayName(), L"音声波形表示");
+  set(wave.width, 32);
+  set(wave.height, 16);
+  // The 32 x 16 image at the scene's centre: its pixel (x, y) is (144 + x, 112 + y).
+  const auto image = renderScene(own, 2);
+  for (int x : {0, 17, 31}) {
+    EXPECT_TRUE(near(image.at(144 + x, 115), {1, 1, 1, 1})) << x;
+    EXPECT_TRUE(near(image.at(144 + x, 116), {1, 1, 1, 1})) << x;
+    EXPECT_TRUE(near(image.at(144 + x, 114), kBlack)) << x;
+    EXPECT_TRUE(near(image.at(144 + x, 120), kBlack)) << x;
+  }
+  // A silent scene: the middle line.
+  own->clearLayers();
+  object = add(*own, L"音声波形表示", 1);
+  auto& quiet = dynamic_cast<Effect::WaveImageInput&>(*object->chain.at(0));
+  set(quiet.width, 32);
+  set(quiet.height, 16);
+  const auto silent = renderScene(own, 2);
+  EXPECT_TRUE(near(silent.at(150, 118), {1, 1, 1, 1}));
+  EXPECT_TRUE(near(silent.at(150, 119), {1, 1, 1, 1}));
+  EXPECT_TRUE(near(silent.at(150, 117), kBlack));
 }
