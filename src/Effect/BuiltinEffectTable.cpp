@@ -1,10 +1,12 @@
 #include "Effect/BuiltinEffectTable.h"
 
 #include "Effect/BasicFilters.h"
+#include "Effect/BufferInputs.h"
 #include "Effect/EffectService.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
 #include "Effect/TextInput.h"
+#include "Effect/WaveImageInput.h"
 
 namespace Effect {
 
@@ -24,11 +26,15 @@ const BuiltinEffectEntry kTable[] = {
     {13, L"テキスト", &add<TextInput>},
     {14, L"図形", &add<FigureLoad>},
     {15, L"シーン", &add<SceneLoad>},
+    {16, L"フレームバッファ", &add<FrameLoad>},
+    {17, L"オーディオバッファ", &add<AudioBufferLoad>},
+    {18, L"直前オブジェクト", &add<BeforeObjectLoad>},
     {19, L"標準描画", &add<VideoOutput>},
     {20, L"音声再生", &add<AudioOutput>},
     {21, L"映像再生", &add<MovieOutput>},
     {22, L"基本出力", &add<SimpleOutput>},
     {23, L"パーティクル出力", &add<ParticleOutput>},
+    {29, L"音声波形表示", &add<WaveImageInput>},
     {82, L"座標", &add<BasicMove>},
     {83, L"拡大率", &add<BasicScale>},
     {84, L"透明度", &add<BasicAlpha>},

@@ -23,6 +23,7 @@ public:
 
   std::wstring filter;
   std::wstring path;
+  const wchar_t* emptyText = nullptr; // shown by the control while the path is empty
 };
 
 class EffectItemComboFile : public EffectItem {

@@ -2,6 +2,7 @@
 // The inputs that take their content from a file or another scene: movie, audio, scene, image,
 // figure and model. Each class here holds its items in display and file order; what it renders
 // is the processing side's.
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -14,6 +15,10 @@
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectItemYUV.h"
 #include "Effect/InputMovieEffect.h"
+
+namespace Render {
+class RenderWorkerBase;
+}
 
 namespace Effect {
 
@@ -74,14 +79,27 @@ class SceneLoad : public EffectClass<SceneLoad>, public InputMovieEffect {
 public:
   SceneLoad();
   int queryMedia(int code) override;
-  // Not rendered yet: no picture and no sound (PendingRenderEffects.cpp).
+  // The scene's frame at the play position, rendered through the image cache on the walk, and
+  // its sound through the audio cache. A scene reached again inside its own render (directly or
+  // through other scenes) shows nothing there: its frame would wait for the render it is part of.
   VideoImage inputVideo(Render::ObjectContext& context) override;
+  void preInputVideo(Render::ObjectContext& context) override;
   AudioSamples inputAudio(Render::AudioObjectContext& context) override;
+  void preInputAudio(Render::AudioObjectContext& context) override;
+  std::wstring getDisplayName() override;
+  // A new speed refits the length; a new scene refits it from the scene's start; trims keep the
+  // shown frames in place; code 100 shows the scene's information.
+  bool itemEvent(EffectEvent& event) override;
 
   EffectItemNumber playPosition{&items, L"再生位置", 0, 0, 100000, 0.001};
   EffectItemNumber speed{&items, L"再生速度", 100, -2000, 2000, 0.01};
   EffectItemScene scene{&items, L"シーン", 0, 0, 1000000};
   EffectItemCheck loop{&items, L"ループ再生", false};
+
+private:
+  // Whether the calling thread's render of the worker is inside the shown scene; warns once.
+  bool recursive(const Render::RenderWorkerBase* worker);
+  std::atomic<bool> recursionWarned_{false};
 };
 
 class ImageLoad : public EffectClass<ImageLoad> {

@@ -179,6 +179,28 @@ bool AudioLoad::acceptsDroppedFile(const std::wstring& path)
 
 void AudioLoad::updateItemVisibility() { refreshTrackItem(); }
 
+bool SceneLoad::itemEvent(EffectEvent& event)
+{
+  switch (event.code) {
+  case kItemChanged:
+    if (event.item() == &speed)
+      return fitLengthToSpeed(event);
+    if (event.item() == &scene) {
+      clearMediaGeneration();
+      return updateMediaInfo() && fitObjectLength(event, true);
+    }
+    return false;
+  case kObjectSplit:
+  case kStartFrameMoved:
+  case kEndFrameMoved:
+    return keepMediaOnRangeChange(event);
+  case kShowFilePath:
+    return showMediaInformation();
+  default:
+    return false;
+  }
+}
+
 ImageLoad::ImageLoad() : EffectClass(L"画像ファイル", EffectType::Input, MediaType::Video)
 {
   file.notify = 1;

@@ -64,18 +64,6 @@ VideoImage ModelLoad::inputVideo(Render::ObjectContext&)
   return nullptr;
 }
 
-VideoImage SceneLoad::inputVideo(Render::ObjectContext&)
-{
-  warnPending(*this);
-  return nullptr;
-}
-
-AudioSamples SceneLoad::inputAudio(Render::AudioObjectContext&)
-{
-  warnPending(*this);
-  return nullptr;
-}
-
 void ParticleOutput::getOutputView(OutputView& view, Render::ObjectContext& context) { view = context.view; }
 
 void ParticleOutput::outputVideo(Render::ObjectContext&, VideoImage) { warnPending(*this); }

@@ -43,6 +43,8 @@ struct AudioObjectContext {
   std::int32_t rate = 0;                              // the scene's audio rate
   std::int64_t firstSample = 0;                       // s(frame)
   std::int32_t sampleCount = 0;                       // s(frame + 1) - s(frame)
+  // What the input's pre-input step left for its job (as in the video form).
+  std::shared_ptr<PreInputBuffer> preInput;
 
   // Makes the object current with its section at this context's frame and time.
   void setCurrent(const std::shared_ptr<Edit::Object>& object);

@@ -1,5 +1,7 @@
 #include "Render/RenderAudioWorker.h"
 
+#include <optional>
+
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/ReadSection.h"
@@ -80,15 +82,23 @@ std::shared_ptr<PreInputBuffer> RenderAudioWorker::renderSceneAudio(const std::s
     throw System::makeException("Render::RenderAudioWorker::renderSceneAudio",
                                 "scene audio can not be rendered from an audio render thread.");
   auto buffer = std::make_shared<RenderingBuffer>();
-  const bool queued = taskThread_.pushTask(int(RenderTaskType::OneOff), [this, scene, frame, buffer] {
-    // The waiter wakes however the render ends.
+  // The waiter wakes however the render ends, and also when the task is dropped unrun (a stop or
+  // a cancel): the last copy of the task sets the event as it goes.
+  std::shared_ptr<void> wake(nullptr, [buffer](void*) { buffer->done.set(); });
+  const bool queued = taskThread_.pushTask(int(RenderTaskType::OneOff), [this, scene, frame, buffer, wake] {
     struct Done {
       Sync::Event& event;
       ~Done() { event.set(); }
     } done{buffer->done};
     clearScenes();
+    // The frame that asked may have let a writer in meanwhile (a preview that gave way drops the
+    // job that waits here): the scene is read under the project lock like any render.
+    std::optional<Edit::ReadSection> read;
+    if (editService_)
+      read.emplace(*editService_);
     renderAndWait(*scene, frame, *buffer);
   });
+  wake.reset();
   if (!queued)
     buffer->done.set();
   return buffer;
@@ -137,6 +147,7 @@ void RenderAudioWorker::queueMediaObject(AudioObjectContext& context, const std:
   context.prepareAudio();
   auto job = std::make_shared<AudioObjectContext>(context);
   context.chain.reset();
+  context.preInput.reset();
   pushJob([job] { job->renderAudio(); });
 }
 

@@ -258,6 +258,7 @@ void RenderVideoWorker::queueMediaObject(ObjectContext& context, const std::shar
   context.prepareVideo();
   auto job = std::make_shared<ObjectContext>(context);
   context.chain.reset();
+  context.preInput.reset();
   pushJob([job] { job->renderVideo(); });
 }
 

@@ -32,6 +32,13 @@ std::size_t RenderWorkerBase::sceneCount() const
   return found == keys_.end() ? 0 : found->second.size();
 }
 
+bool RenderWorkerBase::hasScene(std::int32_t key) const
+{
+  std::lock_guard lock(mutex_);
+  const auto found = keys_.find(std::this_thread::get_id());
+  return found != keys_.end() && found->second.count(key) != 0;
+}
+
 RenderWorkerBase::SceneKey::SceneKey(RenderWorkerBase& worker, std::int32_t key)
     : worker_(worker), key_(key), entered_(worker.enterScene(key))
 {}

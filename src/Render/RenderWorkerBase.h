@@ -27,6 +27,8 @@ public:
   void clearScenes();
   // Number of keys of the calling thread.
   std::size_t sceneCount() const;
+  // Whether the calling thread's render is inside the scene of the key.
+  bool hasScene(std::int32_t key) const;
 
   // Holds a scene key for one render section and leaves it however the section ends.
   class SceneKey {

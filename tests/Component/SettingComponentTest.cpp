@@ -407,6 +407,17 @@ TEST(SettingItems, FileRowsShowNamesAndTakePathsWithVariablesExpanded)
   EXPECT_TRUE(Component::offeredScenes().empty());
 }
 
+TEST(SettingItems, WaveformFileRowNamesTheScenesSoundWhileEmpty)
+{
+  Fixture f;
+  auto wave = f.add(L"音声波形表示", 0);
+  f.focus(wave);
+  auto* file = dynamic_cast<Component::EffectItemFileControl*>(f.window->blocks[0]->findFileItemControl());
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->value->text, L"現在のシーンの音声");
+  EXPECT_FALSE(file->value->showPredicate());
+}
+
 TEST(SettingWindow, SectionHandlesFollowTheWindowAndAPressSelectsTheirSection)
 {
   {

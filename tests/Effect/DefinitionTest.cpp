@@ -2,11 +2,13 @@
 #include "RegistryFixture.h"
 
 #include "Effect/BasicFilters.h"
+#include "Effect/BufferInputs.h"
 #include "Effect/EffectBase.h"
 #include "Effect/EffectItem.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
+#include "Effect/WaveImageInput.h"
 
 using EffectTest::RegistryFixture;
 using Kind = Effect::EffectItemKind;
@@ -37,6 +39,10 @@ TEST_F(RegistryFixture, HeadersOfTheBuiltInEffects)
       {L"画像ファイル", 1, 1, 1, L"", 3},
       {L"図形", 1, 1, 1, L"", 6},
       {L"モデルファイル", 1, 1, 1, L"", 2},
+      {L"フレームバッファ", 1, 1, 1, L"", 2},
+      {L"オーディオバッファ", 1, 2, 2, L"", 1},
+      {L"直前オブジェクト", 1, 1, 1, L"", 0},
+      {L"音声波形表示", 1, 1, 1, L"カスタムオブジェクト", 14},
       {L"標準描画", 2, 1, 1, L"", 15},
       {L"映像再生", 2, 3, 3, L"", 18},
       {L"音声再生", 2, 2, 2, L"", 3},
@@ -124,6 +130,42 @@ TEST_F(RegistryFixture, OutputAndFilterDefaults)
                                   "縦横比=0.00\r\nライン幅=4000\r\n色=ffffff\r\n角を丸くする=0\r\n");
   EXPECT_EQ(figure->getDefaultInput(), nullptr);
   EXPECT_EQ(registry->createEffect(L"パーティクル出力")->getDefaultInput(), &registry->findEffect(L"図形"));
+}
+
+TEST_F(RegistryFixture, BufferAndWaveformInputsAsSaved)
+{
+  EXPECT_EQ(sectionText(*registry->createEffect(L"フレームバッファ")),
+            "effect.name=フレームバッファ\r\nアルファチャンネルを維持=1\r\nフレームバッファをクリア=0\r\n");
+  EXPECT_EQ(sectionText(*registry->createEffect(L"オーディオバッファ")),
+            "effect.name=オーディオバッファ\r\nオーディオバッファをクリア=1\r\n");
+  EXPECT_EQ(sectionText(*registry->createEffect(L"直前オブジェクト")), "effect.name=直前オブジェクト\r\n");
+
+  auto wave = std::dynamic_pointer_cast<Effect::WaveImageInput>(registry->createEffect(L"音声波形表示"));
+  ASSERT_TRUE(wave);
+  EXPECT_EQ(sectionText(*wave),
+            "effect.name=音声波形表示\r\n横幅=800\r\n高さ=400\r\n"
+            "再生位置=0.000,0.000,再生範囲,0\r\n再生速度=100.00\r\n音量=100.00\r\n"
+            "ファイル=\r\n波形の色=ffffff\r\n波形のプリセット=\r\nスペクトラム表示=0\r\nミラー表示=0\r\n"
+            "横解像度=0\r\n縦解像度=0\r\n横スペース=0\r\n縦スペース=0\r\n");
+  EXPECT_EQ(wave->playPosition.maximum, 20000000);
+  EXPECT_EQ(wave->speed.notify, 1);
+  EXPECT_EQ(wave->file.notify, 1);
+  EXPECT_STREQ(wave->verticalSpace.zeroText, L"---");
+  EXPECT_FLOAT_EQ(wave->spectrum.left, 0.333f);
+  EXPECT_FLOAT_EQ(wave->mirror.left, 0.666f);
+
+  const auto& presets = Effect::WaveImageInput::presets();
+  wave->applyPreset(presets[4]);
+  EXPECT_STREQ(presets[4].name, L"Type5");
+  EXPECT_EQ(
+      std::vector<int>({wave->horizontalResolution.value, wave->verticalResolution.value, wave->horizontalSpace.value,
+                        wave->verticalSpace.value, wave->spectrum.value, wave->mirror.value}),
+      std::vector<int>({40, 40, 80, 0, 1, 1}));
+  wave->applyPreset(presets[0]);
+  EXPECT_EQ(
+      std::vector<int>({wave->horizontalResolution.value, wave->verticalResolution.value, wave->horizontalSpace.value,
+                        wave->verticalSpace.value, wave->spectrum.value, wave->mirror.value}),
+      std::vector<int>({0, 0, 0, 0, 0, 0}));
 }
 
 TEST(NumberedFilePattern, SplitsPrefixDigitsAndExtension)

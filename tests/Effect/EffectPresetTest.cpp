@@ -13,6 +13,7 @@
 #include "Effect/EffectItem.h"
 #include "Effect/EffectPresetManager.h"
 #include "Effect/EffectService.h"
+#include "Effect/WaveImageInput.h"
 #include "Event/EventService.h"
 #include "LogCapture.h"
 #include "System/File.h"
@@ -395,4 +396,29 @@ TEST_F(EffectPreset, HideMarksOfTheItemsReadBackAsSaved)
       EXPECT_EQ(target->chain[2]->findItem(c.item)->hidden != 0, c.after) << System::wideToUtf8(c.item);
   }
   EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(EffectPreset, WaveformPresetButtonWritesSixValuesInOneUndoStep)
+{
+  auto object = scene().createLayerObject(L"音声波形表示", 0, 0, 99);
+  ASSERT_TRUE(object);
+  auto& wave = dynamic_cast<Effect::WaveImageInput&>(*object->chain.at(0));
+  std::vector<std::wstring> offered;
+  Effect::WaveImageInput::hooks().presetMenu = [&](const std::vector<std::wstring>& names,
+                                                   const std::function<void(int)>& choose) {
+    offered = names;
+    choose(4);
+  };
+  const auto values = [&] {
+    return std::vector<int>{wave.horizontalResolution.value, wave.verticalResolution.value, wave.horizontalSpace.value,
+                            wave.verticalSpace.value,        wave.spectrum.value,           wave.mirror.value};
+  };
+  const size_t steps = scene().undoHistory.steps.size();
+  wave.preset.callback();
+  EXPECT_EQ(offered, (std::vector<std::wstring>{L"Type1", L"Type2", L"Type3", L"Type4", L"Type5"}));
+  EXPECT_EQ(values(), (std::vector<int>{40, 40, 80, 0, 1, 1}));
+  EXPECT_EQ(scene().undoHistory.steps.size(), steps + 1);
+  undo->undo();
+  EXPECT_EQ(values(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+  Effect::WaveImageInput::hooks() = {};
 }

@@ -9,6 +9,7 @@
 #include "Dialog/AnswerSeam.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
+#include "Edit/Project.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
 #include "Effect/EffectEvent.h"
@@ -380,4 +381,31 @@ TEST_F(MediaTiming, ImageSequenceFollowsTheObjectsFrames)
   EXPECT_EQ(nameAt(0), "img006.png");
   EXPECT_TRUE(itemChanged(object, image.sequence));
   EXPECT_EQ(nameAt(0), "img007.png");
+}
+
+TEST_F(MediaTiming, ChoosingASceneFitsTheObjectToItAndSpeedRefitsIt)
+{
+  auto shown = edit->getProject().getOrCreateScene(2);
+  shown->videoRate = 30;
+  shown->videoScale = 1;
+  ASSERT_TRUE(shown->createLayerObject(L"図形", 0, 0, 39));
+  shown->updateLayers();
+  std::shared_ptr<Edit::Object> object;
+  {
+    Edit::UpdateSection section(*edit);
+    object = scene().createLayerObject(L"シーン", 0, 10, 14);
+    scene().updateLayers();
+  }
+  auto& input = dynamic_cast<Effect::SceneLoad&>(*object->chain.at(0));
+  input.scene.value = 2;
+  EXPECT_TRUE(itemChanged(object, input.scene));
+  EXPECT_EQ(object->startFrame, 10);
+  EXPECT_EQ(object->endFrame, 49); // the scene's 40 frames
+  setAll(input.speed, 200);
+  EXPECT_TRUE(itemChanged(object, input.speed));
+  EXPECT_EQ(object->endFrame, 29);
+  // A scene the project does not hold fits nothing.
+  input.scene.value = 9;
+  EXPECT_FALSE(itemChanged(object, input.scene));
+  EXPECT_EQ(object->endFrame, 29);
 }

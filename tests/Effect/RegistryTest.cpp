@@ -110,7 +110,7 @@ TEST_F(RegistryFixture, MenuListsFilterByKindMediaAndAttribute)
   EXPECT_FALSE(contains(outputs, L"標準描画"));
 
   const auto labels = registry->getLabelList();
-  EXPECT_EQ(labels, (std::vector<std::wstring>{L"基本効果", L"音声効果"}));
+  EXPECT_EQ(labels, (std::vector<std::wstring>{L"カスタムオブジェクト", L"基本効果", L"音声効果"}));
 }
 
 TEST_F(RegistryFixture, MovementMenusLeaveOutThePlayRangeUnlessAnItemAddsIt)
@@ -144,11 +144,11 @@ TEST_F(RegistryFixture, LegacyNamesAndDefaultOutputs)
   struct Case {
     const wchar_t* input;
     const wchar_t* output;
-  } cases[] = {{L"動画ファイル", L"映像再生"},
-               {L"シーン", L"映像再生"},
-               {L"画像ファイル", L"標準描画"},
-               {L"図形", L"標準描画"},
-               {L"音声ファイル", L"音声再生"}};
+  } cases[] = {{L"動画ファイル", L"映像再生"},     {L"シーン", L"映像再生"},
+               {L"画像ファイル", L"標準描画"},     {L"図形", L"標準描画"},
+               {L"音声ファイル", L"音声再生"},     {L"フレームバッファ", L"基本出力"},
+               {L"直前オブジェクト", L"標準描画"}, {L"オーディオバッファ", L"音声再生"},
+               {L"音声波形表示", L"標準描画"}};
   for (const Case& c : cases)
     EXPECT_EQ(registry->getOutputEffect(registry->findEffect(c.input)).getName(), c.output) << c.input;
 }

@@ -11,6 +11,7 @@
 #include "Effect/BasicFilters.h"
 #include "LogCapture.h"
 #include "Render/AudioRenderSection.h"
+#include "Sync/Event.h"
 
 using AudioTest::AudioFixture;
 using AudioTest::ramp;
@@ -221,4 +222,17 @@ TEST_F(AudioSectionTest, RefusesASceneInsideItselfAndSceneAudioOnItsOwnThreads)
   });
   audio->objectThread().waitTasks();
   EXPECT_EQ(refused.rfind("scene audio can not be rendered from an audio render thread.", 0), 0u) << refused;
+}
+
+TEST_F(AudioSectionTest, SceneSoundThatIsDroppedUnrenderedStillWakesItsWaiter)
+{
+  tone(0, 0.5f);
+  Sync::Event hold;
+  audio->taskThread().pushTask(int(Render::RenderTaskType::Playback), [&hold] { hold.wait(); });
+  auto buffer =
+      std::dynamic_pointer_cast<Render::RenderAudioWorker::RenderingBuffer>(audio->renderSceneAudio(scene, 0));
+  ASSERT_TRUE(buffer);
+  audio->taskThread().cancelTasks(int(Render::RenderTaskType::OneOff));
+  EXPECT_TRUE(buffer->done.wait(5000));
+  hold.set();
 }

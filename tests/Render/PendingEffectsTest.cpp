@@ -20,9 +20,9 @@ TEST_F(RenderFixture, EffectsWithoutADrawingAreSkippedWithOneWarningEach)
     ASSERT_TRUE(effect);
     filtered->chain.push_back(effect);
   }
-  const std::vector<std::string> inputs = {"シーン", "モデルファイル", "パーティクル出力"};
+  const std::vector<std::string> inputs = {"モデルファイル", "パーティクル出力"};
   int layer = 1;
-  for (const wchar_t* name : {L"シーン", L"モデルファイル", L"パーティクル出力"})
+  for (const wchar_t* name : {L"モデルファイル", L"パーティクル出力"})
     place(name, layer++);
   // The particle output behind an input that draws: nothing of it reaches the frame.
   auto particles = solid(layer, 300, 300, RenderTest::kGreen);

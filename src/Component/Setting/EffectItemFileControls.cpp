@@ -69,7 +69,8 @@ EffectItemFileControl::~EffectItemFileControl()
 
 void EffectItemFileControl::updateValue()
 {
-  value->text = item->path.empty() ? Window::translate("Effect", L"未選択") : fileNameOf(item->path);
+  value->text = !item->path.empty() ? fileNameOf(item->path)
+                                    : Window::translate("Effect", item->emptyText ? item->emptyText : L"未選択");
   value->procPaint();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Dialog/EffectPresetDialog.h"
 #include "Effect/EffectPresetManager.h"
+#include "Effect/WaveImageInput.h"
 #include "Menu/MenuDefineBase.h"
 #include "Window/PopupMenu.h"
 
@@ -40,6 +41,15 @@ bool showDialog(const std::wstring& effectName, std::wstring& name, std::wstring
   return dialog.show(name, label, all, targets, labels);
 }
 
+// The waveform presets: their names, the chosen one written after the popup closed.
+void showWavePresetMenu(const std::vector<std::wstring>& names, const std::function<void(int)>& choose)
+{
+  Window::PopupMenu menu;
+  for (int i = 0; i < int(names.size()); ++i)
+    menu.insertItem(names[std::size_t(i)], [choose, i] { choose(i); });
+  menu.show();
+}
+
 } // namespace
 
 void installEffectPresetHooks()
@@ -47,6 +57,7 @@ void installEffectPresetHooks()
   auto& hooks = EffectPresetManager::hooks();
   hooks.presetMenu = &showMenu;
   hooks.presetDialog = &showDialog;
+  Effect::WaveImageInput::hooks().presetMenu = &showWavePresetMenu;
 }
 
 } // namespace Component

@@ -1,0 +1,43 @@
+// The cells of the waveform image: the image is divided into res.x x res.y cells; a pixel's
+// column i is counted from the left, its row j from the bottom edge (the rows grow upwards), and
+// (f.x, f.y) is its place inside the cell, -0.5 .. 0.5 from the cell's centre.
+#ifndef TAVRIN2_WAVE_IMAGE_HLSLI
+#define TAVRIN2_WAVE_IMAGE_HLSLI
+#include "Common.hlsli"
+
+Texture2D texture0 : register(t0);
+cbuffer constant0 : register(b0)
+{
+  float4 color;
+  int2 size;
+  int2 res;
+  float2 pad;
+  float vol;
+  float unused;
+};
+
+// One value of the data row; indices past either end take the end's value.
+float dataAt(int i) { return loadClamped(texture0, int2(i, 0)).r; }
+
+struct Cell {
+  int i;
+  int j;
+  bool gap; // in the space between cells (everything with a pad of 0)
+};
+
+Cell cellOf(float2 pos, float v)
+{
+  Cell c;
+  float u = pos.x * float(res.x) / float(max(size.x, 1));
+  c.i = int(floor(u));
+  c.j = int(floor(v));
+  float fx = u - floor(u) - 0.5;
+  float fy = v - floor(v) - 0.5;
+  c.gap = pad.x <= 0.0 || pad.y <= 0.0 || abs(fx) > pad.x || abs(fy) > pad.y;
+  return c;
+}
+
+// Rows counted from the bottom edge.
+float rowsFromBottom(float2 pos) { return (float(size.y) - pos.y) * float(res.y) / float(max(size.y, 1)); }
+
+#endif
