@@ -1,6 +1,7 @@
 #include "Effect/BuiltinEffectTable.h"
 
 #include "Effect/BasicFilters.h"
+#include "Effect/BlurFilters.h"
 #include "Effect/EffectService.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
@@ -27,6 +28,10 @@ const BuiltinEffectEntry kTable[] = {
     {21, L"映像再生", &add<MovieOutput>},
     {22, L"基本出力", &add<SimpleOutput>},
     {23, L"パーティクル出力", &add<ParticleOutput>},
+    {39, L"ぼかし", &add<BokashiFilter>},
+    {41, L"放射ブラー", &add<BlurFilter>},
+    {42, L"方向ブラー", &add<BlurDirectionFilter>},
+    {43, L"境界ぼかし", &add<BorderBlurFilter>},
     {82, L"座標", &add<BasicMove>},
     {83, L"拡大率", &add<BasicScale>},
     {84, L"透明度", &add<BasicAlpha>},

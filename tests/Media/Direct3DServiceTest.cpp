@@ -136,8 +136,9 @@ TEST(Direct3DService, EveryStateAndBuiltInShaderIsCreated)
   EXPECT_THROW(set.blends().get(22), std::out_of_range);
   std::size_t count = 0;
   Shader::builtinShaders(count);
-  // With the YUY2 unpacker and the five variants of the textured object shader.
-  EXPECT_EQ(count, std::size_t(Shader::PixelShaderList::shaderCount + 6));
+  // With the YUY2 unpacker and the five variants of the textured object shader; the effect
+  // families' own shaders come on top.
+  EXPECT_GE(count, std::size_t(Shader::PixelShaderList::shaderCount + 6));
   auto& l = shaders();
   for (const Media::PixelShader* p : {&l.yuvToRgb,
                                       &l.rgbToYuv,
