@@ -72,4 +72,24 @@ inline float maxDifference(const Image& a, const Image& b)
   return d;
 }
 
+// A filter of the registry run directly on images, its items set by the test.
+class FilterFixture : public RenderTest::RenderFixture {
+protected:
+  template <class T>
+  std::shared_ptr<T> make(const wchar_t* name)
+  {
+    auto effect = std::dynamic_pointer_cast<T>(registry->createEffect(name));
+    EXPECT_TRUE(effect) << "not registered";
+    return effect;
+  }
+  // The filter's image of the source, read back (empty when it gave none).
+  Image run(Effect::EffectBase& effect, const Image& source)
+  {
+    context = contextAtStart(scene.get());
+    auto out = effect.filterVideo(upload(source), context);
+    return out ? download(*out) : Image();
+  }
+  Render::ObjectContext context;
+};
+
 } // namespace FilterTest
