@@ -22,6 +22,8 @@ public:
   static constexpr int directLimit = 40;
 
   BorderFilter();
+  // Asks the cache for the pattern image ahead of the object job.
+  void preInputVideo(Render::ObjectContext& context) override;
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   bool acceptsDroppedFile(const std::wstring& path) override;
   EffectItemNumber size{&items, L"サイズ", 5, 0, 500, 1};

@@ -81,6 +81,13 @@ BorderFilter::CommonResource::CommonResource()
   Media::ConstantBufferCommon::create(constants, nullptr, sizeof(BorderConstants));
 }
 
+void BorderFilter::preInputVideo(Render::ObjectContext&)
+{
+  Cache::CacheService* caches = Cache::CacheService::Get();
+  if (caches && !patternImage.path.empty())
+    caches->getVramCache().prefetchImageResource(patternImage.path);
+}
+
 VideoImage BorderFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
 {
   if (!image)
