@@ -25,8 +25,10 @@ public:
   };
   // Which passes a blur takes: by the radii, or forced (tests compare both).
   enum class Path { Automatic, Pixel, Compute };
-  // Above this sum of the two radii the passes are running sums.
-  static constexpr int pixelPassLimit = 199;
+  // Above this sum of the two radii the passes are running sums. Both give the same image; on the
+  // software rasterizer the running sums are the faster from a sum of about 5 on, and several
+  // times faster at 20 (bench/blur-compare.sh).
+  static constexpr int pixelPassLimit = 4;
 
   BokashiFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;

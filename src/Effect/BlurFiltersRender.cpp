@@ -144,7 +144,7 @@ VideoImage BokashiFilter::blurGrow(VideoImage image, int radius)
     return image;
   if (!filterImageFits(*this, image->width() + 2 * std::int64_t(radius), image->height() + 2 * std::int64_t(radius)))
     return nullptr;
-  const bool compute = radius >= pixelPassLimit + 1;
+  const bool compute = 2 * radius > pixelPassLimit;
   image = boxPass(std::move(image), 1, radius, 0, compute);
   return boxPass(std::move(image), 0, radius, 0, compute);
 }
