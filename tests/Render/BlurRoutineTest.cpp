@@ -3,6 +3,7 @@
 
 #include "Effect/BlurFilters.h"
 #include "FilterTestSupport.h"
+#include "LogCapture.h"
 
 using Effect::BokashiFilter;
 using FilterTest::download;
@@ -128,8 +129,12 @@ TEST_F(BlurRoutine, GrowBlursOnceAlongEachAxis)
 
 TEST_F(BlurRoutine, AnImageThatWouldGrowPastTheLargestSideIsNotMade)
 {
+  TestSupport::LogCapture log;
   auto wide = Effect::VideoImage(Media::ResourceBuffer::create(16000, 2, 10));
   EXPECT_FALSE(blur->blur(wide, 250, 0, 0));
+  EXPECT_FALSE(blur->blur(wide, 250, 0, 0));
+  ASSERT_EQ(log.at("WARN").size(), 1u) << "once for the effect";
+  EXPECT_EQ(log.at("WARN")[0].text, "image too large, not drawn [ぼかし] 16500x502");
   // The same blur keeping the size is drawn.
   EXPECT_TRUE(blur->blur(wide, 250, 0, 2));
 }
