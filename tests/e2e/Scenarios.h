@@ -34,5 +34,6 @@ void quitScenario(Driver& d, int phase, const QString& dir);
 void windowScenario(Driver& d, int phase, const QString& dir);
 void emptyLayerScenario(Driver& d, int phase, const QString& dir);
 void settingRowsScenario(Driver& d, int phase, const QString& dir);
+void blurScenario(Driver& d, int phase, const QString& dir);
 
 } // namespace E2E

@@ -5,7 +5,7 @@
 // timeline 1: new project, an image dropped on the timeline, dragged, trimmed, undone, saved, quit;
 // timeline 2: the project opened from the recent list, then quit.
 // setting: see SettingScenario.cpp; quit: QuitScenario.cpp; window: WindowScenario.cpp;
-// emptylayer, settingrows: see PanelScenario.cpp.
+// emptylayer, settingrows: see PanelScenario.cpp; blur: BlurScenario.cpp.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -323,6 +323,8 @@ int main(int argc, char** argv)
     E2E::emptyLayerScenario(driver, phase, dir);
   else if (scenario == "settingrows")
     E2E::settingRowsScenario(driver, phase, dir);
+  else if (scenario == "blur")
+    E2E::blurScenario(driver, phase, dir);
   else
     E2E::timelineScenario(driver, phase, dir);
   driver.add("end", [] { return false; });
