@@ -6,6 +6,7 @@
 #include "Effect/EffectItemCheck.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectItemNumberGroup.h"
+#include "Media/PixelShader.h"
 
 namespace Effect {
 
@@ -23,7 +24,6 @@ public:
 class BasicScale : public EffectClass<BasicScale> {
 public:
   BasicScale();
-  // Not drawn yet: the image passes unchanged (PendingRenderEffects.cpp).
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   EffectItemNumber scale{&items, L"拡大率", 100, 0, 10000, 0.001};
   EffectItemNumber x{&items, L"X", 100, 0, 10000, 0.001};
@@ -34,7 +34,6 @@ public:
 class BasicAlpha : public EffectClass<BasicAlpha> {
 public:
   BasicAlpha();
-  // Not drawn yet: the image passes unchanged (PendingRenderEffects.cpp).
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   EffectItemNumber alpha{&items, L"透明度", 0, 0, 100, 0.01};
 };
@@ -42,7 +41,6 @@ public:
 class BasicAngle : public EffectClass<BasicAngle> {
 public:
   BasicAngle();
-  // Not drawn yet: the image passes unchanged (PendingRenderEffects.cpp).
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   EffectItemNumber x{&items, L"X", 0, -3600, 3600, 0.01};
   EffectItemNumber y{&items, L"Y", 0, -3600, 3600, 0.01};
@@ -52,7 +50,6 @@ public:
 class BasicExpand : public EffectClass<BasicExpand> {
 public:
   BasicExpand();
-  // Not drawn yet: the image passes unchanged (PendingRenderEffects.cpp).
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   EffectItemNumber top{&items, L"上", 0, 0, 4000, 1};
   EffectItemNumber bottom{&items, L"下", 0, 0, 4000, 1};
@@ -63,8 +60,12 @@ public:
 
 class BasicInvert : public EffectClass<BasicInvert> {
 public:
+  // Flip, luminance/hue invert and alpha invert; their constants go into the shared small block.
+  struct CommonResource {
+    CommonResource();
+    Media::PixelShader flip, invertColor, invertAlpha;
+  };
   BasicInvert();
-  // Not drawn yet: the image passes unchanged (PendingRenderEffects.cpp).
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   EffectItemCheck flipVertical{&items, L"上下反転", false};
   EffectItemCheck flipHorizontal{&items, L"左右反転", false};

@@ -2,7 +2,10 @@
 
 #include "Effect/BasicFilters.h"
 #include "Effect/BufferInputs.h"
+#include "Effect/BlurFilters.h"
+#include "Effect/DecorationFilters.h"
 #include "Effect/EffectService.h"
+#include "Effect/LightFilters.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
 #include "Effect/TextInput.h"
@@ -35,6 +38,17 @@ const BuiltinEffectEntry kTable[] = {
     {22, L"基本出力", &add<SimpleOutput>},
     {23, L"パーティクル出力", &add<ParticleOutput>},
     {29, L"音声波形表示", &add<WaveImageInput>},
+    {39, L"ぼかし", &add<BokashiFilter>},
+    {41, L"放射ブラー", &add<BlurFilter>},
+    {42, L"方向ブラー", &add<BlurDirectionFilter>},
+    {43, L"境界ぼかし", &add<BorderBlurFilter>},
+    {44, L"グロー", &add<GlowFilter>},
+    {45, L"発光", &add<BloomFilter>},
+    {46, L"閃光", &add<FlashFilter>},
+    {47, L"拡散光", &add<DiffusionFilter>},
+    {48, L"ライト", &add<LightFilter>},
+    {50, L"縁取り", &add<BorderFilter>},
+    {53, L"凸エッジ", &add<BevelFilter>},
     {82, L"座標", &add<BasicMove>},
     {83, L"拡大率", &add<BasicScale>},
     {84, L"透明度", &add<BasicAlpha>},

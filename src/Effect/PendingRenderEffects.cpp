@@ -5,7 +5,6 @@
 #include <mutex>
 #include <set>
 
-#include "Effect/BasicFilters.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
 #include "Render/ObjectContext.h"
@@ -27,36 +26,6 @@ void warnPending(const EffectBase& effect)
 }
 
 } // namespace
-
-VideoImage BasicScale::filterVideo(VideoImage image, Render::ObjectContext&)
-{
-  warnPending(*this);
-  return image;
-}
-
-VideoImage BasicAlpha::filterVideo(VideoImage image, Render::ObjectContext&)
-{
-  warnPending(*this);
-  return image;
-}
-
-VideoImage BasicAngle::filterVideo(VideoImage image, Render::ObjectContext&)
-{
-  warnPending(*this);
-  return image;
-}
-
-VideoImage BasicExpand::filterVideo(VideoImage image, Render::ObjectContext&)
-{
-  warnPending(*this);
-  return image;
-}
-
-VideoImage BasicInvert::filterVideo(VideoImage image, Render::ObjectContext&)
-{
-  warnPending(*this);
-  return image;
-}
 
 VideoImage ModelLoad::inputVideo(Render::ObjectContext&)
 {

@@ -1,5 +1,8 @@
 // The registry: lookups by display name, instances from prototypes, menu and movement lists, the
 // default outputs of inputs and the legacy names.
+#include <algorithm>
+#include <set>
+
 #include "RegistryFixture.h"
 #include "TestSupport.h"
 
@@ -109,8 +112,13 @@ TEST_F(RegistryFixture, MenuListsFilterByKindMediaAndAttribute)
   EXPECT_TRUE(contains(outputs, L"映像再生")); // media 3 fits an audio request
   EXPECT_FALSE(contains(outputs, L"標準描画"));
 
+  // Each category once, in the order of its first effect.
   const auto labels = registry->getLabelList();
-  EXPECT_EQ(labels, (std::vector<std::wstring>{L"カスタムオブジェクト", L"基本効果", L"音声効果"}));
+  const auto position = [&](const wchar_t* label) { return std::find(labels.begin(), labels.end(), label); };
+  EXPECT_LT(position(L"ぼかし"), position(L"基本効果"));
+  EXPECT_LT(position(L"基本効果"), position(L"音声効果"));
+  EXPECT_NE(position(L"音声効果"), labels.end());
+  EXPECT_EQ(std::set<std::wstring>(labels.begin(), labels.end()).size(), labels.size());
 }
 
 TEST_F(RegistryFixture, MovementMenusLeaveOutThePlayRangeUnlessAnItemAddsIt)

@@ -13,13 +13,7 @@ using RenderTest::RenderFixture;
 TEST_F(RenderFixture, EffectsWithoutADrawingAreSkippedWithOneWarningEach)
 {
   TestSupport::LogCapture log;
-  auto filtered = solid(0, 100, 100, kRed);
-  const std::vector<std::string> filters = {"拡大率", "透明度", "回転", "領域拡張", "反転"};
-  for (const wchar_t* name : {L"拡大率", L"透明度", L"回転", L"領域拡張", L"反転"}) {
-    auto effect = registry->createEffect(name);
-    ASSERT_TRUE(effect);
-    filtered->chain.push_back(effect);
-  }
+  solid(0, 100, 100, kRed);
   const std::vector<std::string> inputs = {"モデルファイル", "パーティクル出力"};
   int layer = 1;
   for (const wchar_t* name : {L"モデルファイル", L"パーティクル出力"})
@@ -31,7 +25,7 @@ TEST_F(RenderFixture, EffectsWithoutADrawingAreSkippedWithOneWarningEach)
   for (int frame : {0, 1, 2}) {
     const auto image = render(frame);
     ASSERT_EQ(image.width, 1920);
-    // The solid as it is: 100 x 100 around the centre, opaque, not turned, scaled or inverted.
+    // The solid as it is: 100 x 100 around the centre, opaque.
     EXPECT_TRUE(near(image.at(911, 491), kRed)) << frame;
     EXPECT_TRUE(near(image.at(1008, 588), kRed)) << frame;
     EXPECT_TRUE(near(image.at(905, 540), kBlack)) << frame;
@@ -43,8 +37,7 @@ TEST_F(RenderFixture, EffectsWithoutADrawingAreSkippedWithOneWarningEach)
     if (line.text.rfind(prefix, 0) == 0)
       ++warned[line.text.substr(prefix.size(), line.text.size() - prefix.size() - 1)];
   }
-  for (const auto& names : {filters, inputs})
-    for (const std::string& name : names)
-      EXPECT_EQ(warned[name], 1) << name;
+  for (const std::string& name : inputs)
+    EXPECT_EQ(warned[name], 1) << name;
   EXPECT_TRUE(boxes.calls().empty());
 }

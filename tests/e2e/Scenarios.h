@@ -39,5 +39,6 @@ void emptyLayerScenario(Driver& d, int phase, const QString& dir);
 void settingRowsScenario(Driver& d, int phase, const QString& dir);
 void figureScenario(Driver& d, int phase, const QString& dir);
 void textScenario(Driver& d, int phase, const QString& dir);
+void blurScenario(Driver& d, int phase, const QString& dir);
 
 } // namespace E2E

@@ -5,7 +5,8 @@
 // timeline 1: new project, an image dropped on the timeline, dragged, trimmed, undone, saved, quit;
 // timeline 2: the project opened from the recent list, then quit.
 // setting: see SettingScenario.cpp; quit: QuitScenario.cpp; window: WindowScenario.cpp;
-// emptylayer, settingrows: see PanelScenario.cpp; figure: FigureScenario.cpp.
+// emptylayer, settingrows: see PanelScenario.cpp; figure: FigureScenario.cpp;
+// blur: BlurScenario.cpp.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -327,6 +328,8 @@ int main(int argc, char** argv)
     E2E::figureScenario(driver, phase, dir);
   else if (scenario == "text")
     E2E::textScenario(driver, phase, dir);
+  else if (scenario == "blur")
+    E2E::blurScenario(driver, phase, dir);
   else
     E2E::timelineScenario(driver, phase, dir);
   driver.add("end", [] { return false; });

@@ -20,7 +20,7 @@ if ! xvfb-run -a -s "-screen 0 1280x900x24" true 2>"$work/xvfb.log"; then
   cat "$work/xvfb.log"
   exit 77
 fi
-if [ "$scenario" = timeline ] || [ "$scenario" = setting ] || [ "$scenario" = quit ]; then
+if [ "$scenario" = timeline ] || [ "$scenario" = setting ] || [ "$scenario" = quit ] || [ "$scenario" = blur ]; then
   # a small image made by an independent writer
   python3 - "$work/picture.png" <<'PY'
 import struct, sys, zlib
@@ -39,7 +39,7 @@ fail() {
   exit 1
 }
 phases="1 2"
-case "$scenario" in setting | window | emptylayer | settingrows) phases=1 ;; esac
+case "$scenario" in setting | window | emptylayer | settingrows | blur) phases=1 ;; esac
 screen=1280x900x24
 # the window scenario needs a window manager that frames the window
 wm=""
@@ -114,6 +114,11 @@ figure)
   done
   grep -q "^reopened figure 円$" "$work/report2.txt" || fail "the reopened project lost the figure"
   grep -q "図形" "$work/figure.tvp2" || fail "the project does not hold the figure"
+blur)
+  grep -q "^ぼかし 30: " "$work/report1.txt" || fail "the typed 範囲 did not reach the preview"
+  grep -q "^undone: ぼかし 5, " "$work/report1.txt" || fail "undo did not restore 範囲"
+  grep -q "^no ぼかし: " "$work/report1.txt" || fail "the second undo did not take ぼかし away"
+  ! grep -q "effect.name=ぼかし" "$work/blur.tvp2" || fail "the saved project still holds ぼかし"
   ;;
 settingrows)
   [ "$(grep -c '^rows .* stray 0$' "$work/report1.txt")" = 5 ] || fail "rows of another object stay on the screen"

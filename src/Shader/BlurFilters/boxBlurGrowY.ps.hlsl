@@ -1,0 +1,4 @@
+#define BOX_PIXEL
+#define AXIS 1
+#define MODE 0
+#include "BlurFilters/BoxBlur.hlsli"

@@ -1,0 +1,14 @@
+// Mean of sampleNum texels on the line from the pixel towards the centre.
+#include "Common.hlsli"
+Texture2D texture0 : register(t0);
+cbuffer constant0 : register(b0) { int sampleNum; float sampleStep; float2 center; float2 offset; };
+float4 main(float4 pos : SV_Position) : SV_Target
+{
+  float2 q = pos.xy + offset;
+  float2 d = center - q;
+  int n = max(sampleNum, 1);
+  float4 sum = float4(0, 0, 0, 0);
+  for (int i = 0; i < n; ++i)
+    sum += loadOrTransparent(texture0, int2(floor(q + float(i) * sampleStep * d)));
+  return sum / float(n);
+}

@@ -1,0 +1,3 @@
+#define AXIS 0
+#define MODE 2
+#include "BlurFilters/BoxBlur.hlsli"

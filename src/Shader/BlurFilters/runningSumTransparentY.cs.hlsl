@@ -1,0 +1,3 @@
+#define AXIS 1
+#define MODE 1
+#include "BlurFilters/BoxBlur.hlsli"

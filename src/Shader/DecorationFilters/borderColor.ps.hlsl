@@ -1,0 +1,1 @@
+#include "DecorationFilters/Border.hlsli"

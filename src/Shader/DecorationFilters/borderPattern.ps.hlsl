@@ -1,0 +1,2 @@
+#define PATTERN
+#include "DecorationFilters/Border.hlsli"

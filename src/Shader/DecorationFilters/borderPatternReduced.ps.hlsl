@@ -1,0 +1,3 @@
+#define PATTERN
+#define REDUCED
+#include "DecorationFilters/Border.hlsli"

@@ -1,0 +1,3 @@
+#define ALPHA
+#define AXIS 1
+#include "LightFilters/LightBox.hlsli"

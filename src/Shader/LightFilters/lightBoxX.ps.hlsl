@@ -1,0 +1,2 @@
+#define AXIS 0
+#include "LightFilters/LightBox.hlsli"

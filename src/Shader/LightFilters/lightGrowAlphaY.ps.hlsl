@@ -1,0 +1,4 @@
+#define GROW
+#define ALPHA
+#define AXIS 1
+#include "LightFilters/LightBox.hlsli"

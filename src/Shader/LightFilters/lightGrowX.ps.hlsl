@@ -1,0 +1,3 @@
+#define GROW
+#define AXIS 0
+#include "LightFilters/LightBox.hlsli"
