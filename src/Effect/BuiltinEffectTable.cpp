@@ -1,7 +1,10 @@
 #include "Effect/BuiltinEffectTable.h"
 
 #include "Effect/BasicFilters.h"
+#include "Effect/ClipFilter.h"
+#include "Effect/ColorFilters.h"
 #include "Effect/EffectService.h"
+#include "Effect/KeyFilters.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
 
@@ -27,6 +30,14 @@ const BuiltinEffectEntry kTable[] = {
     {21, L"映像再生", &add<MovieOutput>},
     {22, L"基本出力", &add<SimpleOutput>},
     {23, L"パーティクル出力", &add<ParticleOutput>},
+    {30, L"色調補正", &add<ColorFilter>},
+    {32, L"単色化", &add<MonochromeFilter>},
+    {33, L"特定色域変換", &add<ColorChangeFilter>},
+    {34, L"拡張色設定", &add<ExpandedColorFilter>},
+    {35, L"クリッピング", &add<ClipFilter>},
+    {54, L"クロマキー", &add<ChromaKeyFilter>},
+    {55, L"ルミナンスキー", &add<LuminanceKeyFilter>},
+    {56, L"カラーキー", &add<ColorKeyFilter>},
     {82, L"座標", &add<BasicMove>},
     {83, L"拡大率", &add<BasicScale>},
     {84, L"透明度", &add<BasicAlpha>},

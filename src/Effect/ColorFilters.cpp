@@ -1,0 +1,50 @@
+#include "Effect/ColorFilters.h"
+
+#include "Shader/BuiltinShaders.h"
+
+namespace Effect {
+
+namespace {
+const wchar_t kColor[] = L"色調整";
+} // namespace
+
+ColorFilter::ColorFilter() : EffectClass(L"色調補正", EffectType::Filter, MediaType::Video) { category = kColor; }
+
+ColorFilter::CommonResource::CommonResource()
+{
+  correct.loadBuiltin(Shader::findBuiltinShader("colorCorrection"));
+  Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));
+}
+static_assert(sizeof(ColorFilter::Constants) == 32);
+
+MonochromeFilter::MonochromeFilter() : EffectClass(L"単色化", EffectType::Filter, MediaType::Video)
+{
+  category = kColor;
+}
+
+MonochromeFilter::CommonResource::CommonResource()
+{
+  tint.loadBuiltin(Shader::findBuiltinShader("monochrome"));
+  Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));
+}
+static_assert(sizeof(MonochromeFilter::Constants) == 32 && offsetof(MonochromeFilter::Constants, yuv) == 16);
+
+ColorChangeFilter::ColorChangeFilter() : EffectClass(L"特定色域変換", EffectType::Filter, MediaType::Video)
+{
+  category = kColor;
+}
+
+ColorChangeFilter::CommonResource::CommonResource()
+{
+  convert.loadBuiltin(Shader::findBuiltinShader("colorChange"));
+  convertEdge.loadBuiltin(Shader::findBuiltinShader("colorChangeEdge"));
+  Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));
+}
+static_assert(sizeof(ColorChangeFilter::Constants) == 48);
+
+ExpandedColorFilter::ExpandedColorFilter() : EffectClass(L"拡張色設定", EffectType::Filter, MediaType::Video)
+{
+  category = kColor;
+}
+
+} // namespace Effect
