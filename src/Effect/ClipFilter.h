@@ -1,5 +1,6 @@
 #pragma once
-// "クリッピング": cuts margins off the four sides of the image.
+// "クリッピング": cuts margins off the four sides of the image; four edge handles on the preview
+// drag them.
 #include "Effect/EffectClass.h"
 #include "Effect/EffectItemCheck.h"
 #include "Effect/EffectItemNumber.h"
@@ -10,6 +11,13 @@ class ClipFilter : public EffectClass<ClipFilter> {
 public:
   ClipFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  // For the focused object: a small handle at the middle of each edge of the drawn image.
+  void collectAnchors(Render::ObjectContext& context, int width, int height) override;
+  // A drag of an edge handle moves its margin by the distance along its axis.
+  bool anchorEvent(Anchor::AnchorDrag& drag) override;
+
+  // Handle flags.
+  static constexpr std::uint32_t kLeft = 0x20, kRight = 0x40, kTop = 0x80, kBottom = 0x100;
 
   EffectItemNumber top{&items, L"上", 0, 0, 4000, 1};
   EffectItemNumber bottom{&items, L"下", 0, 0, 4000, 1};
