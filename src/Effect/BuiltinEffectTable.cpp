@@ -7,6 +7,8 @@
 #include "Effect/KeyFilters.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
+#include "Effect/ProcessFilters.h"
+#include "Effect/ShapeClipFilters.h"
 
 namespace Effect {
 
@@ -35,9 +37,14 @@ const BuiltinEffectEntry kTable[] = {
     {33, L"特定色域変換", &add<ColorChangeFilter>},
     {34, L"拡張色設定", &add<ExpandedColorFilter>},
     {35, L"クリッピング", &add<ClipFilter>},
+    {36, L"斜めクリッピング", &add<LineClipFilter>},
+    {37, L"扇クリッピング", &add<AngleClipFilter>},
     {54, L"クロマキー", &add<ChromaKeyFilter>},
     {55, L"ルミナンスキー", &add<LuminanceKeyFilter>},
     {56, L"カラーキー", &add<ColorKeyFilter>},
+    {65, L"ノイズ除去", &add<NoiseReductionFilter>},
+    {67, L"ノイズ", &add<NoiseFilter>},
+    {68, L"モザイク", &add<MosaicFilter>},
     {82, L"座標", &add<BasicMove>},
     {83, L"拡大率", &add<BasicScale>},
     {84, L"透明度", &add<BasicAlpha>},

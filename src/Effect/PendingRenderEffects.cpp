@@ -8,6 +8,8 @@
 #include "Effect/BasicFilters.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
+#include "Effect/ProcessFilters.h"
+#include "Effect/ShapeClipFilters.h"
 #include "Render/ObjectContext.h"
 #include "System/Log.h"
 
@@ -53,6 +55,36 @@ VideoImage BasicExpand::filterVideo(VideoImage image, Render::ObjectContext&)
 }
 
 VideoImage BasicInvert::filterVideo(VideoImage image, Render::ObjectContext&)
+{
+  warnPending(*this);
+  return image;
+}
+
+VideoImage LineClipFilter::filterVideo(VideoImage image, Render::ObjectContext&)
+{
+  warnPending(*this);
+  return image;
+}
+
+VideoImage AngleClipFilter::filterVideo(VideoImage image, Render::ObjectContext&)
+{
+  warnPending(*this);
+  return image;
+}
+
+VideoImage NoiseReductionFilter::filterVideo(VideoImage image, Render::ObjectContext&)
+{
+  warnPending(*this);
+  return image;
+}
+
+VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext&)
+{
+  warnPending(*this);
+  return image;
+}
+
+VideoImage MosaicFilter::filterVideo(VideoImage image, Render::ObjectContext&)
 {
   warnPending(*this);
   return image;

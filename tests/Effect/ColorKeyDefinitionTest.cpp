@@ -1,10 +1,12 @@
-// The clipping, keying and colour filters as the registry and the files see them: headers, items
+// The clipping, keying, processing and colour filters as the registry and the files see them: headers, items
 // in order with their defaults as saved, the number items' ranges and steps, the mode list.
 #include "RegistryFixture.h"
 
 #include "Effect/EffectBase.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/KeyFilters.h"
+#include "Effect/ProcessFilters.h"
+#include "Effect/ShapeClipFilters.h"
 #include "System/Text.h"
 
 using EffectTest::RegistryFixture;
@@ -45,6 +47,27 @@ TEST_F(RegistryFixture, ClippingKeyingAndColourFilterDefinitions)
        L"色調整",
        "色相範囲=16\r\n彩度範囲=96\r\n境界補正=1\r\n変換前の色=\r\n変換後の色=ffffff\r\n色彩補正=0\r\n",
        {{0, 256, 1}, {0, 256, 1}, {0, 8, 1}}},
+      {L"斜めクリッピング",
+       L"クリッピング",
+       "中心X=0.0\r\n中心Y=0.0\r\nGroup=1\r\n角度=0.00\r\nぼかし=1\r\n幅=0\r\n",
+       {{-5000, 5000, 0.1}, {-5000, 5000, 0.1}, {-3600, 3600, 0.01}, {0, 2000, 1}, {-2000, 2000, 1}}},
+      {L"扇クリッピング",
+       L"クリッピング",
+       "中心X=0.0\r\n中心Y=0.0\r\nGroup=1\r\n基準角=0.00\r\n範囲角=90.00\r\nぼかし=1\r\n基準角を中央にする=0\r\n",
+       {{-5000, 5000, 0.1}, {-5000, 5000, 0.1}, {-3600, 3600, 0.01}, {-360, 360, 0.01}, {0, 2000, 1}}},
+      {L"ノイズ除去", L"加工", "強さ=100.0\r\n範囲=2\r\nしきい値=20\r\n", {{0, 100, 0.1}, {1, 8, 1}, {0, 200, 1}}},
+      {L"モザイク", L"加工", "サイズ=12\r\n", {{1, 2000, 1}}},
+      {L"ノイズ",
+       L"加工",
+       "強さ=100.0\r\n速度X=0.0\r\n速度Y=0.0\r\n変化速度=0.0\r\n周期X=1.00\r\n周期Y=1.00\r\nしきい値=0.0\r\n"
+       "シード=0\r\n合成モード=アルファ値と乗算\r\nノイズの種類=Type1\r\n",
+       {{0, 200, 0.1},
+        {-800, 800, 0.1},
+        {-800, 800, 0.1},
+        {0, 800, 0.1},
+        {0, 100, 0.01},
+        {0, 100, 0.01},
+        {0, 100, 0.1}}},
       {L"拡張色設定", L"色調整", "R=255\r\nG=255\r\nB=255\r\nGroup=1\r\n", {{0, 255, 1}, {0, 255, 1}, {0, 255, 1}}},
   };
   for (const Case& c : cases) {
