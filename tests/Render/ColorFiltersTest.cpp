@@ -3,6 +3,7 @@
 #include "Effect/ColorFilters.h"
 #include "Effect/ClipFilter.h"
 #include "FilterPixelSupport.h"
+#include "TestSupport.h"
 
 using FilterTest::FilterFixture;
 using FilterTest::Pixel;
@@ -128,6 +129,13 @@ TEST_F(FilterFixture, ColorChangeRecoloursTheKeyColourAndNeverMakesItTransparent
     EXPECT_TRUE(near(px[y * 6 + 3], boundary)) << y;
     EXPECT_TRUE(near(px[y * 6 + 5], {1, 0, 0, 1})) << y;
   }
+
+  // Without the registered chroma key the filter cannot make its map.
+  Effect::ColorChangeFilter alone;
+  alone.createCommonResource();
+  setColor(alone.before, 0, 255, 0);
+  EXPECT_EQ(TestSupport::exceptionText([&] { alone.filterVideo(in, c); }),
+            "default effect not found\n\n[Place]\nEffect::EffectService::getDefaultEffect()");
 }
 
 TEST_F(FilterFixture, ExtendedColorsServeTheColourItemsOfTheEffectBeforeThem)
