@@ -39,6 +39,7 @@ const BuiltinEffectEntry kTable[] = {
     {35, L"クリッピング", &add<ClipFilter>},
     {36, L"斜めクリッピング", &add<LineClipFilter>},
     {37, L"扇クリッピング", &add<AngleClipFilter>},
+    {49, L"色ずれ", &add<ColorShiftFilter>},
     {54, L"クロマキー", &add<ChromaKeyFilter>},
     {55, L"ルミナンスキー", &add<LuminanceKeyFilter>},
     {56, L"カラーキー", &add<ColorKeyFilter>},

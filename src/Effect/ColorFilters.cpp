@@ -42,6 +42,25 @@ ColorChangeFilter::CommonResource::CommonResource()
 }
 static_assert(sizeof(ColorChangeFilter::Constants) == 48);
 
+const EffectItemSelect::SharedList& ColorShiftFilter::kindList()
+{
+  static const EffectItemSelect::SharedList list{{0, L"赤緑A"}, {1, L"赤青A"}, {2, L"緑青A"},
+                                                 {3, L"赤緑B"}, {4, L"赤青B"}, {5, L"緑青B"}};
+  return list;
+}
+
+ColorShiftFilter::ColorShiftFilter() : EffectClass(L"色ずれ", EffectType::Filter, MediaType::Video)
+{
+  category = L"光効果";
+}
+
+ColorShiftFilter::CommonResource::CommonResource()
+{
+  shift.loadBuiltin(Shader::findBuiltinShader("colorShift"));
+  Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));
+}
+static_assert(sizeof(ColorShiftFilter::Constants) == 48 && offsetof(ColorShiftFilter::Constants, alpha) == 40);
+
 ExpandedColorFilter::ExpandedColorFilter() : EffectClass(L"拡張色設定", EffectType::Filter, MediaType::Video)
 {
   category = kColor;

@@ -1,6 +1,7 @@
 #pragma once
-// The colour filters ("色調整"): 色調補正, 単色化, 特定色域変換 and 拡張色設定.
+// The colour filters: 色調補正, 単色化, 特定色域変換, 拡張色設定 ("色調整") and 色ずれ.
 #include <array>
+#include <atomic>
 #include <memory>
 
 #include "Effect/EffectClass.h"
@@ -8,6 +9,7 @@
 #include "Effect/EffectItemColor.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectItemNumberGroup.h"
+#include "Effect/EffectItemSelect.h"
 #include "Media/ConstantBufferCommon.h"
 #include "Media/PixelShader.h"
 
@@ -88,6 +90,33 @@ public:
   EffectItemColor before{&items, L"変換前の色", 0, 0, 0, true, EffectItemKind::OptionalColor};
   EffectItemColor after{&items, L"変換後の色", 255, 255, 255, false, EffectItemKind::OptionalColor};
   EffectItemCheck colorCorrection{&items, L"色彩補正", false};
+};
+
+// Shifts two colour channels apart (the image grows by the shift on each side).
+class ColorShiftFilter : public EffectClass<ColorShiftFilter> {
+public:
+  struct CommonResource {
+    CommonResource();
+    Media::PixelShader shift;
+    Media::ConstantBufferCommon constants;
+  };
+  struct Constants {
+    float inverseSize[2], offset[2], offsetR[2], offsetG[2], offsetB[2];
+    float alpha;
+    std::int32_t mode;
+  };
+  static const EffectItemSelect::SharedList& kindList();
+
+  ColorShiftFilter();
+  VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+
+  EffectItemNumber distance{&items, L"ずれ幅", 5, 0, 2000, 0.1};
+  EffectItemNumber angle{&items, L"角度", 90, -3600, 3600, 0.01};
+  EffectItemNumber strength{&items, L"強さ", 100, 0, 100, 1};
+  EffectItemSelect kind{&items, L"色ずれの種類", 0, kindList()};
+
+private:
+  std::atomic<bool> warnedSize_{false};
 };
 
 // Supplies R, G and B to the colour items of the effect in front of it; the image passes on.

@@ -9,7 +9,10 @@
 #include "Media/Direct3DService.h"
 #include "Media/ResourceBuffer.h"
 #include "Render/ObjectContext.h"
+#include "Resource/SharedResourceSet.h"
+#include "Shader/PipelineStates.h"
 #include "System/Exception.h"
+#include "System/Log.h"
 
 namespace Effect {
 
@@ -152,6 +155,51 @@ std::array<std::uint8_t, 3> ExpandedColorFilter::getItemColor(const Render::Obje
     return own;
   }
   return own;
+}
+
+} // namespace Effect
+
+namespace Effect {
+
+VideoImage ColorShiftFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  if (!image)
+    return image;
+  const int type = kind.value;
+  if (type < 0 || type > 5)
+    return image;
+  CommonResource& resource = commonResource();
+  const double theta = angle.getValue(context) * double(kRadian), w = distance.getValue(context);
+  const double dx = -std::sin(theta) * w, dy = std::cos(theta) * w;
+  const auto margin = [](double d) { return std::max<std::int64_t>(0, std::int64_t(std::ceil(std::fabs(d) - 0.001))); };
+  const std::int64_t mx = margin(dx), my = margin(dy);
+  const std::int64_t width = std::int64_t(image->width()) + 2 * mx, height = std::int64_t(image->height()) + 2 * my;
+  if (width > Media::ResourceBuffer::maxSide || height > Media::ResourceBuffer::maxSide) {
+    if (!warnedSize_.exchange(true))
+      System::Log::warnWide("Effect::ColorShiftFilter::filterVideo", L"image too large, not drawn [%ls %lldx%lld]",
+                            displayName, static_cast<long long>(width), static_cast<long long>(height));
+    return nullptr;
+  }
+  const float u = float(dx / image->width()), v = float(dy / image->height());
+  Constants k{};
+  k.inverseSize[0] = 1.0f / float(image->width());
+  k.inverseSize[1] = 1.0f / float(image->height());
+  k.offset[0] = -float(mx);
+  k.offset[1] = -float(my);
+  float* plus = type % 3 == 2 ? k.offsetG : k.offsetR;
+  float* minus = type % 3 == 0 ? k.offsetG : k.offsetB;
+  plus[0] = u;
+  plus[1] = v;
+  minus[0] = -u;
+  minus[1] = -v;
+  k.alpha = float(strength.getValue(context) / 100.0);
+  k.mode = type / 3;
+  resource.constants.update(&k);
+  VideoImage out = Media::ResourceBuffer::create(std::uint32_t(width), std::uint32_t(height),
+                                                 Media::Direct3DService::require().pixelFormat);
+  Resource::SharedResourceSet::require().samplers().get(0)->bind();
+  resource.shift.drawSourceConstant(*out, *image, &resource.constants, nullptr);
+  return out;
 }
 
 } // namespace Effect

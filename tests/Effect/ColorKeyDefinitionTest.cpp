@@ -68,6 +68,10 @@ TEST_F(RegistryFixture, ClippingKeyingAndColourFilterDefinitions)
         {0, 100, 0.01},
         {0, 100, 0.01},
         {0, 100, 0.1}}},
+      {L"色ずれ",
+       L"光効果",
+       "ずれ幅=5.0\r\n角度=90.00\r\n強さ=100\r\n色ずれの種類=赤緑A\r\n",
+       {{0, 2000, 0.1}, {-3600, 3600, 0.01}, {0, 100, 1}}},
       {L"拡張色設定", L"色調整", "R=255\r\nG=255\r\nB=255\r\nGroup=1\r\n", {{0, 255, 1}, {0, 255, 1}, {0, 255, 1}}},
   };
   for (const Case& c : cases) {

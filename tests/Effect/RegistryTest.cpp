@@ -110,8 +110,8 @@ TEST_F(RegistryFixture, MenuListsFilterByKindMediaAndAttribute)
   EXPECT_FALSE(contains(outputs, L"標準描画"));
 
   const auto labels = registry->getLabelList();
-  EXPECT_EQ(labels,
-            (std::vector<std::wstring>{L"色調整", L"クリッピング", L"抽出", L"加工", L"基本効果", L"音声効果"}));
+  EXPECT_EQ(labels, (std::vector<std::wstring>{L"色調整", L"クリッピング", L"光効果", L"抽出", L"加工", L"基本効果",
+                                               L"音声効果"}));
 }
 
 TEST_F(RegistryFixture, MovementMenusLeaveOutThePlayRangeUnlessAnItemAddsIt)

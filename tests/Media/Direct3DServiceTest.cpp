@@ -13,6 +13,7 @@
 #include "Dialog/AnswerSeam.h"
 #include "GpuTestSupport.h"
 #include "Media/ConstantBufferCommon.h"
+#include "Media/GpuContext.h"
 #include "Media/ImageBuffer.h"
 #include "Media/NoiseTexture.h"
 #include "Media/RenderBuffer.h"
@@ -21,6 +22,7 @@
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
 #include "Shader/BuiltinShaders.h"
+#include "Shader/PipelineStates.h"
 #include "System/Log.h"
 
 using GpuTest::Pixel;
@@ -136,8 +138,9 @@ TEST(Direct3DService, EveryStateAndBuiltInShaderIsCreated)
   EXPECT_THROW(set.blends().get(22), std::out_of_range);
   std::size_t count = 0;
   Shader::builtinShaders(count);
-  // With the YUY2 unpacker and the five variants of the textured object shader.
-  EXPECT_EQ(count, std::size_t(Shader::PixelShaderList::shaderCount + 6));
+  // With the YUY2 unpacker and the five variants of the textured object shader; the effect
+  // families' own shaders come on top.
+  EXPECT_GE(count, std::size_t(Shader::PixelShaderList::shaderCount + 6));
   auto& l = shaders();
   for (const Media::PixelShader* p : {&l.yuvToRgb,
                                       &l.rgbToYuv,
@@ -714,4 +717,22 @@ TEST(VertexList, EveryConcreteListBuildsTransformsAndDraws)
   buildTransformDraw<Media::VertexListTrianglePosColor>("Color triangles", 6);
   buildTransformDraw<Media::VertexListTrianglePosUvNorm>("UvNorm triangles", 3);
   buildTransformDraw<Media::VertexListTrianglePosColorNorm>("ColorNorm triangles", 3);
+}
+
+TEST(Direct3DService, ADestroyedPixelShaderLeavesTheBoundStateCache)
+{
+  // Effects' shaders go with their registry; the next shader made at that address would otherwise
+  // be taken as already bound, and a sampler bind would read the destroyed one's bindings.
+  GpuTest::service();
+  auto target = Media::ResourceBuffer::create(2, 2, 10);
+  auto shader = std::make_unique<Media::PixelShader>();
+  shader->loadBuiltin(Shader::findBuiltinShader("white"));
+  shader->drawConstant(*target, nullptr, nullptr);
+  const void*& slot = Media::GpuContext::current().stateSlots[Media::GpuContext::PixelShaderSlot];
+  ASSERT_EQ(slot, shader.get());
+  shader.reset();
+  EXPECT_EQ(slot, nullptr);
+  Resource::SharedResourceSet::Get()->samplers().get(1)->bind(); // reaches no destroyed shader
+  shaders().copy.drawSource(*target, *GpuTest::makeBuffer(2, 2, std::vector<Pixel>(4, {0, 1, 0, 1})), nullptr);
+  expectNear(GpuTest::readPixels(*target)[3], {0, 1, 0, 1}, 1e-3f, "drawn by the next shader");
 }

@@ -234,3 +234,52 @@ TEST_F(FilterFixture, ClipOnScreenKeepsTheRemainingPartWhereItWas)
   EXPECT_TRUE(near(frame.at(1006, 540), RenderTest::kRed));
   EXPECT_TRUE(near(frame.at(1012, 540), RenderTest::kBlack));
 }
+
+TEST_F(FilterFixture, ColorShiftMovesTwoChannelsApartAndGrowsTheImage)
+{
+  // One white pixel, ずれ幅 2 at 角度 90 (dx -2, dy 0): 5 x 1. Red comes from 2 pixels to the
+  // left of the unshifted place, green from 2 to the right; one channel of three carries alpha,
+  // so the A kinds scale the colour by the mean alpha 1/3 and the B kinds do not.
+  const float t = 1.0f / 3;
+  struct Case {
+    int type;
+    double strength;
+    Pixel at0, at2, at4;
+  } cases[] = {
+      {0, 100, {0, t, 0, t}, {0, 0, t, t}, {t, 0, 0, t}},
+      {3, 100, {0, 1, 0, t}, {0, 0, 1, t}, {1, 0, 0, t}},
+      {1, 100, {0, 0, t, t}, {0, t, 0, t}, {t, 0, 0, t}},
+      {2, 100, {0, 0, t, t}, {t, 0, 0, t}, {0, t, 0, t}},
+      // Half strength: halfway between the unshifted image (white at 2) and the shifted one.
+      {0, 50, {0, t / 2, 0, t / 2}, {0.5f, 0.5f, 0.5f + t / 2, 0.5f + t / 2}, {t / 2, 0, 0, t / 2}},
+  };
+  for (const Case& k : cases) {
+    auto& shift = add<Effect::ColorShiftFilter>(L"色ずれ");
+    shift.kind.value = k.type;
+    set(shift.distance, 2);
+    set(shift.strength, k.strength);
+    auto c = context();
+    auto out = shift.filterVideo(solidImage(1, 1, {1, 1, 1, 1}), c);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->width(), 5u);
+    ASSERT_EQ(out->height(), 1u);
+    const auto px = GpuTest::readPixels(*out);
+    EXPECT_TRUE(near(px[0], k.at0)) << k.type << " " << k.strength;
+    EXPECT_TRUE(near(px[1], {0, 0, 0, 0})) << k.type << " " << k.strength;
+    EXPECT_TRUE(near(px[2], k.at2)) << k.type << " " << k.strength;
+    EXPECT_TRUE(near(px[4], k.at4)) << k.type << " " << k.strength;
+  }
+  // Sizes: no shift keeps the size; 10 at 90 degrees grows the width by 20 only; an unknown kind
+  // passes the image on.
+  auto& shift = add<Effect::ColorShiftFilter>(L"色ずれ");
+  auto c = context();
+  set(shift.distance, 0);
+  EXPECT_EQ(shift.filterVideo(solidImage(6, 4, {1, 1, 1, 1}), c)->width(), 6u);
+  set(shift.distance, 10);
+  auto grown = shift.filterVideo(solidImage(6, 4, {1, 1, 1, 1}), c);
+  EXPECT_EQ(grown->width(), 26u);
+  EXPECT_EQ(grown->height(), 4u);
+  shift.kind.value = 6;
+  auto in = solidImage(6, 4, {1, 1, 1, 1});
+  EXPECT_EQ(shift.filterVideo(in, c), in);
+}

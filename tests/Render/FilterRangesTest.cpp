@@ -15,8 +15,8 @@ TEST_F(FilterFixture, EveryNumberItemAtItsEndsGivesFiniteOutput)
   const Pixel palette[] = {{0, 0, 0, 0},       {0, 0, 0, 1}, {1, 1, 1, 1},
                            {0, 0.5f, 0, 0.5f}, {0, 1, 0, 1}, {0.25f, 0.25f, 0.25f, 0.5f}};
   const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {2, 2}, {17, 15}};
-  const wchar_t* names[] = {L"色調補正",     L"単色化",     L"特定色域変換",   L"拡張色設定",
-                            L"クリッピング", L"クロマキー", L"ルミナンスキー", L"カラーキー"};
+  const wchar_t* names[] = {L"色調補正",   L"単色化",         L"特定色域変換", L"拡張色設定", L"クリッピング",
+                            L"クロマキー", L"ルミナンスキー", L"カラーキー",   L"色ずれ"};
   int runs = 0;
   for (const wchar_t* name : names) {
     const auto probe = registry->createEffect(name);
@@ -54,8 +54,8 @@ TEST_F(FilterFixture, EveryNumberItemAtItsEndsGivesFiniteOutput)
             ++runs;
             if (!out)
               continue;
-            EXPECT_LE(out->width(), w) << where;
-            EXPECT_LE(out->height(), h) << where;
+            EXPECT_LE(out->width(), Media::ResourceBuffer::maxSide) << where;
+            EXPECT_LE(out->height(), Media::ResourceBuffer::maxSide) << where;
             for (const Pixel& p : GpuTest::readPixels(*out)) {
               ASSERT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]) && std::isfinite(p[3]))
                   << where;
