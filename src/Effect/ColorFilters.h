@@ -83,6 +83,9 @@ public:
 
   ColorChangeFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  // Takes the registered "クロマキー" when it is there already (else it hands itself over when it
+  // registers).
+  void onRegistered() override;
 
   EffectItemNumber hueRange{&items, L"色相範囲", 16, 0, 256, 1};
   EffectItemNumber saturationRange{&items, L"彩度範囲", 96, 0, 256, 1};

@@ -55,22 +55,30 @@ void sumRows(Media::PixelShader& shader, Media::ResourceBuffer& destination, Med
 
 } // namespace
 
-void ChromaKeyFilter::onRegistered()
+namespace {
+
+// "特定色域変換" makes its map with the registered "クロマキー": the link is made once at
+// registration (whichever of the two registers later), before any frame renders.
+void linkChromaKey()
 {
-  // "特定色域変換" makes its map with this prototype's resources; it registers before this class,
-  // so the link is made here, once, before any frame renders.
-  EffectDefine* self = EffectService::findEffectDefine(displayName);
+  EffectDefine* key = EffectService::findEffectDefine(L"クロマキー");
   EffectDefine* change = EffectService::findEffectDefine(L"特定色域変換");
-  if (!self || !change)
+  if (!key || !change)
     return;
-  auto prototype = std::dynamic_pointer_cast<ChromaKeyFilter>(self->getPrototype());
+  auto prototype = std::dynamic_pointer_cast<ChromaKeyFilter>(key->getPrototype());
   auto* target = dynamic_cast<ColorChangeFilter*>(change->getPrototype().get());
-  if (!prototype || prototype.get() != this || !target || !target->hasCommonResource())
+  if (!prototype || !target || !target->hasCommonResource())
     return;
   ColorChangeFilter::CommonResource& resource = target->commonResource();
   if (!resource.chromaKey)
     resource.chromaKey = prototype;
 }
+
+} // namespace
+
+void ChromaKeyFilter::onRegistered() { linkChromaKey(); }
+
+void ColorChangeFilter::onRegistered() { linkChromaKey(); }
 
 std::unique_ptr<Media::ResourceBuffer> ChromaKeyFilter::makeDiffMap(Media::ResourceBuffer& image, const float key[3],
                                                                     double hueRange, double saturationRange, int range,
