@@ -25,10 +25,13 @@ public:
     Media::PixelShader correct;
     Media::ConstantBufferCommon constants;
   };
+  // The hue's cosine and sine ride along, so the shader need not work them out at every pixel.
   struct Constants {
     float brightness, contrast, hue, luminance, chroma;
     std::int32_t processSaturate, processYUV;
     float pad;
+    float hueCos, hueSin;
+    float pad2[2];
   };
 
   ColorFilter();

@@ -50,6 +50,8 @@ VideoImage ColorFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   k.contrast = float(contrast.getValue(context) / 100.0);
   k.brightness = float((brightness.getValue(context) / 100.0 - 1.5) * k.contrast + 0.5);
   k.hue = float(hue.getValue(context)) * kRadian;
+  k.hueCos = std::cos(k.hue);
+  k.hueSin = std::sin(k.hue);
   k.luminance = float(luminance.getValue(context) / 100.0);
   k.chroma = float(saturation.getValue(context) / 100.0);
   k.processSaturate = saturate.value ? 1 : 0;

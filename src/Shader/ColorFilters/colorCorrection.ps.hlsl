@@ -10,17 +10,19 @@ cbuffer constant0 : register(b0)
   float chroma;
   int processSaturate;
   int processYUV;
+  float pad;
+  float hueCos;
+  float hueSin;
 };
 float4 main(float4 pos : SV_Position) : SV_Target
 {
   float4 p = texture0.Load(int3(pos.xy, 0));
   if (p.a < 0.001)
     return p;
-  float3 c = p.rgb / p.a;
+  float3 c = p.rgb * (1.0 / p.a);
   if (processYUV != 0) {
     float3 y = rgbToYcc(c);
-    float ch = cos(hue), sh = sin(hue);
-    float2 uv = float2(y.y * ch - y.z * sh, y.y * sh + y.z * ch);
+    float2 uv = float2(y.y * hueCos - y.z * hueSin, y.y * hueSin + y.z * hueCos);
     c = yccToRgb(float3(y.x * luminance, uv * chroma));
   }
   c = c * contrast + brightness;
