@@ -1,13 +1,18 @@
 #include "Effect/BuiltinEffectTable.h"
 
 #include "Effect/BasicFilters.h"
-#include "Effect/BufferInputs.h"
 #include "Effect/BlurFilters.h"
+#include "Effect/BufferInputs.h"
+#include "Effect/ClipFilter.h"
+#include "Effect/ColorFilters.h"
 #include "Effect/DecorationFilters.h"
 #include "Effect/EffectService.h"
+#include "Effect/KeyFilters.h"
 #include "Effect/LightFilters.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
+#include "Effect/ProcessFilters.h"
+#include "Effect/ShapeClipFilters.h"
 #include "Effect/TextInput.h"
 #include "Effect/WaveImageInput.h"
 
@@ -38,6 +43,13 @@ const BuiltinEffectEntry kTable[] = {
     {22, L"基本出力", &add<SimpleOutput>},
     {23, L"パーティクル出力", &add<ParticleOutput>},
     {29, L"音声波形表示", &add<WaveImageInput>},
+    {30, L"色調補正", &add<ColorFilter>},
+    {32, L"単色化", &add<MonochromeFilter>},
+    {33, L"特定色域変換", &add<ColorChangeFilter>},
+    {34, L"拡張色設定", &add<ExpandedColorFilter>},
+    {35, L"クリッピング", &add<ClipFilter>},
+    {36, L"斜めクリッピング", &add<LineClipFilter>},
+    {37, L"扇クリッピング", &add<AngleClipFilter>},
     {39, L"ぼかし", &add<BokashiFilter>},
     {41, L"放射ブラー", &add<BlurFilter>},
     {42, L"方向ブラー", &add<BlurDirectionFilter>},
@@ -47,8 +59,15 @@ const BuiltinEffectEntry kTable[] = {
     {46, L"閃光", &add<FlashFilter>},
     {47, L"拡散光", &add<DiffusionFilter>},
     {48, L"ライト", &add<LightFilter>},
+    {49, L"色ずれ", &add<ColorShiftFilter>},
     {50, L"縁取り", &add<BorderFilter>},
     {53, L"凸エッジ", &add<BevelFilter>},
+    {54, L"クロマキー", &add<ChromaKeyFilter>},
+    {55, L"ルミナンスキー", &add<LuminanceKeyFilter>},
+    {56, L"カラーキー", &add<ColorKeyFilter>},
+    {65, L"ノイズ除去", &add<NoiseReductionFilter>},
+    {67, L"ノイズ", &add<NoiseFilter>},
+    {68, L"モザイク", &add<MosaicFilter>},
     {82, L"座標", &add<BasicMove>},
     {83, L"拡大率", &add<BasicScale>},
     {84, L"透明度", &add<BasicAlpha>},

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Effect/ColorFilters.h"
+#include "Render/ObjectContext.h"
 #include "System/Exception.h"
 #include "System/Text.h"
 
@@ -143,5 +145,13 @@ void EffectItemColor::fromLegacyParameter(const std::string& value, const std::w
 }
 
 std::array<float, 4> EffectItemColor::getColor() const { return {red / 255.0f, green / 255.0f, blue / 255.0f, 1.0f}; }
+
+std::array<float, 4> EffectItemColor::getColor(const Render::ObjectContext& context) const
+{
+  if (!context.flags[Render::ObjectContext::ExtendedColor])
+    return getColor();
+  const std::array<std::uint8_t, 3> c = ExpandedColorFilter::getItemColor(context, *this);
+  return {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f};
+}
 
 } // namespace Effect

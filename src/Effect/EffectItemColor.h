@@ -23,6 +23,9 @@ public:
 
   // Red, green, blue / 255 and alpha 1 (also when none is set).
   std::array<float, 4> getColor() const;
+  // The same at render time: where the context's chain holds "拡張色設定", the bytes come from
+  // the one that serves this item (ExpandedColorFilter::getItemColor).
+  std::array<float, 4> getColor(const Render::ObjectContext& context) const;
   // The 12-character legacy YCbCr form: three signed 16-bit values, low byte first.
   static bool fromYCbCrText(const std::string& text, uint8_t& red, uint8_t& green, uint8_t& blue);
 

@@ -7,6 +7,8 @@
 
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
+#include "Effect/ProcessFilters.h"
+#include "Effect/ShapeClipFilters.h"
 #include "Render/ObjectContext.h"
 #include "System/Log.h"
 
@@ -26,6 +28,36 @@ void warnPending(const EffectBase& effect)
 }
 
 } // namespace
+
+VideoImage LineClipFilter::filterVideo(VideoImage image, Render::ObjectContext&)
+{
+  warnPending(*this);
+  return image;
+}
+
+VideoImage AngleClipFilter::filterVideo(VideoImage image, Render::ObjectContext&)
+{
+  warnPending(*this);
+  return image;
+}
+
+VideoImage NoiseReductionFilter::filterVideo(VideoImage image, Render::ObjectContext&)
+{
+  warnPending(*this);
+  return image;
+}
+
+VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext&)
+{
+  warnPending(*this);
+  return image;
+}
+
+VideoImage MosaicFilter::filterVideo(VideoImage image, Render::ObjectContext&)
+{
+  warnPending(*this);
+  return image;
+}
 
 VideoImage ModelLoad::inputVideo(Render::ObjectContext&)
 {

@@ -47,6 +47,15 @@ void drawBound(PixelShader& shader, std::initializer_list<std::uint32_t> views, 
 
 PixelShader::PixelShader() : drawFunction(drawNothing) {}
 
+PixelShader::~PixelShader()
+{
+  if (!GpuContext::hasCurrent())
+    return;
+  const void*& slot = GpuContext::current().stateSlots[GpuContext::PixelShaderSlot];
+  if (slot == this)
+    slot = nullptr;
+}
+
 void PixelShader::loadFromMemory(const std::uint32_t* spirv, std::size_t words, const char* glsl)
 {
   createFrom(GL_FRAGMENT_SHADER, spirv, words, glsl, source_, "Direct3D.device->CreatePixelShader",

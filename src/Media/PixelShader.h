@@ -19,6 +19,9 @@ public:
   using DrawFunction = std::function<void(PixelShader&, const Shader::BlendState*, const float*)>;
 
   PixelShader();
+  // Leaves the bound-state cache of this thread's context: a shader made later at the same address
+  // must not pass for this one, nor may the cache reach a destroyed shader.
+  ~PixelShader();
   void loadFromMemory(const std::uint32_t* spirv, std::size_t words, const char* glsl = nullptr);
   void loadBuiltin(const Shader::BuiltinShader& shader);
   void loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint);

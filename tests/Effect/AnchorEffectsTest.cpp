@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "Anchor/AnchorList.h"
 #include "Anchor/AnchorView.h"
@@ -13,6 +14,7 @@
 #include "Edit/Scene.h"
 #include "Effect/AnchorEffects.h"
 #include "Effect/BasicFilters.h"
+#include "Effect/ClipFilter.h"
 #include "Effect/EffectClass.h"
 #include "Effect/EffectItemNumberGroup.h"
 #include "Effect/MediaInputs.h"
@@ -394,4 +396,41 @@ TEST_F(AnchorEffects, AFilterPlacedByXAndYHasItsHandleOnTheObjectsImage)
   drag(0x8000, 10, 4);
   EXPECT_DOUBLE_EQ(plane->x.valueAt(0), 55);
   EXPECT_DOUBLE_EQ(plane->y.valueAt(0), 2);
+}
+
+TEST_F(AnchorEffects, ClipEdgeHandlesDragTheirMargins)
+{
+  auto o = object();
+  auto clip = std::make_shared<Effect::ClipFilter>();
+  clip->right.setValue(20, 0);
+  o->chain.push_back(clip);
+  collect(o, 2, 50);
+  ASSERT_EQ(list.items.size(), 4u);
+  std::map<std::uint32_t, Anchor::AnchorItem::Point> at;
+  for (const auto& item : list.items) {
+    EXPECT_EQ(item.kind, Anchor::AnchorList::SmallPoint);
+    at[item.flags & 0x1e0] = item.points.at(0);
+  }
+  using C = Effect::ClipFilter;
+  ASSERT_EQ(at.size(), 4u);
+  // At the middles of the 200 x 100 image's edges (two units a pixel here).
+  EXPECT_NEAR(at[C::kRight].first - at[C::kLeft].first, 2 * 200, 1e-3);
+  EXPECT_NEAR(at[C::kRight].second, at[C::kLeft].second, 1e-3);
+  EXPECT_NEAR(std::fabs(at[C::kBottom].second - at[C::kTop].second), 2 * 100, 1e-3);
+
+  drag(C::kRight, 5, 0); // outwards: less cut off
+  EXPECT_DOUBLE_EQ(clip->right.valueAt(0), 15);
+  collect(o, 2, 50);
+  drag(C::kLeft, 3, 0);
+  EXPECT_DOUBLE_EQ(clip->left.valueAt(0), 3);
+  collect(o, 2, 50);
+  drag(C::kTop, 0, 4);
+  EXPECT_DOUBLE_EQ(clip->top.valueAt(0), 4);
+  collect(o, 2, 50);
+  drag(C::kBottom, 0, 6); // outwards, and 0 is its floor
+  EXPECT_DOUBLE_EQ(clip->bottom.valueAt(0), 0);
+
+  edit->setFocusObject(nullptr);
+  collect(o, 2, 50);
+  EXPECT_TRUE(list.items.empty());
 }

@@ -14,6 +14,7 @@
 #include "Dialog/AnswerSeam.h"
 #include "GpuTestSupport.h"
 #include "Media/ConstantBufferCommon.h"
+#include "Media/GpuContext.h"
 #include "Media/ImageBuffer.h"
 #include "Media/NoiseTexture.h"
 #include "Media/RenderBuffer.h"
@@ -22,6 +23,7 @@
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
 #include "Shader/BuiltinShaders.h"
+#include "Shader/PipelineStates.h"
 #include "System/Log.h"
 
 using GpuTest::Pixel;
@@ -719,4 +721,22 @@ TEST(VertexList, EveryConcreteListBuildsTransformsAndDraws)
   buildTransformDraw<Media::VertexListTrianglePosColor>("Color triangles", 6);
   buildTransformDraw<Media::VertexListTrianglePosUvNorm>("UvNorm triangles", 3);
   buildTransformDraw<Media::VertexListTrianglePosColorNorm>("ColorNorm triangles", 3);
+}
+
+TEST(Direct3DService, ADestroyedPixelShaderLeavesTheBoundStateCache)
+{
+  // Effects' shaders go with their registry; the next shader made at that address would otherwise
+  // be taken as already bound, and a sampler bind would read the destroyed one's bindings.
+  GpuTest::service();
+  auto target = Media::ResourceBuffer::create(2, 2, 10);
+  auto shader = std::make_unique<Media::PixelShader>();
+  shader->loadBuiltin(Shader::findBuiltinShader("white"));
+  shader->drawConstant(*target, nullptr, nullptr);
+  const void*& slot = Media::GpuContext::current().stateSlots[Media::GpuContext::PixelShaderSlot];
+  ASSERT_EQ(slot, shader.get());
+  shader.reset();
+  EXPECT_EQ(slot, nullptr);
+  Resource::SharedResourceSet::Get()->samplers().get(1)->bind(); // reaches no destroyed shader
+  shaders().copy.drawSource(*target, *GpuTest::makeBuffer(2, 2, std::vector<Pixel>(4, {0, 1, 0, 1})), nullptr);
+  expectNear(GpuTest::readPixels(*target)[3], {0, 1, 0, 1}, 1e-3f, "drawn by the next shader");
 }

@@ -1,0 +1,35 @@
+#include "Effect/ProcessFilters.h"
+
+namespace Effect {
+
+namespace {
+const wchar_t kProcessing[] = L"加工";
+} // namespace
+
+NoiseReductionFilter::NoiseReductionFilter() : EffectClass(L"ノイズ除去", EffectType::Filter, MediaType::Video)
+{
+  category = kProcessing;
+}
+
+MosaicFilter::MosaicFilter() : EffectClass(L"モザイク", EffectType::Filter, MediaType::Video)
+{
+  category = kProcessing;
+}
+
+const EffectItemSelect::SharedList& NoiseFilter::compositionList()
+{
+  static const EffectItemSelect::SharedList list{{0, L"アルファ値と乗算"}, {1, L"明るさと乗算"}};
+  return list;
+}
+
+const EffectItemSelect::SharedList& NoiseFilter::kindList()
+{
+  // Its own list: the waveform presets share some of the names.
+  static const EffectItemSelect::SharedList list{{0, L"Type1"}, {1, L"Type2"}, {2, L"Type3"},
+                                                 {3, L"Type4"}, {4, L"Type5"}, {5, L"Type6"}};
+  return list;
+}
+
+NoiseFilter::NoiseFilter() : EffectClass(L"ノイズ", EffectType::Filter, MediaType::Video) { category = kProcessing; }
+
+} // namespace Effect

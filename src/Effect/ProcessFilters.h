@@ -1,0 +1,48 @@
+#pragma once
+// The processing filters ("加工"): ノイズ除去, モザイク and ノイズ.
+#include "Effect/EffectClass.h"
+#include "Effect/EffectItemInteger.h"
+#include "Effect/EffectItemNumber.h"
+#include "Effect/EffectItemSelect.h"
+
+namespace Effect {
+
+class NoiseReductionFilter : public EffectClass<NoiseReductionFilter> {
+public:
+  NoiseReductionFilter();
+  // Not drawn yet: the image passes unchanged (PendingRenderEffects.cpp).
+  VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  EffectItemNumber strength{&items, L"強さ", 100, 0, 100, 0.1};
+  EffectItemNumber range{&items, L"範囲", 2, 1, 8, 1};
+  EffectItemNumber threshold{&items, L"しきい値", 20, 0, 200, 1};
+};
+
+class MosaicFilter : public EffectClass<MosaicFilter> {
+public:
+  MosaicFilter();
+  // Not drawn yet: the image passes unchanged (PendingRenderEffects.cpp).
+  VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  EffectItemNumber size{&items, L"サイズ", 12, 1, 2000, 1};
+};
+
+class NoiseFilter : public EffectClass<NoiseFilter> {
+public:
+  static const EffectItemSelect::SharedList& compositionList();
+  static const EffectItemSelect::SharedList& kindList();
+
+  NoiseFilter();
+  // Not drawn yet: the image passes unchanged (PendingRenderEffects.cpp).
+  VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  EffectItemNumber strength{&items, L"強さ", 100, 0, 200, 0.1};
+  EffectItemNumber speedX{&items, L"速度X", 0, -800, 800, 0.1};
+  EffectItemNumber speedY{&items, L"速度Y", 0, -800, 800, 0.1};
+  EffectItemNumber changeSpeed{&items, L"変化速度", 0, 0, 800, 0.1};
+  EffectItemNumber cycleX{&items, L"周期X", 1, 0, 100, 0.01};
+  EffectItemNumber cycleY{&items, L"周期Y", 1, 0, 100, 0.01};
+  EffectItemNumber threshold{&items, L"しきい値", 0, 0, 100, 0.1};
+  EffectItemInteger seed{&items, L"シード", 0, 0, 100};
+  EffectItemSelect composition{&items, L"合成モード", 0, compositionList()};
+  EffectItemSelect kind{&items, L"ノイズの種類", 0, kindList()};
+};
+
+} // namespace Effect

@@ -1,0 +1,18 @@
+// Applies the key map: texture0 the image, texture1 the map; w the kept weight.
+#include "KeyFilters/ChromaKey.hlsli"
+Texture2D texture0 : register(t0);
+Texture2D texture1 : register(t1);
+
+float4 combineKey(float4 p, float4 m, float w)
+{
+  float f = w * min(max(m.x, transparent), 1.0);
+  float k = m.x * correct;
+  if (k < 0.001 || k >= 1.0)
+    return f * p;
+  // Spill correction: keep Y, push U V away from the key's.
+  float3 c = p.rgb / max(p.a, 0.001);
+  float y = dot(c, float3(0.299, 0.587, 0.114));
+  float2 key = float2(keyU, keyV);
+  float2 uv = clamp((m.yz - key) / k + key, -0.5, 0.5);
+  return f * float4(yccToRgb(float3(y, uv)) * p.a, p.a);
+}
