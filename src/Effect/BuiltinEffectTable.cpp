@@ -1,6 +1,7 @@
 #include "Effect/BuiltinEffectTable.h"
 
 #include "Effect/BasicFilters.h"
+#include "Effect/ControlEffects.h"
 #include "Effect/EffectService.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
@@ -27,6 +28,15 @@ const BuiltinEffectEntry kTable[] = {
     {21, L"映像再生", &add<MovieOutput>},
     {22, L"基本出力", &add<SimpleOutput>},
     {23, L"パーティクル出力", &add<ParticleOutput>},
+    {25, L"グループ制御", &add<GroupControl>},
+    {26, L"グループ制御(音声)", &add<GroupAudioControl>},
+    {27, L"カメラ制御", &add<CameraControl>},
+    {28, L"時間制御(オブジェクト)", &add<TimeControl>},
+    {77, L"並行光源(カメラ制御)", &add<CameraLight>},
+    {78, L"環境光(カメラ制御)", &add<CameraLightAmbient>},
+    {79, L"ライトブルーム(カメラ制御)", &add<CameraLightBloom>},
+    {80, L"材質設定(カメラ制御)", &add<MaterialSetting>},
+    {81, L"カメラ制御オプション", &add<CameraOption>},
     {82, L"座標", &add<BasicMove>},
     {83, L"拡大率", &add<BasicScale>},
     {84, L"透明度", &add<BasicAlpha>},

@@ -149,6 +149,14 @@ void OutputShaderEffect::bindSceneWithDepth(Media::RenderBuffer& frame)
   device().setRenderBufferTargetWithUav(frame, 3, views);
 }
 
+void OutputShaderEffect::compositeTransparent(Media::RenderBuffer& frame)
+{
+  Resource::SharedResourceSet& set = shared();
+  set.shaders().transparentCompositePixel.drawThreeSourcesToRenderBuffer(
+      frame, frame.getDepthBuffer(), frame.getTransparentBuffer(), frame.getTransparentDepthBuffer(),
+      set.blends().get(0));
+}
+
 void OutputShaderEffect::drawVertices(Media::ResourceBuffer* image, Media::VertexList& vertexList)
 {
   Media::Direct3DService& d3d = device();

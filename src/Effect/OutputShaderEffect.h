@@ -38,6 +38,10 @@ public:
   static void drawPlaced(const OutputView& view, Media::RenderBuffer& frame, const VideoImage& image,
                          bool keepBlendState);
 
+  // The translucent layer of a camera's objects "over" the frame wherever it lies in front of
+  // their opaque depth.
+  static void compositeTransparent(Media::RenderBuffer& frame);
+
   // Building blocks.
   static void bindStates(const Shader::SamplerState* sampler, bool cullBackFace, bool ownVertices);
   static void uploadObjectConstants(const Shader::ObjectConstants& constants);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Effect/BasicFilters.h"
+#include "Effect/ControlEffects.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
 #include "Render/ObjectContext.h"
@@ -57,6 +58,12 @@ VideoImage BasicInvert::filterVideo(VideoImage image, Render::ObjectContext&)
   warnPending(*this);
   return image;
 }
+
+void CameraLight::preInputVideo(Render::ObjectContext&) { warnPending(*this); }
+
+void CameraLightAmbient::preInputVideo(Render::ObjectContext&) { warnPending(*this); }
+
+void CameraLightBloom::preInputVideo(Render::ObjectContext&) { warnPending(*this); }
 
 VideoImage FigureLoad::inputVideo(Render::ObjectContext&)
 {

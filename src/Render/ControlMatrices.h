@@ -12,6 +12,8 @@ struct CameraMatrices {
   Media::Float4 eye{0, 0, -1024, 1};
   Media::Float4 target{0, 0, 0, 1};
   Media::Float4 direction{0, 0, 1, 0}; // target minus eye
+  Media::Float4x4 view;                // world to the camera's eye space
+  float focal = 1024;                  // projection distance in pixels
 };
 
 struct GroupMatrices {

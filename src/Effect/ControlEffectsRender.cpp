@@ -1,0 +1,274 @@
+// What the control effects and the camera filters compute while a frame renders.
+#include <algorithm>
+#include <cmath>
+
+#include "Edit/Object.h"
+#include "Edit/Scene.h"
+#include "Effect/ControlEffects.h"
+#include "Effect/MovementBase.h"
+#include "Media/RenderBuffer.h"
+#include "Render/AudioObjectContext.h"
+#include "Render/AudioSectionMath.h"
+#include "Render/ControlMatrices.h"
+#include "Render/ObjectContext.h"
+#include "Render/RenderVideoWorker.h"
+
+namespace Effect {
+
+namespace {
+
+float value(const EffectItemNumber& item, const Render::ObjectContext& context)
+{
+  return float(item.getValue(context));
+}
+
+float frameWidth(const Render::ObjectContext& context)
+{
+  return context.scene ? float(std::max(context.scene->width, 1)) : 1920.0f;
+}
+
+float frameHeight(const Render::ObjectContext& context)
+{
+  return context.scene ? float(std::max(context.scene->height, 1)) : 1080.0f;
+}
+
+} // namespace
+
+// --- グループ制御 ---
+
+bool GroupControl::isFlat(const Render::ObjectContext& context) const
+{
+  return value(scale, context) == 100.0f && value(z, context) == 0.0f && value(rotationZ, context) == 0.0f &&
+         value(rotationY, context) == 0.0f && value(rotationX, context) == 0.0f;
+}
+
+Render::GroupMatrices GroupControl::calcMatrices(const Render::ObjectContext& context,
+                                                 const Render::GroupMatrices* outer, float width, float height) const
+{
+  using namespace Media;
+  const float gx = value(x, context), gy = value(y, context), gz = value(z, context);
+  const float s = value(scale, context) * 0.01f;
+  const Float4x4 local = Media::rotationZ(value(rotationZ, context) * kDegreeToRadian) *
+                         Media::rotationY(value(rotationY, context) * kDegreeToRadian) *
+                         Media::rotationX(value(rotationX, context) * kDegreeToRadian) * scaling(s, s, s) *
+                         translation(gx, gy, gz);
+  Render::GroupMatrices m;
+  const bool flat = isFlat(context);
+  if (outer) {
+    m.matrix = local * outer->matrix;
+    m.projection = outer->projection;
+    m.flat = outer->flat && flat;
+  } else {
+    OutputView centre;
+    centre.x = gx;
+    centre.y = gy;
+    m.matrix = local;
+    m.projection = Render::ObjectContext::calcScreenMatrix(centre, width, height);
+    m.flat = flat;
+  }
+  return m;
+}
+
+void GroupControl::preInputVideo(Render::ObjectContext& context)
+{
+  const Render::GroupMatrices* outer =
+      context.view.group && context.view.groupMatrices ? context.view.groupMatrices.get() : nullptr;
+  context.madeGroup = std::make_shared<const Render::GroupMatrices>(
+      calcMatrices(context, outer, frameWidth(context), frameHeight(context)));
+}
+
+// The matrices were made on the walking thread; the job has nothing to draw.
+void GroupControl::controlVideo(Render::ObjectContext&) {}
+
+void GroupControl::getOutputView(OutputView& view, Render::ObjectContext& context)
+{
+  view = context.view;
+  view.x += value(x, context);
+  view.y += value(y, context);
+  view.z += value(z, context);
+}
+
+// --- グループ制御(音声) ---
+
+AudioGain GroupAudioControl::calcGain(double volume, double balance, const AudioGain* outer)
+{
+  const float v = float(volume * 0.01);
+  AudioGain g{v, v};
+  if (balance > 0)
+    g.left = float((100.0 - balance) * 0.01) * v;
+  else if (balance < 0)
+    g.right = float((100.0 + balance) * 0.01) * v;
+  if (outer) {
+    g.left *= outer->left;
+    g.right *= outer->right;
+  }
+  return g;
+}
+
+void GroupAudioControl::controlAudio(Render::AudioObjectContext& context)
+{
+  const Render::ObjectContext items = context.itemContext();
+  const AudioGain* outer = nullptr;
+  if (context.group && !context.group->chain.empty())
+    if (const auto* enclosing = dynamic_cast<const GroupAudioGain*>(context.group->chain.front().get()))
+      outer = &enclosing->gain;
+  gain = calcGain(volume.getValue(items), balance.getValue(items), outer);
+}
+
+// --- 時間制御(オブジェクト) ---
+
+int TimeControl::frameOfTime(double time) { return int(std::floor(time + 1e-6)); }
+
+double TimeControl::mapTime(const Render::ObjectContext& context, int frame, int holdFrames) const
+{
+  const Edit::Object& object = *context.object;
+  const int start = object.startFrame;
+  const int length = std::max(object.endFrame - start, 0);
+  const int h = std::max(holdFrames, 1);
+  const int r = std::max(repeat.value, 1);
+  const long long elapsed = frame - start;
+  const long long k = elapsed - elapsed % h;
+  long long e = (r * k) % (length + 1);
+  if (e < 0)
+    e += length + 1;
+  const double p = position.getValueAtFrame(context, start + int(e));
+  return p * 0.01 * length + start;
+}
+
+void TimeControl::preInputVideo(Render::ObjectContext& context)
+{
+  if (!context.object)
+    return;
+  const double t = mapTime(context, context.frame, hold.value);
+  context.time = t;
+  context.frame = frameOfTime(t);
+}
+
+void TimeControl::preInputAudio(Render::AudioObjectContext& context)
+{
+  if (!context.object || !context.scene)
+    return;
+  const double t = mapTime(context.itemContext(), context.frame, 1);
+  const Edit::Scene& scene = *context.scene;
+  context.time = t;
+  context.frame = frameOfTime(t);
+  const double rate = scene.videoRate > 0 ? double(scene.videoRate) : 30.0;
+  context.firstSample = std::llround(double(scene.audioRate) * t * double(scene.videoScale) / rate);
+}
+
+// --- カメラ制御 ---
+
+Media::Float4 CameraControl::getTarget(const Render::ObjectContext& context) const
+{
+  Media::Float4 base{0, 0, 0, 1};
+  const bool constant =
+      targetLayer.movement && targetLayer.movement->hasFixedPointCount() && targetLayer.movement->pointCount == 1;
+  if (constant && context.object && int(targetLayer.valueAt(0)) - 1 == context.object->layerIndex)
+    base = {value(x, context), value(y, context), value(z, context), 1};
+  else
+    base = targetLayer.getPosition(context);
+  return {base.x + value(targetX, context), base.y + value(targetY, context), base.z + value(targetZ, context), 1};
+}
+
+CameraControl::Record CameraControl::calcRecord(const Render::ObjectContext& context, float height) const
+{
+  Record r;
+  r.eye = {value(x, context), value(y, context), value(z, context), 1};
+  r.target = getTarget(context);
+  r.tilt = value(tilt, context);
+  const float fov = value(fieldOfView, context);
+  if (fov > 0)
+    r.focal = (height * 0.5f) / std::tan(fov * 0.5f * Media::kDegreeToRadian);
+  return r;
+}
+
+Media::Float4x4 CameraControl::calcViewMatrix(const Record& record)
+{
+  Media::Float4 direction{record.target.x - record.eye.x, record.target.y - record.eye.y,
+                          record.target.z - record.eye.z, 0};
+  if (direction.x == 0 && direction.y == 0 && direction.z == 0)
+    direction = {0, 0, 1, 0};
+  return Media::lookTo(record.eye, direction, record.up) * Media::rotationZ(record.tilt * Media::kDegreeToRadian);
+}
+
+Render::CameraMatrices CameraControl::calcMatrices(const Record& record, float width, float height)
+{
+  Render::CameraMatrices m;
+  m.eye = record.eye;
+  m.target = record.target;
+  m.direction = {record.target.x - record.eye.x, record.target.y - record.eye.y, record.target.z - record.eye.z, 0};
+  if (m.direction.x == 0 && m.direction.y == 0 && m.direction.z == 0)
+    m.direction = {0, 0, 1, 0};
+  m.view = calcViewMatrix(record);
+  m.focal = record.focal;
+  Media::Float4x4 p;
+  p.m[0][0] = 2 * record.focal / width;
+  p.m[1][1] = -2 * record.focal / height;
+  p.m[2][2] = 0;
+  p.m[2][3] = 1;
+  p.m[3][2] = record.focal / 20;
+  p.m[3][3] = 0;
+  m.viewProjection = m.view * p;
+  return m;
+}
+
+void CameraControl::preInputVideo(Render::ObjectContext& context)
+{
+  // The closing pass has the camera open already: its matrices are the ones of the opening.
+  if (context.view.camera)
+    return;
+  const float width = frameWidth(context), height = frameHeight(context);
+  Record record = calcRecord(context, height);
+  const bool freeView =
+      context.anchors && context.worker && Render::RenderVideoWorker::read(context.worker->CameraFreeView) != 0;
+  if (freeView && context.scene) {
+    const CameraView& v = context.scene->cameraView;
+    record = Record{};
+    record.eye = {v.positionX, v.positionY, v.positionZ, 1};
+    record.target = {v.rotationX, v.rotationY, v.rotationZ, 1};
+  }
+  // The camera filters (lights) of the camera's chain prepare themselves.
+  Render::ObjectContext lights = context;
+  lights.buildFilterChain(int(MediaType::CameraLight));
+  lights.prepareVideo();
+  context.madeCamera = std::make_shared<const Render::CameraMatrices>(calcMatrices(record, width, height));
+}
+
+void CameraControl::controlVideo(Render::ObjectContext& context)
+{
+  Media::RenderBuffer* frame = context.view.target;
+  if (!frame)
+    return;
+  if (!context.view.camera) {
+    // Opening: the governed objects start on empty depth and translucency.
+    markedTarget = {0, 0, 0, 0};
+    frame->clearSceneDepth();
+    return;
+  }
+  compositeTransparent(*frame);
+}
+
+void CameraControl::getOutputView(OutputView& view, Render::ObjectContext& context)
+{
+  view = context.view;
+  view.x += value(x, context);
+  view.y += value(y, context);
+  view.z += value(z, context);
+}
+
+// --- カメラ制御オプション, 材質設定(カメラ制御) ---
+
+VideoImage CameraOption::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  context.view.cullBackFace = hideBackFace.value;
+  context.view.orientation = orientation.value;
+  return image;
+}
+
+VideoImage MaterialSetting::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  context.view.shine = value(gloss, context) * 0.01f;
+  return image;
+}
+
+} // namespace Effect
