@@ -87,6 +87,14 @@ public:
   void preInputVideo(Render::ObjectContext& context) override;
   void controlVideo(Render::ObjectContext& context) override;
   void getOutputView(OutputView& view, Render::ObjectContext& context) override;
+  // At the closing: the camera handle (orbit, pan, dolly), the view-mode icon in the first camera,
+  // the target marker of the focused camera and, in the editing view, the position handles.
+  void addAnchors(Render::ObjectContext& context, const EffectRef& self, int width, int height) override;
+  bool anchorEvent(Anchor::AnchorDrag& drag) override;
+  // Whether a camera drag may write the items at the handle's section point (or all points).
+  bool canEditAt(const Edit::Object& object, int id) const;
+
+  static constexpr int kViewModeIconId = 200000001;
 
   // The target point: the target items plus the camera's own eye when the target layer is the
   // camera's own (a constant), else plus the aimed object's position.

@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Anchor/AnchorDrag.h"
+#include "Anchor/AnchorList.h"
+#include "Edit/EditCommand.h"
+#include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Effect/ControlEffects.h"
@@ -11,6 +15,7 @@
 #include "Render/AudioSectionMath.h"
 #include "Render/ControlMatrices.h"
 #include "Render/ObjectContext.h"
+#include "Render/RenderService.h"
 #include "Render/RenderVideoWorker.h"
 
 namespace Effect {
@@ -254,6 +259,143 @@ void CameraControl::getOutputView(OutputView& view, Render::ObjectContext& conte
   view.x += value(x, context);
   view.y += value(y, context);
   view.z += value(z, context);
+}
+
+namespace {
+
+bool freeViewInUse(const Render::ObjectContext& context)
+{
+  return context.anchors && context.worker && Render::RenderVideoWorker::read(context.worker->CameraFreeView) != 0;
+}
+
+// The editing view as the UI thread sees the setting.
+bool freeViewSetting()
+{
+  Render::RenderService* render = Render::RenderService::Get();
+  return render && Render::RenderVideoWorker::read(render->getVideoWorker().CameraFreeView) != 0;
+}
+
+int largestPointCount(const EffectItemNumberGroup& group)
+{
+  int n = 0;
+  for (const EffectItemNumber* item : group.members)
+    n = std::max(n, item->pointCount());
+  return n;
+}
+
+} // namespace
+
+bool CameraControl::canEditAt(const Edit::Object& object, int id) const
+{
+  const int inner = int(object.sections.size());
+  if (id == kPositionId)
+    return largestPointCount(position) <= 1 && largestPointCount(targetPosition) <= 1;
+  if (id >= 1 && id <= inner) {
+    for (const EffectItemNumberGroup* group : {&position, &targetPosition}) {
+      const int n = largestPointCount(*group);
+      if (n > 1 && n != inner + 2)
+        return false;
+    }
+  }
+  return true;
+}
+
+void CameraControl::addAnchors(Render::ObjectContext& context, const EffectRef& self, int width, int height)
+{
+  // The opening job leaves the handles to the closing one, which knows the camera's matrices.
+  if (!context.view.camera || !context.view.cameraMatrices || !context.anchors)
+    return;
+  const Render::CameraMatrices& camera = *context.view.cameraMatrices;
+  const bool freeView = freeViewInUse(context);
+  Anchor::AnchorList& list = *context.anchors;
+  if (freeView)
+    MoveEffect::addAnchors(context, self, width, height);
+
+  Anchor::AnchorItem& handle = list.addCameraAnchor(context.object, self, sectionHandleId(context), 0x40000000);
+  handle.dragMatrix = camera.viewProjection;
+  handle.pointA = {value(targetX, context), value(targetY, context), value(targetZ, context), 0};
+  handle.pointB = camera.target;
+  const float dx = camera.eye.x - camera.target.x, dy = camera.eye.y - camera.target.y,
+              dz = camera.eye.z - camera.target.z;
+  const bool constant =
+      targetLayer.movement && targetLayer.movement->hasFixedPointCount() && targetLayer.movement->pointCount == 1;
+  const bool relative = !freeView && constant && int(targetLayer.valueAt(0)) - 1 == context.object->layerIndex;
+  handle.vectorC = {std::atan2(std::sqrt(dx * dx + dz * dz), dy), std::atan2(dx, dz),
+                    std::sqrt(dx * dx + dy * dy + dz * dz), relative ? 1.0f : 0.0f};
+
+  if (context.flags[Render::ObjectContext::FirstCamera]) {
+    const int state =
+        freeView ? 0 : (position.hasPointAtContext(context) && targetPosition.hasPointAtContext(context) ? 1 : 2);
+    list.addIconAnchor(context.object, self, kViewModeIconId, state);
+  }
+  if (context.focusObject && context.focusObject == context.object.get())
+    list.addPointMarker(this, camera.target, std::nullopt);
+}
+
+bool CameraControl::anchorEvent(Anchor::AnchorDrag& drag)
+{
+  if (drag.event == Anchor::AnchorDrag::Press && drag.id == kViewModeIconId && Edit::EditService::Get())
+    Edit::EditCommand::setCameraFreeView(!freeViewSetting());
+  if (drag.event != Anchor::AnchorDrag::DragRight)
+    return MoveEffect::anchorEvent(drag);
+  if (!drag.object)
+    return true;
+  const bool editable = canEditAt(*drag.object, drag.id);
+  const int inner = int(drag.object->sections.size());
+  const Media::Float4 target = drag.pointB;
+  const float pitch0 = drag.vectorC.x, yaw0 = drag.vectorC.y, distance0 = drag.vectorC.z;
+  const bool relative = drag.vectorC.w != 0;
+  const auto worldMove = [&](float dx, float dy) {
+    const Media::Float4 moved = drag.getDraggedPosition({0, 0, 0, 1}, drag.dragMatrix, dx, dy);
+    return Media::Float4{moved.x, moved.y, moved.z, 0};
+  };
+  if (relative) {
+    if (!editable)
+      return true;
+    // The camera moves against the mouse; its target goes with it.
+    const Media::Float4 step = worldMove(-float(drag.stepX), -float(drag.stepY));
+    x.addAnchorValue(drag.id, inner, step.x);
+    y.addAnchorValue(drag.id, inner, step.y);
+    z.addAnchorValue(drag.id, inner, step.z);
+    return true;
+  }
+  // Orbit about the target by the whole movement since the press.
+  const float turn = 2.0f * 3.14159265f * 0.0005f;
+  const float yaw = yaw0 + float(drag.offsetX) * turn;
+  const float pitch = std::clamp(pitch0 + float(drag.offsetY) * turn, 0.001f, 3.1405928f);
+  const Media::Float4 eye{target.x + distance0 * std::sin(yaw) * std::sin(pitch),
+                          target.y + distance0 * std::cos(pitch),
+                          target.z + distance0 * std::cos(yaw) * std::sin(pitch), 1};
+  if (!(std::isfinite(eye.x) && std::isfinite(eye.y) && std::isfinite(eye.z)))
+    return true;
+  Edit::EditService* edit = Edit::EditService::Get();
+  const std::shared_ptr<Edit::Scene> scene = edit ? edit->getCurrentScene() : nullptr;
+  if (freeViewSetting() && scene) {
+    Media::Float4 t = target;
+    float ddx = t.x - eye.x, ddy = t.y - eye.y, ddz = t.z - eye.z;
+    float length = std::sqrt(ddx * ddx + ddy * ddy + ddz * ddz);
+    if (length == 0) {
+      ddx = 0, ddy = 0, ddz = 1;
+      length = 1;
+    }
+    if (length < 256) {
+      const float k = 256 / length;
+      t = {eye.x + ddx * k, eye.y + ddy * k, eye.z + ddz * k, 1};
+    }
+    scene->cameraView.positionX = eye.x;
+    scene->cameraView.positionY = eye.y;
+    scene->cameraView.positionZ = eye.z;
+    scene->cameraView.rotationX = t.x;
+    scene->cameraView.rotationY = t.y;
+    scene->cameraView.rotationZ = t.z;
+    return true;
+  }
+  if (!editable)
+    return true;
+  x.setAnchorValue(drag.id, inner, eye.x);
+  y.setAnchorValue(drag.id, inner, eye.y);
+  z.setAnchorValue(drag.id, inner, eye.z);
+  return true;
 }
 
 // --- カメラ制御オプション, 材質設定(カメラ制御) ---

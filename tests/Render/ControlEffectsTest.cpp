@@ -2,6 +2,8 @@
 // depth order and translucency, its target, and the camera option.
 #include <cmath>
 
+#include "Anchor/AnchorDrag.h"
+#include "Anchor/AnchorList.h"
 #include "AudioTestSupport.h"
 #include "Effect/ControlEffects.h"
 #include "Effect/EffectService.h"
@@ -335,4 +337,42 @@ TEST_F(ControlFixture, CameraOptionHidesTheBackFace)
     const auto frame = render();
     EXPECT_TRUE(near(frame.at(960, 540), hide ? kBlack : kRed)) << hide;
   }
+}
+
+TEST_F(ControlFixture, CameraHandleOrbitsTheCameraAboutItsTarget)
+{
+  auto object = place(L"カメラ制御", 0);
+  auto& cam = dynamic_cast<Effect::CameraControl&>(*object->chain[0]);
+  Anchor::AnchorList list;
+  Render::ObjectContext c;
+  c.scene = scene.get();
+  c.anchors = &list;
+  c.setCurrent(object);
+  // The opening job adds nothing; the closing one, with the camera's matrices, its handles.
+  cam.collectAnchors(c, 0, 0);
+  EXPECT_TRUE(list.items.empty());
+  cam.preInputVideo(c);
+  c.view.camera = object;
+  c.view.cameraMatrices = c.madeCamera;
+  cam.collectAnchors(c, 0, 0);
+  const Anchor::AnchorItem* handle = nullptr;
+  int icons = 0;
+  for (const auto& item : list.items) {
+    if (item.kind == Anchor::AnchorList::CameraView)
+      handle = &item;
+    icons += item.id == Effect::CameraControl::kViewModeIconId;
+  }
+  ASSERT_TRUE(handle);
+  EXPECT_EQ(icons, 1);
+  EXPECT_NEAR(handle->vectorC.x, M_PI / 2, 1e-5); // pitch: level
+  EXPECT_NEAR(handle->vectorC.y, M_PI, 1e-5);     // yaw: in front of the target
+  EXPECT_NEAR(handle->vectorC.z, 1024, 1e-3);     // distance
+
+  // 500 pixels to the right turn it a quarter round, to the left of the target.
+  Anchor::AnchorDrag drag = Anchor::AnchorDrag::fromItem(nullptr, *handle, Anchor::AnchorDrag::DragRight, true);
+  drag.offsetX = drag.stepX = 500;
+  EXPECT_TRUE(cam.anchorEvent(drag));
+  EXPECT_NEAR(cam.x.valueAt(0), -1024, 0.01);
+  EXPECT_NEAR(cam.y.valueAt(0), 0, 0.01);
+  EXPECT_NEAR(cam.z.valueAt(0), 0, 0.01);
 }
