@@ -19,6 +19,7 @@
 namespace Render {
 struct CameraMatrices;
 struct GroupMatrices;
+struct LightRecord;
 } // namespace Render
 
 namespace Effect {
@@ -105,6 +106,9 @@ public:
   static Media::Float4x4 calcViewMatrix(const Record& record);
   // The view, the projection with the record's focal length and both multiplied.
   static Render::CameraMatrices calcMatrices(const Record& record, float width, float height);
+  // Unit vectors from the image-plane corners (top left, top right, bottom right, bottom left) to
+  // the eye, in world space.
+  static void calcCornerRays(const Render::CameraMatrices& camera, float width, float height, Media::Float4 rays[4]);
 
   EffectItemNumber x{&items, L"X", 0, -100000, 100000, 0.01};
   EffectItemNumber y{&items, L"Y", 0, -100000, 100000, 0.01};
@@ -124,7 +128,8 @@ public:
 class CameraLight : public EffectClass<CameraLight> {
 public:
   CameraLight();
-  void preInputVideo(Render::ObjectContext& context) override;
+  // The record the camera takes when it opens, at the context's frame.
+  Render::LightRecord makeRecord(const Render::ObjectContext& context) const;
   void updateItemVisibility() override;
 
   EffectItemNumber latitude{&items, L"緯度", 0, -3600, 3600, 0.01};
@@ -140,7 +145,7 @@ public:
 class CameraLightAmbient : public EffectClass<CameraLightAmbient> {
 public:
   CameraLightAmbient();
-  void preInputVideo(Render::ObjectContext& context) override;
+  Render::LightRecord makeRecord(const Render::ObjectContext& context) const;
 
   EffectItemNumber brightness{&items, L"明るさ", 50, 0, 200, 0.01};
   EffectItemColor color{&items, L"色", 255, 255, 255};

@@ -232,11 +232,77 @@ void CameraControl::preInputVideo(Render::ObjectContext& context)
     record.eye = {v.positionX, v.positionY, v.positionZ, 1};
     record.target = {v.rotationX, v.rotationY, v.rotationZ, 1};
   }
-  // The camera filters (lights) of the camera's chain prepare themselves.
+  // The camera filters of the camera's chain prepare themselves; the lights' records go with this
+  // camera's matrices, so a later camera of the frame has only its own.
+  Render::CameraMatrices made = calcMatrices(record, width, height);
   Render::ObjectContext lights = context;
   lights.buildFilterChain(int(MediaType::CameraLight));
   lights.prepareVideo();
-  context.madeCamera = std::make_shared<const Render::CameraMatrices>(calcMatrices(record, width, height));
+  for (const std::shared_ptr<Edit::Object>& object : *lights.chain) {
+    lights.setCurrent(object);
+    for (const std::shared_ptr<EffectBase>& effect : object->chain) {
+      if (effect->disabled || effect->type != EffectType::Filter || effect->media != MediaType::CameraLight)
+        continue;
+      if (const auto* light = dynamic_cast<const CameraLight*>(effect.get()))
+        made.lights.push_back(light->makeRecord(lights));
+      else if (const auto* ambient = dynamic_cast<const CameraLightAmbient*>(effect.get()))
+        made.lights.push_back(ambient->makeRecord(lights));
+    }
+  }
+  context.madeCamera = std::make_shared<const Render::CameraMatrices>(std::move(made));
+}
+
+void CameraControl::calcCornerRays(const Render::CameraMatrices& camera, float width, float height,
+                                   Media::Float4 rays[4])
+{
+  const Media::Float4x4 toWorld = Media::inverse(camera.view);
+  const float hw = width * 0.5f, hh = height * 0.5f, f = camera.focal;
+  const Media::Float4 eye = Media::transformPoint(0, 0, 0, toWorld);
+  const float corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+  for (int i = 0; i < 4; ++i) {
+    const Media::Float4 c = Media::transformPoint(corners[i][0], corners[i][1], f, toWorld);
+    const float dx = eye.x - c.x, dy = eye.y - c.y, dz = eye.z - c.z;
+    const float n = std::sqrt(dx * dx + dy * dy + dz * dz);
+    rays[i] = n > 0 ? Media::Float4{dx / n, dy / n, dz / n, 0} : Media::Float4{0, 0, -1, 0};
+  }
+}
+
+// --- 並行光源(カメラ制御), 環境光(カメラ制御) ---
+
+Render::LightRecord CameraLight::makeRecord(const Render::ObjectContext& context) const
+{
+  using namespace Media;
+  const Float4x4 r = Media::rotationX(-value(latitude, context) * kDegreeToRadian) *
+                     Media::rotationY(-value(longitude, context) * kDegreeToRadian) *
+                     Media::rotationZ(value(tilt, context) * kDegreeToRadian);
+  const Float4 p = transform({0, 0, -1, 1}, r);
+  const float n = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+  Render::LightRecord light;
+  light.type = shadow.value ? 2 : 1;
+  if (n > 0) {
+    light.pos[0] = p.x / n;
+    light.pos[1] = p.y / n;
+    light.pos[2] = p.z / n;
+  }
+  const float b = value(brightness, context) * 0.01f;
+  const auto c = color.getColor();
+  light.col[0] = c[0] * b;
+  light.col[1] = c[1] * b;
+  light.col[2] = c[2] * b;
+  light.col[3] = std::max(1.0f - b, 0.0f);
+  light.range = light.depth = float(shadowRange.value);
+  return light;
+}
+
+Render::LightRecord CameraLightAmbient::makeRecord(const Render::ObjectContext& context) const
+{
+  const float b = value(brightness, context) * 0.01f;
+  const auto c = color.getColor();
+  Render::LightRecord light;
+  light.col[0] = c[0] * b;
+  light.col[1] = c[1] * b;
+  light.col[2] = c[2] * b;
+  return light;
 }
 
 void CameraControl::controlVideo(Render::ObjectContext& context)
@@ -249,6 +315,12 @@ void CameraControl::controlVideo(Render::ObjectContext& context)
     markedTarget = {0, 0, 0, 0};
     frame->clearSceneDepth();
     return;
+  }
+  const Render::CameraMatrices* camera = context.view.cameraMatrices.get();
+  if (camera && !camera->lights.empty()) {
+    Media::Float4 rays[4];
+    calcCornerRays(*camera, float(frame->width()), float(frame->height()), rays);
+    applyLighting(context, *frame, rays);
   }
   compositeTransparent(*frame);
 }

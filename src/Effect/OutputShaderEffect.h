@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Effect/EffectTypes.h"
+#include "Media/Matrix.h"
 
 namespace Media {
 class RenderBuffer;
@@ -41,6 +42,10 @@ public:
   // The translucent layer of a camera's objects "over" the frame wherever it lies in front of
   // their opaque depth.
   static void compositeTransparent(Media::RenderBuffer& frame);
+  // The light each pixel of the camera's objects (opaque and translucent) receives from the lights
+  // of the context's camera multiplies it; `cornerRays` as the camera computes them.
+  static void applyLighting(Render::ObjectContext& context, Media::RenderBuffer& frame,
+                            const Media::Float4 cornerRays[4]);
 
   // Building blocks.
   static void bindStates(const Shader::SamplerState* sampler, bool cullBackFace, bool ownVertices);

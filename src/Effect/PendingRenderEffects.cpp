@@ -59,10 +59,6 @@ VideoImage BasicInvert::filterVideo(VideoImage image, Render::ObjectContext&)
   return image;
 }
 
-void CameraLight::preInputVideo(Render::ObjectContext&) { warnPending(*this); }
-
-void CameraLightAmbient::preInputVideo(Render::ObjectContext&) { warnPending(*this); }
-
 void CameraLightBloom::preInputVideo(Render::ObjectContext&) { warnPending(*this); }
 
 VideoImage FigureLoad::inputVideo(Render::ObjectContext&)

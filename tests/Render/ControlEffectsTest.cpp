@@ -376,3 +376,58 @@ TEST_F(ControlFixture, CameraHandleOrbitsTheCameraAboutItsTarget)
   EXPECT_NEAR(cam.y.valueAt(0), 0, 0.01);
   EXPECT_NEAR(cam.z.valueAt(0), 0, 0.01);
 }
+
+namespace {
+
+// What a light straight from the viewer gives a face turned to the camera at the frame's centre
+// (N = L = V): D G F + (1 - F) with F = 0.04, G = 1/4 and D = 1/alpha^2 (0 for a mirror, where
+// the highlight's 0/0 counts as nothing).
+double frontLight(double shine)
+{
+  const double a = (1 - shine) * (1 - shine), a2 = a * a;
+  const double d = a2 > 0 ? 1 / a2 : 0;
+  return d * 0.25 * 0.04 + 0.96;
+}
+
+} // namespace
+
+TEST_F(ControlFixture, CameraLightsLightOnlyTheirOwnCamerasObjects)
+{
+  struct Case {
+    const char* what;
+    double gloss;    // "光沢度" of the lit object (none: the default 0.7)
+    double ambient;  // "明るさ" of an ambient light (none when negative)
+    double expected; // the lit object's centre, white times this
+  } cases[] = {
+      {"directional 50, default gloss", -1, -1, 0.5 + 0.5 * frontLight(0.7)},
+      {"gloss 100", 100, -1, 0.5 + 0.5 * frontLight(1.0)},
+      {"gloss 0", 0, -1, 0.5 + 0.5 * frontLight(0.0)},
+      {"with ambient 30", -1, 30, 0.3 + 0.5 * frontLight(0.7)},
+  };
+  for (const Case& c : cases) {
+    scene = std::make_shared<Edit::Scene>(1, 0);
+    scene->width = 1920;
+    scene->height = 1080;
+    auto first = place(L"カメラ制御", 0);
+    dynamic_cast<Effect::CameraControl&>(*first->chain[0]).layers.value = 1;
+    first->chain.push_back(registry->createEffect(L"並行光源(カメラ制御)"));
+    if (c.ambient >= 0) {
+      auto ambient = registry->createEffect(L"環境光(カメラ制御)");
+      set(dynamic_cast<Effect::CameraLightAmbient&>(*ambient).brightness, c.ambient);
+      first->chain.push_back(ambient);
+    }
+    auto lit = solidAt(1, 100, {1, 1, 1, 1}, 0, 0, 0);
+    if (c.gloss >= 0) {
+      auto material = registry->createEffect(L"材質設定(カメラ制御)");
+      set(dynamic_cast<Effect::MaterialSetting&>(*material).gloss, c.gloss);
+      lit->chain.push_back(material);
+    }
+    camera(2); // a second camera without lights
+    solidAt(3, 100, {1, 1, 1, 1}, 400, 0, 0);
+    const auto frame = render();
+    const float e = float(c.expected);
+    EXPECT_TRUE(near(frame.at(960, 540), {e, e, e, 1}, 0.02f * e)) << c.what;
+    EXPECT_TRUE(near(frame.at(960 + 400, 540), {1, 1, 1, 1})) << c.what << ": the second camera is not lit";
+    EXPECT_TRUE(near(frame.at(960 - 400, 540), kBlack)) << c.what;
+  }
+}
