@@ -222,6 +222,16 @@ TEST_F(ControlFixture, CameraProjectsAPointWhereTheFormulasPutIt)
   EXPECT_TRUE(near(frame.at(1160 + 45, 540), kRed));
   EXPECT_TRUE(near(frame.at(1160 + 55, 540), kBlack));
 
+  // "傾き" 90 rolls the picture: x on the screen becomes y.
+  scene = std::make_shared<Edit::Scene>(1, 0);
+  scene->width = 1920;
+  scene->height = 1080;
+  set(camera().tilt, 90);
+  solidAt(1, 40, kBlue, 200, 0, 0);
+  frame = render();
+  EXPECT_TRUE(near(frame.at(960, 740), kBlue));
+  EXPECT_TRUE(near(frame.at(1160, 540), kBlack));
+
   // A moved camera with a field of view, aimed at the origin: the pixel of (300, -200, 500) from
   // the look-to basis and the focal length (H / 2) / tan(fov / 2).
   scene = std::make_shared<Edit::Scene>(1, 0);
