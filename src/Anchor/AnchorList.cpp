@@ -204,6 +204,11 @@ void AnchorList::addDotMarker(const Effect::EffectBase* owner, const Media::Floa
   append(Dot, 0, {}, {}, 0, owner).points.push_back(divided(point));
 }
 
+AnchorItem& AnchorList::addCameraAnchor(const ObjectRef& object, const EffectRef& effect, int id, std::uint32_t flags)
+{
+  return append(CameraView, flags, object, effect, id, effect.get());
+}
+
 AnchorItem& AnchorList::addIconAnchor(const ObjectRef& object, const EffectRef& effect, int id, int image)
 {
   // Refused here rather than when it is drawn, so that painting the handles never fails.

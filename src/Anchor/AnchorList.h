@@ -57,6 +57,9 @@ public:
                        const Media::Float4x4& projection, std::uint32_t flags);
   void addPointMarker(const Effect::EffectBase* owner, const Media::Float4& point, const std::optional<Color>& color);
   void addDotMarker(const Effect::EffectBase* owner, const Media::Float4& point);
+  // The handle of a camera, which a drag with the right button anywhere on the view moves (no
+  // points; the camera sets its drag data).
+  AnchorItem& addCameraAnchor(const ObjectRef& object, const EffectRef& effect, int id, std::uint32_t flags);
   // Images 0 to 4; another number is logged as "invalid anchor image" and nothing is added.
   AnchorItem& addIconAnchor(const ObjectRef& object, const EffectRef& effect, int id, int image);
 

@@ -5,6 +5,7 @@
 #include "Effect/BufferInputs.h"
 #include "Effect/ClipFilter.h"
 #include "Effect/ColorFilters.h"
+#include "Effect/ControlEffects.h"
 #include "Effect/DecorationFilters.h"
 #include "Effect/EffectService.h"
 #include "Effect/KeyFilters.h"
@@ -42,6 +43,10 @@ const BuiltinEffectEntry kTable[] = {
     {21, L"映像再生", &add<MovieOutput>},
     {22, L"基本出力", &add<SimpleOutput>},
     {23, L"パーティクル出力", &add<ParticleOutput>},
+    {25, L"グループ制御", &add<GroupControl>},
+    {26, L"グループ制御(音声)", &add<GroupAudioControl>},
+    {27, L"カメラ制御", &add<CameraControl>},
+    {28, L"時間制御(オブジェクト)", &add<TimeControl>},
     {29, L"音声波形表示", &add<WaveImageInput>},
     {30, L"色調補正", &add<ColorFilter>},
     {32, L"単色化", &add<MonochromeFilter>},
@@ -68,6 +73,11 @@ const BuiltinEffectEntry kTable[] = {
     {65, L"ノイズ除去", &add<NoiseReductionFilter>},
     {67, L"ノイズ", &add<NoiseFilter>},
     {68, L"モザイク", &add<MosaicFilter>},
+    {77, L"並行光源(カメラ制御)", &add<CameraLight>},
+    {78, L"環境光(カメラ制御)", &add<CameraLightAmbient>},
+    {79, L"ライトブルーム(カメラ制御)", &add<CameraLightBloom>},
+    {80, L"材質設定(カメラ制御)", &add<MaterialSetting>},
+    {81, L"カメラ制御オプション", &add<CameraOption>},
     {82, L"座標", &add<BasicMove>},
     {83, L"拡大率", &add<BasicScale>},
     {84, L"透明度", &add<BasicAlpha>},

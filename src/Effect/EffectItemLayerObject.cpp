@@ -1,8 +1,11 @@
 #include "Effect/EffectItemLayerObject.h"
 
+#include <cmath>
+
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Effect/EffectBase.h"
+#include "Effect/OutputView.h"
 #include "Render/ObjectContext.h"
 
 namespace Effect {
@@ -54,6 +57,42 @@ void EffectItemLayerObject::followPoints()
     item->parameters = parameters;
     item->setPointCount(pointCount());
   }
+}
+
+Media::Float4 EffectItemLayerObject::getPosition(const Render::ObjectContext& context) const
+{
+  std::unique_ptr<EffectItemNumber> axes[3];
+  const EffectItemNumber* sources[3] = {&x, &y, &z};
+  for (int a = 0; a < 3; ++a) {
+    axes[a].reset(static_cast<EffectItemNumber*>(sources[a]->clone().release()));
+    EffectItemNumber& item = *axes[a];
+    item.flags = flags;
+    item.setMovement(movement);
+    item.curve = curve;
+    item.parameters = parameters;
+    item.setPointCount(pointCount());
+  }
+  const auto stored = [](const EffectItemNumber& item, float value) {
+    // Rounded half away from zero to the item's steps, as a point value is stored.
+    return std::int32_t(std::round(double(float(item.scale) * value)));
+  };
+  for (int i = 0; i < pointCount(); ++i) {
+    float position[3] = {0, 0, 0};
+    if (std::shared_ptr<Edit::Object> object = findTarget(context, int(valueAt(i)));
+        object && object->chain.size() >= 2) {
+      Render::ObjectContext copy = context;
+      copy.setCurrent(object);
+      OutputView view;
+      object->chain[1]->getOutputView(view, copy);
+      position[0] = view.x;
+      position[1] = view.y;
+      position[2] = view.z;
+    }
+    for (int a = 0; a < 3; ++a)
+      if (i < axes[a]->pointCount())
+        axes[a]->points[std::size_t(i)] = stored(*axes[a], position[a]);
+  }
+  return {float(axes[0]->getValue(context)), float(axes[1]->getValue(context)), float(axes[2]->getValue(context)), 1};
 }
 
 } // namespace Effect

@@ -6,6 +6,7 @@
 
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectItemNumberGroup.h"
+#include "Media/Matrix.h"
 
 namespace Edit {
 class Object;
@@ -25,6 +26,10 @@ public:
   // X, Y and Z take over this item's point count, movement, curve, parameters and flags, so the
   // aimed positions (one per point) are interpolated as the layer number is.
   void followPoints();
+  // The point aimed at, at the context's frame (w 1): per point of this item, the position of
+  // the object its layer number aims at (0, 0, 0 when none), interpolated with this item's
+  // movement. Computed on copies: the item and its X, Y, Z stay as they are.
+  Media::Float4 getPosition(const Render::ObjectContext& context) const;
 
   ItemList targetItems;
   EffectItemNumber x;

@@ -69,6 +69,9 @@ public:
 
   template <class T>
   std::shared_ptr<T> registerEffect();
+  // Drops a definition before anything reads the registry (tests stand a recording class in for
+  // a built-in one); false when the name is not registered.
+  bool unregisterEffect(const std::wstring& name) { return effects_.erase(name) != 0; }
   template <class T>
   std::shared_ptr<T> registerMovement();
 

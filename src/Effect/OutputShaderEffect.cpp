@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <cstring>
+#include <vector>
 
 #include "Effect/OutputView.h"
 #include "Media/ConstantBufferCommon.h"
 #include "Media/Direct3DService.h"
 #include "Media/RenderBuffer.h"
 #include "Media/ResourceBuffer.h"
+#include "Media/VertexBufferCommon.h"
 #include "Media/VertexList.h"
+#include "Render/ControlMatrices.h"
 #include "Render/ObjectContext.h"
 #include "Resource/SharedResourceSet.h"
 #include "Shader/PixelShaderList.h"
@@ -191,6 +196,111 @@ void OutputShaderEffect::bindSceneWithDepth(Media::RenderBuffer& frame)
   device().setRenderBufferTargetWithUav(frame, 3, views);
 }
 
+void OutputShaderEffect::compositeTransparent(Media::RenderBuffer& frame)
+{
+  Resource::SharedResourceSet& set = shared();
+  set.shaders().transparentCompositePixel.drawThreeSourcesToRenderBuffer(
+      frame, frame.getDepthBuffer(), frame.getTransparentBuffer(), frame.getTransparentDepthBuffer(),
+      set.blends().get(0));
+}
+
+namespace {
+
+// The lighting constants "Constant" (912 bytes).
+struct LightingConstants {
+  float projection[8][4][4];
+  Render::LightRecord source[8];
+  std::int32_t lightNum;
+  float ambient[3];
+};
+static_assert(sizeof(LightingConstants) == 912 && offsetof(LightingConstants, lightNum) == 896);
+
+} // namespace
+
+void OutputShaderEffect::applyLighting(Render::ObjectContext& context, Media::RenderBuffer& frame,
+                                       const Media::Float4 cornerRays[4])
+{
+  const Render::CameraMatrices* camera = context.view.cameraMatrices.get();
+  if (!camera || camera->lights.empty())
+    return;
+  Resource::SharedResourceSet& set = shared();
+  Shader::PixelShaderList& shaders = set.shaders();
+  Media::Direct3DService& d3d = device();
+  const float w = float(frame.width()), h = float(frame.height());
+
+  // The lighting quad: its corners carry the rays to the eye (top left, top right, bottom left,
+  // bottom right).
+  const Media::Float4* rays[4] = {&cornerRays[0], &cornerRays[1], &cornerRays[3], &cornerRays[2]};
+  const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+  Media::XYZ_UV_NORM quad[4];
+  for (int i = 0; i < 4; ++i)
+    quad[i] = {corners[i][0], corners[i][1], 0, rays[i]->x, rays[i]->y, rays[i]->z, 0, 0, 1, 0};
+  Media::VertexBufferCommon vertices;
+  Media::VertexBufferCommon::create(vertices, quad, 4, sizeof(Media::XYZ_UV_NORM));
+  vertices.topology = Media::VertexBufferCommon::TriangleStrip;
+
+  // Pixel position and depth to world space.
+  Media::Float4x4 toClip;
+  toClip.m[0][0] = 2 / w;
+  toClip.m[1][1] = -2 / h;
+  toClip.m[3][0] = -1;
+  toClip.m[3][1] = 1;
+  const Media::Float4x4 pixelToWorld = toClip * Media::inverse(camera->viewProjection);
+  Media::Float4x4 flipY;
+  flipY.m[1][1] = -1;
+
+  LightingConstants k{};
+  const int n = int(std::min<std::size_t>(camera->lights.size(), 8));
+  float product = 1;
+  for (int i = 0; i < n; ++i) {
+    const Render::LightRecord& light = camera->lights[std::size_t(i)];
+    k.source[i] = light;
+    product *= light.col[3];
+    if (light.type == 0)
+      for (int c = 0; c < 3; ++c)
+        k.ambient[c] += light.col[c];
+    if (light.type == 2) {
+      const Render::LightProjection projection{light.pos[0], light.pos[1], light.pos[2], light.range, light.depth};
+      const Media::Float4x4 m =
+          Media::transpose(pixelToWorld * ObjectContext::calcCameraProjection(context.view, projection) * flipY);
+      std::memcpy(k.projection[i], m.m, sizeof m.m);
+    }
+  }
+  for (float& c : k.ambient)
+    c += product;
+  k.lightNum = n;
+  Media::ConstantBufferCommon constants;
+  Media::ConstantBufferCommon::create(constants, &k, sizeof k);
+
+  // Shadow map i on texture slot 2 + i (one per light; every slot holds a map, so the shader's
+  // size query always has one).
+  std::vector<std::unique_ptr<Media::ResourceBuffer>>& maps = frame.shadowMaps();
+  if (maps.size() < std::size_t(n))
+    maps.resize(std::size_t(n));
+  for (int i = 0; i < 8; ++i)
+    d3d.setPixelShaderResource(2 + std::uint32_t(i),
+                               frame.getShadowBuffer(std::size_t(std::min(i, n - 1))).getShaderResourceView());
+  set.rasterizers().get(0)->bind();
+  set.blends().get(11)->bind();
+  shaders.passThroughNormalVertex.bind();
+  shaders.lightingPixel.bind();
+  set.samplers().get(7)->bind();
+  constants.bind(0);
+
+  d3d.setRenderBufferTarget(frame);
+  d3d.setPixelShaderResource(0, frame.getNormalBuffer().getShaderResourceView());
+  d3d.setPixelShaderResource(1, frame.getDepthBuffer().getShaderResourceView());
+  d3d.drawVertexBuffer(vertices);
+  d3d.unbindRenderTargets();
+
+  d3d.setResourceBufferTarget(frame.getTransparentBuffer());
+  d3d.setPixelShaderResource(0, frame.getNormalTransparentBuffer().getShaderResourceView());
+  d3d.setPixelShaderResource(1, frame.getTransparentDepthBuffer().getShaderResourceView());
+  d3d.drawVertexBuffer(vertices);
+  d3d.unbindRenderTargets();
+  d3d.clearPixelShaderResources(0, 10);
+}
+
 void OutputShaderEffect::drawVertices(Media::ResourceBuffer* image, Media::VertexList& vertexList)
 {
   Media::Direct3DService& d3d = device();
@@ -232,6 +342,15 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
   const Media::ObjectSampling sampling =
       ownQuad && !underCamera ? samplingFor(transform, image, float(frame.width()), float(frame.height()), k)
                               : Media::ObjectSampling::Footprint;
+  const bool lit = underCamera && view.cameraMatrices && !view.cameraMatrices->lights.empty();
+  if (lit) {
+    // Stored untransposed: the shaders apply its transpose to normals.
+    const Media::Float4x4 normalWorld = Media::inverse(world);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        k.normalWorld[i][j] = normalWorld.m[i][j];
+    k.shine = view.shine;
+  }
   uploadObjectConstants(k);
   bindStates(view.sampler, view.cullBackFace, context.vertexList != nullptr);
   Media::Direct3DService& d3d = device();
@@ -239,6 +358,19 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
     d3d.setPixelShaderResource(
         1, copyUnder(frame, transform, image, context.vertexList != nullptr).getShaderResourceView());
   Media::VertexList& list = listFor(context.vertexList.get(), image);
+  if (lit) {
+    Media::ResourceBuffer* views[5] = {&frame.getDepthBuffer(), &frame.getTransparentBuffer(),
+                                       &frame.getTransparentDepthBuffer(), &frame.getNormalBuffer(),
+                                       &frame.getNormalTransparentBuffer()};
+    d3d.setRenderBufferTargetWithUav(frame, 5, views);
+    list.bindNormalShader();
+    if (image)
+      d3d.setPixelShaderResource(0, image->getShaderResourceView());
+    list.drawWithNormals();
+    d3d.clearPixelShaderResources(0, 2);
+    d3d.unbindRenderTargets();
+    return;
+  }
   if (underCamera) {
     bindSceneWithDepth(frame);
     list.bindDepthShader();

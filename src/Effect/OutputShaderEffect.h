@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Effect/EffectTypes.h"
+#include "Media/Matrix.h"
 
 namespace Media {
 struct Float4x4;
@@ -44,6 +45,13 @@ public:
   // that size; for the grid it writes the sample counts and their spread into the constants.
   static Media::ObjectSampling chooseSampling(const Media::Float4x4& transform, float imageWidth, float imageHeight,
                                               float targetWidth, float targetHeight, Shader::ObjectConstants& k);
+  // The translucent layer of a camera's objects "over" the frame wherever it lies in front of
+  // their opaque depth.
+  static void compositeTransparent(Media::RenderBuffer& frame);
+  // The light each pixel of the camera's objects (opaque and translucent) receives from the lights
+  // of the context's camera multiplies it; `cornerRays` as the camera computes them.
+  static void applyLighting(Render::ObjectContext& context, Media::RenderBuffer& frame,
+                            const Media::Float4 cornerRays[4]);
 
   // Building blocks.
   static void bindStates(const Shader::SamplerState* sampler, bool cullBackFace, bool ownVertices);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 
+#include "Effect/ControlEffects.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
 #include "Effect/ProcessFilters.h"
@@ -58,6 +59,8 @@ VideoImage MosaicFilter::filterVideo(VideoImage image, Render::ObjectContext&)
   warnPending(*this);
   return image;
 }
+
+void CameraLightBloom::preInputVideo(Render::ObjectContext&) { warnPending(*this); }
 
 VideoImage ModelLoad::inputVideo(Render::ObjectContext&)
 {

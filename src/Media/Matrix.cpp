@@ -133,8 +133,17 @@ float dot3(const Float4& a, const Float4& b) { return a.x * b.x + a.y * b.y + a.
 
 Float4x4 lookTo(const Float4& eye, const Float4& direction, const Float4& up)
 {
-  const Float4 z = normalise3(direction);
-  const Float4 x = normalise3(cross3(up, z));
+  Float4 z = normalise3(direction);
+  if (z.x == 0 && z.y == 0 && z.z == 0)
+    z = {0, 0, 1, 0};
+  Float4 x = normalise3(cross3(up, z));
+  if (!(std::fabs(dot3(x, x) - 1.0f) < 1e-3f)) {
+    // Looking along the up axis (a camera straight above or below its target) leaves no basis:
+    // the up axis becomes the one a direction slightly off the axis, from the front, would give.
+    const bool alongY = std::fabs(z.y) >= std::fabs(z.x) && std::fabs(z.y) >= std::fabs(z.z);
+    const Float4 other = alongY ? Float4{0, 0, z.y > 0 ? -1.0f : 1.0f, 0} : Float4{0, 1, 0, 0};
+    x = normalise3(cross3(other, z));
+  }
   const Float4 y = cross3(z, x);
   Float4x4 r;
   r.m[0][0] = x.x;

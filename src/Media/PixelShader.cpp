@@ -161,6 +161,16 @@ void PixelShader::drawViewToRenderBuffer(RenderBuffer& destination, std::uint32_
   drawBound(*this, {view}, nullptr, blend);
 }
 
+void PixelShader::drawThreeSourcesToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source0,
+                                                 ResourceBuffer& source1, ResourceBuffer& source2,
+                                                 const Shader::BlendState* blend)
+{
+  glMemoryBarrier(GL_TEXTURE_FETCH_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
+  Direct3D.setRenderBufferTarget(destination);
+  drawBound(*this, {source0.getShaderResourceView(), source1.getShaderResourceView(), source2.getShaderResourceView()},
+            nullptr, blend);
+}
+
 void PixelShader::drawRenderBufferSource(ResourceBuffer& destination, RenderBuffer& source)
 {
   Direct3D.setResourceBufferTarget(destination);

@@ -51,6 +51,9 @@ public:
   void drawTwoSourcesToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1,
                                     const Shader::BlendState* blend);
   void drawViewToRenderBuffer(RenderBuffer& destination, std::uint32_t view, const Shader::BlendState* blend);
+  // Sources written through image units before are made visible to the pass first.
+  void drawThreeSourcesToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1,
+                                      ResourceBuffer& source2, const Shader::BlendState* blend);
   void drawRenderBufferSource(ResourceBuffer& destination, RenderBuffer& source);
 
   DrawFunction drawFunction;

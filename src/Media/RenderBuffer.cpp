@@ -47,6 +47,14 @@ void RenderBuffer::createTexture2D(std::uint32_t width, std::uint32_t height)
   constexpr const char* place = "Media::RenderBuffer::createTexture2D";
   if (texture_ && width == width_ && height == height_)
     return;
+  if (width != width_ || height != height_) {
+    // The auxiliary buffers follow the frame's size: they are made again on first use.
+    depth_.reset();
+    transparent_.reset();
+    transparentDepth_.reset();
+    normal_.reset();
+    normalTransparent_.reset();
+  }
   width_ = width;
   height_ = height;
   release();
@@ -244,6 +252,22 @@ ResourceBuffer& RenderBuffer::getNormalTransparentBuffer()
 {
   const float none[4] = {0, 0, 0, -1};
   return auxiliary(normalTransparent_, FORMAT_R16G16B16A16_FLOAT, none);
+}
+
+void RenderBuffer::clearSceneDepth()
+{
+  const float zero[4] = {0, 0, 0, 0};
+  const float none[4] = {0, 0, 0, -1};
+  // A buffer made now is cleared by its making.
+  for (std::unique_ptr<ResourceBuffer>* slot : {&depth_, &transparentDepth_, &transparent_})
+    if (*slot)
+      (*slot)->clear(zero);
+  for (std::unique_ptr<ResourceBuffer>* slot : {&normal_, &normalTransparent_})
+    if (*slot)
+      (*slot)->clear(none);
+  getDepthBuffer();
+  getTransparentDepthBuffer();
+  getTransparentBuffer();
 }
 
 ResourceBuffer& RenderBuffer::getShadowBuffer(std::size_t i)

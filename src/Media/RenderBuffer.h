@@ -36,6 +36,9 @@ public:
   ResourceBuffer& getTransparentBuffer();
   ResourceBuffer& getNormalBuffer();
   ResourceBuffer& getNormalTransparentBuffer();
+  // Empties the depth, translucency and normal buffers (a camera opens on an empty 3-D scene; the
+  // frame buffer is reused from frame to frame). Makes the first three when they are missing.
+  void clearSceneDepth();
   // Slot i of the shadow-map list (sized by the caller through shadowMaps().resize).
   ResourceBuffer& getShadowBuffer(std::size_t i);
   std::vector<std::unique_ptr<ResourceBuffer>>& shadowMaps() { return shadowMaps_; }

@@ -3,15 +3,35 @@
 // them on the walking thread (in its pre-input operation) and the render section hands them to the
 // views of the governed objects, so that every job and the camera's depth sort read the values of
 // that frame without waiting for the control's own job.
+#include <cstdint>
+#include <vector>
+
 #include "Media/Matrix.h"
 
 namespace Render {
+
+// One light of a camera as the lighting pass reads it (48 bytes): type 0 ambient, 1 directional,
+// 2 directional casting shadows; the direction towards the light; colour x brightness with, for a
+// directional light, max(1 - brightness, 0) as alpha; the shadow volume's width and depth.
+struct LightRecord {
+  std::int32_t type = 0;
+  float pos[3] = {0, 0, 0};
+  float col[4] = {0, 0, 0, 0};
+  float range = 0;
+  float depth = 0;
+  float dummy[2] = {0, 0};
+};
+static_assert(sizeof(LightRecord) == 48);
 
 struct CameraMatrices {
   Media::Float4x4 viewProjection;
   Media::Float4 eye{0, 0, -1024, 1};
   Media::Float4 target{0, 0, 0, 1};
   Media::Float4 direction{0, 0, 1, 0}; // target minus eye
+  Media::Float4x4 view;                // world to the camera's eye space
+  float focal = 1024;                  // projection distance in pixels
+  // The camera's lights of this frame, in chain order (each camera carries its own).
+  std::vector<LightRecord> lights;
 };
 
 struct GroupMatrices {

@@ -3,6 +3,7 @@
 
 #include "Effect/BasicFilters.h"
 #include "Effect/BufferInputs.h"
+#include "Effect/ControlEffects.h"
 #include "Effect/EffectBase.h"
 #include "Effect/EffectItem.h"
 #include "Effect/EffectItemNumber.h"
@@ -57,6 +58,15 @@ TEST_F(RegistryFixture, HeadersOfTheBuiltInEffects)
       {L"音量調整", 3, 2, 2, L"音声効果", 2},
       {L"音量フェード", 3, 2, 2, L"音声効果", 2},
       {L"モノラル化", 3, 2, 2, L"音声効果", 1},
+      {L"グループ制御", 4, 1, 1, L"オブジェクト制御", 9},
+      {L"グループ制御(音声)", 4, 2, 2, L"オブジェクト制御", 3},
+      {L"カメラ制御", 4, 1, 4, L"オブジェクト制御", 12},
+      {L"時間制御(オブジェクト)", 4, 3, 5, L"オブジェクト制御", 4},
+      {L"並行光源(カメラ制御)", 3, 4, 4, L"カメラ制御", 7},
+      {L"環境光(カメラ制御)", 3, 4, 4, L"カメラ制御", 2},
+      {L"ライトブルーム(カメラ制御)", 3, 4, 4, L"カメラ制御", 2},
+      {L"材質設定(カメラ制御)", 3, 1, 1, L"カメラ制御", 1},
+      {L"カメラ制御オプション", 3, 1, 1, L"カメラ制御", 2},
   };
   for (const Case& c : cases) {
     auto effect = registry->createEffect(c.name);
@@ -166,6 +176,54 @@ TEST_F(RegistryFixture, BufferAndWaveformInputsAsSaved)
       std::vector<int>({wave->horizontalResolution.value, wave->verticalResolution.value, wave->horizontalSpace.value,
                         wave->verticalSpace.value, wave->spectrum.value, wave->mirror.value}),
       std::vector<int>({0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(RegistryFixture, ControlAndCameraEffectsInTheirFiles)
+{
+  // What a project file holds of each prototype, which placed objects copy (the time control's
+  // position moves).
+  struct Case {
+    const wchar_t* name;
+    const char* section;
+  } cases[] = {
+      {L"グループ制御",
+       "effect.name=グループ制御\r\nX=0.00\r\nY=0.00\r\nZ=0.00\r\nGroup=1\r\nX軸回転=0.00\r\nY軸回転=0.00\r\n"
+       "Z軸回転=0.00\r\n拡大率=100.000\r\n対象レイヤー数=0\r\n"},
+      {L"グループ制御(音声)", "effect.name=グループ制御(音声)\r\n音量=100.00\r\n左右=0.00\r\n対象レイヤー数=0\r\n"},
+      {L"カメラ制御",
+       "effect.name=カメラ制御\r\nX=0.00\r\nY=0.00\r\nZ=-1024.00\r\nGroup=1\r\n目標X=0.00\r\n"
+       "目標Y=0.00\r\n目標Z=0.00\r\nGroup2=1\r\n目標レイヤー=0\r\n傾き=0.00\r\n視野角=0.00\r\n対象レイヤー数=0\r\n"},
+      {L"時間制御(オブジェクト)", "effect.name=時間制御(オブジェクト)\r\n位置=0.000,100.000,直線移動(時間制御),0\r\n"
+                                  "繰り返し=1\r\nコマ落ち=1\r\n対象レイヤー数=0\r\n"},
+      {L"並行光源(カメラ制御)", "effect.name=並行光源(カメラ制御)\r\n緯度=0.00\r\n経度=0.00\r\n傾き=0.00\r\n"
+                                "明るさ=50.00\r\n色=ffffff\r\n影を付ける=1\r\n影の範囲=20000\r\n"},
+      {L"カメラ制御オプション",
+       "effect.name=カメラ制御オプション\r\nオブジェクトの向き=標準\r\n裏面を表示しない=0\r\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sectionText(*registry->findEffect(c.name).getPrototype()), c.section);
+
+  auto camera = std::dynamic_pointer_cast<Effect::CameraControl>(registry->createEffect(L"カメラ制御"));
+  EXPECT_EQ(std::wstring(camera->targetLayer.zeroText), L"---");
+  EXPECT_EQ(std::wstring(camera->fieldOfView.zeroText), L"既定値");
+  EXPECT_EQ(camera->getLayerRange(), 0);
+  camera->layers.fromString("1001");
+  EXPECT_EQ(camera->getLayerRange(), 1000);
+  EXPECT_EQ(camera->positionGroup, &camera->position);
+
+  auto option = std::dynamic_pointer_cast<Effect::CameraOption>(registry->createEffect(L"カメラ制御オプション"));
+  option->orientation.fromString("カメラの方を向く");
+  EXPECT_EQ(option->orientation.value, 3);
+  EXPECT_FALSE(Effect::CameraOption::orientationList().hasValue(1));
+  EXPECT_FALSE(Effect::CameraOption::orientationList().hasValue(2));
+
+  auto light = std::dynamic_pointer_cast<Effect::CameraLight>(registry->createEffect(L"並行光源(カメラ制御)"));
+  EXPECT_EQ(light->shadow.notify, 1);
+  light->shadow.value = false;
+  light->updateItemVisibility();
+  EXPECT_EQ(light->shadowRange.hasControl, 0);
+  EXPECT_EQ(light->shadowRange.value, 20000);
+  EXPECT_THROW(registry->createEffect(L"材質設定(カメラ制御)")->getLayerRange(), std::exception);
 }
 
 TEST(NumberedFilePattern, SplitsPrefixDigitsAndExtension)

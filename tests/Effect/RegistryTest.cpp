@@ -106,7 +106,9 @@ TEST_F(RegistryFixture, MenuListsFilterByKindMediaAndAttribute)
   const auto video = registry->getEffectMenuList(201, 1, 0);
   EXPECT_TRUE(contains(video, L"反転"));
   EXPECT_FALSE(contains(video, L"音量調整"));
-  EXPECT_TRUE(registry->getEffectMenuList(201, 4, 0).empty());
+  const auto lights = registry->getEffectMenuList(201, 4, 0);
+  EXPECT_TRUE(contains(lights, L"並行光源(カメラ制御)"));
+  EXPECT_FALSE(contains(lights, L"座標"));
   const auto outputs = registry->getEffectMenuList(2, 2, 0);
   EXPECT_TRUE(contains(outputs, L"音声再生"));
   EXPECT_TRUE(contains(outputs, L"映像再生")); // media 3 fits an audio request

@@ -740,3 +740,21 @@ TEST(Direct3DService, ADestroyedPixelShaderLeavesTheBoundStateCache)
   shaders().copy.drawSource(*target, *GpuTest::makeBuffer(2, 2, std::vector<Pixel>(4, {0, 1, 0, 1})), nullptr);
   expectNear(GpuTest::readPixels(*target)[3], {0, 1, 0, 1}, 1e-3f, "drawn by the next shader");
 }
+
+TEST(Direct3DService, ReusedFrameStartsEachCameraOnEmptyDepthAtItsOwnSize)
+{
+  GpuTest::service();
+  Media::RenderBuffer frame(10);
+  frame.createTexture2D(4, 2);
+  const float stale[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+  frame.getDepthBuffer().clear(stale);
+  frame.getTransparentBuffer().clear(stale);
+  frame.clearSceneDepth();
+  for (Media::ResourceBuffer* buffer : {&frame.getDepthBuffer(), &frame.getTransparentBuffer()})
+    for (const auto& p : GpuTest::readPixels(*buffer))
+      EXPECT_EQ(p[0], 0.0f);
+  // A frame of another size gets depth of that size.
+  frame.createTexture2D(6, 3);
+  EXPECT_EQ(frame.getDepthBuffer().width(), 6u);
+  EXPECT_EQ(frame.getTransparentDepthBuffer().height(), 3u);
+}

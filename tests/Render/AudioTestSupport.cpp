@@ -46,6 +46,7 @@ void AudioFixture::SetUp()
 {
   RenderFixture::SetUp();
   registry->registerEffect<ToneInput>();
+  registry->unregisterEffect(L"グループ制御(音声)");
   registry->registerEffect<TestGroupAudioControl>();
   audio = std::make_unique<Render::RenderAudioWorker>(nullptr);
   scene->audioRate = 48000;

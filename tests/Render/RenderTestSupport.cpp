@@ -178,6 +178,9 @@ void RenderFixture::SetUp()
   GpuTest::service();
   registry = &Effect::EffectService::acquire();
   registry->registerEffect<SolidInput>();
+  // The recording controls stand in for the built-in ones of the same names.
+  for (const wchar_t* name : {L"グループ制御", L"カメラ制御", L"時間制御(オブジェクト)"})
+    registry->unregisterEffect(name);
   registry->registerEffect<TestGroupControl>();
   registry->registerEffect<TestCameraControl>();
   registry->registerEffect<TestTimeControl>();

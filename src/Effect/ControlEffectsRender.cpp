@@ -1,0 +1,488 @@
+// What the control effects and the camera filters compute while a frame renders.
+#include <algorithm>
+#include <cmath>
+
+#include "Anchor/AnchorDrag.h"
+#include "Anchor/AnchorList.h"
+#include "Edit/EditCommand.h"
+#include "Edit/EditService.h"
+#include "Edit/Object.h"
+#include "Edit/Scene.h"
+#include "Effect/ControlEffects.h"
+#include "Effect/MovementBase.h"
+#include "Media/RenderBuffer.h"
+#include "Render/AudioObjectContext.h"
+#include "Render/AudioSectionMath.h"
+#include "Render/ControlMatrices.h"
+#include "Render/ObjectContext.h"
+#include "Render/RenderService.h"
+#include "Render/RenderVideoWorker.h"
+
+namespace Effect {
+
+namespace {
+
+float value(const EffectItemNumber& item, const Render::ObjectContext& context)
+{
+  return float(item.getValue(context));
+}
+
+float frameWidth(const Render::ObjectContext& context)
+{
+  return context.scene ? float(std::max(context.scene->width, 1)) : 1920.0f;
+}
+
+float frameHeight(const Render::ObjectContext& context)
+{
+  return context.scene ? float(std::max(context.scene->height, 1)) : 1080.0f;
+}
+
+} // namespace
+
+// --- グループ制御 ---
+
+bool GroupControl::isFlat(const Render::ObjectContext& context) const
+{
+  return value(scale, context) == 100.0f && value(z, context) == 0.0f && value(rotationZ, context) == 0.0f &&
+         value(rotationY, context) == 0.0f && value(rotationX, context) == 0.0f;
+}
+
+Render::GroupMatrices GroupControl::calcMatrices(const Render::ObjectContext& context,
+                                                 const Render::GroupMatrices* outer, float width, float height) const
+{
+  using namespace Media;
+  const float gx = value(x, context), gy = value(y, context), gz = value(z, context);
+  const float s = value(scale, context) * 0.01f;
+  const Float4x4 local = Media::rotationZ(value(rotationZ, context) * kDegreeToRadian) *
+                         Media::rotationY(value(rotationY, context) * kDegreeToRadian) *
+                         Media::rotationX(value(rotationX, context) * kDegreeToRadian) * scaling(s, s, s) *
+                         translation(gx, gy, gz);
+  Render::GroupMatrices m;
+  const bool flat = isFlat(context);
+  if (outer) {
+    m.matrix = local * outer->matrix;
+    m.projection = outer->projection;
+    m.flat = outer->flat && flat;
+  } else {
+    OutputView centre;
+    centre.x = gx;
+    centre.y = gy;
+    m.matrix = local;
+    m.projection = Render::ObjectContext::calcScreenMatrix(centre, width, height);
+    m.flat = flat;
+  }
+  return m;
+}
+
+void GroupControl::preInputVideo(Render::ObjectContext& context)
+{
+  const Render::GroupMatrices* outer =
+      context.view.group && context.view.groupMatrices ? context.view.groupMatrices.get() : nullptr;
+  context.madeGroup = std::make_shared<const Render::GroupMatrices>(
+      calcMatrices(context, outer, frameWidth(context), frameHeight(context)));
+}
+
+// The matrices were made on the walking thread; the job has nothing to draw.
+void GroupControl::controlVideo(Render::ObjectContext&) {}
+
+void GroupControl::getOutputView(OutputView& view, Render::ObjectContext& context)
+{
+  view = context.view;
+  view.x += value(x, context);
+  view.y += value(y, context);
+  view.z += value(z, context);
+}
+
+// --- グループ制御(音声) ---
+
+AudioGain GroupAudioControl::calcGain(double volume, double balance, const AudioGain* outer)
+{
+  const float v = float(volume * 0.01);
+  AudioGain g{v, v};
+  if (balance > 0)
+    g.left = float((100.0 - balance) * 0.01) * v;
+  else if (balance < 0)
+    g.right = float((100.0 + balance) * 0.01) * v;
+  if (outer) {
+    g.left *= outer->left;
+    g.right *= outer->right;
+  }
+  return g;
+}
+
+void GroupAudioControl::controlAudio(Render::AudioObjectContext& context)
+{
+  const Render::ObjectContext items = context.itemContext();
+  const AudioGain* outer = nullptr;
+  if (context.group && !context.group->chain.empty())
+    if (const auto* enclosing = dynamic_cast<const GroupAudioGain*>(context.group->chain.front().get()))
+      outer = &enclosing->gain;
+  gain = calcGain(volume.getValue(items), balance.getValue(items), outer);
+}
+
+// --- 時間制御(オブジェクト) ---
+
+int TimeControl::frameOfTime(double time) { return int(std::floor(time + 1e-6)); }
+
+double TimeControl::mapTime(const Render::ObjectContext& context, int frame, int holdFrames) const
+{
+  const Edit::Object& object = *context.object;
+  const int start = object.startFrame;
+  const int length = std::max(object.endFrame - start, 0);
+  const int h = std::max(holdFrames, 1);
+  const int r = std::max(repeat.value, 1);
+  const long long elapsed = frame - start;
+  const long long k = elapsed - elapsed % h;
+  long long e = (r * k) % (length + 1);
+  if (e < 0)
+    e += length + 1;
+  const double p = position.getValueAtFrame(context, start + int(e));
+  return p * 0.01 * length + start;
+}
+
+void TimeControl::preInputVideo(Render::ObjectContext& context)
+{
+  if (!context.object)
+    return;
+  const double t = mapTime(context, context.frame, hold.value);
+  context.time = t;
+  context.frame = frameOfTime(t);
+}
+
+void TimeControl::preInputAudio(Render::AudioObjectContext& context)
+{
+  if (!context.object || !context.scene)
+    return;
+  const double t = mapTime(context.itemContext(), context.frame, 1);
+  const Edit::Scene& scene = *context.scene;
+  context.time = t;
+  context.frame = frameOfTime(t);
+  const double rate = scene.videoRate > 0 ? double(scene.videoRate) : 30.0;
+  context.firstSample = std::llround(double(scene.audioRate) * t * double(scene.videoScale) / rate);
+}
+
+// --- カメラ制御 ---
+
+Media::Float4 CameraControl::getTarget(const Render::ObjectContext& context) const
+{
+  Media::Float4 base{0, 0, 0, 1};
+  const bool constant =
+      targetLayer.movement && targetLayer.movement->hasFixedPointCount() && targetLayer.movement->pointCount == 1;
+  if (constant && context.object && int(targetLayer.valueAt(0)) - 1 == context.object->layerIndex)
+    base = {value(x, context), value(y, context), value(z, context), 1};
+  else
+    base = targetLayer.getPosition(context);
+  return {base.x + value(targetX, context), base.y + value(targetY, context), base.z + value(targetZ, context), 1};
+}
+
+CameraControl::Record CameraControl::calcRecord(const Render::ObjectContext& context, float height) const
+{
+  Record r;
+  r.eye = {value(x, context), value(y, context), value(z, context), 1};
+  r.target = getTarget(context);
+  r.tilt = value(tilt, context);
+  const float fov = value(fieldOfView, context);
+  if (fov > 0)
+    r.focal = (height * 0.5f) / std::tan(fov * 0.5f * Media::kDegreeToRadian);
+  return r;
+}
+
+Media::Float4x4 CameraControl::calcViewMatrix(const Record& record)
+{
+  Media::Float4 direction{record.target.x - record.eye.x, record.target.y - record.eye.y,
+                          record.target.z - record.eye.z, 0};
+  if (direction.x == 0 && direction.y == 0 && direction.z == 0)
+    direction = {0, 0, 1, 0};
+  return Media::lookTo(record.eye, direction, record.up) * Media::rotationZ(record.tilt * Media::kDegreeToRadian);
+}
+
+Render::CameraMatrices CameraControl::calcMatrices(const Record& record, float width, float height)
+{
+  Render::CameraMatrices m;
+  m.eye = record.eye;
+  m.target = record.target;
+  m.direction = {record.target.x - record.eye.x, record.target.y - record.eye.y, record.target.z - record.eye.z, 0};
+  if (m.direction.x == 0 && m.direction.y == 0 && m.direction.z == 0)
+    m.direction = {0, 0, 1, 0};
+  m.view = calcViewMatrix(record);
+  m.focal = record.focal;
+  Media::Float4x4 p;
+  p.m[0][0] = 2 * record.focal / width;
+  p.m[1][1] = -2 * record.focal / height;
+  p.m[2][2] = 0;
+  p.m[2][3] = 1;
+  p.m[3][2] = record.focal / 20;
+  p.m[3][3] = 0;
+  m.viewProjection = m.view * p;
+  return m;
+}
+
+void CameraControl::preInputVideo(Render::ObjectContext& context)
+{
+  // The closing pass has the camera open already: its matrices are the ones of the opening.
+  if (context.view.camera)
+    return;
+  const float width = frameWidth(context), height = frameHeight(context);
+  Record record = calcRecord(context, height);
+  const bool freeView =
+      context.anchors && context.worker && Render::RenderVideoWorker::read(context.worker->CameraFreeView) != 0;
+  if (freeView && context.scene) {
+    const CameraView& v = context.scene->cameraView;
+    record = Record{};
+    record.eye = {v.positionX, v.positionY, v.positionZ, 1};
+    record.target = {v.rotationX, v.rotationY, v.rotationZ, 1};
+  }
+  // The camera filters of the camera's chain prepare themselves; the lights' records go with this
+  // camera's matrices, so a later camera of the frame has only its own.
+  Render::CameraMatrices made = calcMatrices(record, width, height);
+  Render::ObjectContext lights = context;
+  lights.buildFilterChain(int(MediaType::CameraLight));
+  lights.prepareVideo();
+  for (const std::shared_ptr<Edit::Object>& object : *lights.chain) {
+    lights.setCurrent(object);
+    for (const std::shared_ptr<EffectBase>& effect : object->chain) {
+      if (effect->disabled || effect->type != EffectType::Filter || effect->media != MediaType::CameraLight)
+        continue;
+      if (const auto* light = dynamic_cast<const CameraLight*>(effect.get()))
+        made.lights.push_back(light->makeRecord(lights));
+      else if (const auto* ambient = dynamic_cast<const CameraLightAmbient*>(effect.get()))
+        made.lights.push_back(ambient->makeRecord(lights));
+    }
+  }
+  context.madeCamera = std::make_shared<const Render::CameraMatrices>(std::move(made));
+}
+
+void CameraControl::calcCornerRays(const Render::CameraMatrices& camera, float width, float height,
+                                   Media::Float4 rays[4])
+{
+  const Media::Float4x4 toWorld = Media::inverse(camera.view);
+  const float hw = width * 0.5f, hh = height * 0.5f, f = camera.focal;
+  const Media::Float4 eye = Media::transformPoint(0, 0, 0, toWorld);
+  const float corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+  for (int i = 0; i < 4; ++i) {
+    const Media::Float4 c = Media::transformPoint(corners[i][0], corners[i][1], f, toWorld);
+    const float dx = eye.x - c.x, dy = eye.y - c.y, dz = eye.z - c.z;
+    const float n = std::sqrt(dx * dx + dy * dy + dz * dz);
+    rays[i] = n > 0 ? Media::Float4{dx / n, dy / n, dz / n, 0} : Media::Float4{0, 0, -1, 0};
+  }
+}
+
+// --- 並行光源(カメラ制御), 環境光(カメラ制御) ---
+
+Render::LightRecord CameraLight::makeRecord(const Render::ObjectContext& context) const
+{
+  using namespace Media;
+  const Float4x4 r = Media::rotationX(-value(latitude, context) * kDegreeToRadian) *
+                     Media::rotationY(-value(longitude, context) * kDegreeToRadian) *
+                     Media::rotationZ(value(tilt, context) * kDegreeToRadian);
+  const Float4 p = transform({0, 0, -1, 1}, r);
+  const float n = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+  Render::LightRecord light;
+  light.type = shadow.value ? 2 : 1;
+  if (n > 0) {
+    light.pos[0] = p.x / n;
+    light.pos[1] = p.y / n;
+    light.pos[2] = p.z / n;
+  }
+  const float b = value(brightness, context) * 0.01f;
+  const auto c = color.getColor();
+  light.col[0] = c[0] * b;
+  light.col[1] = c[1] * b;
+  light.col[2] = c[2] * b;
+  light.col[3] = std::max(1.0f - b, 0.0f);
+  light.range = light.depth = float(shadowRange.value);
+  return light;
+}
+
+Render::LightRecord CameraLightAmbient::makeRecord(const Render::ObjectContext& context) const
+{
+  const float b = value(brightness, context) * 0.01f;
+  const auto c = color.getColor();
+  Render::LightRecord light;
+  light.col[0] = c[0] * b;
+  light.col[1] = c[1] * b;
+  light.col[2] = c[2] * b;
+  return light;
+}
+
+void CameraControl::controlVideo(Render::ObjectContext& context)
+{
+  Media::RenderBuffer* frame = context.view.target;
+  if (!frame)
+    return;
+  if (!context.view.camera) {
+    // Opening: the governed objects start on empty depth and translucency.
+    markedTarget = {0, 0, 0, 0};
+    frame->clearSceneDepth();
+    return;
+  }
+  const Render::CameraMatrices* camera = context.view.cameraMatrices.get();
+  if (camera && !camera->lights.empty()) {
+    Media::Float4 rays[4];
+    calcCornerRays(*camera, float(frame->width()), float(frame->height()), rays);
+    applyLighting(context, *frame, rays);
+  }
+  compositeTransparent(*frame);
+}
+
+void CameraControl::getOutputView(OutputView& view, Render::ObjectContext& context)
+{
+  view = context.view;
+  view.x += value(x, context);
+  view.y += value(y, context);
+  view.z += value(z, context);
+}
+
+namespace {
+
+bool freeViewInUse(const Render::ObjectContext& context)
+{
+  return context.anchors && context.worker && Render::RenderVideoWorker::read(context.worker->CameraFreeView) != 0;
+}
+
+// The editing view as the UI thread sees the setting.
+bool freeViewSetting()
+{
+  Render::RenderService* render = Render::RenderService::Get();
+  return render && Render::RenderVideoWorker::read(render->getVideoWorker().CameraFreeView) != 0;
+}
+
+int largestPointCount(const EffectItemNumberGroup& group)
+{
+  int n = 0;
+  for (const EffectItemNumber* item : group.members)
+    n = std::max(n, item->pointCount());
+  return n;
+}
+
+} // namespace
+
+bool CameraControl::canEditAt(const Edit::Object& object, int id) const
+{
+  const int inner = int(object.sections.size());
+  if (id == kPositionId)
+    return largestPointCount(position) <= 1 && largestPointCount(targetPosition) <= 1;
+  if (id >= 1 && id <= inner) {
+    for (const EffectItemNumberGroup* group : {&position, &targetPosition}) {
+      const int n = largestPointCount(*group);
+      if (n > 1 && n != inner + 2)
+        return false;
+    }
+  }
+  return true;
+}
+
+void CameraControl::addAnchors(Render::ObjectContext& context, const EffectRef& self, int width, int height)
+{
+  // The opening job leaves the handles to the closing one, which knows the camera's matrices.
+  if (!context.view.camera || !context.view.cameraMatrices || !context.anchors)
+    return;
+  const Render::CameraMatrices& camera = *context.view.cameraMatrices;
+  const bool freeView = freeViewInUse(context);
+  Anchor::AnchorList& list = *context.anchors;
+  if (freeView)
+    MoveEffect::addAnchors(context, self, width, height);
+
+  Anchor::AnchorItem& handle = list.addCameraAnchor(context.object, self, sectionHandleId(context), 0x40000000);
+  handle.dragMatrix = camera.viewProjection;
+  handle.pointA = {value(targetX, context), value(targetY, context), value(targetZ, context), 0};
+  handle.pointB = camera.target;
+  const float dx = camera.eye.x - camera.target.x, dy = camera.eye.y - camera.target.y,
+              dz = camera.eye.z - camera.target.z;
+  const bool constant =
+      targetLayer.movement && targetLayer.movement->hasFixedPointCount() && targetLayer.movement->pointCount == 1;
+  const bool relative = !freeView && constant && int(targetLayer.valueAt(0)) - 1 == context.object->layerIndex;
+  handle.vectorC = {std::atan2(std::sqrt(dx * dx + dz * dz), dy), std::atan2(dx, dz),
+                    std::sqrt(dx * dx + dy * dy + dz * dz), relative ? 1.0f : 0.0f};
+
+  if (context.flags[Render::ObjectContext::FirstCamera]) {
+    const int state =
+        freeView ? 0 : (position.hasPointAtContext(context) && targetPosition.hasPointAtContext(context) ? 1 : 2);
+    list.addIconAnchor(context.object, self, kViewModeIconId, state);
+  }
+  if (context.focusObject && context.focusObject == context.object.get())
+    list.addPointMarker(this, camera.target, std::nullopt);
+}
+
+bool CameraControl::anchorEvent(Anchor::AnchorDrag& drag)
+{
+  if (drag.event == Anchor::AnchorDrag::Press && drag.id == kViewModeIconId && Edit::EditService::Get())
+    Edit::EditCommand::setCameraFreeView(!freeViewSetting());
+  if (drag.event != Anchor::AnchorDrag::DragRight)
+    return MoveEffect::anchorEvent(drag);
+  if (!drag.object)
+    return true;
+  const bool editable = canEditAt(*drag.object, drag.id);
+  const int inner = int(drag.object->sections.size());
+  const Media::Float4 target = drag.pointB;
+  const float pitch0 = drag.vectorC.x, yaw0 = drag.vectorC.y, distance0 = drag.vectorC.z;
+  const bool relative = drag.vectorC.w != 0;
+  const auto worldMove = [&](float dx, float dy) {
+    const Media::Float4 moved = drag.getDraggedPosition({0, 0, 0, 1}, drag.dragMatrix, dx, dy);
+    return Media::Float4{moved.x, moved.y, moved.z, 0};
+  };
+  if (relative) {
+    if (!editable)
+      return true;
+    // The camera moves against the mouse; its target goes with it.
+    const Media::Float4 step = worldMove(-float(drag.stepX), -float(drag.stepY));
+    x.addAnchorValue(drag.id, inner, step.x);
+    y.addAnchorValue(drag.id, inner, step.y);
+    z.addAnchorValue(drag.id, inner, step.z);
+    return true;
+  }
+  // Orbit about the target by the whole movement since the press.
+  const float turn = 2.0f * 3.14159265f * 0.0005f;
+  const float yaw = yaw0 + float(drag.offsetX) * turn;
+  const float pitch = std::clamp(pitch0 + float(drag.offsetY) * turn, 0.001f, 3.1405928f);
+  const Media::Float4 eye{target.x + distance0 * std::sin(yaw) * std::sin(pitch),
+                          target.y + distance0 * std::cos(pitch),
+                          target.z + distance0 * std::cos(yaw) * std::sin(pitch), 1};
+  if (!(std::isfinite(eye.x) && std::isfinite(eye.y) && std::isfinite(eye.z)))
+    return true;
+  Edit::EditService* edit = Edit::EditService::Get();
+  const std::shared_ptr<Edit::Scene> scene = edit ? edit->getCurrentScene() : nullptr;
+  if (freeViewSetting() && scene) {
+    Media::Float4 t = target;
+    float ddx = t.x - eye.x, ddy = t.y - eye.y, ddz = t.z - eye.z;
+    float length = std::sqrt(ddx * ddx + ddy * ddy + ddz * ddz);
+    if (length == 0) {
+      ddx = 0, ddy = 0, ddz = 1;
+      length = 1;
+    }
+    if (length < 256) {
+      const float k = 256 / length;
+      t = {eye.x + ddx * k, eye.y + ddy * k, eye.z + ddz * k, 1};
+    }
+    scene->cameraView.positionX = eye.x;
+    scene->cameraView.positionY = eye.y;
+    scene->cameraView.positionZ = eye.z;
+    scene->cameraView.rotationX = t.x;
+    scene->cameraView.rotationY = t.y;
+    scene->cameraView.rotationZ = t.z;
+    return true;
+  }
+  if (!editable)
+    return true;
+  x.setAnchorValue(drag.id, inner, eye.x);
+  y.setAnchorValue(drag.id, inner, eye.y);
+  z.setAnchorValue(drag.id, inner, eye.z);
+  return true;
+}
+
+// --- カメラ制御オプション, 材質設定(カメラ制御) ---
+
+VideoImage CameraOption::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  context.view.cullBackFace = hideBackFace.value;
+  context.view.orientation = orientation.value;
+  return image;
+}
+
+VideoImage MaterialSetting::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  context.view.shine = value(gloss, context) * 0.01f;
+  return image;
+}
+
+} // namespace Effect

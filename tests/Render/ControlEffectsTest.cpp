@@ -1,0 +1,443 @@
+// The built-in controls at work: time control mappings, group placement, the camera's projection,
+// depth order and translucency, its target, and the camera option.
+#include <cmath>
+
+#include "Anchor/AnchorDrag.h"
+#include "Anchor/AnchorList.h"
+#include "AudioTestSupport.h"
+#include "Effect/ControlEffects.h"
+#include "Effect/EffectService.h"
+#include "Effect/MovementDefine.h"
+#include "RenderTestSupport.h"
+
+using RenderTest::journal;
+using RenderTest::kBlack;
+using RenderTest::kBlue;
+using RenderTest::kGreen;
+using RenderTest::kRed;
+using RenderTest::near;
+using RenderTest::Pixel;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// The render fixture with the built-in controls in place of its recording ones.
+class ControlFixture : public RenderTest::RenderFixture {
+protected:
+  void SetUp() override
+  {
+    RenderFixture::SetUp();
+    useBuiltinControls(*registry);
+  }
+
+public:
+  static void useBuiltinControls(Effect::EffectService& registry)
+  {
+    for (const wchar_t* name : {L"グループ制御", L"カメラ制御", L"時間制御(オブジェクト)"})
+      registry.unregisterEffect(name);
+    registry.registerEffect<Effect::GroupControl>();
+    registry.registerEffect<Effect::CameraControl>();
+    registry.registerEffect<Effect::TimeControl>();
+  }
+
+protected:
+  Effect::GroupControl& group(int layer, int range = 0)
+  {
+    auto& g = dynamic_cast<Effect::GroupControl&>(*place(L"グループ制御", layer)->chain[0]);
+    g.layers.value = range;
+    return g;
+  }
+  Effect::CameraControl& camera(int layer = 0)
+  {
+    return dynamic_cast<Effect::CameraControl&>(*place(L"カメラ制御", layer)->chain[0]);
+  }
+  // A solid placed by its output at (x, y, z).
+  std::shared_ptr<Edit::Object> solidAt(int layer, std::uint32_t side, Pixel color, float x, float y, float z)
+  {
+    auto object = solid(layer, side, side, color);
+    set(output(*object).x, x);
+    set(output(*object).y, y);
+    set(output(*object).z, z);
+    return object;
+  }
+  static void setMovement(Effect::EffectItemNumber& item, const wchar_t* movement, std::vector<double> values)
+  {
+    item.setMovement(Effect::EffectService::findMovementDefine(movement)->movement.get());
+    item.setPointCount(int(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i)
+      item.setValue(values[i], int(i));
+  }
+};
+
+// The time control's object over frames 0..L, its context at frame F.
+struct TimeCase {
+  const char* what;
+  int repeat, hold;
+  std::vector<double> position; // values of "位置" under 直線移動(時間制御); one value: constant
+  int frame;
+  double time;      // mapped for video
+  double audioTime; // mapped for sound (no hold)
+};
+
+} // namespace
+
+TEST_F(ControlFixture, TimeControlMapsFramesForPictureAndSound)
+{
+  auto object = place(L"時間制御(オブジェクト)", 0, 0, 22);
+  auto& time = dynamic_cast<Effect::TimeControl&>(*object->chain[0]);
+  const auto mapped = [&](int frame, int hold) {
+    Render::ObjectContext c;
+    c.scene = scene.get();
+    c.frame = frame;
+    c.time = frame;
+    c.setCurrent(object);
+    return time.mapTime(c, frame, hold);
+  };
+  const TimeCase cases[] = {
+      {"identity", 1, 1, {0, 100}, 15, 15, 15},
+      {"twice as fast", 2, 1, {0, 100}, 11, 22, 22},
+      {"twice as fast wraps", 2, 1, {0, 100}, 12, 1, 1},
+      {"twice as fast, last frame", 2, 1, {0, 100}, 22, 21, 21},
+      {"held in threes", 1, 3, {0, 100}, 5, 3, 5},
+      {"reverse", 1, 1, {100, 0}, 5, 17, 17},
+      {"slow", 1, 1, {0, 50}, 8, 4, 4},
+      {"frozen in the middle", 1, 1, {50}, 3, 11, 11},
+  };
+  for (const TimeCase& c : cases) {
+    time.repeat.value = c.repeat;
+    time.hold.value = c.hold;
+    setMovement(time.position, c.position.size() == 1 ? L"移動無し" : L"直線移動(時間制御)", c.position);
+    EXPECT_NEAR(mapped(c.frame, c.hold), c.time, 1e-9) << c.what;
+    EXPECT_NEAR(mapped(c.frame, 1), c.audioTime, 1e-9) << c.what;
+  }
+
+  // With the default movement every frame maps to itself, for objects of every length; the
+  // arithmetic puts some of these times just below their integer.
+  time.setItemData(*registry->findEffect(L"時間制御(オブジェクト)").getPrototype());
+  for (int length = 1; length <= 120; ++length) {
+    object->endFrame = length;
+    for (int frame = 0; frame <= length; ++frame)
+      ASSERT_EQ(Effect::TimeControl::frameOfTime(mapped(frame, 1)), frame) << "length " << length;
+  }
+}
+
+TEST_F(ControlFixture, TimeControlRetimesTheVideoLayersItGoverns)
+{
+  auto time = place(L"時間制御(オブジェクト)", 0, 0, 22);
+  // Starts at the very frame the default mapping must keep.
+  input(*solid(1, 10, 10, kRed, 15, 30)).tag = "late";
+  render(15);
+  EXPECT_EQ(journal().take(), (Lines{"late L1 frame f15"}));
+
+  auto& control = dynamic_cast<Effect::TimeControl&>(*time->chain[0]);
+  setMovement(control.position, L"直線移動(時間制御)", {100, 0});
+  input(*solid(2, 10, 10, kRed)).tag = "reversed";
+  render(5);
+  EXPECT_EQ(journal().take(), (Lines{"late L1 frame f17", "reversed L2 frame f17"}));
+}
+
+namespace {
+
+class ControlAudioTest : public AudioTest::AudioFixture {
+protected:
+  void SetUp() override
+  {
+    AudioFixture::SetUp();
+    ControlFixture::useBuiltinControls(*registry);
+    registry->unregisterEffect(L"グループ制御(音声)");
+    registry->registerEffect<Effect::GroupAudioControl>();
+  }
+};
+
+} // namespace
+
+TEST_F(ControlAudioTest, TimeControlMovesTheSoundToTheMappedSample)
+{
+  auto time = place(L"時間制御(オブジェクト)", 0);
+  auto& control = dynamic_cast<Effect::TimeControl&>(*time->chain[0]);
+  control.position.setValue(50, 1); // half speed over 0..99
+  control.hold.value = 3;           // holds only the picture
+  toneInput(*tone(1, 0.5f)).tag = "t";
+  mix(7);
+  EXPECT_EQ(journal().take(), (Lines{"t L1 f3 s5600 o5600"}));
+}
+
+TEST_F(ControlAudioTest, GroupAudioControlScalesAndBalancesTheSoundBelow)
+{
+  struct Case {
+    double volume, balance;
+    float left, right;
+  } cases[] = {
+      {100, 0, 0.5f, 0.5f},    {50, 0, 0.25f, 0.25f}, {100, 100, 0.0f, 0.5f},
+      {100, -100, 0.5f, 0.0f}, {200, 50, 0.5f, 1.0f}, {0, -30, 0.0f, 0.0f},
+  };
+  auto object = place(L"グループ制御(音声)", 0);
+  auto& group = dynamic_cast<Effect::GroupAudioControl&>(*object->chain[0]);
+  tone(1, 0.5f);
+  for (const Case& c : cases) {
+    set(group.volume, c.volume);
+    set(group.balance, c.balance);
+    const auto buffer = mix(3);
+    ASSERT_TRUE(buffer);
+    EXPECT_NEAR(buffer->channel(0)[10], c.left, 1e-5) << c.volume << " " << c.balance;
+    EXPECT_NEAR(buffer->channel(1)[10], c.right, 1e-5) << c.volume << " " << c.balance;
+  }
+  const Effect::AudioGain outer{0.5f, 0.25f};
+  const Effect::AudioGain nested = Effect::GroupAudioControl::calcGain(50, 50, &outer);
+  EXPECT_FLOAT_EQ(nested.left, 0.125f);
+  EXPECT_FLOAT_EQ(nested.right, 0.125f);
+}
+
+TEST_F(ControlFixture, GroupControlMovesItsLayersAndNestedGroupsFollowTheOuterOne)
+{
+  auto& outer = group(0);
+  set(outer.x, 300);
+  auto& inner = group(1, 1);
+  set(inner.y, 100);
+  set(inner.scale, 50);
+  solid(2, 100, 100, kRed);                       // both groups: at (300, 100), half size
+  solid(3, 100, 100, kBlue);                      // the outer group only: at (300, 0)
+  set(output(*solid(4, 20, 20, kGreen)).x, -300); // the outer group's X adds to its own
+  const auto frame = render();
+  EXPECT_TRUE(near(frame.at(1260 + 20, 640), kRed));
+  EXPECT_TRUE(near(frame.at(1260 + 30, 640), kBlack));
+  EXPECT_TRUE(near(frame.at(1260, 540 - 40), kBlue));
+  EXPECT_TRUE(near(frame.at(960, 540), kGreen));
+  EXPECT_TRUE(near(frame.at(660, 540), kBlack));
+
+  Render::ObjectContext c;
+  c.scene = scene.get();
+  c.setCurrent(scene->getLayerEntry(0).findObjectAt(0));
+  EXPECT_TRUE(outer.isFlat(c));
+  set(outer.scale, 100.001);
+  EXPECT_FALSE(outer.isFlat(c));
+}
+
+TEST_F(ControlFixture, CameraProjectsAPointWhereTheFormulasPutIt)
+{
+  // The default camera shows an object at z 0 as it is shown without one.
+  camera();
+  solidAt(1, 100, kRed, 200, 0, 0);
+  auto frame = render();
+  EXPECT_TRUE(near(frame.at(1160 + 45, 540), kRed));
+  EXPECT_TRUE(near(frame.at(1160 + 55, 540), kBlack));
+
+  // "傾き" 90 rolls the picture: x on the screen becomes y.
+  scene = std::make_shared<Edit::Scene>(1, 0);
+  scene->width = 1920;
+  scene->height = 1080;
+  set(camera().tilt, 90);
+  solidAt(1, 40, kBlue, 200, 0, 0);
+  frame = render();
+  EXPECT_TRUE(near(frame.at(960, 740), kBlue));
+  EXPECT_TRUE(near(frame.at(1160, 540), kBlack));
+
+  // A moved camera with a field of view, aimed at the origin: the pixel of (300, -200, 500) from
+  // the look-to basis and the focal length (H / 2) / tan(fov / 2).
+  scene = std::make_shared<Edit::Scene>(1, 0);
+  scene->width = 1920;
+  scene->height = 1080;
+  auto& cam = camera();
+  set(cam.x, 100);
+  set(cam.y, 50);
+  set(cam.z, -800);
+  set(cam.fieldOfView, 60);
+  solidAt(1, 8, kGreen, 300, -200, 500);
+  const double eye[3] = {100, 50, -800}, point[3] = {300, -200, 500};
+  double zAxis[3] = {-eye[0], -eye[1], -eye[2]};
+  const auto normalise = [](double v[3]) {
+    const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int i = 0; i < 3; ++i)
+      v[i] /= n;
+  };
+  normalise(zAxis);
+  double xAxis[3] = {zAxis[2], 0, -zAxis[0]}; // up (0, 1, 0) x z
+  normalise(xAxis);
+  const double yAxis[3] = {zAxis[1] * xAxis[2] - zAxis[2] * xAxis[1], zAxis[2] * xAxis[0] - zAxis[0] * xAxis[2],
+                           zAxis[0] * xAxis[1] - zAxis[1] * xAxis[0]};
+  const double d[3] = {point[0] - eye[0], point[1] - eye[1], point[2] - eye[2]};
+  const auto dot = [&](const double a[3]) { return a[0] * d[0] + a[1] * d[1] + a[2] * d[2]; };
+  const double focal = 540.0 / std::tan(30.0 * M_PI / 180.0);
+  const int px = int(std::floor(960 + focal * dot(xAxis) / dot(zAxis)));
+  const int py = int(std::floor(540 + focal * dot(yAxis) / dot(zAxis)));
+  frame = render();
+  EXPECT_TRUE(near(frame.at(px, py), kGreen)) << px << ", " << py;
+  EXPECT_TRUE(near(frame.at(px + 10, py), kBlack));
+  EXPECT_TRUE(near(frame.at(px, py - 10), kBlack));
+}
+
+TEST_F(ControlFixture, CameraDrawsNearerOverFartherAndTranslucentOverOpaqueOnly)
+{
+  struct Case {
+    const char* what;
+    float backZ, frontZ;
+    double frontAlpha; // "透明度" of the front object (0 opaque)
+    bool frontFirst;   // placed on the layer before the back object
+    Pixel centre;
+  } cases[] = {
+      {"opaque, near one placed last", 100, -100, 0, false, kRed},
+      {"opaque, near one placed first", 100, -100, 0, true, kRed},
+      {"translucent in front", 100, -100, 50, false, {0.5f, 0, 0.5f, 1}},
+      {"translucent in front, placed first", 100, -100, 50, true, {0.5f, 0, 0.5f, 1}},
+      {"translucent behind", 100, 300, 50, false, kBlue},
+  };
+  for (const Case& c : cases) {
+    scene = std::make_shared<Edit::Scene>(1, 0);
+    scene->width = 1920;
+    scene->height = 1080;
+    camera();
+    auto back = solidAt(c.frontFirst ? 2 : 1, 400, kBlue, 0, 0, c.backZ);
+    auto front = solidAt(c.frontFirst ? 1 : 2, 200, kRed, 0, 0, c.frontZ);
+    set(output(*front).alpha, c.frontAlpha);
+    const auto frame = render();
+    EXPECT_TRUE(near(frame.at(960, 540), c.centre)) << c.what;
+    EXPECT_TRUE(near(frame.at(960 + 150, 540), kBlue)) << c.what;
+  }
+}
+
+TEST_F(ControlFixture, CameraAimsAtItsTargetLayerOrRelativeToItself)
+{
+  // Aimed at the object of layer 3, which lies off to the right: it comes to the centre.
+  auto& aimed = camera(0);
+  set(aimed.targetLayer, 3);
+  solidAt(2, 50, kRed, 400, 0, 0);
+  auto frame = render();
+  EXPECT_TRUE(near(frame.at(960, 540), kRed));
+
+  // The camera's own layer as a constant target: the target items are relative to its eye.
+  scene = std::make_shared<Edit::Scene>(1, 0);
+  scene->width = 1920;
+  scene->height = 1080;
+  auto& relative = camera(0);
+  set(relative.targetLayer, 1);
+  set(relative.x, 500);
+  set(relative.targetZ, 1);
+  solidAt(1, 50, kGreen, 500, 0, 0);
+  frame = render();
+  EXPECT_TRUE(near(frame.at(960, 540), kGreen));
+}
+
+TEST_F(ControlFixture, CameraStraightAboveItsTargetStillShowsTheScene)
+{
+  auto& above = camera();
+  set(above.y, -1024);
+  set(above.z, 0);
+  auto floor = solidAt(1, 200, kRed, 0, 0, 0);
+  set(output(*floor).rotationX, 90); // lying flat, seen from above
+  const auto frame = render();
+  EXPECT_TRUE(near(frame.at(960, 540), kRed));
+  for (int y = 0; y < frame.height; y += 7)
+    for (int x = 0; x < frame.width; x += 7)
+      for (float v : frame.at(x, y))
+        ASSERT_FALSE(std::isnan(v)) << x << ", " << y;
+}
+
+TEST_F(ControlFixture, CameraOptionHidesTheBackFace)
+{
+  for (bool hide : {false, true}) {
+    scene = std::make_shared<Edit::Scene>(1, 0);
+    scene->width = 1920;
+    scene->height = 1080;
+    camera();
+    auto turned = solidAt(1, 200, kRed, 0, 0, 0);
+    set(output(*turned).rotationY, 180);
+    auto option = registry->createEffect(L"カメラ制御オプション");
+    dynamic_cast<Effect::CameraOption&>(*option).hideBackFace.value = hide;
+    turned->chain.push_back(option);
+    const auto frame = render();
+    EXPECT_TRUE(near(frame.at(960, 540), hide ? kBlack : kRed)) << hide;
+  }
+}
+
+TEST_F(ControlFixture, CameraHandleOrbitsTheCameraAboutItsTarget)
+{
+  auto object = place(L"カメラ制御", 0);
+  auto& cam = dynamic_cast<Effect::CameraControl&>(*object->chain[0]);
+  Anchor::AnchorList list;
+  Render::ObjectContext c;
+  c.scene = scene.get();
+  c.anchors = &list;
+  c.setCurrent(object);
+  // The opening job adds nothing; the closing one, with the camera's matrices, its handles.
+  cam.collectAnchors(c, 0, 0);
+  EXPECT_TRUE(list.items.empty());
+  cam.preInputVideo(c);
+  c.view.camera = object;
+  c.view.cameraMatrices = c.madeCamera;
+  cam.collectAnchors(c, 0, 0);
+  const Anchor::AnchorItem* handle = nullptr;
+  int icons = 0;
+  for (const auto& item : list.items) {
+    if (item.kind == Anchor::AnchorList::CameraView)
+      handle = &item;
+    icons += item.id == Effect::CameraControl::kViewModeIconId;
+  }
+  ASSERT_TRUE(handle);
+  EXPECT_EQ(icons, 1);
+  EXPECT_NEAR(handle->vectorC.x, M_PI / 2, 1e-5); // pitch: level
+  EXPECT_NEAR(handle->vectorC.y, M_PI, 1e-5);     // yaw: in front of the target
+  EXPECT_NEAR(handle->vectorC.z, 1024, 1e-3);     // distance
+
+  // 500 pixels to the right turn it a quarter round, to the left of the target.
+  Anchor::AnchorDrag drag = Anchor::AnchorDrag::fromItem(nullptr, *handle, Anchor::AnchorDrag::DragRight, true);
+  drag.offsetX = drag.stepX = 500;
+  EXPECT_TRUE(cam.anchorEvent(drag));
+  EXPECT_NEAR(cam.x.valueAt(0), -1024, 0.01);
+  EXPECT_NEAR(cam.y.valueAt(0), 0, 0.01);
+  EXPECT_NEAR(cam.z.valueAt(0), 0, 0.01);
+}
+
+namespace {
+
+// What a light straight from the viewer gives a face turned to the camera at the frame's centre
+// (N = L = V): D G F + (1 - F) with F = 0.04, G = 1/4 and D = 1/alpha^2 (0 for a mirror, where
+// the highlight's 0/0 counts as nothing).
+double frontLight(double shine)
+{
+  const double a = (1 - shine) * (1 - shine), a2 = a * a;
+  const double d = a2 > 0 ? 1 / a2 : 0;
+  return d * 0.25 * 0.04 + 0.96;
+}
+
+} // namespace
+
+TEST_F(ControlFixture, CameraLightsLightOnlyTheirOwnCamerasObjects)
+{
+  struct Case {
+    const char* what;
+    double gloss;    // "光沢度" of the lit object (none: the default 0.7)
+    double ambient;  // "明るさ" of an ambient light (none when negative)
+    double expected; // the lit object's centre, white times this
+  } cases[] = {
+      {"directional 50, default gloss", -1, -1, 0.5 + 0.5 * frontLight(0.7)},
+      {"gloss 100", 100, -1, 0.5 + 0.5 * frontLight(1.0)},
+      {"gloss 0", 0, -1, 0.5 + 0.5 * frontLight(0.0)},
+      {"with ambient 30", -1, 30, 0.3 + 0.5 * frontLight(0.7)},
+  };
+  for (const Case& c : cases) {
+    scene = std::make_shared<Edit::Scene>(1, 0);
+    scene->width = 1920;
+    scene->height = 1080;
+    auto first = place(L"カメラ制御", 0);
+    dynamic_cast<Effect::CameraControl&>(*first->chain[0]).layers.value = 1;
+    first->chain.push_back(registry->createEffect(L"並行光源(カメラ制御)"));
+    if (c.ambient >= 0) {
+      auto ambient = registry->createEffect(L"環境光(カメラ制御)");
+      set(dynamic_cast<Effect::CameraLightAmbient&>(*ambient).brightness, c.ambient);
+      first->chain.push_back(ambient);
+    }
+    auto lit = solidAt(1, 100, {1, 1, 1, 1}, 0, 0, 0);
+    if (c.gloss >= 0) {
+      auto material = registry->createEffect(L"材質設定(カメラ制御)");
+      set(dynamic_cast<Effect::MaterialSetting&>(*material).gloss, c.gloss);
+      lit->chain.push_back(material);
+    }
+    camera(2); // a second camera without lights
+    solidAt(3, 100, {1, 1, 1, 1}, 400, 0, 0);
+    const auto frame = render();
+    const float e = float(c.expected);
+    EXPECT_TRUE(near(frame.at(960, 540), {e, e, e, 1}, 0.02f * e)) << c.what;
+    EXPECT_TRUE(near(frame.at(960 + 400, 540), {1, 1, 1, 1})) << c.what << ": the second camera is not lit";
+    EXPECT_TRUE(near(frame.at(960 - 400, 540), kBlack)) << c.what;
+  }
+}
