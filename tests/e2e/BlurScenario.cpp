@@ -143,6 +143,16 @@ void blurScenario(Driver& d, int phase, const QString& dir)
     d.report(QStringLiteral("ぼかし 5: %1 pixels, peak %2").arg(o.pixels).arg(o.peak));
     return true;
   });
+  d.add("範囲 in view", [] {
+    // scrolled to, as the user would, when the rows above push it below the window
+    auto* window = Component::SettingComponent::getPointer();
+    const Window::Rect r = rangeRow()->startSlider->button->full;
+    const Window::Rect& area = window->clientRect;
+    if (r.y >= area.y && r.y + r.height <= area.y + area.height)
+      return true;
+    window->scrollTo(window->scrollOffset + (r.y - area.y) - area.height / 3);
+    return false;
+  });
   d.add("範囲 typed", [] {
     const Window::Rect r = rangeRow()->startSlider->button->full;
     Window::ProgramWindow* w = rangeRow()->startSlider->button->window;

@@ -114,6 +114,7 @@ figure)
   done
   grep -q "^reopened figure 円$" "$work/report2.txt" || fail "the reopened project lost the figure"
   grep -q "図形" "$work/figure.tvp2" || fail "the project does not hold the figure"
+  ;;
 blur)
   grep -q "^ぼかし 30: " "$work/report1.txt" || fail "the typed 範囲 did not reach the preview"
   grep -q "^undone: ぼかし 5, " "$work/report1.txt" || fail "undo did not restore 範囲"
