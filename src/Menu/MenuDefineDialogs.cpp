@@ -1,6 +1,7 @@
 #include "Menu/MenuDefineDialogs.h"
 
 #include "Effect/EffectService.h"
+#include "Effect/PaletteManager.h"
 
 namespace Dialog {
 
@@ -21,6 +22,16 @@ MovementMenuDialog::MovementMenuDialog(std::wstring title, Effect::EffectService
 void MovementMenuDialog::fill()
 {
   for (Effect::MovementDefine* define : service_.getMovementList())
+    addDefine(define);
+}
+
+PresetColorMenuDialog::PresetColorMenuDialog(std::wstring title, Effect::PaletteManager& palettes)
+    : MenuDefineDialog(std::move(title)), palettes_(palettes)
+{}
+
+void PresetColorMenuDialog::fill()
+{
+  for (Effect::PresetColorDefine* define : palettes_.getPresetColorList())
     addDefine(define);
 }
 

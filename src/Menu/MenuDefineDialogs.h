@@ -1,12 +1,14 @@
 #pragma once
-// The menu-define dialogs of the effect and object menus and of the movement menu.
+// The menu-define dialogs of the effect and object menus, the movement menu and the preset colours.
 #include "Dialog/MenuDefineDialog.h"
 #include "Effect/EffectMenuDefine.h"
 #include "Effect/MovementDefine.h"
+#include "Effect/PresetColorDefine.h"
 
 namespace Effect {
 class EffectService;
-}
+class PaletteManager;
+} // namespace Effect
 
 namespace Dialog {
 
@@ -32,6 +34,18 @@ protected:
 
 private:
   Effect::EffectService& service_;
+};
+
+// The preset colours of the palettes, by "order".
+class PresetColorMenuDialog : public MenuDefineDialog<Effect::PresetColorDefine> {
+public:
+  PresetColorMenuDialog(std::wstring title, Effect::PaletteManager& palettes);
+
+protected:
+  void fill() override;
+
+private:
+  Effect::PaletteManager& palettes_;
 };
 
 } // namespace Dialog

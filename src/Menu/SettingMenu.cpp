@@ -37,6 +37,7 @@ const wchar_t* const kDisplay = L"画面の設定";
 const wchar_t* const kLog = L"ログの設定";
 const wchar_t* const kCacheSize = L"キャッシュサイズの設定";
 const wchar_t* const kShortcut = L"ショートカットキーの設定";
+const wchar_t* const kPresetColorMenu = L"プリセット色メニューの設定";
 const wchar_t* const kLanguage = L"言語の設定";
 const wchar_t* const kBackup = L"バックアップ履歴の設定";
 const wchar_t* const kOutput = L"ファイル出力の設定";
@@ -53,6 +54,12 @@ void SettingMenu::showMovementMenuDialog()
 {
   if (Effect::EffectService* effects = Effect::EffectService::Get())
     Dialog::MovementMenuDialog(kMovementMenu, *effects).show();
+}
+
+void SettingMenu::showPresetColorMenuDialog()
+{
+  if (Effect::EffectService* effects = Effect::EffectService::Get())
+    Dialog::PresetColorMenuDialog(kPresetColorMenu, effects->getPaletteManager()).show();
 }
 
 void SettingMenu::showDisplayDialog()
@@ -196,7 +203,7 @@ void SettingMenu::build()
   addItem(menu, kEffectMenu, showEffectMenuDialog, 0, present([] { return Effect::EffectService::Get(); }));
   addItem(menu, kMovementMenu, showMovementMenuDialog, 0, present([] { return Effect::EffectService::Get(); }));
   addPending(menu, L"時間制御メニューの設定", 0);
-  addPending(menu, L"プリセット色メニューの設定", 0);
+  addItem(menu, kPresetColorMenu, showPresetColorMenuDialog, 0, present([] { return Effect::EffectService::Get(); }));
   addPending(menu, L"フォントメニューの設定", 0);
   addItem(menu, L"入力プラグインの設定", showInputPluginDialog, 0, present([] { return Plugin::InputService::Get(); }));
   auto editPresent = present([] { return Edit::EditService::Get(); });

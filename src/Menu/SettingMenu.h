@@ -16,6 +16,7 @@ public:
   static void showLogDialog();
   static void showCacheSizeDialog();
   static void showShortcutDialog();
+  static void showPresetColorMenuDialog();
   static void showLanguageDialog();
   // The backup history: the settings, both histories' maxima (the backup history deletes the
   // files beyond its new maximum) and the auto-backup timer.

@@ -7,6 +7,7 @@
 #include "Dialog/DialogSeam.h"
 #include "DialogTestSupport.h"
 #include "Effect/EffectItemNumber.h"
+#include "Effect/PaletteManager.h"
 #include "Menu/MenuDefineBase.h"
 #include "Menu/MenuDefineDialogs.h"
 #include "RegistryFixture.h"
@@ -207,4 +208,27 @@ TEST_F(Registry, MovementDialogHidesFromThePopups)
   });
   again.show();
   EXPECT_EQ(rows, movements.size());
+}
+
+TEST_F(Registry, PresetColourDialogListsTheNamedSlotsAndRenumbersThem)
+{
+  Effect::PaletteManager& palettes = registry->getPaletteManager();
+  palettes.registerPresetColor(L"zz red", {1, 0, 0, 1}, 5);
+  palettes.registerPresetColor(L"aa blue", {0, 0, 1, 1}, 9);
+  const size_t count = palettes.getPresetColorList().size();
+  DialogSeam seam;
+  Dialog::PresetColorMenuDialog dialog(L"プリセット色メニューの設定", palettes);
+  std::vector<std::wstring> shown;
+  seam.push([&](DialogTemplate& t) {
+    for (auto* row : dialog.list->getItemViewList())
+      shown.push_back(row->text);
+    dialog.list->moveItem(dialog.list->rowCount() - 1, 0); // the last to the top
+    DialogTest::pressOk(t);
+  });
+  ASSERT_TRUE(dialog.show());
+  ASSERT_EQ(shown.size(), count);
+  const auto after = palettes.getPresetColorList();
+  EXPECT_EQ(after.front()->getMenuText(), shown.back());
+  for (size_t i = 0; i < after.size(); ++i)
+    EXPECT_EQ(after[i]->order, int(i));
 }
