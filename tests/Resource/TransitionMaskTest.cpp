@@ -213,3 +213,22 @@ TEST_F(RegisteredMask, ClockAndWipesDrawWithTheRegisteredFilters)
   }
   EXPECT_GT(softened, 0);
 }
+
+TEST(TransitionMask, MasksRefuseOnceTheRegistryIsGone)
+{
+  Setting::SettingService::acquire();
+  GpuTest::service();
+  Effect::EffectService::acquire();
+  EXPECT_EQ(mask(3, 8, 8, 0.5f, 2).width, 8);
+  Effect::EffectService::release();
+  Setting::SettingService::release();
+  // The hooks held the prototypes weakly: nothing of the registry is kept alive or drawn with.
+  for (int index : {2, 3}) {
+    try {
+      mask(index, 8, 8, 0.5f);
+      ADD_FAILURE() << index << " drew";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("default effect not found"), std::string::npos) << e.what();
+    }
+  }
+}
