@@ -32,6 +32,8 @@ public:
 
   BokashiFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  // Installs the transition masks' blur with this prototype (ShapeClipFiltersRender.cpp).
+  void onRegistered() override;
 
   // Radius r (pixels), aspect in -1..1 (above 0 less vertical blur, below 0 less horizontal), edge
   // mode as above. Radius 0 returns the image itself; none when mode 0 grows past 16384 a side.

@@ -9,7 +9,6 @@
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
 #include "Effect/ProcessFilters.h"
-#include "Effect/ShapeClipFilters.h"
 #include "Render/ObjectContext.h"
 #include "System/Log.h"
 
@@ -29,18 +28,6 @@ void warnPending(const EffectBase& effect)
 }
 
 } // namespace
-
-VideoImage LineClipFilter::filterVideo(VideoImage image, Render::ObjectContext&)
-{
-  warnPending(*this);
-  return image;
-}
-
-VideoImage AngleClipFilter::filterVideo(VideoImage image, Render::ObjectContext&)
-{
-  warnPending(*this);
-  return image;
-}
 
 VideoImage NoiseReductionFilter::filterVideo(VideoImage image, Render::ObjectContext&)
 {

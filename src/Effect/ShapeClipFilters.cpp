@@ -1,5 +1,7 @@
 #include "Effect/ShapeClipFilters.h"
 
+#include "Shader/BuiltinShaders.h"
+
 namespace Effect {
 
 namespace {
@@ -17,5 +19,21 @@ AngleClipFilter::AngleClipFilter() : EffectClass(L"扇クリッピング", Effec
   positionGroup = &center;
   category = kClipping;
 }
+
+LineClipFilter::CommonResource::CommonResource()
+{
+  half.loadBuiltin(Shader::findBuiltinShader("lineClipHalf"));
+  band.loadBuiltin(Shader::findBuiltinShader("lineClipBand"));
+  Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));
+}
+static_assert(sizeof(LineClipFilter::Constants) == 32);
+
+AngleClipFilter::CommonResource::CommonResource()
+{
+  narrow.loadBuiltin(Shader::findBuiltinShader("angleClipNarrow"));
+  wide.loadBuiltin(Shader::findBuiltinShader("angleClipWide"));
+  Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));
+}
+static_assert(sizeof(AngleClipFilter::Constants) == 48);
 
 } // namespace Effect

@@ -6,14 +6,34 @@
 #include "Effect/EffectItemCheck.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectItemNumberGroup.h"
+#include "Media/ConstantBufferCommon.h"
+#include "Media/PixelShader.h"
 
 namespace Effect {
 
+// Both clip in place: the image is multiplied by a coverage drawn with blend 8, and every soft
+// edge is blur + 1 pixels wide.
 class LineClipFilter : public EffectClass<LineClipFilter, MoveXYAnchorEffect> {
 public:
+  struct CommonResource {
+    CommonResource();
+    Media::PixelShader half, band;
+    Media::ConstantBufferCommon constants;
+  };
+  struct Constants {
+    float offset[2], direction[2];
+    float length, range;
+    float pad[2];
+  };
+
   LineClipFilter();
-  // Not drawn yet: the image passes unchanged (PendingRenderEffects.cpp).
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  // Installs the transition masks' horizontal and vertical clip with this prototype.
+  void onRegistered() override;
+  // Keeps the side of the line through the centre (pixels from the image centre, y down) that the
+  // angle (degrees; 0 keeps the upper side) points to, or with a width a band along the line (a
+  // negative width removes the band).
+  void applyClip(Media::ResourceBuffer& image, float angle, int width, float centerX, float centerY, int blur);
   EffectItemNumber centerX{&items, L"中心X", 0, -5000, 5000, 0.1};
   EffectItemNumber centerY{&items, L"中心Y", 0, -5000, 5000, 0.1};
   EffectItemNumberGroup center{&items, L"Group", {&centerX, &centerY}};
@@ -24,9 +44,26 @@ public:
 
 class AngleClipFilter : public EffectClass<AngleClipFilter, MoveXYAnchorEffect> {
 public:
+  struct CommonResource {
+    CommonResource();
+    Media::PixelShader narrow, wide; // range below 180, and from 180 on
+    Media::ConstantBufferCommon constants;
+  };
+  struct Constants {
+    float offset[2], directionS[2], directionE[2], directionL[2];
+    float range, limit;
+    float pad[2];
+  };
+
   AngleClipFilter();
-  // Not drawn yet: the image passes unchanged (PendingRenderEffects.cpp).
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  // Installs the transition masks' clock clip with this prototype.
+  void onRegistered() override;
+  // Removes the wedge of the range angle (degrees) that starts at the base angle (0: the ray to the
+  // left of the centre, turning clockwise on screen); centred on the base angle with the flag. A
+  // range of 0 leaves the image, 360 or more clears it.
+  void applyClip(Media::ResourceBuffer& image, float baseAngle, float rangeAngle, float centerX, float centerY,
+                 int blur, bool centerOnBase);
   EffectItemNumber centerX{&items, L"中心X", 0, -5000, 5000, 0.1};
   EffectItemNumber centerY{&items, L"中心Y", 0, -5000, 5000, 0.1};
   EffectItemNumberGroup center{&items, L"Group", {&centerX, &centerY}};

@@ -6,9 +6,11 @@
 #include <QImage>
 #include <cmath>
 
+#include "Effect/EffectService.h"
 #include "GpuTestSupport.h"
 #include "Media/ResourceBuffer.h"
 #include "Resource/TransitionResource.h"
+#include "Setting/SettingService.h"
 #include "TestSupport.h"
 
 using Resource::TransitionResource;
@@ -144,4 +146,89 @@ TEST(TransitionMask, PngMasksShowDarkPartsFirstAndAllAtTheEnds)
   EXPECT_NEAR(alphaAt(0.5f, 13), 0, 1e-3); // white: still hidden
   entry.path = TestSupport::widePath(dir / "missing.png");
   EXPECT_FALSE(Resource::createTransitionImage(entry, 16, 8, 0.5f, 0, false));
+}
+
+namespace {
+
+// The built-in registry: its clip filters and ぼかし install the masks' hooks when they register.
+class RegisteredMask : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    Setting::SettingService::acquire();
+    GpuTest::service();
+    Effect::EffectService::acquire();
+  }
+  void TearDown() override
+  {
+    Effect::EffectService::release();
+    Setting::SettingService::release();
+  }
+};
+
+} // namespace
+
+TEST_F(RegisteredMask, ClockAndWipesDrawWithTheRegisteredFilters)
+{
+  // The clock at a quarter shows the quarter from twelve to three o'clock.
+  const Mask clock = mask(2, 16, 16, 0.25f);
+  ASSERT_EQ(clock.width, 16);
+  EXPECT_FLOAT_EQ(clock.alpha(12, 3), 1.0f);
+  for (const auto& [x, y] : {std::pair{3, 3}, {3, 12}, {12, 12}})
+    EXPECT_FLOAT_EQ(clock.alpha(x, y), 0.0f) << x << "," << y;
+  // Three quarters: all but the upper-left quarter. At 0 nothing, at 1 everything.
+  const Mask late = mask(2, 16, 16, 0.75f);
+  EXPECT_FLOAT_EQ(late.alpha(3, 3), 0.0f);
+  EXPECT_FLOAT_EQ(late.alpha(3, 12), 1.0f);
+  EXPECT_FLOAT_EQ(late.alpha(12, 12), 1.0f);
+  const Mask none = mask(2, 8, 8, 0), all = mask(2, 8, 8, 1);
+  for (int i = 0; i < 64; ++i) {
+    ASSERT_FLOAT_EQ(none.pixels[std::size_t(i)][3], 0.0f);
+    ASSERT_FLOAT_EQ(all.pixels[std::size_t(i)][3], 1.0f);
+  }
+
+  // The horizontal wipe at 0.75 on 200 wide shows the columns left of 150; blur 4 gives a ramp of
+  // 5 pixels centred on that line: the pixel centre 150.5 lies 0.5 past it, t = 2 / 5.
+  const Mask sharp = mask(3, 200, 100, 0.75f);
+  EXPECT_FLOAT_EQ(sharp.alpha(149, 50), 1.0f);
+  EXPECT_FLOAT_EQ(sharp.alpha(150, 50), 0.0f);
+  const Mask soft = mask(3, 200, 100, 0.75f, 4);
+  EXPECT_NEAR(soft.alpha(150, 10), 0.4f * 0.4f * (3 - 0.8f), 2e-3);
+  EXPECT_NEAR(soft.alpha(149, 10), 1 - 0.4f * 0.4f * (3 - 0.8f), 2e-3);
+  // The vertical wipe at 0.25 on 200 high shows the rows above 50.
+  const Mask vertical = mask(4, 100, 200, 0.25f);
+  EXPECT_FLOAT_EQ(vertical.alpha(50, 49), 1.0f);
+  EXPECT_FLOAT_EQ(vertical.alpha(50, 50), 0.0f);
+
+  // A blurred path shape: the inside stays opaque, the rim turns soft, the size stays.
+  const Mask sharpCircle = mask(0, 40, 40, 0.5f), blurred = mask(0, 40, 40, 0.5f, 3);
+  ASSERT_EQ(blurred.width, 40);
+  ASSERT_EQ(blurred.pixels.size(), 1600u);
+  EXPECT_NEAR(blurred.alpha(20, 20), 1.0f, 1e-3);
+  int softened = 0;
+  for (std::size_t i = 0; i < 1600; ++i) {
+    const float a = blurred.pixels[i][3];
+    ASSERT_TRUE(a >= 0 && a <= 1) << i;
+    softened += a > 0.01f && a < 0.99f && (sharpCircle.pixels[i][3] == 0 || sharpCircle.pixels[i][3] == 1);
+  }
+  EXPECT_GT(softened, 0);
+}
+
+TEST(TransitionMask, MasksRefuseOnceTheRegistryIsGone)
+{
+  Setting::SettingService::acquire();
+  GpuTest::service();
+  Effect::EffectService::acquire();
+  EXPECT_EQ(mask(3, 8, 8, 0.5f, 2).width, 8);
+  Effect::EffectService::release();
+  Setting::SettingService::release();
+  // The hooks held the prototypes weakly: nothing of the registry is kept alive or drawn with.
+  for (int index : {2, 3}) {
+    try {
+      mask(index, 8, 8, 0.5f);
+      ADD_FAILURE() << index << " drew";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("default effect not found"), std::string::npos) << e.what();
+    }
+  }
 }
