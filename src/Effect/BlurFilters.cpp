@@ -24,6 +24,8 @@ BlurDirectionFilter::BlurDirectionFilter() : EffectClass(L"方向ブラー", Eff
   category = kBlur;
 }
 
+BokehFilter::BokehFilter() : EffectClass(L"レンズブラー", EffectType::Filter, MediaType::Video) { category = kBlur; }
+
 std::shared_ptr<EffectBase> findRegisteredPrototype(const wchar_t* name)
 {
   EffectDefine* define = EffectService::findEffectDefine(name);

@@ -5,8 +5,10 @@
 #include "Effect/EffectClass.h"
 #include "Effect/EffectItemCheck.h"
 #include "Effect/EffectItemNumber.h"
+#include "Effect/EffectItemSelect.h"
 #include "Media/ConstantBufferCommon.h"
 #include "Media/PixelShader.h"
+#include "Resource/FigureResource.h"
 
 namespace Effect {
 
@@ -98,6 +100,30 @@ public:
   VideoImage directionalBlur(VideoImage image, double length, double angle, float ratio, bool keepSize);
   EffectItemNumber range{&items, L"範囲", 20, 0, 1000, 1};
   EffectItemNumber angle{&items, L"角度", 50, -3600, 3600, 0.01};
+  EffectItemCheck keepSize{&items, L"サイズ固定", false};
+};
+
+// "レンズブラー": a mean under a figure of the figure list, weighted towards the bright parts, so
+// that highlights take the figure's shape.
+class BokehFilter : public EffectClass<BokehFilter> {
+public:
+  // Kernels up to this size (pixels a side) are summed texel by texel; larger ones on an image
+  // reduced so that the mask stays about this size.
+  static constexpr int directLimit = 79;
+  struct CommonResource {
+    CommonResource();
+    Media::PixelShader grow, keep, reduced;
+    Media::ConstantBufferCommon constants; // offset, step, ratio, sampleNum
+  };
+  BokehFilter();
+  VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  // Radius r (pixels), figure `shape` of the list as the kernel; without keepSize the image grows
+  // by r on every side. Radius 0 or a shape outside the list returns the image itself; none when
+  // it would grow past 16384 a side.
+  VideoImage lensBlur(VideoImage image, int shape, int radius, bool keepSize);
+  EffectItemNumber range{&items, L"範囲", 5, 0, 1000, 1};
+  EffectItemNumber light{&items, L"光の強さ", 32, 0, 60, 0.1};
+  EffectItemSelect shape{&items, L"形状", 1, Resource::FigureResource::getFigureList()};
   EffectItemCheck keepSize{&items, L"サイズ固定", false};
 };
 

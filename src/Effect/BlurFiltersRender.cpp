@@ -9,6 +9,7 @@
 #include "Media/Direct3DService.h"
 #include "Media/ResourceBuffer.h"
 #include "Render/ObjectContext.h"
+#include "Resource/FigureImage.h"
 #include "Resource/SharedResourceSet.h"
 #include "Shader/BuiltinShaders.h"
 #include "Shader/PixelShaderList.h"
@@ -41,12 +42,23 @@ struct DirectionalConstants {
   std::int32_t sampleNum;
   float pad[2];
 };
+struct BokehConstants {
+  float offsetX, offsetY;
+  float stepX, stepY;
+  float ratioX, ratioY;
+  std::int32_t sampleNum;
+  float pad;
+};
+struct StepOffset {
+  std::int32_t step, offset, pad[2];
+};
 struct FloatConstant {
   float value, pad[3];
 };
 static_assert(sizeof(BlurConstants) == 16 && sizeof(BorderBlurConstants) == 16 && sizeof(FloatConstant) == 16);
 static_assert(offsetof(RadialConstants, offsetX) == 16 && sizeof(RadialConstants) == 32);
 static_assert(offsetof(DirectionalConstants, stepRatio) == 16 && sizeof(DirectionalConstants) == 32);
+static_assert(offsetof(BokehConstants, ratioX) == 16 && sizeof(BokehConstants) == 32 && sizeof(StepOffset) == 16);
 
 // Horizontal and vertical radius of a blur of radius r: aspect above 0 takes from the vertical one,
 // below 0 from the horizontal one; a radius below 1 is none.
@@ -294,6 +306,91 @@ VideoImage BlurDirectionFilter::directionalBlur(VideoImage image, double length,
 VideoImage BlurDirectionFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
 {
   return directionalBlur(std::move(image), clampedValue(range, context), angle.getValue(context), 1.0f, keepSize.value);
+}
+
+BokehFilter::CommonResource::CommonResource()
+{
+  grow.loadBuiltin(Shader::findBuiltinShader("bokehGrow"));
+  keep.loadBuiltin(Shader::findBuiltinShader("bokehKeep"));
+  reduced.loadBuiltin(Shader::findBuiltinShader("bokehReduced"));
+  Media::ConstantBufferCommon::create(constants, nullptr, sizeof(BokehConstants));
+}
+
+VideoImage BokehFilter::lensBlur(VideoImage image, int shapeIndex, int radius, bool keep)
+{
+  if (!image || radius <= 0)
+    return image;
+  const std::int64_t w = image->width(), h = image->height();
+  const std::int64_t ow = keep ? w : w + 2 * std::int64_t(radius);
+  const std::int64_t oh = keep ? h : h + 2 * std::int64_t(radius);
+  if (!filterImageFits(*this, ow, oh))
+    return nullptr;
+  const int k = 2 * radius + 1;
+  // Large kernels: the image reduced by t, the mask n cells a side.
+  const int t = k > directLimit ? k / (directLimit + 1) + 1 : 1;
+  const int n = t > 1 ? (t + k) / t : k;
+  // The background figure takes the scene's size: a scene of the mask's size keeps it a square.
+  std::shared_ptr<Media::ResourceBuffer> mask =
+      Resource::createFigureMask(shapeIndex, {std::uint32_t(n), std::uint32_t(n)}, std::uint32_t(n), std::uint32_t(n));
+  if (!mask)
+    return image;
+  std::shared_ptr<Media::ResourceBuffer> out = makeFilterImage(*this, ow, oh, image->format());
+  if (!out)
+    return nullptr;
+  CommonResource& res = commonResource();
+  Shader::PixelShaderList& list = sharedShaders();
+  BokehConstants c{0, 0, 0, 0, 0, 0, n, 0};
+  if (t == 1) {
+    // Cell (i, j) of the mask reads texel (x + offset.x + i, y + offset.y - 1 - j).
+    c.offsetX = float(double(w - k - ow) / 2.0);
+    c.offsetY = float(double(h + k - oh) / 2.0);
+    res.constants.update(&c);
+    res.constants.bind(0);
+    (keep ? res.keep : res.grow).drawTwoSources(*out, *image, *mask, nullptr);
+    return out;
+  }
+  // Two averaging passes of t texels, the edges clamped.
+  const StepOffset so{t, 0, {0, 0}};
+  list.smallConstants.update(&so);
+  const std::uint32_t ut = std::uint32_t(t);
+  auto tall = Media::ResourceBuffer::create(image->width(), (image->height() + ut - 1) / ut, image->format());
+  list.boxAverageY.drawSourceConstant(*tall, *image, &list.smallConstants, nullptr);
+  image.reset();
+  auto small = Media::ResourceBuffer::create((tall->width() + ut - 1) / ut, tall->height(), tall->format());
+  list.boxAverageX.drawSourceConstant(*small, *tall, &list.smallConstants, nullptr);
+  tall.reset();
+  // Texture coordinates over the reduced image's extent in source pixels, which exceeds the
+  // source by less than t when its size is not a multiple of t.
+  const double sw = double(small->width()) * t, sh = double(small->height()) * t;
+  const double u = double(w - ow) / 2.0, v = double(h - oh) / 2.0;
+  c.ratioX = float(1.0 / sw);
+  c.ratioY = float(1.0 / sh);
+  c.stepX = float(t / sw);
+  c.stepY = float(t / sh);
+  c.offsetX = float(u / sw - (t / sw) * (n - 1) / 2.0);
+  c.offsetY = float((t / sh) * (n + 1) / 2.0 + v / sh);
+  res.constants.update(&c);
+  res.constants.bind(0);
+  Shader::SamplerStateList& samplers = Resource::SharedResourceSet::require().samplers();
+  samplers.get(keep ? 1 : 0)->bind();
+  res.reduced.drawTwoSources(*out, *small, *mask, nullptr);
+  samplers.get(0)->bind();
+  return out;
+}
+
+VideoImage BokehFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  if (!image)
+    return image;
+  // Blurred as e^(rgb x base + 1), so bright pixels dominate, at every strength.
+  Shader::PixelShaderList& list = sharedShaders();
+  const float base = float(clampedValue(light, context) * 0.15 + 1.0);
+  VideoImage encoded = floatPass(list.expEncode, *image, base);
+  image.reset();
+  VideoImage blurred = lensBlur(std::move(encoded), shape.value, roundedValue(range, context), keepSize.value);
+  if (!blurred)
+    return nullptr;
+  return floatPass(list.logDecode, *blurred, 1.0f / base);
 }
 
 } // namespace Effect

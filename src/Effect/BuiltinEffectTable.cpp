@@ -56,6 +56,7 @@ const BuiltinEffectEntry kTable[] = {
     {36, L"斜めクリッピング", &add<LineClipFilter>},
     {37, L"扇クリッピング", &add<AngleClipFilter>},
     {39, L"ぼかし", &add<BokashiFilter>},
+    {40, L"レンズブラー", &add<BokehFilter>},
     {41, L"放射ブラー", &add<BlurFilter>},
     {42, L"方向ブラー", &add<BlurDirectionFilter>},
     {43, L"境界ぼかし", &add<BorderBlurFilter>},

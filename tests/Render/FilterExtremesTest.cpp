@@ -30,15 +30,15 @@ Image mixedImage(int w, int h)
 
 TEST_F(RenderFixture, FiltersAtTheEndsOfTheirRangesGiveFiniteImages)
 {
-  const wchar_t* const names[] = {L"ぼかし", L"境界ぼかし", L"放射ブラー", L"方向ブラー", L"グロー",   L"発光",
-                                  L"閃光",   L"拡散光",     L"ライト",     L"縁取り",     L"凸エッジ", L"拡大率",
-                                  L"透明度", L"回転",       L"領域拡張",   L"反転"};
+  const wchar_t* const names[] = {L"ぼかし", L"境界ぼかし", L"放射ブラー", L"方向ブラー", L"グロー",      L"発光",
+                                  L"閃光",   L"拡散光",     L"ライト",     L"縁取り",     L"凸エッジ",    L"拡大率",
+                                  L"透明度", L"回転",       L"領域拡張",   L"反転",       L"レンズブラー"};
   const std::pair<int, int> sizes[] = {{1, 1}, {2, 2}, {17, 15}};
   // Two items whose passes cost the square of their value (a minute and more at the maximum on
   // the software rasterizer) are taken up to a value past their last switch of path: the border
-  // is drawn from a reduced image from 41 on.
-  const std::map<std::pair<std::wstring, std::wstring>, double> largestTried = {{{L"縁取り", L"サイズ"}, 60},
-                                                                                {{L"ライト", L"拡散"}, 100}};
+  // is drawn from a reduced image from 41 on, the lens blur from 40 on.
+  const std::map<std::pair<std::wstring, std::wstring>, double> largestTried = {
+      {{L"縁取り", L"サイズ"}, 60}, {{L"ライト", L"拡散"}, 100}, {{L"レンズブラー", L"範囲"}, 45}};
   for (const wchar_t* name : names) {
     auto effect = registry->createEffect(name);
     ASSERT_TRUE(effect) << "not registered";

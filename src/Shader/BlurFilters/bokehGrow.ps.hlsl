@@ -1,0 +1,1 @@
+#include "BlurFilters/Bokeh.hlsli"

@@ -1,0 +1,2 @@
+#define KEEP
+#include "BlurFilters/Bokeh.hlsli"

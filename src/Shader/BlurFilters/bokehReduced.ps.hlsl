@@ -1,0 +1,2 @@
+#define REDUCED
+#include "BlurFilters/Bokeh.hlsli"
