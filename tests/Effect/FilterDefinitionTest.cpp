@@ -75,7 +75,8 @@ TEST_F(RegistryFixture, BlurLightAndDecorationFiltersAreDefinedItemByItem)
   }
   // The light colours start empty (kind 14), the light's and the border's white (kind 7).
   for (const wchar_t* name : {L"グロー", L"発光", L"閃光"}) {
-    const auto* colour = dynamic_cast<Effect::EffectItemColor*>(registry->createEffect(name)->findItem(L"光色"));
+    const auto effect = registry->createEffect(name); // kept while its item is read
+    const auto* colour = dynamic_cast<Effect::EffectItemColor*>(effect->findItem(L"光色"));
     ASSERT_TRUE(colour);
     EXPECT_EQ(colour->kind, Kind::OptionalColor);
     EXPECT_TRUE(colour->none);
@@ -85,7 +86,8 @@ TEST_F(RegistryFixture, BlurLightAndDecorationFiltersAreDefinedItemByItem)
 
   const auto options = [&](const wchar_t* effect, const wchar_t* item) {
     std::vector<std::wstring> out;
-    const auto* select = dynamic_cast<Effect::EffectItemSelect*>(registry->createEffect(effect)->findItem(item));
+    const auto made = registry->createEffect(effect); // kept while its item is read
+    const auto* select = dynamic_cast<Effect::EffectItemSelect*>(made->findItem(item));
     for (const auto& [value, text] : select->options->getItems())
       out.push_back(std::to_wstring(value) + L" " + text);
     return out;
