@@ -34,6 +34,10 @@ std::unique_ptr<ResourceBuffer> GpuPainter::upload()
 {
   if (painter_.isActive())
     painter_.end();
+  // The drawing is over: the GPU upload runs without the painter lock (the driver takes locks of
+  // its own there).
+  if (guard_.owns_lock())
+    guard_.unlock();
   auto buffer = ResourceBuffer::create(0, 0, format_);
   buffer->setSize(std::uint32_t(image_.width()), std::uint32_t(image_.height()));
   // RGBA16FPx4 rows are R, G, B, A half floats, as the texture takes them; Alpha8 rows one byte.

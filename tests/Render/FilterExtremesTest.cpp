@@ -30,6 +30,11 @@ Image mixedImage(int w, int h)
 
 TEST_F(RenderFixture, FiltersAtTheEndsOfTheirRangesGiveFiniteImages)
 {
+#ifdef __SANITIZE_THREAD__
+  // One thread walking a table of values: nothing for ThreadSanitizer to see, and its nesting of
+  // the driver's locks passes the sanitizer's own limit of 64 held locks.
+  GTEST_SKIP() << "a single-threaded value table";
+#endif
   const wchar_t* const names[] = {L"ぼかし", L"境界ぼかし", L"放射ブラー", L"方向ブラー", L"グロー",      L"発光",
                                   L"閃光",   L"拡散光",     L"ライト",     L"縁取り",     L"凸エッジ",    L"拡大率",
                                   L"透明度", L"回転",       L"領域拡張",   L"反転",       L"レンズブラー"};
