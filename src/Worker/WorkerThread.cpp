@@ -125,6 +125,11 @@ void WorkerThread::threadMain()
   while (running_) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
+      // Checked under the lock stop() sets it under: a stop between the loop's test and here
+      // would otherwise have its wake reset below and never be seen.
+      if (!running_) {
+        break;
+      }
       if (queue_.empty()) {
         wake_.reset();
         lock.unlock();

@@ -176,3 +176,18 @@ TEST(WorkerThread, StopAndBarrierFromTheWorkerItselfAreRefused)
   w.waitTasks();
   EXPECT_EQ(refused, 2);
 }
+
+// A stop that comes while the worker goes idle is never lost: every stop returns (a lost wake-up
+// left the thread waiting and the stop joining it forever).
+TEST(WorkerThread, AStopWhileTheWorkerGoesIdleReturns)
+{
+  for (int i = 0; i < 300; ++i) {
+    WorkerThread w("RenderObjectWorkerVideo");
+    std::atomic<int> ran{0};
+    w.pushTask(1, [&] { ++ran; });
+    if (i % 2)
+      std::this_thread::yield();
+    w.stop();
+    EXPECT_LE(ran.load(), 1);
+  }
+}
