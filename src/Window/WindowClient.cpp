@@ -313,4 +313,14 @@ WindowClientRenderTarget::WindowClientRenderTarget(const wchar_t* t, const char*
     : WindowClient(t, key, p, f), render(renderWindow)
 {}
 
+void WindowClientRenderTarget::paintControls(ControlContainer& controls)
+{
+  if (isHidden() || !render.window)
+    return;
+  Media::RenderTarget::DrawScope scope(render, clientRect.x, clientRect.y, clientRect.x + clientRect.width,
+                                       clientRect.y + clientRect.height, true);
+  for (WindowControl* c : std::vector<WindowControl*>(controls.children))
+    c->procPaint();
+}
+
 } // namespace Window

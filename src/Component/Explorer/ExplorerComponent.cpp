@@ -364,15 +364,7 @@ void ExplorerComponent::procMove()
     folder->procMove();
 }
 
-void ExplorerComponent::procPaint()
-{
-  if (isHidden() || !render.window)
-    return;
-  Media::RenderTarget::DrawScope scope(render, clientRect.x, clientRect.y, clientRect.x + clientRect.width,
-                                       clientRect.y + clientRect.height, true);
-  for (Window::WindowControl* c : std::vector<Window::WindowControl*>(controls.children))
-    c->procPaint();
-}
+void ExplorerComponent::procPaint() { paintControls(controls); }
 
 void ExplorerComponent::procContextMenu(int, int)
 {

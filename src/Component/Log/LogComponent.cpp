@@ -264,14 +264,6 @@ void LogComponent::procMove()
   updateScrollBars();
 }
 
-void LogComponent::procPaint()
-{
-  if (isHidden() || !render.window)
-    return;
-  Media::RenderTarget::DrawScope scope(render, clientRect.x, clientRect.y, clientRect.x + clientRect.width,
-                                       clientRect.y + clientRect.height, true);
-  for (Window::WindowControl* c : std::vector<Window::WindowControl*>(controls.children))
-    c->procPaint();
-}
+void LogComponent::procPaint() { paintControls(controls); }
 
 } // namespace Component

@@ -314,15 +314,7 @@ void ObjectListComponent::updateList()
 
 void ObjectListComponent::procMove() { controls.layout(); }
 
-void ObjectListComponent::procPaint()
-{
-  if (isHidden() || !render.window)
-    return;
-  Media::RenderTarget::DrawScope scope(render, clientRect.x, clientRect.y, clientRect.x + clientRect.width,
-                                       clientRect.y + clientRect.height, true);
-  for (Window::WindowControl* c : std::vector<Window::WindowControl*>(controls.children))
-    c->procPaint();
-}
+void ObjectListComponent::procPaint() { paintControls(controls); }
 
 void ObjectListComponent::procMenu(Window::BaseMenu& menu)
 {

@@ -240,15 +240,7 @@ void SceneListComponent::updateList()
 
 void SceneListComponent::procMove() { controls.layout(); }
 
-void SceneListComponent::procPaint()
-{
-  if (isHidden() || !render.window)
-    return;
-  Media::RenderTarget::DrawScope scope(render, clientRect.x, clientRect.y, clientRect.x + clientRect.width,
-                                       clientRect.y + clientRect.height, true);
-  for (Window::WindowControl* c : std::vector<Window::WindowControl*>(controls.children))
-    c->procPaint();
-}
+void SceneListComponent::procPaint() { paintControls(controls); }
 
 void SceneListComponent::procContextMenu(int, int)
 {
