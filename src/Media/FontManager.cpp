@@ -73,9 +73,9 @@ std::vector<FcFace> listFaces()
 
 } // namespace
 
-const FontManager& FontManager::Get()
+FontManager& FontManager::Get()
 {
-  static const FontManager* manager = [] {
+  static FontManager* manager = [] {
     auto* m = new FontManager;
     m->registerFont();
     return m;
@@ -213,6 +213,21 @@ std::vector<const FontDefine*> FontManager::getFontList() const
     list.push_back(font.get());
   Menu::MenuDefineBase::sortByOrder(list);
   return list;
+}
+
+std::vector<FontDefine*> FontManager::getFontList()
+{
+  std::vector<FontDefine*> list;
+  for (const auto& [name, font] : fonts_)
+    list.push_back(font.get());
+  Menu::MenuDefineBase::sortByOrder(list);
+  return list;
+}
+
+void FontManager::saveSettings() const
+{
+  for (const auto& [name, font] : fonts_)
+    font->saveSettings();
 }
 
 std::vector<const FontDefine*> FontManager::getFontListByName() const

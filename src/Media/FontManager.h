@@ -34,8 +34,9 @@ public:
   FontManager(const FontManager&) = delete;
   FontManager& operator=(const FontManager&) = delete;
 
-  // The process-wide registry, filled from the system font database on first use.
-  static const FontManager& Get();
+  // The process-wide registry, filled from the system font database on first use (start-up makes
+  // it right after the GPU service, so the definitions read their saved menu settings).
+  static FontManager& Get();
 
   // Registers the system's families (needs the GUI application).
   void registerFont();
@@ -52,9 +53,14 @@ public:
   FontRequest getFont(const std::wstring& name, bool bold, bool italic) const;
   // Sorted by "order" (the registration order unless the user changed it).
   std::vector<const FontDefine*> getFontList() const;
+  // The same, for the menu-define dialog that rearranges them.
+  std::vector<FontDefine*> getFontList();
   // Sorted by name, by UTF-16 code units.
   std::vector<const FontDefine*> getFontListByName() const;
   size_t size() const { return fonts_.size(); }
+  // Writes every family's menu settings into the main settings file; the registry lives to the
+  // end of the process, so this runs at exit before the settings service saves the file.
+  void saveSettings() const;
 
   // The user's language as font names are tagged: "ja" for ja_JP; C and POSIX count as English.
   static std::string userLanguage();

@@ -42,6 +42,8 @@ public:
   virtual std::wstring getMenuText() const { return getName(); }
 
   const std::string& getSectionName() const { return section_.getName(); }
+  // Writes label, order and hide into the main settings file now (the destructor does it too).
+  void saveSettings() const { binding_.save(); }
 
   std::wstring label;
   int32_t order;

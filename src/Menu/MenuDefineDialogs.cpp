@@ -2,6 +2,7 @@
 
 #include "Effect/EffectService.h"
 #include "Effect/PaletteManager.h"
+#include "Media/FontManager.h"
 
 namespace Dialog {
 
@@ -32,6 +33,16 @@ PresetColorMenuDialog::PresetColorMenuDialog(std::wstring title, Effect::Palette
 void PresetColorMenuDialog::fill()
 {
   for (Effect::PresetColorDefine* define : palettes_.getPresetColorList())
+    addDefine(define);
+}
+
+FontMenuDialog::FontMenuDialog(std::wstring title, Media::FontManager& fonts)
+    : MenuDefineDialog(std::move(title)), fonts_(fonts)
+{}
+
+void FontMenuDialog::fill()
+{
+  for (Media::FontDefine* define : fonts_.getFontList())
     addDefine(define);
 }
 

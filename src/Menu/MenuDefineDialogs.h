@@ -1,14 +1,19 @@
 #pragma once
-// The menu-define dialogs of the effect and object menus, the movement menu and the preset colours.
+// The menu-define dialogs of the effect and object menus, the movement menu, the preset colours
+// and the fonts.
 #include "Dialog/MenuDefineDialog.h"
 #include "Effect/EffectMenuDefine.h"
 #include "Effect/MovementDefine.h"
 #include "Effect/PresetColorDefine.h"
+#include "Media/FontDefine.h"
 
 namespace Effect {
 class EffectService;
 class PaletteManager;
 } // namespace Effect
+namespace Media {
+class FontManager;
+}
 
 namespace Dialog {
 
@@ -46,6 +51,18 @@ protected:
 
 private:
   Effect::PaletteManager& palettes_;
+};
+
+// The font families, by "order".
+class FontMenuDialog : public MenuDefineDialog<Media::FontDefine> {
+public:
+  FontMenuDialog(std::wstring title, Media::FontManager& fonts);
+
+protected:
+  void fill() override;
+
+private:
+  Media::FontManager& fonts_;
 };
 
 } // namespace Dialog

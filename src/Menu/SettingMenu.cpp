@@ -18,6 +18,7 @@
 #include "Edit/Scene.h"
 #include "Effect/EffectService.h"
 #include "Media/Direct3DService.h"
+#include "Media/FontManager.h"
 #include "Media/YUVformat.h"
 #include "Menu/MenuDefineDialogs.h"
 #include "Plugin/InputService.h"
@@ -38,6 +39,7 @@ const wchar_t* const kLog = L"ログの設定";
 const wchar_t* const kCacheSize = L"キャッシュサイズの設定";
 const wchar_t* const kShortcut = L"ショートカットキーの設定";
 const wchar_t* const kPresetColorMenu = L"プリセット色メニューの設定";
+const wchar_t* const kFontMenu = L"フォントメニューの設定";
 const wchar_t* const kLanguage = L"言語の設定";
 const wchar_t* const kBackup = L"バックアップ履歴の設定";
 const wchar_t* const kOutput = L"ファイル出力の設定";
@@ -61,6 +63,8 @@ void SettingMenu::showPresetColorMenuDialog()
   if (Effect::EffectService* effects = Effect::EffectService::Get())
     Dialog::PresetColorMenuDialog(kPresetColorMenu, effects->getPaletteManager()).show();
 }
+
+void SettingMenu::showFontMenuDialog() { Dialog::FontMenuDialog(kFontMenu, Media::FontManager::Get()).show(); }
 
 void SettingMenu::showDisplayDialog()
 {
@@ -204,7 +208,7 @@ void SettingMenu::build()
   addItem(menu, kMovementMenu, showMovementMenuDialog, 0, present([] { return Effect::EffectService::Get(); }));
   addPending(menu, L"時間制御メニューの設定", 0);
   addItem(menu, kPresetColorMenu, showPresetColorMenuDialog, 0, present([] { return Effect::EffectService::Get(); }));
-  addPending(menu, L"フォントメニューの設定", 0);
+  addItem(menu, kFontMenu, showFontMenuDialog, 0, [] { return true; });
   addItem(menu, L"入力プラグインの設定", showInputPluginDialog, 0, present([] { return Plugin::InputService::Get(); }));
   auto editPresent = present([] { return Edit::EditService::Get(); });
   addItem(menu, kBackup, showBackupDialog, 0, editPresent);

@@ -17,6 +17,7 @@ public:
   static void showCacheSizeDialog();
   static void showShortcutDialog();
   static void showPresetColorMenuDialog();
+  static void showFontMenuDialog();
   static void showLanguageDialog();
   // The backup history: the settings, both histories' maxima (the backup history deletes the
   // files beyond its new maximum) and the auto-backup timer.

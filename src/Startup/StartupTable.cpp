@@ -24,6 +24,7 @@
 #include "Effect/EffectService.h"
 #include "Event/EventService.h"
 #include "Media/Direct3DService.h"
+#include "Media/FontManager.h"
 #include "Media/XAudio2Service.h"
 #include "Menu/DisplayMenu.h"
 #include "Menu/EditMenu.h"
@@ -97,6 +98,9 @@ const std::vector<StartupStep> kStartupSteps = {
      [] { Plugin::ModuleService::release(); }},
     {"Media::Direct3DService", [](const StartupContext&) { Media::Direct3DService::acquire(); },
      [] { Media::Direct3DService::release(); }},
+    // The font families with their menu settings; written back before the settings file is saved.
+    {"Media::FontManager", [](const StartupContext&) { Media::FontManager::Get(); },
+     [] { Media::FontManager::Get().saveSettings(); }},
     // Empty until the first playback opens the audio device.
     {"Media::XAudio2Service", [](const StartupContext&) { Media::XAudio2Service::acquire(); },
      [] { Media::XAudio2Service::release(); }},

@@ -8,6 +8,7 @@
 #include "DialogTestSupport.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/PaletteManager.h"
+#include "Media/FontManager.h"
 #include "Menu/MenuDefineBase.h"
 #include "Menu/MenuDefineDialogs.h"
 #include "RegistryFixture.h"
@@ -231,4 +232,29 @@ TEST_F(Registry, PresetColourDialogListsTheNamedSlotsAndRenumbersThem)
   EXPECT_EQ(after.front()->getMenuText(), shown.back());
   for (size_t i = 0; i < after.size(); ++i)
     EXPECT_EQ(after[i]->order, int(i));
+}
+
+TEST_F(Registry, FontDialogRearrangesTheFamiliesAndTheNextRunReadsThem)
+{
+  // Names no other test registers, so their settings sections start empty.
+  const std::vector<std::wstring> names = {L"Font Dialog A", L"Font Dialog B", L"Font Dialog C"};
+  {
+    Media::FontManager fonts;
+    fonts.registerFont(names);
+    DialogSeam seam;
+    Dialog::FontMenuDialog dialog(L"フォントメニューの設定", fonts);
+    seam.push([&](DialogTemplate& t) {
+      dialog.list->moveItem(2, 0);                        // C first
+      dialog.list->getItemViewList()[1]->setCheck(false); // A hidden
+      DialogTest::pressOk(t);
+    });
+    ASSERT_TRUE(dialog.show());
+    fonts.saveSettings();
+  }
+  Media::FontManager next; // reads the sections the first one wrote
+  next.registerFont(names);
+  std::vector<std::wstring> order;
+  for (const Media::FontDefine* d : std::as_const(next).getFontList())
+    order.push_back(d->name + (d->hide ? L"-" : L""));
+  EXPECT_EQ(order, (std::vector<std::wstring>{L"Font Dialog C", L"Font Dialog A-", L"Font Dialog B"}));
 }
