@@ -86,10 +86,15 @@ std::filesystem::path Shortcut::filePath() { return appDataFolder() / "keyboard.
 
 void Shortcut::load()
 {
-  // errors while reading end loading silently; what was read before stays
+  // an entry that does not read ends loading with a WARN naming its line; what was read before
+  // stays and every other command keeps its default key
+  const std::filesystem::path path = filePath();
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec))
+    return;
   try {
     System::IniFile ini;
-    ini.loadFile(filePath().wstring());
+    ini.loadFile(path.wstring());
     for (int i = 0;; ++i) {
       const auto section = ini.findIndexedSection("shortcut", i);
       if (!section.exists())
@@ -98,7 +103,8 @@ void Shortcut::load()
       const int code = section.getValue("code").toInt();
       storedCodes.emplace(name, code);
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    System::Log::warn("Window::Shortcut::load", "%s", e.what());
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "LogCapture.h"
 #include "Window/PopupMenu.h"
 #include "Window/WindowMenuManager.h"
 #include "WindowTestSupport.h"
@@ -163,6 +164,25 @@ TEST(Shortcut, StoredKeyTakesAnotherCommandsDefaultAndGapsEndLoading)
       L"B", 'Z', [] {}, nullptr, 0);
   EXPECT_EQ(s.shortcut->commands[0].code, 0); // A lost its key to the stored assignment
   EXPECT_EQ(s.shortcut->commands[1].code, 'A');
+  std::filesystem::remove(Shortcut::filePath());
+}
+
+TEST(Shortcut, AnEntryThatDoesNotReadIsReportedWithItsLineAndEndsLoading)
+{
+  std::filesystem::create_directories(Shortcut::filePath().parent_path());
+  {
+    std::ofstream out(Shortcut::filePath(), std::ios::binary);
+    out << "[shortcut.0]\r\nname=B\r\ncode=65\r\n[shortcut.1]\r\nname=C\r\ncode=x66\r\n"
+           "[shortcut.2]\r\nname=D\r\ncode=67\r\n";
+  }
+  TestSupport::LogCapture log;
+  Services s;
+  EXPECT_EQ(s.shortcut->storedCodes.count(L"B"), 1u);
+  EXPECT_EQ(s.shortcut->storedCodes.count(L"C"), 0u);
+  EXPECT_EQ(s.shortcut->storedCodes.count(L"D"), 0u);
+  const auto warnings = log.at("WARN");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].text.find("(line 6)"), std::string::npos) << warnings[0].text;
   std::filesystem::remove(Shortcut::filePath());
 }
 
