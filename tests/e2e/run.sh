@@ -20,7 +20,8 @@ if ! xvfb-run -a -s "-screen 0 1280x900x24" true 2>"$work/xvfb.log"; then
   cat "$work/xvfb.log"
   exit 77
 fi
-if [ "$scenario" = timeline ] || [ "$scenario" = setting ] || [ "$scenario" = quit ] || [ "$scenario" = blur ]; then
+if [ "$scenario" = timeline ] || [ "$scenario" = setting ] || [ "$scenario" = quit ] || [ "$scenario" = blur ] ||
+  [ "$scenario" = shell ]; then
   # a small image made by an independent writer
   python3 - "$work/picture.png" <<'PY'
 import struct, sys, zlib
@@ -39,7 +40,9 @@ fail() {
   exit 1
 }
 phases="1 2"
-case "$scenario" in setting | window | emptylayer | settingrows | blur) phases=1 ;; esac
+case "$scenario" in setting | window | emptylayer | settingrows | blur | shell) phases=1 ;; esac
+# a file no reader takes
+[ "$scenario" = shell ] && printf 'not a picture\n' >"$work/notes.xyz"
 screen=1280x900x24
 # the window scenario needs a window manager that frames the window
 wm=""
@@ -130,6 +133,16 @@ text)
   grep -q "^preview white" "$work/report1.txt" || fail "the preview did not show the text"
   grep -q "^reopened こんにちは$" "$work/report2.txt" || fail "the reopened project lost the text"
   grep -q "^reopened preview white$" "$work/report2.txt" || fail "the reopened preview did not show the text"
+  ;;
+shell)
+  grep -q "^key cell K$" "$work/report1.txt" || fail "the key cell did not take K"
+  grep -q "^K showed the log window$" "$work/report1.txt" || fail "K did not show the log window"
+  grep -q "^error box .*notes.xyz" "$work/report1.txt" || fail "the refusal did not name the file"
+  grep -q "^log line .*notes.xyz" "$work/report1.txt" || fail "the log window did not name the refused file"
+  grep -q "^log line このファイルには対応していません" "$work/report1.txt" || fail "the log window did not give the reason"
+  grep -q "^typed k kept the log window$" "$work/report1.txt" || fail "typed text ran a shortcut"
+  grep -q "^list focused the image on layer 1$" "$work/report1.txt" || fail "the object list did not find the image"
+  grep -rqa --include=keyboard.ini "^code=75" "$XDG_CONFIG_HOME" || fail "keyboard.ini does not hold the new key"
   ;;
 esac
 echo "e2e $scenario: passed"
