@@ -1,0 +1,154 @@
+// The shell panels: the media explorer listing a folder of 20,000 files (time until every row is
+// in the model, and the longest time the UI thread's event loop stood still meanwhile; compare
+// with `ls -l` on the same folder: bench/shell-compare.sh), 100,000 log lines from four threads
+// with the log window hidden and shown (goal: shown adds at most 10 %), and the object list's
+// refresh for one cursor move over 1,000 layers (goal: 2 ms), headless on the offscreen window.
+#include <benchmark/benchmark.h>
+
+#include "BenchWindow.h"
+
+#include <QElapsedTimer>
+#include <QFileSystemModel>
+#include <QStackedWidget>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Component/Explorer/ExplorerComponent.h"
+#include "Component/Log/LogComponent.h"
+#include "Component/ObjectList/ObjectListComponent.h"
+#include "Control/ExplorerControl.h"
+#include "Edit/EditService.h"
+#include "Edit/Object.h"
+#include "Edit/Scene.h"
+#include "Effect/EffectService.h"
+#include "Event/EventService.h"
+#include "System/Log.h"
+#include "System/Logger.h"
+#include "Undo/UndoService.h"
+
+namespace {
+
+struct Program : BenchWindow {
+  Program() : BenchWindow("bench_shell_panels", 1280, 900)
+  {
+    Event::EventService::acquire();
+    Undo::UndoService::acquire();
+    Effect::EffectService::acquire();
+    edit = &Edit::EditService::acquire();
+    logger = &System::Logger::acquire();
+  }
+  Edit::EditService* edit;
+  System::Logger* logger;
+};
+
+Program& program()
+{
+  static Program* p = new Program(); // lives to the end of the run
+  return *p;
+}
+
+// A folder of the given number of empty files, made once per run.
+std::filesystem::path fileFolder(int files, int round)
+{
+  const char* base = std::getenv("SHELL_BENCH_DIR");
+  const std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") /
+                                    ("tavrin2-explorer-bench-" + std::to_string(files) + "-" + std::to_string(round));
+  if (!std::filesystem::exists(dir / "done")) {
+    std::filesystem::create_directories(dir);
+    for (int i = 0; i < files; ++i)
+      std::ofstream(dir / ("clip" + std::to_string(i) + ".png"));
+    std::ofstream(dir / "done");
+  }
+  return dir;
+}
+
+void ExplorerListing(benchmark::State& state)
+{
+  Program& p = program();
+  const int files = int(state.range(0));
+  Component::ExplorerComponent::createInstances(1);
+  Component::ExplorerComponent& explorer = *Component::ExplorerComponent::instances()[0];
+  explorer.procShow(true);
+  p.service->updateLayout();
+  int round = 0;
+  double longestStall = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // a folder the model has not seen, so every round lists from the disk
+    const std::filesystem::path dir = fileFolder(files, round++);
+    state.ResumeTiming();
+    QElapsedTimer clock;
+    clock.start();
+    explorer.folder->browseTo(dir.wstring());
+    QFileSystemModel* model = explorer.folder->model();
+    const QModelIndex root = model->index(QString::fromStdString(dir.string()));
+    qint64 last = clock.nsecsElapsed();
+    // done when every file (and the marker) is a row
+    while (model->rowCount(root) < files + 1) {
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+      const qint64 now = clock.nsecsElapsed();
+      longestStall = std::max(longestStall, double(now - last) / 1e6);
+      last = now;
+      if (model->canFetchMore(root))
+        model->fetchMore(root);
+    }
+  }
+  state.counters["longest_ui_stall_ms"] = longestStall;
+  Component::ExplorerComponent::destroyInstances();
+}
+BENCHMARK(ExplorerListing)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void LogLines(benchmark::State& state)
+{
+  Program& p = program();
+  const bool shown = state.range(0) != 0;
+  Component::LogComponent& panel = Component::LogComponent::createInstance();
+  panel.procShow(shown);
+  p.service->updateLayout();
+  for (auto _ : state) {
+    std::atomic<int> running{4};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&running, t] {
+        for (int i = 0; i < 25000; ++i)
+          System::Log::info("Bench::log", "thread %d line %d of the log bench", t, i);
+        --running;
+      });
+    // the UI thread runs its loop meanwhile, so a shown window follows the lines as it would
+    while (running > 0)
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (std::thread& t : threads)
+      t.join();
+    QApplication::processEvents();
+  }
+  Component::LogComponent::destroyInstance();
+}
+BENCHMARK(LogLines)->ArgName("shown")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ObjectListCursorMove(benchmark::State& state)
+{
+  Program& p = program();
+  Edit::Scene& scene = *p.edit->getCurrentScene();
+  const int layers = int(state.range(0));
+  for (int layer = 0; layer < layers; ++layer)
+    scene.createLayerObject(L"図形", layer, 0, 999);
+  scene.updateLayers();
+  Component::ObjectListComponent& panel = Component::ObjectListComponent::createInstance();
+  panel.procShow(true);
+  p.service->updateLayout();
+  int frame = 0;
+  for (auto _ : state) {
+    scene.cursorFrame = ++frame % 1000;
+    panel.updateList();
+  }
+  Component::ObjectListComponent::destroyInstance();
+}
+BENCHMARK(ObjectListCursorMove)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
