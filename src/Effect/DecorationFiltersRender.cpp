@@ -101,7 +101,7 @@ VideoImage BorderFilter::filterVideo(VideoImage image, Render::ObjectContext& co
   if (!out)
     return nullptr;
   const std::shared_ptr<Media::ResourceBuffer> tile = patternOf(patternImage);
-  const std::array<float, 4> c = borderColor.getColor();
+  const std::array<float, 4> c = borderColor.getColor(context);
   const int b = roundedValue(softness, context);
   CommonResource& res = commonResource();
   BorderConstants k{{c[0], c[1], c[2], c[3]}, 0, 0, 0, 0, 0, 0, 0, 0, 0, {0, 0, 0}};

@@ -50,7 +50,10 @@ static_assert(sizeof(ColorConstants) == 16 && sizeof(IntOffset) == 16 && sizeof(
 static_assert(sizeof(DiffusionConstants) == 16 && sizeof(StreakConstants) == 32 && sizeof(LightConstants) == 32);
 
 // The colour of a colour item as the filter uses it (alpha 1).
-std::array<float, 4> itemColor(const EffectItemColor& item, const Render::ObjectContext&) { return item.getColor(); }
+std::array<float, 4> itemColor(const EffectItemColor& item, const Render::ObjectContext& context)
+{
+  return item.getColor(context);
+}
 
 // The bright parts of the image: w = max(Y - threshold, 0) x gain, colour min(rgb x w, gain).
 VideoImage extractBright(Media::ResourceBuffer& image, float threshold, float gain)

@@ -32,7 +32,7 @@ VideoImage FigureLoad::inputVideo(Render::ObjectContext& context)
   const auto [w, h] = imageSize(float(size.getValue(context)), float(aspect.getValue(context)));
   if (w == 0)
     return nullptr;
-  const std::array<float, 4> rgba = color.getColor();
+  const std::array<float, 4> rgba = color.getColor(context);
   std::unique_ptr<Media::ResourceBuffer> image;
   if (figure.choice == -1) {
     if (figure.path.empty())

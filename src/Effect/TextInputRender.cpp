@@ -51,8 +51,8 @@ std::unique_ptr<Media::TextDraw> TextInput::buildLayout(const Render::ObjectCont
   p.text = text.text;
   const std::wstring* fontName = font.options ? font.options->findName(font.value) : nullptr;
   p.fontName = fontName ? *fontName : std::wstring();
-  const auto first = color.getColor();
-  const auto second = decorationItem.value == 0 ? first : edgeColor.getColor();
+  const auto first = context ? color.getColor(*context) : color.getColor();
+  const auto second = decorationItem.value == 0 ? first : context ? edgeColor.getColor(*context) : edgeColor.getColor();
   p.first = {first[0], first[1], first[2], first[3]};
   p.second = {second[0], second[1], second[2], second[3]};
   if (context) {

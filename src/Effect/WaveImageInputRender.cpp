@@ -49,9 +49,10 @@ int side(double value)
   return int(std::clamp(std::lround(std::clamp(value, 1.0, 1e6)), 1L, long(Media::ResourceBuffer::maxSide)));
 }
 
-void fillCommon(WaveImageInput::Constants& k, const WaveImageInput& self, int w, int h)
+void fillCommon(WaveImageInput::Constants& k, const WaveImageInput& self, const Render::ObjectContext& context, int w,
+                int h)
 {
-  const auto rgba = self.color.getColor();
+  const auto rgba = self.color.getColor(context);
   std::copy(rgba.begin(), rgba.end(), k.color);
   k.size[0] = w;
   k.size[1] = h;
@@ -66,7 +67,7 @@ WaveImageInput::Constants WaveImageInput::waveConstants(const WaveImageInput& se
                                                         const Render::ObjectContext& context, int w, int h, int n)
 {
   Constants k{};
-  fillCommon(k, self, w, h);
+  fillCommon(k, self, context, w, h);
   const int across = self.horizontalResolution.value;
   k.res[0] = across <= 0 ? w : std::min(across, n);
   const int down = self.verticalResolution.value;
@@ -79,7 +80,7 @@ WaveImageInput::Constants WaveImageInput::spectrumConstants(const WaveImageInput
                                                             const Render::ObjectContext& context, int w, int h, int n)
 {
   Constants k{};
-  fillCommon(k, self, w, h);
+  fillCommon(k, self, context, w, h);
   k.res[0] = n;
   const int down = self.verticalResolution.value;
   k.res[1] = down >= 1 && down <= h ? down : h;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "Dialog/AnswerSeam.h"
+#include "Effect/ColorFilters.h"
 #include "Effect/EffectEvent.h"
 #include "Effect/MediaInputs.h"
 #include "Event/EventService.h"
@@ -10,6 +11,7 @@
 #include "TestSupport.h"
 
 using RenderTest::kBlack;
+using RenderTest::kBlue;
 using RenderTest::kRed;
 using RenderTest::near;
 using RenderTest::Pixel;
@@ -68,6 +70,19 @@ TEST_F(FigureInput, AFigureIsDrawnAtItsSizeAndAspectAroundThePosition)
   EXPECT_EQ(w, 51u); // 50.25 rounded up
   EXPECT_EQ(h, 101u);
   EXPECT_EQ(Effect::FigureLoad::imageSize(100, 99.5f).first, 0u); // 0.5 wide: nothing
+}
+
+TEST_F(FigureInput, AnExtendedColourAfterTheFigureGivesItsColour)
+{
+  auto circle = red(0, 1);
+  circle->chain.insert(circle->chain.begin() + 2, registry->createEffect(L"拡張色設定"));
+  auto& extended = dynamic_cast<Effect::ExpandedColorFilter&>(*circle->chain[2]);
+  set(extended.r, 0);
+  set(extended.g, 0);
+  set(extended.b, 255);
+  EXPECT_TRUE(near(render(0).at(960, 540), kBlue));
+  extended.disabled = true;
+  EXPECT_TRUE(near(render(0).at(960, 540), kRed));
 }
 
 TEST_F(FigureInput, DroppedSvgFilesAreDrawnAndUnreadableOnesFallBackToTheCircle)
