@@ -2,10 +2,13 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHash>
 #include <QHeaderView>
 #include <QListView>
+#include <QMutex>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTreeView>
@@ -15,6 +18,46 @@
 #include "Window/ProgramWindow.h"
 
 namespace Control {
+
+namespace {
+
+// The model asks for the icon and the type text of every file it lists, on the UI thread; the
+// system's answer costs a look-up of the file's type (and often its theme icon) each time, which
+// froze the window for a second over a folder of 20,000 files. Files of one extension share one
+// answer, computed once.
+class SharedIconProvider : public QFileIconProvider {
+public:
+  QIcon icon(const QFileInfo& info) const override { return entry(info).icon; }
+  QString type(const QFileInfo& info) const override { return entry(info).type; }
+  using QFileIconProvider::icon;
+
+private:
+  struct Entry {
+    QIcon icon;
+    QString type;
+  };
+  Entry entry(const QFileInfo& info) const
+  {
+    // folders, links and executables keep their own answer
+    if (info.isDir() || info.isSymLink() || info.isExecutable())
+      return {QFileIconProvider::icon(info), QFileIconProvider::type(info)};
+    const QString key = info.suffix().toLower();
+    {
+      QMutexLocker lock(&mutex_);
+      const auto it = cache_.constFind(key);
+      if (it != cache_.constEnd())
+        return *it;
+    }
+    Entry e{QFileIconProvider::icon(info), QFileIconProvider::type(info)};
+    QMutexLocker lock(&mutex_);
+    cache_.insert(key, e);
+    return e;
+  }
+  mutable QMutex mutex_;
+  mutable QHash<QString, Entry> cache_;
+};
+
+} // namespace
 
 const wchar_t* const ExplorerControl::kName = L"System.ItemNameDisplay";
 const wchar_t* const ExplorerControl::kSize = L"System.Size";
@@ -100,6 +143,8 @@ void ExplorerControl::initialize()
   delete host_.data();
   host_ = new QStackedWidget(window);
   model_ = new QFileSystemModel(host_);
+  iconProvider_ = std::make_unique<SharedIconProvider>();
+  model_->setIconProvider(iconProvider_.get());
   model_->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
   model_->setReadOnly(true);
   details_ = new QTreeView(host_);

@@ -14,6 +14,7 @@
 #include "System/Config.h"
 #include "Window/WindowControl.h"
 
+class QAbstractFileIconProvider;
 class QFileSystemModel;
 class QListView;
 class QModelIndex;
@@ -84,7 +85,8 @@ private:
   QTreeView* details_ = nullptr;
   QListView* icons_ = nullptr;
   QFileSystemModel* model_ = nullptr;
-  bool viewShown_ = false; // a folder is shown (there are view settings to save)
+  std::unique_ptr<QAbstractFileIconProvider> iconProvider_; // outlives the model
+  bool viewShown_ = false;                                  // a folder is shown (there are view settings to save)
 };
 
 } // namespace Control
