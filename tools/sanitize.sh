@@ -44,11 +44,17 @@ run_tsan() {
   local programs
   read -r -a programs <<<"${TSAN_PROGRAMS:-test_Worker test_Event test_Media test_Shader test_Render test_Cache test_Component}"
   configure "$dir" "-fsanitize=thread -fno-omit-frame-pointer"
-  cmake --build "$dir" -j "$TAVRIN2_JOBS" --target "${programs[@]}" tavrin2data
+  # the shipped plug-ins too: the movie tests read their files through them
+  cmake --build "$dir" -j "$TAVRIN2_JOBS" --target "${programs[@]}" tavrin2data tavrin2_ffmpeg_input tavrin2_mp4_output
   local failed=0
   for p in "${programs[@]}"; do
     echo "== $p (ThreadSanitizer)"
-    (cd "$dir/bin" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$TAVRIN2_ROOT/tools/tsan-suppressions.txt" "./$p" "$@") || failed=1
+    # The render tests draw through the software rasterizer, which leaves locks held on the
+    # drawing thread across draws (one or more per test that runs a shader), so the lock-order
+    # detector's limit of 64 held locks is passed after some dozens of tests; races are checked.
+    local deadlocks=1
+    [ "$p" = test_Render ] && deadlocks=0
+    (cd "$dir/bin" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:detect_deadlocks=$deadlocks:suppressions=$TAVRIN2_ROOT/tools/tsan-suppressions.txt" "./$p" "$@") || failed=1
   done
   return $failed
 }
