@@ -1,12 +1,15 @@
 #pragma once
-// The menu-define dialogs of the effect and object menus, the movement menu and the preset colours.
+// The menu-define dialogs of the effect and object menus, the movement menu, the movement
+// parameters and the preset colours.
 #include "Dialog/MenuDefineDialog.h"
 #include "Effect/EffectMenuDefine.h"
 #include "Effect/MovementDefine.h"
+#include "Effect/MovementParamsDefine.h"
 #include "Effect/PresetColorDefine.h"
 
 namespace Effect {
 class EffectService;
+class MovementParamsManager;
 class PaletteManager;
 } // namespace Effect
 
@@ -34,6 +37,18 @@ protected:
 
 private:
   Effect::EffectService& service_;
+};
+
+// The movement parameters (curve presets), by "order".
+class MovementParamsMenuDialog : public MenuDefineDialog<Effect::MovementParamsDefine> {
+public:
+  MovementParamsMenuDialog(std::wstring title, Effect::MovementParamsManager& params);
+
+protected:
+  void fill() override;
+
+private:
+  Effect::MovementParamsManager& params_;
 };
 
 // The preset colours of the palettes, by "order".
