@@ -1,4 +1,5 @@
-// The time-curve editor: one drag step of a middle anchor on a curve of 100 anchors (goal: 2 ms):
+// The time-curve editor: one drag step of a middle anchor on a curve of 100 anchors rising as an
+// ease in (goal: 2 ms):
 // the constraints and snaps, the list written into the item inside an update section (with the
 // window's refresh, which reloads the anchors) and the repaint of the editor, headless with the
 // drawing into the main window's back buffer.
@@ -6,6 +7,7 @@
 
 #include "BenchWindow.h"
 
+#include <cmath>
 #include <vector>
 
 #include "Component/TimeSetting/EffectTimeSettingComponent.h"
@@ -53,7 +55,7 @@ void DragStep(benchmark::State& state)
   const int n = int(state.range(0));
   std::vector<double> list;
   for (int i = 0; i < n; ++i)
-    list.insert(list.end(), {double(i) / (n - 1), (i % 2) * 0.5 + 0.25, 0.3 / n, 0});
+    list.insert(list.end(), {double(i) / (n - 1), std::pow(double(i) / (n - 1), 2), 0.3 / n, 0}); // an ease in
   x->curve = list;
   p.window->setTargetItem(object, *x);
   auto& editor = *p.window->editor;

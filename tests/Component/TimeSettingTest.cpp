@@ -16,6 +16,7 @@
 #include "System/FileName.h"
 #include "System/Text.h"
 #include "TestSupport.h"
+#include "Window/StyleBrushList.h"
 
 using namespace SettingTest;
 using CurveAnchor = Component::EffectTimeSettingControl::ControlAnchor;
@@ -173,6 +174,10 @@ TEST(TimeCurve, DraggingAnchorsAndHandlesIsOneStepPerDrag)
   EXPECT_EQ(f.editor().anchors[1].x, 1 - 1e-7);
   EXPECT_EQ(f.x->curve[4], 1 - 1e-7);
   EXPECT_EQ(f.undoSteps(), steps + 1);
+  // drawn where they are
+  const QColor dot = f.editor().brushes->get(Window::StyleBrushList::Anchor).color;
+  EXPECT_EQ(f.s.pixel(f.px(1), f.py(1)), dot);
+  EXPECT_EQ(f.s.pixel(f.px(1), f.py(f.editor().anchors[1].y)), dot);
 
   // an end anchor moves only up and down, and snaps to the top
   WindowTest::drag(win, f.px(0), f.py(0), f.px(0.3), f.py(1) + 3);

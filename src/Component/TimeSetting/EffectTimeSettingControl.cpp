@@ -146,16 +146,20 @@ void EffectTimeSettingControl::writeAnchors(bool record)
   Edit::EditService* edit = Edit::EditService::Get();
   if (!item || !edit)
     return;
-  Edit::UpdateSection section(*edit);
-  section.refreshTimeSetting = true;
-  section.notifyObjectEdited = true;
-  section.editedObject = object;
-  if (record) {
-    section.beginUndoStep();
-    if (Undo::UndoService* undo = edit->getUndoService())
-      undo->pushEffectUpdate(effect);
+  writing_ = true;
+  {
+    Edit::UpdateSection section(*edit);
+    section.refreshTimeSetting = true;
+    section.notifyObjectEdited = true;
+    section.editedObject = object;
+    if (record) {
+      section.beginUndoStep();
+      if (Undo::UndoService* undo = edit->getUndoService())
+        undo->pushEffectUpdate(effect);
+    }
+    storeControlPoints(getControlPoints());
   }
-  storeControlPoints(getControlPoints());
+  writing_ = false;
   procPaint();
 }
 
@@ -164,15 +168,19 @@ void EffectTimeSettingControl::setControlPoints(const std::vector<double>& list)
   Edit::EditService* edit = Edit::EditService::Get();
   if (!item || !edit)
     return;
-  Edit::UpdateSection section(*edit);
-  section.refreshTimeSetting = true;
-  section.notifyObjectEdited = true;
-  section.editedObject = object;
-  section.beginUndoStep();
-  if (Undo::UndoService* undo = edit->getUndoService())
-    undo->pushEffectUpdate(effect);
-  loadControlAnchors(list);
-  storeControlPoints(list);
+  writing_ = true;
+  {
+    Edit::UpdateSection section(*edit);
+    section.refreshTimeSetting = true;
+    section.notifyObjectEdited = true;
+    section.editedObject = object;
+    section.beginUndoStep();
+    if (Undo::UndoService* undo = edit->getUndoService())
+      undo->pushEffectUpdate(effect);
+    loadControlAnchors(list);
+    storeControlPoints(list);
+  }
+  writing_ = false;
   procPaint();
 }
 
@@ -364,7 +372,8 @@ bool EffectTimeSettingControl::refresh(const Edit::UpdateSection& section)
   if (object->layerIndex >= 0 && std::find(chain.begin(), chain.end(), effect) != chain.end() && item->movement &&
       item->movement->offersCurve) {
     loadControlAnchors(item->curve);
-    procPaint();
+    if (!writing_)
+      procPaint();
     return true;
   }
   clearTarget();

@@ -5,6 +5,8 @@
 // curve copied and pasted, and a press elsewhere scrubs the timeline cursor across the object.
 // Every change goes at once into the item's curve list, so the renderer uses the new curve;
 // each drag, add, delete, paste or preset is one undo step.
+#include <QImage>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -100,6 +102,12 @@ private:
   std::vector<double> sectionFractions() const;
   std::vector<double> pointPositions() const;
   void drawControlAnchor(const ControlAnchor& anchor, bool forward, bool backward, int highlight);
+  void makeSprites();
+  enum Sprite { kDotSprite, kInRingSprite, kOutRingSprite, kInSelectSprite, kOutSelectSprite, kAnchorSelectSprite };
+  std::array<QImage, 6> sprites_;
+  std::array<QRgb, 4> spriteColours_{};
+  bool spritesMade_ = false;
+  bool writing_ = false; // inside an edit's section: its refresh leaves the paint to the edit
   int lastX_ = 0, lastY_ = 0;
   int pressX_ = 0, pressY_ = 0;
   bool stepOpen_ = false;
