@@ -3,7 +3,9 @@
 // scrubbing the cursor, the window's target and presets.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "Component/TimeSetting/EffectTimeSettingComponent.h"
 #include "Component/TimeSetting/EffectTimeSettingControl.h"
@@ -311,4 +313,93 @@ TEST(TimeCurve, PresetsAreChosenAndSavedUnderFreeNames)
                                               L"同名のプリセットが存在しています"}));
   std::filesystem::remove(folder / "mine.params");
   std::filesystem::remove(folder / "straight.params");
+}
+
+TEST(TimeCurve, DraggedAnchorsSnapToSectionsCursorAndPointPositions)
+{
+  TimeFixture f;
+  f.object->sections = {50};
+  f.x->setPointCount(3);
+  f.x->setValue(0, 0);
+  f.x->setValue(500, 1); // halfway along the path: the point's position is 0.5
+  f.x->setValue(1000, 2);
+  f.target();
+  f.edit->setCursorFrame(20);
+  auto& e = f.editor();
+  const List list{0, 0, 0.1, 0, 0.4, 0.3, 0.1, 0, 1, 1, 0.1, 0};
+  const double w = e.plotWidth, h = e.plotHeight;
+  struct Case {
+    const char* what;
+    double x, y; // aimed at, a few pixels off what it may snap to
+    bool times, positions;
+    double snappedX, snappedY; // NAN: where it was aimed
+  };
+  const Case cases[] = {
+      {"section boundary", 0.5 + 3 / w, 0.3, true, true, 0.5, NAN},
+      {"no boundary while hidden", 0.5 + 3 / w, 0.3, false, true, NAN, NAN},
+      {"the cursor", 0.2 - 5 / w, 0.3, false, false, 0.2, NAN},
+      {"point position", 0.3, 0.5 + 4 / h, true, true, NAN, 0.5},
+      {"no position while hidden", 0.3, 0.5 + 4 / h, true, false, NAN, NAN},
+      {"the bottom", 0.3, 6 / h, true, true, NAN, 0},
+  };
+  for (const Case& c : cases) {
+    f.panel->DisplaySectionTime = c.times;
+    f.panel->DisplaySectionPosition = c.positions;
+    e.loadControlAnchors(list);
+    e.dragPart = Component::EffectTimeSettingControl::kMiddleAnchor;
+    e.dragIndex = 1;
+    e.savedAnchor = e.anchors[1];
+    const int dx = int(std::lround((c.x - 0.4) * w)), dy = -int(std::lround((c.y - 0.3) * h));
+    e.moveControlAnchor(dx, dy);
+    e.dragPart = Component::EffectTimeSettingControl::kNone;
+    const CurveAnchor a = e.anchors[1];
+    EXPECT_NEAR(a.x, std::isnan(c.snappedX) ? 0.4 + dx / w : c.snappedX, 1e-7) << c.what;
+    EXPECT_NEAR(a.y, std::isnan(c.snappedY) ? 0.3 - dy / h : c.snappedY, 1e-9) << c.what;
+    EXPECT_EQ(f.x->curve[4], a.x) << c.what;
+  }
+}
+
+TEST(TimeCurve, ContextMenuAddsAnywhereAndDeletesOnlyAHoveredMiddleAnchor)
+{
+  TimeFixture f;
+  f.target();
+  auto& e = f.editor();
+  e.setControlPoints({0, 0, 0.1, 0, 0.5, 0.5, 0.1, 0, 1, 1, 0.1, 0});
+  std::map<std::wstring, bool> enabled;
+  std::wstring pick;
+  Window::PopupMenu::chooser = [&](QMenu& menu) {
+    int id = 0;
+    for (QAction* a : menu.actions()) {
+      enabled[a->text().toStdWString()] = a->isEnabled();
+      if (a->text().toStdWString() == pick && a->isEnabled())
+        id = a->data().toInt();
+    }
+    return id;
+  };
+  const auto local = [&](double x, double y) {
+    return std::pair{int(std::lround(e.plotWidth * x)) + 10, int(std::lround((1 - y) * e.plotHeight)) + 10};
+  };
+  auto [ex, ey] = local(1, 1);
+  pick = L"制御点を削除";
+  WindowTest::move(f.win(), e.visible.x + ex, e.visible.y + ey);
+  e.procContextMenu(ex, ey);
+  EXPECT_FALSE(enabled[L"制御点を削除"]);
+  EXPECT_EQ(e.anchors.size(), 3u);
+  auto [mx, my] = local(0.5, 0.5);
+  WindowTest::move(f.win(), e.visible.x + mx, e.visible.y + my);
+  e.procContextMenu(mx, my);
+  EXPECT_TRUE(enabled[L"制御点を削除"]);
+  EXPECT_EQ(e.anchors.size(), 2u);
+  pick = L"制御点を追加";
+  auto [ax, ay] = local(0.25, 0.75);
+  e.procContextMenu(ax, ay);
+  ASSERT_EQ(e.anchors.size(), 3u);
+  EXPECT_NEAR(e.anchors[1].x, 0.25, 1.0 / e.plotWidth);
+  EXPECT_NEAR(e.anchors[1].y, 0.75, 1.0 / e.plotHeight);
+  // without a target every entry of the editor is off
+  e.clearTarget();
+  e.procContextMenu(ax, ay);
+  for (const wchar_t* entry : {L"制御点を追加", L"制御点を削除", L"コピー", L"貼り付け"})
+    EXPECT_FALSE(enabled[entry]) << System::wideToUtf8(entry);
+  Window::PopupMenu::chooser = nullptr;
 }
