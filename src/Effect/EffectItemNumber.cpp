@@ -1,7 +1,6 @@
 #include "Effect/EffectItemNumber.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "Edit/ProjectConvert.h"
@@ -32,21 +31,18 @@ int32_t toStored(double value, int32_t scale, int32_t minimum, int32_t maximum, 
   return clampStored(std::round(value * scale), minimum, maximum, fallback);
 }
 
+// A list of decimal numbers; "nan", "inf" or hexadecimal would reach the curve solver and the
+// rendered value, so anything but a finite decimal refuses the text.
 std::vector<double> parseList(const std::string& text)
 {
   std::vector<double> values;
-  for (const auto& piece : System::splitString(text, ','))
-    values.push_back(std::stod(piece));
+  for (const auto& piece : System::splitString(text, ',')) {
+    double value = 0;
+    if (!System::parseDecimal(piece, value))
+      throw System::makeException("Effect::EffectItemNumber::fromString", "invalid effect parameter.");
+    values.push_back(value);
+  }
   return values;
-}
-
-// Decimal without an exponent, the shortest text that reads back as the same double: 15 is
-// "15", 0.25 "0.25". The buffer holds the longest such text (a subnormal needs about 330).
-std::string formatDouble(double value)
-{
-  char buffer[512];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  return std::string(buffer, result.ptr);
 }
 
 void appendList(std::string& text, const std::vector<double>& values)
@@ -55,7 +51,7 @@ void appendList(std::string& text, const std::vector<double>& values)
   for (size_t i = 0; i < values.size(); ++i) {
     if (i)
       text += ',';
-    text += formatDouble(values[i]);
+    text += System::toExactNumberText(values[i]);
   }
 }
 

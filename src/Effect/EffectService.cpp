@@ -65,6 +65,7 @@ EffectService::EffectService()
     }
     reloadAliases();
     palettes_.reloadPalette();
+    movementParams_.reloadMovementParams();
   } catch (...) {
     Movements::install(nullptr, nullptr, nullptr, {});
     g_current = nullptr;

@@ -12,6 +12,7 @@
 #include "Effect/AliasDefine.h"
 #include "Effect/EffectDefine.h"
 #include "Effect/MovementDefine.h"
+#include "Effect/MovementParamsManager.h"
 #include "Effect/PaletteManager.h"
 #include "System/ServiceHolder.h"
 
@@ -84,6 +85,8 @@ public:
   bool isReady() const { return ready_; }
   // The palettes and preset colours, loaded last at construction.
   PaletteManager& getPaletteManager() { return palettes_; }
+  // The movement parameters (curve presets), loaded at construction.
+  MovementParamsManager& getMovementParamsManager() { return movementParams_; }
 
 private:
   bool insertEffect(const std::shared_ptr<EffectBase>& prototype, int order);
@@ -96,6 +99,7 @@ private:
   std::unordered_map<std::wstring, std::unique_ptr<MovementDefine>> movements_;
   std::vector<std::unique_ptr<AliasDefine>> aliases_;
   PaletteManager palettes_;
+  MovementParamsManager movementParams_;
   static System::ServiceHolder<EffectService> holder_;
 };
 

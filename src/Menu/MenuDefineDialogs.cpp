@@ -1,6 +1,7 @@
 #include "Menu/MenuDefineDialogs.h"
 
 #include "Effect/EffectService.h"
+#include "Effect/MovementParamsManager.h"
 #include "Effect/PaletteManager.h"
 #include "Media/FontManager.h"
 
@@ -23,6 +24,16 @@ MovementMenuDialog::MovementMenuDialog(std::wstring title, Effect::EffectService
 void MovementMenuDialog::fill()
 {
   for (Effect::MovementDefine* define : service_.getMovementList())
+    addDefine(define);
+}
+
+MovementParamsMenuDialog::MovementParamsMenuDialog(std::wstring title, Effect::MovementParamsManager& params)
+    : MenuDefineDialog(std::move(title)), params_(params)
+{}
+
+void MovementParamsMenuDialog::fill()
+{
+  for (Effect::MovementParamsDefine* define : params_.getSortedList())
     addDefine(define);
 }
 

@@ -1,14 +1,16 @@
 #pragma once
-// The menu-define dialogs of the effect and object menus, the movement menu, the preset colours
-// and the fonts.
+// The menu-define dialogs of the effect and object menus, the movement menu, the movement
+// parameters, the preset colours and the fonts.
 #include "Dialog/MenuDefineDialog.h"
 #include "Effect/EffectMenuDefine.h"
 #include "Effect/MovementDefine.h"
+#include "Effect/MovementParamsDefine.h"
 #include "Effect/PresetColorDefine.h"
 #include "Media/FontDefine.h"
 
 namespace Effect {
 class EffectService;
+class MovementParamsManager;
 class PaletteManager;
 } // namespace Effect
 namespace Media {
@@ -39,6 +41,18 @@ protected:
 
 private:
   Effect::EffectService& service_;
+};
+
+// The movement parameters (curve presets), by "order".
+class MovementParamsMenuDialog : public MenuDefineDialog<Effect::MovementParamsDefine> {
+public:
+  MovementParamsMenuDialog(std::wstring title, Effect::MovementParamsManager& params);
+
+protected:
+  void fill() override;
+
+private:
+  Effect::MovementParamsManager& params_;
 };
 
 // The preset colours of the palettes, by "order".

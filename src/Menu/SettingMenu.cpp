@@ -34,6 +34,7 @@ namespace Menu {
 namespace {
 const wchar_t* const kEffectMenu = L"オブジェクト追加メニューの設定";
 const wchar_t* const kMovementMenu = L"トラックバー移動メニューの設定";
+const wchar_t* const kMovementParamsMenu = L"時間制御メニューの設定";
 const wchar_t* const kDisplay = L"画面の設定";
 const wchar_t* const kLog = L"ログの設定";
 const wchar_t* const kCacheSize = L"キャッシュサイズの設定";
@@ -56,6 +57,12 @@ void SettingMenu::showMovementMenuDialog()
 {
   if (Effect::EffectService* effects = Effect::EffectService::Get())
     Dialog::MovementMenuDialog(kMovementMenu, *effects).show();
+}
+
+void SettingMenu::showMovementParamsMenuDialog()
+{
+  if (Effect::EffectService* effects = Effect::EffectService::Get())
+    Dialog::MovementParamsMenuDialog(kMovementParamsMenu, effects->getMovementParamsManager()).show();
 }
 
 void SettingMenu::showPresetColorMenuDialog()
@@ -206,7 +213,8 @@ void SettingMenu::build()
   addItem(menu, kShortcut, showShortcutDialog, 0, present([] { return Window::Shortcut::Get(); }));
   addItem(menu, kEffectMenu, showEffectMenuDialog, 0, present([] { return Effect::EffectService::Get(); }));
   addItem(menu, kMovementMenu, showMovementMenuDialog, 0, present([] { return Effect::EffectService::Get(); }));
-  addPending(menu, L"時間制御メニューの設定", 0);
+  addItem(menu, kMovementParamsMenu, showMovementParamsMenuDialog, 0,
+          present([] { return Effect::EffectService::Get(); }));
   addItem(menu, kPresetColorMenu, showPresetColorMenuDialog, 0, present([] { return Effect::EffectService::Get(); }));
   addItem(menu, kFontMenu, showFontMenuDialog, 0, [] { return true; });
   addItem(menu, L"入力プラグインの設定", showInputPluginDialog, 0, present([] { return Plugin::InputService::Get(); }));

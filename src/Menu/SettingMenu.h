@@ -12,6 +12,7 @@ public:
   // The dialogs of the entries that have their settings' owners in the program.
   static void showEffectMenuDialog();
   static void showMovementMenuDialog();
+  static void showMovementParamsMenuDialog();
   static void showDisplayDialog();
   static void showLogDialog();
   static void showCacheSizeDialog();

@@ -18,6 +18,7 @@
 #include "Component/Setting/SettingComponent.h"
 #include "Component/Status/StatusComponent.h"
 #include "Component/TextSetting/EffectTextSettingComponent.h"
+#include "Component/TimeSetting/EffectTimeSettingComponent.h"
 #include "Component/Timeline/EditComponent.h"
 #include "Dialog/ModuleTrustDialog.h"
 #include "Edit/EditService.h"
@@ -178,6 +179,9 @@ const std::vector<StartupStep> kStartupSteps = {
     {"Component::PreviewEditComponent",
      [](const StartupContext&) { Component::PreviewEditComponent::createInstance(); },
      [] { Component::PreviewEditComponent::destroyInstance(); }},
+    {"Component::EffectTimeSettingComponent",
+     [](const StartupContext&) { Component::EffectTimeSettingComponent::createInstance(); },
+     [] { Component::EffectTimeSettingComponent::destroyInstance(); }},
     {"Component::EffectTextSettingComponent",
      [](const StartupContext&) { Component::EffectTextSettingComponent::createInstance(); },
      [] { Component::EffectTextSettingComponent::destroyInstance(); }},

@@ -1,6 +1,7 @@
 #include "System/Text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -412,6 +413,35 @@ std::wstring formatTimeHundredths(double seconds)
   wchar_t buf[16] = {};
   formatTime(seconds, buf, true);
   return buf;
+}
+
+bool parseDecimal(std::string_view text, double& value)
+{
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+')
+    text.remove_prefix(1);
+  // from_chars alone would take "inf" and "nan": only the characters of decimal forms pass.
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+      return false;
+  if (text.empty())
+    return false;
+  double parsed = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::general);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(parsed))
+    return false;
+  value = parsed;
+  return true;
+}
+
+std::string toExactNumberText(double value)
+{
+  char buffer[512]; // the longest fixed form of a double (a subnormal) is about 330 characters
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  return std::string(buffer, result.ptr);
 }
 
 double solveCubicBezier(double x0, double x1, double x2, double x3, double x, double tolerance)

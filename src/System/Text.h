@@ -90,6 +90,11 @@ T* find(const std::vector<T*>& list, Pred pred)
 // Numbers and times.
 std::wstring toNumberText(double value); // "%f" without trailing zeros and point
 void trimTrailingZeros(std::string& numberText);
+// A decimal number (sign, digits, point, exponent; spaces around allowed) that is finite; false
+// for anything else, "nan", "inf" and hexadecimal forms among them, and for a text with more after it.
+bool parseDecimal(std::string_view text, double& value);
+// The shortest decimal without exponent that reads back as the same double ("0.125", "1").
+std::string toExactNumberText(double value);
 void formatTimeSeconds(double seconds, wchar_t* buffer16); // "%s%02d:%02d:%02d"
 std::wstring formatTimeSeconds(double seconds);
 void formatTimeHundredths(double seconds, wchar_t* buffer16); // "%s%02d:%02d:%02d.%02d"

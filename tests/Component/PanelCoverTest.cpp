@@ -9,6 +9,7 @@
 #include "Component/LayerSetting/LayerSettingComponent.h"
 #include "Component/SceneList/SceneListComponent.h"
 #include "Component/TextSetting/EffectTextSettingComponent.h"
+#include "Component/TimeSetting/EffectTimeSettingComponent.h"
 #include "SettingTestSupport.h"
 #include "Window/WindowService.h"
 
@@ -18,9 +19,10 @@ TEST(Panels, EachPaintsAllOfItsRectangle)
   auto& text = Component::EffectTextSettingComponent::createInstance();
   auto& layer = Component::LayerSettingComponent::createInstance();
   auto& scenes = Component::SceneListComponent::createInstance();
+  auto& time = Component::EffectTimeSettingComponent::createInstance();
   for (Window::WindowClient* panel :
        {static_cast<Window::WindowClient*>(&text), static_cast<Window::WindowClient*>(&layer),
-        static_cast<Window::WindowClient*>(&scenes)})
+        static_cast<Window::WindowClient*>(&scenes), static_cast<Window::WindowClient*>(&time)})
     panel->procShow(true);
   f.s.layout();
   QImage& buffer = f.s.service->backBuffer();
@@ -41,7 +43,8 @@ TEST(Panels, EachPaintsAllOfItsRectangle)
         left += buffer.pixelColor(x, y) == QColor(Qt::magenta);
     EXPECT_EQ(left, 0) << QString::fromWCharArray(c->title).toStdString();
   }
-  EXPECT_EQ(shown, 4);
+  EXPECT_EQ(shown, 5);
+  Component::EffectTimeSettingComponent::destroyInstance();
   Component::SceneListComponent::destroyInstance();
   Component::LayerSettingComponent::destroyInstance();
   Component::EffectTextSettingComponent::destroyInstance();

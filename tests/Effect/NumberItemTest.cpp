@@ -135,8 +135,14 @@ TEST_F(NumberItemTest, MalformedValueTextsThrowAndLeaveTheItemUnchanged)
       {"1,2,謎の移動,0", "not found movement."},
       {"1,x,直線移動,0", "stod"},
       {"1,2,直線移動,", "stoi"},
-      {"1,2,ランダム移動,4|", "stod"},
-      {"1,2,ランダム移動,4|a,b", "stod"},
+      {"1,2,ランダム移動,4|", "invalid effect parameter."},
+      {"1,2,ランダム移動,4|a,b", "invalid effect parameter."},
+      // a curve or parameter that is no finite decimal would reach the solver and the value
+      {"1,2,直線移動(時間制御),0|0.25,nan,0.25,1", "invalid effect parameter."},
+      {"1,2,直線移動(時間制御),0|inf,0,0.25,1", "invalid effect parameter."},
+      {"1,2,直線移動(時間制御),0|0x10,0,0.25,1", "invalid effect parameter."},
+      {"1,2,直線移動(時間制御),0|0.25,0,0.25,1abc", "invalid effect parameter."},
+      {"1,2,ランダム移動,4|1e999", "invalid effect parameter."},
       {"", "stod"},
       {"abc", "stod"},
   };

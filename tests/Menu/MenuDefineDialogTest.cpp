@@ -7,6 +7,7 @@
 #include "Dialog/DialogSeam.h"
 #include "DialogTestSupport.h"
 #include "Effect/EffectItemNumber.h"
+#include "Effect/MovementParamsManager.h"
 #include "Effect/PaletteManager.h"
 #include "Media/FontManager.h"
 #include "Menu/MenuDefineBase.h"
@@ -257,4 +258,29 @@ TEST_F(Registry, FontDialogRearrangesTheFamiliesAndTheNextRunReadsThem)
   for (const Media::FontDefine* d : std::as_const(next).getFontList())
     order.push_back(d->name + (d->hide ? L"-" : L""));
   EXPECT_EQ(order, (std::vector<std::wstring>{L"Font Dialog C", L"Font Dialog A-", L"Font Dialog B"}));
+}
+
+TEST_F(Registry, MovementParamsDialogListsTheCurvePresetsAndRenumbersThem)
+{
+  Effect::MovementParamsManager& params = registry->getMovementParamsManager();
+  const size_t count = params.getSortedList().size();
+  ASSERT_GE(count, 2u); // the installation's presets
+  DialogSeam seam;
+  Dialog::MovementParamsMenuDialog dialog(L"時間制御メニューの設定", params);
+  std::vector<std::wstring> shown;
+  seam.push([&](DialogTemplate& t) {
+    for (auto* row : dialog.list->getItemViewList())
+      shown.push_back(row->text);
+    dialog.list->moveItem(dialog.list->rowCount() - 1, 0);
+    dialog.list->getItemViewList()[1]->shown = false;
+    DialogTest::pressOk(t);
+  });
+  ASSERT_TRUE(dialog.show());
+  ASSERT_EQ(shown.size(), count);
+  const auto after = params.getSortedList();
+  EXPECT_EQ(after.front()->getName(), shown.back());
+  EXPECT_EQ(after[1]->getName(), shown.front());
+  EXPECT_EQ(after[1]->hide, 1);
+  for (size_t i = 0; i < after.size(); ++i)
+    EXPECT_EQ(after[i]->order, int(i));
 }

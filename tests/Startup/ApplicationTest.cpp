@@ -113,6 +113,7 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
                                 "Component::StatusComponent",
                                 "Component::SettingComponent",
                                 "Component::PreviewEditComponent",
+                                "Component::EffectTimeSettingComponent",
                                 "Component::EffectTextSettingComponent",
                                 "Component::LayerSettingComponent",
                                 "Component::SceneListComponent",

@@ -41,5 +41,6 @@ void figureScenario(Driver& d, int phase, const QString& dir);
 void textScenario(Driver& d, int phase, const QString& dir);
 void blurScenario(Driver& d, int phase, const QString& dir);
 void shellScenario(Driver& d, int phase, const QString& dir);
+void timeCurveScenario(Driver& d, int phase, const QString& dir);
 
 } // namespace E2E

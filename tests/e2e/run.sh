@@ -21,7 +21,7 @@ if ! xvfb-run -a -s "-screen 0 1280x900x24" true 2>"$work/xvfb.log"; then
   exit 77
 fi
 if [ "$scenario" = timeline ] || [ "$scenario" = setting ] || [ "$scenario" = quit ] || [ "$scenario" = blur ] ||
-  [ "$scenario" = shell ]; then
+  [ "$scenario" = shell ] || [ "$scenario" = timecurve ]; then
   # a small image made by an independent writer
   python3 - "$work/picture.png" <<'PY'
 import struct, sys, zlib
@@ -40,7 +40,7 @@ fail() {
   exit 1
 }
 phases="1 2"
-case "$scenario" in setting | window | emptylayer | settingrows | blur | shell) phases=1 ;; esac
+case "$scenario" in setting | window | emptylayer | settingrows | blur | shell | timecurve) phases=1 ;; esac
 # a file no reader takes
 [ "$scenario" = shell ] && printf 'not a picture\n' >"$work/notes.xyz"
 screen=1280x900x24
@@ -127,6 +127,14 @@ blur)
 settingrows)
   [ "$(grep -c '^rows .* stray 0$' "$work/report1.txt")" = 5 ] || fail "rows of another object stay on the screen"
   grep -q "^image rows differ 0$" "$work/report1.txt" || fail "the image's rows look different the second time"
+  ;;
+timecurve)
+  grep -q "^time window on X " "$work/report1.txt" || fail "the movement menu did not show the time-curve window on X"
+  grep -q "^bent " "$work/report1.txt" || fail "the drag did not bend the curve"
+  grep -q "^cursor .* preview .* curve " "$work/report1.txt" || fail "the preview did not follow the bent curve"
+  grep -q "^playing from " "$work/report1.txt" && grep -q "^stopped after moving$" "$work/report1.txt" ||
+    fail "playback did not run and stop"
+  grep -q "直線移動(時間制御)" "$work/timecurve.tvp2" || fail "the saved project lost the time-control movement"
   ;;
 text)
   grep -q "^typed こんにちは$" "$work/report1.txt" || fail "the typed text did not reach the object"

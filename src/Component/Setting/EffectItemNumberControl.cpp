@@ -275,21 +275,27 @@ void EffectItemNumberControl::updateMovement(const Effect::MovementDefine& defin
   Edit::EditService* edit = Edit::EditService::Get();
   if (!edit)
     return;
-  Edit::UpdateSection section(*edit);
-  markMovementEdit(section);
-  Undo::UndoService* undo = edit->getUndoService();
   const Effect::MovementBase* movement = define.movement.get();
-  forEachSameItem([&](const std::shared_ptr<Edit::Object>& o, Effect::EffectItemNumber& it) {
-    if (it.movement == movement)
-      return;
-    if (undo)
-      undo->pushObjectSection(o);
-    for (Effect::EffectItemNumber* m : linkedMembers(it)) {
-      m->setMovement(movement);
-      m->setPointCount(o->sectionCount() + 1);
-      m->applyMovementFlags(*o);
-    }
-  });
+  Effect::EffectItemNumber* edited = item;
+  {
+    Edit::UpdateSection section(*edit);
+    markMovementEdit(section);
+    Undo::UndoService* undo = edit->getUndoService();
+    forEachSameItem([&](const std::shared_ptr<Edit::Object>& o, Effect::EffectItemNumber& it) {
+      if (it.movement == movement)
+        return;
+      if (undo)
+        undo->pushObjectSection(o);
+      for (Effect::EffectItemNumber* m : linkedMembers(it)) {
+        m->setMovement(movement);
+        m->setPointCount(o->sectionCount() + 1);
+        m->applyMovementFlags(*o);
+      }
+    });
+  }
+  // After the section: its rebuild may have retired this row, so only what was kept is used.
+  if (movement->offersCurve && targetTimeMovement)
+    targetTimeMovement(target, *edited);
 }
 
 void EffectItemNumberControl::updateMovementFlag(int flag)

@@ -35,6 +35,8 @@ public:
   // Opens the time-curve window on an item of a time-control movement; the label's icon is
   // greyed while the program has none.
   static inline std::function<void(const std::shared_ptr<Edit::Object>&, Effect::EffectItemNumber&)> openTimeSetting;
+  // Told after the item was given a time-control movement (the window may take it as its target).
+  static inline std::function<void(const std::shared_ptr<Edit::Object>&, Effect::EffectItemNumber&)> targetTimeMovement;
 
   std::unique_ptr<Control::TextIconButtonControl> label;
   std::unique_ptr<Control::LayoutControl> sliderArea;
