@@ -9,6 +9,7 @@
 #include "Startup/StartupTable.h"
 
 #include "Cache/CacheService.h"
+#include "Component/ColorSetting/EffectColorSettingComponent.h"
 #include "Component/Explorer/ExplorerComponent.h"
 #include "Component/LayerSetting/LayerSettingComponent.h"
 #include "Component/Log/LogComponent.h"
@@ -174,6 +175,9 @@ const std::vector<StartupStep> kStartupSteps = {
     {"Component::PreviewEditComponent",
      [](const StartupContext&) { Component::PreviewEditComponent::createInstance(); },
      [] { Component::PreviewEditComponent::destroyInstance(); }},
+    {"Component::EffectColorSettingComponent",
+     [](const StartupContext&) { Component::EffectColorSettingComponent::createInstance(); },
+     [] { Component::EffectColorSettingComponent::destroyInstance(); }},
     {"Component::EffectTextSettingComponent",
      [](const StartupContext&) { Component::EffectTextSettingComponent::createInstance(); },
      [] { Component::EffectTextSettingComponent::destroyInstance(); }},
