@@ -18,7 +18,8 @@ void ringDragStep(benchmark::State& state)
 {
   const int side = int(state.range(0)) + 2;
   const Circle::Geometry g = Circle::geometry(side, side);
-  const QImage ring = Circle::renderRing(g, 60);
+  // the ring is kept in the back buffer's format, as the control keeps it
+  const QImage ring = Circle::renderRing(g, 60).convertToFormat(QImage::Format_ARGB32_Premultiplied);
   QImage back(side, side, QImage::Format_ARGB32_Premultiplied);
   Media::HSV hsv{0, 1, 1};
   int step = 0;
@@ -28,7 +29,7 @@ void ringDragStep(benchmark::State& state)
     const int x = g.x0 + g.C / 2 + int(float(g.C / 2 - g.R / 2) * std::sin(a));
     const int y = g.y0 + g.C / 2 - int(float(g.C / 2 - g.R / 2) * std::cos(a));
     Circle::positionToHsv(g, Circle::Ring, x, y, 60, hsv);
-    const QImage square = Circle::renderSquare(g, hsv.h);
+    const QImage square = Circle::renderSquare(g, hsv.h).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter p(&back);
     p.drawImage(g.x0, g.y0, ring);
     p.drawImage(g.x0 + g.O, g.y0 + g.O, square);

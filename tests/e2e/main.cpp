@@ -330,6 +330,8 @@ int main(int argc, char** argv)
     E2E::textScenario(driver, phase, dir);
   else if (scenario == "blur")
     E2E::blurScenario(driver, phase, dir);
+  else if (scenario == "color")
+    E2E::colorScenario(driver, phase, dir);
   else
     E2E::timelineScenario(driver, phase, dir);
   driver.add("end", [] { return false; });

@@ -39,7 +39,7 @@ fail() {
   exit 1
 }
 phases="1 2"
-case "$scenario" in setting | window | emptylayer | settingrows | blur) phases=1 ;; esac
+case "$scenario" in setting | window | emptylayer | settingrows | blur | color) phases=1 ;; esac
 screen=1280x900x24
 # the window scenario needs a window manager that frames the window
 wm=""
@@ -124,6 +124,11 @@ blur)
 settingrows)
   [ "$(grep -c '^rows .* stray 0$' "$work/report1.txt")" = 5 ] || fail "rows of another object stay on the screen"
   grep -q "^image rows differ 0$" "$work/report1.txt" || fail "the image's rows look different the second time"
+  ;;
+color)
+  grep -q "^text ffffff$" "$work/report1.txt" || fail "the text was not white at first"
+  grep -q "^picked ff0000 preview red true$" "$work/report1.txt" || fail "the pick in the circle did not reach the preview"
+  grep -q "^undone ffffff window ffffff$" "$work/report1.txt" || fail "undo did not restore the colour"
   ;;
 text)
   grep -q "^typed こんにちは$" "$work/report1.txt" || fail "the typed text did not reach the object"

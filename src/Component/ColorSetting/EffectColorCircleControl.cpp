@@ -178,12 +178,13 @@ void EffectColorCircleControl::updateImage()
   if (g.C <= 0)
     return;
   if (cachedAngle != owner->ColorCircleAngle || ring.width() != g.C) {
-    ring = renderRing(g, owner->ColorCircleAngle);
+    // kept in the back buffer's format: drawn at every paint, converted once
+    ring = renderRing(g, owner->ColorCircleAngle).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     cachedAngle = owner->ColorCircleAngle;
     cachedHue = -1;
   }
   if (cachedHue != owner->currentHsv.h || square.width() != g.N) {
-    square = renderSquare(g, owner->currentHsv.h);
+    square = renderSquare(g, owner->currentHsv.h).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     cachedHue = owner->currentHsv.h;
   }
 }
