@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "Component/ColorSetting/ColorSetting.h"
 #include "Component/ColorSetting/EffectColorCircleControl.h"
@@ -15,9 +16,15 @@
 #include "Component/Status/WindowTitleControl.h"
 #include "Control/SliderInputControl.h"
 #include "Control/TextControl.h"
+#include "Dialog/AnswerSeam.h"
+#include "Dialog/DialogSeam.h"
+#include "DialogTestSupport.h"
 #include "Effect/EffectItemColor.h"
 #include "Effect/Palette.h"
 #include "SettingTestSupport.h"
+#include "System/File.h"
+#include "System/FileName.h"
+#include "TestSupport.h"
 
 using namespace SettingTest;
 using Circle = Component::EffectColorCircleControl;
@@ -375,4 +382,73 @@ TEST(ColorWindow, PaletteCellsGiveTheirColourAndNarrowWindowsHideTheHsvRows)
   f.w().clientRect.width = 700;
   f.w().procMove();
   EXPECT_GT(f.w().hsv->sliders[0]->visible.width, 0);
+}
+
+TEST(ColorWindow, PaletteDialogsCreateAndRenameWithoutLosingAnotherFile)
+{
+  ColorFixture f;
+  namespace fs = std::filesystem;
+  const fs::path folder = System::File::nativePath(System::FileName::toExpandedPath(L"%Default%"));
+  fs::create_directories(folder);
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".palette")
+      fs::remove(entry.path());
+  TestSupport::writeFile(folder / "Work.palette", "0=111111|dark\r\n");
+  TestSupport::writeFile(folder / "work.palette", "0=222222\r\n");
+  auto& manager = Effect::EffectService::Get()->getPaletteManager();
+  manager.reloadPalette();
+  auto& grid = *f.w().palette;
+  grid.setPalette(L"Work");
+  ASSERT_EQ(grid.palette->name, L"Work");
+
+  // renamed onto the other file that differs only in case: refused, the dialog comes back
+  Dialog::AnswerSeam answers;
+  {
+    Dialog::DialogSeam seam;
+    seam.push([](Dialog::DialogTemplate& d) {
+      DialogTest::type(*d.items[0], L"work");
+      DialogTest::pressOk(d);
+    });
+    seam.push([](Dialog::DialogTemplate& d) { DialogTest::pressEscape(d); });
+    grid.renamePalette();
+    ASSERT_EQ(seam.calls.size(), 2u);
+    EXPECT_EQ(seam.calls[0].title, L"パレット名を変更");
+  }
+  ASSERT_EQ(answers.calls().size(), 1u);
+  EXPECT_EQ(answers.calls()[0].kind, Dialog::AnswerSeam::Warning);
+  EXPECT_EQ(TestSupport::readFile(folder / "work.palette"), "0=222222\r\n");
+  EXPECT_NE(TestSupport::readFile(folder / "Work.palette").find("dark"), std::string::npos);
+
+  // renamed into a group
+  {
+    Dialog::DialogSeam seam;
+    seam.push([](Dialog::DialogTemplate& d) {
+      DialogTest::type(*d.items[0], L"fresh");
+      DialogTest::type(*d.items[1], L"g");
+      DialogTest::pressOk(d);
+    });
+    grid.renamePalette();
+  }
+  EXPECT_FALSE(fs::exists(folder / "Work.palette"));
+  EXPECT_TRUE(fs::exists(folder / "g.fresh.palette"));
+  EXPECT_EQ(f.w().SelectPalette, L"g.fresh");
+  EXPECT_EQ(grid.palette->name, L"g.fresh");
+
+  // a new palette copies the shown colours without their preset names
+  {
+    Dialog::DialogSeam seam;
+    seam.push([](Dialog::DialogTemplate& d) {
+      DialogTest::type(*d.items[0], L"made");
+      DialogTest::pressOk(d);
+    });
+    grid.createPalette();
+    ASSERT_EQ(seam.calls.size(), 1u);
+    EXPECT_EQ(seam.calls[0].title, L"パレットを作成 - 色設定");
+  }
+  EXPECT_EQ(TestSupport::readFile(folder / "made.palette").substr(0, 10), "0=111111\r\n");
+  EXPECT_EQ(f.w().SelectPalette, L"made");
+  EXPECT_NE(manager.findPresetColor(L"dark"), nullptr); // still the renamed palette's
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".palette")
+      fs::remove(entry.path());
 }
