@@ -452,3 +452,59 @@ TEST(ColorWindow, PaletteDialogsCreateAndRenameWithoutLosingAnotherFile)
     if (entry.path().extension() == ".palette")
       fs::remove(entry.path());
 }
+
+TEST(ColorWindow, PresetNamesAndTheTopAngleThroughTheirDialogs)
+{
+  ColorFixture f;
+  namespace fs = std::filesystem;
+  const fs::path folder = System::File::nativePath(System::FileName::toExpandedPath(L"%Default%"));
+  fs::create_directories(folder);
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".palette")
+      fs::remove(entry.path());
+  TestSupport::writeFile(folder / "a.palette", "0=ff0000|warm\r\n");
+  TestSupport::writeFile(folder / "b.palette", "0=0000ff\r\n");
+  auto& manager = Effect::EffectService::Get()->getPaletteManager();
+  manager.reloadPalette();
+  auto& grid = *f.w().palette;
+  grid.setPalette(L"b");
+
+  // a name another palette's cell has: asked, then moved to this cell
+  Dialog::AnswerSeam answers;
+  answers.push(Dialog::AnswerSeam::Ok);
+  {
+    Dialog::DialogSeam seam;
+    seam.push([](Dialog::DialogTemplate& d) {
+      DialogTest::type(*d.items[0], L"warm");
+      DialogTest::pressOk(d);
+    });
+    grid.setPresetName(0);
+    ASSERT_EQ(seam.calls.size(), 1u);
+    EXPECT_EQ(seam.calls[0].title, L"プリセット名を設定 - 色設定");
+  }
+  ASSERT_EQ(answers.calls().size(), 1u);
+  EXPECT_EQ(answers.calls()[0].text, L"同名のプリセットが存在しています\n変更しますか？");
+  EXPECT_EQ(grid.palette->colors[0].name, L"warm");
+  EXPECT_TRUE(manager.findPalette(L"a")->colors[0].name.empty());
+  EXPECT_EQ(TestSupport::readFile(folder / "a.palette").substr(0, 10), "0=ff0000\r\n");
+  EXPECT_EQ(Media::colorToRGB8(manager.findPresetColor(L"warm")->color).toString(), "0000ff");
+
+  // the top angle: red at the top of the ring after 0
+  {
+    Dialog::DialogSeam seam;
+    seam.push([](Dialog::DialogTemplate& d) {
+      DialogTest::type(*d.items[0], L"0");
+      DialogTest::submit(d);
+    });
+    f.w().showAngleDialog();
+  }
+  EXPECT_EQ(f.w().ColorCircleAngle, 0);
+  auto& circle = *f.w().circle;
+  circle.updateImage();
+  const QColor top = circle.ring.pixelColor(circle.g.C / 2, circle.g.R / 2);
+  EXPECT_EQ(top.red(), 255);
+  EXPECT_LT(top.green(), 16);
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".palette")
+      fs::remove(entry.path());
+}
