@@ -419,6 +419,20 @@ TEST(ColorWindow, PaletteDialogsCreateAndRenameWithoutLosingAnotherFile)
   EXPECT_EQ(TestSupport::readFile(folder / "work.palette"), "0=222222\r\n");
   EXPECT_NE(TestSupport::readFile(folder / "Work.palette").find("dark"), std::string::npos);
 
+  // a label that would put the file elsewhere is refused under its field
+  {
+    Dialog::DialogSeam seam;
+    seam.push([](Dialog::DialogTemplate& d) {
+      DialogTest::type(*d.items[0], L"x");
+      DialogTest::type(*d.items[1], L"../up");
+      DialogTest::pressOk(d);
+    });
+    grid.renamePalette();
+    EXPECT_EQ(seam.refusals.size(), 1u);
+  }
+  EXPECT_TRUE(fs::exists(folder / "Work.palette"));
+  EXPECT_FALSE(fs::exists(folder.parent_path() / "up.x.palette"));
+
   // renamed into a group
   {
     Dialog::DialogSeam seam;
