@@ -214,8 +214,11 @@ TEST(ColorWindow, OpensFromAColourRowAndEachWayOfChangingIsOneUndoStep)
   WindowTest::move(f.win(), p1.x(), p1.y(), Qt::LeftButton);
   EXPECT_EQ(bytes(f.color(f.object)), f.ringPick(rx, ry)); // a quarter turn on: about 00ff80
   EXPECT_EQ(bytes(f.color(f.object)).substr(0, 4), "00ff");
-  // the swatch shows the current colour
+  // the swatch shows the current colour, on the screen too
   EXPECT_EQ(bytes(w.currentColor), bytes(f.color(f.object)));
+  const QColor shown = f.s.pixel(w.preview->full.x + 4, w.preview->full.y + 4);
+  EXPECT_EQ(Media::RGB8({uint8_t(shown.red()), uint8_t(shown.green()), uint8_t(shown.blue())}).toString(),
+            bytes(w.currentColor));
   WindowTest::release(f.win(), p1.x(), p1.y());
   EXPECT_EQ(f.undoable(), before + 1);
   EXPECT_FALSE(Undo::UndoService::Get()->isStepOpen());

@@ -416,8 +416,10 @@ void EffectColorSettingComponent::procPaint()
   Media::RenderTarget::DrawScope scope(render, clientRect.x, clientRect.y, clientRect.x + clientRect.width,
                                        clientRect.y + clientRect.height, true);
   render.fillBackground(render.window->brushes.get(Window::StyleBrushList::Grouping));
+  // the blocks paint their own rows: text drawn twice would look bold
   for (Window::WindowControl* c : std::vector<Window::WindowControl*>(controls.children))
-    c->procPaint();
+    if (c->reference == &controls.local)
+      c->procPaint();
 }
 
 } // namespace Component
