@@ -1,8 +1,15 @@
 #include "Effect/PaletteManager.h"
 
 #include <algorithm>
+#include <cwctype>
+#include <filesystem>
+#include <regex>
+#include <system_error>
 
 #include "Dialog/MessageBox.h"
+#include "Edit/EditService.h"
+#include "Edit/UpdateSection.h"
+#include "System/Exception.h"
 #include "System/File.h"
 #include "System/FileName.h"
 #include "System/Log.h"
@@ -102,15 +109,149 @@ std::shared_ptr<Palette> PaletteManager::findPalette(const std::wstring& name) c
   return it == palettes_.end() ? nullptr : it->second.palette;
 }
 
-void PaletteManager::savePalette(const Palette& palette)
+bool PaletteManager::savePalette(const Palette& palette)
 {
   try {
     const std::wstring path = palettePath(palette.name);
     System::File::createDirectory(System::FileName::getDirectory(path)); // the folder may have gone
     PaletteDefine::savePaletteFile(path, palette.colors);
+    return true;
   } catch (const std::exception&) {
     Dialog::showError(L"パレットの保存に失敗しました");
+    return false;
   }
+}
+
+namespace {
+
+// Runs a change of the palettes inside an edit transaction (refreshing the object listeners and
+// the time-curve window); directly when there is no edit service (tools, model tests).
+template <class F>
+void inUpdateSection(F&& f)
+{
+  Edit::EditService* edit = Edit::EditService::Get();
+  if (!edit) {
+    f();
+    return;
+  }
+  Edit::UpdateSection section(*edit);
+  section.notifyObjectEdited = true;
+  section.refreshTimeSetting = true;
+  f();
+}
+
+bool equalIgnoringCase(const std::wstring& a, const std::wstring& b)
+{
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::towlower(wint_t(a[i])) != std::towlower(wint_t(b[i])))
+      return false;
+  return true;
+}
+
+} // namespace
+
+std::vector<PaletteManager::PaletteEntry> PaletteManager::getPaletteList() const
+{
+  std::vector<std::pair<std::u16string, PaletteEntry>> sorted;
+  for (const auto& [name, define] : palettes_) {
+    auto [part, group] = splitPaletteName(name);
+    // the order is that of the UTF-16 code units of the full name
+    sorted.push_back({System::toUtf16(name), PaletteEntry{std::move(part), std::move(group), define.palette}});
+  }
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<PaletteEntry> list;
+  for (auto& [key, entry] : sorted)
+    list.push_back(std::move(entry));
+  return list;
+}
+
+std::vector<std::wstring> PaletteManager::getPaletteGroupList() const
+{
+  std::vector<std::wstring> groups;
+  for (const PaletteEntry& entry : getPaletteList())
+    if (!entry.group.empty() && std::find(groups.begin(), groups.end(), entry.group) == groups.end())
+      groups.push_back(entry.group);
+  return groups;
+}
+
+std::pair<std::wstring, std::wstring> PaletteManager::splitPaletteName(const std::wstring& name)
+{
+  static const std::wregex pattern(L"^([^.]+?)\\.([^.]+?)$");
+  std::wsmatch match;
+  if (std::regex_match(name, match, pattern))
+    return {match[2].str(), match[1].str()};
+  return {name, L""};
+}
+
+std::vector<std::wstring> PaletteManager::getPresetColorSelection() const
+{
+  std::vector<std::wstring> labels;
+  for (const PresetColorDefine* define : getPresetColorList())
+    if (!define->label.empty() && std::find(labels.begin(), labels.end(), define->label) == labels.end())
+      labels.push_back(define->label);
+  return labels;
+}
+
+bool PaletteManager::setColorName(Palette& palette, int index, const std::optional<std::wstring>& name)
+{
+  if (index < 0 || size_t(index) >= palette.colors.size())
+    return false;
+  std::vector<Palette*> changed;
+  if (name && !name->empty()) {
+    for (auto& [key, define] : palettes_) {
+      Palette& other = *define.palette;
+      bool cleared = false;
+      for (PaletteColor& slot : other.colors)
+        if (slot.name == *name) {
+          slot.name.clear();
+          cleared = true;
+        }
+      if (cleared && &other != &palette)
+        changed.push_back(&other);
+    }
+    palette.colors[size_t(index)].name = *name;
+  } else {
+    palette.colors[size_t(index)].name.clear();
+  }
+  bool saved = true;
+  for (Palette* other : changed)
+    if (!(saved = savePalette(*other)))
+      break;
+  if (saved)
+    saved = savePalette(palette);
+  inUpdateSection([this] { reloadPresetColor(); });
+  return saved;
+}
+
+PaletteManager::RenameConflict PaletteManager::renameConflict(const std::wstring& oldName, const std::wstring& newName)
+{
+  namespace fs = std::filesystem;
+  const fs::path from = System::File::nativePath(palettePath(oldName));
+  const fs::path to = System::File::nativePath(palettePath(newName));
+  std::error_code error;
+  if (oldName == newName || !fs::exists(to, error))
+    return RenameConflict::None;
+  // The same file under another spelling (a folder that ignores case) is no other palette.
+  if (fs::exists(from, error) && fs::equivalent(from, to, error))
+    return RenameConflict::None;
+  return equalIgnoringCase(oldName, newName) ? RenameConflict::CaseClash : RenameConflict::Overwrite;
+}
+
+bool PaletteManager::renamePalette(const Palette& palette, const std::wstring& newName)
+{
+  if (renameConflict(palette.name, newName) == RenameConflict::CaseClash)
+    return false;
+  if (newName != palette.name) {
+    try {
+      System::File::replaceFile(palettePath(palette.name), palettePath(newName));
+    } catch (const std::exception& e) {
+      Dialog::showExceptionReport(e);
+    }
+  }
+  inUpdateSection([this] { reloadPalette(); });
+  return true;
 }
 
 } // namespace Effect

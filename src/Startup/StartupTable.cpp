@@ -9,6 +9,7 @@
 #include "Startup/StartupTable.h"
 
 #include "Cache/CacheService.h"
+#include "Component/ColorSetting/EffectColorSettingComponent.h"
 #include "Component/Explorer/ExplorerComponent.h"
 #include "Component/LayerSetting/LayerSettingComponent.h"
 #include "Component/Log/LogComponent.h"
@@ -179,6 +180,9 @@ const std::vector<StartupStep> kStartupSteps = {
     {"Component::PreviewEditComponent",
      [](const StartupContext&) { Component::PreviewEditComponent::createInstance(); },
      [] { Component::PreviewEditComponent::destroyInstance(); }},
+    {"Component::EffectColorSettingComponent",
+     [](const StartupContext&) { Component::EffectColorSettingComponent::createInstance(); },
+     [] { Component::EffectColorSettingComponent::destroyInstance(); }},
     {"Component::EffectTimeSettingComponent",
      [](const StartupContext&) { Component::EffectTimeSettingComponent::createInstance(); },
      [] { Component::EffectTimeSettingComponent::destroyInstance(); }},

@@ -16,6 +16,12 @@ void ConfigSection::addFloat(const char* key, float* value, float def)
   *value = def;
 }
 
+void ConfigSection::addString(const char* key, std::wstring* value, const std::wstring& def)
+{
+  params_.push_back(std::make_unique<System::Config::String>(section_, key, value, def));
+  *value = def;
+}
+
 void ConfigSection::load()
 {
   binding_.reset();

@@ -21,6 +21,7 @@ public:
   const std::string& name() const { return name_; }
   void addInt(const char* key, int* value, int def);
   void addFloat(const char* key, float* value, float def);
+  void addString(const char* key, std::wstring* value, const std::wstring& def);
   // Binds the section to the main settings file, which loads it (defaults where keys are missing).
   void load();
   void save() const;

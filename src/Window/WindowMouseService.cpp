@@ -295,17 +295,20 @@ void WindowMouseService::endPick(WindowHandle window)
     p->procPickColor(nullptr);
   } else {
     const QPoint sp = window->screenFromClient(QPoint(lastMove.x, lastMove.y));
-    unsigned char rgb[3] = {0, 0, 0};
-    if (QScreen* screen = QGuiApplication::screenAt(sp)) {
-      const QImage px = screen->grabWindow(0, sp.x(), sp.y(), 1, 1).toImage();
-      if (!px.isNull()) {
-        const QColor c = px.pixelColor(0, 0);
-        rgb[0] = uchar(c.red());
-        rgb[1] = uchar(c.green());
-        rgb[2] = uchar(c.blue());
-      }
+    // A screen that cannot be read (no permission, a compositor that forbids grabs) gives no
+    // pixel: the pick counts as cancelled, never as black.
+    QImage px;
+    if (grabPixel)
+      px = grabPixel(sp);
+    else if (QScreen* screen = QGuiApplication::screenAt(sp))
+      px = screen->grabWindow(0, sp.x(), sp.y(), 1, 1).toImage();
+    if (px.isNull() || px.width() < 1 || px.height() < 1) {
+      p->procPickColor(nullptr);
+    } else {
+      const QColor c = px.pixelColor(0, 0);
+      const unsigned char rgb[3] = {uchar(c.red()), uchar(c.green()), uchar(c.blue())};
+      p->procPickColor(rgb);
     }
-    p->procPickColor(rgb);
   }
   requestedCursor = defaultCursor;
   applyCursor();

@@ -3,6 +3,7 @@
 // keyboard, IME, focus and drop messages of every program window reach them: hit testing by
 // priority, press capture with drag detection, double clicks, hover, wheel routing, held keys,
 // colour picking and the cursor.
+#include <QImage>
 #include <QPoint>
 #include <cstdint>
 #include <functional>
@@ -78,6 +79,9 @@ public:
   std::function<bool(int vk)> shortcutKeyDown; // the shortcut table's key handling
   std::function<void()> hideToolTipTracking;
   std::function<void()> hideToolTip;
+  // The screen pixel at a point for colour picks (empty: the screen's own grab); a null image
+  // is a pick that could not read the screen.
+  std::function<QImage(QPoint)> grabPixel;
   bool altLeftClickToRightClick = false;
   // Hidden-cursor drags put the pointer back after each move where the platform can move it
   // (X11); elsewhere the drag follows the pointer plainly.

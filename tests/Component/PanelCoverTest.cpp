@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "Component/ColorSetting/EffectColorSettingComponent.h"
 #include "Component/LayerSetting/LayerSettingComponent.h"
 #include "Component/SceneList/SceneListComponent.h"
 #include "Component/TextSetting/EffectTextSettingComponent.h"
@@ -15,14 +16,18 @@
 
 TEST(Panels, EachPaintsAllOfItsRectangle)
 {
+  // a colour no panel draws (the colour circle shows magenta, among every other hue)
+  const QColor kUnpainted(1, 2, 3);
   SettingTest::Fixture f;
   auto& text = Component::EffectTextSettingComponent::createInstance();
   auto& layer = Component::LayerSettingComponent::createInstance();
   auto& scenes = Component::SceneListComponent::createInstance();
   auto& time = Component::EffectTimeSettingComponent::createInstance();
+  auto& color = Component::EffectColorSettingComponent::createInstance();
   for (Window::WindowClient* panel :
        {static_cast<Window::WindowClient*>(&text), static_cast<Window::WindowClient*>(&layer),
-        static_cast<Window::WindowClient*>(&scenes), static_cast<Window::WindowClient*>(&time)})
+        static_cast<Window::WindowClient*>(&scenes), static_cast<Window::WindowClient*>(&time),
+        static_cast<Window::WindowClient*>(&color)})
     panel->procShow(true);
   f.s.layout();
   QImage& buffer = f.s.service->backBuffer();
@@ -34,17 +39,18 @@ TEST(Panels, EachPaintsAllOfItsRectangle)
     ++shown;
     {
       QPainter painter(&buffer);
-      painter.fillRect(r.x, r.y, r.width, r.height, Qt::magenta);
+      painter.fillRect(r.x, r.y, r.width, r.height, kUnpainted);
     }
     c->procPaint();
     int left = 0;
     for (int y = r.y; y < r.y + r.height; ++y)
       for (int x = r.x; x < r.x + r.width; ++x)
-        left += buffer.pixelColor(x, y) == QColor(Qt::magenta);
+        left += buffer.pixelColor(x, y) == kUnpainted;
     EXPECT_EQ(left, 0) << QString::fromWCharArray(c->title).toStdString();
   }
   EXPECT_EQ(shown, 5);
   Component::EffectTimeSettingComponent::destroyInstance();
+  Component::EffectColorSettingComponent::destroyInstance();
   Component::SceneListComponent::destroyInstance();
   Component::LayerSettingComponent::destroyInstance();
   Component::EffectTextSettingComponent::destroyInstance();

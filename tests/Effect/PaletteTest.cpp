@@ -151,3 +151,82 @@ TEST_F(Palettes, SlotNamesReadBackAsWrittenOrAreRefused)
     }
   }
 }
+
+TEST(PaletteNames, SplitIntoNameAndGroup)
+{
+  const std::pair<const wchar_t*, std::pair<std::wstring, std::wstring>> cases[] = {
+      {L"work.skin", {L"skin", L"work"}}, {L"plain", {L"plain", L""}}, {L"a.b.c", {L"a.b.c", L""}},
+      {L".hidden", {L".hidden", L""}},    {L"tail.", {L"tail.", L""}}, {L"色.赤系", {L"赤系", L"色"}},
+  };
+  for (const auto& [name, expected] : cases)
+    EXPECT_EQ(Effect::PaletteManager::splitPaletteName(name), expected) << System::wideToUtf8(name);
+}
+
+TEST_F(Palettes, ListsAreInUtf16OrderAndGroupsAreDistinct)
+{
+  // U+1F3A8 is a surrogate pair in UTF-16 (0xD83C...), which sorts before U+FF21; by code point
+  // it would come after.
+  for (const char* name : {"b.two", "\xef\xbc\xa1", "\xf0\x9f\x8e\xa8", "a.one", "b.one", "zeta"})
+    TestSupport::writeFile(folder / (std::string(name) + ".palette"), "0=ffffff\r\n");
+  manager.reloadPalette();
+  std::vector<std::string> order;
+  for (const auto& entry : manager.getPaletteList())
+    order.push_back(System::wideToUtf8(entry.group) + "|" + System::wideToUtf8(entry.name));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"a|one", "b|one", "b|two", "|zeta", "|\xf0\x9f\x8e\xa8", "|\xef\xbc\xa1"}));
+  EXPECT_EQ(manager.getPaletteGroupList(), (std::vector<std::wstring>{L"a", L"b"}));
+}
+
+TEST_F(Palettes, NamingASlotMovesTheNameAndSavesBothPalettes)
+{
+  TestSupport::writeFile(folder / "a.palette", "0=ff0000|red\r\n");
+  TestSupport::writeFile(folder / "b.palette", "5=00ff00\r\n");
+  manager.reloadPalette();
+  const auto b = manager.findPalette(L"b");
+  ASSERT_TRUE(manager.setColorName(*b, 5, std::wstring(L"red")));
+  EXPECT_TRUE(manager.findPalette(L"a")->colors[0].name.empty());
+  EXPECT_EQ(TestSupport::readFile(folder / "a.palette").substr(0, 10), "0=ff0000\r\n");
+  EXPECT_NE(TestSupport::readFile(folder / "b.palette").find("5=00ff00|red\r\n"), std::string::npos);
+  // the preset colour now has the new slot's colour, and exists once
+  EXPECT_EQ(presetNames(), (std::vector<std::string>{"red"}));
+  EXPECT_EQ(Media::colorToRGB8(manager.findPresetColor(L"red")->color).toString(), "00ff00");
+  // unnaming
+  ASSERT_TRUE(manager.setColorName(*b, 5, std::nullopt));
+  EXPECT_TRUE(presetNames().empty());
+  EXPECT_EQ(TestSupport::readFile(folder / "b.palette").find("|red"), std::string::npos);
+  // labels offered when naming: the distinct labels in the preset order
+  manager.setColorName(*b, 1, std::wstring(L"x"));
+  manager.setColorName(*b, 2, std::wstring(L"y"));
+  manager.setColorName(*b, 3, std::wstring(L"z"));
+  manager.findPresetColor(L"x")->label = L"warm";
+  manager.findPresetColor(L"y")->label = L"cold";
+  manager.findPresetColor(L"z")->label = L"warm";
+  EXPECT_EQ(manager.getPresetColorSelection(), (std::vector<std::wstring>{L"warm", L"cold"}));
+}
+
+TEST_F(Palettes, RenameMovesTheFileAndNeverOverwritesAPaletteThatDiffersOnlyInCase)
+{
+  using Conflict = Effect::PaletteManager::RenameConflict;
+  TestSupport::writeFile(folder / "Work.palette", "0=111111\r\n");
+  TestSupport::writeFile(folder / "work.palette", "0=222222\r\n");
+  TestSupport::writeFile(folder / "other.palette", "0=333333\r\n");
+  manager.reloadPalette();
+  EXPECT_EQ(Effect::PaletteManager::renameConflict(L"Work", L"work"), Conflict::CaseClash);
+  EXPECT_EQ(Effect::PaletteManager::renameConflict(L"Work", L"other"), Conflict::Overwrite);
+  EXPECT_EQ(Effect::PaletteManager::renameConflict(L"Work", L"new"), Conflict::None);
+  EXPECT_EQ(Effect::PaletteManager::renameConflict(L"Work", L"Work"), Conflict::None);
+  EXPECT_FALSE(manager.renamePalette(*manager.findPalette(L"Work"), L"work"));
+  EXPECT_EQ(TestSupport::readFile(folder / "work.palette"), "0=222222\r\n");
+  EXPECT_TRUE(fs::exists(folder / "Work.palette"));
+
+  // a rename moves the file and the palettes are read again
+  ASSERT_TRUE(manager.renamePalette(*manager.findPalette(L"Work"), L"g.renamed"));
+  EXPECT_FALSE(fs::exists(folder / "Work.palette"));
+  EXPECT_EQ(TestSupport::readFile(folder / "g.renamed.palette"), "0=111111\r\n");
+  ASSERT_NE(manager.findPalette(L"g.renamed"), nullptr);
+  EXPECT_EQ(manager.findPalette(L"Work"), nullptr);
+  // only a case change with no other file: a plain rename, no question
+  EXPECT_EQ(Effect::PaletteManager::renameConflict(L"other", L"Other"), Conflict::None);
+  ASSERT_TRUE(manager.renamePalette(*manager.findPalette(L"other"), L"Other"));
+  EXPECT_NE(manager.findPalette(L"Other"), nullptr);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -160,10 +162,11 @@ TEST_F(MenuBarTest, EditMenuObjectEntriesRunTheEditCommands)
 
 TEST_F(MenuBarTest, MenusHoldTheirEntriesInOrder)
 {
-  std::vector<std::wstring> file, setting;
+  std::vector<std::wstring> file, setting, view;
   bool undoEnabled = true, rangeClearEnabled = true;
   Startup::Application::setMessageLoop([&] {
     file = entries(topMenu(Window::WindowMenuManager::File));
+    view = entries(topMenu(Window::WindowMenuManager::View));
     setting = entries(topMenu(Window::WindowMenuManager::Settings));
     Window::WindowService::Get()->menu->refresh();
     undoEnabled = entry(topMenu(Window::WindowMenuManager::Edit), "元に戻す")->isEnabled();
@@ -176,6 +179,8 @@ TEST_F(MenuBarTest, MenusHoldTheirEntriesInOrder)
                                              L"最近使ったプロジェクト", L"バックアップしたプロジェクト", L"-",
                                              L"プロジェクトを保存", L"プロジェクトを別名で保存", L"-", L"ファイル出力",
                                              L"-", L"プロジェクトを保存して終了", L"終了"}));
+  // every panel made at start-up is listed, the colour window too
+  EXPECT_NE(std::find(view.begin(), view.end(), L"色設定"), view.end());
   ASSERT_EQ(setting.size(), 16u);
   EXPECT_EQ(setting.back(), L"プラグイン設定");
   EXPECT_FALSE(undoEnabled);

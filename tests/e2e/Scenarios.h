@@ -42,5 +42,6 @@ void textScenario(Driver& d, int phase, const QString& dir);
 void blurScenario(Driver& d, int phase, const QString& dir);
 void shellScenario(Driver& d, int phase, const QString& dir);
 void timeCurveScenario(Driver& d, int phase, const QString& dir);
+void colorScenario(Driver& d, int phase, const QString& dir);
 
 } // namespace E2E

@@ -334,6 +334,8 @@ int main(int argc, char** argv)
     E2E::shellScenario(driver, phase, dir);
   else if (scenario == "timecurve")
     E2E::timeCurveScenario(driver, phase, dir);
+  else if (scenario == "color")
+    E2E::colorScenario(driver, phase, dir);
   else
     E2E::timelineScenario(driver, phase, dir);
   driver.add("end", [] { return false; });

@@ -40,7 +40,7 @@ fail() {
   exit 1
 }
 phases="1 2"
-case "$scenario" in setting | window | emptylayer | settingrows | blur | shell | timecurve) phases=1 ;; esac
+case "$scenario" in setting | window | emptylayer | settingrows | blur | shell | timecurve | color) phases=1 ;; esac
 # a file no reader takes
 [ "$scenario" = shell ] && printf 'not a picture\n' >"$work/notes.xyz"
 screen=1280x900x24
@@ -135,6 +135,11 @@ timecurve)
   grep -q "^playing from " "$work/report1.txt" && grep -q "^stopped after moving$" "$work/report1.txt" ||
     fail "playback did not run and stop"
   grep -q "直線移動(時間制御)" "$work/timecurve.tvp2" || fail "the saved project lost the time-control movement"
+  ;;
+color)
+  grep -q "^text ffffff$" "$work/report1.txt" || fail "the text was not white at first"
+  grep -q "^picked ff0000 preview red true$" "$work/report1.txt" || fail "the pick in the circle did not reach the preview"
+  grep -q "^undone ffffff window ffffff$" "$work/report1.txt" || fail "undo did not restore the colour"
   ;;
 text)
   grep -q "^typed こんにちは$" "$work/report1.txt" || fail "the typed text did not reach the object"
