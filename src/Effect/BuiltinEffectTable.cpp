@@ -5,11 +5,13 @@
 #include "Effect/BufferInputs.h"
 #include "Effect/ClipFilter.h"
 #include "Effect/ColorFilters.h"
+#include "Effect/CompositeFilters.h"
 #include "Effect/ControlEffects.h"
 #include "Effect/DecorationFilters.h"
 #include "Effect/EffectService.h"
 #include "Effect/KeyFilters.h"
 #include "Effect/LightFilters.h"
+#include "Effect/MaskFilters.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
 #include "Effect/ProcessFilters.h"
@@ -55,6 +57,7 @@ const BuiltinEffectEntry kTable[] = {
     {35, L"クリッピング", &add<ClipFilter>},
     {36, L"斜めクリッピング", &add<LineClipFilter>},
     {37, L"扇クリッピング", &add<AngleClipFilter>},
+    {38, L"マスク", &add<MaskFilter>},
     {39, L"ぼかし", &add<BokashiFilter>},
     {40, L"レンズブラー", &add<BokehFilter>},
     {41, L"放射ブラー", &add<BlurFilter>},
@@ -67,13 +70,18 @@ const BuiltinEffectEntry kTable[] = {
     {48, L"ライト", &add<LightFilter>},
     {49, L"色ずれ", &add<ColorShiftFilter>},
     {50, L"縁取り", &add<BorderFilter>},
+    {52, L"ドロップシャドウ", &add<DropShadowFilter>},
     {53, L"凸エッジ", &add<BevelFilter>},
     {54, L"クロマキー", &add<ChromaKeyFilter>},
     {55, L"ルミナンスキー", &add<LuminanceKeyFilter>},
     {56, L"カラーキー", &add<ColorKeyFilter>},
+    {62, L"リサイズ", &add<ResizeFilter>},
     {65, L"ノイズ除去", &add<NoiseReductionFilter>},
     {67, L"ノイズ", &add<NoiseFilter>},
     {68, L"モザイク", &add<MosaicFilter>},
+    {70, L"画像ループ", &add<ImageLoop>},
+    {71, L"オブジェクト分割", &add<ObjectDivide>},
+    {72, L"フェード", &add<FadeFilter>},
     {77, L"並行光源(カメラ制御)", &add<CameraLight>},
     {78, L"環境光(カメラ制御)", &add<CameraLightAmbient>},
     {79, L"ライトブルーム(カメラ制御)", &add<CameraLightBloom>},

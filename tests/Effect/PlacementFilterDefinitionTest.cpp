@@ -1,0 +1,62 @@
+// The mask, shadow, resize, loop, division and fade filters as the registry and the files see
+// them: headers, items in order with their defaults as saved, the number items' ranges and steps.
+#include "RegistryFixture.h"
+
+#include "Effect/EffectBase.h"
+#include "Effect/EffectItemNumber.h"
+#include "System/Text.h"
+
+using EffectTest::RegistryFixture;
+
+TEST_F(RegistryFixture, MaskShadowAndPlacementFilterDefinitions)
+{
+  struct Range {
+    double minimum, maximum, step;
+  };
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* category;
+    const char* saved;
+    std::vector<Range> numbers;
+  } cases[] = {
+      {L"マスク",
+       L"クリッピング",
+       "X=0.0\r\nY=0.0\r\nGroup=1\r\n回転=0.00\r\nサイズ=100\r\n縦横比=0.00\r\nぼかし=0\r\nマスクの種類=円\r\n"
+       "シーンの長さを合わせる=0\r\nマスクの反転=0\r\n元のサイズに合わせる=0\r\n",
+       {{-5000, 5000, 0.1}, {-5000, 5000, 0.1}, {-3600, 3600, 0.01}, {0, 4000, 1}, {-100, 100, 0.01}, {0, 1000, 1}}},
+      {L"ドロップシャドウ",
+       L"装飾",
+       "X=-40\r\nY=24\r\n濃さ=40.0\r\n拡散=10\r\n影色=000000\r\n影を別オブジェクトで描画=0\r\n",
+       {{-1000, 1000, 1}, {-1000, 1000, 1}, {0, 100, 0.1}, {0, 500, 1}}},
+      {L"リサイズ",
+       L"変形",
+       "拡大率=100.000\r\nX=100.000\r\nY=100.000\r\n補間なし=0\r\nピクセル数でサイズ指定=0\r\n",
+       {{0, 10000, 0.001}, {0, 10000, 0.001}, {0, 10000, 0.001}}},
+      {L"画像ループ",
+       L"配置",
+       "横回数=1\r\n縦回数=1\r\nオフセットX=0.000\r\nオフセットY=0.000\r\n個別オブジェクト=0\r\n",
+       {{1, 100, 1}, {1, 100, 1}, {-10000, 10000, 0.001}, {-10000, 10000, 0.001}}},
+      {L"オブジェクト分割", L"配置", "横分割数=10\r\n縦分割数=10\r\n", {{1, 100, 1}, {1, 100, 1}}},
+      {L"フェード", L"切り替え効果", "イン=0.50\r\nアウト=0.50\r\n", {{0, 10, 0.01}, {0, 10, 0.01}}},
+  };
+  for (const Case& c : cases) {
+    auto effect = registry->createEffect(c.name);
+    ASSERT_TRUE(effect) << testing::PrintToString(std::wstring(c.name));
+    const auto where = testing::PrintToString(std::wstring(c.name));
+    EXPECT_EQ(int(effect->type), 3) << where;
+    EXPECT_EQ(int(effect->media), 1) << where;
+    EXPECT_EQ(effect->attribute, 1) << where;
+    EXPECT_EQ(std::wstring(effect->category), c.category) << where;
+    EXPECT_EQ(sectionText(*effect), "effect.name=" + System::wideToUtf8(c.name) + "\r\n" + c.saved) << where;
+    std::vector<Range> numbers;
+    for (const Effect::EffectItem* item : effect->items)
+      if (const auto* n = dynamic_cast<const Effect::EffectItemNumber*>(item))
+        numbers.push_back({double(n->minimum) / n->scale, double(n->maximum) / n->scale, 1.0 / n->scale});
+    ASSERT_EQ(numbers.size(), c.numbers.size()) << where;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      EXPECT_DOUBLE_EQ(numbers[i].minimum, c.numbers[i].minimum) << where << " #" << i;
+      EXPECT_DOUBLE_EQ(numbers[i].maximum, c.numbers[i].maximum) << where << " #" << i;
+      EXPECT_DOUBLE_EQ(numbers[i].step, c.numbers[i].step) << where << " #" << i;
+    }
+  }
+}
