@@ -8,6 +8,7 @@
 #include "Effect/CompositeFilters.h"
 #include "Effect/ControlEffects.h"
 #include "Effect/DecorationFilters.h"
+#include "Effect/DistortionFilters.h"
 #include "Effect/EffectService.h"
 #include "Effect/KeyFilters.h"
 #include "Effect/LightFilters.h"
@@ -75,6 +76,10 @@ const BuiltinEffectEntry kTable[] = {
     {54, L"クロマキー", &add<ChromaKeyFilter>},
     {55, L"ルミナンスキー", &add<LuminanceKeyFilter>},
     {56, L"カラーキー", &add<ColorKeyFilter>},
+    {58, L"波紋", &add<RippleFilter>},
+    {59, L"ラスター", &add<RasterFilter>},
+    {60, L"極座標変換", &add<PolarFilter>},
+    {61, L"ディスプレイスメントマップ", &add<DisplacementFilter>},
     {62, L"リサイズ", &add<ResizeFilter>},
     {65, L"ノイズ除去", &add<NoiseReductionFilter>},
     {67, L"ノイズ", &add<NoiseFilter>},
@@ -82,6 +87,7 @@ const BuiltinEffectEntry kTable[] = {
     {70, L"画像ループ", &add<ImageLoop>},
     {71, L"オブジェクト分割", &add<ObjectDivide>},
     {72, L"フェード", &add<FadeFilter>},
+    {75, L"振動", &add<QuakeFilter>},
     {77, L"並行光源(カメラ制御)", &add<CameraLight>},
     {78, L"環境光(カメラ制御)", &add<CameraLightAmbient>},
     {79, L"ライトブルーム(カメラ制御)", &add<CameraLightBloom>},
