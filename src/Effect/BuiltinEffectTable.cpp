@@ -15,6 +15,7 @@
 #include "Effect/MaskFilters.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
+#include "Effect/PixelFilters.h"
 #include "Effect/ProcessFilters.h"
 #include "Effect/ShapeClipFilters.h"
 #include "Effect/TextInput.h"
@@ -52,6 +53,7 @@ const BuiltinEffectEntry kTable[] = {
     {28, L"時間制御(オブジェクト)", &add<TimeControl>},
     {29, L"音声波形表示", &add<WaveImageInput>},
     {30, L"色調補正", &add<ColorFilter>},
+    {31, L"グラデーション", &add<GradationFilter>},
     {32, L"単色化", &add<MonochromeFilter>},
     {33, L"特定色域変換", &add<ColorChangeFilter>},
     {34, L"拡張色設定", &add<ExpandedColorFilter>},
@@ -76,12 +78,15 @@ const BuiltinEffectEntry kTable[] = {
     {54, L"クロマキー", &add<ChromaKeyFilter>},
     {55, L"ルミナンスキー", &add<LuminanceKeyFilter>},
     {56, L"カラーキー", &add<ColorKeyFilter>},
+    {57, L"エッジ抽出", &add<EdgeFilter>},
     {58, L"波紋", &add<RippleFilter>},
     {59, L"ラスター", &add<RasterFilter>},
     {60, L"極座標変換", &add<PolarFilter>},
     {61, L"ディスプレイスメントマップ", &add<DisplacementFilter>},
     {62, L"リサイズ", &add<ResizeFilter>},
+    {64, L"シャープ", &add<ShapeFilter>},
     {65, L"ノイズ除去", &add<NoiseReductionFilter>},
+    {66, L"インターレース解除", &add<DeinterlaceFilter>},
     {67, L"ノイズ", &add<NoiseFilter>},
     {68, L"モザイク", &add<MosaicFilter>},
     {70, L"画像ループ", &add<ImageLoop>},

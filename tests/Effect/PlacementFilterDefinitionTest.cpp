@@ -1,5 +1,5 @@
-// The mask, shadow, resize, loop, division and fade filters as the registry and the files see
-// them: headers, items in order with their defaults as saved, the number items' ranges and steps.
+// The mask, pixel, distortion, placement and fade filters as the registry and the files see them:
+// headers, items in order with their defaults as saved, the number items' ranges and steps.
 #include "RegistryFixture.h"
 
 #include "Effect/EffectBase.h"
@@ -8,7 +8,7 @@
 
 using EffectTest::RegistryFixture;
 
-TEST_F(RegistryFixture, MaskShadowAndPlacementFilterDefinitions)
+TEST_F(RegistryFixture, MaskPixelDistortionAndPlacementFilterDefinitions)
 {
   struct Range {
     double minimum, maximum, step;
@@ -37,6 +37,17 @@ TEST_F(RegistryFixture, MaskShadowAndPlacementFilterDefinitions)
        "横回数=1\r\n縦回数=1\r\nオフセットX=0.000\r\nオフセットY=0.000\r\n個別オブジェクト=0\r\n",
        {{1, 100, 1}, {1, 100, 1}, {-10000, 10000, 0.001}, {-10000, 10000, 0.001}}},
       {L"オブジェクト分割", L"配置", "横分割数=10\r\n縦分割数=10\r\n", {{1, 100, 1}, {1, 100, 1}}},
+      {L"グラデーション",
+       L"色調整",
+       "強さ=100.0\r\n中心X=0.0\r\n中心Y=0.0\r\nGroup=1\r\n角度=0.00\r\n幅=100\r\n合成モード=通常\r\n形状=線形\r\n"
+       "開始色=ffffff\r\n終了色=\r\n",
+       {{0, 100, 0.1}, {-5000, 5000, 0.1}, {-5000, 5000, 0.1}, {-3600, 3600, 0.01}, {0, 2000, 1}}},
+      {L"インターレース解除", L"加工", "解除方法=奇数\r\n", {}},
+      {L"エッジ抽出",
+       L"抽出",
+       "強さ=100.0\r\nしきい値=0.00\r\n色=ffffff\r\n輝度エッジを抽出=1\r\n透明度エッジを抽出=0\r\n",
+       {{0, 1000, 0.1}, {-100, 100, 0.01}}},
+      {L"シャープ", L"加工", "強さ=50.0\r\n範囲=5\r\n", {{0, 800, 0.1}, {0, 100, 1}}},
       {L"フェード", L"切り替え効果", "イン=0.50\r\nアウト=0.50\r\n", {{0, 10, 0.01}, {0, 10, 0.01}}},
       {L"ディスプレイスメントマップ",
        L"変形",
