@@ -15,6 +15,7 @@
 #include "Effect/MaskFilters.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
+#include "Effect/OverlayFilters.h"
 #include "Effect/PixelFilters.h"
 #include "Effect/ProcessFilters.h"
 #include "Effect/ShapeClipFilters.h"
@@ -73,6 +74,7 @@ const BuiltinEffectEntry kTable[] = {
     {48, L"ライト", &add<LightFilter>},
     {49, L"色ずれ", &add<ColorShiftFilter>},
     {50, L"縁取り", &add<BorderFilter>},
+    {51, L"枠線", &add<FrameLineFilter>},
     {52, L"ドロップシャドウ", &add<DropShadowFilter>},
     {53, L"凸エッジ", &add<BevelFilter>},
     {54, L"クロマキー", &add<ChromaKeyFilter>},
@@ -84,14 +86,17 @@ const BuiltinEffectEntry kTable[] = {
     {60, L"極座標変換", &add<PolarFilter>},
     {61, L"ディスプレイスメントマップ", &add<DisplacementFilter>},
     {62, L"リサイズ", &add<ResizeFilter>},
+    {63, L"画像合成", &add<ImageComposite>},
     {64, L"シャープ", &add<ShapeFilter>},
     {65, L"ノイズ除去", &add<NoiseReductionFilter>},
     {66, L"インターレース解除", &add<DeinterlaceFilter>},
     {67, L"ノイズ", &add<NoiseFilter>},
     {68, L"モザイク", &add<MosaicFilter>},
+    {69, L"オフスクリーン描画", &add<TempDraw>},
     {70, L"画像ループ", &add<ImageLoop>},
     {71, L"オブジェクト分割", &add<ObjectDivide>},
     {72, L"フェード", &add<FadeFilter>},
+    {73, L"ワイプ", &add<WipeFilter>},
     {75, L"振動", &add<QuakeFilter>},
     {77, L"並行光源(カメラ制御)", &add<CameraLight>},
     {78, L"環境光(カメラ制御)", &add<CameraLightAmbient>},
