@@ -136,6 +136,10 @@ std::shared_ptr<EffectBase> findRegisteredPrototype(const wchar_t* name);
 // The ぼかし routine held by the effects that use it: resolved at registration, shared by the
 // instances made from the prototype.
 class BokashiUser {
+public:
+  // For a user registered before "ぼかし": the blur's registration hands itself over.
+  void takeBokashi(std::shared_ptr<BokashiFilter> bokashi) { bokashi_ = std::move(bokashi); }
+
 protected:
   void resolveBokashi();
   void shareBokashi(const BokashiUser& other) { bokashi_ = other.bokashi_; }

@@ -5,13 +5,18 @@
 #include "Effect/BufferInputs.h"
 #include "Effect/ClipFilter.h"
 #include "Effect/ColorFilters.h"
+#include "Effect/CompositeFilters.h"
 #include "Effect/ControlEffects.h"
 #include "Effect/DecorationFilters.h"
+#include "Effect/DistortionFilters.h"
 #include "Effect/EffectService.h"
 #include "Effect/KeyFilters.h"
 #include "Effect/LightFilters.h"
+#include "Effect/MaskFilters.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
+#include "Effect/OverlayFilters.h"
+#include "Effect/PixelFilters.h"
 #include "Effect/ProcessFilters.h"
 #include "Effect/ShapeClipFilters.h"
 #include "Effect/TextInput.h"
@@ -49,12 +54,14 @@ const BuiltinEffectEntry kTable[] = {
     {28, L"時間制御(オブジェクト)", &add<TimeControl>},
     {29, L"音声波形表示", &add<WaveImageInput>},
     {30, L"色調補正", &add<ColorFilter>},
+    {31, L"グラデーション", &add<GradationFilter>},
     {32, L"単色化", &add<MonochromeFilter>},
     {33, L"特定色域変換", &add<ColorChangeFilter>},
     {34, L"拡張色設定", &add<ExpandedColorFilter>},
     {35, L"クリッピング", &add<ClipFilter>},
     {36, L"斜めクリッピング", &add<LineClipFilter>},
     {37, L"扇クリッピング", &add<AngleClipFilter>},
+    {38, L"マスク", &add<MaskFilter>},
     {39, L"ぼかし", &add<BokashiFilter>},
     {40, L"レンズブラー", &add<BokehFilter>},
     {41, L"放射ブラー", &add<BlurFilter>},
@@ -67,13 +74,30 @@ const BuiltinEffectEntry kTable[] = {
     {48, L"ライト", &add<LightFilter>},
     {49, L"色ずれ", &add<ColorShiftFilter>},
     {50, L"縁取り", &add<BorderFilter>},
+    {51, L"枠線", &add<FrameLineFilter>},
+    {52, L"ドロップシャドウ", &add<DropShadowFilter>},
     {53, L"凸エッジ", &add<BevelFilter>},
     {54, L"クロマキー", &add<ChromaKeyFilter>},
     {55, L"ルミナンスキー", &add<LuminanceKeyFilter>},
     {56, L"カラーキー", &add<ColorKeyFilter>},
+    {57, L"エッジ抽出", &add<EdgeFilter>},
+    {58, L"波紋", &add<RippleFilter>},
+    {59, L"ラスター", &add<RasterFilter>},
+    {60, L"極座標変換", &add<PolarFilter>},
+    {61, L"ディスプレイスメントマップ", &add<DisplacementFilter>},
+    {62, L"リサイズ", &add<ResizeFilter>},
+    {63, L"画像合成", &add<ImageComposite>},
+    {64, L"シャープ", &add<ShapeFilter>},
     {65, L"ノイズ除去", &add<NoiseReductionFilter>},
+    {66, L"インターレース解除", &add<DeinterlaceFilter>},
     {67, L"ノイズ", &add<NoiseFilter>},
     {68, L"モザイク", &add<MosaicFilter>},
+    {69, L"オフスクリーン描画", &add<TempDraw>},
+    {70, L"画像ループ", &add<ImageLoop>},
+    {71, L"オブジェクト分割", &add<ObjectDivide>},
+    {72, L"フェード", &add<FadeFilter>},
+    {73, L"ワイプ", &add<WipeFilter>},
+    {75, L"振動", &add<QuakeFilter>},
     {77, L"並行光源(カメラ制御)", &add<CameraLight>},
     {78, L"環境光(カメラ制御)", &add<CameraLightAmbient>},
     {79, L"ライトブルーム(カメラ制御)", &add<CameraLightBloom>},

@@ -2,7 +2,17 @@
 // Media chosen by file or by scene of the project (exactly one of them, or neither), and the
 // mask source: a built-in figure, an image file, a scene or a named buffer ("*" + name).
 // Scenes are written by their names.
+#include <cstdint>
+#include <memory>
+
 #include "Effect/EffectItemSelect.h"
+
+namespace Media {
+class ResourceBuffer;
+}
+namespace Render {
+struct ObjectContext;
+}
 
 namespace Effect {
 
@@ -23,6 +33,13 @@ public:
   // The scene when the current project has it, else none.
   void setScene(int32_t id);
 
+  // The picture at the context's frame: a still file's image (shared, read only), or the frame of a
+  // movie or of a scene at the object's time (modulo the media's length when looping); none
+  // without media, for the root scene, or while a scene's frame is not in the cache.
+  std::shared_ptr<Media::ResourceBuffer> getImage(const Render::ObjectContext& context, bool loop) const;
+  // Asks the caches for the same picture ahead (on the walking thread).
+  void prefetchImage(const Render::ObjectContext& context, bool loop) const;
+
   std::wstring filter;
   std::wstring path;
   int32_t scene = -1;
@@ -42,6 +59,14 @@ public:
   void setFilePath(const std::wstring& path) override;
 
   void setScene(int32_t id);
+
+  // The mask for a width x height: a figure drawn white (its luminance is its coverage), a scene's
+  // frame, a copy of the context's named buffer, or an image file (shared, read only); none when
+  // nothing is chosen or the source is missing.
+  std::shared_ptr<Media::ResourceBuffer> getMaskImage(const Render::ObjectContext& context, std::uint32_t width,
+                                                      std::uint32_t height) const;
+  // Asks the caches for a file or a scene's frame ahead; figures and buffers need nothing.
+  void prefetchMaskImage(const Render::ObjectContext& context) const;
 
   const EffectItemSelect::SharedList* figures;
   int32_t figure = 1;

@@ -8,7 +8,6 @@
 #include "Effect/ControlEffects.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
-#include "Effect/ProcessFilters.h"
 #include "Render/ObjectContext.h"
 #include "System/Log.h"
 
@@ -28,24 +27,6 @@ void warnPending(const EffectBase& effect)
 }
 
 } // namespace
-
-VideoImage NoiseReductionFilter::filterVideo(VideoImage image, Render::ObjectContext&)
-{
-  warnPending(*this);
-  return image;
-}
-
-VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext&)
-{
-  warnPending(*this);
-  return image;
-}
-
-VideoImage MosaicFilter::filterVideo(VideoImage image, Render::ObjectContext&)
-{
-  warnPending(*this);
-  return image;
-}
 
 void CameraLightBloom::preInputVideo(Render::ObjectContext&) { warnPending(*this); }
 

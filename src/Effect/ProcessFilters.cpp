@@ -1,5 +1,7 @@
 #include "Effect/ProcessFilters.h"
 
+#include "Shader/BuiltinShaders.h"
+
 namespace Effect {
 
 namespace {
@@ -31,5 +33,18 @@ const EffectItemSelect::SharedList& NoiseFilter::kindList()
 }
 
 NoiseFilter::NoiseFilter() : EffectClass(L"ノイズ", EffectType::Filter, MediaType::Video) { category = kProcessing; }
+
+NoiseReductionFilter::CommonResource::CommonResource()
+{
+  reduce.loadBuiltin(Shader::findBuiltinShader("noiseReduction"));
+}
+
+MosaicFilter::CommonResource::CommonResource() { mosaic.loadBuiltin(Shader::findBuiltinShader("mosaic")); }
+
+NoiseFilter::CommonResource::CommonResource()
+{
+  noise.loadBuiltin(Shader::findBuiltinShader("noise"));
+  Media::ConstantBufferCommon::create(constants, nullptr, 48);
+}
 
 } // namespace Effect

@@ -4,13 +4,18 @@
 #include "Effect/EffectItemInteger.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectItemSelect.h"
+#include "Media/ConstantBufferCommon.h"
+#include "Media/PixelShader.h"
 
 namespace Effect {
 
 class NoiseReductionFilter : public EffectClass<NoiseReductionFilter> {
 public:
+  struct CommonResource {
+    CommonResource();
+    Media::PixelShader reduce; // range, level, limit in the shared small constants
+  };
   NoiseReductionFilter();
-  // Not drawn yet: the image passes unchanged (PendingRenderEffects.cpp).
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   EffectItemNumber strength{&items, L"強さ", 100, 0, 100, 0.1};
   EffectItemNumber range{&items, L"範囲", 2, 1, 8, 1};
@@ -19,8 +24,11 @@ public:
 
 class MosaicFilter : public EffectClass<MosaicFilter> {
 public:
+  struct CommonResource {
+    CommonResource();
+    Media::PixelShader mosaic; // offset, length in the shared small constants
+  };
   MosaicFilter();
-  // Not drawn yet: the image passes unchanged (PendingRenderEffects.cpp).
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   EffectItemNumber size{&items, L"サイズ", 12, 1, 2000, 1};
 };
@@ -30,8 +38,12 @@ public:
   static const EffectItemSelect::SharedList& compositionList();
   static const EffectItemSelect::SharedList& kindList();
 
+  struct CommonResource {
+    CommonResource();
+    Media::PixelShader noise;
+    Media::ConstantBufferCommon constants; // step, type, offset, cycle, accelerate, level, limit, limitRatio
+  };
   NoiseFilter();
-  // Not drawn yet: the image passes unchanged (PendingRenderEffects.cpp).
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   EffectItemNumber strength{&items, L"強さ", 100, 0, 200, 0.1};
   EffectItemNumber speedX{&items, L"速度X", 0, -800, 800, 0.1};

@@ -5,6 +5,7 @@
 
 #include "Effect/BlurFilters.h"
 #include "Effect/FilterImage.h"
+#include "Effect/MaskFilters.h"
 #include "Effect/ShapeClipFilters.h"
 #include "Media/ResourceBuffer.h"
 #include "Render/ObjectContext.h"
@@ -144,10 +145,14 @@ void AngleClipFilter::onRegistered()
 
 void BokashiFilter::onRegistered()
 {
-  const std::weak_ptr<BokashiFilter> prototype =
+  const std::shared_ptr<BokashiFilter> self =
       std::dynamic_pointer_cast<BokashiFilter>(findRegisteredPrototype(displayName));
-  if (prototype.expired())
+  if (!self)
     return;
+  // "マスク" registers before the blur it uses.
+  if (auto mask = std::dynamic_pointer_cast<MaskFilter>(findRegisteredPrototype(L"マスク")))
+    mask->takeBokashi(self);
+  const std::weak_ptr<BokashiFilter> prototype = self;
   Resource::TransitionResource::setBlur([prototype](std::unique_ptr<Media::ResourceBuffer> image,
                                                     float radius) -> std::unique_ptr<Media::ResourceBuffer> {
     const auto bokashi = prototype.lock();

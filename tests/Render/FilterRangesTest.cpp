@@ -15,9 +15,31 @@ TEST_F(FilterFixture, EveryNumberItemAtItsEndsGivesFiniteOutput)
   const Pixel palette[] = {{0, 0, 0, 0},       {0, 0, 0, 1}, {1, 1, 1, 1},
                            {0, 0.5f, 0, 0.5f}, {0, 1, 0, 1}, {0.25f, 0.25f, 0.25f, 0.5f}};
   const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {2, 2}, {17, 15}};
-  const wchar_t* names[] = {L"色調補正",     L"単色化",           L"特定色域変換",   L"拡張色設定",
-                            L"クリッピング", L"クロマキー",       L"ルミナンスキー", L"カラーキー",
-                            L"色ずれ",       L"斜めクリッピング", L"扇クリッピング"};
+  const wchar_t* names[] = {L"色調補正",
+                            L"単色化",
+                            L"特定色域変換",
+                            L"拡張色設定",
+                            L"クリッピング",
+                            L"クロマキー",
+                            L"ルミナンスキー",
+                            L"カラーキー",
+                            L"色ずれ",
+                            L"斜めクリッピング",
+                            L"扇クリッピング",
+                            L"マスク",
+                            L"モザイク",
+                            L"ノイズ",
+                            L"ノイズ除去",
+                            L"ドロップシャドウ",
+                            L"リサイズ",
+                            L"画像ループ",
+                            L"オブジェクト分割",
+                            L"フェード",
+                            L"ディスプレイスメントマップ",
+                            L"極座標変換",
+                            L"波紋",
+                            L"ラスター",
+                            L"振動"};
   int runs = 0;
   for (const wchar_t* name : names) {
     const auto probe = registry->createEffect(name);

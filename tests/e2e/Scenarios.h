@@ -43,5 +43,6 @@ void blurScenario(Driver& d, int phase, const QString& dir);
 void shellScenario(Driver& d, int phase, const QString& dir);
 void timeCurveScenario(Driver& d, int phase, const QString& dir);
 void colorScenario(Driver& d, int phase, const QString& dir);
+void mosaicScenario(Driver& d, int phase, const QString& dir);
 
 } // namespace E2E

@@ -7,6 +7,7 @@
 // setting: see SettingScenario.cpp; quit: QuitScenario.cpp; window: WindowScenario.cpp;
 // emptylayer, settingrows: see PanelScenario.cpp; figure: FigureScenario.cpp;
 // blur: BlurScenario.cpp; shell: ShellScenario.cpp.
+// blur: BlurScenario.cpp; mosaic: MosaicScenario.cpp.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -336,6 +337,8 @@ int main(int argc, char** argv)
     E2E::timeCurveScenario(driver, phase, dir);
   else if (scenario == "color")
     E2E::colorScenario(driver, phase, dir);
+  else if (scenario == "mosaic")
+    E2E::mosaicScenario(driver, phase, dir);
   else
     E2E::timelineScenario(driver, phase, dir);
   driver.add("end", [] { return false; });

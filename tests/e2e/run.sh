@@ -34,13 +34,27 @@ png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 
 open(sys.argv[1], "wb").write(png)
 PY
 fi
+if [ "$scenario" = mosaic ]; then
+  # 96 x 96 in vertical stripes of 8 pixels, orange and black, by an independent writer
+  python3 - "$work/stripes.png" <<'PY'
+import struct, sys, zlib
+w, h = 96, 96
+row = b"".join((b"\xff\x80\x00" if (x // 8) % 2 == 0 else b"\x00\x00\x00") for x in range(w))
+raw = b"".join(b"\x00" + row for _ in range(h))
+def chunk(t, d):
+    return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xffffffff)
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) + \
+      chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+open(sys.argv[1], "wb").write(png)
+PY
+fi
 fail() {
   echo "e2e $scenario: FAILED: $1"
   for f in "$work"/report*.txt; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done
   exit 1
 }
 phases="1 2"
-case "$scenario" in setting | window | emptylayer | settingrows | blur | shell | timecurve | color) phases=1 ;; esac
+case "$scenario" in setting | window | emptylayer | settingrows | blur | shell | timecurve | color | mosaic) phases=1 ;; esac
 # a file no reader takes
 [ "$scenario" = shell ] && printf 'not a picture\n' >"$work/notes.xyz"
 screen=1280x900x24
@@ -123,6 +137,12 @@ blur)
   grep -q "^undone: ぼかし 5, " "$work/report1.txt" || fail "undo did not restore 範囲"
   grep -q "^no ぼかし: " "$work/report1.txt" || fail "the second undo did not take ぼかし away"
   ! grep -q "effect.name=ぼかし" "$work/blur.tvp2" || fail "the saved project still holds ぼかし"
+  ;;
+mosaic)
+  grep -q "^モザイク 4: " "$work/report1.txt" || fail "the typed サイズ did not reach the preview"
+  grep -q "^undone: モザイク 12, " "$work/report1.txt" || fail "undo did not restore サイズ"
+  grep -q "^no モザイク: " "$work/report1.txt" || fail "the second undo did not take モザイク away"
+  ! grep -q "effect.name=モザイク" "$work/mosaic.tvp2" || fail "the saved project still holds モザイク"
   ;;
 settingrows)
   [ "$(grep -c '^rows .* stray 0$' "$work/report1.txt")" = 5 ] || fail "rows of another object stay on the screen"

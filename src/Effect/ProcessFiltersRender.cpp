@@ -1,0 +1,150 @@
+// What モザイク, ノイズ and ノイズ除去 draw.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "Edit/Object.h"
+#include "Edit/Scene.h"
+#include "Effect/FilterImage.h"
+#include "Effect/ProcessFilters.h"
+#include "Effect/ShakeRandom.h"
+#include "Media/ResourceBuffer.h"
+#include "Render/ObjectContext.h"
+#include "Resource/SharedResourceSet.h"
+#include "Shader/BlendStateList.h"
+#include "Shader/PipelineStates.h"
+#include "Shader/PixelShaderList.h"
+
+namespace Effect {
+
+namespace {
+
+Resource::SharedResourceSet& shared() { return Resource::SharedResourceSet::require(); }
+
+struct StepOffset {
+  std::int32_t step, offset, pad0, pad1;
+};
+struct MosaicConstants {
+  float offsetX, offsetY, length, pad;
+};
+struct ReductionConstants {
+  std::int32_t range;
+  float level, limit, pad;
+};
+struct NoiseConstants {
+  float step[3];
+  std::int32_t type;
+  float offset[2];
+  float cycle[2];
+  float accelerate, level, limit, limitRatio;
+};
+static_assert(sizeof(StepOffset) == 16 && sizeof(MosaicConstants) == 16 && sizeof(ReductionConstants) == 16);
+static_assert(sizeof(NoiseConstants) == 48 && offsetof(NoiseConstants, offset) == 16);
+
+constexpr std::size_t kMultiplyBySourceAlpha = 8, kSourceInside = 15, kMultiplyColour = 17;
+
+// Seconds since the object's start at the context's (possibly fractional) time.
+double elapsedSeconds(const Render::ObjectContext& context)
+{
+  const Edit::Scene* scene = context.scene;
+  const double rate = scene && scene->videoRate > 0 ? scene->videoRate : 30;
+  const double scale = scene && scene->videoScale > 0 ? scene->videoScale : 1;
+  const int start = context.object ? context.object->startFrame : 0;
+  return (context.time - start) * scale / rate;
+}
+
+} // namespace
+
+VideoImage MosaicFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  if (!image)
+    return image;
+  const int n = roundedValue(size, context);
+  if (n < 2)
+    return image;
+  const std::uint32_t w = image->width(), h = image->height(), un = std::uint32_t(n);
+  // The blocks are centred: what does not fill a whole block is shared by both sides.
+  const std::uint32_t ox = (w % (2 * un)) / 2, oy = (h % (2 * un)) / 2;
+  const std::uint32_t rows = h / un + 2, columns = w / un + 2;
+  Shader::PixelShaderList& list = shared().shaders();
+  const StepOffset vertical{n, std::int32_t(oy) - n, 0, 0};
+  list.smallConstants.update(&vertical);
+  auto tall = Media::ResourceBuffer::create(w, rows, image->format());
+  list.boxAverageY.drawSourceConstant(*tall, *image, &list.smallConstants, nullptr);
+  const StepOffset horizontal{n, std::int32_t(ox) - n, 0, 0};
+  list.smallConstants.update(&horizontal);
+  auto blocks = Media::ResourceBuffer::create(columns, rows, image->format());
+  list.boxAverageX.drawSourceConstant(*blocks, *tall, &list.smallConstants, nullptr);
+  tall.reset();
+  const MosaicConstants k{float(n) - float(ox), float(n) - float(oy), float(n), 0};
+  list.smallConstants.update(&k);
+  VideoImage out = Media::ResourceBuffer::create(w, h, image->format());
+  commonResource().mosaic.drawSourceConstant(*out, *blocks, &list.smallConstants, nullptr);
+  return out;
+}
+
+VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  if (!image)
+    return image;
+  const double s = clampedValue(strength, context) / 100.0;
+  const double th = clampedValue(threshold, context) / 100.0;
+  if (s <= 0)
+    return image;
+  Shader::PixelShaderList& list = shared().shaders();
+  if (s >= 2 || th >= 1) {
+    if (composition.value == 0) {
+      const float transparent[4] = {0, 0, 0, 0};
+      image->clear(transparent);
+    } else {
+      const float black[4] = {0, 0, 0, 1};
+      list.smallConstants.update(black);
+      list.fillColor.drawConstant(*image, &list.smallConstants, shared().blends().get(kSourceInside));
+    }
+    return image;
+  }
+  const double t = elapsedSeconds(context);
+  // The pattern's place from the seed: the first two fractions of the shake's sequence.
+  const std::uint64_t u = ShakeRandom::hash(ShakeRandom::seed(seed.value), 0);
+  const std::uint64_t r1 = ShakeRandom::next(u), r2 = ShakeRandom::next(r1);
+  const double f1 = ShakeRandom::fraction(r1), f2 = ShakeRandom::fraction(r2);
+  const double cx = clampedValue(cycleX, context), cy = clampedValue(cycleY, context);
+  NoiseConstants k{};
+  k.step[0] = 0.02734375f;
+  k.step[1] = 0.06640625f;
+  k.step[2] = 0.12109375f;
+  k.type = kind.value;
+  k.level = float(s);
+  k.limit = float(th);
+  k.limitRatio = float(1.0 / (1.0 - th)); // th < 1 here
+  k.cycle[0] = float(cx);
+  k.cycle[1] = float(cy);
+  k.accelerate = float(clampedValue(changeSpeed, context) * t * 3);
+  k.offset[0] = float(clampedValue(speedX, context) * t * 30 + 256 * f1 - double(image->width()) * cx / 2);
+  k.offset[1] = float(clampedValue(speedY, context) * t * 30 + 256 * f2 - double(image->height()) * cy / 2);
+  CommonResource& res = commonResource();
+  res.constants.update(&k);
+  shared().samplers().get(2)->bind();
+  Media::ResourceBuffer& table = kind.value == 3 ? shared().permutationTexture() : shared().smoothNoiseTexture();
+  res.noise.drawSourceConstant(
+      *image, table, &res.constants,
+      shared().blends().get(composition.value == 1 ? kMultiplyColour : kMultiplyBySourceAlpha));
+  return image;
+}
+
+VideoImage NoiseReductionFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  if (!image)
+    return image;
+  const int r = roundedValue(range, context);
+  const double side = 2.0 * r + 1;
+  const ReductionConstants k{r, float(clampedValue(strength, context) / 100.0 / (side * side)),
+                             float(clampedValue(threshold, context) / 512.0), 0};
+  Shader::PixelShaderList& list = shared().shaders();
+  list.smallConstants.update(&k);
+  VideoImage out = Media::ResourceBuffer::create(image->width(), image->height(), image->format());
+  commonResource().reduce.drawSourceConstant(*out, *image, &list.smallConstants, nullptr);
+  return out;
+}
+
+} // namespace Effect

@@ -1,0 +1,3 @@
+#define PATTERN
+#include "OverlayFilters/FrameLine.hlsli"
+float4 main(float4 pos : SV_Position) : SV_Target { return frameLine(pos); }

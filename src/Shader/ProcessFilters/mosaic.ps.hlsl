@@ -1,0 +1,13 @@
+// Each pixel takes the mean of its block: texel trunc((pixel centre + offset) / length) of the
+// block means.
+Texture2D texture0 : register(t0);
+cbuffer constant0 : register(b0)
+{
+  float2 offset;
+  float blockLength;
+};
+float4 main(float4 pos : SV_Position) : SV_Target
+{
+  int2 block = int2((pos.xy + offset) / blockLength);
+  return texture0.Load(int3(block, 0));
+}

@@ -1,0 +1,200 @@
+// モザイク, ノイズ and ノイズ除去 on small images: block means, the noise against a CPU evaluation
+// of its lattice noise, and the neighbour pull of the noise reduction.
+#include <cmath>
+
+#include "Effect/EffectItemInteger.h"
+#include "Effect/ProcessFilters.h"
+#include "Effect/ShakeRandom.h"
+#include "FilterTestSupport.h"
+#include "Media/NoiseTexture.h"
+
+using FilterTest::FilterFixture;
+using FilterTest::Image;
+using FilterTest::Pixel;
+using RenderTest::near;
+
+namespace {
+
+// Red carries x, green y: every pixel distinct.
+Image ramp(int w, int h)
+{
+  Image image(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.at(x, y) = {x / 16.0f, y / 16.0f, 0, 1};
+  return image;
+}
+
+// Mean of the ramp over the given columns and rows.
+Pixel mean(const std::vector<int>& columns, const std::vector<int>& rows)
+{
+  float r = 0, g = 0;
+  for (int x : columns)
+    r += x / 16.0f;
+  for (int y : rows)
+    g += y / 16.0f;
+  return {r / float(columns.size()), g / float(rows.size()), 0, 1};
+}
+
+} // namespace
+
+TEST_F(FilterFixture, MosaicTakesTheMeanOfCentredBlocks)
+{
+  auto mosaic = make<Effect::MosaicFilter>(L"モザイク");
+  // 7 x 5 in blocks of 2: (7 mod 4) / 2 = 1 column and no row left over before the first block,
+  // and the blocks at the sides are clamped to the image.
+  set(mosaic->size, 2);
+  const Image out = run(*mosaic, ramp(7, 5));
+  ASSERT_EQ(out.width, 7);
+  ASSERT_EQ(out.height, 5);
+  const std::vector<std::vector<int>> columns = {{0}, {1, 2}, {1, 2}, {3, 4}, {3, 4}, {5, 6}, {5, 6}};
+  const std::vector<std::vector<int>> rows = {{0, 1}, {0, 1}, {2, 3}, {2, 3}, {4}};
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x)
+      EXPECT_TRUE(near(out.at(x, y), mean(columns[std::size_t(x)], rows[std::size_t(y)]), 2e-3f)) << x << "," << y;
+
+  // A block larger than the image is one mean of the whole, clamped rows and columns included.
+  set(mosaic->size, 12);
+  const Image whole = run(*mosaic, ramp(5, 3));
+  // (5 mod 24) / 2 = 2: the block spans columns -10 .. 1 and rows -11 .. 0, clamped.
+  std::vector<int> cols(10, 0), rowsAll(11, 0);
+  cols.push_back(0);
+  cols.push_back(1);
+  rowsAll.push_back(0);
+  EXPECT_TRUE(near(whole.at(0, 0), mean(cols, rowsAll), 2e-3f));
+
+  // Size 1 is no mosaic: the same image comes back.
+  set(mosaic->size, 1);
+  auto c = FilterTest::contextAtStart(scene.get());
+  auto in = FilterTest::upload(ramp(3, 3));
+  EXPECT_EQ(mosaic->filterVideo(in, c), in);
+}
+
+namespace {
+
+// The noise filter's coverage at a pixel, from its lattice noise over the smooth table.
+struct NoiseModel {
+  std::vector<float> table = Media::NoiseTexture::smoothNoiseValues();
+  float cell(long i, long j) const { return table[std::size_t((j & 255) * 256 + (i & 255))]; }
+  double value(double x, double y, double z) const
+  {
+    const double bx = std::floor(x), by = std::floor(y), bz = std::floor(z);
+    const auto w = [](double f) { return (1 - std::cos(M_PI * f)) / 2; };
+    const double wx = w(x - bx), wy = w(y - by), wz = w(z - bz);
+    double layer[2];
+    for (int l = 0; l < 2; ++l) {
+      const long s = 79 * (long(bz) + l), i = long(bx) + s, j = long(by) + s;
+      const double a = cell(i, j) + (cell(i + 1, j) - cell(i, j)) * wx;
+      const double b = cell(i, j + 1) + (cell(i + 1, j + 1) - cell(i, j + 1)) * wx;
+      layer[l] = a + (b - a) * wy;
+    }
+    return layer[0] + (layer[1] - layer[0]) * wz;
+  }
+  // Type 0 or 2 at pixel (px, py) of a w x h image, the seed and period 1, at time 0.
+  double coverage(int type, int px, int py, int w, int h, std::int32_t seed, double strength) const
+  {
+    const std::uint64_t u = Effect::ShakeRandom::hash(Effect::ShakeRandom::seed(seed), 0);
+    const std::uint64_t r1 = Effect::ShakeRandom::next(u), r2 = Effect::ShakeRandom::next(r1);
+    double qx = px + 256.0 * Effect::ShakeRandom::fraction(r1) - w / 2.0;
+    double qy = py + 256.0 * Effect::ShakeRandom::fraction(r2) - h / 2.0, qz = 0;
+    double a = 0;
+    for (int o = 0; o < 6; ++o) {
+      const double v = value(qx, qy, qz);
+      a = a * 0.5 + (type == 2 ? std::abs(v) : v);
+      qx = qx * 0.5 + 0.02734375;
+      qy = qy * 0.5 + 0.06640625;
+      qz = qz * 0.5 + 0.12109375;
+    }
+    const double n = std::clamp(type == 0 ? a + 0.5 : 2 * a, 0.0, 1.0);
+    return strength > 1 ? (2 - strength) * n : (n - 1) * strength + 1;
+  }
+};
+
+} // namespace
+
+TEST_F(FilterFixture, NoiseMultipliesByItsLatticeNoise)
+{
+  const NoiseModel model;
+  auto noise = make<Effect::NoiseFilter>(L"ノイズ");
+  const Image white(9, 7, {1, 1, 1, 1});
+  const struct {
+    int type, composition;
+    double strength;
+    std::int32_t seed;
+  } cases[] = {{0, 0, 100, 0}, {0, 1, 100, 0}, {2, 0, 50, 7}, {0, 0, 150, -3}};
+  for (const auto& k : cases) {
+    noise->kind.value = k.type;
+    noise->composition.value = k.composition;
+    noise->seed.value = k.seed;
+    set(noise->strength, k.strength);
+    const Image out = run(*noise, white);
+    ASSERT_EQ(out.width, 9);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 9; ++x) {
+        const float a = float(model.coverage(k.type, x, y, 9, 7, k.seed, k.strength / 100));
+        const Pixel expected = k.composition == 0 ? Pixel{a, a, a, a} : Pixel{a, a, a, 1};
+        ASSERT_TRUE(near(out.at(x, y), expected, 3e-3f)) << k.type << " " << k.strength << " at " << x << "," << y;
+      }
+  }
+  // The same seed draws the same picture, another seed another one.
+  noise->kind.value = 0;
+  noise->composition.value = 0;
+  set(noise->strength, 100);
+  noise->seed.value = 5;
+  const Image first = run(*noise, white), again = run(*noise, white);
+  noise->seed.value = 6;
+  const Image other = run(*noise, white);
+  EXPECT_EQ(FilterTest::maxDifference(first, again), 0.0f);
+  EXPECT_GT(FilterTest::maxDifference(first, other), 0.05f);
+}
+
+TEST_F(FilterFixture, NoiseAtItsEndsClearsDarkensOrLeavesTheImage)
+{
+  auto noise = make<Effect::NoiseFilter>(L"ノイズ");
+  const Image grey(3, 2, {0.25f, 0.25f, 0.25f, 0.5f});
+  set(noise->strength, 0);
+  auto c = FilterTest::contextAtStart(scene.get());
+  auto in = FilterTest::upload(grey);
+  EXPECT_EQ(noise->filterVideo(in, c), in) << "strength 0 is no noise";
+  // Strength 200, or a threshold of 100: transparent, or black with the alpha kept.
+  for (const auto& [strength, threshold] : {std::pair{200.0, 0.0}, std::pair{100.0, 100.0}}) {
+    set(noise->strength, strength);
+    set(noise->threshold, threshold);
+    noise->composition.value = 0;
+    EXPECT_TRUE(near(run(*noise, grey).at(1, 1), {0, 0, 0, 0}, 1e-3f));
+    noise->composition.value = 1;
+    EXPECT_TRUE(near(run(*noise, grey).at(1, 1), {0, 0, 0, 0.5f}, 1e-3f));
+  }
+  // Every type stays in range; the shuffled table (type 3) is sampled, the others are lattice noise.
+  set(noise->threshold, 30);
+  set(noise->strength, 100);
+  noise->composition.value = 0;
+  for (int type = 0; type < 6; ++type) {
+    noise->kind.value = type;
+    for (const Pixel& p : run(*noise, Image(8, 8, {1, 1, 1, 1})).pixels)
+      ASSERT_TRUE(p[3] >= -1e-3f && p[3] <= 1.001f && std::abs(p[0] - p[3]) < 2e-3f) << type;
+  }
+}
+
+TEST_F(FilterFixture, NoiseReductionPullsTowardsCloseNeighbours)
+{
+  auto reduction = make<Effect::NoiseReductionFilter>(L"ノイズ除去");
+  set(reduction->range, 1);
+  set(reduction->strength, 100);
+  set(reduction->threshold, 20); // limit 20 / 512
+  const double limit = 20.0 / 512;
+  // The centre of a 3 x 3 image whose eight neighbours differ by d in every channel.
+  for (const double d : {0.02, -0.02, 0.03, 0.06, 0.1}) {
+    Image image(3, 3, {float(0.3 + d), float(0.3 + d), float(0.3 + d), 1});
+    image.at(1, 1) = {0.3f, 0.3f, 0.3f, 1};
+    const double a = std::abs(d);
+    const double g = std::max(a - 2 * std::max(a - limit, 0.0), 0.0) * (d < 0 ? -1 : 1);
+    const float expected = float(0.3 + 8 * g / 9);
+    EXPECT_TRUE(near(run(*reduction, image).at(1, 1), {expected, expected, expected, 1}, 5e-4f)) << d;
+  }
+  // Threshold 0 changes nothing; a transparent pixel is copied as it is.
+  set(reduction->threshold, 0);
+  Image mixed = ramp(4, 3);
+  mixed.at(2, 1) = {0, 0, 0, 0};
+  EXPECT_LT(FilterTest::maxDifference(run(*reduction, mixed), mixed), 1e-3f);
+}
