@@ -127,6 +127,32 @@ TEST_F(ScriptEngine, TypedArithmeticDoesNotWaitForTheScriptLock)
   EXPECT_EQ(calculation.get(), 42);
 }
 
+// Two render threads run scripts (one at a time, under the script lock) while the UI thread
+// computes typed arithmetic on its own state.
+TEST_F(ScriptEngine, ScriptsOnTwoThreadsWhileTheUiComputes)
+{
+  constexpr int kRuns = 200;
+  std::atomic<int> wrong{0};
+  const auto render = [&](const char* engine, const wchar_t* name, float step) {
+    ObjectFixture f;
+    TestScriptEffect effect(name);
+    for (int i = 0; i < kRuns; ++i) {
+      f.context.view.x = 0;
+      if (!run(effect, f.context, "obj.ox = obj.ox + " + std::to_string(step) + " * obj.layer", engine).empty() ||
+          f.context.view.x != step * 3)
+        ++wrong;
+    }
+  };
+  std::thread first(render, "luaJIT", L"first", 1.0f);
+  std::thread second(render, "lua", kDocumentScript, 2.0f);
+  for (int i = 0; i < kRuns; ++i)
+    if (service->executeCalc(L"(" + std::to_wstring(i) + L"+1)*2") != (i + 1) * 2)
+      ++wrong;
+  first.join();
+  second.join();
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(ScriptEngine, EffectScriptMovesTheObject)
 {
   for (const char* engine : kEngines) {
