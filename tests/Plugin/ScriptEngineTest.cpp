@@ -89,6 +89,12 @@ TEST_F(ScriptEngine, EnginesAreFoundByTheirExactKey)
   EXPECT_EQ(service->findScriptPlugin(nullptr)->key, "luaJIT");
   EXPECT_NE(TestSupport::exceptionText([&] { service->findScriptPlugin("LuaJIT"); }).find("not found script plugin."),
             std::string::npos);
+  // A missing library shows at the first use, and the next use tries again.
+  struct MissingLibrary : Plugin::LuaBase {
+    MissingLibrary() : LuaBase(L"none", "none", L"libtavrin2-missing-lua.so") {}
+  } missing;
+  for (int attempt = 0; attempt < 2; ++attempt)
+    EXPECT_NE(TestSupport::exceptionText([&] { missing.executeScript("return 1"); }).find("dlopen"), std::string::npos);
 }
 
 TEST_F(ScriptEngine, TypedArithmeticComputesWithTheDefaultEngine)
@@ -475,6 +481,23 @@ TEST_F(ScriptEngine, MovementScriptReturnsItsNumber)
   // Object fields need an effect script.
   EXPECT_NE(TestSupport::exceptionText([&] { instance->executeMovement("obj.data('x')"); }).find("not effect script."),
             std::string::npos);
+}
+
+// A script's metatables on its globals and on obj raise nothing outside the protected call: the
+// exchange and the module paths are read and written raw.
+TEST_F(ScriptEngine, MetatablesOfAScriptDoNotReachTheExchange)
+{
+  ObjectFixture f;
+  TestScriptEffect effect;
+  const char* strict = "local raise = function() error('strict') end "
+                       "setmetatable(obj, { __index = raise, __newindex = raise }) "
+                       "package = nil setmetatable(_G, { __index = raise, __newindex = raise })";
+  for (const char* engine : kEngines) {
+    SCOPED_TRACE(engine);
+    EXPECT_EQ(run(effect, f.context, strict, engine), "");
+    EXPECT_EQ(run(effect, f.context, "rawset(obj, 'ox', obj.w + 4)", engine), "");
+    EXPECT_FLOAT_EQ(f.context.view.x, 4.0f);
+  }
 }
 
 TEST_F(ScriptEngine, ReplacedObjTableStopsTheExchange)
