@@ -23,11 +23,11 @@ int getinfo(lua_State* L);
 int getvalue(lua_State* L);
 int data(lua_State* L);
 int filter(lua_State* L);
+int effect(lua_State* L);
 
 // Not built yet: each ends the run with "not implement.".
 int setfont(lua_State* L);
 int getpoint(lua_State* L);
-int effect(lua_State* L);
 int draw(lua_State* L);
 int load(lua_State* L);
 int drawpoly(lua_State* L);

@@ -4,6 +4,8 @@
 // LuaInstance::current. Lua raises errors with longjmp, so a body keeps no C++ object alive
 // across a luaL_check* or luaL_error call; C++ exceptions are caught by luaGuard and raised as a
 // Lua error once their destructors ran.
+#include <cxxabi.h>
+
 #include <cstdio>
 #include <exception>
 
@@ -33,6 +35,9 @@ int luaGuard(lua_State* L, Body&& body)
   } catch (const std::exception& e) {
     std::snprintf(message, sizeof message, "%s", e.what());
   } catch (...) {
+    // LuaJIT raises its errors as a foreign exception (no C++ type): that one goes on to Lua.
+    if (!abi::__cxa_current_exception_type())
+      throw;
     std::snprintf(message, sizeof message, "%s", "unknown exception");
   }
   return LuaModule::current->luaL_error(L, "%s", message);

@@ -14,10 +14,13 @@
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectItemString.h"
 #include "Effect/EffectItemText.h"
+#include "Effect/EffectService.h"
+#include "GpuTestSupport.h"
 #include "LogCapture.h"
 #include "Plugin/LuaBase.h"
 #include "Plugin/LuaInstance.h"
 #include "ScriptTestSupport.h"
+#include "Setting/SettingService.h"
 #include "TestSupport.h"
 
 namespace {
@@ -463,6 +466,36 @@ TEST_F(ScriptEngine, ScriptFunctionErrorsBecomeScriptErrors)
                 "assert(obj.getinfo('version') == 2002300 and type(obj.data('block')) == 'userdata')"
                 "assert(obj.getinfo('script_path') == '/tmp/')"),
             "");
+}
+
+// obj.effect runs a built-in filter on the object image and the script sees what it did.
+TEST_F(ScriptEngine, EffectCallAppliesABuiltInFilter)
+{
+  Setting::SettingService::acquire();
+  GpuTest::service();
+  Effect::EffectService::acquire();
+  {
+    ObjectFixture f;
+    TestScriptEffect effect(L"caller");
+    TestSupport::LogCapture log;
+    auto instance = service->findScriptPlugin(nullptr)->createEffectInstance(effect, f.context);
+    instance->executeEffect("obj.effect('座標', 'X', 10) obj.ox = obj.ox + 1"); // no image: nothing
+    EXPECT_FLOAT_EQ(f.context.view.x, 1.0f);
+    instance->setObjectBuffer(GpuTest::makeBuffer(2, 2, std::vector<GpuTest::Pixel>(4, {1, 0, 0, 1})));
+    f.context.view.x = 0;
+    instance->executeEffect("obj.effect('座標', 'X', 10, 'Nothing', 1, 'Y') obj.effect('動画ファイル') "
+                            "obj.oy = obj.ox + 1");
+    EXPECT_FLOAT_EQ(f.context.view.x, 10.0f);
+    EXPECT_FLOAT_EQ(f.context.view.y, 11.0f);
+    std::vector<std::string> texts;
+    for (const auto& line : log.at("SCRIPT"))
+      texts.push_back(line.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"invalid filter effect param. effect=座標 param=Nothing",
+                                               "invalid filter effect. effect=動画ファイル"}));
+    EXPECT_TRUE(instance->objectImage);
+  }
+  Effect::EffectService::release();
+  Setting::SettingService::release();
 }
 
 TEST_F(ScriptEngine, MovementScriptReturnsItsNumber)
