@@ -15,6 +15,7 @@
 #include "Effect/EffectItemString.h"
 #include "Effect/EffectItemText.h"
 #include "Effect/EffectService.h"
+#include "Effect/MovementBase.h"
 #include "GpuTestSupport.h"
 #include "LogCapture.h"
 #include "Plugin/LuaBase.h"
@@ -506,9 +507,11 @@ TEST_F(ScriptEngine, MovementScriptReturnsItsNumber)
   Plugin::ScriptInformation info;
   info.name = L"movement";
   Render::SectionInfo section;
-  const Effect::MovementBase* movement = nullptr;
+  struct ScriptedMovement : Effect::MovementBase {
+    ScriptedMovement() : MovementBase(L"script", -1, -1, -1, 0, 0, 1, 0) {}
+  } movement;
   auto engine = service->findScriptPlugin(nullptr);
-  auto instance = engine->createMovementInstance(*movement, info, item, section, f.context);
+  auto instance = engine->createMovementInstance(movement, info, item, section, f.context);
   EXPECT_EQ(instance->executeMovement("return 2 * 21"), 42);
   EXPECT_EQ(instance->executeMovement("local x = 1"), 0);
   // Object fields need an effect script.
