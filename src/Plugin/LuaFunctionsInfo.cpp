@@ -134,6 +134,4 @@ int debugPrint(lua_State* L)
 
 int filter(lua_State* L) { return api().luaL_error(L, "unsupported"); }
 
-int getvalue(lua_State* L) { return api().luaL_error(L, "not implement. [%s]", "obj.getvalue"); }
-
 } // namespace Plugin::LuaFunctions

@@ -494,9 +494,43 @@ TEST_F(ScriptEngine, EffectCallAppliesABuiltInFilter)
     EXPECT_EQ(texts, (std::vector<std::string>{"invalid filter effect param. effect=座標 param=Nothing",
                                                "invalid filter effect. effect=動画ファイル"}));
     EXPECT_TRUE(instance->objectImage);
+    // The object on another layer, for obj.getvalue.
+    ASSERT_TRUE(f.scene.createLayerObject(L"動画ファイル", 0, 0, 100));
+    EXPECT_EQ(run(effect, f.context,
+                  "assert(obj.getvalue('layer1') == true and obj.getvalue('layer 1 .frame_e') == 100)"
+                  "assert(obj.getvalue('layer1.sx') == 1 and obj.getvalue('layer2') == false)"),
+              "");
   }
   Effect::EffectService::release();
   Setting::SettingService::release();
+}
+
+TEST_F(ScriptEngine, GetValueAnswersAboutTheObject)
+{
+  ObjectFixture f; // frames 10..109 at frame 40
+  TestScriptEffect effect;
+  effect.add<Effect::EffectItemNumber>("track0", L"X", 25.0, -100.0, 100.0, 0.1);
+  const std::pair<const char*, double> numbers[] = {
+      {"obj.getvalue(0)", 25},
+      {"obj.getvalue('0')", 25},
+      {"obj.getvalue('time')", 1},
+      {"obj.getvalue('time', 2)", 2},
+      {"obj.getvalue('time', 0, -1)", 99.0 / 30},
+      {"obj.getvalue('frame_s') + obj.getvalue('frame_e')", 119},
+      {"obj.getvalue('zoom') + obj.getvalue('alpha') + obj.getvalue('x')", 101},
+      {"obj.getvalue('scenechange')", 0},
+      {"obj.getvalue('layer5') and 1 or 2", 2},
+      {"select('#', obj.getvalue('layer5.x'))", 0},
+  };
+  for (const auto& [expression, expected] : numbers) {
+    SCOPED_TRACE(expression);
+    EXPECT_NEAR(result(effect, f.context, std::string("result = ") + expression), expected, 1e-4);
+  }
+  TestSupport::LogCapture log;
+  EXPECT_EQ(run(effect, f.context, "assert(select('#', obj.getvalue('layer x')) == 0)"), "");
+  ASSERT_EQ(log.at("SCRIPT").size(), 1u);
+  EXPECT_EQ(log.at("SCRIPT")[0].text, "invalid layer parameter");
+  EXPECT_NE(run(effect, f.context, "obj.getvalue('width')").find("invalid get value target"), std::string::npos);
 }
 
 TEST_F(ScriptEngine, MovementScriptReturnsItsNumber)
