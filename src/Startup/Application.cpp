@@ -1,5 +1,6 @@
 #include "Startup/Application.h"
 
+#include <clocale>
 #include <memory>
 #include <stdexcept>
 
@@ -76,7 +77,13 @@ void showLoggedExceptionBox(const std::exception& e) { Dialog::showErrorBox(e.wh
 void Application::setObserver(Observer o) { observer() = std::move(o); }
 void Application::setMessageLoop(std::function<void()> loop) { messageLoop() = std::move(loop); }
 
-Application::Application(std::vector<std::wstring> arguments) { context_.arguments = std::move(arguments); }
+Application::Application(std::vector<std::wstring> arguments)
+{
+  context_.arguments = std::move(arguments);
+  // The toolkit's application object switched number formatting to the user's locale; scripts,
+  // files and printf-style numbers expect a decimal point.
+  std::setlocale(LC_NUMERIC, "C");
+}
 
 Application::~Application()
 {

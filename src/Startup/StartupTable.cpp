@@ -21,6 +21,7 @@
 #include "Component/TextSetting/EffectTextSettingComponent.h"
 #include "Component/TimeSetting/EffectTimeSettingComponent.h"
 #include "Component/Timeline/EditComponent.h"
+#include "Control/Calculator.h"
 #include "Dialog/ModuleTrustDialog.h"
 #include "Edit/EditService.h"
 #include "Effect/EffectService.h"
@@ -39,6 +40,7 @@
 #include "Plugin/LogHandleRegistry.h"
 #include "Plugin/ModuleService.h"
 #include "Plugin/OutputService.h"
+#include "Plugin/ScriptService.h"
 #include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
@@ -141,6 +143,16 @@ const std::vector<StartupStep> kStartupSteps = {
        Menu::removeOutputDialogs();
        Window::removeOutputInterface();
        Plugin::OutputService::release();
+     }},
+    {"Plugin::ScriptService",
+     [](const StartupContext&) {
+       Plugin::ScriptService::acquire();
+       Control::setCalculator(
+           [](const std::wstring& text) { return Plugin::ScriptService::require().executeCalc(text); });
+     },
+     [] {
+       Control::setCalculator(nullptr);
+       Plugin::ScriptService::release();
      }},
     {"Cache::CacheService", [](const StartupContext&) { Cache::CacheService::acquire(); },
      [] { Cache::CacheService::release(); }},

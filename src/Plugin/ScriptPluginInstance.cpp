@@ -1,0 +1,130 @@
+#include "Plugin/ScriptPluginInstance.h"
+
+#include "Edit/Object.h"
+#include "Effect/EffectBase.h"
+#include "Effect/EffectItemNumber.h"
+#include "Effect/OutputEffects.h"
+#include "Effect/OutputShaderEffect.h"
+#include "Media/ResourceBuffer.h"
+#include "Plugin/ScriptInformation.h"
+#include "Plugin/ScriptInstance.h"
+#include "Render/ObjectContext.h"
+#include "System/Exception.h"
+#include "System/Text.h"
+
+namespace Plugin {
+namespace {
+
+[[noreturn]] void notImplement(const char* operation)
+{
+  throw System::makeException((std::string("Plugin::ScriptPluginInstance::") + operation).c_str(), "not implement.");
+}
+
+const std::wstring& emptyText()
+{
+  static const std::wstring empty;
+  return empty;
+}
+
+} // namespace
+
+ScriptPluginInstance::~ScriptPluginInstance() = default;
+
+void ScriptPluginInstance::executeEffect(const std::string&) { notImplement("executeEffect"); }
+double ScriptPluginInstance::executeMovement(const std::string&) { notImplement("executeMovement"); }
+void ScriptPluginInstance::setScriptVariables() { notImplement("setScriptVariables"); }
+double ScriptPluginInstance::getFieldNumber(const char*) { notImplement("getFieldNumber"); }
+void ScriptPluginInstance::setFieldNumber(const char*, double) { notImplement("setFieldNumber"); }
+void ScriptPluginInstance::setFieldBoolean(const char*, bool) { notImplement("setFieldBoolean"); }
+
+void ScriptPluginInstance::setObjectBuffer(Image image) { objectImage = std::move(image); }
+
+Render::ObjectContext& ScriptPluginInstance::getRenderVideoTarget() const
+{
+  if (!renderVideoTarget)
+    throw System::makeException("Plugin::ScriptPluginInstance::getRenderVideoTarget", "not effect script.");
+  return *renderVideoTarget;
+}
+
+ScriptInstance& ScriptPluginInstance::getEffect() const
+{
+  if (!effect)
+    throw System::makeException("Plugin::ScriptPluginInstance::getEffect", "not effect script.");
+  return *effect;
+}
+
+const Effect::MovementBase& ScriptPluginInstance::getMovement() const
+{
+  if (!movement)
+    throw System::makeException("Plugin::ScriptPluginInstance::getMovement", "not movement script.");
+  return *movement;
+}
+
+const Effect::EffectItemNumber& ScriptPluginInstance::getEffectItem() const
+{
+  if (!movementItem)
+    throw System::makeException("Plugin::ScriptPluginInstance::getEffectItem", "not movement script.");
+  return *movementItem;
+}
+
+const Render::SectionInfo& ScriptPluginInstance::getTargetSection() const
+{
+  if (!targetSection)
+    throw System::makeException("Plugin::ScriptPluginInstance::getTargetSection", "not movement script.");
+  return *targetSection;
+}
+
+const std::wstring& ScriptPluginInstance::scriptName() const { return information ? information->name : emptyText(); }
+
+const std::wstring& ScriptPluginInstance::scriptFolder() const
+{
+  return information ? information->folder : emptyText();
+}
+
+Effect::EffectItemNumber* ScriptPluginInstance::findNumberItem(const char* name) const
+{
+  ScriptInstance& owner = getEffect();
+  const std::string key =
+      (name[0] >= '0' && name[0] <= '9') ? std::string("track") + name : std::string("@local ") + name;
+  Effect::EffectItem* item = owner.findScriptItem(key);
+  if (!item || item->kind != Effect::EffectItemKind::Number)
+    return nullptr;
+  auto* number = dynamic_cast<Effect::EffectItemNumber*>(item);
+  if (!number)
+    throw System::makeException("Effect::EffectItem::to", "invalid effect item type.");
+  return number;
+}
+
+void ScriptPluginInstance::drawWithOutputView(const Effect::OutputView& view, Media::ResourceBuffer& target,
+                                              const Image& image, Media::VertexList* vertexList)
+{
+  // A scene change's script draws with the scene change's own drawing part.
+  if (const Render::ObjectContext* c = context; c && c->object && !c->object->chain.empty()) {
+    Effect::EffectBase* first = c->object->chain.front().get();
+    if (first->type == Effect::EffectType::Control)
+      if (auto* own = dynamic_cast<ScriptInstance*>(first);
+          own && own->drawWithOwnView(view, target, image, vertexList))
+        return;
+  }
+  Render::ObjectContext& video = getRenderVideoTarget();
+  if (!video.chain || video.chain->empty())
+    return;
+  const std::shared_ptr<Edit::Object>& media = video.chain->front();
+  if (media->chain.size() < 2 || !dynamic_cast<Effect::BasicOutput*>(media->chain[1].get()))
+    return;
+  Effect::OutputShaderEffect::drawWithView(view, target, image, vertexList);
+}
+
+std::wstring ScriptPluginInstance::resolvePath(const char* fileName) const
+{
+  std::wstring name = System::utf8ToWide(fileName);
+  for (wchar_t& c : name)
+    if (c == L'\\')
+      c = L'/';
+  if (!name.empty() && name.front() == L'/')
+    return name;
+  const ScriptPluginInstance* running = this;
+  return running->scriptFolder() + L"/" + name;
+}
+
+} // namespace Plugin
