@@ -134,15 +134,17 @@ void EffectService::registerScriptMovement(const std::wstring& path, const std::
 
 void EffectService::loadScriptFolder(const std::wstring* sub)
 {
-  std::wstring folder = System::FileName::toExpandedPath(L"%Script%/");
+  std::wstring folder = System::FileName::toExpandedPath(L"%Script%");
   if (sub)
-    folder = System::FileName::toExpandedPath(folder + *sub + L"/");
+    folder = System::FileName::toExpandedPath(folder + L"/" + *sub);
+  while (folder.size() > 1 && folder.back() == L'/')
+    folder.pop_back();
   static const wchar_t* const kPatterns[] = {L"obj2", L"anm2", L"cam2", L"scn2", L"tra2",
                                              L"obj",  L"anm",  L"cam",  L"scn",  L"tra"};
   const std::string legacyEngine = "lua";
   for (const wchar_t* extension : kPatterns) {
     const bool legacy = extension[3] == 0;
-    for (const System::FileEntry& file : System::FileName::getFileList(std::wstring(L"*.") + extension, folder)) {
+    for (const System::FileEntry& file : System::FileName::getFileList(folder + L"/*." + extension, folder)) {
       if (!isTrustedScriptFile(file.path, sub))
         continue;
       const std::string* engine = legacy ? &legacyEngine : nullptr;
