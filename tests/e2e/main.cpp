@@ -7,6 +7,7 @@
 // setting: see SettingScenario.cpp; quit: QuitScenario.cpp; window: WindowScenario.cpp;
 // emptylayer, settingrows: see PanelScenario.cpp; figure: FigureScenario.cpp;
 // blur: BlurScenario.cpp.
+// script: ScriptScenario.cpp.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -330,6 +331,8 @@ int main(int argc, char** argv)
     E2E::textScenario(driver, phase, dir);
   else if (scenario == "blur")
     E2E::blurScenario(driver, phase, dir);
+  else if (scenario == "script")
+    E2E::scriptScenario(driver, phase, dir);
   else
     E2E::timelineScenario(driver, phase, dir);
   driver.add("end", [] { return false; });

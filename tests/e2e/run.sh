@@ -20,7 +20,13 @@ if ! xvfb-run -a -s "-screen 0 1280x900x24" true 2>"$work/xvfb.log"; then
   cat "$work/xvfb.log"
   exit 77
 fi
-if [ "$scenario" = timeline ] || [ "$scenario" = setting ] || [ "$scenario" = quit ] || [ "$scenario" = blur ]; then
+if [ "$scenario" = script ]; then
+  # an animation script dropped into the script folder before the first start
+  mkdir -p "$XDG_CONFIG_HOME/tavrin2/Script"
+  printf -- '--track0:Shift,-1000,1000,0\nobj.ox = obj.ox + obj.track0\n' >"$XDG_CONFIG_HOME/tavrin2/Script/move.anm2"
+fi
+if [ "$scenario" = timeline ] || [ "$scenario" = setting ] || [ "$scenario" = quit ] || [ "$scenario" = blur ] ||
+  [ "$scenario" = script ]; then
   # a small image made by an independent writer
   python3 - "$work/picture.png" <<'PY'
 import struct, sys, zlib
@@ -39,7 +45,7 @@ fail() {
   exit 1
 }
 phases="1 2"
-case "$scenario" in setting | window | emptylayer | settingrows | blur) phases=1 ;; esac
+case "$scenario" in setting | window | emptylayer | settingrows | blur | script) phases=1 ;; esac
 screen=1280x900x24
 # the window scenario needs a window manager that frames the window
 wm=""
@@ -114,6 +120,11 @@ figure)
   done
   grep -q "^reopened figure 円$" "$work/report2.txt" || fail "the reopened project lost the figure"
   grep -q "図形" "$work/figure.tvp2" || fail "the project does not hold the figure"
+  ;;
+script)
+  grep -q "^trust asked: " "$work/report1.txt" || fail "the script file was not offered for trust"
+  grep -q "^Shift 400: moved " "$work/report1.txt" || fail "the typed track value did not move the preview"
+  grep -q "move" "$work/script.tvp2" || fail "the project does not hold the script filter"
   ;;
 blur)
   grep -q "^ぼかし 30: " "$work/report1.txt" || fail "the typed 範囲 did not reach the preview"
