@@ -40,48 +40,41 @@ constexpr const char* kChunkCountKey = "tavrin2.chunkcount";
 constexpr const char* kEnvironmentKey = "tavrin2.environment";
 
 // Runs once in the restricted template, as trusted code: keeps the raw loaders as upvalues and
-// returns the maker of one run's environment. Binary chunks (first byte 0x1B) are refused;
-// loaded text runs in the environment of the run that loaded it.
+// returns what one run's environment is made of (metatables, the two loaders). Binary chunks
+// (first byte 0x1B) are refused; loaded text runs in the environment of the current run.
 constexpr const char* kRestrictedPrelude = R"lua(
-local rawload, rawloadstring, setfenv, setmetatable, pairs, type, concat, sub =
-  load, loadstring, setfenv, setmetatable, pairs, type, table.concat, string.sub
+local rawload, rawloadstring, setfenv, type, concat, sub =
+  load, loadstring, setfenv, type, table.concat, string.sub
 local base = _G
 base.load, base.loadstring = nil, nil
-local meta = { __index = base, __metatable = false }
+local parts = {}
+-- A run's libraries and obj are empty tables that read through to the template's, so what a run
+-- writes into them stays in that run.
+local function through(t) return { __index = t, __metatable = false } end
+parts.meta = through(base)
+parts.string, parts.table, parts.math, parts.obj =
+  through(base.string), through(base.table), through(base.math), through(base.obj)
 local refusal = "binary chunks are not loaded"
-local function copy(t)
-  local c = {}
-  for k, v in pairs(t) do c[k] = v end
-  return c
+local function loadtext(s, name)
+  if type(s) == "string" and sub(s, 1, 1) == "\27" then return nil, refusal end
+  local f, e = rawloadstring(s, name)
+  if f then setfenv(f, parts.current) end
+  return f, e
 end
-return function()
-  local env = setmetatable({}, meta)
-  env._G = env
-  env.string = copy(base.string)
-  env.table = copy(base.table)
-  env.math = copy(base.math)
-  env.obj = copy(base.obj)
-  local function loadtext(s, name)
-    if type(s) == "string" and sub(s, 1, 1) == "\27" then return nil, refusal end
-    local f, e = rawloadstring(s, name)
-    if f then setfenv(f, env) end
-    return f, e
+parts.loadstring = loadtext
+parts.load = function(reader, name)
+  if type(reader) == "string" then return loadtext(reader, name) end
+  if type(reader) ~= "function" then return rawload(reader, name) end
+  local pieces = {}
+  while true do
+    local piece = reader()
+    if piece == nil or piece == "" then break end
+    if type(piece) ~= "string" then return nil, "reader function must return a string" end
+    pieces[#pieces + 1] = piece
   end
-  env.loadstring = loadtext
-  env.load = function(reader, name)
-    if type(reader) == "string" then return loadtext(reader, name) end
-    if type(reader) ~= "function" then return rawload(reader, name) end
-    local parts = {}
-    while true do
-      local piece = reader()
-      if piece == nil or piece == "" then break end
-      if type(piece) ~= "string" then return nil, "reader function must return a string" end
-      parts[#parts + 1] = piece
-    end
-    return loadtext(concat(parts), name)
-  end
-  return env
+  return loadtext(concat(pieces), name)
 end
+return parts
 )lua";
 
 } // namespace
@@ -258,12 +251,29 @@ void LuaBase::releaseRestrictedState(lua_State* L, bool owned, bool faulted)
 
 void LuaBase::pushRestrictedEnvironment(lua_State* L)
 {
-  module_.lua_getfield(L, LUA_REGISTRYINDEX, kEnvironmentKey);
-  if (module_.lua_pcall(L, 0, 1, 0) != 0) {
-    const std::string message = module_.toString(L, -1) ? module_.toString(L, -1) : "";
-    module_.pop(L, 1);
-    throw std::runtime_error(message);
+  // Plain tables of the prelude (no metatables): field access raises nothing.
+  const LuaModule& m = module_;
+  m.lua_getfield(L, LUA_REGISTRYINDEX, kEnvironmentKey);
+  const int parts = m.lua_gettop(L);
+  m.lua_createtable(L, 0, 8);
+  const int env = parts + 1;
+  m.lua_getfield(L, parts, "meta");
+  m.lua_setmetatable(L, env);
+  m.lua_pushvalue(L, env);
+  m.lua_setfield(L, env, "_G");
+  for (const char* library : {"string", "table", "math", "obj"}) {
+    m.lua_createtable(L, 0, 0);
+    m.lua_getfield(L, parts, library);
+    m.lua_setmetatable(L, -2);
+    m.lua_setfield(L, env, library);
   }
+  for (const char* loader : {"loadstring", "load"}) {
+    m.lua_getfield(L, parts, loader);
+    m.lua_setfield(L, env, loader);
+  }
+  m.lua_pushvalue(L, env);
+  m.lua_setfield(L, parts, "current");
+  m.lua_remove(L, parts);
 }
 
 int LuaBase::loadChunk(lua_State* L, const std::string& text)

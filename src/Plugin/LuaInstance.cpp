@@ -84,13 +84,18 @@ void LuaInstance::setPackagePath()
     return;
   const LuaModule& m = module_;
   const std::string path = System::wideToUtf8(scriptFolder()) + "/?.lua";
-  m.lua_getfield(L_, LUA_GLOBALSINDEX, "package");
+  // Raw access: a metatable a script put on its globals or on package must not raise here,
+  // outside the protected call.
+  m.lua_pushstring(L_, "package");
+  m.lua_rawget(L_, LUA_GLOBALSINDEX);
   if (m.lua_type(L_, -1) == LUA_TTABLE) {
+    m.lua_pushstring(L_, "path");
     m.lua_pushstring(L_, path.c_str());
-    m.lua_setfield(L_, -2, "path");
+    m.lua_rawset(L_, -3);
     // No native module is loaded from a folder of scripts: that would pass the trust list.
+    m.lua_pushstring(L_, "cpath");
     m.lua_pushstring(L_, "");
-    m.lua_setfield(L_, -2, "cpath");
+    m.lua_rawset(L_, -3);
   }
   m.pop(L_, 1);
 }

@@ -2,6 +2,18 @@
 // of document scripts and the exchange of variables.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <clocale>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include "Effect/EffectItemCheck.h"
+#include "Effect/EffectItemColor.h"
+#include "Effect/EffectItemData.h"
+#include "Effect/EffectItemNumber.h"
+#include "Effect/EffectItemString.h"
+#include "Effect/EffectItemText.h"
 #include "LogCapture.h"
 #include "Plugin/LuaBase.h"
 #include "Plugin/LuaInstance.h"
@@ -13,10 +25,16 @@ namespace {
 using ScriptTest::ObjectFixture;
 using ScriptTest::TestScriptEffect;
 
+const wchar_t* const kDocumentScript = L"スクリプト制御";
+
 class ScriptEngine : public ::testing::Test {
 protected:
   void SetUp() override { service = &Plugin::ScriptService::acquire(); }
-  void TearDown() override { Plugin::ScriptService::release(); }
+  void TearDown() override
+  {
+    Plugin::LuaBase::setRunTimeLimit(std::chrono::milliseconds(5000));
+    Plugin::ScriptService::release();
+  }
 
   // Runs the text as the effect's script; the exception text, or empty.
   std::string run(TestScriptEffect& effect, Render::ObjectContext& context, const std::string& text,
@@ -30,9 +48,54 @@ protected:
       return e.what();
     }
   }
+  // The number `name` in `obj` after running the text (obj.result by convention).
+  double result(TestScriptEffect& effect, Render::ObjectContext& context, const std::string& text,
+                const char* engine = "luaJIT")
+  {
+    auto instance = service->findScriptPlugin(engine)->createEffectInstance(effect, context);
+    instance->executeEffect(text + "\nobj.ox = result");
+    return context.view.x;
+  }
 
   Plugin::ScriptService* service = nullptr;
 };
+
+const char* const kEngines[] = {"lua", "luaJIT"};
+
+// A Lua literal of a real binary chunk of the engine (string.dump of a function returning 7),
+// made in a state of its own with the full libraries.
+std::string dumpedChunkLiteral(Plugin::ScriptService& service, const char* engine)
+{
+  auto& base = static_cast<Plugin::LuaBase&>(*service.findScriptPlugin(engine));
+  Plugin::LuaModule& m = base.module();
+  m.loadModule(base.libraryFileName);
+  lua_State* L = m.luaL_newstate();
+  m.luaL_openlibs(L);
+  m.luaL_loadstring(L, "return string.dump(function() return 7 end)");
+  m.lua_pcall(L, 0, 1, 0);
+  size_t length = 0;
+  const char* bytes = m.lua_tolstring(L, -1, &length);
+  std::string literal = "'";
+  for (size_t i = 0; i < length; ++i)
+    literal += "\\" + std::to_string(static_cast<unsigned char>(bytes[i]));
+  literal += "'";
+  m.lua_close(L);
+  return literal;
+}
+
+TEST_F(ScriptEngine, EnginesAreFoundByTheirExactKey)
+{
+  EXPECT_EQ(service->findScriptPlugin("lua")->label, L"Lua5.1.4");
+  EXPECT_EQ(service->findScriptPlugin(nullptr)->key, "luaJIT");
+  EXPECT_NE(TestSupport::exceptionText([&] { service->findScriptPlugin("LuaJIT"); }).find("not found script plugin."),
+            std::string::npos);
+  // A missing library shows at the first use, and the next use tries again.
+  struct MissingLibrary : Plugin::LuaBase {
+    MissingLibrary() : LuaBase(L"none", "none", L"libtavrin2-missing-lua.so") {}
+  } missing;
+  for (int attempt = 0; attempt < 2; ++attempt)
+    EXPECT_NE(TestSupport::exceptionText([&] { missing.executeScript("return 1"); }).find("dlopen"), std::string::npos);
+}
 
 TEST_F(ScriptEngine, TypedArithmeticComputesWithTheDefaultEngine)
 {
@@ -43,15 +106,446 @@ TEST_F(ScriptEngine, TypedArithmeticComputesWithTheDefaultEngine)
   EXPECT_EQ(service->executeCalc(L"{}"), 0);
   EXPECT_EQ(TestSupport::exceptionText([&] { service->executeCalc(L"math.sin(1)"); }), "pcall failed");
   EXPECT_EQ(TestSupport::exceptionText([&] { service->executeCalc(L"1+"); }), "loadstring failed");
+  // A text that never ends is stopped.
+  Plugin::LuaBase::setRunTimeLimit(std::chrono::milliseconds(100));
+  EXPECT_EQ(TestSupport::exceptionText([&] { service->executeCalc(L"(function() while true do end end)()"); }),
+            "pcall failed");
+  EXPECT_EQ(service->executeCalc(L"4/8"), 0.5);
+}
+
+// The UI thread computes while a render thread holds the script lock.
+TEST_F(ScriptEngine, TypedArithmeticDoesNotWaitForTheScriptLock)
+{
+  std::atomic<bool> held{false}, done{false};
+  std::thread renderThread([&] {
+    std::lock_guard<std::recursive_mutex> lock(service->scriptLock());
+    held = true;
+    while (!done)
+      std::this_thread::yield();
+  });
+  while (!held)
+    std::this_thread::yield();
+  auto calculation = std::async(std::launch::async, [&] { return service->executeCalc(L"6*7"); });
+  const bool finished = calculation.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  done = true;
+  renderThread.join();
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(calculation.get(), 42);
+}
+
+// Two render threads run scripts (one at a time, under the script lock) while the UI thread
+// computes typed arithmetic on its own state.
+TEST_F(ScriptEngine, ScriptsOnTwoThreadsWhileTheUiComputes)
+{
+  constexpr int kRuns = 200;
+  std::atomic<int> wrong{0};
+  const auto render = [&](const char* engine, const wchar_t* name, float step) {
+    ObjectFixture f;
+    TestScriptEffect effect(name);
+    for (int i = 0; i < kRuns; ++i) {
+      f.context.view.x = 0;
+      if (!run(effect, f.context, "obj.ox = obj.ox + " + std::to_string(step) + " * obj.layer", engine).empty() ||
+          f.context.view.x != step * 3)
+        ++wrong;
+    }
+  };
+  std::thread first(render, "luaJIT", L"first", 1.0f);
+  std::thread second(render, "lua", kDocumentScript, 2.0f);
+  for (int i = 0; i < kRuns; ++i)
+    if (service->executeCalc(L"(" + std::to_wstring(i) + L"+1)*2") != (i + 1) * 2)
+      ++wrong;
+  first.join();
+  second.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(ScriptEngine, EffectScriptMovesTheObject)
 {
+  for (const char* engine : kEngines) {
+    SCOPED_TRACE(engine);
+    ObjectFixture f;
+    TestScriptEffect effect;
+    EXPECT_EQ(run(effect, f.context, "obj.ox = obj.ox + 12.5 obj.alpha = obj.alpha * 0.5", engine), "");
+    EXPECT_FLOAT_EQ(f.context.view.x, 12.5f);
+    EXPECT_FLOAT_EQ(f.context.view.alpha, 0.5f);
+  }
+}
+
+TEST_F(ScriptEngine, ObjectFieldsDescribeTheObjectAtTheFrame)
+{
+  ObjectFixture f; // frames 10..109 at frame 40, layer index 2, 30 fps
+  f.context.view.x = 5;
+  TestScriptEffect effect;
+  const std::pair<const char*, double> cases[] = {
+      {"obj.w", 0},
+      {"obj.h", 0},
+      {"obj.frame", 30},
+      {"obj.time", 1.0},
+      {"obj.totalframe", 100},
+      {"obj.totaltime", 100.0 / 30},
+      {"obj.framerate", 30},
+      {"obj.screen_w", 1920},
+      {"obj.layer", 3},
+      {"obj.x", 0},
+      {"obj.ox", 5},
+      {"obj.zoom", 1},
+      {"obj.sx", 1},
+      {"obj.effect_id", double(effect.instanceId)},
+  };
+  for (const auto& [expression, expected] : cases) {
+    SCOPED_TRACE(expression);
+    f.context.view.x = 5;
+    EXPECT_NEAR(result(effect, f.context, std::string("result = ") + expression), expected, 1e-4);
+  }
+}
+
+TEST_F(ScriptEngine, ScaleIsWrittenBackByEngineRules)
+{
+  struct Case {
+    const char* text;
+    bool legacy;
+    float sx, sy; // context before
+    float expectX, expectY, expectZ;
+  };
+  const Case cases[] = {
+      {"obj.zoom = 2", false, 1, 1, 2, 2, 2},
+      {"obj.sx = 0", false, 1, 1, 0, 1, 1},
+      {"obj.aspect = 0.5", false, 1, 1, 0.5f, 1, 1},
+      {"obj.aspect = -0.5", false, 1, 1, 1, 0.5f, 1},
+      // legacy: sx 0.5 sy 1 shows zoom 1 and aspect 0.5; aspect -0.5 gives sx = s, sy = s/2
+      {"assert(obj.zoom == 1 and obj.aspect == 0.5) obj.aspect = -0.5", true, 0.5f, 1, 1, 0.5f, 1},
+      {"obj.zoom = 3", true, 1, 1, 3, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ObjectFixture f;
+    f.context.view.scaleX = c.sx;
+    f.context.view.scaleY = c.sy;
+    TestScriptEffect effect;
+    effect.info.legacy = c.legacy;
+    ASSERT_EQ(run(effect, f.context, c.text, c.legacy ? "lua" : "luaJIT"), "");
+    EXPECT_FLOAT_EQ(f.context.view.scaleX, c.expectX);
+    EXPECT_FLOAT_EQ(f.context.view.scaleY, c.expectY);
+    EXPECT_FLOAT_EQ(f.context.view.scaleZ, c.expectZ);
+  }
+}
+
+TEST_F(ScriptEngine, ItemsReachTheScriptAsFieldsAndAssignments)
+{
   ObjectFixture f;
   TestScriptEffect effect;
-  EXPECT_EQ(run(effect, f.context, "obj.ox = obj.ox + 12.5 obj.alpha = 0.5"), "");
-  EXPECT_FLOAT_EQ(f.context.view.x, 12.5f);
-  EXPECT_FLOAT_EQ(f.context.view.alpha, 0.5f);
+  effect.add<Effect::EffectItemNumber>("track0", L"X", 25.0, -100.0, 100.0, 0.1);
+  effect.add<Effect::EffectItemCheck>("check0", L"Check", true);
+  effect.add<Effect::EffectItemNumber>("@local speed", L"Speed", 3.5, 0.0, 10.0, 0.1);
+  effect.add<Effect::EffectItemText>("@local t", L"Text", L"a\"b\r\nc\\d");
+  effect.add<Effect::EffectItemString>("@empty", L"Value", L"");
+  effect.add<Effect::EffectItemString>("@list", L"List", L"1,2,3", Effect::EffectItemKind::String2);
+  effect.add<Effect::EffectItemColor>("@col", L"Colour", 1, 2, 3);
+  effect.add<Effect::EffectItemColor>("@none", L"Colour", 1, 2, 3, true, Effect::EffectItemKind::OptionalColor);
+  effect.add<Effect::EffectItemString>("@q", L"Quoted", L"x\" os.exit() --", Effect::EffectItemKind(5));
+  const std::string checks = R"(
+    assert(obj.track0 == 25 and track0 == nil, "track0")
+    assert(obj.check0 == true, "check0")
+    assert(speed == 3.5, "speed")
+    assert(t == 'a"b\nc\\d', "text")
+    assert(empty == nil, "empty")
+    assert(#list == 3 and list[3] == 3, "list")
+    assert(col == 65536 + 2 * 256 + 3, "colour")
+    assert(none == nil, "none")
+    assert(q == 'x" os.exit() --', "quoted")
+  )";
+  EXPECT_EQ(run(effect, f.context, checks), "");
+  auto instance = service->findScriptPlugin(nullptr)->createEffectInstance(effect, f.context);
+  instance->setScriptVariables();
+  const std::string& prefix = static_cast<Plugin::LuaInstance&>(*instance).prefix();
+  EXPECT_NE(prefix.find("empty=nil;"), std::string::npos) << prefix;
+  EXPECT_NE(prefix.find("local speed=3.500000;"), std::string::npos) << prefix;
+  EXPECT_EQ(prefix.find('\n'), std::string::npos) << prefix;
+}
+
+// Under a decimal comma the prefix still writes a decimal point.
+TEST_F(ScriptEngine, NumbersInThePrefixIgnoreTheLocale)
+{
+  TestSupport::TempDir locales;
+  const std::string command = "localedef -c -i de_DE -f UTF-8 " + (locales / "de_DE.UTF-8").string() + " 2>/dev/null";
+  if (std::system(command.c_str()) != 0)
+    GTEST_SKIP() << "no de_DE locale could be generated";
+  const char* previousPath = std::getenv("LOCPATH");
+  setenv("LOCPATH", locales.path().c_str(), 1);
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+    GTEST_SKIP() << "the generated locale does not load";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+  EXPECT_STREQ(probe, "0,5");
+  ObjectFixture f;
+  TestScriptEffect effect;
+  effect.add<Effect::EffectItemNumber>("@local r", L"R", 100.5, 0.0, 1000.0, 0.1);
+  EXPECT_EQ(run(effect, f.context, "obj.ox = r", "luaJIT"), "");
+  std::setlocale(LC_NUMERIC, previous.c_str());
+  if (previousPath)
+    setenv("LOCPATH", previousPath, 1);
+  else
+    unsetenv("LOCPATH");
+  EXPECT_FLOAT_EQ(f.context.view.x, 100.5f);
+}
+
+TEST_F(ScriptEngine, ErrorsAreLoggedWithTheirSourceLines)
+{
+  struct Case {
+    const char* script;
+    const char* log; // the SCRIPT line
+  };
+  const Case cases[] = {
+      {"error('first')\nb = 2\nc = 3\nd = 4", "first\r\n> error('first')\r\n> b = 2\r\n> c = 3"},
+      {"a = 1\r\nerror('second')", "second\r\n> a = 1\r\n> error('second')"},
+      {"a = 1\nb = 2\nerror('third')\nd = 4\ne = 5", "third\r\n> b = 2\r\n> error('third')\r\n> d = 4"},
+      {"error('plain', 0)", "plain"},
+      {"error({})", "(error object is not a string)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ObjectFixture f;
+    TestScriptEffect effect(L"broken");
+    TestSupport::LogCapture log;
+    EXPECT_NE(run(effect, f.context, c.script), "");
+    const auto lines = log.at("SCRIPT");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].place, "broken");
+    EXPECT_EQ(lines[0].text, c.log);
+  }
+  // A syntax error has the same form; the next run starts from an empty stack.
+  ObjectFixture f;
+  TestScriptEffect effect(L"broken");
+  TestSupport::LogCapture log;
+  EXPECT_NE(run(effect, f.context, "a = 1\nb = = 2"), "");
+  ASSERT_EQ(log.at("SCRIPT").size(), 1u);
+  EXPECT_EQ(log.at("SCRIPT")[0].text.substr(0, 1), "u"); // "unexpected symbol near '='"
+  EXPECT_NE(log.at("SCRIPT")[0].text.find("\r\n> a = 1\r\n> b = = 2"), std::string::npos);
+  EXPECT_EQ(run(effect, f.context, "obj.ox = 1"), "");
+}
+
+TEST_F(ScriptEngine, DocumentScriptsRunRestricted)
+{
+  for (const char* engine : kEngines) {
+    const std::string chunk = dumpedChunkLiteral(*service, engine);
+    const std::string reader = "local sent = false local function reader() if sent then return nil end sent = true "
+                               "return " +
+                               chunk + " end ";
+    // The binary chunks are sound: a script from a file loads them.
+    {
+      ObjectFixture f;
+      TestScriptEffect file;
+      EXPECT_EQ(run(file, f.context, "assert(loadstring(" + chunk + ")() == 7)", engine), "") << engine;
+      EXPECT_EQ(run(file, f.context, reader + "assert(load(reader)() == 7)", engine), "") << engine;
+    }
+    const std::string refused[] = {
+        "io.open('/etc/passwd')",
+        "os.time()",
+        "dofile('/etc/passwd')",
+        "loadfile('/etc/passwd')",
+        "require('string')",
+        "string.dump(print)",
+        "('x').dump(print)",
+        "assert(loadstring(" + chunk + "))",
+        "assert(load(" + chunk + "))",
+        reader + "assert(load(reader))",
+        "\x1bLuaQ",
+    };
+    for (const std::string& text : refused) {
+      SCOPED_TRACE(std::string(engine) + ": " + text);
+      ObjectFixture f;
+      TestScriptEffect effect(kDocumentScript);
+      EXPECT_NE(run(effect, f.context, text, engine), "");
+    }
+  }
+  // What stays: the four libraries, text chunks in the run's own environment, obj; the raw
+  // loaders are not left in the template's globals.
+  ObjectFixture f;
+  TestScriptEffect effect(kDocumentScript);
+  EXPECT_EQ(run(effect, f.context,
+                "assert(loadstring('x = 2 return math.floor(2.5)')() == 2 and x == 2)"
+                "assert(string.rep('a', 2) == 'aa' and table.concat({1, 2}) == '12')"
+                "assert(getfenv(0).loadstring == nil and getfenv(0).dofile == nil)"
+                "obj.ox = x"),
+            "");
+  EXPECT_FLOAT_EQ(f.context.view.x, 2.0f);
+}
+
+TEST_F(ScriptEngine, DocumentScriptsGetAFreshEnvironmentEachRun)
+{
+  ObjectFixture f;
+  TestScriptEffect document(kDocumentScript);
+  TestScriptEffect file;
+  EXPECT_EQ(run(document, f.context, "leftover = 1 string.rep = nil obj.extra = 1"), "");
+  EXPECT_EQ(run(document, f.context, "assert(leftover == nil and string.rep and obj.extra == nil)"), "");
+  // Pooled states keep what a script left, for the next script of that depth.
+  EXPECT_EQ(run(file, f.context, "shared = 7"), "");
+  EXPECT_EQ(run(file, f.context, "obj.ox = shared"), "");
+  EXPECT_FLOAT_EQ(f.context.view.x, 7.0f);
+  EXPECT_EQ(run(document, f.context, "assert(shared == nil)"), "");
+}
+
+TEST_F(ScriptEngine, EndlessDocumentScriptEndsWithATimeout)
+{
+  Plugin::LuaBase::setRunTimeLimit(std::chrono::milliseconds(100));
+  for (const char* engine : kEngines) {
+    SCOPED_TRACE(engine);
+    ObjectFixture f;
+    TestScriptEffect effect(kDocumentScript);
+    TestSupport::LogCapture log;
+    const std::string error = run(effect, f.context, "local i = 0\nwhile true do i = i + 1 end", engine);
+    EXPECT_NE(error.find("script timeout"), std::string::npos) << error;
+    EXPECT_EQ(run(effect, f.context, "obj.ox = 3", engine), "");
+    EXPECT_FLOAT_EQ(f.context.view.x, 3.0f);
+  }
+}
+
+TEST_F(ScriptEngine, NestingStopsAtTheFifthLevel)
+{
+  ObjectFixture f;
+  TestScriptEffect effect;
+  auto engine = service->findScriptPlugin(nullptr);
+  std::vector<std::unique_ptr<Plugin::ScriptPluginInstance>> nested;
+  for (int i = 0; i < 4; ++i)
+    nested.push_back(engine->createEffectInstance(effect, f.context));
+  EXPECT_NE(TestSupport::exceptionText([&] {
+              engine->createEffectInstance(effect, f.context);
+            }).find("lua recursive call limit exceeded."),
+            std::string::npos);
+  nested.clear();
+  EXPECT_EQ(run(effect, f.context, "obj.ox = 1"), "");
+}
+
+// A fault inside the library ends the call with the structured exception; the state it left is
+// not used again.
+TEST_F(ScriptEngine, FaultedStateLeavesThePool)
+{
+  ObjectFixture f;
+  TestScriptEffect effect;
+  EXPECT_EQ(run(effect, f.context, "marker = 1"), "");
+  const std::string error =
+      run(effect, f.context, "local ffi = require('ffi') marker = 2 return ffi.cast('int*', 16)[0]");
+  EXPECT_NE(error.find("lua.pcall"), std::string::npos) << error;
+  EXPECT_EQ(run(effect, f.context, "assert(marker == nil) obj.ox = 9"), "");
+  EXPECT_FLOAT_EQ(f.context.view.x, 9.0f);
+}
+
+TEST_F(ScriptEngine, ModulesComeOnlyFromTheScriptFolder)
+{
+  TestSupport::TempDir folder;
+  TestSupport::writeFile(folder / "helper.lua", "return { value = 41 }");
+  ObjectFixture f;
+  TestScriptEffect effect;
+  effect.info.folder = folder.path().wstring();
+  EXPECT_EQ(run(effect, f.context, "obj.ox = require('helper').value + 1 assert(package.cpath == '')"), "");
+  EXPECT_FLOAT_EQ(f.context.view.x, 42.0f);
+  EXPECT_NE(run(effect, f.context, "require('socket')"), "");
+}
+
+TEST_F(ScriptEngine, ScriptFunctionErrorsBecomeScriptErrors)
+{
+  ObjectFixture f;
+  TestScriptEffect effect;
+  effect.add<Effect::EffectItemData>("data.block", L"block", 16);
+  const std::pair<const char*, const char*> cases[] = {
+      {"obj.getinfo('Version')", "invalid get info name"},
+      {"obj.data('missing')", "invalid data name"},
+      {"obj.filter()", "unsupported"},
+      {"obj.getinfo()", "bad argument #1"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_NE(run(effect, f.context, text).find(message), std::string::npos);
+  }
+  EXPECT_EQ(run(effect, f.context,
+                "local w, h = obj.getinfo('image_max') assert(w == 16384 and h == 16384)"
+                "assert(obj.getinfo('version') == 2002300 and type(obj.data('block')) == 'userdata')"
+                "assert(obj.getinfo('script_path') == '/tmp/')"),
+            "");
+}
+
+TEST_F(ScriptEngine, MovementScriptReturnsItsNumber)
+{
+  ObjectFixture f;
+  Effect::ItemList items;
+  Effect::EffectItemNumber item(&items, L"X", 0, -100, 100, 0.1);
+  Plugin::ScriptInformation info;
+  info.name = L"movement";
+  Render::SectionInfo section;
+  const Effect::MovementBase* movement = nullptr;
+  auto engine = service->findScriptPlugin(nullptr);
+  auto instance = engine->createMovementInstance(*movement, info, item, section, f.context);
+  EXPECT_EQ(instance->executeMovement("return 2 * 21"), 42);
+  EXPECT_EQ(instance->executeMovement("local x = 1"), 0);
+  // Object fields need an effect script.
+  EXPECT_NE(TestSupport::exceptionText([&] { instance->executeMovement("obj.data('x')"); }).find("not effect script."),
+            std::string::npos);
+}
+
+// A script's metatables on its globals and on obj raise nothing outside the protected call: the
+// exchange and the module paths are read and written raw.
+TEST_F(ScriptEngine, MetatablesOfAScriptDoNotReachTheExchange)
+{
+  ObjectFixture f;
+  TestScriptEffect effect;
+  const char* strict = "local raise = function() error('strict') end "
+                       "setmetatable(obj, { __index = raise, __newindex = raise }) "
+                       "package = nil setmetatable(_G, { __index = raise, __newindex = raise })";
+  for (const char* engine : kEngines) {
+    SCOPED_TRACE(engine);
+    EXPECT_EQ(run(effect, f.context, strict, engine), "");
+    EXPECT_EQ(run(effect, f.context, "rawset(obj, 'ox', obj.w + 4)", engine), "");
+    EXPECT_FLOAT_EQ(f.context.view.x, 4.0f);
+  }
+}
+
+TEST_F(ScriptEngine, ReplacedObjTableStopsTheExchange)
+{
+  ObjectFixture f;
+  TestScriptEffect effect;
+  EXPECT_NE(run(effect, f.context, "obj = 1").find("obj table not defined"), std::string::npos);
+}
+
+TEST_F(ScriptEngine, NumberItemsAndPathsAsScriptsNameThem)
+{
+  ObjectFixture f;
+  TestScriptEffect effect;
+  auto& track = effect.add<Effect::EffectItemNumber>("track0", L"X", 0, -100, 100, 0.1);
+  auto& speed = effect.add<Effect::EffectItemNumber>("@local speed", L"S", 0, -100, 100, 0.1);
+  effect.add<Effect::EffectItemCheck>("@local on", L"On", true);
+  auto instance = service->findScriptPlugin(nullptr)->createEffectInstance(effect, f.context);
+  EXPECT_EQ(instance->findNumberItem("0"), &track);
+  EXPECT_EQ(instance->findNumberItem("speed"), &speed);
+  EXPECT_EQ(instance->findNumberItem("on"), nullptr);
+  EXPECT_EQ(instance->findNumberItem("1"), nullptr);
+  EXPECT_EQ(instance->resolvePath("a.png"), L"/tmp/a.png");
+  EXPECT_EQ(instance->resolvePath("..\\a.png"), L"/tmp/../a.png");
+  EXPECT_EQ(instance->resolvePath("/data/a.png"), L"/data/a.png");
+}
+
+TEST_F(ScriptEngine, NumericHelpers)
+{
+  ObjectFixture f;
+  TestScriptEffect effect;
+  const char* checks = R"(
+    assert(rand1(-1, 0) == 0.30434717726893723, "rand1")
+    assert(rand(0, 99, -1, 0) == 65, "rand")
+    local a, b = rand(10, 1, 5, 5), rand(1, 10, 5, 5) assert(a == b, "swapped")
+    assert(rand(5, 5) == 5, "single")
+    assert(OR(-1, 0) == 4294967295 and SHIFT(1, 31) == -2147483648, "bits")
+    assert(SHIFT(-8, -1) == -4 and SHIFT(1, 32) == 1, "shift")
+    local r, g, bl = RGB(RGB(18, 52, 86)) assert(r == 18 and g == 52 and bl == 86, "rgb")
+    assert(RGB(300, -5, 128) == 0xFF0080, "clamp")
+    local h, s, v = HSV(0xFF0000) assert(h == 0 and s == 100 and v == 100, "hsv")
+    assert(HSV(120, 100, 100) == 65280, "hsv colour")
+    assert(select('#', rotation(1, 2, 3, 4, 5, 6, 7, 8, 9)) == 0, "rotation")
+    assert(obj.interpolation(0, 1, 2, 3, 4) == 2 and obj.interpolation(1, 1, 2, 3, 4) == 3, "curve")
+  )";
+  for (const char* engine : kEngines) {
+    SCOPED_TRACE(engine);
+    EXPECT_EQ(run(effect, f.context, checks, engine), "");
+  }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <algorithm>
+#include <clocale>
 #include <csignal>
 #include <filesystem>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "Component/Setting/SettingComponent.h"
 #include "Component/Status/StatusComponent.h"
 #include "Component/Timeline/EditComponent.h"
+#include "Control/Calculator.h"
 #include "Dialog/AnswerSeam.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
@@ -105,6 +107,7 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
                                 "Window::WindowMouseService",
                                 "Window::WindowService",
                                 "Plugin::OutputService",
+                                "Plugin::ScriptService",
                                 "Effect::EffectService",
                                 "Undo::UndoService",
                                 "Edit::EditService",
@@ -239,6 +242,26 @@ TEST_F(ApplicationTest, ExceptionOutOfTheLoopSavesTheRecoveryProjectAndStillWrit
   const std::string ini = TestSupport::readFile(appData() / "tavrin2.ini");
   EXPECT_NE(ini.find("[Logger]"), std::string::npos);
   EXPECT_NE(ini.find("EditResume=1"), std::string::npos);
+}
+
+// Once started, typed arithmetic computes with the script engine and numbers use a decimal point
+// whatever the user's locale (the toolkit switched it when the application object was made).
+TEST_F(ApplicationTest, StartedProgramComputesTypedArithmeticInTheCLocale)
+{
+  double value = 0;
+  std::string numeric;
+  Startup::Application::setMessageLoop([&] {
+    value = Control::executeCalc(L"1+2*3");
+    numeric = std::setlocale(LC_NUMERIC, nullptr);
+  });
+  Dialog::AnswerSeam seam;
+  {
+    Startup::Application app({L"tavrin2"});
+    ASSERT_EQ(app.run(), 0);
+  }
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(numeric, "C");
+  EXPECT_THROW(Control::executeCalc(L"1+2"), std::runtime_error);
 }
 
 TEST_F(ApplicationTest, SettingsAreWrittenAtTheEndAndReadAtTheNextStart)
