@@ -1,5 +1,7 @@
 // Script files and their headers: how a file splits into scripts, the item each header directive
 // makes (kind, variable key, default), header errors, and instances sharing a script.
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 
 #include "RegistryFixture.h"
@@ -270,4 +272,34 @@ TEST_F(ScriptRegistry, MovementHeaderLinesSetTheMovementFields)
   EXPECT_EQ(timed.anchorAnywhere, 0);
   EXPECT_EQ(timed.sections, 0);
   EXPECT_EQ(timed.acceleration, -1);
+}
+
+// Under a decimal comma a header still reads decimal points, and table values write them.
+TEST_F(ScriptRegistry, HeaderNumbersIgnoreTheLocale)
+{
+  TestSupport::TempDir locales;
+  const std::string command = "localedef -c -i de_DE -f UTF-8 " + (locales / "de_DE.UTF-8").string() + " 2>/dev/null";
+  if (std::system(command.c_str()) != 0)
+    GTEST_SKIP() << "no de_DE locale could be generated";
+  const char* previousPath = std::getenv("LOCPATH");
+  setenv("LOCPATH", locales.path().c_str(), 1);
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+    GTEST_SKIP() << "the generated locale does not load";
+  auto effect = loadFilter("--track0:X,-0.5,2.5,1.25,0.01\n--value@p:P,{1.5,2.25}\n");
+  std::vector<float> values = effect->readValueList("p");
+  effect->writeValueList("p", {0.5f, 1.25f});
+  const std::string written = effect->findScriptItem("@local p")->toString();
+  std::setlocale(LC_NUMERIC, previous.c_str());
+  if (previousPath)
+    setenv("LOCPATH", previousPath, 1);
+  else
+    unsetenv("LOCPATH");
+  auto* x = effect->getTrackItem(0);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->minimum, -50);
+  EXPECT_EQ(x->maximum, 250);
+  EXPECT_EQ(x->defaultValue, 125);
+  EXPECT_EQ(values, (std::vector<float>{1.5f, 2.25f}));
+  EXPECT_EQ(written, "0.50,1.25");
 }
