@@ -7,6 +7,8 @@
 #include "RegistryFixture.h"
 #include "TestSupport.h"
 
+#include "Edit/Object.h"
+#include "Edit/Scene.h"
 #include "Effect/EffectEvent.h"
 #include "Effect/EffectItemCheck.h"
 #include "Effect/EffectItemColor.h"
@@ -17,7 +19,9 @@
 #include "Effect/EffectItemText.h"
 #include "Effect/ScriptEffects.h"
 #include "Effect/ScriptMovement.h"
+#include "Effect/TextInput.h"
 #include "LogCapture.h"
+#include "Render/ObjectContext.h"
 #include "System/Text.h"
 
 #include "Plugin/ScriptService.h"
@@ -302,4 +306,23 @@ TEST_F(ScriptRegistry, HeaderNumbersIgnoreTheLocale)
   EXPECT_EQ(x->defaultValue, 125);
   EXPECT_EQ(values, (std::vector<float>{1.5f, 2.25f}));
   EXPECT_EQ(written, "0.50,1.25");
+}
+
+// Script blocks of a text object print into the text; they run as document code.
+TEST_F(ScriptRegistry, TextScriptBlocksPrintIntoTheText)
+{
+  auto text = std::dynamic_pointer_cast<Effect::TextInput>(registry->createEffect(L"テキスト"));
+  ASSERT_TRUE(text);
+  Edit::Scene scene(1, 0);
+  Render::ObjectContext context;
+  context.scene = &scene;
+  context.object = std::make_shared<Edit::Object>(0, 0, 99);
+  text->text.text = L"a<?mes('b')?>c<?=1+2?>d<?=1+2?>";
+  EXPECT_EQ(text->expandText(context), L"abc3d3");
+  TestSupport::LogCapture log;
+  text->text.text = L"x<?io.write('no')?>y";
+  EXPECT_EQ(text->expandText(context), L"xy");
+  const auto warnings = log.at("WARN");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].place, "Effect::TextInput::expandScript");
 }
