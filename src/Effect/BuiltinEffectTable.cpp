@@ -18,6 +18,7 @@
 #include "Effect/OverlayFilters.h"
 #include "Effect/PixelFilters.h"
 #include "Effect/ProcessFilters.h"
+#include "Effect/ScriptEffects.h"
 #include "Effect/ShapeClipFilters.h"
 #include "Effect/TextInput.h"
 #include "Effect/WaveImageInput.h"
@@ -98,6 +99,7 @@ const BuiltinEffectEntry kTable[] = {
     {72, L"フェード", &add<FadeFilter>},
     {73, L"ワイプ", &add<WipeFilter>},
     {75, L"振動", &add<QuakeFilter>},
+    {76, L"スクリプト制御", &add<ScriptEdit>},
     {77, L"並行光源(カメラ制御)", &add<CameraLight>},
     {78, L"環境光(カメラ制御)", &add<CameraLightAmbient>},
     {79, L"ライトブルーム(カメラ制御)", &add<CameraLightBloom>},

@@ -17,6 +17,7 @@ enum class EffectItemKind : uint8_t {
   Check = 2,
   CheckButton = 3,
   Text = 4,
+  ScriptString = 5, // a script value in double quotes
   File = 6,
   Color = 7,
   Select = 8,
@@ -28,6 +29,7 @@ enum class EffectItemKind : uint8_t {
   OptionalColor = 14,
   MaskSelect = 15,
   FontSelect = 16,
+  ScriptFigureSelect = 17, // the figure select of scripts
   YUV = 18,
   Data = 19,
   MediaFile = 20,

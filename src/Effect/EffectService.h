@@ -70,6 +70,21 @@ public:
 
   template <class T>
   std::shared_ptr<T> registerEffect();
+
+  // Scripts: the installation's five files, then %Script% and each of its sub-folders (one
+  // level). After start-up only the texts of registered scripts are replaced.
+  void loadScripts();
+  void loadScriptFolder(const std::wstring* sub);
+  // Extension "obj2", "anm2", "cam2" or "scn2" (or its legacy form) gives the class made.
+  void registerScriptEffect(const std::wstring& path, const std::wstring* sub, bool split, bool ansi,
+                            const std::string* engine);
+  void registerScriptMovement(const std::wstring& path, const std::wstring* sub, bool split, bool ansi,
+                              const std::string* engine);
+  bool isTrustedScriptFile(const std::wstring& path, const std::wstring* sub);
+  // Rows (information text or name, kind caption) of the scripts of %Script%: filters
+  // ("フィルタ効果"), objects ("オブジェクト"), camera effects ("カメラ効果"), then track-bar
+  // movements ("トラックバー"), each pass in registration order.
+  std::vector<std::pair<std::wstring, std::wstring>> getScriptInfoList() const;
   // Drops a definition before anything reads the registry (tests stand a recording class in for
   // a built-in one); false when the name is not registered.
   bool unregisterEffect(const std::wstring& name) { return effects_.erase(name) != 0; }
@@ -90,6 +105,9 @@ public:
 
 private:
   bool insertEffect(const std::shared_ptr<EffectBase>& prototype, int order);
+  // A made prototype under the next order number; false (after the error box) when refused.
+  bool registerPrototype(const std::shared_ptr<EffectBase>& prototype);
+  bool registerMovementInstance(const std::shared_ptr<MovementBase>& movement);
   bool insertMovement(const std::shared_ptr<MovementBase>& movement, int order);
   void reportFailure(const char* what, const char* typeName, const char* message);
 

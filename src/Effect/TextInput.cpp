@@ -77,6 +77,7 @@ const bool builtEarly = (TextInput::decorationList(), TextInput::alignmentList()
 
 TextInput::TextInput() : EffectClass(L"テキスト", EffectType::Input, MediaType::Video)
 {
+  scriptInfo_.name = L"テキスト";
   displaySpeed.notify = 1;
   text.notify = 1;
   perCharacter.notify = 1;

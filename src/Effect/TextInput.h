@@ -1,8 +1,8 @@
 #pragma once
 // "テキスト": the input of text objects. Its items hold size, spacing, display speed, font,
 // colours, decoration, alignment, style and the text; the text is laid out and drawn by
-// Media::TextDraw every frame. Script tags ("<? ?>") stay in the text as written until the script
-// engine exists.
+// Media::TextDraw every frame. Script tags ("<? ?>") are replaced by what their scripts print,
+// run in the restricted state of document scripts.
 #include <mutex>
 #include <regex>
 #include <string>
@@ -14,6 +14,8 @@
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectItemSelect.h"
 #include "Effect/EffectItemText.h"
+#include "Plugin/ScriptInformation.h"
+#include "Plugin/ScriptInstance.h"
 
 namespace Media {
 class TextDraw;
@@ -21,7 +23,7 @@ class TextDraw;
 
 namespace Effect {
 
-class TextInput : public EffectClass<TextInput> {
+class TextInput : public EffectClass<TextInput>, public Plugin::ScriptInstance {
 public:
   struct Decoration {
     float edge, shadow;
@@ -51,8 +53,19 @@ public:
   static std::wstring makeDisplayName(const std::wstring& text);
 
   // Starts a layout of the text with the items at the context's frame (without a context: their
-  // first points and elapsed time 0).
-  std::unique_ptr<Media::TextDraw> buildLayout(const Render::ObjectContext* context);
+  // first points and elapsed time 0); `shown` replaces the item's text (its script blocks run).
+  std::unique_ptr<Media::TextDraw> buildLayout(const Render::ObjectContext* context,
+                                               const std::wstring* shown = nullptr);
+  // The text with each script block replaced by what its script printed (mes); "<?=x?>" prints x.
+  // Blocks run in the restricted state of document scripts; a failing block gives no text.
+  std::wstring expandText(Render::ObjectContext& context);
+  std::wstring expandScript(Render::ObjectContext& context, const std::wstring& block);
+
+  // The script run's view of the text object (no items of its own are passed).
+  EffectBase& scriptEffect() override { return *this; }
+  const Plugin::ScriptInformation* scriptInformation() const override { return &scriptInfo_; }
+  EffectItem* findScriptItem(const std::string&) const override { return nullptr; }
+  void forEachScriptItem(const std::function<void(const std::string&, EffectItem&)>&) const override {}
   // Fits the object's length to the time the text needs to appear.
   bool fitLength(EffectEvent& event);
 
@@ -76,6 +89,7 @@ public:
 private:
   void drawCharacters(Render::ObjectContext& context, Media::TextDraw& layout);
 
+  Plugin::ScriptInformation scriptInfo_;
   std::mutex nameMutex_;
   std::wstring displayName_;
   bool nameCached_ = false;

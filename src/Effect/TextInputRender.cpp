@@ -8,8 +8,12 @@
 #include "Effect/TextInput.h"
 #include "Media/ResourceBuffer.h"
 #include "Media/TextDraw.h"
+#include "Plugin/ScriptPlugin.h"
+#include "Plugin/ScriptPluginInstance.h"
+#include "Plugin/ScriptService.h"
 #include "Render/ObjectContext.h"
 #include "System/Log.h"
+#include "System/Text.h"
 
 namespace Effect {
 namespace {
@@ -43,12 +47,12 @@ bool tooLarge(double width, double height, const wchar_t* what)
 
 } // namespace
 
-std::unique_ptr<Media::TextDraw> TextInput::buildLayout(const Render::ObjectContext* context)
+std::unique_ptr<Media::TextDraw> TextInput::buildLayout(const Render::ObjectContext* context, const std::wstring* shown)
 {
   const Decoration& d = decoration(decorationItem.value);
   const Alignment& a = alignment(alignmentItem.value);
   Media::TextDraw::Params p;
-  p.text = text.text;
+  p.text = shown ? *shown : text.text;
   const std::wstring* fontName = font.options ? font.options->findName(font.value) : nullptr;
   p.fontName = fontName ? *fontName : std::wstring();
   const auto first = context ? color.getColor(*context) : color.getColor();
@@ -83,11 +87,43 @@ std::unique_ptr<Media::TextDraw> TextInput::buildLayout(const Render::ObjectCont
   return std::make_unique<Media::TextDraw>(std::move(p));
 }
 
+std::wstring TextInput::expandScript(Render::ObjectContext& context, const std::wstring& block)
+{
+  try {
+    std::wstring code = block;
+    if (!code.empty() && code[0] == L'=')
+      code = L"mes(" + code.substr(1) + L")";
+    auto engine = Plugin::ScriptService::require().findScriptPlugin(nullptr);
+    auto instance = engine->createEffectInstance(*this, context);
+    instance->executeEffect(System::wideToUtf8(code));
+    return instance->messageText;
+  } catch (const std::exception& e) {
+    System::Log::warn("Effect::TextInput::expandScript", "script exception: %s", e.what());
+    return {};
+  }
+}
+
+std::wstring TextInput::expandText(Render::ObjectContext& context)
+{
+  std::wstring shown = text.text;
+  if (shown.find(L"<?") == std::wstring::npos)
+    return shown;
+  const std::wstring source = shown;
+  auto begin = source.cbegin();
+  std::wsmatch match;
+  while (std::regex_search(begin, source.cend(), match, scriptPattern())) {
+    System::replaceAll(shown, match[0].str(), expandScript(context, match[1].str()));
+    begin = match[0].second;
+  }
+  return shown;
+}
+
 VideoImage TextInput::inputVideo(Render::ObjectContext& context)
 {
   if (text.text.empty())
     return nullptr;
-  auto layout = buildLayout(&context);
+  const std::wstring shown = expandText(context);
+  auto layout = buildLayout(&context, &shown);
   layout->drawLines(nullptr);
   if (perCharacter.value) {
     drawCharacters(context, *layout);

@@ -13,6 +13,7 @@
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
 #include "Effect/EffectBase.h"
+#include "Effect/EffectService.h"
 #include "Event/EventService.h"
 #include "Plugin/InputService.h"
 #include "Undo/UndoService.h"
@@ -39,6 +40,9 @@ void discardCaches()
   // Closing the files also counts the media generation up, so objects read their media again.
   if (Plugin::InputService* input = Plugin::InputService::Get())
     input->closeAllFiles();
+  // Registered scripts take their files' texts again (inside the section: no render runs them).
+  if (Effect::EffectService* effects = Effect::EffectService::Get())
+    effects->loadScripts();
 }
 
 std::shared_ptr<Edit::Scene> currentScene()

@@ -2,6 +2,7 @@
 
 #include "Dialog/ListViewDialog.h"
 #include "Dialog/MessageBox.h"
+#include "Effect/EffectService.h"
 #include "Platform/ShellOpen.h"
 #include "System/FileName.h"
 #include "System/Text.h"
@@ -25,6 +26,9 @@ void EtcMenu::showScriptInformation()
 {
   // Rows come from the script registry, each with exactly as many cells as columns.
   Dialog::ListViewDialog d(L"スクリプト情報", {{L"スクリプト情報", 550}, {L"種別", 150}}, 700);
+  if (Effect::EffectService* effects = Effect::EffectService::Get())
+    for (const auto& [text, caption] : effects->getScriptInfoList())
+      d.rows.push_back({text, caption});
   d.show();
 }
 

@@ -30,7 +30,6 @@ TAVRIN2_PENDING(copypixel, "obj.copypixel")
 TAVRIN2_PENDING(pixeloption, "obj.pixeloption")
 TAVRIN2_PENDING(getpixeldata, "obj.getpixeldata")
 TAVRIN2_PENDING(putpixeldata, "obj.putpixeldata")
-TAVRIN2_PENDING(module, "obj.module")
 #undef TAVRIN2_PENDING
 
 } // namespace Plugin::LuaFunctions

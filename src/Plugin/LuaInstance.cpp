@@ -34,7 +34,8 @@ LuaInstance::LuaInstance(LuaBase& engine, ScriptInstance& owner, Render::ObjectC
   effect = &owner;
   information = owner.scriptInformation();
   const wchar_t* name = owner.scriptEffect().displayName;
-  acquireState(name && System::wideToUtf8(name) == kRestrictedName);
+  // Text-object script blocks are document code too.
+  acquireState(name && (System::wideToUtf8(name) == kRestrictedName || std::wstring_view(name) == L"テキスト"));
 }
 
 LuaInstance::LuaInstance(LuaBase& engine, const Effect::MovementBase& moving, const ScriptInformation& info,

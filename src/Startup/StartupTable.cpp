@@ -40,6 +40,7 @@
 #include "Plugin/LogHandleRegistry.h"
 #include "Plugin/ModuleService.h"
 #include "Plugin/OutputService.h"
+#include "Plugin/ScriptModuleService.h"
 #include "Plugin/ScriptService.h"
 #include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
@@ -154,6 +155,8 @@ const std::vector<StartupStep> kStartupSteps = {
        Control::setCalculator(nullptr);
        Plugin::ScriptService::release();
      }},
+    {"Plugin::ScriptModuleService", [](const StartupContext&) { Plugin::ScriptModuleService::acquire(); },
+     [] { Plugin::ScriptModuleService::release(); }},
     {"Cache::CacheService", [](const StartupContext&) { Cache::CacheService::acquire(); },
      [] { Cache::CacheService::release(); }},
     {"Effect::EffectService", [](const StartupContext&) { Effect::EffectService::acquire(); },

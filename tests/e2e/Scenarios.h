@@ -44,5 +44,6 @@ void shellScenario(Driver& d, int phase, const QString& dir);
 void timeCurveScenario(Driver& d, int phase, const QString& dir);
 void colorScenario(Driver& d, int phase, const QString& dir);
 void mosaicScenario(Driver& d, int phase, const QString& dir);
+void scriptScenario(Driver& d, int phase, const QString& dir);
 
 } // namespace E2E

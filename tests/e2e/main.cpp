@@ -8,6 +8,8 @@
 // emptylayer, settingrows: see PanelScenario.cpp; figure: FigureScenario.cpp;
 // blur: BlurScenario.cpp; shell: ShellScenario.cpp.
 // blur: BlurScenario.cpp; mosaic: MosaicScenario.cpp.
+// blur: BlurScenario.cpp.
+// script: ScriptScenario.cpp.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -339,6 +341,8 @@ int main(int argc, char** argv)
     E2E::colorScenario(driver, phase, dir);
   else if (scenario == "mosaic")
     E2E::mosaicScenario(driver, phase, dir);
+  else if (scenario == "script")
+    E2E::scriptScenario(driver, phase, dir);
   else
     E2E::timelineScenario(driver, phase, dir);
   driver.add("end", [] { return false; });

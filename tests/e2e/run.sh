@@ -21,7 +21,7 @@ if ! xvfb-run -a -s "-screen 0 1280x900x24" true 2>"$work/xvfb.log"; then
   exit 77
 fi
 if [ "$scenario" = timeline ] || [ "$scenario" = setting ] || [ "$scenario" = quit ] || [ "$scenario" = blur ] ||
-  [ "$scenario" = shell ] || [ "$scenario" = timecurve ]; then
+  [ "$scenario" = shell ] || [ "$scenario" = timecurve ] || [ "$scenario" = script ] || [ "$scenario" = script ]; then
   # a small image made by an independent writer
   python3 - "$work/picture.png" <<'PY'
 import struct, sys, zlib
@@ -54,7 +54,7 @@ fail() {
   exit 1
 }
 phases="1 2"
-case "$scenario" in setting | window | emptylayer | settingrows | blur | shell | timecurve | color | mosaic) phases=1 ;; esac
+case "$scenario" in setting | window | emptylayer | settingrows | blur | shell | timecurve | color | mosaic | script) phases=1 ;; esac
 # a file no reader takes
 [ "$scenario" = shell ] && printf 'not a picture\n' >"$work/notes.xyz"
 screen=1280x900x24
@@ -131,6 +131,11 @@ figure)
   done
   grep -q "^reopened figure 円$" "$work/report2.txt" || fail "the reopened project lost the figure"
   grep -q "図形" "$work/figure.tvp2" || fail "the project does not hold the figure"
+  ;;
+script)
+  grep -q "^trust asked: " "$work/report1.txt" || fail "the script file was not offered for trust"
+  grep -q "^Shift 400: moved " "$work/report1.txt" || fail "the typed track value did not move the preview"
+  grep -q "move" "$work/script.tvp2" || fail "the project does not hold the script filter"
   ;;
 blur)
   grep -q "^ぼかし 30: " "$work/report1.txt" || fail "the typed 範囲 did not reach the preview"

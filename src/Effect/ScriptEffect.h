@@ -1,0 +1,97 @@
+#pragma once
+// Base of the effects whose work a Lua script does: the effects made from script files and the
+// built-in "スクリプト制御". One CommonResource per registered script holds its name, text, folder,
+// engine and the item templates its header declared; the prototype and every instance share it,
+// and each instance owns items made from the templates, found by their variable keys.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Effect/EffectBase.h"
+#include "Effect/ScriptFileParser.h"
+#include "Plugin/ScriptInformation.h"
+#include "Plugin/ScriptInstance.h"
+
+namespace Effect {
+
+class EffectItem;
+class EffectItemNumber;
+
+class ScriptEffect : public EffectBase, public Plugin::ScriptInstance, public ScriptFileParser {
+public:
+  // Name, information, folder, text (UTF-8), engine and legacy flag, and the items the header
+  // made, in header order, under their variable keys.
+  struct CommonResource : Plugin::ScriptInformation {
+    std::vector<std::pair<std::string, std::shared_ptr<const EffectItem>>> templates;
+  };
+
+  ~ScriptEffect() override;
+
+  void createCommonResource() override;
+  void shareResource(EffectBase& prototype) override;
+
+  // A new, empty common resource in place of the one held (the display name keeps its text).
+  void detachCommonResource();
+  const std::shared_ptr<CommonResource>& getScriptResource() const { return resource_; }
+
+  // Stores name, text and folder, sets the legacy flag for the engine key "lua" and reads the
+  // header. `label` is the menu group a --label line may change (none: it changes nothing).
+  void loadScript(const Script& script, const std::wstring& folder, std::wstring* label, const std::string* engineKey);
+  void makeScriptParams(std::wstring* label, const std::string* engineKey);
+  // New text for a registered script (reload); items, name and engine stay.
+  void setScriptText(const Script& script);
+
+  // The script run's view of the effect.
+  EffectBase& scriptEffect() override { return *this; }
+  const Plugin::ScriptInformation* scriptInformation() const override { return resource_.get(); }
+  // The item under a variable key, or none.
+  EffectItem* findScriptItem(const std::string& key) const override;
+  void forEachScriptItem(const std::function<void(const std::string& key, EffectItem& item)>& f) const override;
+  const std::unordered_map<std::string, EffectItem*>& getItemMap() const { return itemMap_; }
+  // "track0".."track2" when it is a number item; none otherwise.
+  EffectItemNumber* getTrackItem(int index) const;
+  // The numbers of a table value item (the key, or "@local " + key); empty for anything else.
+  std::vector<float> readValueList(const std::string& name) const;
+  // Writes the numbers with two decimals into a table value item; anything else is left alone.
+  void writeValueList(const std::string& name, const std::vector<float>& values);
+
+  // One run of the script text on the effect's engine with the object image; the image the
+  // script leaves. Throws on a script error.
+  VideoImage runScript(const std::string& text, VideoImage image, Render::ObjectContext& context);
+  // The engine chosen by a key (none: the default engine); throws "not found script plugin.".
+  static std::shared_ptr<Plugin::ScriptPlugin> findEngine(const std::string* key);
+
+protected:
+  ScriptEffect(const std::wstring& name, EffectType type, MediaType media, uint8_t attribute);
+  ScriptEffect(const std::wstring& name, EffectType type, MediaType media)
+      : ScriptEffect(name, type, media, static_cast<uint8_t>(media))
+  {}
+  // Makes the instance of a subclass share this prototype's script (used by create()).
+  template <class T>
+  std::shared_ptr<EffectBase> createShared()
+  {
+    auto effect = std::make_shared<T>(resource_->name);
+    effect->shareResource(*this);
+    return effect;
+  }
+  // The item joins the item list and the map (an existing key keeps its first entry); its
+  // template joins the common resource.
+  EffectItem& addScriptItem(const std::string& key, std::unique_ptr<EffectItem> item);
+  std::shared_ptr<CommonResource> resource_;
+
+  void adoptResource(const std::shared_ptr<CommonResource>& resource);
+
+private:
+  void parseHeader(std::wstring* label, std::shared_ptr<Plugin::ScriptPlugin>& engine, bool& engineChosen);
+
+  std::vector<std::unique_ptr<EffectItem>> ownedItems_;
+  std::unordered_map<std::string, EffectItem*> itemMap_;
+};
+
+// A value of a header line: "..." gives a string item (kind 5), {...} a table value (101), else a
+// raw value (100).
+std::unique_ptr<EffectItem> createValueItem(const std::wstring& label, const std::string& value);
+
+} // namespace Effect

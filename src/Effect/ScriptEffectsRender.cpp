@@ -1,0 +1,95 @@
+// The script runs of the script effects and movements: an instance of the script's engine per
+// evaluation, holding the script lock for the run; a failure logs "script exception: %s" and the
+// frame goes on without the effect's image (a movement gives 0).
+#include <stdexcept>
+
+#include "Effect/ScriptEffects.h"
+#include "Effect/ScriptMovement.h"
+#include "Media/ResourceBuffer.h"
+#include "Plugin/ScriptPlugin.h"
+#include "Plugin/ScriptPluginInstance.h"
+#include "Plugin/ScriptService.h"
+#include "System/Exception.h"
+#include "System/Log.h"
+#include "System/Text.h"
+
+namespace Effect {
+
+namespace {
+
+void logScriptException(const char* place, const std::exception& e)
+{
+  System::Log::warn(place, "script exception: %s", e.what());
+}
+
+std::shared_ptr<Plugin::ScriptPlugin> requireEngine(const Plugin::ScriptInformation& info)
+{
+  if (!info.engine)
+    throw System::makeException("Plugin::ScriptService::findScriptPlugin", "no default script plugin.");
+  return info.engine;
+}
+
+} // namespace
+
+std::shared_ptr<Plugin::ScriptPlugin> ScriptEffect::findEngine(const std::string* key)
+{
+  return Plugin::ScriptService::require().findScriptPlugin(key ? key->c_str() : nullptr);
+}
+
+VideoImage ScriptEffect::runScript(const std::string& text, VideoImage image, Render::ObjectContext& context)
+{
+  // The resource is held for the run: a reload may replace the text meanwhile.
+  const std::shared_ptr<CommonResource> resource = resource_;
+  auto instance = requireEngine(*resource)->createEffectInstance(*this, context);
+  instance->setObjectBuffer(std::move(image));
+  instance->executeEffect(text);
+  return instance->takeObjectBuffer();
+}
+
+VideoImage ScriptInput::inputVideo(Render::ObjectContext& context)
+{
+  try {
+    return runScript(resource_->text, {}, context);
+  } catch (const std::exception& e) {
+    logScriptException("Effect::ScriptInput::inputVideo", e);
+    return {};
+  }
+}
+
+VideoImage ScriptFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  try {
+    const std::shared_ptr<CommonResource> resource = resource_;
+    return runScript(resource->text, std::move(image), context);
+  } catch (const std::exception& e) {
+    logScriptException("Effect::ScriptFilter::filterVideo", e);
+    return {};
+  }
+}
+
+VideoImage ScriptEdit::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  try {
+    return runScript(System::wideToUtf8(script.text), std::move(image), context);
+  } catch (const std::exception& e) {
+    logScriptException("Effect::ScriptEdit::filterVideo", e);
+    return {};
+  }
+}
+
+double ScriptMovement::getValue(const EffectItemNumber& item, const Render::SectionInfo& section,
+                                const Render::ObjectContext& context) const
+{
+  try {
+    const std::shared_ptr<ScriptEffect::CommonResource> info = info_;
+    if (!info->engine)
+      throw System::makeException("Plugin::ScriptService::findScriptPlugin", "no default script plugin.");
+    auto instance = info->engine->createMovementInstance(*this, *info, item, section, context);
+    return instance->executeMovement(info->text);
+  } catch (const std::exception& e) {
+    logScriptException("Effect::ScriptMovement::getValue", e);
+    return 0;
+  }
+}
+
+} // namespace Effect
