@@ -48,7 +48,7 @@ TEST(Panels, EachPaintsAllOfItsRectangle)
         left += buffer.pixelColor(x, y) == kUnpainted;
     EXPECT_EQ(left, 0) << QString::fromWCharArray(c->title).toStdString();
   }
-  EXPECT_EQ(shown, 5);
+  EXPECT_EQ(shown, 6);
   Component::EffectTimeSettingComponent::destroyInstance();
   Component::EffectColorSettingComponent::destroyInstance();
   Component::SceneListComponent::destroyInstance();

@@ -20,8 +20,13 @@ if ! xvfb-run -a -s "-screen 0 1280x900x24" true 2>"$work/xvfb.log"; then
   cat "$work/xvfb.log"
   exit 77
 fi
+if [ "$scenario" = script ]; then
+  # an animation script dropped into the script folder before the first start
+  mkdir -p "$XDG_CONFIG_HOME/tavrin2/Script"
+  printf -- '--track0:Shift,-1000,1000,0\nobj.ox = obj.ox + obj.track0\n' >"$XDG_CONFIG_HOME/tavrin2/Script/move.anm2"
+fi
 if [ "$scenario" = timeline ] || [ "$scenario" = setting ] || [ "$scenario" = quit ] || [ "$scenario" = blur ] ||
-  [ "$scenario" = shell ] || [ "$scenario" = timecurve ] || [ "$scenario" = script ] || [ "$scenario" = script ]; then
+  [ "$scenario" = shell ] || [ "$scenario" = timecurve ] || [ "$scenario" = script ]; then
   # a small image made by an independent writer
   python3 - "$work/picture.png" <<'PY'
 import struct, sys, zlib
