@@ -63,6 +63,7 @@ EffectService::EffectService()
       entry.add(*this);
       next = entry.order + 1;
     }
+    registerFilterPlugin();
     reloadAliases();
     palettes_.reloadPalette();
   } catch (...) {

@@ -32,6 +32,7 @@
 #include "Menu/OutputDialogs.h"
 #include "Menu/SettingMenu.h"
 #include "Platform/RecoveryHandler.h"
+#include "Plugin/FilterPluginService.h"
 #include "Plugin/InputService.h"
 #include "Plugin/LogHandleRegistry.h"
 #include "Plugin/ModuleService.h"
@@ -136,6 +137,9 @@ const std::vector<StartupStep> kStartupSteps = {
        Window::removeOutputInterface();
        Plugin::OutputService::release();
      }},
+    // After the script service, before the registry that makes their effects.
+    {"Plugin::FilterPluginService", [](const StartupContext&) { Plugin::FilterPluginService::acquire(); },
+     [] { Plugin::FilterPluginService::release(); }},
     {"Cache::CacheService", [](const StartupContext&) { Cache::CacheService::acquire(); },
      [] { Cache::CacheService::release(); }},
     {"Effect::EffectService", [](const StartupContext&) { Effect::EffectService::acquire(); },
