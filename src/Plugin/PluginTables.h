@@ -252,6 +252,101 @@ typedef struct FILTER_PLUGIN_TABLE {
   bool (*func_proc_audio)(FILTER_PROC_AUDIO* audio);
 } FILTER_PLUGIN_TABLE;
 
+/* ---- General plug-ins (".tvx2", export "RegisterPlugin") ---- */
+
+/* The plug-in's data section in the project file. Keys and values are UTF-8; a returned text
+ * stays valid until the section changes. */
+typedef struct PROJECT_FILE {
+  const char* (*get_param_string)(const char* key);
+  void (*set_param_string)(const char* key, const char* value);
+  /* The value must hold exactly 2 x size hexadecimal digits. */
+  bool (*get_param_binary)(const char* key, void* data, int size);
+  /* At most 4096 bytes; more is refused and logged. */
+  void (*set_param_binary)(const char* key, const void* data, int size);
+  void (*clear_params)(void);
+  const wchar_t* (*get_project_file_path)(void);
+} PROJECT_FILE;
+
+/* The current scene's figures. */
+typedef struct EDIT_INFO {
+  int32_t width, height;
+  int32_t rate, scale;
+  int32_t audio_rate;
+  int32_t cursor_frame, cursor_layer;
+  int32_t last_frame, last_layer; /* 0 for an empty scene */
+} EDIT_INFO;
+
+/* An object of the current scene; valid inside one edit section only. */
+typedef void* OBJECT_HANDLE;
+
+typedef struct OBJECT_LAYER_FRAME {
+  int32_t layer, start, end; /* end inclusive */
+} OBJECT_LAYER_FRAME;
+
+typedef struct MEDIA_INFO {
+  int32_t video_track_count, audio_track_count;
+  double total_time; /* seconds */
+  int32_t width, height;
+} MEDIA_INFO;
+
+typedef struct EDIT_HANDLE EDIT_HANDLE;
+
+/* What a callback run inside an edit section gets: every change it makes is one undo step.
+ * Texts returned as const char* stay valid until the next call of the same kind. */
+typedef struct EDIT_SECTION {
+  EDIT_INFO* info;
+  OBJECT_HANDLE (*create_object_from_alias)(const char* alias, int layer, int frame, int length);
+  OBJECT_HANDLE (*find_object)(int layer, int frame);
+  int (*count_object_effect)(OBJECT_HANDLE object, const wchar_t* effect);
+  OBJECT_LAYER_FRAME (*get_object_layer_frame)(OBJECT_HANDLE object);
+  const char* (*get_object_alias)(OBJECT_HANDLE object);
+  const char* (*get_object_item_value)(OBJECT_HANDLE object, const wchar_t* effect, const wchar_t* item);
+  bool (*set_object_item_value)(OBJECT_HANDLE object, const wchar_t* effect, const wchar_t* item, const char* value);
+  bool (*move_object)(OBJECT_HANDLE object, int layer, int frame);
+  void (*delete_object)(OBJECT_HANDLE object);
+  OBJECT_HANDLE (*get_focus_object)(void);
+  void (*set_focus_object)(OBJECT_HANDLE object);
+  PROJECT_FILE* (*get_project_file)(EDIT_HANDLE* handle);
+  OBJECT_HANDLE (*get_selected_object)(int index);
+  int (*get_selected_object_num)(void);
+  bool (*get_mouse_layer_frame)(int* layer, int* frame);
+  bool (*pos_to_layer_frame)(int x, int y, int* layer, int* frame);
+  bool (*is_support_media_file)(const wchar_t* file, bool strict);
+  bool (*get_media_info)(const wchar_t* file, MEDIA_INFO* info, int info_size);
+  OBJECT_HANDLE (*create_object_from_media_file)(const wchar_t* file, int layer, int frame, int length);
+  OBJECT_HANDLE (*create_object)(const wchar_t* effect, int layer, int frame, int length);
+  void (*set_cursor_layer_frame)(int layer, int frame);
+} EDIT_SECTION;
+
+/* A plug-in's way into the project at any time: the calls return false (and call nothing) while
+ * a file is exported, on a render thread, or from inside another edit section. */
+struct EDIT_HANDLE {
+  bool (*call_edit_section)(void (*callback)(EDIT_SECTION* edit));
+  bool (*call_edit_section_param)(void* param, void (*callback)(void* param, EDIT_SECTION* edit));
+  void (*get_edit_info)(EDIT_INFO* info, int size);
+  void* host; /* the host's */
+};
+
+struct SCRIPT_MODULE_TABLE;
+
+/* Handed to "RegisterPlugin"; every entry works only during that call. */
+typedef struct HOST_APP_TABLE {
+  void (*setPluginInformation)(const wchar_t* information);
+  void (*registerInputPlugin)(INPUT_PLUGIN_TABLE* table);
+  void (*registerOutputPlugin)(OUTPUT_PLUGIN_TABLE* table);
+  void (*registerFilterPlugin)(FILTER_PLUGIN_TABLE* table);
+  void (*registerScriptModule)(struct SCRIPT_MODULE_TABLE* table);
+  void (*registerImportMenu)(const wchar_t* name, void (*callback)(EDIT_SECTION* edit));
+  void (*registerExportMenu)(const wchar_t* name, void (*callback)(EDIT_SECTION* edit));
+  void (*registerWindowClient)(const wchar_t* name, void* hwnd);
+  EDIT_HANDLE* (*createEditHandle)(void);
+  void (*registerProjectLoadHandler)(void (*callback)(PROJECT_FILE* project));
+  void (*registerProjectSaveHandler)(void (*callback)(PROJECT_FILE* project));
+  void (*registerLayerMenu)(const wchar_t* name, void (*callback)(EDIT_SECTION* edit));
+  void (*registerObjectMenu)(const wchar_t* name, void (*callback)(EDIT_SECTION* edit));
+  void (*registerConfigMenu)(const wchar_t* name, void (*callback)(void* hwnd, void* dll_hinst));
+} HOST_APP_TABLE;
+
 #ifdef __cplusplus
 } /* extern "C" */
 #define TAVRIN2_STATIC_ASSERT static_assert
@@ -280,6 +375,13 @@ TAVRIN2_STATIC_ASSERT(sizeof(FILTER_ITEM_SELECT) == 32 && sizeof(FILTER_ITEM_FIL
 TAVRIN2_STATIC_ASSERT(sizeof(FILTER_ITEM_CHECK) == 24 && sizeof(FILTER_ITEM_COLOR) == 24 &&
                           sizeof(FILTER_ITEM_GROUP) == 24,
                       "check, colour and group records are 24 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(HOST_APP_TABLE) == 14 * 8, "HOST_APP_TABLE holds 14 functions");
+TAVRIN2_STATIC_ASSERT(sizeof(PROJECT_FILE) == 48, "PROJECT_FILE holds 6 functions");
+TAVRIN2_STATIC_ASSERT(sizeof(EDIT_INFO) == 36, "EDIT_INFO is 36 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(EDIT_SECTION) == 176, "EDIT_SECTION is 176 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(EDIT_HANDLE) == 32, "EDIT_HANDLE is 32 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(OBJECT_LAYER_FRAME) == 12, "OBJECT_LAYER_FRAME is 12 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(MEDIA_INFO) == 24, "MEDIA_INFO is 24 bytes");
 #undef TAVRIN2_STATIC_ASSERT
 
 #endif /* TAVRIN2_PLUGIN_TABLES_H */

@@ -32,6 +32,7 @@
 #include "Menu/OutputDialogs.h"
 #include "Menu/SettingMenu.h"
 #include "Platform/RecoveryHandler.h"
+#include "Plugin/CommonPluginService.h"
 #include "Plugin/FilterPluginService.h"
 #include "Plugin/InputService.h"
 #include "Plugin/LogHandleRegistry.h"
@@ -140,6 +141,8 @@ const std::vector<StartupStep> kStartupSteps = {
     // After the script service, before the registry that makes their effects.
     {"Plugin::FilterPluginService", [](const StartupContext&) { Plugin::FilterPluginService::acquire(); },
      [] { Plugin::FilterPluginService::release(); }},
+    {"Plugin::CommonPluginService", [](const StartupContext&) { Plugin::CommonPluginService::acquire(); },
+     [] { Plugin::CommonPluginService::release(); }},
     {"Cache::CacheService", [](const StartupContext&) { Cache::CacheService::acquire(); },
      [] { Cache::CacheService::release(); }},
     {"Effect::EffectService", [](const StartupContext&) { Effect::EffectService::acquire(); },
