@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <shared_mutex>
 
+#include "Edit/EditCommandSupport.h"
 #include "Edit/EditService.h"
 #include "Edit/LayerEntry.h"
 #include "Edit/Object.h"
@@ -16,9 +17,12 @@
 #include "Edit/UpdateSection.h"
 #include "Effect/EffectBase.h"
 #include "Effect/EffectItem.h"
+#include "Effect/EffectService.h"
 #include "Event/EventService.h"
 #include "Plugin/CommonPlugin.h"
 #include "Plugin/CommonPluginService.h"
+#include "Plugin/InputFile.h"
+#include "Plugin/InputService.h"
 #include "Plugin/OutputService.h"
 #include "Sync/ReadWriteLock.h"
 #include "System/Log.h"
@@ -34,6 +38,7 @@ struct SectionState {
   Edit::UpdateSection* section = nullptr;
   EDIT_INFO info{};
   std::vector<const void*> recorded; // objects and effects given their undo record in this section
+  std::vector<const void*> created;  // objects made in this section (their creation record undoes them)
   std::string text;                  // the result buffer of the text functions
 };
 SectionState g_section;
@@ -146,10 +151,26 @@ OBJECT_LAYER_FRAME getObjectLayerFrame(OBJECT_HANDLE handle)
   return {object->layerIndex, object->startFrame, object->endFrame};
 }
 
-const char* getObjectAlias(OBJECT_HANDLE)
+// The object as alias text, made in memory: no file that another process could share.
+const char* getObjectAlias(OBJECT_HANDLE handle)
 {
-  unsupported("Plugin::CommonEditSection::get_object_alias");
-  return nullptr;
+  try {
+    const auto object = objectOf(handle);
+    if (!object)
+      return nullptr;
+    std::string text;
+    System::IniFile::Save save(text);
+    save.writeSection(std::string("Object"));
+    object->writeFrameIniFile(save);
+    object->writeFlagIniFile(save);
+    object->writeEffectIniFile(save, "Object");
+    save.close();
+    g_section.text = std::move(text);
+    return g_section.text.c_str();
+  } catch (const std::exception& e) {
+    System::Log::warn("Plugin::CommonEditSection::get_object_alias", "%s", e.what());
+    return nullptr;
+  }
 }
 
 const char* getObjectItemValue(OBJECT_HANDLE handle, const wchar_t* effect, const wchar_t* item)
@@ -191,13 +212,69 @@ bool setObjectItemValue(OBJECT_HANDLE handle, const wchar_t* effect, const wchar
   }
 }
 
-bool moveObject(OBJECT_HANDLE, int, int)
+bool moveObject(OBJECT_HANDLE handle, int layer, int frame)
 {
-  unsupported("Plugin::CommonEditSection::move_object");
-  return false;
+  Edit::Scene* scene = sectionScene();
+  const auto object = objectOf(handle);
+  if (!scene || !object || layer < 0 || frame < 0 || layer >= 1000)
+    return false;
+  try {
+    const std::int64_t end = std::int64_t(object->endFrame) + frame - object->startFrame;
+    if (end > INT32_MAX - 1)
+      return false;
+    if (layer < scene->getLayerCount()) {
+      // Only the moved object itself may lie in the new range.
+      const Edit::LayerEntry& entry = scene->getLayerEntry(layer);
+      for (std::size_t i = entry.lowerBound(frame); i < entry.objects.size(); ++i) {
+        if (entry.objects[i]->startFrame > end)
+          break;
+        if (entry.objects[i] != object)
+          return false;
+      }
+    }
+    if (recordOnce(object.get()))
+      if (Undo::UndoService* undo = undoService()) {
+        g_section.section->beginUndoStep();
+        undo->pushObjectUpdate(object);
+      }
+    if (object->layerIndex != layer) {
+      scene->ensureLayer(layer);
+      scene->setObjectLayer(object, layer);
+    }
+    object->startFrame = frame;
+    object->endFrame = int(end);
+    scene->markObjectChanged(*object);
+    scene->updateLayers();
+    g_section.section->notifyLayerEdited = true;
+    return true;
+  } catch (const std::exception& e) {
+    System::Log::warn("Plugin::CommonEditSection::move_object", "%s", e.what());
+    return false;
+  }
 }
 
-void deleteObject(OBJECT_HANDLE) { unsupported("Plugin::CommonEditSection::delete_object"); }
+void deleteObject(OBJECT_HANDLE handle)
+{
+  Edit::Scene* scene = sectionScene();
+  const auto object = objectOf(handle);
+  if (!scene || !object)
+    return;
+  try {
+    g_section.section->beginUndoStep();
+    if (std::find(g_section.created.begin(), g_section.created.end(), object.get()) != g_section.created.end())
+      Edit::CommandSupport::leaveScene(*scene, object); // undone by its creation record alone
+    else
+      Edit::CommandSupport::removeRecorded(*g_section.section, object);
+    if (scene->focusObject == object) {
+      scene->assignFocus(nullptr);
+      g_section.section->notifyFocus = true;
+    }
+    scene->updateLayers();
+    g_section.section->notifyLayerEdited = true;
+  } catch (const std::exception& e) {
+    System::Log::warn("Plugin::CommonEditSection::delete_object", "%s", e.what());
+  }
+}
 
 OBJECT_HANDLE getFocusObject()
 {
@@ -252,21 +329,51 @@ bool posToLayerFrame(int, int, int*, int*)
   return false;
 }
 
-bool isSupportMediaFile(const wchar_t*, bool)
+// The input effect a file becomes, or empty.
+std::wstring inputEffectOf(const wchar_t* file)
 {
-  unsupported("Plugin::CommonEditSection::is_support_media_file");
-  return false;
+  Effect::EffectService* effects = Effect::EffectService::Get();
+  if (!effects || !file)
+    return L"";
+  try {
+    return effects->getInputEffectName(std::wstring(file, wcsnlen(file, 4096)));
+  } catch (const std::exception&) {
+    return L"";
+  }
 }
 
-bool getMediaInfo(const wchar_t*, MEDIA_INFO*, int)
-{
-  unsupported("Plugin::CommonEditSection::get_media_info");
-  return false;
-}
+bool isSupportMediaFile(const wchar_t* file, bool) { return !inputEffectOf(file).empty(); }
 
-OBJECT_HANDLE createObjectFromMediaFile(const wchar_t*, int, int, int)
+bool getMediaInfo(const wchar_t* file, MEDIA_INFO* info, int size)
 {
-  return unsupported("Plugin::CommonEditSection::create_object_from_media_file");
+  InputService* input = InputService::Get();
+  if (!input || !file || !info)
+    return false;
+  MEDIA_INFO made{};
+  try {
+    const auto media = input->getMediaFile(std::wstring(file, wcsnlen(file, 4096)));
+    if (!media)
+      return false;
+    double seconds = 0;
+    if (media->hasVideo()) {
+      made.video_track_count = std::max(media->videoTrackCount, 1);
+      made.width = media->width;
+      made.height = media->height;
+      if (media->videoFrameCount >= 2 && media->rate > 0)
+        seconds = double(media->videoFrameCount) * media->scale / media->rate;
+    }
+    if (media->hasAudio()) {
+      made.audio_track_count = std::max(media->audioTrackCount, 1);
+      if (media->audioSampleRate > 0)
+        seconds = std::max(seconds, double(media->audioSampleCount) / media->audioSampleRate);
+    }
+    made.total_time = seconds;
+  } catch (const std::exception& e) {
+    System::Log::warn("Plugin::CommonEditSection::get_media_info", "%s", e.what());
+    return false;
+  }
+  std::memcpy(info, &made, std::min<std::size_t>(std::uint32_t(size), sizeof made));
+  return true;
 }
 
 OBJECT_HANDLE createObject(const wchar_t* effect, int layer, int frame, int length)
@@ -297,6 +404,7 @@ OBJECT_HANDLE createObject(const wchar_t* effect, int layer, int frame, int leng
       undo->pushObjectCreate(object);
     }
     recordOnce(object.get());
+    g_section.created.push_back(object.get());
     scene->updateLayers();
     g_section.section->notifyLayerEdited = true;
     return object.get();
@@ -304,6 +412,29 @@ OBJECT_HANDLE createObject(const wchar_t* effect, int layer, int frame, int leng
     System::Log::warn(place, "create object failed (%s)", e.what());
     return nullptr;
   }
+}
+
+OBJECT_HANDLE createObjectFromMediaFile(const wchar_t* file, int layer, int frame, int length)
+{
+  const std::wstring effect = inputEffectOf(file);
+  if (effect.empty())
+    return nullptr;
+  const auto object = objectOf(createObject(effect.c_str(), layer, frame, length));
+  if (!object)
+    return nullptr;
+  const std::wstring path(file, wcsnlen(file, 4096));
+  using Kind = Effect::EffectItemKind;
+  for (const auto& e : object->chain) {
+    if (!e || e->type != Effect::EffectType::Input)
+      continue;
+    for (Effect::EffectItem* item : e->items)
+      if (item->kind == Kind::File || item->kind == Kind::FigureSelect || item->kind == Kind::MaskSelect ||
+          item->kind == Kind::MediaFile) {
+        item->setFilePath(path);
+        return object.get();
+      }
+  }
+  return object.get();
 }
 
 void setCursorLayerFrame(int layer, int frame)
@@ -363,6 +494,7 @@ bool runSection(CommonPlugin* plugin, const char* label, const char* place, cons
   Edit::UpdateSection section(*Edit::EditService::Get());
   g_section.section = &section;
   g_section.recorded.clear();
+  g_section.created.clear();
   if (section.scene)
     fillEditInfo(*section.scene, g_section.info);
   struct Unbind {

@@ -10,6 +10,7 @@
 #include "Dialog/AnswerSeam.h"
 #include "Edit/EditService.h"
 #include "Edit/LayerEntry.h"
+#include "Edit/Object.h"
 #include "Edit/Project.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
@@ -174,6 +175,24 @@ TEST_F(CommonPluginHost, AMenuCallbackEditsTheSceneInsideOneSection)
   EXPECT_EQ(info.height, scene().height);
   EXPECT_EQ(info.rate, 0x7F7F7F7F);
   EXPECT_THROW(common->callMenu(CommonPluginService::Menu::Import, 5), std::runtime_error);
+
+  // Move (not onto another object), alias text, item values, delete; one undo step for it all.
+  common->callMenu(CommonPluginService::Menu::Export, 0);
+  EXPECT_EQ(*pluginSymbol<int>(path, "test_move_blocked"), 1);
+  EXPECT_EQ(*pluginSymbol<int>(path, "test_moved"), 1);
+  ASSERT_EQ(scene().getLayerEntry(2).objects.size(), 1u); // the other one was deleted
+  const auto& moved = *scene().getLayerEntry(2).objects[0];
+  EXPECT_EQ(std::vector<int>({moved.startFrame, moved.endFrame}), std::vector<int>({50, 69}));
+  EXPECT_TRUE(scene().getLayerEntry(1).objects.empty());
+  EXPECT_STREQ(pluginSymbol<char>(path, "test_alias"), "[Object]\r\nframe");
+  EXPECT_STREQ(pluginSymbol<char>(path, "test_item_before"), "100");
+  EXPECT_EQ(*pluginSymbol<int>(path, "test_item_set"), 1);
+  EXPECT_STREQ(pluginSymbol<char>(path, "test_item_after"), "123");
+  Undo::UndoService::Get()->undo();
+  ASSERT_EQ(scene().getLayerEntry(1).objects.size(), 1u);
+  EXPECT_EQ(scene().getLayerEntry(1).objects[0]->startFrame, 10);
+  for (const auto& o : scene().getLayerEntry(2).objects)
+    ADD_FAILURE() << "left on layer 2: " << o->startFrame << ".." << o->endFrame;
 }
 
 TEST_F(CommonPluginHost, ProjectHandlersKeepTextAndBytesInTheProjectData)
