@@ -158,7 +158,30 @@ struct Audio {
 struct File {
   std::unique_ptr<Video> video;
   std::unique_ptr<Audio> audio;
+  std::string path;
+  int videoTrack = 0, audioTrack = 0; // ordinal among the file's streams of that kind
 };
+
+// The file's usable streams of a kind, in file order (cover pictures are no video).
+std::vector<int> streamsOf(const AVFormatContext* f, AVMediaType type)
+{
+  std::vector<int> out;
+  for (unsigned i = 0; i < f->nb_streams; ++i) {
+    const AVStream* s = f->streams[i];
+    if (s->codecpar->codec_type == type && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+      out.push_back(int(i));
+    }
+  }
+  return out;
+}
+
+// The ordinal of a stream among those of its kind; 0 when it is not one of them.
+int ordinalOf(const AVFormatContext* f, AVMediaType type, int stream)
+{
+  const std::vector<int> list = streamsOf(f, type);
+  const auto it = std::find(list.begin(), list.end(), stream);
+  return it == list.end() ? 0 : int(it - list.begin());
+}
 
 // ---- video ----
 
@@ -327,14 +350,20 @@ void convertFrame(Video& v, void* out)
   sws_scale(v.sws, f->data, f->linesize, 0, f->height, planes, strides);
 }
 
-std::unique_ptr<Video> openVideo(const std::string& path)
+// The best video stream, or the track-th one.
+std::unique_ptr<Video> openVideo(const std::string& path, int track = -1)
 {
   auto v = std::make_unique<Video>();
   v->format = openFormat(path);
   if (!v->format) {
     return nullptr;
   }
-  v->stream = av_find_best_stream(v->format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (track >= 0) {
+    const std::vector<int> list = streamsOf(v->format.get(), AVMEDIA_TYPE_VIDEO);
+    v->stream = std::size_t(track) < list.size() ? list[std::size_t(track)] : -1;
+  } else {
+    v->stream = av_find_best_stream(v->format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  }
   if (v->stream < 0) {
     return nullptr;
   }
@@ -375,14 +404,19 @@ bool setupResampler(Audio& a)
   return failed >= 0 && swr_init(a.swr) >= 0;
 }
 
-std::unique_ptr<Audio> openAudio(const std::string& path, const double* videoStart)
+std::unique_ptr<Audio> openAudio(const std::string& path, const double* videoStart, int track = -1)
 {
   auto a = std::make_unique<Audio>();
   a->format = openFormat(path);
   if (!a->format) {
     return nullptr;
   }
-  a->stream = av_find_best_stream(a->format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (track >= 0) {
+    const std::vector<int> list = streamsOf(a->format.get(), AVMEDIA_TYPE_AUDIO);
+    a->stream = std::size_t(track) < list.size() ? list[std::size_t(track)] : -1;
+  } else {
+    a->stream = av_find_best_stream(a->format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  }
   if (a->stream < 0) {
     return nullptr;
   }
@@ -557,6 +591,13 @@ INPUT_HANDLE funcOpen(const wchar_t* file)
     if (!handle->video && !handle->audio) {
       return nullptr;
     }
+    handle->path = path;
+    if (handle->video) {
+      handle->videoTrack = ordinalOf(handle->video->format.get(), AVMEDIA_TYPE_VIDEO, handle->video->stream);
+    }
+    if (handle->audio) {
+      handle->audioTrack = ordinalOf(handle->audio->format.get(), AVMEDIA_TYPE_AUDIO, handle->audio->stream);
+    }
     return handle.release();
   } catch (...) {
     logWarn("open failed");
@@ -632,6 +673,55 @@ int funcReadAudio(INPUT_HANDLE ih, int start, int length, void* buf)
   }
 }
 
+// Type 0 video, 1 audio: index -1 gives the number of tracks; else the track is chosen (opened
+// anew unless it is the one open) and the index comes back, or -1 when it cannot be opened.
+int funcSetTrack(INPUT_HANDLE ih, int type, int index)
+{
+  File* file = static_cast<File*>(ih);
+  if (!file || (type != 0 && type != 1)) {
+    return -1;
+  }
+  try {
+    const AVFormatContext* f = file->video ? file->video->format.get() : file->audio->format.get();
+    const AVMediaType kind = type == 0 ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+    const int count = int(streamsOf(f, kind).size());
+    if (index < 0) {
+      return count;
+    }
+    if (index >= count) {
+      return -1;
+    }
+    if (type == 0) {
+      if (file->video && file->videoTrack == index) {
+        return index;
+      }
+      auto video = openVideo(file->path, index);
+      if (!video) {
+        return -1;
+      }
+      file->video = std::move(video);
+      file->videoTrack = index;
+      return index;
+    }
+    if (file->audio && file->audioTrack == index) {
+      return index;
+    }
+    double videoStart = 0;
+    if (file->video) {
+      videoStart = double(file->video->pts.front()) * av_q2d(file->video->timeBase);
+    }
+    auto audio = openAudio(file->path, file->video ? &videoStart : nullptr, index);
+    if (!audio) {
+      return -1;
+    }
+    file->audio = std::move(audio);
+    file->audioTrack = index;
+    return index;
+  } catch (...) {
+    return -1;
+  }
+}
+
 int funcTimeToFrame(INPUT_HANDLE ih, double time)
 {
   File* file = static_cast<File*>(ih);
@@ -646,7 +736,7 @@ int funcTimeToFrame(INPUT_HANDLE ih, double time)
 }
 
 INPUT_PLUGIN_TABLE g_table = {
-    INPUT_PLUGIN_FLAG_VIDEO | INPUT_PLUGIN_FLAG_AUDIO | INPUT_PLUGIN_FLAG_CONCURRENT,
+    INPUT_PLUGIN_FLAG_VIDEO | INPUT_PLUGIN_FLAG_AUDIO | INPUT_PLUGIN_FLAG_CONCURRENT | INPUT_PLUGIN_FLAG_MULTI_TRACK,
     L"FFmpeg Media File Reader",
     L"MediaFile (*.mp4;*.mov;*.mkv;*.webm;*.m4a;*.mp3)\0*.mp4;*.mov;*.mkv;*.webm;*.m4a;*.mp3\0",
     L"FFmpeg Media File Reader: MP4, MOV, MKV, WebM through libavformat and libavcodec",
@@ -656,7 +746,7 @@ INPUT_PLUGIN_TABLE g_table = {
     funcReadVideo,
     funcReadAudio,
     nullptr,
-    nullptr,
+    funcSetTrack,
     funcTimeToFrame,
 };
 

@@ -64,6 +64,7 @@ EffectService::EffectService()
       next = entry.order + 1;
     }
     loadScripts();
+    registerFilterPlugin();
     reloadAliases();
     palettes_.reloadPalette();
     movementParams_.reloadMovementParams();

@@ -58,6 +58,10 @@ public:
   // The output a new object of the input gets: its defaults file's output, else by media.
   EffectDefine& getOutputEffect(EffectDefine& input);
 
+  // One effect per plug-in of the filter plug-in service, in its order (nothing without the
+  // service). A define without a settings section gets the plug-in's menu label.
+  void registerFilterPlugin();
+
   // The alias files of %Alias% with the extension (kind text) as alias definitions, each taking
   // the next order number. A file that fails is reported and skipped.
   void registerAlias(const std::wstring& kind, uint8_t code);

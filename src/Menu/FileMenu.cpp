@@ -5,6 +5,7 @@
 #include "Edit/EditService.h"
 #include "Edit/ProjectHistory.h"
 #include "Edit/Scene.h"
+#include "Plugin/CommonPluginService.h"
 #include "Plugin/OutputService.h"
 #include "Setting/SettingService.h"
 #include "System/FileName.h"
@@ -141,6 +142,32 @@ void FileMenu::build()
            return names;
          })
       .bindShortcuts();
+  // The general plug-ins' import and export entries, each run inside an edit section; the
+  // sub-menus exist only when entries were registered.
+  if (Plugin::CommonPluginService* common = Plugin::CommonPluginService::Get()) {
+    using Kind = Plugin::CommonPluginService::Menu;
+    const std::pair<Kind, const wchar_t*> lists[] = {{Kind::Import, L"インポート"}, {Kind::Export, L"エクスポート"}};
+    for (const auto& [kind, caption] : lists) {
+      const std::size_t count = common->getMenu(kind).size();
+      if (count == 0)
+        continue;
+      Window::BaseMenu sub(menu, caption);
+      bar.addItemList(
+             sub, int(count),
+             [kind = kind](int index) {
+               if (Plugin::CommonPluginService* service = Plugin::CommonPluginService::Get())
+                 service->callMenu(kind, std::size_t(index));
+             },
+             [kind = kind] {
+               std::vector<std::wstring> names;
+               if (Plugin::CommonPluginService* service = Plugin::CommonPluginService::Get())
+                 for (const auto& entry : service->getMenu(kind))
+                   names.push_back(entry.name);
+               return names;
+             })
+          .bindShortcuts();
+    }
+  }
   menu.insertSeparator();
   addItem(
       menu, L"プロジェクトを保存して終了",

@@ -21,13 +21,17 @@
 #include "Media/FontManager.h"
 #include "Media/YUVformat.h"
 #include "Menu/MenuDefineDialogs.h"
+#include "Plugin/CommonPluginService.h"
+#include "Plugin/InputPlugin.h"
 #include "Plugin/InputService.h"
 #include "Render/MoviePlayer.h"
 #include "Render/RenderService.h"
 #include "Setting/SettingService.h"
 #include "System/Logger.h"
 #include "Translate/TranslateService.h"
+#include "Window/ProgramWindow.h"
 #include "Window/Shortcut.h"
+#include "Window/WindowService.h"
 
 namespace Menu {
 
@@ -206,6 +210,21 @@ void SettingMenu::showLanguageDialog()
       Qt::QueuedConnection);
 }
 
+namespace {
+// The main window, as the readers' settings dialogs take it, and its native handle for plug-ins
+// (null while there is no window).
+QWidget* mainWindowWidget()
+{
+  Window::WindowService* windows = Window::WindowService::Get();
+  return windows ? windows->mainWindow : nullptr;
+}
+void* mainWindowHandle()
+{
+  QWidget* window = mainWindowWidget();
+  return window ? reinterpret_cast<void*>(window->winId()) : nullptr;
+}
+} // namespace
+
 void SettingMenu::build()
 {
   Window::WindowMenu& menu = top();
@@ -227,9 +246,19 @@ void SettingMenu::build()
   addItem(menu, kLog, showLogDialog, 0, present([] { return System::Logger::Get(); }));
   addItem(menu, kLanguage, showLanguageDialog, 0, present([] { return Translate::TranslateService::Get(); }));
   menu.insertSeparator();
-  // The settings entries of general plug-ins and configurable input plug-ins: none yet, so the
-  // sub-menu is greyed.
+  // The settings entries of general plug-ins, then the readers that have a settings dialog; the
+  // sub-menu is greyed when it has none.
   Window::BaseMenu plugins(menu, L"プラグイン設定");
+  if (Plugin::CommonPluginService* common = Plugin::CommonPluginService::Get())
+    for (std::size_t i = 0; i < common->getConfigMenu().size(); ++i)
+      plugins.insertItem(common->getConfigMenu()[i].name, [i] {
+        if (Plugin::CommonPluginService* service = Plugin::CommonPluginService::Get())
+          service->callConfigMenu(i, mainWindowHandle());
+      });
+  if (Plugin::InputService* input = Plugin::InputService::Get())
+    for (const auto& reader : input->getReaderList())
+      if (reader->flags & Plugin::InputPlugin::kSetting)
+        plugins.insertItem(reader->name, [reader] { reader->showSetting(mainWindowWidget()); });
   plugins.menu->menuAction()->setEnabled(!plugins.menu->actions().isEmpty());
 }
 

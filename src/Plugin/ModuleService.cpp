@@ -44,7 +44,14 @@ void ModuleService::setTrustDialog(TrustDialog dialog) { trustDialog() = std::mo
 
 ModuleService::ModuleService() { loadModuleList(); }
 
-ModuleService::~ModuleService() = default;
+ModuleService::~ModuleService()
+{
+  try {
+    executeInstallPluginScriptFile();
+  } catch (...) {
+    // Shown by the copy itself; a destructor never throws.
+  }
+}
 
 void ModuleService::loadModuleList()
 {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "System/ServiceHolder.h"
 
@@ -55,11 +57,32 @@ public:
 
   const std::unordered_map<std::wstring, Entry>& entries() const { return entries_; }
 
+  // Installing dropped files. Plug-ins ("tvi2", "tvo2", "tvf2", "tvx2") are type 1, scripts
+  // ("mod2", "anm2", "obj2", "cam2", "scn2", "tra2") type 2; an empty list is installable.
+  static bool isInstallFileList(const std::vector<std::wstring>& paths);
+  // Throws "invalid install file type" for another extension.
+  static int getInstallFileType(const std::wstring& fileName);
+  // The first sub-folder of "%Script%" that holds a file of that name; empty when none does.
+  static std::wstring findInstalledScriptFolder(const std::wstring& fileName);
+  static std::wstring getInstallPluginScriptPath(int type, const std::wstring& folder);
+  // Asks about each file; the accepted ones are copied at release, after the program saved the
+  // project as "%AppData%/restart.tvp2" and ended to start again. When that save fails the
+  // copies are dropped, the program stays open and the failure is shown. True when the restart
+  // was started.
+  bool installFiles(const std::vector<std::wstring>& paths);
+  // Copies the pending files (each through a temporary file in its target folder); a failed copy
+  // is shown and the others go on. Runs at release.
+  void executeInstallPluginScriptFile();
+  const std::vector<std::pair<std::wstring, std::wstring>>& pendingInstall() const { return pending_; }
+  // Ends the message loop for the restart (tests replace it).
+  static void setQuitHandler(std::function<void()> quit);
+
 private:
   static System::ServiceHolder<ModuleService>& holder();
 
   std::unordered_map<std::wstring, Entry> entries_;
-  bool changed_ = false; // a hash was recorded or replaced
+  bool changed_ = false;                                       // a hash was recorded or replaced
+  std::vector<std::pair<std::wstring, std::wstring>> pending_; // {dropped file, destination}
 };
 
 } // namespace Plugin

@@ -149,6 +149,204 @@ typedef struct OUTPUT_PLUGIN_TABLE {
   const wchar_t* (*func_get_config_text)(void);
 } OUTPUT_PLUGIN_TABLE;
 
+/* ---- Filter plug-ins (".tvf2", export "GetFilterPluginTable") ---- */
+
+/* Item records: every record starts with its type word and its name; the host rewrites `value`
+ * before every processing call. The records are shared by every instance of the effect. */
+typedef struct FILTER_ITEM_TRACK {
+  const wchar_t* type; /* L"track" */
+  const wchar_t* name;
+  double value;
+  double s, e; /* minimum, maximum */
+  double step;
+} FILTER_ITEM_TRACK;
+typedef struct FILTER_ITEM_CHECK {
+  const wchar_t* type; /* L"check" */
+  const wchar_t* name;
+  bool value;
+} FILTER_ITEM_CHECK;
+typedef struct FILTER_ITEM_COLOR {
+  const wchar_t* type; /* L"color" */
+  const wchar_t* name;
+  int32_t value; /* 0xRRGGBB */
+} FILTER_ITEM_COLOR;
+typedef struct FILTER_ITEM_SELECT_ITEM {
+  const wchar_t* name; /* null ends the list */
+  int32_t value;
+} FILTER_ITEM_SELECT_ITEM;
+typedef struct FILTER_ITEM_SELECT {
+  const wchar_t* type; /* L"select" */
+  const wchar_t* name;
+  int32_t value;
+  FILTER_ITEM_SELECT_ITEM* list;
+} FILTER_ITEM_SELECT;
+typedef struct FILTER_ITEM_FILE {
+  const wchar_t* type; /* L"file" */
+  const wchar_t* name;
+  const wchar_t* value;  /* the path */
+  const wchar_t* filter; /* NUL-separated description and pattern pairs, ended by an empty text */
+} FILTER_ITEM_FILE;
+typedef struct FILTER_ITEM_DATA {
+  const wchar_t* type; /* L"data" */
+  const wchar_t* name;
+  void* value;  /* default bytes; the current bytes during a call */
+  int32_t size; /* at most 1024 */
+} FILTER_ITEM_DATA;
+typedef struct FILTER_ITEM_GROUP {
+  const wchar_t* type; /* L"group" */
+  const wchar_t* name;
+  bool value; /* false: starts folded */
+} FILTER_ITEM_GROUP;
+
+typedef struct FILTER_SCENE_INFO {
+  int32_t width, height;
+  int32_t rate, scale;
+  int32_t sample_rate;
+} FILTER_SCENE_INFO;
+
+typedef struct FILTER_OBJECT_INFO {
+  int64_t id;
+  int32_t frame;
+  int32_t frame_total;
+  double time;
+  double time_total;
+  int32_t width, height; /* video: the current image, 0 when there is none */
+  int64_t sample_index;  /* audio */
+  int64_t sample_total;
+  int32_t sample_num;
+  int32_t channel_num;
+  int64_t effect_id;
+} FILTER_OBJECT_INFO;
+
+/* The host functions of a video call. Pixels are 8-bit RGBA with straight alpha, top row first,
+ * width x 4 bytes a row. The texture functions hand out a GL texture name valid in the calling
+ * thread's context (0 for none) and reset the host's GL state first; the host binds what it needs
+ * again after the call. */
+typedef struct FILTER_PROC_VIDEO {
+  const FILTER_SCENE_INFO* scene;
+  const FILTER_OBJECT_INFO* object;
+  void (*func_get_image_data)(void* buffer);
+  void (*func_set_image_data)(const void* buffer, int width, int height);
+  uint32_t (*func_get_image_texture2d)(void);
+  uint32_t (*func_get_framebuffer_texture2d)(void);
+} FILTER_PROC_VIDEO;
+
+/* The host functions of an audio call: sample_num floats of one channel (0 the first, any other
+ * the second when there are two). */
+typedef struct FILTER_PROC_AUDIO {
+  const FILTER_SCENE_INFO* scene;
+  const FILTER_OBJECT_INFO* object;
+  void (*func_get_sample_data)(float* buffer, int channel);
+  void (*func_set_sample_data)(const float* buffer, int channel);
+} FILTER_PROC_AUDIO;
+
+enum { FILTER_PLUGIN_FLAG_VIDEO = 1, FILTER_PLUGIN_FLAG_AUDIO = 2, FILTER_PLUGIN_FLAG_INPUT = 4 };
+
+typedef struct FILTER_PLUGIN_TABLE {
+  int32_t flag;
+  const wchar_t* name;        /* effect name, its key in project files */
+  const wchar_t* label;       /* menu category, or null */
+  const wchar_t* information; /* names the plug-in in fault reports */
+  void** items;               /* item records, null-terminated */
+  bool (*func_proc_video)(FILTER_PROC_VIDEO* video);
+  bool (*func_proc_audio)(FILTER_PROC_AUDIO* audio);
+} FILTER_PLUGIN_TABLE;
+
+/* ---- General plug-ins (".tvx2", export "RegisterPlugin") ---- */
+
+/* The plug-in's data section in the project file. Keys and values are UTF-8; a returned text
+ * stays valid until the section changes. */
+typedef struct PROJECT_FILE {
+  const char* (*get_param_string)(const char* key);
+  void (*set_param_string)(const char* key, const char* value);
+  /* The value must hold exactly 2 x size hexadecimal digits. */
+  bool (*get_param_binary)(const char* key, void* data, int size);
+  /* At most 4096 bytes; more is refused and logged. */
+  void (*set_param_binary)(const char* key, const void* data, int size);
+  void (*clear_params)(void);
+  const wchar_t* (*get_project_file_path)(void);
+} PROJECT_FILE;
+
+/* The current scene's figures. */
+typedef struct EDIT_INFO {
+  int32_t width, height;
+  int32_t rate, scale;
+  int32_t audio_rate;
+  int32_t cursor_frame, cursor_layer;
+  int32_t last_frame, last_layer; /* 0 for an empty scene */
+} EDIT_INFO;
+
+/* An object of the current scene; valid inside one edit section only. */
+typedef void* OBJECT_HANDLE;
+
+typedef struct OBJECT_LAYER_FRAME {
+  int32_t layer, start, end; /* end inclusive */
+} OBJECT_LAYER_FRAME;
+
+typedef struct MEDIA_INFO {
+  int32_t video_track_count, audio_track_count;
+  double total_time; /* seconds */
+  int32_t width, height;
+} MEDIA_INFO;
+
+typedef struct EDIT_HANDLE EDIT_HANDLE;
+
+/* What a callback run inside an edit section gets: every change it makes is one undo step.
+ * Texts returned as const char* stay valid until the next call of the same kind. */
+typedef struct EDIT_SECTION {
+  EDIT_INFO* info;
+  OBJECT_HANDLE (*create_object_from_alias)(const char* alias, int layer, int frame, int length);
+  OBJECT_HANDLE (*find_object)(int layer, int frame);
+  int (*count_object_effect)(OBJECT_HANDLE object, const wchar_t* effect);
+  OBJECT_LAYER_FRAME (*get_object_layer_frame)(OBJECT_HANDLE object);
+  const char* (*get_object_alias)(OBJECT_HANDLE object);
+  const char* (*get_object_item_value)(OBJECT_HANDLE object, const wchar_t* effect, const wchar_t* item);
+  bool (*set_object_item_value)(OBJECT_HANDLE object, const wchar_t* effect, const wchar_t* item, const char* value);
+  bool (*move_object)(OBJECT_HANDLE object, int layer, int frame);
+  void (*delete_object)(OBJECT_HANDLE object);
+  OBJECT_HANDLE (*get_focus_object)(void);
+  void (*set_focus_object)(OBJECT_HANDLE object);
+  PROJECT_FILE* (*get_project_file)(EDIT_HANDLE* handle);
+  OBJECT_HANDLE (*get_selected_object)(int index);
+  int (*get_selected_object_num)(void);
+  bool (*get_mouse_layer_frame)(int* layer, int* frame);
+  bool (*pos_to_layer_frame)(int x, int y, int* layer, int* frame);
+  bool (*is_support_media_file)(const wchar_t* file, bool strict);
+  bool (*get_media_info)(const wchar_t* file, MEDIA_INFO* info, int info_size);
+  OBJECT_HANDLE (*create_object_from_media_file)(const wchar_t* file, int layer, int frame, int length);
+  OBJECT_HANDLE (*create_object)(const wchar_t* effect, int layer, int frame, int length);
+  void (*set_cursor_layer_frame)(int layer, int frame);
+} EDIT_SECTION;
+
+/* A plug-in's way into the project at any time: the calls return false (and call nothing) while
+ * a file is exported, on a render thread, or from inside another edit section. */
+struct EDIT_HANDLE {
+  bool (*call_edit_section)(void (*callback)(EDIT_SECTION* edit));
+  bool (*call_edit_section_param)(void* param, void (*callback)(void* param, EDIT_SECTION* edit));
+  void (*get_edit_info)(EDIT_INFO* info, int size);
+  void* host; /* the host's */
+};
+
+struct SCRIPT_MODULE_TABLE;
+
+/* Handed to "RegisterPlugin"; every entry works only during that call. */
+typedef struct HOST_APP_TABLE {
+  void (*setPluginInformation)(const wchar_t* information);
+  void (*registerInputPlugin)(INPUT_PLUGIN_TABLE* table);
+  void (*registerOutputPlugin)(OUTPUT_PLUGIN_TABLE* table);
+  void (*registerFilterPlugin)(FILTER_PLUGIN_TABLE* table);
+  void (*registerScriptModule)(struct SCRIPT_MODULE_TABLE* table);
+  void (*registerImportMenu)(const wchar_t* name, void (*callback)(EDIT_SECTION* edit));
+  void (*registerExportMenu)(const wchar_t* name, void (*callback)(EDIT_SECTION* edit));
+  void (*registerWindowClient)(const wchar_t* name, void* hwnd);
+  EDIT_HANDLE* (*createEditHandle)(void);
+  void (*registerProjectLoadHandler)(void (*callback)(PROJECT_FILE* project));
+  void (*registerProjectSaveHandler)(void (*callback)(PROJECT_FILE* project));
+  void (*registerLayerMenu)(const wchar_t* name, void (*callback)(EDIT_SECTION* edit));
+  void (*registerObjectMenu)(const wchar_t* name, void (*callback)(EDIT_SECTION* edit));
+  void (*registerConfigMenu)(const wchar_t* name, void (*callback)(void* hwnd, void* dll_hinst));
+} HOST_APP_TABLE;
+
 #ifdef __cplusplus
 } /* extern "C" */
 #define TAVRIN2_STATIC_ASSERT static_assert
@@ -164,6 +362,26 @@ TAVRIN2_STATIC_ASSERT(sizeof(INPUT_PLUGIN_TABLE) == 96, "INPUT_PLUGIN_TABLE is 9
 TAVRIN2_STATIC_ASSERT(sizeof(INPUT_INFO) == 48, "INPUT_INFO is 48 bytes");
 TAVRIN2_STATIC_ASSERT(sizeof(OUTPUT_PLUGIN_TABLE) == 56, "OUTPUT_PLUGIN_TABLE is 56 bytes");
 TAVRIN2_STATIC_ASSERT(sizeof(OUTPUT_INFO) == 88, "OUTPUT_INFO is 88 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(FILTER_PLUGIN_TABLE) == 56, "FILTER_PLUGIN_TABLE is 56 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(FILTER_SCENE_INFO) == 20, "FILTER_SCENE_INFO is 20 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(FILTER_OBJECT_INFO) == 72, "FILTER_OBJECT_INFO is 72 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(FILTER_PROC_VIDEO) == 48, "FILTER_PROC_VIDEO is 48 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(FILTER_PROC_AUDIO) == 32, "FILTER_PROC_AUDIO is 32 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(FILTER_ITEM_TRACK) == 48, "a track record is 48 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(FILTER_ITEM_SELECT_ITEM) == 16, "a select entry is 16 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(FILTER_ITEM_SELECT) == 32 && sizeof(FILTER_ITEM_FILE) == 32 &&
+                          sizeof(FILTER_ITEM_DATA) == 32,
+                      "select, file and data records are 32 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(FILTER_ITEM_CHECK) == 24 && sizeof(FILTER_ITEM_COLOR) == 24 &&
+                          sizeof(FILTER_ITEM_GROUP) == 24,
+                      "check, colour and group records are 24 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(HOST_APP_TABLE) == 14 * 8, "HOST_APP_TABLE holds 14 functions");
+TAVRIN2_STATIC_ASSERT(sizeof(PROJECT_FILE) == 48, "PROJECT_FILE holds 6 functions");
+TAVRIN2_STATIC_ASSERT(sizeof(EDIT_INFO) == 36, "EDIT_INFO is 36 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(EDIT_SECTION) == 176, "EDIT_SECTION is 176 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(EDIT_HANDLE) == 32, "EDIT_HANDLE is 32 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(OBJECT_LAYER_FRAME) == 12, "OBJECT_LAYER_FRAME is 12 bytes");
+TAVRIN2_STATIC_ASSERT(sizeof(MEDIA_INFO) == 24, "MEDIA_INFO is 24 bytes");
 #undef TAVRIN2_STATIC_ASSERT
 
 #endif /* TAVRIN2_PLUGIN_TABLES_H */

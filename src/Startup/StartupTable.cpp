@@ -36,6 +36,8 @@
 #include "Menu/OutputDialogs.h"
 #include "Menu/SettingMenu.h"
 #include "Platform/RecoveryHandler.h"
+#include "Plugin/CommonPluginService.h"
+#include "Plugin/FilterPluginService.h"
 #include "Plugin/InputService.h"
 #include "Plugin/LogHandleRegistry.h"
 #include "Plugin/ModuleService.h"
@@ -157,6 +159,11 @@ const std::vector<StartupStep> kStartupSteps = {
      }},
     {"Plugin::ScriptModuleService", [](const StartupContext&) { Plugin::ScriptModuleService::acquire(); },
      [] { Plugin::ScriptModuleService::release(); }},
+    // After the script service, before the registry that makes their effects.
+    {"Plugin::FilterPluginService", [](const StartupContext&) { Plugin::FilterPluginService::acquire(); },
+     [] { Plugin::FilterPluginService::release(); }},
+    {"Plugin::CommonPluginService", [](const StartupContext&) { Plugin::CommonPluginService::acquire(); },
+     [] { Plugin::CommonPluginService::release(); }},
     {"Cache::CacheService", [](const StartupContext&) { Cache::CacheService::acquire(); },
      [] { Cache::CacheService::release(); }},
     {"Effect::EffectService", [](const StartupContext&) { Effect::EffectService::acquire(); },

@@ -142,3 +142,48 @@ TEST(FfmpegInputPlugin, SoundIsAtItsSamplePositionAfterEverySeek)
     EXPECT_EQ(after->channel(0)[100], 0.0f);
   }
 }
+
+TEST(FfmpegInputPlugin, TheTrackOfAMultiTrackFileIsChosenAndTenBitVideoIsRead)
+{
+  // Two sound tracks of different loudness beside a 10-bit picture of the counter.
+  const auto path =
+      ffmpegFile("tracks-10bit.mkv",
+                 kCounter + " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=4 -map 0:v -map 1:a -map 2:a "
+                            "-filter:a:1 volume=0.25 -c:v libx264 -profile:v high10 -pix_fmt yuv420p10le -g 12 "
+                            "-crf 12 -c:a aac -b:a 192k");
+  Services services;
+  auto peakOf = [](Plugin::InputFile& file) {
+    float peak = 0;
+    for (int block = 0; block < 3; ++block) {
+      const auto sound = file.readAudio(block);
+      for (std::uint32_t i = 0; sound && i < sound->samples(); ++i)
+        peak = std::max(peak, std::fabs(sound->channel(0)[i]));
+    }
+    return peak;
+  };
+  float peaks[2] = {};
+  for (int track = 0; track < 2; ++track) {
+    SCOPED_TRACE(track);
+    std::wstring name = wide(path);
+    if (track > 0)
+      name = std::wstring(L":") + wchar_t(L'0' + track) + name;
+    auto file = services.input().getInputFile(name, 2);
+    ASSERT_TRUE(file) << std::string(Plugin::InputService::lastFailure().begin(),
+                                     Plugin::InputService::lastFailure().end());
+    EXPECT_EQ(file->audioTrackCount, 2);
+    EXPECT_EQ(file->videoTrackCount, 1);
+    peaks[track] = peakOf(*file);
+  }
+  // Track 0 is the loud chirp and tone; track 1 the sine of 1/8 at a quarter of its volume.
+  EXPECT_GT(peaks[0], 0.3);
+  EXPECT_NEAR(peaks[1], 0.125 * 0.25, 0.01);
+
+  // The 10-bit picture comes as 8-bit BGRA with the counter intact.
+  auto video = services.input().getInputFile(wide(path), 1);
+  ASSERT_TRUE(video);
+  for (int n : {0, 37, 5}) {
+    auto image = video->readVideo(n);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(counterOf(*image), n);
+  }
+}

@@ -18,6 +18,7 @@
 #include "Event/EventService.h"
 #include "Media/ImageBuffer.h"
 #include "Plugin/InputService.h"
+#include "Plugin/ModuleService.h"
 #include "Render/MoviePlayer.h"
 #include "Render/RenderAudioWorker.h"
 #include "Render/RenderService.h"
@@ -400,6 +401,8 @@ bool PreviewEditComponent::procDragOver(int, int, Window::DropRecord& record)
   std::wstring text;
   if (files.size() == 1 && System::FileName::getExtension(files[0]) == L"tvl2")
     text = L"言語ファイルを設定";
+  else if (!files.empty() && Plugin::ModuleService::isInstallFileList(files))
+    text = L"プラグイン・スクリプトのインストール";
   else if (!files.empty() && System::FileName::getExtension(files[0]) == L"tvp2")
     text = L"プロジェクトを開く";
   else if (!files.empty() &&
@@ -426,6 +429,11 @@ bool PreviewEditComponent::procDrop(int, int, Window::DropRecord& record)
   if (files.size() == 1 && System::FileName::getExtension(files[0]) == L"tvl2") {
     if (Translate::TranslateService* translate = Translate::TranslateService::Get())
       translate->registerLanguageFile(files[0]);
+    return true;
+  }
+  if (!files.empty() && Plugin::ModuleService::isInstallFileList(files)) {
+    if (Plugin::ModuleService* modules = Plugin::ModuleService::Get())
+      modules->installFiles(files);
     return true;
   }
   if (!files.empty() && System::FileName::getExtension(files[0]) == L"tvp2" && editService_)
