@@ -225,9 +225,12 @@ void MoviePlayer::updateVideo()
       const std::int64_t n = std::int64_t(bufferFrames_) - std::int64_t(frames_.size()) -
                              std::int64_t(videoWorker_.taskThread().getQueueSize());
       for (std::int64_t i = 0; i < std::min<std::int64_t>(n, kRequestsPerTick) && nextVideoFrame_ <= endFrame_; ++i)
-        videoWorker_.requestRenderingFrame(RenderTaskType::Playback, nextVideoFrame_++,
-                                           [this](std::int32_t f, Media::RenderBuffer& buffer,
-                                                  Anchor::AnchorList& anchors) { onVideoFrame(f, buffer, anchors); });
+        videoWorker_.requestRenderingFrame(
+            RenderTaskType::Playback, nextVideoFrame_++,
+            [this](std::int32_t f, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors) {
+              onVideoFrame(f, buffer, anchors);
+            },
+            RenderVideoWorker::FrameUse::ReadPixels);
     }
   }
   presentFrames();
