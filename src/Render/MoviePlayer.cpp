@@ -1,6 +1,7 @@
 #include "Render/MoviePlayer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -256,10 +257,11 @@ void MoviePlayer::presentFrames()
       if (due > clock + kEarlyWindow)
         return;
       if (due > clock) {
-        // Only this thread takes frames out, so the front stays while the lock is let go.
+        // Only this thread takes frames out, so the front stays while the lock is let go. The
+        // wait sleeps: a spinning UI thread takes a core from the renderers playback waits for.
         lock.unlock();
-        while (getClock() < due)
-          std::this_thread::yield();
+        while ((clock = getClock()) < due)
+          std::this_thread::sleep_for(std::chrono::duration<double>((due - clock) / clockSpeed));
         lock.lock();
       } else if (clock > frameTime(std::int64_t(f) + 1) && frames_.size() > 1) {
         // Its successor is due already and waiting: skipped (counted as dropped when the next
@@ -299,8 +301,10 @@ void MoviePlayer::onVideoFrame(std::int32_t frame, Media::RenderBuffer& buffer, 
       spareHolders_.pop_back();
     }
   }
-  if (!holder)
+  if (!holder) {
     holder = std::make_unique<Media::FrameCaptureHolder>();
+    holder->display = true;
+  }
   // The copy is made outside the lock, so the UI thread never waits for the read-back.
   Media::captureFrameImage(*holder, buffer);
   std::lock_guard lock(frameMutex_);
