@@ -223,8 +223,8 @@ void MoviePlayer::updateVideo()
     } else {
       if (std::int32_t(frames_.size()) >= bufferFrames_)
         releaseClock();
-      const std::int64_t n = std::int64_t(bufferFrames_) - std::int64_t(frames_.size()) -
-                             std::int64_t(videoWorker_.taskThread().getQueueSize());
+      const std::int64_t n =
+          std::int64_t(bufferFrames_) - std::int64_t(frames_.size()) - std::int64_t(videoWorker_.queuedFrames());
       for (std::int64_t i = 0; i < std::min<std::int64_t>(n, kRequestsPerTick) && nextVideoFrame_ <= endFrame_; ++i)
         videoWorker_.requestRenderingFrame(
             RenderTaskType::Playback, nextVideoFrame_++,

@@ -183,6 +183,12 @@ void RenderVideoWorker::deliverPending()
   }
 }
 
+std::size_t RenderVideoWorker::queuedFrames() const
+{
+  const std::size_t all = taskThread_.getQueueSize(), deliveries = queuedDeliveries_.load();
+  return all > deliveries ? all - deliveries : 0;
+}
+
 bool RenderVideoWorker::mayOverlap(RenderTaskType kind, FrameUse use, const Media::RenderBuffer& buffer) const
 {
   // Only reads on the CPU may run beside the next frame's jobs: a conversion pass would draw with
@@ -230,9 +236,12 @@ void RenderVideoWorker::renderTask(RenderTaskType kind, std::int32_t frame, std:
     // when that frame is cancelled). Not while a barrier waits: it would pass before the delivery.
     const std::uint64_t id = ++pendingIds_;
     pending_ = PendingFrame{id, frame, callback, &buffer};
+    // Counted while queued: run or dropped, the count goes down with the task.
+    queuedDeliveries_.fetch_add(1);
+    std::shared_ptr<RenderVideoWorker> counted(this, [](RenderVideoWorker* w) { w->queuedDeliveries_.fetch_sub(1); });
     if (taskThread_.pushTaskUnlessQueued(
             kDeliveryKey,
-            [this, id] {
+            [this, id, counted] {
               if (pending_ && pending_->id == id)
                 deliverPending();
             },

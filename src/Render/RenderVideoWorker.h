@@ -103,6 +103,8 @@ public:
   bool givingWay() const;
 
   Worker::WorkerThread& taskThread() { return taskThread_; }
+  // Tasks waiting on the task thread, without the deliveries of frames kept for later.
+  std::size_t queuedFrames() const;
   Worker::WorkerThread& objectThread() { return objectThread_; }
   Media::Direct3DService& direct3D() const { return direct3D_; }
   std::int64_t getTemporaryImageCacheSize() const { return temporaryImageCacheSize_; }
@@ -175,6 +177,7 @@ private:
   std::array<std::unique_ptr<Media::RenderBuffer>, 2> frameBuffers_;
   std::optional<PendingFrame> pending_;
   std::uint64_t pendingIds_ = 0;
+  std::atomic<std::size_t> queuedDeliveries_{0};
 };
 
 } // namespace Render
