@@ -1,4 +1,4 @@
-// bench_export PROJECT.tvp2 OUT.(avi|png|jpg) [--writer-only] [--video TYPE] [--audio TYPE]
+// bench_export PROJECT.tvp2 OUT.(avi|png|jpg) [--writer-only] [--one-at-a-time] [--video TYPE] [--audio TYPE]
 //
 // Loads the project through the editor's own loader and exports its current scene (the whole
 // scene, or its selection) through the real export job, headless: OUT.avi with the AVI writer,
@@ -6,7 +6,8 @@
 //
 // The frames and their sound come from the render service's video and audio workers. With
 // --writer-only the render is left out: every frame is one image made up front and its sound is
-// silence, so the figure is the writer's alone.
+// silence, so the figure is the writer's alone. With --one-at-a-time each frame is read back before
+// the next starts rendering (the worker's overlap off), to compare with two frames in flight.
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -32,6 +33,7 @@
 #include "Plugin/OutputService.h"
 #include "Plugin/RenderWorkerSource.h"
 #include "Render/RenderService.h"
+#include "Render/RenderVideoWorker.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
 #include "System/Text.h"
@@ -43,13 +45,14 @@ namespace {
 struct Options {
   std::string project, out;
   bool writerOnly = false;
+  bool oneAtATime = false;
   std::wstring video = L"RGB24bit", audio = L"PCM16bit";
 };
 
 int usage()
 {
-  std::fprintf(stderr, "usage: bench_export PROJECT.tvp2 OUT.(avi|png|jpg) [--writer-only] [--video TYPE] "
-                       "[--audio TYPE]\n");
+  std::fprintf(stderr, "usage: bench_export PROJECT.tvp2 OUT.(avi|png|jpg) [--writer-only] [--one-at-a-time] "
+                       "[--video TYPE] [--audio TYPE]\n");
   return 2;
 }
 
@@ -59,6 +62,8 @@ bool parse(int argc, char** argv, Options& o)
     const std::string a = argv[i];
     if (a == "--writer-only")
       o.writerOnly = true;
+    else if (a == "--one-at-a-time")
+      o.oneAtATime = true;
     else if (a == "--video" && i + 1 < argc)
       o.video = System::utf8ToWide(argv[++i]);
     else if (a == "--audio" && i + 1 < argc)
@@ -138,6 +143,8 @@ int main(int argc, char** argv)
     return 1;
   }
 
+  Render::RenderVideoWorker& worker = Render::RenderService::Get()->getVideoWorker();
+  worker.overlapFrames = !options.oneAtATime;
   Plugin::OutputService& output = Plugin::OutputService::require();
   const Plugin::OutputScene scene = Plugin::OutputScene::current();
   BenchSource source(scene, options.writerOnly);
@@ -187,5 +194,6 @@ int main(int argc, char** argv)
               scene.width, scene.height, options.writerOnly ? "writer only" : "rendered");
   std::printf("time %.3f s\n", seconds);
   std::printf("fps %.2f\n", seconds > 0 ? job->frameCount / seconds : 0.0);
+  std::printf("frames read while the next rendered %llu\n", (unsigned long long)worker.overlappedFrames.load());
   return 0;
 }

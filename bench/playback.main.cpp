@@ -1,7 +1,7 @@
 // bench_playback PROJECT.tvp2 [--seconds N] [--buffered]: real-time playback of the project's
 // current scene through the render service's player from frame 0, for N seconds (60 by default)
 // or to the scene's end, headless. Prints the frames presented and dropped, the audio underruns
-// and the CPU seconds per second of playback. The sound goes to SDL's dummy driver unless
+// and the CPU seconds per second of playback, the UI thread's among them. The sound goes to SDL's dummy driver unless
 // SDL_AUDIODRIVER names another.
 #include <QApplication>
 #include <QSocketNotifier>
@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 
 #include "BenchServices.h"
 #include "Edit/EditService.h"
@@ -24,6 +25,14 @@
 #include "System/Text.h"
 
 namespace {
+
+// CPU seconds of the calling thread.
+double uiThreadSeconds()
+{
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 int usage()
 {
@@ -94,6 +103,7 @@ int main(int argc, char** argv)
       return 1;
     }
     const double cpuStart = RenderBench::cpuSeconds();
+    const double uiStart = uiThreadSeconds();
     const auto start = std::chrono::steady_clock::now();
     player->play(buffered);
     QTimer watch;
@@ -116,6 +126,7 @@ int main(int argc, char** argv)
     const bool reachedEnd = !player->isPlaying();
     player->stop(true);
     const double cpu = RenderBench::cpuSeconds() - cpuStart;
+    const double ui = uiThreadSeconds() - uiStart;
     std::printf("scene %dx%d at %d/%d, audio %d Hz, frames 0-%d\n", scene->width, scene->height, scene->videoRate,
                 scene->videoScale, scene->audioRate, scene->getLastFrame());
     std::printf("played %.2f s (clock %.2f s)%s\n", wall, clock, reachedEnd ? ", to the scene's end" : "");
@@ -123,6 +134,7 @@ int main(int argc, char** argv)
     std::printf("dropped %d\n", stats.dropped);
     std::printf("underruns %d\n", stats.underruns);
     std::printf("cpu per second %.3f s\n", wall > 0 ? cpu / wall : 0.0);
+    std::printf("ui thread cpu per second %.3f s\n", wall > 0 ? ui / wall : 0.0);
     if (stats.presented == 0)
       result = 1;
   }

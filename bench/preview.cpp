@@ -44,18 +44,21 @@ QGuiApplication& application()
   return app;
 }
 
-// Arg 0: the whole hand-off; 1: only the opaque copy.
+// Arg 0: the whole hand-off of the screen's capture (opaque B8G8R8X8 rows, shown without a copy);
+// 1: only its bitmap; 2: only the bitmap of an R8G8B8A8 capture (a frame of 8-bit composition),
+// made opaque by a copy.
 void BM_FrameHandOff1080p(benchmark::State& state)
 {
   application();
-  Media::ImageBuffer frame(Media::FORMAT_R8G8B8A8_UNORM);
-  frame.allocate(1920, 1080, Media::ImageBuffer::getDefaultPitchSize(Media::FORMAT_R8G8B8A8_UNORM, 1920));
-  for (std::uint32_t i = 0; i < frame.pitch() * 1080; ++i)
-    frame.data()[i] = std::uint8_t(i * 7);
+  const std::uint32_t format = state.range(0) == 2 ? Media::FORMAT_R8G8B8A8_UNORM : Media::FORMAT_B8G8R8X8_UNORM;
+  auto frame = std::make_shared<Media::ImageBuffer>(format);
+  frame->allocate(1920, 1080, Media::ImageBuffer::getDefaultPitchSize(format, 1920));
+  for (std::uint32_t i = 0; i < frame->pitch() * 1080; ++i)
+    frame->data()[i] = std::uint8_t(i * 7);
   QImage screen(1174, 660, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     const QImage bitmap = Component::PreviewEditComponent::makeBitmap(frame);
-    if (state.range(0) == 1) {
+    if (state.range(0) != 0) {
       benchmark::DoNotOptimize(bitmap.constBits());
       continue;
     }
@@ -65,7 +68,7 @@ void BM_FrameHandOff1080p(benchmark::State& state)
     benchmark::DoNotOptimize(screen.constBits());
   }
 }
-BENCHMARK(BM_FrameHandOff1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameHandOff1080p)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_UpdateAndHitTest1000Handles(benchmark::State& state)
 {

@@ -7,6 +7,11 @@
 
 #include "Media/GpuError.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TAVRIN2_PACK_SIMD 1
+#endif
+
 namespace Media {
 
 namespace {
@@ -159,6 +164,54 @@ void ImageBuffer::convertFrom(const BitmapInfoHeader& header, const void* pixels
   }
 }
 
+namespace {
+
+// Pixels [first, width) of a row of four bytes a pixel stored three apart, with the fourth byte
+// dropped: each store's fourth byte is overwritten by the next pixel; the last pixel of the row
+// stores three, so nothing past the row is touched.
+void packRow24(const std::uint8_t* s, std::uint8_t* d, std::uint32_t first, std::uint32_t width)
+{
+  std::uint32_t x = first;
+  for (; x + 1 < width; ++x) {
+    std::uint32_t pixel;
+    std::memcpy(&pixel, s + 4 * x, 4);
+    std::memcpy(d + 3 * x, &pixel, 4);
+  }
+  if (x < width)
+    std::memcpy(d + 3 * x, s + 4 * x, 3);
+}
+
+#ifdef TAVRIN2_PACK_SIMD
+// Sixteen pixels at a time: each group of four shuffled to twelve bytes, the four groups joined
+// into three stores of sixteen. Returns the pixels done.
+__attribute__((target("ssse3"))) std::uint32_t packRow24Simd(const std::uint8_t* s, std::uint8_t* d,
+                                                             std::uint32_t width)
+{
+  const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  std::uint32_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x)), drop);
+    const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x + 16)), drop);
+    const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x + 32)), drop);
+    const __m128i e = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x + 48)), drop);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x + 16),
+                     _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x + 32),
+                     _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)));
+  }
+  return x;
+}
+
+bool hasSsse3()
+{
+  static const bool yes = __builtin_cpu_supports("ssse3");
+  return yes;
+}
+#endif
+
+} // namespace
+
 void ImageBuffer::convertTo(const BitmapInfoHeader& header, void* pixels) const
 {
   auto* dst = static_cast<std::uint8_t*>(pixels);
@@ -171,16 +224,12 @@ void ImageBuffer::convertTo(const BitmapInfoHeader& header, void* pixels) const
     for (std::uint32_t y = 0; y < height_; ++y) {
       std::uint8_t* d = dst + std::size_t(height_ - 1 - y) * rowBytes;
       const std::uint8_t* s = row(y);
-      // Four bytes per pixel stored three apart: each store's fourth byte is overwritten by the
-      // next pixel; the last pixel of the row stores three, so nothing past the row is touched.
-      std::uint32_t x = 0;
-      for (; x + 1 < width_; ++x) {
-        std::uint32_t pixel;
-        std::memcpy(&pixel, s + 4 * x, 4);
-        std::memcpy(d + 3 * x, &pixel, 4);
-      }
-      if (x < width_)
-        std::memcpy(d + 3 * x, s + 4 * x, 3);
+      std::uint32_t first = 0;
+#ifdef TAVRIN2_PACK_SIMD
+      if (hasSsse3())
+        first = packRow24Simd(s, d, width_);
+#endif
+      packRow24(s, d, first, width_);
     }
   } else if (bits == 32 && format_ == 87) {
     for (std::uint32_t y = 0; y < height_; ++y)

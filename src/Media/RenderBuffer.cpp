@@ -4,6 +4,7 @@
 #include <cstring>
 #include <epoxy/gl.h>
 #include <stdexcept>
+#include <utility>
 
 #include "Media/GpuError.h"
 #include "Media/HalfFloatPixels.h"
@@ -424,21 +425,43 @@ void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer)
 {
   std::unique_ptr<ResourceBuffer> resolved;
   const std::uint32_t view = buffer.singleSampledTexture(resolved);
-  const std::uint32_t pitch = ImageBuffer::getDefaultPitchSize(FORMAT_R8G8B8A8_UNORM, buffer.width());
+  const bool half = buffer.format() == FORMAT_R16G16B16A16_FLOAT;
+  const std::uint32_t format = half && holder.display ? FORMAT_B8G8R8X8_UNORM : FORMAT_R8G8B8A8_UNORM;
+  const std::uint32_t pitch = ImageBuffer::getDefaultPitchSize(format, buffer.width());
+  // An image nobody else holds any more is written again; a new one only when all are held.
   const auto reuseImage = [&] {
-    if (!holder.image || holder.image.use_count() > 1 || holder.image->width() != buffer.width() ||
-        holder.image->height() != buffer.height() || holder.image->pitch() != pitch) {
-      holder.image = std::make_shared<ImageBuffer>(FORMAT_R8G8B8A8_UNORM);
+    const auto fits = [&](const std::shared_ptr<ImageBuffer>& i) {
+      return i && i.use_count() == 1 && i->width() == buffer.width() && i->height() == buffer.height() &&
+             i->pitch() == pitch && i->format() == format;
+    };
+    if (fits(holder.image))
+      return;
+    std::shared_ptr<ImageBuffer> last = std::move(holder.image);
+    for (std::shared_ptr<ImageBuffer>& spare : holder.spares)
+      if (fits(spare)) {
+        holder.image = std::exchange(spare, std::move(last));
+        break;
+      }
+    if (!holder.image) {
+      holder.image = std::make_shared<ImageBuffer>(format);
       holder.image->allocate(buffer.width(), buffer.height(), pitch);
     }
+    // The last image waits for its holders in the slot of one that is still held or does not fit.
+    if (last)
+      for (std::shared_ptr<ImageBuffer>& spare : holder.spares)
+        if (!fits(spare)) {
+          spare = std::move(last);
+          break;
+        }
   };
-  if (buffer.format() == FORMAT_R16G16B16A16_FLOAT) {
-    // The float frame read as it is and clamped to 8 bits on the CPU, as the copy pass would.
+  if (half) {
+    // The float frame read as it is and clamped to 8 bits on the CPU, as the copy pass would (or
+    // made opaque for the screen).
     const CpuAccessBuffer& pixels = readHalfPixels(view, buffer.width(), buffer.height());
     std::lock_guard lock(holder.mutex);
     reuseImage();
     convertHalfRows(pixels.data(), pixels.pitch(), holder.image->data(), pitch, buffer.width(), buffer.height(),
-                    HalfTo8::Clamp, false);
+                    holder.display ? HalfTo8::Opaque : HalfTo8::Clamp, holder.display);
     return;
   }
   if (!holder.converted)

@@ -141,9 +141,15 @@ private:
 struct FrameCaptureHolder {
   std::shared_ptr<ImageBuffer> image;
   std::mutex mutex;
+  // Set, a 16-bit float frame is captured as a screen shows it: opaque B8G8R8X8 rows (colour
+  // clamped, alpha 255), the layout of a 32-bit RGB screen image, which can use them without a
+  // copy. Otherwise (and for other frame formats) R8G8B8A8 clamped as the copy pass writes it.
+  bool display = false;
   // The 8-bit copy of the last frame, kept for the next one of the same size (used on the thread
   // that captures).
   std::unique_ptr<RenderBuffer> converted;
+  // Images of earlier captures, written again once nobody else holds them (used under the mutex).
+  std::array<std::shared_ptr<ImageBuffer>, 3> spares;
 };
 void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer);
 

@@ -9,6 +9,7 @@
 #include "Edit/Scene.h"
 #include "Plugin/OutputRenderSource.h"
 #include "System/Exception.h"
+#include "System/Log.h"
 
 namespace Plugin {
 
@@ -86,31 +87,49 @@ void OutputFile::setAudioReadAhead(std::int32_t depth)
   readAhead_.audio.setLimit(std::uint64_t(audioDepth_.load()));
 }
 
+OutputFile::~OutputFile()
+{
+  // Frames asked for ahead store into the read-ahead cache from the render thread: they are
+  // served before the job (and whoever owns the cache after it) goes.
+  if (!videoRequested_)
+    return;
+  try {
+    if (OutputRenderSource* source = readAhead_.source.load())
+      source->waitVideo();
+  } catch (const std::exception& e) {
+    System::Log::error("Plugin::OutputFile::~OutputFile", "%s", e.what());
+  }
+}
+
 std::shared_ptr<Media::ImageBuffer> OutputFile::getVideo(std::int32_t frame, std::uint32_t format, bool straight)
 {
   OutputReadAhead::VideoCache* cache = &readAhead_.video;
-  OutputReadAhead* readAhead = &readAhead_;
-  auto loader = [cache, readAhead, format, straight](std::int32_t f) -> OutputReadAhead::VideoCache::Loader {
-    return [cache, readAhead, format, straight, f] {
-      OutputRenderSource* source = readAhead->source.load();
-      if (!source)
-        return;
-      source->requestVideo(f, format, straight,
-                           [cache](std::int32_t rendered, std::shared_ptr<Media::ImageBuffer> image) {
-                             cache->put(rendered, std::move(image), 1);
-                           });
-      // Stored (or known to be missing) before the next load starts.
-      source->waitVideo();
-    };
+  // Frames are asked of the renderer straight away, each holding its key's claim until its store
+  // has run (or was dropped), so several frames are queued on the renderer at once and it can
+  // render one while it hands over the one before. Only this job claims video frames: a key
+  // neither cached nor pending is claimed without waiting.
+  const auto request = [&](std::int32_t f) {
+    if (cache->isPending(f) || cache->find(f))
+      return;
+    std::shared_ptr<Media::ImageBuffer> found;
+    std::shared_ptr<void> claim = cache->claim(f, found);
+    OutputRenderSource* source = readAhead_.source.load();
+    if (!claim || !source)
+      return;
+    videoRequested_ = true;
+    source->requestVideo(f, format, straight,
+                         [cache, claim](std::int32_t rendered, std::shared_ptr<Media::ImageBuffer> image) {
+                           cache->put(rendered, std::move(image), 1);
+                         });
   };
-  // The frame is taken (and so made the newest entry) before the frames ahead are queued: a frame
-  // loaded ahead is then never evicted by older frames being read before its turn comes.
+  // The frame is asked for (and, once stored, taken as the newest entry) before the frames ahead:
+  // a frame loaded ahead is then never evicted by older frames being read before its turn comes.
   const std::int32_t c = clampFrame(frame);
-  auto result = cache->get(c, loader(c));
+  request(c);
   const std::int32_t ahead = clampFrame(c + videoDepth_ / 2);
   for (std::int32_t f = c + 1; f <= ahead; ++f)
-    cache->prefetch(f, loader(f));
-  return result;
+    request(f);
+  return cache->getLoaded(c);
 }
 
 std::shared_ptr<Media::RawAudioBuffer> OutputFile::getAudio(std::int32_t frame, std::int32_t formatTag)

@@ -54,7 +54,8 @@ public:
   // Empties both caches, sets their capacity to 1 frame and fixes the range: the whole scene, or
   // the selection clamped to it (a selection given end first is taken start first).
   OutputFile(std::wstring path, bool notify, const OutputScene& scene, OutputReadAhead& readAhead);
-  virtual ~OutputFile() = default;
+  // Waits until the frames it asked the renderer for have been stored.
+  virtual ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
@@ -104,6 +105,7 @@ private:
   OutputScene scene_;
   OutputReadAhead& readAhead_;
   std::atomic<std::int32_t> videoDepth_{1};
+  bool videoRequested_ = false;
   std::atomic<std::int32_t> audioDepth_{1};
 };
 

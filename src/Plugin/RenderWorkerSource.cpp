@@ -2,6 +2,7 @@
 
 #include "Media/AudioBuffer.h"
 #include "Media/ImageBuffer.h"
+#include "Media/PixelFormat.h"
 #include "Media/RenderBuffer.h"
 #include "Render/RenderAudioWorker.h"
 #include "Render/RenderService.h"
@@ -30,11 +31,17 @@ void RenderWorkerSource::requestVideo(std::int32_t frame, std::uint32_t format, 
   Render::RenderVideoWorker* worker = videoWorker();
   if (!worker)
     return;
-  worker->requestRenderingFrame(Render::RenderTaskType::OneOff, frame,
-                                [format, straight, store = std::move(store)](
-                                    std::int32_t rendered, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
-                                  store(rendered, buffer.convertToImage(format, straight));
-                                });
+  // 8-bit formats are converted on the CPU from the read pixels: such a frame may be read while
+  // the next one renders.
+  const bool cpu = format == Media::FORMAT_R8G8B8A8_UNORM || format == Media::FORMAT_B8G8R8A8_UNORM ||
+                   format == Media::FORMAT_B8G8R8X8_UNORM;
+  worker->requestRenderingFrame(
+      Render::RenderTaskType::OneOff, frame,
+      [format, straight, store = std::move(store)](std::int32_t rendered, Media::RenderBuffer& buffer,
+                                                   Anchor::AnchorList&) {
+        store(rendered, buffer.convertToImage(format, straight));
+      },
+      cpu ? Render::RenderVideoWorker::FrameUse::ReadPixels : Render::RenderVideoWorker::FrameUse::Any);
 }
 
 void RenderWorkerSource::waitVideo()

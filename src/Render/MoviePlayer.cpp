@@ -1,6 +1,7 @@
 #include "Render/MoviePlayer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -222,12 +223,15 @@ void MoviePlayer::updateVideo()
     } else {
       if (std::int32_t(frames_.size()) >= bufferFrames_)
         releaseClock();
-      const std::int64_t n = std::int64_t(bufferFrames_) - std::int64_t(frames_.size()) -
-                             std::int64_t(videoWorker_.taskThread().getQueueSize());
+      const std::int64_t n =
+          std::int64_t(bufferFrames_) - std::int64_t(frames_.size()) - std::int64_t(videoWorker_.queuedFrames());
       for (std::int64_t i = 0; i < std::min<std::int64_t>(n, kRequestsPerTick) && nextVideoFrame_ <= endFrame_; ++i)
-        videoWorker_.requestRenderingFrame(RenderTaskType::Playback, nextVideoFrame_++,
-                                           [this](std::int32_t f, Media::RenderBuffer& buffer,
-                                                  Anchor::AnchorList& anchors) { onVideoFrame(f, buffer, anchors); });
+        videoWorker_.requestRenderingFrame(
+            RenderTaskType::Playback, nextVideoFrame_++,
+            [this](std::int32_t f, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors) {
+              onVideoFrame(f, buffer, anchors);
+            },
+            RenderVideoWorker::FrameUse::ReadPixels);
     }
   }
   presentFrames();
@@ -253,10 +257,11 @@ void MoviePlayer::presentFrames()
       if (due > clock + kEarlyWindow)
         return;
       if (due > clock) {
-        // Only this thread takes frames out, so the front stays while the lock is let go.
+        // Only this thread takes frames out, so the front stays while the lock is let go. The
+        // wait sleeps: a spinning UI thread takes a core from the renderers playback waits for.
         lock.unlock();
-        while (getClock() < due)
-          std::this_thread::yield();
+        while ((clock = getClock()) < due)
+          std::this_thread::sleep_for(std::chrono::duration<double>((due - clock) / clockSpeed));
         lock.lock();
       } else if (clock > frameTime(std::int64_t(f) + 1) && frames_.size() > 1) {
         // Its successor is due already and waiting: skipped (counted as dropped when the next
@@ -296,8 +301,10 @@ void MoviePlayer::onVideoFrame(std::int32_t frame, Media::RenderBuffer& buffer, 
       spareHolders_.pop_back();
     }
   }
-  if (!holder)
+  if (!holder) {
     holder = std::make_unique<Media::FrameCaptureHolder>();
+    holder->display = true;
+  }
   // The copy is made outside the lock, so the UI thread never waits for the read-back.
   Media::captureFrameImage(*holder, buffer);
   std::lock_guard lock(frameMutex_);

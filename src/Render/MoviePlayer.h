@@ -105,7 +105,8 @@ public:
   void onVideoFrame(std::int32_t frame, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors);
   void onAudioFrame(std::int32_t frame, Media::AudioBuffer& buffer);
 
-  // The image of the frame being shown (8-bit, straight alpha) and its number, or none.
+  // The image of the frame being shown and its number, or none: as a screen shows it (opaque
+  // B8G8R8X8 rows from a 16-bit float frame, else R8G8B8A8 clamped).
   std::shared_ptr<Media::ImageBuffer> getPresentedImage(std::int32_t* frame = nullptr) const;
   // Takes every level record of frames up to the one shown; the last taken becomes the current
   // record. False when none was taken.

@@ -110,6 +110,8 @@ void RenderVideoWorker::stop()
 {
   taskThread_.stop();
   objectThread_.stop();
+  // The thread is gone: a frame it kept for later is dropped with its callback.
+  pending_.reset();
 }
 
 std::int32_t RenderVideoWorker::read(const std::int32_t& setting)
@@ -137,30 +139,82 @@ void RenderVideoWorker::pushJob(std::function<void()> job)
 
 bool RenderVideoWorker::givingWay() const { return tGiveWay && tGiveWay->worker == this && tGiveWay->check(); }
 
-void RenderVideoWorker::requestRenderingFrame(RenderTaskType kind, std::int32_t frame, FrameCallback callback)
+void RenderVideoWorker::requestRenderingFrame(RenderTaskType kind, std::int32_t frame, FrameCallback callback,
+                                              FrameUse use)
 {
   std::uint64_t request = 0;
   if (kind == RenderTaskType::Preview) {
     request = previewRequests_.fetch_add(1) + 1;
     taskThread_.cancelTasks(int(RenderTaskType::Preview));
   }
-  taskThread_.pushTask(int(kind), [this, kind, frame, request, callback = std::move(callback)] {
-    renderTask(kind, frame, request, callback);
+  taskThread_.pushTask(int(kind), [this, kind, frame, request, use, callback = std::move(callback)] {
+    renderTask(kind, frame, request, use, callback);
   });
 }
 
-void RenderVideoWorker::renderTask(RenderTaskType kind, std::int32_t frame, std::uint64_t request,
+void RenderVideoWorker::deliver(std::int32_t frame, Media::RenderBuffer& buffer, const FrameCallback& callback,
+                                Anchor::AnchorList& anchors)
+{
+  buffer.waitHandOver();
+  try {
+    callback(frame, buffer, anchors);
+  } catch (...) {
+    buffer.handOver();
+    throw;
+  }
+  // The callback's reads finish before the next frame draws into the same buffer.
+  buffer.handOver();
+}
+
+void RenderVideoWorker::deliverPending()
+{
+  if (!pending_)
+    return;
+  PendingFrame p = std::move(*pending_);
+  pending_.reset();
+  Anchor::AnchorList none;
+  // A failing callback is its own frame's: the frame being rendered goes on.
+  try {
+    deliver(p.frame, *p.buffer, p.callback, none);
+  } catch (const std::exception& e) {
+    System::Log::error("Render::RenderVideoWorker::deliverPending", "%s", e.what());
+  } catch (...) {
+    System::Log::error("Render::RenderVideoWorker::deliverPending", "unknown exception.");
+  }
+}
+
+std::size_t RenderVideoWorker::queuedFrames() const
+{
+  const std::size_t all = taskThread_.getQueueSize(), deliveries = queuedDeliveries_.load();
+  return all > deliveries ? all - deliveries : 0;
+}
+
+bool RenderVideoWorker::mayOverlap(RenderTaskType kind, FrameUse use, const Media::RenderBuffer& buffer) const
+{
+  // Only reads on the CPU may run beside the next frame's jobs: a conversion pass would draw with
+  // the shared shaders while the object thread draws with them.
+  if (kind == RenderTaskType::Preview || use != FrameUse::ReadPixels || !overlapFrames.load() ||
+      buffer.format() != Media::FORMAT_R16G16B16A16_FLOAT || buffer.sampleDesc().count != 1)
+    return false;
+  return taskThread_.isQueued(int(RenderTaskType::OneOff)) || taskThread_.isQueued(int(RenderTaskType::Playback)) ||
+         taskThread_.isQueued(int(RenderTaskType::Preview));
+}
+
+void RenderVideoWorker::renderTask(RenderTaskType kind, std::int32_t frame, std::uint64_t request, FrameUse use,
                                    const FrameCallback& callback)
 {
+  // A pending frame not handed over here stays for its delivery task, which runs after this one.
   if (kind == RenderTaskType::Playback && frame < skipMark.load())
     return;
   if (!editService_)
     return;
   System::PerformanceCounter timer;
   timer.start();
-  if (!frameBuffer || frameBuffer->format() != direct3D_.pixelFormat)
-    frameBuffer = std::make_unique<Media::RenderBuffer>(direct3D_.pixelFormat, direct3D_.defaultSampleDesc);
-  Media::RenderBuffer& buffer = *frameBuffer;
+  std::unique_ptr<Media::RenderBuffer>& slot =
+      frameBuffers_[pending_ && pending_->buffer == frameBuffers_[0].get() ? 1 : 0];
+  if (!slot || slot->format() != direct3D_.pixelFormat)
+    slot = std::make_unique<Media::RenderBuffer>(direct3D_.pixelFormat, direct3D_.defaultSampleDesc);
+  Media::RenderBuffer& buffer = *slot;
   Sync::ReadWriteLock& lock = editService_->getProjectLock();
   for (std::uint64_t again = 0;; again = request) {
     GiveWay giveWay{this, &lock};
@@ -173,12 +227,29 @@ void RenderVideoWorker::renderTask(RenderTaskType kind, std::int32_t frame, std:
     if (previewRequests_.load() != request)
       return;
   }
-  callback(frame, buffer, anchors);
-  // The callback's reads finish before the next frame draws into the same buffer.
-  buffer.handOver();
   timer.stop();
   System::Log::verbose("Render::RenderVideoWorker::renderTask", "rendered video frame [%d] %1.3lf ms", frame,
                        timer.time());
+  deliverPending();
+  if (mayOverlap(kind, use, buffer)) {
+    // Handed over while the next queued frame renders, or by the delivery task behind it (also
+    // when that frame is cancelled). Not while a barrier waits: it would pass before the delivery.
+    const std::uint64_t id = ++pendingIds_;
+    pending_ = PendingFrame{id, frame, callback, &buffer};
+    // Counted while queued: run or dropped, the count goes down with the task.
+    queuedDeliveries_.fetch_add(1);
+    std::shared_ptr<RenderVideoWorker> counted(this, [](RenderVideoWorker* w) { w->queuedDeliveries_.fetch_sub(1); });
+    if (taskThread_.pushTaskUnlessQueued(
+            kDeliveryKey,
+            [this, id, counted] {
+              if (pending_ && pending_->id == id)
+                deliverPending();
+            },
+            Worker::WorkerThread::kBarrierKey))
+      return;
+    pending_.reset();
+  }
+  deliver(frame, buffer, callback, anchors);
 }
 
 bool RenderVideoWorker::renderFrame(RenderTaskType kind, std::int32_t frame, Media::RenderBuffer& buffer,
@@ -206,10 +277,14 @@ bool RenderVideoWorker::renderFrame(RenderTaskType kind, std::int32_t frame, Med
       RenderWorkerBase::RenderSection section(*this, *read.scene, frame, buffer, resources,
                                               kind == RenderTaskType::Preview ? &anchors : nullptr, INT_MAX, false, 0);
     }
-    // The frame's last job fences its GPU work; the reader below waits on the fence.
+    // The frame's last job fences its GPU work; the reader waits on the fence.
     pushJob([&buffer] { buffer.handOver(); });
+    // The frame before this one is read while this one's jobs run.
+    if (pending_) {
+      overlappedFrames.fetch_add(1);
+      deliverPending();
+    }
   }
-  buffer.waitHandOver();
   if (giveWay && giveWay->given.load()) {
     // Jobs were dropped, the frame's release of the previous-object image among them.
     pushJob([this] { previousObjectImage.reset(); });

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Anchor/AnchorList.h"
 #include "Effect/EffectTypes.h"
@@ -65,15 +66,23 @@ public:
   // Stops the task thread, then the object thread (queued work is dropped).
   void stop();
 
+  // What a callback does with the frame. `ReadPixels`: it only reads the pixels on the CPU
+  // (readInto, copyToImage, captureFrameImage, convertToImage to an 8-bit format), so on a 16-bit
+  // float frame that needs no GPU work of its own, and the worker may hand the frame over while it
+  // already renders the next one queued (playback and one-off frames: two frames in flight).
+  enum class FrameUse { Any, ReadPixels };
+
   // Queues a render of the frame of the current scene; a preview request first drops the previews
   // still waiting. The callback runs on the task thread with the finished frame, and with the
   // frame's anchors for a preview (an empty list otherwise); the frame and list are the worker's,
-  // valid only during the call.
+  // valid only during the call. Callbacks run in the order of the requests; a barrier of the task
+  // thread (waitTasks) returns after the callbacks of every frame queued before it.
   // A preview gives way to a writer waiting for the project lock: between the layers of the walk
   // and before each job of the frame it looks, and when one waits it drops the frame, lets the
   // writer in and renders the frame again afterwards, unless a newer preview has been requested.
   // Playback and one-off frames are always rendered whole.
-  void requestRenderingFrame(RenderTaskType kind, std::int32_t frame, FrameCallback callback);
+  void requestRenderingFrame(RenderTaskType kind, std::int32_t frame, FrameCallback callback,
+                             FrameUse use = FrameUse::Any);
   // Renders a frame of the scene on the calling thread and hands the image to the callback from
   // the object thread. Returns before the image exists.
   void renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame, ImageCallback callback);
@@ -94,6 +103,8 @@ public:
   bool givingWay() const;
 
   Worker::WorkerThread& taskThread() { return taskThread_; }
+  // Tasks waiting on the task thread, without the deliveries of frames kept for later.
+  std::size_t queuedFrames() const;
   Worker::WorkerThread& objectThread() { return objectThread_; }
   Media::Direct3DService& direct3D() const { return direct3D_; }
   std::int64_t getTemporaryImageCacheSize() const { return temporaryImageCacheSize_; }
@@ -115,15 +126,33 @@ public:
 
   // The anchors of the frame being rendered, reused by every task.
   Anchor::AnchorList anchors;
-  // The frame of the task being rendered: kept from task to task so that a frame of the same size
-  // reuses its GPU memory. Only what a callback copies out of it outlives the callback.
-  std::unique_ptr<Media::RenderBuffer> frameBuffer;
+  // Whether `ReadPixels` frames may be handed over while the next frame renders (on by default;
+  // off, every frame is handed over before the next starts).
+  std::atomic<bool> overlapFrames{true};
+  // How many frames were handed over while the next frame rendered.
+  std::atomic<std::uint64_t> overlappedFrames{0};
 
   // The state of a preview frame that may give way (inside the worker).
   struct GiveWay;
 
 private:
-  void renderTask(RenderTaskType kind, std::int32_t frame, std::uint64_t request, const FrameCallback& callback);
+  // A frame rendered but not handed over yet: its callback runs on the task thread once the next
+  // frame's jobs are queued, or in a delivery task queued behind that frame.
+  struct PendingFrame {
+    std::uint64_t id = 0;
+    std::int32_t frame = 0;
+    FrameCallback callback;
+    Media::RenderBuffer* buffer = nullptr;
+  };
+  static constexpr int kDeliveryKey = 0;
+
+  void renderTask(RenderTaskType kind, std::int32_t frame, std::uint64_t request, FrameUse use,
+                  const FrameCallback& callback);
+  // Waits for the frame's fence, runs the callback and fences its reads.
+  static void deliver(std::int32_t frame, Media::RenderBuffer& buffer, const FrameCallback& callback,
+                      Anchor::AnchorList& anchors);
+  void deliverPending();
+  bool mayOverlap(RenderTaskType kind, FrameUse use, const Media::RenderBuffer& buffer) const;
   // One attempt at the frame; false when it gave way or is not wanted any more (nothing of it is
   // handed out). `again`: the request of a preview that gave way before, else 0.
   bool renderFrame(RenderTaskType kind, std::int32_t frame, Media::RenderBuffer& buffer, GiveWay* giveWay,
@@ -143,6 +172,12 @@ private:
   Worker::WorkerThread objectThread_{"RenderObjectWorkerVideo"};
   // Counts preview requests: a preview that gave way renders again only while it is the newest.
   std::atomic<std::uint64_t> previewRequests_{0};
+  // The frames of the tasks: kept from task to task so that a frame of the same size reuses its GPU
+  // memory; a task draws into the one no pending frame holds. Task thread only, as the pending frame.
+  std::array<std::unique_ptr<Media::RenderBuffer>, 2> frameBuffers_;
+  std::optional<PendingFrame> pending_;
+  std::uint64_t pendingIds_ = 0;
+  std::atomic<std::size_t> queuedDeliveries_{0};
 };
 
 } // namespace Render

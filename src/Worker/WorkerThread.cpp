@@ -47,6 +47,30 @@ bool WorkerThread::pushTask(int key, std::function<void()> task)
   return false;
 }
 
+bool WorkerThread::pushTaskUnlessQueued(int key, std::function<void()> task, int unless)
+{
+  if (!running_) {
+    return false;
+  }
+  semaphore.acquire();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool blocked = false;
+    for (const Task& t : queue_) {
+      blocked = blocked || t.key == unless;
+    }
+    if (running_ && !blocked) {
+      queue_.push_back({key, std::move(task)});
+      if (queue_.size() == 1) {
+        wake_.set();
+      }
+      return true;
+    }
+  }
+  semaphore.release();
+  return false;
+}
+
 void WorkerThread::cancelTasks(int key)
 {
   int removed = 0;
@@ -115,6 +139,17 @@ size_t WorkerThread::getQueueSize() const
 {
   std::lock_guard<std::mutex> lock(mutex_);
   return queue_.size();
+}
+
+bool WorkerThread::isQueued(int key) const
+{
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const Task& t : queue_) {
+    if (t.key == key) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void WorkerThread::threadMain()

@@ -29,6 +29,9 @@ public:
   // Appends the task (after taking a queue slot, blocking while the queue is full) and wakes
   // the thread. A stopped worker drops the task without running it (and returns false).
   bool pushTask(int key, std::function<void()> task);
+  // As pushTask, unless a task with the key `unless` waits in the queue: looked at and appended
+  // under one lock. False when it was not appended.
+  bool pushTaskUnlessQueued(int key, std::function<void()> task, int unless);
   // Drops every queued task with the key (not the running one) and frees their slots.
   void cancelTasks(int key);
   // Returns when every task queued before it has run; at once when stopped. Called from the
@@ -48,6 +51,8 @@ public:
   bool isBusy() const { return busy_; }
   bool isWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
   size_t getQueueSize() const;
+  // Whether a task with the key is waiting in the queue (not the running one).
+  bool isQueued(int key) const;
 
 private:
   struct Task {

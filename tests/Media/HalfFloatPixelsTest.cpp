@@ -42,6 +42,7 @@ struct Case {
   std::uint32_t format;
   bool straight;
   Media::PixelShader Shader::PixelShaderList::*pass;
+  bool display = false; // the capture made for the screen
 };
 
 } // namespace
@@ -72,7 +73,8 @@ TEST(HalfFloatPixels, ReadBackEqualsTheConversionPassesOnEveryValue)
       {Media::FORMAT_B8G8R8A8_UNORM, true, &Shader::PixelShaderList::unpremultiply},
       {Media::FORMAT_B8G8R8A8_UNORM, false, &Shader::PixelShaderList::clampPremultiplied},
       {Media::FORMAT_B8G8R8X8_UNORM, true, &Shader::PixelShaderList::opaqueCopy},
-      {Media::FORMAT_R8G8B8A8_UNORM, false, &Shader::PixelShaderList::copy}, // the preview's capture
+      {Media::FORMAT_R8G8B8A8_UNORM, false, &Shader::PixelShaderList::copy},            // a frame's capture
+      {Media::FORMAT_B8G8R8X8_UNORM, true, &Shader::PixelShaderList::opaqueCopy, true}, // the preview's
   };
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     const Case& c = cases[k];
@@ -82,7 +84,8 @@ TEST(HalfFloatPixels, ReadBackEqualsTheConversionPassesOnEveryValue)
     const auto expected = pass.copyToImage();
     std::shared_ptr<Media::ImageBuffer> actual;
     Media::FrameCaptureHolder holder;
-    if (c.pass == &Shader::PixelShaderList::copy) {
+    if (c.pass == &Shader::PixelShaderList::copy || c.display) {
+      holder.display = c.display;
       Media::captureFrameImage(holder, frame);
       actual = holder.image;
     } else {
@@ -121,4 +124,33 @@ TEST(HalfFloatPixels, OddWidthsAndNonFiniteValuesConvertOnTheCpu)
                                     0,   0,   64, 255, 0,   255, 128, 128, 128, 128};
   for (int i = 0; i < 20; ++i)
     EXPECT_EQ(out[i], want[i]) << "byte " << i;
+}
+
+// A capture never writes into an image someone still holds (the screen's bitmap shows it without a
+// copy): each frame goes to an image nobody else holds.
+TEST(HalfFloatPixels, CapturesLeaveHeldImagesAlone)
+{
+  GpuTest::service();
+  Media::RenderBuffer frame(Media::FORMAT_R16G16B16A16_FLOAT);
+  frame.createTexture2D(8, 4);
+  Media::FrameCaptureHolder holder;
+  holder.display = true;
+  std::vector<std::shared_ptr<Media::ImageBuffer>> shown;
+  for (int i = 0; i < 6; ++i) {
+    const float rgba[4] = {float(i) / 5.0f, 0.5f, 0, 1};
+    frame.clear(rgba);
+    Media::captureFrameImage(holder, frame);
+    ASSERT_EQ(holder.image->format(), Media::FORMAT_B8G8R8X8_UNORM);
+    // The first two stay held to the end; the others are let go after the next capture.
+    shown.push_back(holder.image);
+    if (shown.size() > 3)
+      shown.erase(shown.begin() + 2);
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+      const int n = k < 2 ? int(k) : i - int(shown.size()) + 1 + int(k);
+      const std::uint8_t* p = shown[k]->row(3) + 7 * 4;
+      EXPECT_EQ(p[2], std::lround(255.0 * n / 5)) << "frame " << i << ", image of frame " << n;
+      EXPECT_EQ(p[1], 128);
+      EXPECT_EQ(p[3], 255);
+    }
+  }
 }

@@ -183,4 +183,18 @@ TEST_F(RenderedExport, Yuy2FramesDecodeToTheRenderWithinTwo)
   EXPECT_LE(worst, 2);
 }
 
+// The export reads each frame while the next renders; the file is the one written a frame at a
+// time, byte for byte.
+TEST_F(RenderedExport, FramesInFlightWriteTheFileOfOneFrameAtATime)
+{
+  worker->overlapFrames = false;
+  const std::string single = TestSupport::readFile(save(L"RGB24bit"));
+  EXPECT_EQ(worker->overlappedFrames.load(), 0u);
+  worker->overlapFrames = true;
+  const std::string overlapped = TestSupport::readFile(save(L"RGB24bit"));
+  EXPECT_GT(worker->overlappedFrames.load(), 0u);
+  ASSERT_GT(single.size(), 30u * 64 * 36 * 3);
+  EXPECT_TRUE(single == overlapped);
+}
+
 } // namespace

@@ -1,5 +1,5 @@
-// Render tasks of the current scene: coalesced previews, skipped late playback frames, anchors
-// only in previews (with the clipping objects' tint), the frame handed to the task thread, the
+// Render tasks of the current scene: coalesced previews, skipped late playback frames, frames read
+// while the next renders, anchors only in previews (with the clipping objects' tint), the frame handed to the task thread, the
 // VRAM cache's frame count, previews giving way to edits, and the focus read by the handles.
 #include <atomic>
 #include <chrono>
@@ -99,6 +99,49 @@ TEST_F(TaskFixture, NewestWaitingPreviewReplacesTheOthersAndLatePlaybackIsSkippe
   for (const auto& line : log.at("VERBOSE"))
     logged |= line.text.rfind("rendered video frame [3] ", 0) == 0 && line.text.find(" ms") != std::string::npos;
   EXPECT_TRUE(logged);
+}
+
+// Frames whose callbacks only read pixels are handed over while the next queued frame renders, or
+// by the delivery behind it when that frame does not render (here: playback frames behind the
+// clock); every callback runs in request order before a later barrier, as with the overlap off.
+TEST_F(TaskFixture, FramesReadWhileTheNextRendersArriveInOrder)
+{
+  using Kind = Render::RenderTaskType;
+  using Use = Render::RenderVideoWorker::FrameUse;
+  solid(1, 100, 100, {0, 1, 0, 1});
+  for (const bool overlap : {true, false}) {
+    worker->overlapFrames = overlap;
+    worker->overlappedFrames = 0;
+    Sync::Event started, gate;
+    worker->requestRenderingFrame(Kind::Preview, 0, [&](std::int32_t, auto&, auto&) {
+      started.set();
+      gate.wait();
+    });
+    started.wait();
+    for (int f = 1; f <= 4; ++f)
+      worker->requestRenderingFrame(Kind::OneOff, f, recorder(), Use::ReadPixels);
+    worker->skipMark = 100;
+    worker->requestRenderingFrame(Kind::Playback, 5, recorder(), Use::ReadPixels);
+    worker->requestRenderingFrame(Kind::Playback, 6, recorder(), Use::ReadPixels);
+    gate.set();
+    // A barrier queued behind a frame keeps it from waiting for the next: the barrier comes last.
+    for (int tries = 0; tries < 2000; ++tries) {
+      {
+        std::lock_guard lock(mutex);
+        if (results.size() == 4)
+          break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto done = finish();
+    ASSERT_EQ(done.size(), 4u) << overlap;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(done[i].frame, i + 1) << overlap;
+      EXPECT_TRUE(near(done[i].centre, {0, 1, 0, 1})) << overlap << " " << i;
+    }
+    EXPECT_EQ(worker->overlappedFrames.load(), overlap ? 3u : 0u);
+    worker->skipMark = 0;
+  }
 }
 
 TEST_F(TaskFixture, OnlyPreviewsCollectAnchorsAndTintTheClippingObjects)

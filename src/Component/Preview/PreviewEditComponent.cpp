@@ -17,6 +17,7 @@
 #include "Effect/EffectService.h"
 #include "Event/EventService.h"
 #include "Media/ImageBuffer.h"
+#include "Media/PixelFormat.h"
 #include "Plugin/InputService.h"
 #include "Plugin/ModuleService.h"
 #include "Render/MoviePlayer.h"
@@ -94,6 +95,19 @@ QImage PreviewEditComponent::makeBitmap(const Media::ImageBuffer& image)
       d[x] |= 0xFF000000u; // the fourth byte, little-endian
   }
   return out;
+}
+
+QImage PreviewEditComponent::makeBitmap(const std::shared_ptr<Media::ImageBuffer>& image)
+{
+  if (!image)
+    return {};
+  if (image->format() != Media::FORMAT_B8G8R8X8_UNORM)
+    return makeBitmap(*image);
+  // Read-only memory: a writer of the bitmap gets its own copy.
+  auto* held = new std::shared_ptr<Media::ImageBuffer>(image);
+  return QImage(
+      static_cast<const uchar*>(image->data()), int(image->width()), int(image->height()), qsizetype(image->pitch()),
+      QImage::Format_RGB32, [](void* p) { delete static_cast<std::shared_ptr<Media::ImageBuffer>*>(p); }, held);
 }
 
 void PreviewEditComponent::addGridAnchors(Anchor::AnchorList& list, int width, int height, const Grid& grid)
@@ -304,7 +318,7 @@ void PreviewEditComponent::onFrameShown(int type)
     }
   }
   if (image)
-    preview_->setBitmap(makeBitmap(*image));
+    preview_->setBitmap(makeBitmap(image));
   if (updated)
     preview_->video()->takeItems(anchors);
   preview_->procPaint();
@@ -317,7 +331,7 @@ void PreviewEditComponent::onPlaybackFrame()
   if (!player || !scene || !scene->playing)
     return;
   if (const std::shared_ptr<Media::ImageBuffer> image = player->getPresentedImage())
-    preview_->setBitmap(makeBitmap(*image));
+    preview_->setBitmap(makeBitmap(image));
   preview_->video()->clearItems(); // no handles during playback
   preview_->procPaint();
   player_->refresh();

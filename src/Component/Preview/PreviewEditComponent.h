@@ -43,8 +43,11 @@ public:
   };
   // The XY grid as handles of kind 13 in clip space, centred on a w x h frame.
   static void addGridAnchors(Anchor::AnchorList& list, int width, int height, const Grid& grid);
-  // The frame as the screen shows it: the 8-bit copy with its alpha ignored (made opaque).
+  // The frame as the screen shows it: the 8-bit copy with its alpha ignored (made opaque). A
+  // capture made for the screen (opaque B8G8R8X8 rows) is shown as it is, without a copy: the
+  // bitmap holds the image.
   static QImage makeBitmap(const Media::ImageBuffer& image);
+  static QImage makeBitmap(const std::shared_ptr<Media::ImageBuffer>& image);
   // The meter values of one block of sound: per channel peak (largest sample, from 0) and RMS in
   // dB, clamped to -60..60, -60 for a value that is not positive.
   static LevelMeterControl::Levels measureLevels(int frame, const float* const* channels, int channelCount,
@@ -82,6 +85,7 @@ public:
 
   // The handles and the image of a rendered frame, published by the render thread as one record.
   struct Published {
+    Published() { capture.display = true; }
     std::mutex mutex;
     std::shared_ptr<Media::ImageBuffer> image;
     std::vector<Anchor::AnchorItem> anchors;

@@ -38,7 +38,8 @@ const QImage& PreviewVideoControl::scaledFrame(const QImage& frame, int width, i
     return frame;
   if (frame.cacheKey() == cachedSource_.cacheKey() && width == cachedW_ && height == cachedH_)
     return cached_;
-  QImage image = frame.convertToFormat(QImage::Format_RGBX8888);
+  // The halving works on any four bytes a pixel: the screen's 32-bit RGB capture stays as it is.
+  QImage image = frame.format() == QImage::Format_RGB32 ? frame : frame.convertToFormat(QImage::Format_RGBX8888);
   while (image.width() >= 2 * width && image.height() >= 2 * height && image.width() > 1 && image.height() > 1)
     image = halve(image);
   cachedSource_ = frame;
