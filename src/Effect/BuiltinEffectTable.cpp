@@ -13,6 +13,7 @@
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
 #include "Effect/ProcessFilters.h"
+#include "Effect/SceneChange.h"
 #include "Effect/ShapeClipFilters.h"
 #include "Effect/TextInput.h"
 #include "Effect/WaveImageInput.h"
@@ -74,6 +75,7 @@ const BuiltinEffectEntry kTable[] = {
     {65, L"ノイズ除去", &add<NoiseReductionFilter>},
     {67, L"ノイズ", &add<NoiseFilter>},
     {68, L"モザイク", &add<MosaicFilter>},
+    {74, L"シーンチェンジ", &add<SceneChange>},
     {77, L"並行光源(カメラ制御)", &add<CameraLight>},
     {78, L"環境光(カメラ制御)", &add<CameraLightAmbient>},
     {79, L"ライトブルーム(カメラ制御)", &add<CameraLightBloom>},
