@@ -441,3 +441,50 @@ TEST_F(ControlFixture, CameraLightsLightOnlyTheirOwnCamerasObjects)
     EXPECT_TRUE(near(frame.at(960 - 400, 540), kBlack)) << c.what;
   }
 }
+
+TEST_F(ControlFixture, ShadowingLightDarkensThePlaneBehindAnObjectOnlyWhileItIsThere)
+{
+  // The light comes from the right front (経度 30): the shadow of an object 400 pixels in front of
+  // a plane falls 400 tan 30 to its left, seen through the default camera at 1024 / 1224. The
+  // shadow volume is the smallest, so that the tests' small maps still resolve it.
+  const int offset = int(std::lround(400 * std::tan(30 * M_PI / 180) * 1024 / 1224));
+  const Pixel white{1, 1, 1, 1};
+  Pixel unshadowed{};
+  for (bool casting : {false, true}) {
+    scene = std::make_shared<Edit::Scene>(1, 0);
+    scene->width = 1920;
+    scene->height = 1080;
+    auto cam = place(L"カメラ制御", 0);
+    auto light = registry->createEffect(L"並行光源(カメラ制御)");
+    auto& directional = dynamic_cast<Effect::CameraLight&>(*light);
+    set(directional.longitude, 30);
+    directional.shadow.value = casting;
+    directional.shadowRange.value = 1000;
+    cam->chain.push_back(light);
+    solidAt(1, 800, white, 0, 0, 200);
+    solidAt(2, 200, white, 0, 0, -200);
+    auto frame = render();
+    const Pixel behind = frame.at(960 - offset, 540);
+    if (!casting) {
+      unshadowed = behind;
+      EXPECT_GT(behind[0], 0.75f);
+      continue;
+    }
+    EXPECT_TRUE(near(behind, {0.5f, 0.5f, 0.5f, 1}, 0.03f)) << "the ambient half only";
+    EXPECT_TRUE(near(frame.at(960 + offset, 540), white, 0.1f)) << "lit beside it";
+    for (int y = 0; y < frame.height; y += 9)
+      for (int x = 0; x < frame.width; x += 9)
+        for (float v : frame.at(x, y))
+          ASSERT_FALSE(std::isnan(v)) << x << ", " << y;
+
+    // A second camera of the frame with the same light over the same plane, without the
+    // blocker: its plane covers the first one's and keeps nothing of the first one's shadow.
+    dynamic_cast<Effect::CameraControl&>(*cam->chain[0]).layers.value = 2;
+    auto second = place(L"カメラ制御", 3);
+    second->chain.push_back(light->create());
+    second->chain.back()->setItemData(*light);
+    solidAt(4, 800, white, 0, 0, 200);
+    frame = render();
+    EXPECT_TRUE(near(frame.at(960 - offset, 540), unshadowed, 0.01f));
+  }
+}
