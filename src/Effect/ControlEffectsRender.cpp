@@ -9,6 +9,7 @@
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Effect/ControlEffects.h"
+#include "Effect/FilterImage.h"
 #include "Effect/MovementBase.h"
 #include "Media/RenderBuffer.h"
 #include "Render/AudioObjectContext.h"
@@ -17,6 +18,9 @@
 #include "Render/ObjectContext.h"
 #include "Render/RenderService.h"
 #include "Render/RenderVideoWorker.h"
+#include "Resource/SharedResourceSet.h"
+#include "Shader/BuiltinShaders.h"
+#include "Shader/PixelShaderList.h"
 
 namespace Effect {
 
@@ -247,6 +251,10 @@ void CameraControl::preInputVideo(Render::ObjectContext& context)
         made.lights.push_back(light->makeRecord(lights));
       else if (const auto* ambient = dynamic_cast<const CameraLightAmbient*>(effect.get()))
         made.lights.push_back(ambient->makeRecord(lights));
+      else if (auto bloom = std::dynamic_pointer_cast<const CameraLightBloom>(effect)) {
+        made.blooms.push_back(bloom->makeRecord(lights));
+        made.blooms.back().effect = std::move(bloom);
+      }
     }
   }
   context.madeCamera = std::make_shared<const Render::CameraMatrices>(std::move(made));
@@ -305,6 +313,72 @@ Render::LightRecord CameraLightAmbient::makeRecord(const Render::ObjectContext& 
   return light;
 }
 
+// --- ライトブルーム(カメラ制御) ---
+
+namespace {
+struct BloomConstants {
+  std::int32_t range;
+  float divive;
+  std::int32_t pad[2];
+};
+struct BrightConstants {
+  float threshold, ratio, limit, pad;
+};
+} // namespace
+
+CameraLightBloom::CommonResource::CommonResource()
+{
+  boxX.loadBuiltin(Shader::findBuiltinShader("cameraBloomBoxX"));
+  boxY.loadBuiltin(Shader::findBuiltinShader("cameraBloomBoxY"));
+  Media::ConstantBufferCommon::create(constants, nullptr, sizeof(BloomConstants));
+}
+
+Render::BloomRecord CameraLightBloom::makeRecord(const Render::ObjectContext& context) const
+{
+  Render::BloomRecord record;
+  record.strength = float(clampedValue(strength, context) * 0.01);
+  record.spread = roundedValue(spread, context);
+  return record;
+}
+
+void CameraLightBloom::blur(Media::ResourceBuffer& source, Media::ResourceBuffer& scratch, int radius) const
+{
+  if (radius <= 0)
+    return;
+  CommonResource& res = commonResource();
+  const BloomConstants c{radius, 1.0f / float(2 * radius + 1), {0, 0}};
+  res.constants.update(&c);
+  res.boxY.drawSourceConstant(scratch, source, &res.constants, nullptr);
+  res.boxX.drawSourceConstant(source, scratch, &res.constants, nullptr);
+}
+
+void CameraLightBloom::applyBloom(Media::RenderBuffer& frame, float s, int r) const
+{
+  if (!(s > 0) || r <= 0 || frame.width() == 0 || frame.height() == 0)
+    return;
+  Resource::SharedResourceSet& set = Resource::SharedResourceSet::require();
+  Shader::PixelShaderList& list = set.shaders();
+  const std::unique_ptr<Media::ResourceBuffer> bright =
+      Media::ResourceBuffer::create(frame.width(), frame.height(), frame.format());
+  const std::unique_ptr<Media::ResourceBuffer> scratch =
+      Media::ResourceBuffer::create(frame.width(), frame.height(), frame.format());
+  // The part above a luminance of 1.
+  const BrightConstants b{1, 1, 1, 0};
+  list.smallConstants.update(&b);
+  list.smallConstants.bind(0);
+  list.brightExtract.drawRenderBufferSource(*bright, frame);
+  const float k = float(r) * s / 800.0f;
+  const float factor[4] = {k, k, k, k};
+  const auto add = [&] { list.copy.drawSourceBlendToRenderBuffer(frame, *bright, set.blends().get(14), factor); };
+  blur(*bright, *scratch, r / 16);
+  blur(*bright, *scratch, r / 16);
+  add();
+  for (int divisor : {8, 4, 2}) {
+    blur(*bright, *scratch, r / divisor);
+    add();
+  }
+}
+
 void CameraControl::controlVideo(Render::ObjectContext& context)
 {
   Media::RenderBuffer* frame = context.view.target;
@@ -323,6 +397,10 @@ void CameraControl::controlVideo(Render::ObjectContext& context)
     applyLighting(context, *frame, rays);
   }
   compositeTransparent(*frame);
+  if (camera)
+    for (const Render::BloomRecord& bloom : camera->blooms)
+      if (bloom.effect)
+        bloom.effect->applyBloom(*frame, bloom.strength, bloom.spread);
 }
 
 void CameraControl::getOutputView(OutputView& view, Render::ObjectContext& context)

@@ -47,8 +47,6 @@ VideoImage MosaicFilter::filterVideo(VideoImage image, Render::ObjectContext&)
   return image;
 }
 
-void CameraLightBloom::preInputVideo(Render::ObjectContext&) { warnPending(*this); }
-
 VideoImage ModelLoad::inputVideo(Render::ObjectContext&)
 {
   warnPending(*this);

@@ -488,3 +488,77 @@ TEST_F(ControlFixture, ShadowingLightDarkensThePlaneBehindAnObjectOnlyWhileItIsT
     EXPECT_TRUE(near(frame.at(960 - offset, 540), unshadowed, 0.01f));
   }
 }
+
+namespace {
+
+// A row or column of the bright part after the bloom's box passes: the mean of 2r + 1 values,
+// nothing outside.
+std::vector<double> boxPass(const std::vector<double>& in, int r)
+{
+  if (r <= 0)
+    return in;
+  std::vector<double> out(in.size(), 0);
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    for (int j = -r; j <= r; ++j) {
+      const long k = long(i) + j;
+      if (k >= 0 && k < long(in.size()))
+        out[i] += in[std::size_t(k)];
+    }
+    out[i] /= 2 * r + 1;
+  }
+  return out;
+}
+
+} // namespace
+
+TEST_F(ControlFixture, LightBloomAddsGrowingGlowsOfTheOverBrightParts)
+{
+  // A square of luminance 3 (its bright part is 1 inside, 0 outside) on black; the glow at a
+  // pixel is the sum, over the four additions, of k times the blurred part there. The part is a
+  // product of a row and a column, and so is every box pass over it.
+  const struct {
+    double strength, spread;
+  } cases[] = {{500, 32}, {500, 1}, {0, 32}, {120, 64}};
+  for (const auto& c : cases) {
+    scene = std::make_shared<Edit::Scene>(1, 0);
+    scene->width = 1920;
+    scene->height = 1080;
+    auto cam = place(L"カメラ制御", 0);
+    auto bloom = registry->createEffect(L"ライトブルーム(カメラ制御)");
+    set(dynamic_cast<Effect::CameraLightBloom&>(*bloom).strength, c.strength);
+    set(dynamic_cast<Effect::CameraLightBloom&>(*bloom).spread, c.spread);
+    cam->chain.push_back(bloom);
+    solidAt(1, 100, {3, 3, 3, 1}, 0, 0, 0);
+    const auto frame = render();
+
+    const int r = int(c.spread);
+    const double k = r * c.strength * 0.01 / 800;
+    std::vector<double> row(1920, 0), column(1080, 0);
+    for (int i = 910; i < 1010; ++i)
+      row[std::size_t(i)] = 1;
+    for (int i = 490; i < 590; ++i)
+      column[std::size_t(i)] = 1;
+    std::vector<std::vector<double>> rows, columns;
+    for (int radius : {r / 16, r / 16, -1, r / 8, -1, r / 4, -1, r / 2, -1}) {
+      if (radius < 0) {
+        rows.push_back(row);
+        columns.push_back(column);
+        continue;
+      }
+      row = boxPass(row, radius);
+      column = boxPass(column, radius);
+    }
+    for (int x : {960, 1009, 1010, 1013, 1020, 1040, 1100}) {
+      const bool inside = x < 1010;
+      double colour = inside ? 3 : 0, alpha = inside ? 1 : 0;
+      for (std::size_t i = 0; i < rows.size() && c.strength > 0; ++i) {
+        const double b = rows[i][std::size_t(x)] * columns[i][540];
+        colour += k * b;
+        alpha = k * b + alpha * (1 - b);
+      }
+      const float e = float(colour), a = float(alpha);
+      EXPECT_TRUE(near(frame.at(x, 540), {e, e, e, a}, 0.01f + 0.004f * e))
+          << c.strength << " " << c.spread << " at " << x;
+    }
+  }
+}
