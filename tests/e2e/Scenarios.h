@@ -40,5 +40,6 @@ void settingRowsScenario(Driver& d, int phase, const QString& dir);
 void figureScenario(Driver& d, int phase, const QString& dir);
 void textScenario(Driver& d, int phase, const QString& dir);
 void blurScenario(Driver& d, int phase, const QString& dir);
+void sceneChangeScenario(Driver& d, int phase, const QString& dir);
 
 } // namespace E2E

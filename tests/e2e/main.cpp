@@ -6,7 +6,7 @@
 // timeline 2: the project opened from the recent list, then quit.
 // setting: see SettingScenario.cpp; quit: QuitScenario.cpp; window: WindowScenario.cpp;
 // emptylayer, settingrows: see PanelScenario.cpp; figure: FigureScenario.cpp;
-// blur: BlurScenario.cpp.
+// blur: BlurScenario.cpp; scenechange: SceneChangeScenario.cpp.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -330,6 +330,8 @@ int main(int argc, char** argv)
     E2E::textScenario(driver, phase, dir);
   else if (scenario == "blur")
     E2E::blurScenario(driver, phase, dir);
+  else if (scenario == "scenechange")
+    E2E::sceneChangeScenario(driver, phase, dir);
   else
     E2E::timelineScenario(driver, phase, dir);
   driver.add("end", [] { return false; });
