@@ -492,7 +492,6 @@ bool CameraControl::anchorEvent(Anchor::AnchorDrag& drag)
     return true;
   const bool editable = canEditAt(*drag.object, drag.id);
   const int inner = int(drag.object->sections.size());
-  const Media::Float4 target = drag.pointB;
   const float pitch0 = drag.vectorC.x, yaw0 = drag.vectorC.y, distance0 = drag.vectorC.z;
   const bool relative = drag.vectorC.w != 0;
   const auto worldMove = [&](float dx, float dy) {
@@ -509,10 +508,19 @@ bool CameraControl::anchorEvent(Anchor::AnchorDrag& drag)
     z.addAnchorValue(drag.id, inner, step.z);
     return true;
   }
-  // Orbit about the target by the whole movement since the press.
-  const float turn = 2.0f * 3.14159265f * 0.0005f;
-  const float yaw = yaw0 + float(drag.offsetX) * turn;
-  const float pitch = std::clamp(pitch0 + float(drag.offsetY) * turn, 0.001f, 3.1405928f);
+  // With Shift the target moves against the mouse and the camera keeps its angles to it; else the
+  // camera orbits about the target, by the whole movement since the press.
+  Media::Float4 target = drag.pointB, targetItems = drag.pointA;
+  float yaw = yaw0, pitch = pitch0;
+  if (drag.shift) {
+    const Media::Float4 step = worldMove(-float(drag.offsetX), -float(drag.offsetY));
+    target = {target.x + step.x, target.y + step.y, target.z + step.z, 1};
+    targetItems = {targetItems.x + step.x, targetItems.y + step.y, targetItems.z + step.z, 0};
+  } else {
+    const float turn = 2.0f * 3.14159265f * 0.0005f;
+    yaw = yaw0 + float(drag.offsetX) * turn;
+    pitch = std::clamp(pitch0 + float(drag.offsetY) * turn, 0.001f, 3.1405928f);
+  }
   const Media::Float4 eye{target.x + distance0 * std::sin(yaw) * std::sin(pitch),
                           target.y + distance0 * std::cos(pitch),
                           target.z + distance0 * std::cos(yaw) * std::sin(pitch), 1};
@@ -545,6 +553,11 @@ bool CameraControl::anchorEvent(Anchor::AnchorDrag& drag)
   x.setAnchorValue(drag.id, inner, eye.x);
   y.setAnchorValue(drag.id, inner, eye.y);
   z.setAnchorValue(drag.id, inner, eye.z);
+  if (drag.shift) {
+    targetX.setAnchorValue(drag.id, inner, targetItems.x);
+    targetY.setAnchorValue(drag.id, inner, targetItems.y);
+    targetZ.setAnchorValue(drag.id, inner, targetItems.z);
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Anchor/AnchorDrag.h"
 #include "Anchor/AnchorList.h"
+#include "Anchor/AnchorView.h"
 #include "AudioTestSupport.h"
 #include "Effect/ControlEffects.h"
 #include "Effect/EffectService.h"
@@ -385,6 +386,21 @@ TEST_F(ControlFixture, CameraHandleOrbitsTheCameraAboutItsTarget)
   EXPECT_NEAR(cam.x.valueAt(0), -1024, 0.01);
   EXPECT_NEAR(cam.y.valueAt(0), 0, 0.01);
   EXPECT_NEAR(cam.z.valueAt(0), 0, 0.01);
+
+  // With Shift the same drag pans: the target moves 100 against the mouse at the target's depth
+  // (1024 away, focal length 1024: one unit a pixel) and the camera keeps its angles to it.
+  Anchor::AnchorView view(nullptr, nullptr);
+  view.view.right = 1920;
+  view.view.bottom = 1080;
+  Anchor::AnchorDrag pan = Anchor::AnchorDrag::fromItem(&view, *handle, Anchor::AnchorDrag::DragRight, true);
+  pan.offsetX = pan.stepX = 100;
+  pan.shift = true;
+  EXPECT_TRUE(cam.anchorEvent(pan));
+  EXPECT_NEAR(cam.targetX.valueAt(0), -100, 0.05);
+  EXPECT_NEAR(cam.targetZ.valueAt(0), 0, 0.05);
+  EXPECT_NEAR(cam.x.valueAt(0), -100, 0.05);
+  EXPECT_NEAR(cam.y.valueAt(0), 0, 0.05);
+  EXPECT_NEAR(cam.z.valueAt(0), -1024, 0.05);
 }
 
 namespace {
