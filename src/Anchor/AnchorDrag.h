@@ -37,6 +37,8 @@ struct AnchorDrag {
   int value = 0;
   int offsetX = 0, offsetY = 0;
   int stepX = 0, stepY = 0;
+  // Shift held during the last movement.
+  bool shift = false;
   // The points the drag snaps with (clip space), as they were at the press: the handle's own, or
   // for a handle whose points are snap targets, those of its object and every selected object.
   std::vector<std::pair<float, float>> snapPoints;

@@ -326,6 +326,7 @@ bool AnchorView::applyDrag(bool wait)
     d.stepY = oy - d.offsetY;
     d.offsetX = ox;
     d.offsetY = oy;
+    d.shift = pendingShift_;
     if (!section.editedObject)
       section.editedObject = d.object;
     if (d.effect)

@@ -19,6 +19,7 @@
 #include "Effect/PixelFilters.h"
 #include "Effect/ProcessFilters.h"
 #include "Effect/ScriptEffects.h"
+#include "Effect/SceneChange.h"
 #include "Effect/ShapeClipFilters.h"
 #include "Effect/TextInput.h"
 #include "Effect/WaveImageInput.h"
@@ -98,6 +99,7 @@ const BuiltinEffectEntry kTable[] = {
     {71, L"オブジェクト分割", &add<ObjectDivide>},
     {72, L"フェード", &add<FadeFilter>},
     {73, L"ワイプ", &add<WipeFilter>},
+    {74, L"シーンチェンジ", &add<SceneChange>},
     {75, L"振動", &add<QuakeFilter>},
     {76, L"スクリプト制御", &add<ScriptEdit>},
     {77, L"並行光源(カメラ制御)", &add<CameraLight>},

@@ -14,9 +14,16 @@
 #include "Effect/GroupAudioGain.h"
 #include "Effect/GroupControlLink.h"
 #include "Effect/OutputShaderEffect.h"
+#include "Media/ConstantBufferCommon.h"
 #include "Media/Matrix.h"
+#include "Media/PixelShader.h"
 
+namespace Media {
+class RenderBuffer;
+class ResourceBuffer;
+} // namespace Media
 namespace Render {
+struct BloomRecord;
 struct CameraMatrices;
 struct GroupMatrices;
 struct LightRecord;
@@ -154,8 +161,18 @@ public:
 // "ライトブルーム(カメラ制御)": bloom of the bright areas.
 class CameraLightBloom : public EffectClass<CameraLightBloom> {
 public:
+  struct CommonResource {
+    CommonResource();
+    Media::PixelShader boxX, boxY;         // the mean of a row or a column, outside counting as 0
+    Media::ConstantBufferCommon constants; // range, divive
+  };
   CameraLightBloom();
-  void preInputVideo(Render::ObjectContext& context) override;
+  // Strength and spread at the context's frame (the camera adds the effect to the record).
+  Render::BloomRecord makeRecord(const Render::ObjectContext& context) const;
+  // The glow of the frame's parts brighter than 1 added to it; strength x 0.01, spread in pixels.
+  void applyBloom(Media::RenderBuffer& frame, float strength, int spread) const;
+  // One vertical and one horizontal box of the radius over `source`, through `scratch`.
+  void blur(Media::ResourceBuffer& source, Media::ResourceBuffer& scratch, int radius) const;
 
   EffectItemNumber strength{&items, L"強さ", 100, 0, 500, 0.1};
   EffectItemNumber spread{&items, L"拡散", 400, 0, 2000, 1};

@@ -9,6 +9,7 @@
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Effect/ControlEffects.h"
+#include "Effect/FilterImage.h"
 #include "Effect/MovementBase.h"
 #include "Media/RenderBuffer.h"
 #include "Render/AudioObjectContext.h"
@@ -17,6 +18,9 @@
 #include "Render/ObjectContext.h"
 #include "Render/RenderService.h"
 #include "Render/RenderVideoWorker.h"
+#include "Resource/SharedResourceSet.h"
+#include "Shader/BuiltinShaders.h"
+#include "Shader/PixelShaderList.h"
 
 namespace Effect {
 
@@ -247,6 +251,10 @@ void CameraControl::preInputVideo(Render::ObjectContext& context)
         made.lights.push_back(light->makeRecord(lights));
       else if (const auto* ambient = dynamic_cast<const CameraLightAmbient*>(effect.get()))
         made.lights.push_back(ambient->makeRecord(lights));
+      else if (auto bloom = std::dynamic_pointer_cast<const CameraLightBloom>(effect)) {
+        made.blooms.push_back(bloom->makeRecord(lights));
+        made.blooms.back().effect = std::move(bloom);
+      }
     }
   }
   context.madeCamera = std::make_shared<const Render::CameraMatrices>(std::move(made));
@@ -305,6 +313,72 @@ Render::LightRecord CameraLightAmbient::makeRecord(const Render::ObjectContext& 
   return light;
 }
 
+// --- ライトブルーム(カメラ制御) ---
+
+namespace {
+struct BloomConstants {
+  std::int32_t range;
+  float divive;
+  std::int32_t pad[2];
+};
+struct BrightConstants {
+  float threshold, ratio, limit, pad;
+};
+} // namespace
+
+CameraLightBloom::CommonResource::CommonResource()
+{
+  boxX.loadBuiltin(Shader::findBuiltinShader("cameraBloomBoxX"));
+  boxY.loadBuiltin(Shader::findBuiltinShader("cameraBloomBoxY"));
+  Media::ConstantBufferCommon::create(constants, nullptr, sizeof(BloomConstants));
+}
+
+Render::BloomRecord CameraLightBloom::makeRecord(const Render::ObjectContext& context) const
+{
+  Render::BloomRecord record;
+  record.strength = float(clampedValue(strength, context) * 0.01);
+  record.spread = roundedValue(spread, context);
+  return record;
+}
+
+void CameraLightBloom::blur(Media::ResourceBuffer& source, Media::ResourceBuffer& scratch, int radius) const
+{
+  if (radius <= 0)
+    return;
+  CommonResource& res = commonResource();
+  const BloomConstants c{radius, 1.0f / float(2 * radius + 1), {0, 0}};
+  res.constants.update(&c);
+  res.boxY.drawSourceConstant(scratch, source, &res.constants, nullptr);
+  res.boxX.drawSourceConstant(source, scratch, &res.constants, nullptr);
+}
+
+void CameraLightBloom::applyBloom(Media::RenderBuffer& frame, float s, int r) const
+{
+  if (!(s > 0) || r <= 0 || frame.width() == 0 || frame.height() == 0)
+    return;
+  Resource::SharedResourceSet& set = Resource::SharedResourceSet::require();
+  Shader::PixelShaderList& list = set.shaders();
+  const std::unique_ptr<Media::ResourceBuffer> bright =
+      Media::ResourceBuffer::create(frame.width(), frame.height(), frame.format());
+  const std::unique_ptr<Media::ResourceBuffer> scratch =
+      Media::ResourceBuffer::create(frame.width(), frame.height(), frame.format());
+  // The part above a luminance of 1.
+  const BrightConstants b{1, 1, 1, 0};
+  list.smallConstants.update(&b);
+  list.smallConstants.bind(0);
+  list.brightExtract.drawRenderBufferSource(*bright, frame);
+  const float k = float(r) * s / 800.0f;
+  const float factor[4] = {k, k, k, k};
+  const auto add = [&] { list.copy.drawSourceBlendToRenderBuffer(frame, *bright, set.blends().get(14), factor); };
+  blur(*bright, *scratch, r / 16);
+  blur(*bright, *scratch, r / 16);
+  add();
+  for (int divisor : {8, 4, 2}) {
+    blur(*bright, *scratch, r / divisor);
+    add();
+  }
+}
+
 void CameraControl::controlVideo(Render::ObjectContext& context)
 {
   Media::RenderBuffer* frame = context.view.target;
@@ -323,6 +397,10 @@ void CameraControl::controlVideo(Render::ObjectContext& context)
     applyLighting(context, *frame, rays);
   }
   compositeTransparent(*frame);
+  if (camera)
+    for (const Render::BloomRecord& bloom : camera->blooms)
+      if (bloom.effect)
+        bloom.effect->applyBloom(*frame, bloom.strength, bloom.spread);
 }
 
 void CameraControl::getOutputView(OutputView& view, Render::ObjectContext& context)
@@ -414,7 +492,6 @@ bool CameraControl::anchorEvent(Anchor::AnchorDrag& drag)
     return true;
   const bool editable = canEditAt(*drag.object, drag.id);
   const int inner = int(drag.object->sections.size());
-  const Media::Float4 target = drag.pointB;
   const float pitch0 = drag.vectorC.x, yaw0 = drag.vectorC.y, distance0 = drag.vectorC.z;
   const bool relative = drag.vectorC.w != 0;
   const auto worldMove = [&](float dx, float dy) {
@@ -431,10 +508,19 @@ bool CameraControl::anchorEvent(Anchor::AnchorDrag& drag)
     z.addAnchorValue(drag.id, inner, step.z);
     return true;
   }
-  // Orbit about the target by the whole movement since the press.
-  const float turn = 2.0f * 3.14159265f * 0.0005f;
-  const float yaw = yaw0 + float(drag.offsetX) * turn;
-  const float pitch = std::clamp(pitch0 + float(drag.offsetY) * turn, 0.001f, 3.1405928f);
+  // With Shift the target moves against the mouse and the camera keeps its angles to it; else the
+  // camera orbits about the target, by the whole movement since the press.
+  Media::Float4 target = drag.pointB, targetItems = drag.pointA;
+  float yaw = yaw0, pitch = pitch0;
+  if (drag.shift) {
+    const Media::Float4 step = worldMove(-float(drag.offsetX), -float(drag.offsetY));
+    target = {target.x + step.x, target.y + step.y, target.z + step.z, 1};
+    targetItems = {targetItems.x + step.x, targetItems.y + step.y, targetItems.z + step.z, 0};
+  } else {
+    const float turn = 2.0f * 3.14159265f * 0.0005f;
+    yaw = yaw0 + float(drag.offsetX) * turn;
+    pitch = std::clamp(pitch0 + float(drag.offsetY) * turn, 0.001f, 3.1405928f);
+  }
   const Media::Float4 eye{target.x + distance0 * std::sin(yaw) * std::sin(pitch),
                           target.y + distance0 * std::cos(pitch),
                           target.z + distance0 * std::cos(yaw) * std::sin(pitch), 1};
@@ -467,6 +553,11 @@ bool CameraControl::anchorEvent(Anchor::AnchorDrag& drag)
   x.setAnchorValue(drag.id, inner, eye.x);
   y.setAnchorValue(drag.id, inner, eye.y);
   z.setAnchorValue(drag.id, inner, eye.z);
+  if (drag.shift) {
+    targetX.setAnchorValue(drag.id, inner, targetItems.x);
+    targetY.setAnchorValue(drag.id, inner, targetItems.y);
+    targetZ.setAnchorValue(drag.id, inner, targetItems.z);
+  }
   return true;
 }
 

@@ -45,6 +45,7 @@ AudioOutput::AudioOutput() : EffectClass(L"音声再生", EffectType::Output, Me
 ParticleOutput::ParticleOutput() : EffectClass(L"パーティクル出力", EffectType::Output, MediaType::Video)
 {
   label.notSaved = 1;
+  positionGroup = &position;
 }
 
 EffectDefine* ParticleOutput::getDefaultInput() { return EffectService::findEffectDefine(L"図形"); }

@@ -12,6 +12,10 @@
 #include "Effect/OutputShaderEffect.h"
 #include "Media/ConstantBufferCommon.h"
 
+namespace Media {
+class VertexList;
+}
+
 namespace Effect {
 
 // "通常", "加算", ... "差分" (values 0 to 12); their names are file keys.
@@ -91,12 +95,31 @@ public:
   void outputAudio(Render::AudioObjectContext& context, AudioSamples samples) override;
 };
 
-class ParticleOutput : public EffectClass<ParticleOutput> {
+// "パーティクル出力": copies of the image emitted at a rate from the emitter, each computed in
+// closed form from its emission time and its own random sequence, drawn as one vertex list.
+class ParticleOutput : public EffectClass<ParticleOutput, MoveEffect>, public OutputShaderEffect {
 public:
+  // At most this many of the newest particles are visited per frame.
+  static constexpr int kParticleLimit = 10000;
+
   ParticleOutput();
-  // Not drawn yet: the context's view, nothing drawn (PendingRenderEffects.cpp).
+  // The context's view moved by X, Y and Z, with the blend mode; a transparency at emission makes
+  // the object translucent for the camera's sort.
   void getOutputView(OutputView& view, Render::ObjectContext& context) override;
   void outputVideo(Render::ObjectContext& context, VideoImage image) override;
+  // Appends particle k (emitted at frame `emission`, `age` seconds old) to `list` when it lives:
+  // `base` transformed by its placement, its alpha times the particle's. False when it is dead.
+  bool simulateParticle(const Render::ObjectContext& context, const Media::VertexList& base, Media::VertexList& list,
+                        std::int64_t k, double emission, double age) const;
+  // The random numbers of particle k of an object on `layer` starting at `startFrame`, in draw order.
+  class Random {
+  public:
+    Random(int layer, int startFrame, std::int64_t k);
+    float next();
+
+  private:
+    std::uint64_t h_;
+  };
   // The figure input "図形", when it is registered.
   EffectDefine* getDefaultInput() override;
 

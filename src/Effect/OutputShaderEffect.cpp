@@ -272,14 +272,16 @@ void OutputShaderEffect::applyLighting(Render::ObjectContext& context, Media::Re
   Media::ConstantBufferCommon constants;
   Media::ConstantBufferCommon::create(constants, &k, sizeof k);
 
-  // Shadow map i on texture slot 2 + i (one per light; every slot holds a map, so the shader's
-  // size query always has one).
+  // Shadow map i on texture slot 2 + i for a light that casts shadows; the other slots hold a
+  // texture the shader never samples (the depth buffer), so no map is made or cleared for them.
   std::vector<std::unique_ptr<Media::ResourceBuffer>>& maps = frame.shadowMaps();
   if (maps.size() < std::size_t(n))
     maps.resize(std::size_t(n));
+  const std::uint32_t unused = frame.getDepthBuffer().getShaderResourceView();
   for (int i = 0; i < 8; ++i)
-    d3d.setPixelShaderResource(2 + std::uint32_t(i),
-                               frame.getShadowBuffer(std::size_t(std::min(i, n - 1))).getShaderResourceView());
+    d3d.setPixelShaderResource(2 + std::uint32_t(i), i < n && camera->lights[std::size_t(i)].type == 2
+                                                         ? frame.getShadowBuffer(std::size_t(i)).getShaderResourceView()
+                                                         : unused);
   set.rasterizers().get(0)->bind();
   set.blends().get(11)->bind();
   shaders.passThroughNormalVertex.bind();
@@ -299,6 +301,31 @@ void OutputShaderEffect::applyLighting(Render::ObjectContext& context, Media::Re
   d3d.drawVertexBuffer(vertices);
   d3d.unbindRenderTargets();
   d3d.clearPixelShaderResources(0, 10);
+}
+
+void OutputShaderEffect::drawShadow(const Render::LightRecord& light, const OutputView& view,
+                                    const Media::Float4x4& world, Media::ResourceBuffer& shadowMap,
+                                    const VideoImage& image, Media::VertexList& vertexList)
+{
+  if (!(light.range > 0 && light.depth > 0))
+    return;
+  Resource::SharedResourceSet& set = shared();
+  const Render::LightProjection projection{light.pos[0], light.pos[1], light.pos[2], light.range, light.depth};
+  const Media::Float4x4 m = Media::transpose(world * ObjectContext::calcCameraProjection(view, projection));
+  Media::ConstantBufferCommon& constants = set.shaders().lightProjection;
+  constants.update(m.m);
+  constants.bind(1);
+  (view.sampler ? view.sampler : set.samplers().get(0))->bind();
+  set.blends().get(4)->bind();
+  set.rasterizers().get(0)->bind();
+  Media::Direct3DService& d3d = device();
+  d3d.setUnorderedAccessTarget(shadowMap);
+  vertexList.bindShadowShader();
+  if (image)
+    d3d.setPixelShaderResource(0, image->getShaderResourceView());
+  vertexList.draw();
+  d3d.clearPixelShaderResources(0, 1);
+  d3d.unbindRenderTargets();
 }
 
 void OutputShaderEffect::drawVertices(Media::ResourceBuffer* image, Media::VertexList& vertexList)
@@ -369,6 +396,19 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
     list.drawWithNormals();
     d3d.clearPixelShaderResources(0, 2);
     d3d.unbindRenderTargets();
+    // Opaque-blended objects cast shadows for the first eight lights that cast them.
+    if (blend == 0) {
+      const std::vector<Render::LightRecord>& lights = view.cameraMatrices->lights;
+      const std::size_t n = std::min<std::size_t>(lights.size(), 8);
+      std::vector<std::unique_ptr<Media::ResourceBuffer>>& maps = frame.shadowMaps();
+      for (std::size_t i = 0; i < n; ++i) {
+        if (lights[i].type != 2)
+          continue;
+        if (maps.size() <= i)
+          maps.resize(i + 1);
+        drawShadow(lights[i], view, world, frame.getShadowBuffer(i), image, list);
+      }
+    }
     return;
   }
   if (underCamera) {

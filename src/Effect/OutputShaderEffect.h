@@ -15,6 +15,9 @@ class RenderBuffer;
 class ResourceBuffer;
 class VertexList;
 } // namespace Media
+namespace Render {
+struct LightRecord;
+}
 namespace Shader {
 struct SamplerState;
 struct ObjectConstants;
@@ -52,6 +55,12 @@ public:
   // of the context's camera multiplies it; `cornerRays` as the camera computes them.
   static void applyLighting(Render::ObjectContext& context, Media::RenderBuffer& frame,
                             const Media::Float4 cornerRays[4]);
+
+  // The object's coverage (its texture alpha x opacity of at least 0.5) into the shadow map of a
+  // light, as light-space depth and its square where it is the nearest seen; `world` is the
+  // object's placement as drawn.
+  static void drawShadow(const Render::LightRecord& light, const OutputView& view, const Media::Float4x4& world,
+                         Media::ResourceBuffer& shadowMap, const VideoImage& image, Media::VertexList& vertexList);
 
   // Building blocks.
   static void bindStates(const Shader::SamplerState* sampler, bool cullBackFace, bool ownVertices);

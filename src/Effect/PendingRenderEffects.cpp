@@ -1,7 +1,6 @@
 // The render halves of registered effects that are not built yet. An object that carries one is
-// still rendered: a filter passes its image on, an input gives no picture and no sound, the
-// particle output draws nothing and places the object where the context has it. Each says so in
-// one WARN line, the first time it is met.
+// still rendered: a filter passes its image on, an input gives no picture and no sound. Each says
+// so in one WARN line, the first time it is met.
 #include <mutex>
 #include <set>
 
@@ -28,16 +27,11 @@ void warnPending(const EffectBase& effect)
 
 } // namespace
 
-void CameraLightBloom::preInputVideo(Render::ObjectContext&) { warnPending(*this); }
 
 VideoImage ModelLoad::inputVideo(Render::ObjectContext&)
 {
   warnPending(*this);
   return nullptr;
 }
-
-void ParticleOutput::getOutputView(OutputView& view, Render::ObjectContext& context) { view = context.view; }
-
-void ParticleOutput::outputVideo(Render::ObjectContext&, VideoImage) { warnPending(*this); }
 
 } // namespace Effect

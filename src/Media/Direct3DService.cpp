@@ -178,6 +178,7 @@ void Direct3DService::bindTarget(std::uint32_t texture, std::uint32_t width, std
   GpuContext& c = GpuContext::current();
   glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
   glNamedFramebufferDrawBuffer(c.framebuffer, GL_COLOR_ATTACHMENT0);
+  c.drawBufferOff = false;
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.framebuffer);
   glViewport(0, 0, GLsizei(width), GLsizei(height));
   glDepthRangef(0.0f, 1.0f);
@@ -214,10 +215,29 @@ void Direct3DService::setComputeUav(std::uint32_t slotIndex, ResourceBuffer& buf
   GpuContext::current().imageUnitsBound |= 1u << slotIndex;
 }
 
+void Direct3DService::setUnorderedAccessTarget(ResourceBuffer& buffer)
+{
+  GpuContext& c = GpuContext::current();
+  glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
+  glNamedFramebufferDrawBuffer(c.framebuffer, GL_NONE);
+  c.drawBufferOff = true;
+  // A framebuffer without attachments rasterizes at its default size.
+  glNamedFramebufferParameteri(c.framebuffer, GL_FRAMEBUFFER_DEFAULT_WIDTH, GLint(buffer.width()));
+  glNamedFramebufferParameteri(c.framebuffer, GL_FRAMEBUFFER_DEFAULT_HEIGHT, GLint(buffer.height()));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.framebuffer);
+  glViewport(0, 0, GLsizei(buffer.width()), GLsizei(buffer.height()));
+  glDepthRangef(0.0f, 1.0f);
+  setComputeUav(0, buffer);
+}
+
 void Direct3DService::unbindRenderTargets()
 {
   GpuContext& c = GpuContext::current();
   glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
+  if (c.drawBufferOff) {
+    glNamedFramebufferDrawBuffer(c.framebuffer, GL_COLOR_ATTACHMENT0);
+    c.drawBufferOff = false;
+  }
   c.barrierIfImagesBound();
   for (std::uint32_t u = 0; u < 8; ++u)
     if (c.imageUnitsBound & (1u << u))

@@ -91,6 +91,9 @@ public:
   void setRenderBufferTargetWithUav(RenderBuffer& buffer, std::uint32_t count, ResourceBuffer* const* views);
   void setResourceBufferTarget(ResourceBuffer& buffer);
   void setComputeUav(std::uint32_t slot, ResourceBuffer& buffer);
+  // No render target: a draw of the buffer's size that writes only through the buffer as
+  // unordered-access view 0 (shadow maps).
+  void setUnorderedAccessTarget(ResourceBuffer& buffer);
   void unbindRenderTargets();
   // Texture register t# of the pixel stage: a buffer's shader-resource view, or 0 to unbind.
   void setPixelShaderResource(std::uint32_t slot, std::uint32_t view);

@@ -47,6 +47,7 @@ public:
 
   std::uint32_t framebuffer = 0;     // draw framebuffer, re-attached on every target bind
   std::uint32_t readFramebuffer = 0; // for resolves and read-backs
+  bool drawBufferOff = false;        // the draw framebuffer writes no colour (unordered-access target)
   std::uint32_t vertexArray = 0;
   std::uint32_t pipeline = 0; // vertex + fragment stages
   std::uint32_t computePipeline = 0;

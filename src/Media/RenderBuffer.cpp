@@ -269,18 +269,23 @@ void RenderBuffer::clearSceneDepth()
   getDepthBuffer();
   getTransparentDepthBuffer();
   getTransparentBuffer();
+  shadowStale_.assign(shadowMaps_.size(), true);
 }
 
 ResourceBuffer& RenderBuffer::getShadowBuffer(std::size_t i)
 {
   if (i >= shadowMaps_.size())
     throw std::out_of_range("invalid vector subscript");
+  const float one[4] = {1, 1, 1, 1};
   if (!shadowMaps_[i]) {
     const auto side = std::uint32_t(std::max(Direct3D.shadowBufferSize, 1));
     shadowMaps_[i] = ResourceBuffer::create(side, side, FORMAT_R32G32_FLOAT);
-    const float one[4] = {1, 1, 1, 1};
+    shadowMaps_[i]->clear(one);
+  } else if (i < shadowStale_.size() && shadowStale_[i]) {
     shadowMaps_[i]->clear(one);
   }
+  if (i < shadowStale_.size())
+    shadowStale_[i] = false;
   return *shadowMaps_[i];
 }
 

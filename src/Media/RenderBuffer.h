@@ -92,6 +92,8 @@ private:
   std::uint32_t texture_ = 0;
   std::unique_ptr<ResourceBuffer> depth_, transparent_, transparentDepth_, normal_, normalTransparent_;
   std::vector<std::unique_ptr<ResourceBuffer>> shadowMaps_;
+  // Maps of an earlier camera or frame, cleared when they are next taken.
+  std::vector<bool> shadowStale_;
   std::shared_ptr<GpuFence> fence_;
   std::unique_ptr<ResourceBuffer> frameCopy_;
 };

@@ -4,9 +4,14 @@
 // views of the governed objects, so that every job and the camera's depth sort read the values of
 // that frame without waiting for the control's own job.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Media/Matrix.h"
+
+namespace Effect {
+class CameraLightBloom;
+}
 
 namespace Render {
 
@@ -23,6 +28,13 @@ struct LightRecord {
 };
 static_assert(sizeof(LightRecord) == 48);
 
+// One bloom of a camera: the effect and its strength (x 0.01) and spread (pixels) of this frame.
+struct BloomRecord {
+  std::shared_ptr<const Effect::CameraLightBloom> effect;
+  float strength = 0;
+  int spread = 0;
+};
+
 struct CameraMatrices {
   Media::Float4x4 viewProjection;
   Media::Float4 eye{0, 0, -1024, 1};
@@ -32,6 +44,8 @@ struct CameraMatrices {
   float focal = 1024;                  // projection distance in pixels
   // The camera's lights of this frame, in chain order (each camera carries its own).
   std::vector<LightRecord> lights;
+  // Its blooms, run after the lighting and the translucent composite.
+  std::vector<BloomRecord> blooms;
 };
 
 struct GroupMatrices {

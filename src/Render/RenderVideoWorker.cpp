@@ -347,6 +347,7 @@ void RenderVideoWorker::queueControlObject(ObjectContext& context, const std::sh
   auto job = std::make_shared<ObjectContext>(context);
   job->madeCamera.reset();
   job->madeGroup.reset();
+  context.preInput.reset();
   pushJob([this, job, first] {
     previousObjectImage.reset();
     first->controlVideo(*job);

@@ -34,10 +34,18 @@ float2 moments(int i, float2 uv)
   return shadow7.SampleLevel(sampler0, uv, 0).rg;
 }
 
+// The size of map i (a slot whose light casts no shadow may hold any texture).
 uint2 shadowSize(int i)
 {
   uint w, h;
-  shadow0.GetDimensions(w, h);
+  if (i == 0) shadow0.GetDimensions(w, h);
+  else if (i == 1) shadow1.GetDimensions(w, h);
+  else if (i == 2) shadow2.GetDimensions(w, h);
+  else if (i == 3) shadow3.GetDimensions(w, h);
+  else if (i == 4) shadow4.GetDimensions(w, h);
+  else if (i == 5) shadow5.GetDimensions(w, h);
+  else if (i == 6) shadow6.GetDimensions(w, h);
+  else shadow7.GetDimensions(w, h);
   return uint2(w, h);
 }
 

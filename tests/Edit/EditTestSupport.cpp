@@ -48,6 +48,7 @@ Registry::Registry()
   Setting::SettingService::acquire();
   effects_ = &Effect::EffectService::acquire();
   effects_->unregisterEffect(L"グループ制御");
+  effects_->unregisterEffect(L"シーンチェンジ");
   effects_->registerEffect<GroupControl>();
   effects_->registerEffect<SceneChange>();
   effects_->registerEffect<BothFilter>();

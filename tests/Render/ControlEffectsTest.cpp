@@ -4,6 +4,7 @@
 
 #include "Anchor/AnchorDrag.h"
 #include "Anchor/AnchorList.h"
+#include "Anchor/AnchorView.h"
 #include "AudioTestSupport.h"
 #include "Effect/ControlEffects.h"
 #include "Effect/EffectService.h"
@@ -385,6 +386,21 @@ TEST_F(ControlFixture, CameraHandleOrbitsTheCameraAboutItsTarget)
   EXPECT_NEAR(cam.x.valueAt(0), -1024, 0.01);
   EXPECT_NEAR(cam.y.valueAt(0), 0, 0.01);
   EXPECT_NEAR(cam.z.valueAt(0), 0, 0.01);
+
+  // With Shift the same drag pans: the target moves 100 against the mouse at the target's depth
+  // (1024 away, focal length 1024: one unit a pixel) and the camera keeps its angles to it.
+  Anchor::AnchorView view(nullptr, nullptr);
+  view.view.right = 1920;
+  view.view.bottom = 1080;
+  Anchor::AnchorDrag pan = Anchor::AnchorDrag::fromItem(&view, *handle, Anchor::AnchorDrag::DragRight, true);
+  pan.offsetX = pan.stepX = 100;
+  pan.shift = true;
+  EXPECT_TRUE(cam.anchorEvent(pan));
+  EXPECT_NEAR(cam.targetX.valueAt(0), -100, 0.05);
+  EXPECT_NEAR(cam.targetZ.valueAt(0), 0, 0.05);
+  EXPECT_NEAR(cam.x.valueAt(0), -100, 0.05);
+  EXPECT_NEAR(cam.y.valueAt(0), 0, 0.05);
+  EXPECT_NEAR(cam.z.valueAt(0), -1024, 0.05);
 }
 
 namespace {
@@ -439,5 +455,126 @@ TEST_F(ControlFixture, CameraLightsLightOnlyTheirOwnCamerasObjects)
     EXPECT_TRUE(near(frame.at(960, 540), {e, e, e, 1}, 0.02f * e)) << c.what;
     EXPECT_TRUE(near(frame.at(960 + 400, 540), {1, 1, 1, 1})) << c.what << ": the second camera is not lit";
     EXPECT_TRUE(near(frame.at(960 - 400, 540), kBlack)) << c.what;
+  }
+}
+
+TEST_F(ControlFixture, ShadowingLightDarkensThePlaneBehindAnObjectOnlyWhileItIsThere)
+{
+  // The light comes from the right front (経度 30): the shadow of an object 400 pixels in front of
+  // a plane falls 400 tan 30 to its left, seen through the default camera at 1024 / 1224. The
+  // shadow volume is the smallest, so that the tests' small maps still resolve it.
+  const int offset = int(std::lround(400 * std::tan(30 * M_PI / 180) * 1024 / 1224));
+  const Pixel white{1, 1, 1, 1};
+  Pixel unshadowed{};
+  for (bool casting : {false, true}) {
+    scene = std::make_shared<Edit::Scene>(1, 0);
+    scene->width = 1920;
+    scene->height = 1080;
+    auto cam = place(L"カメラ制御", 0);
+    auto light = registry->createEffect(L"並行光源(カメラ制御)");
+    auto& directional = dynamic_cast<Effect::CameraLight&>(*light);
+    set(directional.longitude, 30);
+    directional.shadow.value = casting;
+    directional.shadowRange.value = 1000;
+    cam->chain.push_back(light);
+    solidAt(1, 800, white, 0, 0, 200);
+    solidAt(2, 200, white, 0, 0, -200);
+    auto frame = render();
+    const Pixel behind = frame.at(960 - offset, 540);
+    if (!casting) {
+      unshadowed = behind;
+      EXPECT_GT(behind[0], 0.75f);
+      continue;
+    }
+    EXPECT_TRUE(near(behind, {0.5f, 0.5f, 0.5f, 1}, 0.03f)) << "the ambient half only";
+    EXPECT_TRUE(near(frame.at(960 + offset, 540), white, 0.1f)) << "lit beside it";
+    for (int y = 0; y < frame.height; y += 9)
+      for (int x = 0; x < frame.width; x += 9)
+        for (float v : frame.at(x, y))
+          ASSERT_FALSE(std::isnan(v)) << x << ", " << y;
+
+    // A second camera of the frame with the same light over the same plane, without the
+    // blocker: its plane covers the first one's and keeps nothing of the first one's shadow.
+    dynamic_cast<Effect::CameraControl&>(*cam->chain[0]).layers.value = 2;
+    auto second = place(L"カメラ制御", 3);
+    second->chain.push_back(light->create());
+    second->chain.back()->setItemData(*light);
+    solidAt(4, 800, white, 0, 0, 200);
+    frame = render();
+    EXPECT_TRUE(near(frame.at(960 - offset, 540), unshadowed, 0.01f));
+  }
+}
+
+namespace {
+
+// A row or column of the bright part after the bloom's box passes: the mean of 2r + 1 values,
+// nothing outside.
+std::vector<double> boxPass(const std::vector<double>& in, int r)
+{
+  if (r <= 0)
+    return in;
+  std::vector<double> out(in.size(), 0);
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    for (int j = -r; j <= r; ++j) {
+      const long k = long(i) + j;
+      if (k >= 0 && k < long(in.size()))
+        out[i] += in[std::size_t(k)];
+    }
+    out[i] /= 2 * r + 1;
+  }
+  return out;
+}
+
+} // namespace
+
+TEST_F(ControlFixture, LightBloomAddsGrowingGlowsOfTheOverBrightParts)
+{
+  // A square of luminance 3 (its bright part is 1 inside, 0 outside) on black; the glow at a
+  // pixel is the sum, over the four additions, of k times the blurred part there. The part is a
+  // product of a row and a column, and so is every box pass over it.
+  const struct {
+    double strength, spread;
+  } cases[] = {{500, 32}, {500, 1}, {0, 32}, {120, 64}};
+  for (const auto& c : cases) {
+    scene = std::make_shared<Edit::Scene>(1, 0);
+    scene->width = 1920;
+    scene->height = 1080;
+    auto cam = place(L"カメラ制御", 0);
+    auto bloom = registry->createEffect(L"ライトブルーム(カメラ制御)");
+    set(dynamic_cast<Effect::CameraLightBloom&>(*bloom).strength, c.strength);
+    set(dynamic_cast<Effect::CameraLightBloom&>(*bloom).spread, c.spread);
+    cam->chain.push_back(bloom);
+    solidAt(1, 100, {3, 3, 3, 1}, 0, 0, 0);
+    const auto frame = render();
+
+    const int r = int(c.spread);
+    const double k = r * c.strength * 0.01 / 800;
+    std::vector<double> row(1920, 0), column(1080, 0);
+    for (int i = 910; i < 1010; ++i)
+      row[std::size_t(i)] = 1;
+    for (int i = 490; i < 590; ++i)
+      column[std::size_t(i)] = 1;
+    std::vector<std::vector<double>> rows, columns;
+    for (int radius : {r / 16, r / 16, -1, r / 8, -1, r / 4, -1, r / 2, -1}) {
+      if (radius < 0) {
+        rows.push_back(row);
+        columns.push_back(column);
+        continue;
+      }
+      row = boxPass(row, radius);
+      column = boxPass(column, radius);
+    }
+    for (int x : {960, 1009, 1010, 1013, 1020, 1040, 1100}) {
+      const bool inside = x < 1010;
+      double colour = inside ? 3 : 0, alpha = inside ? 1 : 0;
+      for (std::size_t i = 0; i < rows.size() && c.strength > 0; ++i) {
+        const double b = rows[i][std::size_t(x)] * columns[i][540];
+        colour += k * b;
+        alpha = k * b + alpha * (1 - b);
+      }
+      const float e = float(colour), a = float(alpha);
+      EXPECT_TRUE(near(frame.at(x, 540), {e, e, e, a}, 0.01f + 0.004f * e))
+          << c.strength << " " << c.spread << " at " << x;
+    }
   }
 }

@@ -14,13 +14,10 @@ TEST_F(RenderFixture, EffectsWithoutADrawingAreSkippedWithOneWarningEach)
 {
   TestSupport::LogCapture log;
   solid(0, 100, 100, kRed);
-  const std::vector<std::string> inputs = {"モデルファイル", "パーティクル出力"};
+  const std::vector<std::string> inputs = {"モデルファイル"};
   int layer = 1;
-  for (const wchar_t* name : {L"モデルファイル", L"パーティクル出力"})
+  for (const wchar_t* name : {L"モデルファイル"})
     place(name, layer++);
-  // The particle output behind an input that draws: nothing of it reaches the frame.
-  auto particles = solid(layer, 300, 300, RenderTest::kGreen);
-  particles->chain[1] = registry->createEffect(L"パーティクル出力");
 
   for (int frame : {0, 1, 2}) {
     const auto image = render(frame);

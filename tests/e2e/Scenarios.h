@@ -45,5 +45,6 @@ void timeCurveScenario(Driver& d, int phase, const QString& dir);
 void colorScenario(Driver& d, int phase, const QString& dir);
 void mosaicScenario(Driver& d, int phase, const QString& dir);
 void scriptScenario(Driver& d, int phase, const QString& dir);
+void sceneChangeScenario(Driver& d, int phase, const QString& dir);
 
 } // namespace E2E

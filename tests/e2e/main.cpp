@@ -10,6 +10,7 @@
 // blur: BlurScenario.cpp; mosaic: MosaicScenario.cpp.
 // blur: BlurScenario.cpp.
 // script: ScriptScenario.cpp.
+// blur: BlurScenario.cpp; scenechange: SceneChangeScenario.cpp.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -343,6 +344,8 @@ int main(int argc, char** argv)
     E2E::mosaicScenario(driver, phase, dir);
   else if (scenario == "script")
     E2E::scriptScenario(driver, phase, dir);
+  else if (scenario == "scenechange")
+    E2E::sceneChangeScenario(driver, phase, dir);
   else
     E2E::timelineScenario(driver, phase, dir);
   driver.add("end", [] { return false; });

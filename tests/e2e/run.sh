@@ -59,7 +59,7 @@ fail() {
   exit 1
 }
 phases="1 2"
-case "$scenario" in setting | window | emptylayer | settingrows | blur | shell | timecurve | color | mosaic | script) phases=1 ;; esac
+case "$scenario" in setting | window | emptylayer | settingrows | blur | shell | timecurve | color | mosaic | script | scenechange) phases=1 ;; esac
 # a file no reader takes
 [ "$scenario" = shell ] && printf 'not a picture\n' >"$work/notes.xyz"
 screen=1280x900x24
@@ -153,6 +153,14 @@ mosaic)
   grep -q "^undone: モザイク 12, " "$work/report1.txt" || fail "undo did not restore サイズ"
   grep -q "^no モザイク: " "$work/report1.txt" || fail "the second undo did not take モザイク away"
   ! grep -q "effect.name=モザイク" "$work/mosaic.tvp2" || fail "the saved project still holds モザイク"
+  ;;
+scenechange)
+  grep -q "^placed シーンチェンジ frames 0\.\." "$work/report1.txt" || fail "no scene change on Layer2"
+  centre() { sed -n "s/^$1 frame [0-9]* centre //p" "$work/report1.txt"; }
+  start=$(centre start); middle=$(centre middle); end=$(centre end)
+  # black before, the cross-fade halfway, the white circle after
+  [ "${start:-255}" -le 20 ] && [ "${middle:-0}" -ge 90 ] && [ "$middle" -le 170 ] && [ "${end:-0}" -ge 240 ] ||
+    fail "the preview's centre went ${start:-?} ${middle:-?} ${end:-?} over the change"
   ;;
 settingrows)
   [ "$(grep -c '^rows .* stray 0$' "$work/report1.txt")" = 5 ] || fail "rows of another object stay on the screen"

@@ -1,0 +1,91 @@
+#pragma once
+// "シーンチェンジ": hands the picture over from what the layers before it showed just before it
+// started (the before image) to what they show now (the frame so far), by one of the built-in
+// transitions or by a mask of the transition list (a wipe).
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Effect/BlurFilters.h"
+#include "Effect/EffectClass.h"
+#include "Effect/EffectItemCheck.h"
+#include "Effect/EffectItemNumber.h"
+#include "Effect/EffectItemSelect.h"
+#include "Effect/OutputShaderEffect.h"
+#include "Media/ConstantBufferCommon.h"
+#include "Media/PixelShader.h"
+
+namespace Media {
+class RenderBuffer;
+}
+
+namespace Effect {
+
+class SceneChange : public EffectClass<SceneChange>, public OutputShaderEffect, public BokashiUser {
+public:
+  struct CommonResource {
+    CommonResource();
+    Media::PixelShader slice, offset, randomLine;
+    Media::ConstantBufferCommon constants; // 16 bytes, as the pass's shader reads them
+  };
+
+  // What one frame of a transition works with. `before` is this frame's copy of the before image;
+  // `frame` holds the after image on entry and the result on return.
+  struct SceneChangeParams {
+    SceneChange* effect = nullptr;
+    CommonResource* resource = nullptr;
+    VideoImage before;
+    Media::RenderBuffer* frame = nullptr;
+    float progress = 0;
+    int angle = 0, divide = 5, blur = 2;
+    bool vertical = false, reverse = false, keepAspect = true;
+  };
+
+  // One built-in transition: its name, its drawing and which items it uses (the flag bits).
+  struct SceneChangeDefine {
+    const wchar_t* name;
+    std::function<void(SceneChangeParams&, const SceneChangeDefine&)> function;
+    int flags;
+  };
+  enum Flag { Reverse = 1, Angle = 2, Divide = 4, Blur = 8, KeepAspect = 16, Vertical = 32 };
+  static constexpr int kMaskFlags = Reverse | KeepAspect;
+
+  // The 13 built-in transitions, in option order.
+  static const std::vector<SceneChangeDefine>& defines();
+  // The built-in transitions as values 0 to 12, then the transition masks from 13 on.
+  static const std::shared_ptr<const EffectItemSelect::SharedList>& kindList();
+  // The flag bits of a kind (the masks' for every value past the table).
+  static int flagsOf(int kind);
+  // Progress from 0 to 1 over the object: (time - start) / (end - start), over 1 frame when the
+  // object is shorter than 3 frames.
+  static float progressAt(double time, int startFrame, int endFrame);
+
+  SceneChange();
+  void onRegistered() override;
+  void shareResource(EffectBase& prototype) override;
+  bool itemEvent(EffectEvent& event) override;
+  void updateItemVisibility() override;
+  void preInputVideo(Render::ObjectContext& context) override;
+  void controlVideo(Render::ObjectContext& context) override;
+
+  // The wipe with mask k of the transition list.
+  void wipe(SceneChangeParams& params, int mask);
+
+  EffectItemSelect kind{&items, L"種類", 0, kindList()};
+  EffectItemNumber angle{&items, L"角度", 0, 0, 360, 1};
+  EffectItemNumber divide{&items, L"分割数", 5, 2, 1000, 1};
+  EffectItemNumber blur{&items, L"ぼかし", 2, 0, 100, 1};
+  EffectItemCheck vertical{&items, L"縦方向", false};
+  EffectItemCheck reverse{&items, L"反転", false};
+  EffectItemCheck keepAspect{&items, L"縦横比固定", true};
+
+  // The radial blur of the registered "放射ブラー" (throws "default effect not found" without it).
+  BlurFilter& radial() const;
+  // The blur of the registered "ぼかし" (the same without it).
+  BokashiFilter& bokashiRoutine() const { return bokashi(); }
+
+private:
+  std::shared_ptr<BlurFilter> radial_;
+};
+
+} // namespace Effect

@@ -1,0 +1,195 @@
+// Scene changes at work: the before image (the layers below, at the frame before the change
+// starts) handed over to the frame drawn so far, kind by kind, and what the kinds and items say.
+#include <cmath>
+
+#include "Effect/SceneChange.h"
+#include "LogCapture.h"
+#include "RenderTestSupport.h"
+
+using RenderTest::kBlue;
+using RenderTest::kRed;
+using RenderTest::near;
+using RenderTest::Pixel;
+
+namespace {
+
+constexpr int kWidth = 200, kHeight = 100;
+constexpr Pixel kClear{0, 0, 0, 0};
+
+// Red on layer 0 until frame 9, blue on layer 1 from frame 10, the change on layer 2 over 10..20:
+// at frame 10 + k the progress is k / 10, the before image red and the after image blue.
+class SceneChangeFixture : public RenderTest::RenderFixture {
+protected:
+  void SetUp() override
+  {
+    RenderFixture::SetUp();
+    scene->width = kWidth;
+    scene->height = kHeight;
+    solid(0, kWidth, kHeight, kRed, 0, 9);
+    solid(1, kWidth, kHeight, kBlue, 10, 30);
+    change = &dynamic_cast<Effect::SceneChange&>(*place(L"シーンチェンジ", 2, 10, 20)->chain[0]);
+  }
+  RenderTest::Frame at(double progress) { return render(10 + int(std::lround(progress * 10))); }
+
+  Effect::SceneChange* change = nullptr;
+};
+
+struct Probe {
+  int x, y;
+  Pixel expected;
+};
+
+struct KindCase {
+  const char* what;
+  int kind;
+  double progress;
+  std::vector<Probe> probes;
+  bool reverse = false, vertical = false;
+  double angle = 0, divide = 5;
+};
+
+} // namespace
+
+TEST_F(SceneChangeFixture, EachKindHandsTheBeforeImageOverToTheAfterImage)
+{
+  const KindCase cases[] = {
+      {"cross-fade", 0, 0.3, {{100, 50, {0.7f, 0, 0.3f, 1}}}},
+      {"fade to black, first half", 1, 0.2, {{100, 50, {0.6f, 0, 0, 1}}}},
+      {"fade to black, second half", 1, 0.7, {{100, 50, {0, 0, 0.4f, 1}}}},
+      {"fade to white, first half", 2, 0.2, {{100, 50, {1, 0.4f, 0.4f, 1}}}},
+      // Rows of 20: the even strips move right, the odd ones left, by half the width.
+      {"slice", 3, 0.5, {{50, 10, kBlue}, {150, 10, kRed}, {50, 30, kRed}, {150, 30, kBlue}}},
+      {"slice, more strips than half the height", 3, 0.5, {{50, 1, kBlue}, {50, 2, kRed}}, false, false, 0, 1000},
+      {"slide right", 5, 0.5, {{50, 50, kBlue}, {150, 50, kRed}}},
+      {"slide at 90 degrees: down by the height", 5, 0.5, {{100, 25, kBlue}, {100, 75, kRed}}, false, false, 90},
+      {"slide at 45 degrees: the height both ways",
+       5,
+       0.5,
+       {{40, 40, kBlue}, {60, 60, kRed}, {160, 40, kBlue}},
+       false,
+       false,
+       45},
+      {"slide reversed: the after image moves in", 5, 0.25, {{100, 50, kRed}, {175, 50, kBlue}}, true},
+      {"push", 6, 0.25, {{25, 50, kBlue}, {100, 50, kRed}}},
+      {"push upwards", 6, 0.25, {{100, 60, kRed}, {100, 90, kBlue}}, false, true},
+      {"swap, start", 7, 0, {{100, 50, kRed}, {5, 5, kRed}}},
+      {"swap, end", 7, 1, {{100, 50, kBlue}, {5, 5, kBlue}}},
+      // z 2048 (a third of the size), opacity 0.75, over the after image.
+      {"shrink and turn", 8, 0.5, {{100, 50, {0.75f, 0, 0.25f, 1}}, {20, 50, kBlue}}},
+      {"shrink and turn reversed, start", 8, 0, {{100, 50, kRed}, {5, 5, kRed}}, true},
+      // Turned 45 degrees about Y: narrower than the frame, transparent at its sides.
+      {"turn", 9, 0.3, {{100, 50, kRed}, {5, 50, kClear}}},
+      {"turn, second half", 9, 0.8, {{100, 50, kBlue}, {5, 50, kClear}}},
+      {"cube, start", 10, 0, {{100, 50, kRed}, {5, 5, kRed}}},
+      {"cube, end", 10, 1, {{100, 50, kBlue}, {5, 5, kBlue}}},
+      {"radial blur, first half", 11, 0.3, {{100, 50, kRed}}},
+      {"radial blur, second half", 11, 0.7, {{100, 50, kBlue}}},
+      {"blur, first half", 12, 0.3, {{100, 50, kRed}}},
+      {"blur, second half", 12, 0.7, {{100, 50, kBlue}}},
+      {"circle wipe, start", 13, 0, {{100, 50, kRed}, {1, 1, kRed}}},
+      {"circle wipe, middle", 13, 0.5, {{100, 50, kBlue}, {1, 1, kRed}}},
+      {"circle wipe, end", 13, 1, {{100, 50, kBlue}, {1, 1, kBlue}}},
+      {"circle wipe reversed, middle", 13, 0.5, {{100, 50, kRed}, {1, 1, kBlue}}, true},
+  };
+  for (const KindCase& c : cases) {
+    change->kind.value = c.kind;
+    change->reverse.value = c.reverse;
+    change->vertical.value = c.vertical;
+    set(change->angle, c.angle);
+    set(change->divide, c.divide);
+    const auto frame = at(c.progress);
+    for (const Probe& p : c.probes)
+      EXPECT_TRUE(near(frame.at(p.x, p.y), p.expected, 0.02f)) << c.what << " at " << p.x << ", " << p.y;
+  }
+}
+
+TEST_F(SceneChangeFixture, EveryKindShowsBeforeAtTheStartAndAfterAtTheEnd)
+{
+  for (int kind = 0; kind < 14; ++kind)
+    for (bool reverse : {false, true}) {
+      change->kind.value = kind;
+      change->reverse.value = reverse;
+      for (const auto& [progress, expected] : {std::pair{0.0, kRed}, std::pair{1.0, kBlue}}) {
+        const auto frame = at(progress);
+        for (const auto& [x, y] : {std::pair{100, 50}, std::pair{3, 3}, std::pair{196, 96}})
+          EXPECT_TRUE(near(frame.at(x, y), expected, 0.02f))
+              << "kind " << kind << (reverse ? " reversed" : "") << " at " << progress << ": " << x << ", " << y;
+      }
+    }
+}
+
+TEST_F(SceneChangeFixture, RandomLinesVanishWholeAndInAFixedOrder)
+{
+  change->kind.value = 4;
+  set(change->divide, 50); // rows of two pixels
+  const auto countBlue = [&](const RenderTest::Frame& frame) {
+    int blue = 0;
+    for (int row = 0; row < 50; ++row) {
+      const Pixel top = frame.at(7, row * 2);
+      EXPECT_TRUE(near(frame.at(190, row * 2 + 1), top)) << "row " << row << " is not whole";
+      blue += near(top, kBlue) ? 1 : 0;
+    }
+    return blue;
+  };
+  const int third = countBlue(at(0.3)), twoThirds = countBlue(at(0.7));
+  EXPECT_GT(third, 3);
+  EXPECT_LT(third, twoThirds);
+  EXPECT_LT(twoThirds, 47);
+  EXPECT_EQ(countBlue(at(0.3)), third);
+}
+
+TEST(SceneChangeProgress, RunsOverTheObjectAndStaysInsideZeroToOne)
+{
+  const struct {
+    double time;
+    int start, end;
+    float progress;
+  } cases[] = {
+      {10, 10, 20, 0}, {15, 10, 20, 0.5f}, {20, 10, 20, 1}, {25, 10, 20, 1},
+      {5, 10, 20, 0},  {10, 10, 10, 0},    {11, 10, 11, 1}, {10.5, 10, 11, 0.5f}, // under 2 frames long: over 1 frame
+  };
+  for (const auto& c : cases)
+    EXPECT_FLOAT_EQ(Effect::SceneChange::progressAt(c.time, c.start, c.end), c.progress)
+        << c.time << " in " << c.start << ".." << c.end;
+}
+
+TEST_F(SceneChangeFixture, KindsListTheTransitionsThenTheMasksAndSwitchTheirItems)
+{
+  const auto& list = *Effect::SceneChange::kindList();
+  EXPECT_EQ(*list.findName(0), L"クロスフェード");
+  EXPECT_EQ(*list.findName(12), L"ぼかし");
+  EXPECT_EQ(*list.findName(13), L"ワイプ(円)");
+  EXPECT_EQ(*list.findName(19), L"ワイプ(ハート)");
+  EXPECT_TRUE(change->keepAspect.value);
+
+  const struct {
+    int kind;
+    bool reverse, angle, divide, blur, keepAspect, vertical;
+  } cases[] = {
+      {0, false, false, false, false, false, false}, {3, true, false, true, false, false, true},
+      {4, false, false, true, false, false, true},   {5, true, true, false, false, false, false},
+      {13, true, false, false, false, true, false},  {500, true, false, false, false, true, false},
+  };
+  for (const auto& c : cases) {
+    change->kind.value = c.kind;
+    change->updateItemVisibility();
+    EXPECT_EQ(!change->reverse.disabled, c.reverse) << c.kind;
+    EXPECT_EQ(!change->angle.disabled, c.angle) << c.kind;
+    EXPECT_EQ(!change->divide.disabled, c.divide) << c.kind;
+    EXPECT_EQ(!change->blur.disabled, c.blur) << c.kind;
+    EXPECT_EQ(!change->keepAspect.disabled, c.keepAspect) << c.kind;
+    EXPECT_EQ(!change->vertical.disabled, c.vertical) << c.kind;
+  }
+}
+
+TEST_F(SceneChangeFixture, AMaskPastTheListLeavesTheAfterImageAndSaysSo)
+{
+  TestSupport::LogCapture log;
+  change->kind.value = 13 + 1000;
+  const auto frame = at(0.5);
+  EXPECT_TRUE(near(frame.at(100, 50), kBlue));
+  bool said = false;
+  for (const auto& line : log.at("WARN"))
+    said |= line.place == "Effect::SceneChange::wipe" && line.text == "no scene change mask";
+  EXPECT_TRUE(said);
+}
