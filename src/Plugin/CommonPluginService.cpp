@@ -14,6 +14,7 @@
 #include "Plugin/InputService.h"
 #include "Plugin/OutputService.h"
 #include "Plugin/PluginFiles.h"
+#include "Plugin/ScriptModuleService.h"
 #include "System/Exception.h"
 #include "System/Log.h"
 #include "System/Text.h"
@@ -227,10 +228,18 @@ void CommonPluginService::registerFilterPlugin(FILTER_PLUGIN_TABLE* table)
     filters->registerPlugin(table); // reports its own failures
 }
 
-void CommonPluginService::registerScriptModule(struct SCRIPT_MODULE_TABLE*)
+void CommonPluginService::registerScriptModule(struct SCRIPT_MODULE_TABLE* table)
 {
-  if (openFor("Plugin::CommonPluginService::registerScriptModule"))
-    System::Log::error("Plugin::CommonPluginService::registerScriptModule", "script modules are not supported.");
+  CommonPluginService* s = openFor("Plugin::CommonPluginService::registerScriptModule");
+  ScriptModuleService* modules = ScriptModuleService::Get();
+  if (!s || !modules)
+    return;
+  if (!table) {
+    System::Log::error("Plugin::CommonPluginService::registerScriptModule", "invalid script module table");
+    return;
+  }
+  // named after the plug-in's file, as a module file is after its own
+  modules->registerPlugin(*table, s->registering_->path());
 }
 
 void CommonPluginService::addMenu(Menu menu, const char* place, const char* log, const wchar_t* name,

@@ -23,6 +23,7 @@
 #include "Plugin/CommonPluginService.h"
 #include "Plugin/FilterPlugin.h"
 #include "Plugin/FilterPluginService.h"
+#include "Plugin/ScriptModuleService.h"
 #include "Setting/SettingService.h"
 #include "System/Text.h"
 #include "TestSupport.h"
@@ -74,6 +75,7 @@ protected:
     Event::EventService::acquire();
     Undo::UndoService::acquire();
     Plugin::FilterPluginService::acquire();
+    Plugin::ScriptModuleService::acquire();
   }
   void load(std::initializer_list<int> modes)
   {
@@ -91,6 +93,7 @@ protected:
       Effect::EffectService::release();
     }
     common.reset();
+    Plugin::ScriptModuleService::release();
     Plugin::FilterPluginService::release();
     Undo::UndoService::release();
     Event::EventService::release();
@@ -128,6 +131,12 @@ TEST_F(CommonPluginHost, EverythingRegistersThroughTheHostTableDuringRegisterPlu
   }
   EXPECT_EQ(count(log, "INFO", "register import menu [Import Test]"), 1);
   EXPECT_EQ(count(log, "ERROR", "window clients are not supported. [Window Test]"), 1);
+  // The script module is found under the plug-in's name.
+  const Plugin::ScriptModule* module = Plugin::ScriptModuleService::Get()->find(L"mode0");
+  ASSERT_TRUE(module);
+  EXPECT_EQ(module->information, L"common module");
+  ASSERT_EQ(module->functions.size(), 1u);
+  EXPECT_EQ(std::wstring(module->functions[0].name), L"noop");
   // After start-up: refused, nothing added.
   pluginSymbol<void()>(path, "test_register_late")();
   EXPECT_EQ(count(log, "ERROR", "not register except initialize"), 1);
