@@ -27,7 +27,6 @@ void warnPending(const EffectBase& effect)
 
 } // namespace
 
-
 VideoImage ModelLoad::inputVideo(Render::ObjectContext&)
 {
   warnPending(*this);

@@ -5,9 +5,9 @@
 
 #include "Effect/OutputEffects.h"
 #include "Effect/OverlayFilters.h"
-#include "Resource/TransitionResource.h"
 #include "FilterTestSupport.h"
 #include "MediaTestSupport.h"
+#include "Resource/TransitionResource.h"
 #include "TestSupport.h"
 
 using FilterTest::FilterFixture;
