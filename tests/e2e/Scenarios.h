@@ -25,6 +25,8 @@ QPoint objectAreaPoint(int x, int y);
 void addStartSteps(Driver& d);
 void addNewProjectSteps(Driver& d);
 void addSaveAsSteps(Driver& d, const QString& path);
+// The open save dialog given the path and accepted; waits until it has closed.
+void addSaveDialogSteps(Driver& d, const QString& path);
 void addQuitSteps(Driver& d);
 void addOpenRecentSteps(Driver& d, const QString& path);
 // Right click on the layer's row at the frame, オブジェクトを追加 > entry; waits until it is placed.
@@ -46,5 +48,6 @@ void colorScenario(Driver& d, int phase, const QString& dir);
 void mosaicScenario(Driver& d, int phase, const QString& dir);
 void scriptScenario(Driver& d, int phase, const QString& dir);
 void sceneChangeScenario(Driver& d, int phase, const QString& dir);
+void mp4Scenario(Driver& d, int phase, const QString& dir);
 
 } // namespace E2E

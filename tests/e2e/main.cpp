@@ -11,6 +11,7 @@
 // blur: BlurScenario.cpp.
 // script: ScriptScenario.cpp.
 // blur: BlurScenario.cpp; scenechange: SceneChangeScenario.cpp.
+// mp4: Mp4Scenario.cpp.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -108,6 +109,11 @@ void addSaveAsSteps(Driver& d, const QString& path)
     post([] { Driver::clickMenuEntry(QStringLiteral("プロジェクトを別名で保存")); });
     return true;
   });
+  addSaveDialogSteps(d, path);
+}
+
+void addSaveDialogSteps(Driver& d, const QString& path)
+{
   d.add("file name typed", [path] {
     auto* dialog = qobject_cast<QFileDialog*>(Driver::dialog());
     if (!dialog)
@@ -314,7 +320,8 @@ int main(int argc, char** argv)
   }
   const QString scenario = argv[1];
   const int phase = std::atoi(argv[2]);
-  E2E::Driver driver(QString::fromLocal8Bit(argv[3]), 25000);
+  // the export takes its own time
+  E2E::Driver driver(QString::fromLocal8Bit(argv[3]), scenario == "mp4" ? 45000 : 25000);
   const QString dir = QString::fromLocal8Bit(argv[4]);
   if (scenario == "project")
     E2E::projectScenario(driver, phase, dir);
@@ -346,6 +353,8 @@ int main(int argc, char** argv)
     E2E::scriptScenario(driver, phase, dir);
   else if (scenario == "scenechange")
     E2E::sceneChangeScenario(driver, phase, dir);
+  else if (scenario == "mp4")
+    E2E::mp4Scenario(driver, phase, dir);
   else
     E2E::timelineScenario(driver, phase, dir);
   driver.add("end", [] { return false; });

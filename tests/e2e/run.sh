@@ -53,13 +53,19 @@ png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 
 open(sys.argv[1], "wb").write(png)
 PY
 fi
+if [ "$scenario" = mp4 ]; then
+  # 2 s of a test pattern with a tone, made by ffmpeg
+  command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || { echo "e2e: skipped: ffmpeg is not installed"; exit 77; }
+  ffmpeg -v error -f lavfi -i testsrc=duration=2:size=320x240:rate=30 -f lavfi -i sine=frequency=440:duration=2 \
+    -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$work/movie.mp4" || { echo "e2e mp4: ffmpeg could not make the movie"; exit 1; }
+fi
 fail() {
   echo "e2e $scenario: FAILED: $1"
   for f in "$work"/report*.txt; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done
   exit 1
 }
 phases="1 2"
-case "$scenario" in setting | window | emptylayer | settingrows | blur | shell | timecurve | color | mosaic | script | scenechange) phases=1 ;; esac
+case "$scenario" in setting | window | emptylayer | settingrows | blur | shell | timecurve | color | mosaic | script | scenechange | mp4) phases=1 ;; esac
 # a file no reader takes
 [ "$scenario" = shell ] && printf 'not a picture\n' >"$work/notes.xyz"
 screen=1280x900x24
@@ -194,6 +200,25 @@ shell)
   grep -q "^typed k kept the log window$" "$work/report1.txt" || fail "typed text ran a shortcut"
   grep -q "^list focused the image on layer 1$" "$work/report1.txt" || fail "the object list did not find the image"
   grep -rqa --include=keyboard.ini "^code=75" "$XDG_CONFIG_HOME" || fail "keyboard.ini does not hold the new key"
+  ;;
+mp4)
+  grep -q "^placed 動画ファイル frames 0\.\..* reader FFmpeg Media File Reader$" "$work/report1.txt" ||
+    fail "the movie did not become a movie object read by the FFmpeg reader"
+  grep -q "^preview lit " "$work/report1.txt" || fail "the preview did not show the movie"
+  grep -q "^playing from " "$work/report1.txt" && grep -q "^stopped after moving$" "$work/report1.txt" ||
+    fail "playback did not run and stop"
+  grep -q "^exported " "$work/report1.txt" || fail "the export did not end"
+  [ -s "$work/out.mp4" ] || fail "no out.mp4"
+  streams=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$work/out.mp4" | sort | tr '\n' ' ')
+  [ "$streams" = "aac h264 " ] || fail "out.mp4 holds the streams: $streams"
+  duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/out.mp4")
+  awk -v d="${duration:-0}" 'BEGIN { exit !(d >= 1.8 && d <= 2.3) }' || fail "out.mp4 lasts $duration s, the movie 2 s"
+  # the movie's picture and its tone, not black frames and silence
+  ymax=$(ffmpeg -v error -ss 1 -i "$work/out.mp4" -frames:v 1 -vf signalstats,metadata=print:key=lavfi.signalstats.YMAX:file=- \
+    -f null - | sed -n 's/^lavfi.signalstats.YMAX=//p' | head -1)
+  [ "${ymax:-0}" -ge 150 ] || fail "the exported picture is dark (brightest luma ${ymax:-none})"
+  peak=$(ffmpeg -i "$work/out.mp4" -vn -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(-*[0-9.]*\) dB/\1/p')
+  awk -v p="${peak:--999}" 'BEGIN { exit !(p > -40) }' || fail "the exported sound is silent (peak ${peak:-none} dB)"
   ;;
 esac
 echo "e2e $scenario: passed"
