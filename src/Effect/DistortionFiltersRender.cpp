@@ -7,6 +7,7 @@
 #include "Edit/Scene.h"
 #include "Effect/DistortionFilters.h"
 #include "Effect/FilterImage.h"
+#include "Effect/MaskPlacement.h"
 #include "Effect/ShakeRandom.h"
 #include "Media/ResourceBuffer.h"
 #include "Render/ObjectContext.h"
@@ -75,35 +76,17 @@ VideoImage DisplacementFilter::filterVideo(VideoImage image, Render::ObjectConte
   // A method outside the list (a hand-edited file) moves nothing.
   if (t < 1 || (!fitObject.value && (q <= -1 || q >= 1)) || type < 0 || type > 2)
     return image;
-  VideoImage mask = map.getMaskImage(context, std::uint32_t(t), std::uint32_t(t));
-  if (!mask || mask->width() == 0 || mask->height() == 0)
+  const MaskPlacement placed = placeMask(
+      map, [this](VideoImage m, int k) { return bokashi().blur(std::move(m), k, 0, 0); }, context, *image, t, q,
+      roundedValue(blur, context), fitObject.value != 0, clampedValue(x, context), clampedValue(y, context), theta);
+  const VideoImage& mask = placed.mask;
+  if (!mask)
     return image;
-  const double v = double(t) / double(std::max(mask->width(), mask->height()));
-  const int k = roundedValue(blur, context);
-  if (k > 0) {
-    mask = bokashi().blur(std::move(mask), k, 0, 0);
-    if (!mask)
-      return image;
-  }
-  double mw, mh;
-  if (fitObject.value) {
-    mw = image->width();
-    mh = image->height();
-  } else {
-    mw = mask->width() * v;
-    mh = mask->height() * v;
-    if (q > 0)
-      mw *= 1 - q;
-    else if (q < 0)
-      mh *= 1 + q;
-  }
   Constants c{};
-  c.offset[0] = float(-(double(image->width()) / 2) - clampedValue(x, context));
-  c.offset[1] = float(-(double(image->height()) / 2) - clampedValue(y, context));
-  c.inverseMaskSize[0] = float(1 / mw);
-  c.inverseMaskSize[1] = float(1 / mh);
-  c.angleS = float(std::sin(float(theta)));
-  c.angleC = float(std::cos(float(theta)));
+  std::copy(std::begin(placed.offset), std::end(placed.offset), c.offset);
+  std::copy(std::begin(placed.inverseMaskSize), std::end(placed.inverseMaskSize), c.inverseMaskSize);
+  c.angleS = placed.angleS;
+  c.angleC = placed.angleC;
   c.type = type;
   if (type == 0) {
     c.len[0] = float(2 * clampedValue(moveX, context));

@@ -4,6 +4,7 @@
 
 #include "Effect/FilterImage.h"
 #include "Effect/MaskFilters.h"
+#include "Effect/MaskPlacement.h"
 #include "Media/ResourceBuffer.h"
 #include "Render/ObjectContext.h"
 #include "Resource/SharedResourceSet.h"
@@ -37,35 +38,17 @@ VideoImage MaskFilter::filterVideo(VideoImage image, Render::ObjectContext& cont
     }
     return image;
   }
-  VideoImage mask = maskKind.getMaskImage(context, std::uint32_t(t), std::uint32_t(t));
-  if (!mask || mask->width() == 0 || mask->height() == 0)
+  const MaskPlacement placed = placeMask(
+      maskKind, [this](VideoImage m, int k) { return bokashi().blur(std::move(m), k, 0, 0); }, context, *image, t, q,
+      roundedValue(blur, context), fitObject.value != 0, clampedValue(x, context), clampedValue(y, context), theta);
+  const VideoImage& mask = placed.mask;
+  if (!mask)
     return image;
-  const double v = double(t) / double(std::max(mask->width(), mask->height()));
-  const int k = roundedValue(blur, context);
-  if (k > 0) {
-    mask = bokashi().blur(std::move(mask), k, 0, 0);
-    if (!mask)
-      return image;
-  }
-  double mw, mh;
-  if (fitObject.value) {
-    mw = image->width();
-    mh = image->height();
-  } else {
-    mw = mask->width() * v;
-    mh = mask->height() * v;
-    if (q > 0)
-      mw *= 1 - q;
-    else if (q < 0)
-      mh *= 1 + q;
-  }
   Constants c{};
-  c.offset[0] = float(-(double(image->width()) / 2) - clampedValue(x, context));
-  c.offset[1] = float(-(double(image->height()) / 2) - clampedValue(y, context));
-  c.inverseMaskSize[0] = float(1 / mw);
-  c.inverseMaskSize[1] = float(1 / mh);
-  c.angleS = float(std::sin(float(theta)));
-  c.angleC = float(std::cos(float(theta)));
+  std::copy(std::begin(placed.offset), std::end(placed.offset), c.offset);
+  std::copy(std::begin(placed.inverseMaskSize), std::end(placed.inverseMaskSize), c.inverseMaskSize);
+  c.angleS = placed.angleS;
+  c.angleC = placed.angleC;
   CommonResource& res = commonResource();
   res.constants.update(&c);
   shared().samplers().get(kLinearTransparentBorder)->bind();
