@@ -282,41 +282,15 @@ void ScriptEffect::makeScriptParams(std::wstring* label, const std::string* engi
 
 void ScriptEffect::parseHeader(std::wstring* label, std::shared_ptr<Plugin::ScriptPlugin>& engine, bool& engineChosen)
 {
-  const std::string& text = resource_->text;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos)
-      end = text.size();
-    size_t next = end;
-    if (next < text.size())
-      next += (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') ? 2 : 1;
-    const size_t lineStart = pos;
-    const std::string_view line = std::string_view(text).substr(pos, end - pos);
-    pos = next;
-    if (line.size() < 2 || line[0] != '-' || line[1] != '-')
-      continue;
-
+  ScriptFileParser::forEachHeaderLine(resource_->text, [&](std::string_view line) {
     const char* directive = nullptr;
     for (const char* d : kDirectives)
       if (line.substr(0, std::char_traits<char>::length(d)) == d) {
         directive = d;
         break;
       }
-    if (!directive) {
-      // "--[[" skips to the line after the next "]]" (a shader block); without one only this line.
-      if (line.substr(0, 4) == "--[[") {
-        const size_t close = text.find("]]", lineStart + 4);
-        if (close != std::string::npos) {
-          const size_t lineEnd = text.find_first_of("\r\n", close);
-          if (lineEnd == std::string::npos)
-            pos = text.size();
-          else
-            pos = lineEnd + ((text[lineEnd] == '\r' && lineEnd + 1 < text.size() && text[lineEnd + 1] == '\n') ? 2 : 1);
-        }
-      }
-      continue;
-    }
+    if (!directive)
+      return;
     const std::string_view word = std::string_view(directive).substr(2);
 
     // The name: "@name" directly after the word, else the text after "--" up to ":".
@@ -482,7 +456,7 @@ void ScriptEffect::parseHeader(std::wstring* label, std::shared_ptr<Plugin::Scri
       const size_t colon = line.find(':');
       resource_->information = colon == std::string::npos ? L"" : wide(std::string(line.substr(colon + 1)));
     }
-  }
+  });
 }
 
 EffectItemNumber* ScriptEffect::getTrackItem(int index) const

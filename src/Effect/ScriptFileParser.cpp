@@ -94,4 +94,39 @@ std::vector<ScriptFileParser::Script> ScriptFileParser::loadScriptFile(const std
   return scripts;
 }
 
+namespace {
+// The index after the line end at end (CR LF, CR or LF), or the text's size.
+size_t afterLineEnd(const std::string& text, size_t end)
+{
+  if (end >= text.size())
+    return text.size();
+  return end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+}
+} // namespace
+
+void ScriptFileParser::forEachHeaderLine(const std::string& text,
+                                         const std::function<void(std::string_view line)>& visit)
+{
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos)
+      end = text.size();
+    const size_t lineStart = pos;
+    const std::string_view line = std::string_view(text).substr(pos, end - pos);
+    pos = afterLineEnd(text, end);
+    if (line.size() < 2 || line[0] != '-' || line[1] != '-')
+      continue;
+    if (line.substr(0, 4) == "--[[") {
+      const size_t close = text.find("]]", lineStart + 4);
+      if (close != std::string::npos) {
+        const size_t lineEnd = text.find_first_of("\r\n", close);
+        pos = lineEnd == std::string::npos ? text.size() : afterLineEnd(text, lineEnd);
+      }
+      continue;
+    }
+    visit(line);
+  }
+}
+
 } // namespace Effect

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "Effect/ScriptFileParser.h"
 #include "System/Log.h"
 #include "System/Text.h"
 
@@ -62,20 +63,7 @@ void ScriptMovement::makeScriptParams(std::wstring* label, const std::string* en
 {
   bool engineChosen = false;
   try {
-    const std::string& text = info_->text;
-    size_t pos = 0;
-    while (pos < text.size()) {
-      size_t end = text.find_first_of("\r\n", pos);
-      if (end == std::string::npos)
-        end = text.size();
-      size_t next = end;
-      if (next < text.size())
-        next += (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') ? 2 : 1;
-      const size_t lineStart = pos;
-      const std::string_view line = std::string_view(text).substr(pos, end - pos);
-      pos = next;
-      if (line.substr(0, 2) != "--")
-        continue;
+    ScriptFileParser::forEachHeaderLine(info_->text, [&](std::string_view line) {
       const size_t colon = line.find(':');
       const std::string value = colon == std::string_view::npos ? std::string() : trimmedText(line.substr(colon + 1));
       if (line.substr(0, 10) == "--twopoint") {
@@ -101,17 +89,8 @@ void ScriptMovement::makeScriptParams(std::wstring* label, const std::string* en
       } else if (line.substr(0, 13) == "--information") {
         info_->information =
             colon == std::string_view::npos ? L"" : System::utf8ToWide(std::string(line.substr(colon + 1)));
-      } else if (line.substr(0, 4) == "--[[") {
-        const size_t close = text.find("]]", lineStart + 4);
-        if (close != std::string::npos) {
-          const size_t lineEnd = text.find_first_of("\r\n", close);
-          pos = lineEnd == std::string::npos
-                    ? text.size()
-                    : lineEnd +
-                          ((text[lineEnd] == '\r' && lineEnd + 1 < text.size() && text[lineEnd + 1] == '\n') ? 2 : 1);
-        }
       }
-    }
+    });
   } catch (const std::exception& e) {
     System::Log::warnWide("Effect::ScriptMovement::makeScriptParams", L"script params load faild [%ls]\n%ls",
                           info_->name.c_str(), System::utf8ToWide(e.what()).c_str());
