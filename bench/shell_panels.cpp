@@ -131,24 +131,34 @@ void LogLines(benchmark::State& state)
 }
 BENCHMARK(LogLines)->ArgName("shown")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Each layer holds one object over frames 0..499 and one over 500..999; the cursor moves through
+// the cursor notice either among the same objects (arg 0: the rows stay) or from one half to the
+// other (arg 1: every row takes another object).
 void ObjectListCursorMove(benchmark::State& state)
 {
   Program& p = program();
   Edit::Scene& scene = *p.edit->getCurrentScene();
   const int layers = int(state.range(0));
-  for (int layer = 0; layer < layers; ++layer)
-    scene.createLayerObject(L"図形", layer, 0, 999);
+  const bool changing = state.range(1) != 0;
+  for (int layer = 0; layer < layers; ++layer) {
+    scene.createLayerObject(L"図形", layer, 0, 499);
+    scene.createLayerObject(L"図形", layer, 500, 999);
+  }
   scene.updateLayers();
   Component::ObjectListComponent& panel = Component::ObjectListComponent::createInstance();
   panel.procShow(true);
   p.service->updateLayout();
-  int frame = 0;
+  int step = 0;
   for (auto _ : state) {
-    scene.cursorFrame = ++frame % 1000;
-    panel.updateList();
+    ++step;
+    p.edit->setCursorFrame(changing ? (step % 2) * 500 + 250 : step % 400);
   }
   Component::ObjectListComponent::destroyInstance();
 }
-BENCHMARK(ObjectListCursorMove)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ObjectListCursorMove)
+    ->ArgNames({"layers", "changing"})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -88,6 +88,16 @@ TEST(ObjectList, RowsAreTheObjectsUnderTheCursorByLayerKindAndMedia)
   EXPECT_EQ(f.shown(), (std::vector<std::shared_ptr<Edit::Object>>{later}));
   f.cursorTo(150);
   EXPECT_TRUE(f.shown().empty());
+
+  // Through the cursor's own notice: other objects under it give other rows, the same ones keep them.
+  f.edit->setCursorFrame(250);
+  EXPECT_EQ(f.shown(), (std::vector<std::shared_ptr<Edit::Object>>{later}));
+  f.edit->setCursorFrame(260);
+  EXPECT_EQ(f.shown(), (std::vector<std::shared_ptr<Edit::Object>>{later}));
+  f.edit->setCursorFrame(10);
+  EXPECT_EQ(f.shown(), (std::vector<std::shared_ptr<Edit::Object>>{image}));
+  f.edit->setCursorFrame(150);
+  EXPECT_TRUE(f.shown().empty());
 }
 
 TEST(ObjectList, ClicksFocusAndSelectAndTheSwitchesAreUndoableEdits)

@@ -234,7 +234,7 @@ ObjectListComponent::ObjectListComponent()
   list = std::make_unique<Control::ListItemControl>(&controls, Window::Style::titleHeaderHeight + 2);
   if (eventService) {
     eventService->objectEdited.add(eventOwner(), [this](const std::shared_ptr<Edit::Object>&) { updateList(); });
-    eventService->cursorFrame.add(eventOwner(), [this](int) { updateList(); });
+    eventService->cursorFrame.add(eventOwner(), [this](int) { cursorMoved(); });
     eventService->sceneChanged.add(eventOwner(), [this](int) { updateList(); });
     eventService->selectionChanged.add(eventOwner(), [this] { list->procPaint(); });
     eventService->focusObject.add(eventOwner(), [this](const std::shared_ptr<Edit::Object>&) { list->procPaint(); });
@@ -299,6 +299,22 @@ void ObjectListComponent::collectObjects()
 void ObjectListComponent::updateList()
 {
   collectObjects();
+  showObjects();
+}
+
+void ObjectListComponent::cursorMoved()
+{
+  // A move among the same objects changes nothing the rows show (their states change only by
+  // edits, selection and focus, which refresh the list themselves): no layout and no paint.
+  const std::vector<std::shared_ptr<Edit::Object>> before = objects;
+  collectObjects();
+  if (objects == before && list->items.size() == objects.size())
+    return;
+  showObjects();
+}
+
+void ObjectListComponent::showObjects()
+{
   if (list->items.size() == objects.size()) {
     for (size_t i = 0; i < objects.size(); ++i)
       static_cast<ObjectButtonControl*>(list->items[i])->setObject(objects[i]);

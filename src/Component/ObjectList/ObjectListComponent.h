@@ -83,8 +83,12 @@ public:
   void recreateInstance() override;
 
   void updateList();
+  // The cursor's move: the rows again only when other objects are under it.
+  void cursorMoved();
   // The objects of the current scene under its cursor frame that the options show, by layer.
   void collectObjects();
+  // The rows for the collected objects, laid out and painted.
+  void showObjects();
 
   System::Config::Section section{"Window.object.list"};
   std::int32_t DisplayVideoObject = 1, DisplayAudioObject = 1, DisplayControlObject = 1, DisplayFilterObject = 1,
