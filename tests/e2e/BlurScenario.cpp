@@ -25,12 +25,6 @@ using E2E::Driver;
 namespace E2E {
 namespace {
 
-std::shared_ptr<Edit::Object> onlyObject()
-{
-  Edit::Scene* s = currentScene();
-  return s && s->getLayerEntry(0).objects.size() == 1 ? s->getLayerEntry(0).objects.front() : nullptr;
-}
-
 // The object's ぼかし, or none.
 Effect::EffectBase* blurOf(const std::shared_ptr<Edit::Object>& o)
 {
@@ -49,19 +43,7 @@ double blurRange()
 }
 
 // The row 範囲 of the setting window, when it shows a ぼかし.
-Component::EffectItemNumberControl* rangeRow()
-{
-  auto* window = Component::SettingComponent::getPointer();
-  if (!window)
-    return nullptr;
-  for (const auto& block : window->blocks)
-    for (const auto& c : block->itemControls)
-      if (c->getItem() && c->getItem()->name == L"範囲")
-        return dynamic_cast<Component::EffectItemNumberControl*>(c.get());
-  return nullptr;
-}
-
-QPoint at(Window::ProgramWindow* w, int x, int y) { return {x, y + w->clientTop()}; }
+Component::EffectItemNumberControl* rangeRow() { return numberRow(L"範囲"); }
 
 // The orange of the image in the preview: how many pixels show it, and its strongest red.
 struct Orange {
@@ -124,7 +106,7 @@ void blurScenario(Driver& d, int phase, const QString& dir)
       return false;
     Control::IconButtonControl* button = Component::SettingComponent::getPointer()->header->filterButton.get();
     Window::ProgramWindow* w = button->window;
-    const QPoint p = at(w, button->full.x + button->full.width / 2, button->full.y + button->full.height / 2);
+    const QPoint p = windowPoint(w, button->full.x + button->full.width / 2, button->full.y + button->full.height / 2);
     post([w, p] { Driver::click(w, p); });
     return true;
   });
@@ -156,7 +138,7 @@ void blurScenario(Driver& d, int phase, const QString& dir)
   d.add("範囲 typed", [] {
     const Window::Rect r = rangeRow()->startSlider->button->full;
     Window::ProgramWindow* w = rangeRow()->startSlider->button->window;
-    const QPoint p = at(w, r.x + 10, r.y + r.height / 2);
+    const QPoint p = windowPoint(w, r.x + 10, r.y + r.height / 2);
     gesture([w, p] {
       Driver::click(w, p);
       QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);

@@ -26,12 +26,6 @@ using E2E::Driver;
 namespace E2E {
 namespace {
 
-std::shared_ptr<Edit::Object> onlyObject()
-{
-  Edit::Scene* s = currentScene();
-  return s && s->getLayerEntry(0).objects.size() == 1 ? s->getLayerEntry(0).objects.front() : nullptr;
-}
-
 // The object's モザイク, or none.
 Effect::EffectBase* mosaicOf(const std::shared_ptr<Edit::Object>& o)
 {
@@ -50,19 +44,7 @@ double mosaicSize()
 }
 
 // The row サイズ of the setting window, when it shows a モザイク.
-Component::EffectItemNumberControl* sizeRow()
-{
-  auto* window = Component::SettingComponent::getPointer();
-  if (!window)
-    return nullptr;
-  for (const auto& block : window->blocks)
-    for (const auto& c : block->itemControls)
-      if (c->getItem() && c->getItem()->name == L"サイズ")
-        return dynamic_cast<Component::EffectItemNumberControl*>(c.get());
-  return nullptr;
-}
-
-QPoint at(Window::ProgramWindow* w, int x, int y) { return {x, y + w->clientTop()}; }
+Component::EffectItemNumberControl* sizeRow() { return numberRow(L"サイズ"); }
 
 // Preview pixels of the stripes' own orange (255, 128, 0), and of the orange mixed with black.
 struct Stripes {
@@ -127,7 +109,7 @@ void mosaicScenario(Driver& d, int phase, const QString& dir)
       return false;
     Control::IconButtonControl* button = Component::SettingComponent::getPointer()->header->filterButton.get();
     Window::ProgramWindow* w = button->window;
-    const QPoint p = at(w, button->full.x + button->full.width / 2, button->full.y + button->full.height / 2);
+    const QPoint p = windowPoint(w, button->full.x + button->full.width / 2, button->full.y + button->full.height / 2);
     post([w, p] { Driver::click(w, p); });
     return true;
   });
@@ -158,7 +140,7 @@ void mosaicScenario(Driver& d, int phase, const QString& dir)
   d.add("サイズ typed", [] {
     const Window::Rect r = sizeRow()->startSlider->button->full;
     Window::ProgramWindow* w = sizeRow()->startSlider->button->window;
-    const QPoint p = at(w, r.x + 10, r.y + r.height / 2);
+    const QPoint p = windowPoint(w, r.x + 10, r.y + r.height / 2);
     gesture([w, p] {
       Driver::click(w, p);
       QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);

@@ -36,8 +36,6 @@ std::shared_ptr<Edit::Object> theMovie()
   return s && !s->getLayerEntry(0).objects.empty() ? s->getLayerEntry(0).objects.front() : nullptr;
 }
 
-QPoint at(Window::ProgramWindow* w, int x, int y) { return {x, y + w->clientTop()}; }
-
 // How many pixels of the preview are not black.
 int previewLit()
 {
@@ -66,7 +64,7 @@ void clickPlay()
   auto* preview = Component::PreviewEditComponent::getPointer();
   const Window::Rect r = preview->player()->button(0).full;
   Window::ProgramWindow* w = preview->player()->button(0).window;
-  const QPoint p = at(w, r.x + r.width / 2, r.y + r.height / 2);
+  const QPoint p = windowPoint(w, r.x + r.width / 2, r.y + r.height / 2);
   Driver::moveTo(w, p);
   Driver::click(w, p);
 }

@@ -3,11 +3,19 @@
 #include <QPoint>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "Driver.h"
 
 namespace Edit {
+class Object;
 class Scene;
+} // namespace Edit
+namespace Component {
+class EffectItemNumberControl;
+}
+namespace Window {
+class ProgramWindow;
 }
 
 namespace E2E {
@@ -21,6 +29,12 @@ void gesture(std::function<void()> f);
 Edit::Scene* currentScene();
 // A point of the timeline's object area, in the main window.
 QPoint objectAreaPoint(int x, int y);
+// A point of a program window's client area, in widget coordinates.
+QPoint windowPoint(Window::ProgramWindow* w, int x, int y);
+// The only object of Layer1, or null (none or several).
+std::shared_ptr<Edit::Object> onlyObject();
+// The number row of that name in the object setting window (in its first block only when asked).
+Component::EffectItemNumberControl* numberRow(const wchar_t* name, bool firstBlock = false);
 
 void addStartSteps(Driver& d);
 void addNewProjectSteps(Driver& d);

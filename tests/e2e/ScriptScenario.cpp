@@ -27,12 +27,6 @@ using E2E::Driver;
 namespace E2E {
 namespace {
 
-std::shared_ptr<Edit::Object> onlyObject()
-{
-  Edit::Scene* s = currentScene();
-  return s && s->getLayerEntry(0).objects.size() == 1 ? s->getLayerEntry(0).objects.front() : nullptr;
-}
-
 Effect::EffectBase* scriptOf(const std::shared_ptr<Edit::Object>& o)
 {
   if (o)
@@ -49,19 +43,7 @@ double trackValue()
   return x ? x->valueAt(0) : NAN;
 }
 
-Component::EffectItemNumberControl* shiftRow()
-{
-  auto* window = Component::SettingComponent::getPointer();
-  if (!window)
-    return nullptr;
-  for (const auto& block : window->blocks)
-    for (const auto& c : block->itemControls)
-      if (c->getItem() && c->getItem()->name == L"Shift")
-        return dynamic_cast<Component::EffectItemNumberControl*>(c.get());
-  return nullptr;
-}
-
-QPoint at(Window::ProgramWindow* w, int x, int y) { return {x, y + w->clientTop()}; }
+Component::EffectItemNumberControl* shiftRow() { return numberRow(L"Shift"); }
 
 // Where the orange image shows in the preview: the mean x of its pixels, -1 when none shows.
 double orangeCentre()
@@ -138,7 +120,7 @@ void scriptScenario(Driver& d, int phase, const QString& dir)
       return false;
     Control::IconButtonControl* button = Component::SettingComponent::getPointer()->header->filterButton.get();
     Window::ProgramWindow* w = button->window;
-    const QPoint p = at(w, button->full.x + button->full.width / 2, button->full.y + button->full.height / 2);
+    const QPoint p = windowPoint(w, button->full.x + button->full.width / 2, button->full.y + button->full.height / 2);
     post([w, p] { Driver::click(w, p); });
     return true;
   });
@@ -168,7 +150,7 @@ void scriptScenario(Driver& d, int phase, const QString& dir)
   d.add("Shift typed", [] {
     const Window::Rect r = shiftRow()->startSlider->button->full;
     Window::ProgramWindow* w = shiftRow()->startSlider->button->window;
-    const QPoint p = at(w, r.x + 10, r.y + r.height / 2);
+    const QPoint p = windowPoint(w, r.x + 10, r.y + r.height / 2);
     gesture([w, p] {
       Driver::click(w, p);
       QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);

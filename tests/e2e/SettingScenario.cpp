@@ -25,34 +25,16 @@ using E2E::Driver;
 namespace E2E {
 namespace {
 
-std::shared_ptr<Edit::Object> theObject()
-{
-  Edit::Scene* s = currentScene();
-  return s && s->getLayerEntry(0).objects.size() == 1 ? s->getLayerEntry(0).objects.front() : nullptr;
-}
-
 // The X of the object's output, as stored.
 double objectX()
 {
-  auto o = theObject();
+  auto o = onlyObject();
   auto* x = o && o->chain.size() > 1 ? dynamic_cast<Effect::EffectItemNumber*>(o->chain[1]->findItem(L"X")) : nullptr;
   return x ? x->valueAt(0) : NAN;
 }
 
 // The row "X" of the setting window's first block, when the window shows the object.
-Component::EffectItemNumberControl* xRow()
-{
-  auto* window = Component::SettingComponent::getPointer();
-  if (!window || window->blocks.empty())
-    return nullptr;
-  for (const auto& c : window->blocks[0]->itemControls)
-    if (c->getItem() && c->getItem()->name == L"X")
-      return dynamic_cast<Component::EffectItemNumberControl*>(c.get());
-  return nullptr;
-}
-
-// A point of a control's window, in widget coordinates.
-QPoint at(Window::ProgramWindow* w, int x, int y) { return {x, y + w->clientTop()}; }
+Component::EffectItemNumberControl* xRow() { return numberRow(L"X", true); }
 
 // The middle column of the image's orange pixels in the preview, in scene pixels; NAN when the
 // preview shows none.
@@ -98,7 +80,7 @@ void settingScenario(Driver& d, int phase, const QString& dir)
     return true;
   });
   d.add("object clicked", [] {
-    auto o = theObject();
+    auto o = onlyObject();
     if (gestureRunning || Driver::dialog() || !o)
       return false;
     const int x = Component::EditComponent::Get()->xOf(o->startFrame) + 5;
@@ -116,7 +98,7 @@ void settingScenario(Driver& d, int phase, const QString& dir)
   d.add("slider dragged", [] {
     const Window::Rect r = xRow()->startSlider->button->full;
     Window::ProgramWindow* w = xRow()->startSlider->button->window;
-    const QPoint from = at(w, r.x + r.width / 2, r.y + r.height / 2);
+    const QPoint from = windowPoint(w, r.x + r.width / 2, r.y + r.height / 2);
     gesture([w, from] { Driver::drag(w, from, from + QPoint(40, 0), 10); });
     return true;
   });
@@ -133,7 +115,7 @@ void settingScenario(Driver& d, int phase, const QString& dir)
   d.add("value typed", [] {
     const Window::Rect r = xRow()->startSlider->button->full;
     Window::ProgramWindow* w = xRow()->startSlider->button->window;
-    const QPoint p = at(w, r.x + 10, r.y + r.height / 2);
+    const QPoint p = windowPoint(w, r.x + 10, r.y + r.height / 2);
     gesture([w, p] {
       Driver::click(w, p);
       QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);

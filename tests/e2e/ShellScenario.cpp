@@ -43,12 +43,6 @@ QModelIndex logKeyCell(QWidget* dialog)
   return {};
 }
 
-std::shared_ptr<Edit::Object> theImage()
-{
-  Edit::Scene* s = currentScene();
-  return s && s->getLayerEntry(0).objects.size() == 1 ? s->getLayerEntry(0).objects.front() : nullptr;
-}
-
 bool logShown()
 {
   auto* log = Component::LogComponent::Get();
@@ -69,19 +63,8 @@ QString logLineWith(const QString& text)
   return {};
 }
 
-QPoint at(Window::ProgramWindow* w, int x, int y) { return {x, y + w->clientTop()}; }
-
 // The row "X" of the setting window's first block.
-Component::EffectItemNumberControl* xRow()
-{
-  auto* window = Component::SettingComponent::getPointer();
-  if (!window || window->blocks.empty())
-    return nullptr;
-  for (const auto& c : window->blocks[0]->itemControls)
-    if (c->getItem() && c->getItem()->name == L"X")
-      return dynamic_cast<Component::EffectItemNumberControl*>(c.get());
-  return nullptr;
-}
+Component::EffectItemNumberControl* xRow() { return numberRow(L"X", true); }
 
 // The object list's row of the object, or null.
 Component::ObjectButtonControl* listRowOf(const std::shared_ptr<Edit::Object>& o)
@@ -199,7 +182,7 @@ void shellScenario(Driver& d, int phase, const QString& dir)
     return true;
   });
   d.add("image clicked", [] {
-    auto o = theImage();
+    auto o = onlyObject();
     if (gestureRunning || Driver::dialog() || !o)
       return false;
     const int x = Component::EditComponent::Get()->xOf(o->startFrame) + 5;
@@ -212,7 +195,7 @@ void shellScenario(Driver& d, int phase, const QString& dir)
       return false;
     const Window::Rect r = row->startSlider->button->full;
     Window::ProgramWindow* w = row->startSlider->button->window;
-    const QPoint p = at(w, r.x + 10, r.y + r.height / 2);
+    const QPoint p = windowPoint(w, r.x + 10, r.y + r.height / 2);
     gesture([w, p] {
       Driver::click(w, p);
       QTest::keyClick(w, Qt::Key_K);
@@ -244,17 +227,17 @@ void shellScenario(Driver& d, int phase, const QString& dir)
   });
   d.add("object list row clicked", [] {
     Edit::Scene* s = currentScene();
-    Component::ObjectButtonControl* row = listRowOf(theImage());
-    if (gestureRunning || !s || !row || !s->focusObject || s->focusObject == theImage())
+    Component::ObjectButtonControl* row = listRowOf(onlyObject());
+    if (gestureRunning || !s || !row || !s->focusObject || s->focusObject == onlyObject())
       return false;
     Window::ProgramWindow* w = row->window;
-    const QPoint p = at(w, row->full.x + row->full.width / 2, row->full.y + row->full.height / 2);
+    const QPoint p = windowPoint(w, row->full.x + row->full.width / 2, row->full.y + row->full.height / 2);
     gesture([w, p] { Driver::click(w, p); });
     return true;
   });
   d.add("object found by the list", [&d] {
     Edit::Scene* s = currentScene();
-    if (gestureRunning || !s || !s->focusObject || s->focusObject != theImage())
+    if (gestureRunning || !s || !s->focusObject || s->focusObject != onlyObject())
       return false;
     d.report(QStringLiteral("list focused the image on layer 1"));
     return true;

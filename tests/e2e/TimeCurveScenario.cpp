@@ -30,28 +30,13 @@ using E2E::Driver;
 namespace E2E {
 namespace {
 
-std::shared_ptr<Edit::Object> theObject()
-{
-  Edit::Scene* s = currentScene();
-  return s && s->getLayerEntry(0).objects.size() == 1 ? s->getLayerEntry(0).objects.front() : nullptr;
-}
-
 Effect::EffectItemNumber* objectX()
 {
-  auto o = theObject();
+  auto o = onlyObject();
   return o && o->chain.size() > 1 ? dynamic_cast<Effect::EffectItemNumber*>(o->chain[1]->findItem(L"X")) : nullptr;
 }
 
-Component::EffectItemNumberControl* xRow()
-{
-  auto* window = Component::SettingComponent::getPointer();
-  if (!window || window->blocks.empty())
-    return nullptr;
-  for (const auto& c : window->blocks[0]->itemControls)
-    if (c->getItem() && c->getItem()->name == L"X")
-      return dynamic_cast<Component::EffectItemNumberControl*>(c.get());
-  return nullptr;
-}
+Component::EffectItemNumberControl* xRow() { return numberRow(L"X", true); }
 
 Component::EffectTimeSettingControl* curveEditor()
 {
@@ -59,13 +44,11 @@ Component::EffectTimeSettingControl* curveEditor()
   return panel && !panel->isHidden() && panel->editor ? panel->editor.get() : nullptr;
 }
 
-QPoint at(Window::ProgramWindow* w, int x, int y) { return {x, y + w->clientTop()}; }
-
 // A point of the curve's plot (time, progress) in the editor's window.
 QPoint plotPoint(const Component::EffectTimeSettingControl& e, double time, double progress)
 {
-  return at(e.window, e.visible.x + int(std::lround(e.plotWidth * time)) + 10,
-            e.visible.y + int(std::lround((1 - progress) * e.plotHeight)) + 10);
+  return windowPoint(e.window, e.visible.x + int(std::lround(e.plotWidth * time)) + 10,
+                     e.visible.y + int(std::lround((1 - progress) * e.plotHeight)) + 10);
 }
 
 // The middle column of the image's orange pixels in the preview, in scene pixels.
@@ -112,7 +95,7 @@ void timeCurveScenario(Driver& d, int, const QString& dir)
     return true;
   });
   d.add("object clicked", [] {
-    auto o = theObject();
+    auto o = onlyObject();
     if (gestureRunning || Driver::dialog() || !o)
       return false;
     const int x = Component::EditComponent::Get()->xOf(o->startFrame) + 5;
@@ -126,7 +109,7 @@ void timeCurveScenario(Driver& d, int, const QString& dir)
       return false;
     const Window::Rect r = row->label->full;
     Window::ProgramWindow* w = row->label->window;
-    const QPoint p = at(w, r.x + 8, r.y + r.height / 2);
+    const QPoint p = windowPoint(w, r.x + 8, r.y + r.height / 2);
     post([w, p] {
       Driver::moveTo(w, p);
       Driver::click(w, p);
@@ -147,7 +130,7 @@ void timeCurveScenario(Driver& d, int, const QString& dir)
       return false;
     const Window::Rect r = row->endSlider->button->full;
     Window::ProgramWindow* w = row->endSlider->button->window;
-    const QPoint p = at(w, r.x + 10, r.y + r.height / 2);
+    const QPoint p = windowPoint(w, r.x + 10, r.y + r.height / 2);
     gesture([w, p] {
       Driver::click(w, p);
       QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
@@ -178,7 +161,7 @@ void timeCurveScenario(Driver& d, int, const QString& dir)
   });
   d.add("preview follows the curve", [&d] {
     Component::EffectTimeSettingControl* e = curveEditor();
-    auto o = theObject();
+    auto o = onlyObject();
     Edit::Scene* s = currentScene();
     if (gestureRunning || !e || !o || !s || e->cursorFraction < 0)
       return false;
@@ -201,7 +184,7 @@ void timeCurveScenario(Driver& d, int, const QString& dir)
     playedFrom = currentScene()->cursorFrame;
     const Window::Rect r = preview->player()->button(0).full;
     Window::ProgramWindow* w = preview->player()->button(0).window;
-    const QPoint p = at(w, r.x + r.width / 2, r.y + r.height / 2);
+    const QPoint p = windowPoint(w, r.x + r.width / 2, r.y + r.height / 2);
     gesture([w, p] {
       Driver::moveTo(w, p);
       Driver::click(w, p);
@@ -215,7 +198,7 @@ void timeCurveScenario(Driver& d, int, const QString& dir)
     auto* preview = Component::PreviewEditComponent::getPointer();
     const Window::Rect r = preview->player()->button(0).full;
     Window::ProgramWindow* w = preview->player()->button(0).window;
-    const QPoint p = at(w, r.x + r.width / 2, r.y + r.height / 2);
+    const QPoint p = windowPoint(w, r.x + r.width / 2, r.y + r.height / 2);
     gesture([w, p] {
       QTest::qWait(300);
       Driver::click(w, p);

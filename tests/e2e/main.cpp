@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "Component/Setting/EffectItemNumberControl.h"
+#include "Component/Setting/EffectSetting.h"
+#include "Component/Setting/SettingComponent.h"
 #include "Component/Timeline/EditComponent.h"
 #include "Component/Timeline/EditLayerObjectControl.h"
 #include "Driver.h"
@@ -34,6 +37,7 @@
 #include "Scenarios.h"
 #include "Startup/Application.h"
 #include "System/File.h"
+#include "Window/ProgramWindow.h"
 
 namespace E2E {
 
@@ -65,6 +69,26 @@ QPoint objectAreaPoint(int x, int y)
 {
   const auto& area = *Component::EditComponent::Get()->objectArea;
   return Driver::client(area.full.x + x, area.full.y + y);
+}
+
+QPoint windowPoint(Window::ProgramWindow* w, int x, int y) { return {x, y + w->clientTop()}; }
+
+std::shared_ptr<Edit::Object> onlyObject()
+{
+  Edit::Scene* s = currentScene();
+  return s && s->getLayerEntry(0).objects.size() == 1 ? s->getLayerEntry(0).objects.front() : nullptr;
+}
+
+Component::EffectItemNumberControl* numberRow(const wchar_t* name, bool firstBlock)
+{
+  auto* window = Component::SettingComponent::getPointer();
+  if (!window || window->blocks.empty())
+    return nullptr;
+  for (size_t b = 0; b < (firstBlock ? 1 : window->blocks.size()); ++b)
+    for (const auto& c : window->blocks[b]->itemControls)
+      if (c->getItem() && c->getItem()->name == name)
+        return dynamic_cast<Component::EffectItemNumberControl*>(c.get());
+  return nullptr;
 }
 
 void addStartSteps(Driver& d)
