@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "Effect/EffectEvent.h"
 #include "Effect/EffectService.h"
 #include "Effect/MovementDefine.h"
 #include "Translate/TranslateService.h"
@@ -54,6 +55,16 @@ CameraLight::CameraLight() : EffectClass(L"並行光源(カメラ制御)", Effec
 }
 
 void CameraLight::updateItemVisibility() { shadowRange.hasControl = shadow.value ? 1 : 0; }
+
+// 影を付ける shows or hides 影の範囲: the setting window is built again.
+bool CameraLight::itemEvent(EffectEvent& event)
+{
+  if (event.code != kItemChanged)
+    return false;
+  updateItemVisibility();
+  event.rebuildPanels();
+  return true;
+}
 
 CameraLightAmbient::CameraLightAmbient()
     : EffectClass(L"環境光(カメラ制御)", EffectType::Filter, MediaType::CameraLight, 4)

@@ -138,6 +138,7 @@ public:
   // The record the camera takes when it opens, at the context's frame.
   Render::LightRecord makeRecord(const Render::ObjectContext& context) const;
   void updateItemVisibility() override;
+  bool itemEvent(EffectEvent& event) override;
 
   EffectItemNumber latitude{&items, L"緯度", 0, -3600, 3600, 0.01};
   EffectItemNumber longitude{&items, L"経度", 0, -3600, 3600, 0.01};

@@ -49,12 +49,8 @@ void DisplacementFilter::updateItemVisibility()
 
 bool DisplacementFilter::itemEvent(EffectEvent& event)
 {
-  if (event.code == kItemChanged && event.section) {
-    event.section->rebuildSetting = true;
-    event.section->refreshTimeSetting = true;
-    event.section->refreshColorSetting = true;
-    event.section->refreshTextSetting = true;
-  }
+  if (event.code == kItemChanged)
+    event.rebuildPanels();
   return false;
 }
 

@@ -1,5 +1,6 @@
 #include "Effect/EffectBase.h"
 
+#include "Edit/UpdateSection.h"
 #include "Effect/EffectEvent.h"
 #include "Effect/EffectItem.h"
 #include "Setting/SettingService.h"
@@ -86,6 +87,16 @@ double EffectBase::getWaveformPosition(Render::ObjectContext&)
 }
 
 bool EffectBase::anchorEvent(Anchor::AnchorDrag&) { notImplemented("Effect::EffectBase::anchorEvent"); }
+
+void EffectEvent::rebuildPanels() const
+{
+  if (!section)
+    return;
+  section->rebuildSetting = true;
+  section->refreshTimeSetting = true;
+  section->refreshColorSetting = true;
+  section->refreshTextSetting = true;
+}
 
 bool EffectBase::itemEvent(EffectEvent&) { return false; }
 

@@ -30,6 +30,9 @@ struct EffectEvent {
   EffectItem* item() const { return static_cast<EffectItem*>(argument.pointer); }
   const wchar_t* path() const { return static_cast<const wchar_t*>(argument.pointer); }
   Edit::Object* cutObject() const { return static_cast<Edit::Object*>(argument.pointer); }
+  // Marks the open section to rebuild the setting window and refresh the time, colour and text
+  // windows: an item change that shows, hides or changes other items.
+  void rebuildPanels() const;
 };
 
 } // namespace Effect

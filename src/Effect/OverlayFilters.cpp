@@ -1,5 +1,6 @@
 #include "Effect/OverlayFilters.h"
 
+#include "Effect/EffectEvent.h"
 #include "Plugin/InputService.h"
 #include "Resource/TransitionResource.h"
 #include "Shader/BuiltinShaders.h"
@@ -44,6 +45,16 @@ void ImageComposite::updateItemVisibility()
     movie = !input || input->getImageTable().count(System::FileName::getExtension(picture.path)) == 0;
   }
   loopPlay.disabled = movie ? 0 : 1;
+}
+
+// 画像 decides whether ループ再生 applies: the setting window is built again.
+bool ImageComposite::itemEvent(EffectEvent& event)
+{
+  if (event.code != kItemChanged)
+    return false;
+  updateItemVisibility();
+  event.rebuildPanels();
+  return true;
 }
 
 FrameLineFilter::FrameLineFilter() : EffectClass(L"枠線", EffectType::Filter, MediaType::Video) { category = L"装飾"; }

@@ -30,6 +30,7 @@ public:
   bool acceptsDroppedFile(const std::wstring& path) override;
   // ループ再生 means something only for a movie or a scene.
   void updateItemVisibility() override;
+  bool itemEvent(EffectEvent& event) override;
   EffectItemNumber x{&items, L"X", 0, -5000, 5000, 0.1};
   EffectItemNumber y{&items, L"Y", 0, -5000, 5000, 0.1};
   EffectItemNumberGroup position{&items, L"Group", {&x, &y}};

@@ -43,12 +43,7 @@ bool EdgeFilter::itemEvent(EffectEvent& event)
     return false;
   if (luminance.value && alpha.value) {
     (event.item() == &luminance ? alpha : luminance).value = 0;
-    if (event.section) {
-      event.section->rebuildSetting = true;
-      event.section->refreshTimeSetting = true;
-      event.section->refreshColorSetting = true;
-      event.section->refreshTextSetting = true;
-    }
+    event.rebuildPanels();
   }
   return true;
 }

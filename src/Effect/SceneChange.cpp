@@ -79,12 +79,7 @@ bool SceneChange::itemEvent(EffectEvent& event)
   if (event.code != kItemChanged)
     return false;
   updateItemVisibility();
-  if (event.section) {
-    event.section->rebuildSetting = true;
-    event.section->refreshTimeSetting = true;
-    event.section->refreshColorSetting = true;
-    event.section->refreshTextSetting = true;
-  }
+  event.rebuildPanels();
   return true;
 }
 

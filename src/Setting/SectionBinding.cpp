@@ -4,7 +4,9 @@
 
 namespace Setting {
 
-SectionBinding::SectionBinding(System::Config::Section& section) : section_(section)
+SectionBinding::SectionBinding(System::Config::Section& section) : section_(section) { load(); }
+
+void SectionBinding::load()
 {
   if (System::IniFile* m = model()) {
     section_.load(*m);

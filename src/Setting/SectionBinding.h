@@ -15,6 +15,8 @@ public:
   SectionBinding(const SectionBinding&) = delete;
   SectionBinding& operator=(const SectionBinding&) = delete;
 
+  // Reads the section from its model again: parameters added since take their stored values.
+  void load();
   // Writes the section into its model now (also done by the destructor).
   void save() const;
 

@@ -95,6 +95,8 @@ void Section::save(IniFile& model) const
   }
 }
 
+void Section::remove(const Parameter* parameter) { std::erase(parameters_, parameter); }
+
 void Section::reset()
 {
   for (Parameter* p : parameters_) {

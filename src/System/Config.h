@@ -100,6 +100,8 @@ public:
   void load(const IniFile& model);
   void save(IniFile& model) const;
   void reset();
+  // Drops a parameter from loading and saving (its owner goes before the section).
+  void remove(const Parameter* parameter);
 
 private:
   friend class Parameter;

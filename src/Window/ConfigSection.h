@@ -2,6 +2,7 @@
 // The typed settings of one window owner (the main window's rectangle, a panel's placement),
 // bound to the main settings file: loaded when the owner is built, written back when it goes.
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,11 +26,15 @@ public:
   // Binds the section to the main settings file, which loads it (defaults where keys are missing).
   void load();
   void save() const;
+  // Writes the section now and stops binding `variables`: a derived owner whose own keys die before
+  // this section (members of a class derived from the section's owner) calls it from its destructor.
+  void release(std::initializer_list<const void*> variables);
 
 private:
   std::string name_;
   System::Config::Section section_;
   std::vector<std::unique_ptr<System::Config::Parameter>> params_;
+  std::vector<const void*> variables_; // the variable of each parameter, in the same order
   std::unique_ptr<Setting::SectionBinding> binding_;
 };
 

@@ -8,6 +8,7 @@
 #include "FilterTestSupport.h"
 #include "MediaTestSupport.h"
 #include "Resource/TransitionResource.h"
+#include "System/Text.h"
 #include "TestSupport.h"
 
 using FilterTest::FilterFixture;
@@ -73,6 +74,17 @@ TEST_F(FilterFixture, ImageCompositeLaysThePictureByItsMode)
   set(composite->zoom, 100);
   composite->picture.setFilePath(L"");
   EXPECT_LT(FilterTest::maxDifference(run(*composite, halfWhite), halfWhite), 1e-3f);
+
+  // A change of 画像 decides whether ループ再生 applies (a still has no playback to loop).
+  const struct {
+    std::wstring file;
+    bool loopPlay;
+  } pictures[] = {{pair, false}, {(dir / "clip.mp4").wstring(), true}, {L"", false}};
+  for (const auto& p : pictures) {
+    composite->picture.setFilePath(p.file);
+    Effect::EffectBase::notifyItemChange(nullptr, nullptr, composite, composite->picture);
+    EXPECT_EQ(!composite->loopPlay.disabled, p.loopPlay) << System::wideToUtf8(p.file);
+  }
 }
 
 TEST_F(FilterFixture, FrameLineDrawsAFrameRoundTheObject)

@@ -375,3 +375,36 @@ TEST(Layout, MaximisedWindowKeepsTheLastNormalRectangle)
   QApplication::processEvents();
   EXPECT_EQ(again.main()->width(), 700);
 }
+
+namespace {
+
+// A panel with a key of its own, as the setting windows have: its value dies before the client's
+// section, so it hands the key back when it goes.
+class PanelWithOption : public Panel {
+public:
+  PanelWithOption() : Panel(L"Option", "Window.Option", {0, 0, 1, 1, 0, true})
+  {
+    section.addInt("Option", &Option, 5);
+    section.load();
+  }
+  ~PanelWithOption() override { section.release({&Option}); }
+  int Option = 0;
+};
+
+} // namespace
+
+TEST(Layout, ADerivedPanelsOwnKeyIsWrittenWhenItGoesAndReadByTheNext)
+{
+  KeepSettings keep;
+  {
+    Services s(800, 600);
+    PanelWithOption p;
+    EXPECT_EQ(p.Option, 5);
+    p.Option = 9;
+  }
+  auto& ini = *Setting::SettingService::getMainSettings();
+  EXPECT_EQ(ini.getOrCreateValue("Window.Option", "Option").text, "9");
+  Services again(800, 600);
+  PanelWithOption p;
+  EXPECT_EQ(p.Option, 9);
+}

@@ -112,6 +112,8 @@ EffectColorSettingComponent::EffectColorSettingComponent()
 
 EffectColorSettingComponent::~EffectColorSettingComponent()
 {
+  // this window's own keys die before the client's section writes them
+  section.release({&ColorCircleAngle, &SelectPalette});
   // A drag or slide the rebuild or the end cut short keeps what it changed as one step, and the
   // undo service is not left with a step that swallows every later edit.
   endGesture();

@@ -89,6 +89,8 @@ LayerSettingComponent::LayerSettingComponent()
 
 LayerSettingComponent::~LayerSettingComponent()
 {
+  // this window's own keys die before the client's section writes them
+  section.release({&ClickLayerChangeTarget});
   for (auto& s : sliders)
     s.reset();
   for (auto& l : labels)

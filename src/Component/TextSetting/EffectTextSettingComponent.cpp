@@ -69,6 +69,8 @@ void EffectTextSettingComponent::startEditing()
 
 EffectTextSettingComponent::~EffectTextSettingComponent()
 {
+  // this window's own keys die before the client's section writes them
+  section.release({&ShowWindowFocusTextObject});
   Edit::UpdateSection::panelRefresh().textSetting = nullptr;
   auto& hooks = Edit::EditCommandHost::hooks();
   hooks.hasTextItem = nullptr;

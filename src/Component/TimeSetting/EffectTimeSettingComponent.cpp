@@ -95,6 +95,8 @@ EffectTimeSettingComponent::EffectTimeSettingComponent()
 
 EffectTimeSettingComponent::~EffectTimeSettingComponent()
 {
+  // this window's own keys die before the client's section writes them
+  section.release({&DisplaySectionPosition, &DisplaySectionTime, &ShowWindowTargetMovement});
   Edit::UpdateSection::panelRefresh().timeSetting = nullptr;
   EffectItemNumberControl::openTimeSetting = nullptr;
   EffectItemNumberControl::targetTimeMovement = nullptr;
