@@ -94,6 +94,9 @@ public:
   const void* pixelReadSource = nullptr;
   std::shared_ptr<void> pixelReadHold;
   std::unique_ptr<Media::PixelWriteBatch> pixelWrites;
+  // What a native function keeps across a Lua call that may raise (no C++ object may live on
+  // the stack then); released by the function or with the instance.
+  std::shared_ptr<void> callHold;
   std::wstring messageText;
   float sceneChangeProgress = 0.0f;
   bool drawState = false;
