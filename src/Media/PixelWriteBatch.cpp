@@ -62,9 +62,17 @@ bool PixelWriteBatch::Target::writable() const
   return frame && frame->texture() != 0 && frame->sampleDesc().count <= 1;
 }
 
-PixelWriteBatch::PixelWriteBatch() = default;
+thread_local PixelWriteBatch::Storage PixelWriteBatch::spare_;
 
-PixelWriteBatch::~PixelWriteBatch() { release(); }
+PixelWriteBatch::PixelWriteBatch() : storage_(std::move(spare_)) {}
+
+PixelWriteBatch::~PixelWriteBatch()
+{
+  release();
+  // The map is all clear again once the batch is applied; an unapplied batch leaves its bits.
+  if (count_ == 0 && storage_.operations.size() >= spare_.operations.size())
+    spare_ = std::move(storage_);
+}
 
 void PixelWriteBatch::release()
 {
@@ -84,22 +92,35 @@ void PixelWriteBatch::put(const Target& target, std::int64_t x, std::int64_t y, 
   if (!count_) {
     target_ = target;
     const std::size_t words = (std::size_t(target.width()) * target.height() + 63) / 64;
-    if (queued_.size() < words)
-      queued_.resize(words);
+    if (storage_.queued.size() < words)
+      storage_.queued.resize(words);
   }
+  queue(x, y, color, blend);
+}
+
+void PixelWriteBatch::putPending(std::int64_t x, std::int64_t y, const float color[4], std::int32_t blend)
+{
+  if (count_ && inside(target_, x, y))
+    queue(x, y, color, blend);
+}
+
+void PixelWriteBatch::queue(std::int64_t x, std::int64_t y, const float color[4], std::int32_t blend)
+{
   const std::size_t bit = std::size_t(y) * target_.width() + std::size_t(x);
-  std::uint64_t& word = queued_[bit / 64];
+  std::uint64_t& word = storage_.queued[bit / 64];
   const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
   if (word & mask) {
+    const Target target = target_;
     flush();
     put(target, x, y, color, blend);
     return;
   }
   word |= mask;
   const std::size_t at = std::size_t(count_) * 8;
-  if (operations_.size() < at + 8)
-    operations_.resize(std::max<std::size_t>(at + 8, operations_.size() * 2));
-  float* op = operations_.data() + at;
+  std::vector<float>& operations = storage_.operations;
+  if (operations.size() < at + 8)
+    operations.resize(std::max<std::size_t>(std::size_t(kRowWrites) * 8, operations.size() * 2));
+  float* op = operations.data() + at;
   std::memcpy(op, color, 4 * sizeof(float));
   op[4] = float(x);
   op[5] = float(y);
@@ -117,9 +138,9 @@ void PixelWriteBatch::flush()
   count_ = 0;
   // The bits of the queued pixels only: clearing the whole map would cost a pass over it.
   for (std::uint32_t i = 0; i < count; ++i) {
-    const float* op = operations_.data() + std::size_t(i) * 8;
+    const float* op = storage_.operations.data() + std::size_t(i) * 8;
     const std::size_t bit = std::size_t(op[5]) * target_.width() + std::size_t(op[4]);
-    queued_[bit / 64] &= ~(std::uint64_t(1) << (bit % 64));
+    storage_.queued[bit / 64] &= ~(std::uint64_t(1) << (bit % 64));
   }
   const Target target = std::move(target_);
   target_ = {};
@@ -134,10 +155,12 @@ void PixelWriteBatch::flush()
     glTextureStorage2D(texture_, 1, GL_RGBA32F, GLsizei(kRowWrites * 2), GLsizei(textureRows_));
   }
   // Whole rows: the tail of the last one is never read (the pass stops at the count).
-  operations_.resize(std::max(operations_.size(), std::size_t(rows) * kRowWrites * 8));
+  std::vector<float>& operations = storage_.operations;
+  if (operations.size() < std::size_t(rows) * kRowWrites * 8)
+    operations.resize(std::size_t(rows) * kRowWrites * 8);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glTextureSubImage2D(texture_, 0, 0, 0, GLsizei(kRowWrites * 2), GLsizei(rows), GL_RGBA, GL_FLOAT, operations_.data());
+  glTextureSubImage2D(texture_, 0, 0, 0, GLsizei(kRowWrites * 2), GLsizei(rows), GL_RGBA, GL_FLOAT, operations.data());
 
   const std::int32_t block[4] = {std::int32_t(count), 0, 0, 0};
   if (!constants_.buffer)

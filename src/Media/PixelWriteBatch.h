@@ -37,6 +37,8 @@ public:
   // 0 normal, 1 add, 2 subtract, 3 multiply; others store). A pixel outside the target is
   // ignored; the queued writes are applied first when the target differs or the pixel is queued.
   void put(const Target& target, std::int64_t x, std::int64_t y, const float color[4], std::int32_t blend);
+  // The same into the buffer the queued writes go to (pendingTarget() names it).
+  void putPending(std::int64_t x, std::int64_t y, const float color[4], std::int32_t blend);
   // Applies the queued writes.
   void flush();
   bool empty() const { return count_ == 0; }
@@ -53,9 +55,16 @@ public:
 
 private:
   void release();
+  void queue(std::int64_t x, std::int64_t y, const float color[4], std::int32_t blend);
   Target target_;
-  std::vector<float> operations_;     // 8 floats per write: colour, x, y, blend, 0
-  std::vector<std::uint64_t> queued_; // a bit per pixel of the target
+  // 8 floats per write: colour, x, y, blend, 0; and a bit per pixel of the target. Both keep
+  // their memory for the thread's next batch (a script run makes one).
+  struct Storage {
+    std::vector<float> operations;
+    std::vector<std::uint64_t> queued;
+  };
+  Storage storage_;
+  static thread_local Storage spare_;
   std::uint32_t count_ = 0;
   std::uint32_t texture_ = 0, textureRows_ = 0;
   ConstantBufferCommon constants_;

@@ -252,6 +252,12 @@ int putpixel(lua_State* L)
     colour[i] *= colour[3];
   return luaGuard(L, [&] {
     LuaInstance& in = instance();
+    // The common case, a write into the buffer the queued writes go to, holds nothing new.
+    if (in.pixelWrites && !in.pixelPutFrameBuffer && in.objectImage &&
+        in.pixelWrites->pendingTarget() == in.objectImage.get()) {
+      in.pixelWrites->putPending(x, y, colour, in.pixelBlend);
+      return 0;
+    }
     const Media::PixelWriteBatch::Target target = pixelBuffer(in, in.pixelPutFrameBuffer != 0);
     if (!target)
       return 0;
