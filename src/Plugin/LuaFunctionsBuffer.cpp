@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "Cache/CacheService.h"
+#include "Effect/EffectItemData.h"
 #include "Media/ImageBuffer.h"
 #include "Media/PixelFormat.h"
 #include "Media/PixelShader.h"
@@ -20,6 +21,7 @@
 #include "Plugin/LuaFunctions.h"
 #include "Plugin/LuaInstance.h"
 #include "Plugin/ScriptBuffer.h"
+#include "Plugin/ScriptInstance.h"
 #include "Render/ObjectContext.h"
 #include "Render/ResourceCache.h"
 #include "Resource/SharedResourceSet.h"
@@ -201,6 +203,28 @@ std::string destinationAlias(const char* name)
   return std::string(n);
 }
 
+// A light userdata into a data parameter of the script (obj.data) must hold the bytes from
+// there on; one from elsewhere (a module's memory) is taken as it is.
+bool fitsDataItem(const ScriptPluginInstance& in, const void* data, std::size_t bytes)
+{
+  if (!in.effect)
+    return true;
+  bool fits = true;
+  const auto* at = static_cast<const std::uint8_t*>(data);
+  in.effect->forEachScriptItem([&](const std::string&, Effect::EffectItem& item) {
+    if (item.kind != Effect::EffectItemKind::Data)
+      return;
+    const auto* dataItem = dynamic_cast<const Effect::EffectItemData*>(&item);
+    if (!dataItem || dataItem->bytes.empty())
+      return;
+    const std::uint8_t* begin = dataItem->bytes.data();
+    const std::uint8_t* end = begin + dataItem->bytes.size();
+    if (at >= begin && at < end && bytes > std::size_t(end - at))
+      fits = false;
+  });
+  return fits;
+}
+
 } // namespace
 
 int copybuffer(lua_State* L)
@@ -305,8 +329,11 @@ int putpixeldata(lua_State* L)
     return m.luaL_error(L, "invalid buffer size");
   if (m.lua_type(L, 2) == LUA_TUSERDATA && m.lua_objlen(L, 2) < std::size_t(width) * std::size_t(height) * 4)
     return m.luaL_error(L, "invalid userdata");
+  const bool light = m.lua_type(L, 2) == LUA_TLIGHTUSERDATA;
   return luaGuard(L, [&] {
     LuaInstance& in = instance();
+    if (light && !fitsDataItem(in, data, std::size_t(width) * std::size_t(height) * 4))
+      throw std::runtime_error("invalid userdata");
     const std::uint32_t pixelFormat = pixelDataFormat(in, format);
     if (!pixelFormat)
       return 0;

@@ -242,3 +242,14 @@ TEST_F(ScriptPixel, PixelDataRoundTrips)
     EXPECT_EQ(run(c.script, c.color), c.expected);
   }
 }
+
+TEST_F(ScriptPixel, ManyWritesLandOnTheirPixels)
+{
+  // 40 x 30 = 1200 writes, more than one row of the queue; each pixel gets its own colour.
+  input(*object).width = 40;
+  input(*object).height = 30;
+  EXPECT_EQ(run("for y = 0, 29 do for x = 0, 39 do obj.putpixel(x, y, x * 6 * 65536 + y * 8 * 256, 1) end end "
+                "obj.pixeloption('type', 'rgb') p(obj.getpixel(0, 0)) p(obj.getpixel(23, 25)) p(obj.getpixel(24, 25)) "
+                "p(obj.getpixel(39, 29))"),
+            "0 0 0 255 | 138 200 0 255 | 144 200 0 255 | 234 232 0 255");
+}
