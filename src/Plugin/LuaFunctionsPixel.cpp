@@ -67,15 +67,31 @@ std::int32_t typeOf(const char* name)
 // The read-back copy of the get source (B8G8R8A8, straight), read now unless the cache holds it.
 const Media::ImageBuffer* readBack(ScriptPluginInstance& in)
 {
-  const Media::PixelWriteBatch::Target source = pixelBuffer(in, in.pixelGetFrameBuffer != 0);
-  const std::uint32_t width = source.width(), height = source.height();
+  // The cached copy is looked up without taking a hold on the source (every getpixel asks).
+  const void* identity;
+  std::uint32_t width = 0, height = 0;
+  if (in.pixelGetFrameBuffer) {
+    const Media::RenderBuffer* frame = frameBuffer(in);
+    identity = frame;
+    if (frame) {
+      width = frame->width();
+      height = frame->height();
+    }
+  } else {
+    identity = in.objectImage.get();
+    if (in.objectImage) {
+      width = in.objectImage->width();
+      height = in.objectImage->height();
+    }
+  }
   if (width == 0 || height == 0)
     return nullptr;
-  if (in.pixelReadImage && in.pixelReadSource == source.identity()) {
+  if (in.pixelReadImage && in.pixelReadSource == identity) {
     const auto* cached = static_cast<const Media::ImageBuffer*>(in.pixelReadImage.get());
     if (cached->width() == width && cached->height() == height)
       return cached;
   }
+  const Media::PixelWriteBatch::Target source = pixelBuffer(in, in.pixelGetFrameBuffer != 0);
   in.flushPixelWrites();
   std::shared_ptr<Media::ImageBuffer> image;
   if (source.frame) {
