@@ -153,6 +153,10 @@ void PixelWriteBatch::flush()
     glCreateTextures(GL_TEXTURE_2D, 1, &texture_);
     textureRows_ = std::max<std::uint32_t>(rows, 1);
     glTextureStorage2D(texture_, 1, GL_RGBA32F, GLsizei(kRowWrites * 2), GLsizei(textureRows_));
+    // Complete under any sampler left on the unit (texel loads only).
+    glTextureParameteri(texture_, GL_TEXTURE_MAX_LEVEL, 0);
+    glTextureParameteri(texture_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTextureParameteri(texture_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   }
   // Whole rows: the tail of the last one is never read (the pass stops at the count).
   std::vector<float>& operations = storage_.operations;
