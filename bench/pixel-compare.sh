@@ -3,6 +3,7 @@
 # (bench_pixel_access: instance, object image, queued writes applied and waited for) side by side
 # with luajit and lua5.1 running the same loop over a plain table (pixel-peer.lua). Installs the
 # two interpreters with apt when they are missing (the editor itself does not need them).
+# pixel-floor.lua gives what two calls of a near-empty native function per pixel cost the host.
 #
 #   bash bench/pixel-compare.sh [RUNS] [WIDTH] [HEIGHT]
 set -euo pipefail
@@ -25,6 +26,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 EGL_PLATFORM="${EGL_PLATFORM:-surfaceless}" "$BENCH" "$HERE/pixel-body.lua" "$RUNS" "$WIDTH" "$HEIGHT"
+echo "floor (two near-empty native calls per pixel):"
+EGL_PLATFORM="${EGL_PLATFORM:-surfaceless}" "$BENCH" "$HERE/pixel-floor.lua" "$RUNS" "$WIDTH" "$HEIGHT"
 echo "luajit: $(luajit "$HERE/pixel-peer.lua" "$HERE/pixel-body.lua" "$RUNS" "$WIDTH" "$HEIGHT") ms/run"
 echo "luajit -joff: $(luajit -joff "$HERE/pixel-peer.lua" "$HERE/pixel-body.lua" "$RUNS" "$WIDTH" "$HEIGHT") ms/run"
 echo "lua5.1: $(lua5.1 "$HERE/pixel-peer.lua" "$HERE/pixel-body.lua" "$RUNS" "$WIDTH" "$HEIGHT") ms/run"
