@@ -62,24 +62,47 @@ bool PixelWriteBatch::Target::writable() const
   return frame && frame->texture() != 0 && frame->sampleDesc().count <= 1;
 }
 
+PixelWriteBatch::Storage::Storage(Storage&& other) noexcept
+    : operations(std::move(other.operations)), queued(std::move(other.queued)), texture(other.texture),
+      textureRows(other.textureRows)
+{
+  other.texture = 0;
+  other.textureRows = 0;
+}
+
+PixelWriteBatch::Storage& PixelWriteBatch::Storage::operator=(Storage&& other) noexcept
+{
+  if (this != &other) {
+    releaseTexture();
+    operations = std::move(other.operations);
+    queued = std::move(other.queued);
+    texture = other.texture;
+    textureRows = other.textureRows;
+    other.texture = 0;
+    other.textureRows = 0;
+  }
+  return *this;
+}
+
+PixelWriteBatch::Storage::~Storage() { releaseTexture(); }
+
+void PixelWriteBatch::Storage::releaseTexture()
+{
+  if (texture && GpuContext::hasCurrent())
+    glDeleteTextures(1, &texture);
+  texture = 0;
+  textureRows = 0;
+}
+
 thread_local PixelWriteBatch::Storage PixelWriteBatch::spare_;
 
 PixelWriteBatch::PixelWriteBatch() : storage_(std::move(spare_)) {}
 
 PixelWriteBatch::~PixelWriteBatch()
 {
-  release();
   // The map is all clear again once the batch is applied; an unapplied batch leaves its bits.
-  if (count_ == 0 && storage_.operations.size() >= spare_.operations.size())
+  if (count_ == 0)
     spare_ = std::move(storage_);
-}
-
-void PixelWriteBatch::release()
-{
-  if (texture_ && GpuContext::hasCurrent())
-    glDeleteTextures(1, &texture_);
-  texture_ = 0;
-  textureRows_ = 0;
 }
 
 void PixelWriteBatch::put(const Target& target, std::int64_t x, std::int64_t y, const float color[4],
@@ -148,15 +171,16 @@ void PixelWriteBatch::flush()
     return;
 
   const std::uint32_t rows = (count + kRowWrites - 1) / kRowWrites;
-  if (rows > textureRows_) {
-    release();
-    glCreateTextures(GL_TEXTURE_2D, 1, &texture_);
-    textureRows_ = std::max<std::uint32_t>(rows, 1);
-    glTextureStorage2D(texture_, 1, GL_RGBA32F, GLsizei(kRowWrites * 2), GLsizei(textureRows_));
+  std::uint32_t& texture = storage_.texture;
+  if (rows > storage_.textureRows) {
+    storage_.releaseTexture();
+    glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+    storage_.textureRows = std::max<std::uint32_t>(rows, 1);
+    glTextureStorage2D(texture, 1, GL_RGBA32F, GLsizei(kRowWrites * 2), GLsizei(storage_.textureRows));
     // Complete under any sampler left on the unit (texel loads only).
-    glTextureParameteri(texture_, GL_TEXTURE_MAX_LEVEL, 0);
-    glTextureParameteri(texture_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTextureParameteri(texture_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTextureParameteri(texture, GL_TEXTURE_MAX_LEVEL, 0);
+    glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   }
   // Whole rows: the tail of the last one is never read (the pass stops at the count).
   std::vector<float>& operations = storage_.operations;
@@ -164,7 +188,7 @@ void PixelWriteBatch::flush()
     operations.resize(std::size_t(rows) * kRowWrites * 8);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glTextureSubImage2D(texture_, 0, 0, 0, GLsizei(kRowWrites * 2), GLsizei(rows), GL_RGBA, GL_FLOAT, operations.data());
+  glTextureSubImage2D(texture, 0, 0, 0, GLsizei(kRowWrites * 2), GLsizei(rows), GL_RGBA, GL_FLOAT, operations.data());
 
   const std::int32_t block[4] = {std::int32_t(count), 0, 0, 0};
   if (!constants_.buffer)
@@ -173,7 +197,7 @@ void PixelWriteBatch::flush()
     constants_.update(block);
   Shader::PixelShaderList& list = Resource::SharedResourceSet::require().shaders();
   bindImage(0, target);
-  glBindTextureUnit(0, texture_);
+  glBindTextureUnit(0, texture);
   constants_.bind(0);
   list.putPixels.dispatch((count + 63) / 64, 1, 1);
   glBindTextureUnit(0, 0);

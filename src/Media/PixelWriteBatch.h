@@ -54,19 +54,24 @@ public:
   static constexpr std::uint32_t kRowWrites = 1024, kMaxWrites = kRowWrites * 1024;
 
 private:
-  void release();
   void queue(std::int64_t x, std::int64_t y, const float color[4], std::int32_t blend);
   Target target_;
-  // 8 floats per write: colour, x, y, blend, 0; and a bit per pixel of the target. Both keep
-  // their memory for the thread's next batch (a script run makes one).
+  // 8 floats per write: colour, x, y, blend, 0; a bit per pixel of the target; the operations
+  // image (rows of kRowWrites writes). All are kept for the thread's next batch (a script run
+  // makes one), so a run allocates nothing once the thread has run one as large.
   struct Storage {
+    Storage() = default;
+    Storage(Storage&& other) noexcept;
+    Storage& operator=(Storage&& other) noexcept;
+    ~Storage();
+    void releaseTexture();
     std::vector<float> operations;
     std::vector<std::uint64_t> queued;
+    std::uint32_t texture = 0, textureRows = 0;
   };
   Storage storage_;
   static thread_local Storage spare_;
   std::uint32_t count_ = 0;
-  std::uint32_t texture_ = 0, textureRows_ = 0;
   ConstantBufferCommon constants_;
 };
 
