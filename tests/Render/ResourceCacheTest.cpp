@@ -32,13 +32,20 @@ TEST(ResourceCache, LeastRecentlyUsedGoesFirstAndANameIsReplaced)
 TEST(ResourceCache, NamedImageOfASizeIsReusedOnlyAtThatSize)
 {
   GpuTest::service();
+  // The render's own named images and the scripts' buffers follow the same rule.
+  for (auto get : {&Render::ResourceCache::acquire, &Render::ResourceCache::getOrCreateBuffer}) {
+    Render::ResourceCache cache(1000000);
+    auto first = (cache.*get)("cache:x", 16, 8);
+    EXPECT_EQ((cache.*get)("cache:x", 16, 8), first);
+    auto other = (cache.*get)("cache:x", 8, 8);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(other->width(), 8u);
+    EXPECT_EQ(cache.costInUse(), 64);
+    EXPECT_EQ(cache.find("cache:x"), other);
+    EXPECT_EQ(cache.find("cache:y"), nullptr);
+  }
+  // An inserted image costs its pixels.
   Render::ResourceCache cache(1000000);
-  auto first = cache.acquire("cache:x", 16, 8);
-  EXPECT_EQ(cache.acquire("cache:x", 16, 8), first);
-  auto other = cache.acquire("cache:x", 8, 8);
-  EXPECT_NE(other, first);
-  EXPECT_EQ(other->width(), 8u);
-  EXPECT_EQ(cache.costInUse(), 64);
-  EXPECT_EQ(cache.find("cache:x"), other);
-  EXPECT_EQ(cache.find("cache:y"), nullptr);
+  cache.insertImage("cache:i", std::make_shared<Media::ResourceBuffer>(10, 3));
+  EXPECT_EQ(cache.costInUse(), 30);
 }
