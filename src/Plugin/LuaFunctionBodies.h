@@ -29,6 +29,16 @@ int effect(lua_State* L);
 int pixelshader(lua_State* L);
 int computeshader(lua_State* L);
 
+// Buffers and pixels.
+int copybuffer(lua_State* L);
+int clearbuffer(lua_State* L);
+int getpixeldata(lua_State* L);
+int putpixeldata(lua_State* L);
+int pixeloption(lua_State* L);
+int getpixel(lua_State* L);
+int putpixel(lua_State* L);
+int copypixel(lua_State* L);
+
 // Not built yet: each ends the run with "not implement.".
 int setfont(lua_State* L);
 int getpoint(lua_State* L);
@@ -39,14 +49,6 @@ int setoption(lua_State* L);
 int getoption(lua_State* L);
 int setanchor(lua_State* L);
 int getaudio(lua_State* L);
-int copybuffer(lua_State* L);
-int clearbuffer(lua_State* L);
-int getpixel(lua_State* L);
-int putpixel(lua_State* L);
-int copypixel(lua_State* L);
-int pixeloption(lua_State* L);
-int getpixeldata(lua_State* L);
-int putpixeldata(lua_State* L);
 int module(lua_State* L);
 
 } // namespace Plugin::LuaFunctions

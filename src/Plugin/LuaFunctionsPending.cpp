@@ -1,4 +1,4 @@
-// Script functions whose bodies belong to the drawing, buffer, shader, audio, anchor and module
+// Script functions whose bodies belong to the drawing, shader, audio, anchor and module
 // parts of the library: until those are built each ends the run with a script error naming it.
 #include "Plugin/LuaFunctionBodies.h"
 
@@ -20,14 +20,6 @@ TAVRIN2_PENDING(setoption, "obj.setoption")
 TAVRIN2_PENDING(getoption, "obj.getoption")
 TAVRIN2_PENDING(setanchor, "obj.setanchor")
 TAVRIN2_PENDING(getaudio, "obj.getaudio")
-TAVRIN2_PENDING(copybuffer, "obj.copybuffer")
-TAVRIN2_PENDING(clearbuffer, "obj.clearbuffer")
-TAVRIN2_PENDING(getpixel, "obj.getpixel")
-TAVRIN2_PENDING(putpixel, "obj.putpixel")
-TAVRIN2_PENDING(copypixel, "obj.copypixel")
-TAVRIN2_PENDING(pixeloption, "obj.pixeloption")
-TAVRIN2_PENDING(getpixeldata, "obj.getpixeldata")
-TAVRIN2_PENDING(putpixeldata, "obj.putpixeldata")
 #undef TAVRIN2_PENDING
 
 } // namespace Plugin::LuaFunctions

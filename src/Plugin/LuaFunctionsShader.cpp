@@ -15,11 +15,9 @@
 #include "Plugin/LuaFunctionBodies.h"
 #include "Plugin/LuaFunctions.h"
 #include "Plugin/LuaInstance.h"
-#include "Render/ObjectContext.h"
-#include "Render/ResourceCache.h"
+#include "Plugin/ScriptBuffer.h"
 #include "Resource/SharedResourceSet.h"
 #include "Shader/PipelineStates.h"
-#include "System/Log.h"
 
 namespace Plugin::LuaFunctions {
 namespace {
@@ -33,58 +31,42 @@ LuaInstance& instance()
   return *LuaInstance::current;
 }
 
-// One buffer of a shader's list and what keeps it alive for the call.
+// One buffer of a shader's list: a buffer name as the buffer functions resolve it, or "random",
+// the shared noise texture.
 struct ShaderBuffer {
-  std::shared_ptr<Media::ResourceBuffer> owner;
-  std::unique_ptr<Media::ShaderBufferInstance> buffer;
+  ScriptBuffer named;
+  std::unique_ptr<Media::ShaderBufferInstance> random;
+  Media::ShaderBufferInstance& buffer() { return random ? *random : named.shaderBuffer(); }
 };
 
-// A buffer name for reading: "object", "tempbuffer", "cache:...", "framebuffer" and "random";
-// anything that finds nothing is logged and gives no buffer.
-bool resolveBuffer(LuaInstance& run, Render::ObjectContext& video, const char* name, ShaderBuffer& out)
+bool resolveBuffer(LuaInstance& run, const char* name, ShaderBuffer& out)
 {
-  const std::string text = name ? name : "";
-  if (text == "object") {
-    if (run.objectImage)
-      out.owner = run.objectImage;
-  } else if (text == "tempbuffer" || text.rfind("cache:", 0) == 0) {
-    if (video.resources)
-      out.owner = video.resources->find(text);
-  } else if (text == "framebuffer") {
-    if (video.view.target) {
-      out.buffer = std::make_unique<Media::ShaderRenderBuffer>(*video.view.target);
-      return true;
-    }
-  } else if (text == "random") {
-    out.buffer =
+  if (name && std::strcmp(name, "random") == 0) {
+    out.random =
         std::make_unique<Media::ShaderResourceBuffer>(Resource::SharedResourceSet::require().permutationTexture());
     return true;
   }
-  if (out.owner) {
-    out.buffer = std::make_unique<Media::ShaderResourceBuffer>(*out.owner);
-    return true;
-  }
-  System::Log::script(run.scriptName().c_str(), "invalid buffer type. name=%s", name ? name : "unknown");
-  return false;
+  out.named = ScriptBuffer::resolveRead(run, name);
+  return bool(out.named);
 }
 
 // The buffers of argument `index`: none for nil, one name, or the string values of a table in
 // its iteration order (names that resolve to nothing are left out).
-std::vector<ShaderBuffer> bufferList(lua_State* L, int index, LuaInstance& run, Render::ObjectContext& video)
+std::vector<ShaderBuffer> bufferList(lua_State* L, int index, LuaInstance& run)
 {
   const LuaModule& m = api();
   std::vector<ShaderBuffer> list;
   const int type = m.lua_type(L, index);
   if (type == LUA_TSTRING) {
     ShaderBuffer b;
-    if (resolveBuffer(run, video, m.lua_tolstring(L, index, nullptr), b))
+    if (resolveBuffer(run, m.lua_tolstring(L, index, nullptr), b))
       list.push_back(std::move(b));
   } else if (type == LUA_TTABLE) {
     m.lua_pushnil(L);
     while (m.lua_next(L, index) != 0) {
       if (m.lua_type(L, -1) == LUA_TSTRING) {
         ShaderBuffer b;
-        if (resolveBuffer(run, video, m.lua_tolstring(L, -1, nullptr), b))
+        if (resolveBuffer(run, m.lua_tolstring(L, -1, nullptr), b))
           list.push_back(std::move(b));
       }
       m.pop(L, 1);
@@ -148,14 +130,8 @@ Effect::ScriptEffect::CommonResource* scriptResource(LuaInstance& run)
   return effect ? effect->getScriptResource().get() : nullptr;
 }
 
-// The read-back cache of the pixel functions goes when the shader writes the buffer it was read from.
-void dropPixelReadCache(LuaInstance& run, const ShaderBuffer& output)
-{
-  if (run.pixelReadSource && output.buffer->identity() == run.pixelReadSource) {
-    run.pixelReadImage.reset();
-    run.pixelReadSource = nullptr;
-  }
-}
+// getpixel's read-back copy goes when the shader writes the buffer it was read from.
+void dropPixelReadCache(LuaInstance& run, ShaderBuffer& output) { run.dropPixelReadCache(output.buffer().identity()); }
 
 // Unbinds what a pass bound, however it ends.
 struct BoundSlots {
@@ -174,14 +150,14 @@ struct BoundSlots {
 };
 
 // Binds input i to texture unit i; an input that is also an output is read from a copy taken now.
-void bindInputs(std::vector<ShaderBuffer>& inputs, const std::vector<ShaderBuffer>& outputs, BoundSlots& bound)
+void bindInputs(std::vector<ShaderBuffer>& inputs, std::vector<ShaderBuffer>& outputs, BoundSlots& bound)
 {
   Media::Direct3DService& d3d = Media::Direct3DService::require();
   for (std::uint32_t i = 0; i < inputs.size(); ++i) {
-    Media::ShaderBufferInstance& in = *inputs[i].buffer;
+    Media::ShaderBufferInstance& in = inputs[i].buffer();
     bool isOutput = false;
-    for (const auto& out : outputs)
-      isOutput = isOutput || out.buffer->identity() == in.identity();
+    for (auto& out : outputs)
+      isOutput = isOutput || out.buffer().identity() == in.identity();
     d3d.setPixelShaderResource(i, isOutput ? in.snapshot() : in.getShaderResourceView());
     bound.textures = i + 1;
   }
@@ -190,16 +166,16 @@ void bindInputs(std::vector<ShaderBuffer>& inputs, const std::vector<ShaderBuffe
 int runPixelShader(lua_State* L, const char* name)
 {
   LuaInstance& run = instance();
-  Render::ObjectContext& video = run.getRenderVideoTarget();
+  run.getRenderVideoTarget();
   Effect::ScriptEffect::CommonResource* resource = scriptResource(run);
   std::shared_ptr<Media::PixelShader> shader = resource ? resource->findPixelShader(name) : nullptr;
   if (!shader)
     throw std::runtime_error("invalid shader name");
-  std::vector<ShaderBuffer> outputs = bufferList(L, 2, run, video);
+  std::vector<ShaderBuffer> outputs = bufferList(L, 2, run);
   if (outputs.size() != 1)
     throw std::runtime_error("invalid shader output parameter");
   dropPixelReadCache(run, outputs[0]);
-  std::vector<ShaderBuffer> inputs = bufferList(L, 3, run, video);
+  std::vector<ShaderBuffer> inputs = bufferList(L, 3, run);
   const std::vector<float> constants = constantBlock(L, 4);
   std::string text;
   const Shader::BlendState* blend = optionalText(L, 5, text) ? blendState(text) : nullptr;
@@ -211,7 +187,7 @@ int runPixelShader(lua_State* L, const char* name)
   if (sampler)
     sampler->bind();
   BoundSlots bound;
-  outputs[0].buffer->bind();
+  outputs[0].buffer().bind();
   bound.target = true;
   bindInputs(inputs, outputs, bound);
   shader->draw(blend);
@@ -221,17 +197,17 @@ int runPixelShader(lua_State* L, const char* name)
 int runComputeShader(lua_State* L, const char* name, const lua_Integer groups[3])
 {
   LuaInstance& run = instance();
-  Render::ObjectContext& video = run.getRenderVideoTarget();
+  run.getRenderVideoTarget();
   Effect::ScriptEffect::CommonResource* resource = scriptResource(run);
   std::shared_ptr<Media::ComputeShader> shader = resource ? resource->findComputeShader(name) : nullptr;
   if (!shader)
     throw std::runtime_error("invalid shader name");
-  std::vector<ShaderBuffer> outputs = bufferList(L, 2, run, video);
+  std::vector<ShaderBuffer> outputs = bufferList(L, 2, run);
   if (outputs.empty())
     throw std::runtime_error("invalid shader output parameter");
-  for (const auto& out : outputs)
+  for (auto& out : outputs)
     dropPixelReadCache(run, out);
-  std::vector<ShaderBuffer> inputs = bufferList(L, 3, run, video);
+  std::vector<ShaderBuffer> inputs = bufferList(L, 3, run);
   const std::vector<float> constants = constantBlock(L, 4);
   for (int i = 0; i < 3; ++i)
     if (groups[i] < 0 || groups[i] > 65535)
@@ -246,7 +222,7 @@ int runComputeShader(lua_State* L, const char* name, const lua_Integer groups[3]
     shader->bindSampler(0, *sampler);
   BoundSlots bound;
   for (std::uint32_t i = 0; i < outputs.size(); ++i) {
-    outputs[i].buffer->bindUnorderedAccess(i);
+    outputs[i].buffer().bindUnorderedAccess(i);
     bound.images = i + 1;
   }
   bindInputs(inputs, outputs, bound);
