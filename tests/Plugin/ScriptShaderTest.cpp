@@ -9,6 +9,7 @@
 #include "LogCapture.h"
 #include "Media/NoiseTexture.h"
 #include "Media/PixelShader.h"
+#include "Media/RenderBuffer.h"
 #include "Plugin/ScriptPlugin.h"
 #include "Render/ResourceCache.h"
 #include "Resource/SharedResourceSet.h"
@@ -142,30 +143,30 @@ TEST_F(ScriptShader, ComputeShaderWritesEveryOutputInTheConfiguredFormat)
                            "  float4 c = src.Load(int3(id.xy, 0));\n"
                            "  low[id.xy] = c * 0.5; high[id.xy] = float4(1 - c.rgb, 1); }\n"
                            "]]\n";
-  // Composition in RGBA8: the image units follow it.
+  // Composition in 16-bit unsigned normalized: the image units follow it.
   Media::Direct3DService& d3d = GpuTest::service();
   const std::uint32_t configured = d3d.pixelFormat;
-  d3d.pixelFormat = 28;
+  d3d.pixelFormat = 11;
   auto effect = filter(text);
   auto source = GpuTest::makeBuffer(2, 2, {{0.2f, 0.4f, 0.6f, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}, {0.6f, 0.4f, 0.2f, 1}});
-  std::shared_ptr<Media::ResourceBuffer> image = Media::ResourceBuffer::create(2, 2, 28);
-  std::shared_ptr<Media::ResourceBuffer> high = Media::ResourceBuffer::create(2, 2, 28);
+  std::shared_ptr<Media::ResourceBuffer> image = Media::ResourceBuffer::create(2, 2, 11);
+  std::shared_ptr<Media::ResourceBuffer> high = Media::ResourceBuffer::create(2, 2, 11);
   Resource::SharedResourceSet::require().shaders().copy.drawSource(*image, *source, nullptr);
   cache.insert("tempbuffer", high, 4);
   // Only the name and the outputs: one thread group, pixel (0, 0).
   EXPECT_EQ(run(*effect, "obj.computeshader('split', {'object', 'tempbuffer'}, 'object')", image), "");
   auto low = GpuTest::readPixels(*image);
-  EXPECT_NEAR(low[0][0], 0.1f, 0.004f);
-  EXPECT_NEAR(low[1][0], 1.0f, 0.004f);
-  EXPECT_NEAR(GpuTest::readPixels(*high)[0][2], 0.4f, 0.004f);
+  EXPECT_NEAR(low[0][0], 0.1f, 0.002f);
+  EXPECT_NEAR(low[1][0], 1.0f, 0.002f);
+  EXPECT_NEAR(GpuTest::readPixels(*high)[0][2], 0.4f, 0.002f);
   // 2 x 2 groups read the object as it was before the dispatch.
   EXPECT_EQ(run(*effect, "obj.computeshader('split', {'object', 'tempbuffer'}, 'object', nil, 2, 2)", image), "");
   d3d.pixelFormat = configured;
   expectPixels(GpuTest::readPixels(*image),
                {{0.05f, 0.1f, 0.15f, 0.25f}, {0.5f, 0.5f, 0.5f, 0.5f}, {0, 0, 0, 0.5f}, {0.3f, 0.2f, 0.1f, 0.5f}},
-               "low", 0.006f);
+               "low");
   expectPixels(GpuTest::readPixels(*high), {{0.9f, 0.8f, 0.7f, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}, {0.4f, 0.6f, 0.8f, 1}},
-               "high", 0.006f);
+               "high");
 }
 
 TEST_F(ScriptShader, WrongArgumentsEndTheRunWithTheirErrors)
@@ -206,6 +207,15 @@ TEST_F(ScriptShader, WrongArgumentsEndTheRunWithTheirErrors)
   image = GpuTest::makeBuffer(1, 1, {{0.5f, 0, 0, 0.5f}});
   EXPECT_EQ(run(*effect, "obj.pixelshader('fill', 'object', nil, nil, 'add')", image), "");
   EXPECT_NEAR(GpuTest::readPixels(*image)[0][0], 0.75f, 0.002f);
+  // The frame being composed as output.
+  Media::RenderBuffer frame(10);
+  frame.createTexture2D(1, 1);
+  const float clear[4] = {0, 0, 0, 0};
+  frame.clear(clear);
+  f.context.view.target = &frame;
+  EXPECT_EQ(run(*effect, "obj.pixelshader('fill', 'framebuffer')", image), "");
+  EXPECT_NEAR(GpuTest::readPixels(*frame.createResourceBuffer(true))[0][0], 0.25f, 0.002f);
+  f.context.view.target = nullptr;
   // A script effect made in a test has no shader list.
   ScriptTest::TestScriptEffect plain;
   auto instance = Plugin::ScriptService::require().findScriptPlugin(nullptr)->createEffectInstance(plain, f.context);
