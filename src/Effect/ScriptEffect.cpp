@@ -257,7 +257,11 @@ void ScriptEffect::loadScript(const Script& script, const std::wstring& folder, 
   makeScriptParams(label, engineKey);
 }
 
-void ScriptEffect::setScriptText(const Script& script) { resource_->text = script.text; }
+void ScriptEffect::setScriptText(const Script& script)
+{
+  resource_->text = script.text;
+  resource_->dropShaderList();
+}
 
 void ScriptEffect::makeScriptParams(std::wstring* label, const std::string* engineKey)
 {

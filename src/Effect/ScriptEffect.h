@@ -4,6 +4,7 @@
 // engine and the item templates its header declared; the prototype and every instance share it,
 // and each instance owns items made from the templates, found by their variable keys.
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -14,6 +15,11 @@
 #include "Plugin/ScriptInformation.h"
 #include "Plugin/ScriptInstance.h"
 
+namespace Media {
+class ComputeShader;
+class PixelShader;
+} // namespace Media
+
 namespace Effect {
 
 class EffectItem;
@@ -23,8 +29,27 @@ class ScriptEffect : public EffectBase, public Plugin::ScriptInstance, public Sc
 public:
   // Name, information, folder, text (UTF-8), engine and legacy flag, and the items the header
   // made, in header order, under their variable keys.
+  // The shaders the text declares ("--[[pixelshader@name:" ... "]]") are compiled at the first
+  // request of one, under the script lock, and shared by every instance.
   struct CommonResource : Plugin::ScriptInformation {
     std::vector<std::pair<std::string, std::shared_ptr<const EffectItem>>> templates;
+
+    // The pixel (compute) shader of that name, or none (also for a shader of the other kind).
+    // The shader stays valid while the pointer is held, also across a reload of the text.
+    std::shared_ptr<Media::PixelShader> findPixelShader(const std::string& name);
+    std::shared_ptr<Media::ComputeShader> findComputeShader(const std::string& name);
+    // Compiles the declared shaders into a new list; a compile error ends the scan with a WARN
+    // line, keeping the shaders before it.
+    void createShaderList();
+    // The text changed: the shaders are compiled again at their next request.
+    void dropShaderList();
+
+    struct ShaderList;
+
+  private:
+    std::shared_ptr<ShaderList> shaderList();
+    std::mutex shaderMutex_; // the list pointer: a reload on the UI thread drops it
+    std::shared_ptr<ShaderList> shaders_;
   };
 
   ~ScriptEffect() override;

@@ -6,11 +6,13 @@
 
 #include "Media/ConstantBufferCommon.h"
 #include "Media/Direct3DService.h"
+#include "Media/PixelFormat.h"
 #include "Media/RenderBuffer.h"
 #include "Media/ResourceBuffer.h"
 #include "Media/VertexShader.h"
 #include "Resource/SharedResourceSet.h"
 #include "Shader/BuiltinShaders.h"
+#include "Shader/PipelineStates.h"
 #include "Shader/PixelShaderList.h"
 
 namespace Media {
@@ -191,7 +193,39 @@ void ComputeShader::loadBuiltin(const Shader::BuiltinShader& shader)
 void ComputeShader::loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint)
 {
   CompiledShader c = ShaderCompile::compileFromMemory(name, source, entryPoint, "cs_5_0");
+  // Four-channel image units bind images of the configured composition format.
+  const char* qualifier = nullptr;
+  if (const GlFormat* f = findGlFormat(Direct3D.pixelFormat)) {
+    switch (f->imageFormat) {
+    case GL_RGBA16F:
+      qualifier = ", rgba16f) uniform ";
+      break;
+    case GL_RGBA16:
+      qualifier = ", rgba16) uniform ";
+      break;
+    case GL_RGBA16_SNORM:
+      qualifier = ", rgba16_snorm) uniform ";
+      break;
+    case GL_RGBA8:
+      qualifier = ", rgba8) uniform ";
+      break;
+    default:
+      break;
+    }
+  }
+  if (qualifier) {
+    const std::string wide = ", rgba32f) uniform ";
+    for (std::size_t at = c.glsl.find(wide); at != std::string::npos; at = c.glsl.find(wide, at + 1))
+      c.glsl.replace(at, wide.size(), qualifier);
+  }
   loadFromMemory(c.spirv.data(), c.spirv.size(), c.glsl.c_str());
+}
+
+void ComputeShader::bindSampler(std::uint32_t reg, const Shader::SamplerState& sampler) const
+{
+  for (const auto& t : reflection_.textures)
+    if (t.samplerRegister >= 0 && std::uint32_t(t.samplerRegister) == reg)
+      glBindSampler(t.unit, sampler.sampler);
 }
 
 void ComputeShader::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z)

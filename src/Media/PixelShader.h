@@ -6,7 +6,8 @@
 
 namespace Shader {
 struct BlendState;
-}
+struct SamplerState;
+} // namespace Shader
 
 namespace Media {
 
@@ -67,7 +68,10 @@ class ComputeShader : public ShaderBase {
 public:
   void loadFromMemory(const std::uint32_t* spirv, std::size_t words, const char* glsl = nullptr);
   void loadBuiltin(const Shader::BuiltinShader& shader);
+  // Four-channel image units of the source take the configured composition format.
   void loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint);
+  // The sampler state on the texture units this shader samples through register s#.
+  void bindSampler(std::uint32_t reg, const Shader::SamplerState& sampler) const;
   void dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z);
 };
 

@@ -2,6 +2,9 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+
+#include "Media/ConstantBufferCommon.h"
 #include "Media/GpuContext.h"
 #include "Media/GpuError.h"
 #include "System/Log.h"
@@ -37,6 +40,30 @@ void ShaderBase::createFrom(std::uint32_t glStage, const std::uint32_t* spirv, s
   }
   program_ = p;
   reflection_ = std::move(r);
+  flattened_.clear();
+  for (const auto& block : reflection_.constantBuffers) {
+    const GLint location = glGetUniformLocation(program_, ShaderCompile::flattenedBlockName(block.binding).c_str());
+    if (location >= 0)
+      flattened_.emplace_back(block.binding, location);
+  }
+}
+
+void ShaderBase::setConstants(std::uint32_t reg, const float* values, std::size_t floats,
+                              ConstantBufferCommon& holder) const
+{
+  std::size_t blockSize = 0;
+  for (const auto& block : reflection_.constantBuffers)
+    if (block.binding == reg)
+      blockSize = block.size;
+  std::vector<float> padded(std::max((floats + 3) / 4 * 4, (blockSize + 15) / 16 * 4), 0.0f);
+  std::copy(values, values + floats, padded.begin());
+  for (const auto& [binding, location] : flattened_)
+    if (binding == reg) {
+      glProgramUniform4fv(program_, location, GLsizei((blockSize + 15) / 16), padded.data());
+      return;
+    }
+  ConstantBufferCommon::create(holder, padded.data(), padded.size() * sizeof(float));
+  holder.bind(reg);
 }
 
 } // namespace Media

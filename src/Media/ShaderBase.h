@@ -1,6 +1,8 @@
 #pragma once
 // Base of the shader wrappers: the service and the GL program it owns.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Media/Direct3DInstance.h"
 #include "Media/ShaderCompile.h"
@@ -11,6 +13,8 @@ struct BuiltinShader;
 
 namespace Media {
 
+struct ConstantBufferCommon;
+
 class ShaderBase : public Direct3DInstance {
 public:
   ShaderBase() = default;
@@ -20,6 +24,10 @@ public:
 
   std::uint32_t program() const { return program_; }
   const ShaderReflection& reflection() const { return reflection_; }
+  // Sets the constant block of register b# from whole float4s, zeros after the given values. A
+  // block the program holds flattened is set on the program; any other is a uniform buffer made
+  // in `holder` (at least the block's size) and bound at b#.
+  void setConstants(std::uint32_t reg, const float* values, std::size_t floats, ConstantBufferCommon& holder) const;
 
 protected:
   // Creates the program of the stage from GLSL (translated from the SPIR-V when none is given).
@@ -28,6 +36,8 @@ protected:
   void releaseProgram();
   std::uint32_t program_ = 0;
   ShaderReflection reflection_;
+  // Register and uniform location of each constant block compiled as a flattened array.
+  std::vector<std::pair<std::uint32_t, std::int32_t>> flattened_;
 };
 
 } // namespace Media

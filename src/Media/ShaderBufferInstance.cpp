@@ -1,12 +1,28 @@
 #include "Media/ShaderBufferInstance.h"
 
+#include <epoxy/gl.h>
+
 #include "Media/Direct3DService.h"
+#include "Media/GpuContext.h"
+#include "Media/PixelFormat.h"
 #include "Media/RenderBuffer.h"
 #include "Media/ResourceBuffer.h"
 
 namespace Media {
 
 ShaderBufferInstance::~ShaderBufferInstance() = default;
+
+void ShaderBufferInstance::bindUnorderedAccess(std::uint32_t slot)
+{
+  const GlFormat& f = glFormat(format(), "Media::ShaderBufferInstance::bindUnorderedAccess");
+  glBindImageTexture(slot, getUnorderedAccessView(), 0, GL_FALSE, 0, GL_READ_WRITE, f.imageFormat);
+  GpuContext::current().imageUnitsBound |= 1u << slot;
+}
+
+void ShaderBufferInstance::unbindUnorderedAccess(std::uint32_t slot)
+{
+  glBindImageTexture(slot, 0, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA16F);
+}
 
 void ShaderResourceBuffer::bind() { Direct3DService::Get()->setResourceBufferTarget(buffer_); }
 std::uint32_t ShaderResourceBuffer::getShaderResourceView() { return buffer_.getShaderResourceView(); }
@@ -18,6 +34,7 @@ std::uint32_t ShaderResourceBuffer::snapshot()
 }
 std::uint32_t ShaderResourceBuffer::width() const { return buffer_.width(); }
 std::uint32_t ShaderResourceBuffer::height() const { return buffer_.height(); }
+std::uint32_t ShaderResourceBuffer::format() const { return buffer_.format(); }
 
 void ShaderRenderBuffer::bind() { Direct3DService::Get()->setRenderBufferTarget(buffer_); }
 std::uint32_t ShaderRenderBuffer::getShaderResourceView() { return buffer_.getShaderResourceView(); }
@@ -29,5 +46,6 @@ std::uint32_t ShaderRenderBuffer::snapshot()
 }
 std::uint32_t ShaderRenderBuffer::width() const { return buffer_.width(); }
 std::uint32_t ShaderRenderBuffer::height() const { return buffer_.height(); }
+std::uint32_t ShaderRenderBuffer::format() const { return buffer_.format(); }
 
 } // namespace Media

@@ -19,6 +19,13 @@ public:
   virtual std::uint32_t snapshot() = 0;
   virtual std::uint32_t width() const = 0;
   virtual std::uint32_t height() const = 0;
+  virtual std::uint32_t format() const = 0;
+  // The buffer itself (the object a resource or frame buffer is), to tell two instances of one
+  // buffer apart from two buffers.
+  virtual const void* identity() const = 0;
+  // Binds the buffer as compute unordered-access view (image unit) `slot`, read and write.
+  void bindUnorderedAccess(std::uint32_t slot);
+  static void unbindUnorderedAccess(std::uint32_t slot);
 
 protected:
   std::unique_ptr<ResourceBuffer> snapshot_;
@@ -33,6 +40,8 @@ public:
   std::uint32_t snapshot() override;
   std::uint32_t width() const override;
   std::uint32_t height() const override;
+  std::uint32_t format() const override;
+  const void* identity() const override { return &buffer_; }
   ResourceBuffer& buffer() { return buffer_; }
 
 private:
@@ -48,6 +57,8 @@ public:
   std::uint32_t snapshot() override;
   std::uint32_t width() const override;
   std::uint32_t height() const override;
+  std::uint32_t format() const override;
+  const void* identity() const override { return &buffer_; }
   RenderBuffer& buffer() { return buffer_; }
 
 private:

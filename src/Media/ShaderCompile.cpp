@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <epoxy/gl.h>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -108,9 +109,30 @@ struct SpvcContext {
   ~SpvcContext() { spvc_context_destroy(ctx); }
 };
 
-// Parses SPIR-V, pairs textures with samplers, reflects and optionally emits GLSL.
+// Registers without register() are bound automatically from a base per resource class (else every
+// one of them lands on binding 0); the base is taken off again afterwards, so that t#, s#, b# and
+// u# keep their numbers.
+constexpr std::uint32_t bindingStride = 1000;
+
+// Every Binding decoration back to its register number.
+void removeBindingBases(std::vector<std::uint32_t>& spirv)
+{
+  constexpr std::uint32_t opDecorate = 71, decorationBinding = 33;
+  for (std::size_t i = 5; i < spirv.size();) {
+    const std::uint32_t op = spirv[i] & 0xFFFFu, length = spirv[i] >> 16;
+    if (length == 0 || i + length > spirv.size())
+      break;
+    if (op == opDecorate && length >= 4 && spirv[i + 2] == decorationBinding)
+      spirv[i + 3] %= bindingStride;
+    i += length;
+  }
+}
+
+// Parses SPIR-V, pairs textures with samplers, reflects and optionally emits GLSL. `flatten` turns
+// constant blocks into plain vec4 arrays (HLSL packing such as `float a; float2 b;` has no GLSL
+// block layout).
 void translate(const std::uint32_t* words, std::size_t count, const std::string* source, ShaderReflection* reflection,
-               std::string* glsl)
+               std::string* glsl, bool flatten = false)
 {
   SpvcContext c;
   spvc_parsed_ir ir = nullptr;
@@ -214,6 +236,10 @@ void translate(const std::uint32_t* words, std::size_t count, const std::string*
     ShaderReflection::ConstantBuffer b;
     b.name = list[i].name;
     b.binding = spvc_compiler_get_decoration(comp, list[i].id, SpvDecorationBinding);
+    if (glsl && flatten) {
+      spvc_compiler_set_name(comp, list[i].base_type_id, ShaderCompile::flattenedBlockName(b.binding).c_str());
+      spvc_compiler_flatten_buffer_block(comp, list[i].id);
+    }
     spvc_type type = spvc_compiler_get_type_handle(comp, list[i].base_type_id);
     size_t size = 0;
     spvc_compiler_get_declared_struct_size(comp, type, &size);
@@ -267,6 +293,13 @@ CompiledShader ShaderCompile::compileFromMemory(const std::string& sourceName, c
   shaderc_compile_options_set_hlsl_io_mapping(options.get(), true);
   shaderc_compile_options_set_hlsl_functionality1(options.get(), true);
   shaderc_compile_options_set_auto_map_locations(options.get(), true);
+  shaderc_compile_options_set_auto_bind_uniforms(options.get(), true);
+  shaderc_compile_options_set_binding_base(options.get(), shaderc_uniform_kind_texture, 0);
+  shaderc_compile_options_set_binding_base(options.get(), shaderc_uniform_kind_sampler, bindingStride);
+  shaderc_compile_options_set_binding_base(options.get(), shaderc_uniform_kind_buffer, 2 * bindingStride);
+  shaderc_compile_options_set_binding_base(options.get(), shaderc_uniform_kind_image, 3 * bindingStride);
+  shaderc_compile_options_set_binding_base(options.get(), shaderc_uniform_kind_unordered_access_view,
+                                           3 * bindingStride);
   shaderc_compile_options_set_optimization_level(options.get(), shaderc_optimization_level_performance);
   shaderc_compile_options_set_warnings_as_errors(options.get());
   shaderc_compile_options_set_target_env(options.get(), shaderc_target_env_opengl, shaderc_env_version_opengl_4_5);
@@ -286,7 +319,18 @@ CompiledShader ShaderCompile::compileFromMemory(const std::string& sourceName, c
   CompiledShader out;
   const auto* bytes = reinterpret_cast<const std::uint32_t*>(shaderc_result_get_bytes(result));
   out.spirv.assign(bytes, bytes + shaderc_result_get_length(result) / 4);
-  translate(out.spirv.data(), out.spirv.size(), &source, nullptr, &out.glsl);
+  removeBindingBases(out.spirv);
+  try {
+    translate(out.spirv.data(), out.spirv.size(), &source, nullptr, &out.glsl);
+  } catch (const std::exception&) {
+    // A constant block in HLSL packing: flattened it translates; when not, the first error stands.
+    std::exception_ptr first = std::current_exception();
+    try {
+      translate(out.spirv.data(), out.spirv.size(), &source, nullptr, &out.glsl, true);
+    } catch (const std::exception&) {
+      std::rethrow_exception(first);
+    }
+  }
   return out;
 }
 
@@ -303,6 +347,11 @@ std::string ShaderCompile::translateToGlsl(const std::uint32_t* words, std::size
   std::string glsl;
   translate(words, count, nullptr, nullptr, &glsl);
   return glsl;
+}
+
+std::string ShaderCompile::flattenedBlockName(std::uint32_t binding)
+{
+  return "constantBlock" + std::to_string(binding);
 }
 
 std::string ShaderCompile::adaptGlsl(const std::string& glsl, std::uint32_t glStage)

@@ -60,12 +60,16 @@ private:
 class ShaderCompile {
 public:
   // HLSL text to SPIR-V and GLSL. target is "ps_5_0", "vs_5_0" or "cs_5_0". Includes resolve
-  // relative to the source name. Throws "D3DCompile() failed" with the compiler's messages.
+  // relative to the source name. Resources without register() take the next free register of
+  // their class. Throws "D3DCompile() failed" with the compiler's messages.
   static CompiledShader compileFromMemory(const std::string& sourceName, const std::string& source,
                                           const std::string& entryPoint, const std::string& target);
   // Reflection of SPIR-V; with the source text the semantics keep the spelling of the source.
   static ShaderReflection getShaderReflection(const std::uint32_t* words, std::size_t count,
                                               const std::string* source = nullptr);
+  // The uniform array a constant block of register b# becomes when its packing has no GLSL block
+  // layout (its values are then set on the program, not through a uniform buffer).
+  static std::string flattenedBlockName(std::uint32_t binding);
   // GLSL 4.50 for separable programs from SPIR-V.
   static std::string translateToGlsl(const std::uint32_t* words, std::size_t count);
   // The GLSL the driver is given: one render target means a second output is the dual-source

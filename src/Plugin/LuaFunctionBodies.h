@@ -25,6 +25,10 @@ int data(lua_State* L);
 int filter(lua_State* L);
 int effect(lua_State* L);
 
+// The script's own shaders.
+int pixelshader(lua_State* L);
+int computeshader(lua_State* L);
+
 // Buffers and pixels.
 int copybuffer(lua_State* L);
 int clearbuffer(lua_State* L);
@@ -41,8 +45,6 @@ int getpoint(lua_State* L);
 int draw(lua_State* L);
 int load(lua_State* L);
 int drawpoly(lua_State* L);
-int pixelshader(lua_State* L);
-int computeshader(lua_State* L);
 int setoption(lua_State* L);
 int getoption(lua_State* L);
 int setanchor(lua_State* L);

@@ -1,0 +1,88 @@
+// A script shader pass over a 1920 x 1080 object (an animation script inverting its image with
+// obj.pixelshader, object in and out: lock, state, Lua call, the private copy of the input and the
+// pass) against the same shader run the way a built-in filter runs its pass (one full-screen draw
+// from the image into a new one). Each iteration ends with a finish of the GPU work.
+#include <benchmark/benchmark.h>
+
+#include <epoxy/gl.h>
+
+#include "Edit/Object.h"
+#include "Edit/Scene.h"
+#include "Effect/ScriptEffects.h"
+#include "Media/Direct3DService.h"
+#include "Media/PixelShader.h"
+#include "Media/ResourceBuffer.h"
+#include "Plugin/ScriptService.h"
+#include "Render/ObjectContext.h"
+#include "Resource/SharedResourceSet.h"
+
+namespace {
+
+constexpr std::uint32_t W = 1920, H = 1080;
+
+const char* const kShader = "Texture2D src;\n"
+                            "float4 invert(float4 pos : SV_Position) : SV_Target {\n"
+                            "  float4 c = src.Load(int3(pos.xy, 0));\n"
+                            "  return float4(c.a - c.rgb, c.a);\n"
+                            "}\n";
+
+Media::Direct3DService& gpu()
+{
+  static Media::Direct3DService* d3d = [] {
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+    Media::Direct3DService::setWarningHandler([](const std::wstring&, const std::wstring&) {});
+    Media::Direct3DService::Settings s;
+    s.yuv2rgb = {{"BT.601,0,1,0,1.402,1,-0.344136,-0.714136,1,1.772,0", L""}};
+    s.rgb2yuv = {{"BT.601,0,0.299,0.587,0.114,-0.168736,-0.331264,0.5,0.5,-0.418688,-0.081312", L""}};
+    auto* service = new Media::Direct3DService(s);
+    new Resource::SharedResourceSet();
+    return service;
+  }();
+  return *d3d;
+}
+
+void ScriptShaderPass(benchmark::State& state)
+{
+  gpu();
+  Plugin::ScriptService::acquire();
+  {
+    auto effect = std::make_shared<Effect::ScriptFilter>(L"invert");
+    effect->loadScript({L"invert", std::string("--[[pixelshader@invert:\n") + kShader +
+                                       "]]\nobj.pixelshader(\"invert\", \"object\", \"object\")\n"},
+                       L"/tmp", nullptr, nullptr);
+    Edit::Scene scene(1, 0);
+    Render::ObjectContext context;
+    context.scene = &scene;
+    context.object = std::make_shared<Edit::Object>(0, 0, 59);
+    std::shared_ptr<Media::ResourceBuffer> image = Media::ResourceBuffer::create(W, H, 10);
+    image = effect->filterVideo(image, context); // compiles the shader
+    glFinish();
+    for (auto _ : state) {
+      image = effect->filterVideo(image, context);
+      glFinish();
+    }
+    if (!image)
+      state.SkipWithError("the script failed");
+  }
+  Plugin::ScriptService::release();
+}
+
+void BuiltInPass(benchmark::State& state)
+{
+  gpu();
+  Media::PixelShader shader;
+  shader.loadFromSource("invert.hlsl", kShader, "invert");
+  std::shared_ptr<Media::ResourceBuffer> image = Media::ResourceBuffer::create(W, H, 10);
+  glFinish();
+  for (auto _ : state) {
+    std::shared_ptr<Media::ResourceBuffer> out = Media::ResourceBuffer::create(W, H, image->format());
+    shader.drawSourceConstant(*out, *image, nullptr, nullptr);
+    image = std::move(out);
+    glFinish();
+  }
+}
+
+} // namespace
+
+BENCHMARK(ScriptShaderPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuiltInPass)->Unit(benchmark::kMillisecond);
