@@ -25,16 +25,18 @@ int data(lua_State* L);
 int filter(lua_State* L);
 int effect(lua_State* L);
 
-// Not built yet: each ends the run with "not implement.".
-int setfont(lua_State* L);
-int getpoint(lua_State* L);
+// Drawing, loading, fonts and options.
 int draw(lua_State* L);
-int load(lua_State* L);
 int drawpoly(lua_State* L);
-int pixelshader(lua_State* L);
-int computeshader(lua_State* L);
+int load(lua_State* L);
+int setfont(lua_State* L);
 int setoption(lua_State* L);
 int getoption(lua_State* L);
+
+// Not built yet: each ends the run with "not implement.".
+int getpoint(lua_State* L);
+int pixelshader(lua_State* L);
+int computeshader(lua_State* L);
 int setanchor(lua_State* L);
 int getaudio(lua_State* L);
 int copybuffer(lua_State* L);
