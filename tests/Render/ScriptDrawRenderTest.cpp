@@ -1,9 +1,15 @@
 // Custom-object scripts in a rendered frame: the image a script loads is the object's picture, and
 // obj.draw / obj.drawpoly put it (or plain colours) where the script says, in frame pixels.
+#include <QColor>
+#include <QImage>
+#include <filesystem>
+
 #include "Effect/ScriptEffects.h"
 #include "LogCapture.h"
+#include "MediaTestSupport.h"
 #include "Plugin/ScriptService.h"
 #include "RenderTestSupport.h"
+#include "TestSupport.h"
 
 using RenderTest::kBlack;
 using RenderTest::kBlue;
@@ -34,10 +40,10 @@ protected:
     return object;
   }
   // The object's input becomes a custom object of the text.
-  static void rescript(Edit::Object& object, const std::string& text)
+  static void rescript(Edit::Object& object, const std::string& text, const std::wstring& folder = L"/tmp")
   {
     auto prototype = std::make_shared<Effect::ScriptInput>(L"drawing");
-    prototype->loadScript({L"drawing", text}, L"/tmp", nullptr, nullptr);
+    prototype->loadScript({L"drawing", text}, folder, nullptr, nullptr);
     object.chain.at(0) = prototype->create();
   }
 };
@@ -147,4 +153,40 @@ TEST_F(ScriptDraw, LoadsWhatOtherObjectsShow)
     frame = render();
     EXPECT_TRUE(near(frame.at(960, 540), kBlack));
   }
+}
+
+// Files are found beside the script: an image by its source name or by its extension alone, a
+// movie's frame at the object's time and its length in seconds as the result.
+TEST_F(ScriptDraw, LoadsImagesAndMovieFramesFromTheScriptsFolder)
+{
+  MediaTest::Services services;
+  TestSupport::TempDir dir;
+  QImage still(100, 50, QImage::Format_RGBA8888);
+  still.fill(QColor(255, 0, 0, 255));
+  ASSERT_TRUE(still.save(QString::fromStdString((dir.path() / "red.png").string())));
+  const auto movie = MediaTest::ffmpegFile("blue-raw.avi", "-f lavfi -i color=c=0x3366CC:size=64x48:rate=30 "
+                                                           "-frames:v 3 -c:v rawvideo -pix_fmt bgr24");
+  std::filesystem::copy_file(movie, dir.path() / "blue.avi");
+  const std::wstring folder = dir.path().wstring();
+
+  auto first = scripted("");
+  rescript(*first, "obj.load('image', 'red.png') obj.ox = -400", folder);
+  auto second = scripted("", 1);
+  rescript(*second, "obj.load('red.png') obj.oy = -300", folder);
+  auto third = scripted("", 2);
+  rescript(*third, "obj.ox = obj.load('movie', 'blue.avi') * 1000", folder);
+  auto frame = render(1);
+  EXPECT_TRUE(near(frame.at(560 - 48, 540), kRed));
+  EXPECT_TRUE(near(frame.at(560 + 53, 540), kBlack));
+  EXPECT_TRUE(near(frame.at(960, 240 + 23), kRed));
+  // three frames at 30 fps: 0.1 s
+  const Pixel blue{0x33 / 255.0f, 0x66 / 255.0f, 0xCC / 255.0f, 1.0f};
+  EXPECT_TRUE(near(frame.at(1060 - 30, 540), blue, 0.012f));
+  EXPECT_TRUE(near(frame.at(1060 + 34, 540), kBlack));
+
+  // a missing file leaves the object without a picture, the movie's length is 0
+  rescript(*third, "obj.load('plane', 10, 10, 0xff0000) obj.ox = obj.load('movie', 'none.avi') * 1000 + 5", folder);
+  frame = render(1);
+  EXPECT_TRUE(near(frame.at(1060, 540), kBlack));
+  EXPECT_TRUE(near(frame.at(965, 540), kBlack));
 }
