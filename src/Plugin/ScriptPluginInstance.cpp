@@ -5,11 +5,13 @@
 #include "Effect/EffectItemNumber.h"
 #include "Effect/OutputEffects.h"
 #include "Effect/OutputShaderEffect.h"
+#include "Media/PixelWriteBatch.h"
 #include "Media/ResourceBuffer.h"
 #include "Plugin/ScriptInformation.h"
 #include "Plugin/ScriptInstance.h"
 #include "Render/ObjectContext.h"
 #include "System/Exception.h"
+#include "System/Log.h"
 #include "System/Text.h"
 
 namespace Plugin {
@@ -28,7 +30,17 @@ const std::wstring& emptyText()
 
 } // namespace
 
-ScriptPluginInstance::~ScriptPluginInstance() = default;
+ScriptPluginInstance::ScriptPluginInstance() = default;
+
+ScriptPluginInstance::~ScriptPluginInstance()
+{
+  // Writes into the frame buffer count also when the run failed after them.
+  try {
+    flushPixelWrites();
+  } catch (const std::exception& e) {
+    System::Log::warn("Plugin::ScriptPluginInstance::~ScriptPluginInstance", "%s", e.what());
+  }
+}
 
 void ScriptPluginInstance::executeEffect(const std::string&) { notImplement("executeEffect"); }
 double ScriptPluginInstance::executeMovement(const std::string&) { notImplement("executeMovement"); }
@@ -37,7 +49,36 @@ double ScriptPluginInstance::getFieldNumber(const char*) { notImplement("getFiel
 void ScriptPluginInstance::setFieldNumber(const char*, double) { notImplement("setFieldNumber"); }
 void ScriptPluginInstance::setFieldBoolean(const char*, bool) { notImplement("setFieldBoolean"); }
 
-void ScriptPluginInstance::setObjectBuffer(Image image) { objectImage = std::move(image); }
+void ScriptPluginInstance::setObjectBuffer(Image image)
+{
+  flushPixelWrites();
+  objectImage = std::move(image);
+}
+
+ScriptPluginInstance::Image ScriptPluginInstance::takeObjectBuffer()
+{
+  flushPixelWrites();
+  return std::move(objectImage);
+}
+
+void ScriptPluginInstance::flushPixelWrites()
+{
+  if (pixelWrites)
+    pixelWrites->flush();
+}
+
+void ScriptPluginInstance::dropPixelReadCache()
+{
+  pixelReadImage.reset();
+  pixelReadSource = nullptr;
+  pixelReadHold.reset();
+}
+
+void ScriptPluginInstance::dropPixelReadCache(const void* buffer)
+{
+  if (buffer && buffer == pixelReadSource)
+    dropPixelReadCache();
+}
 
 Render::ObjectContext& ScriptPluginInstance::getRenderVideoTarget() const
 {
@@ -98,6 +139,7 @@ Effect::EffectItemNumber* ScriptPluginInstance::findNumberItem(const char* name)
 void ScriptPluginInstance::drawWithOutputView(const Effect::OutputView& view, Media::ResourceBuffer& target,
                                               const Image& image, Media::VertexList* vertexList)
 {
+  flushPixelWrites();
   // A scene change's script draws with the scene change's own drawing part.
   if (const Render::ObjectContext* c = context; c && c->object && !c->object->chain.empty()) {
     Effect::EffectBase* first = c->object->chain.front().get();

@@ -14,6 +14,7 @@ class MovementBase;
 struct OutputView;
 } // namespace Effect
 namespace Media {
+class PixelWriteBatch;
 class ResourceBuffer;
 class VertexList;
 } // namespace Media
@@ -51,9 +52,17 @@ public:
   virtual void setFieldNumber(const char* name, double value);
   virtual void setFieldBoolean(const char* name, bool value);
 
-  // The image the script works on; the one held before is freed. None empties it.
+  // The image the script works on; the one held before is freed. None empties it. Both first
+  // apply the pixel writes still queued.
   void setObjectBuffer(Image image);
-  Image takeObjectBuffer() { return std::move(objectImage); }
+  Image takeObjectBuffer();
+  // putpixel queues its writes; they reach the buffer here, before anything else uses it (every
+  // buffer the script functions resolve, the object image handed on, the end of the run).
+  void flushPixelWrites();
+  // Drops getpixel's read-back copy; the second form only when it was read from that buffer
+  // (a ResourceBuffer or the frame's RenderBuffer).
+  void dropPixelReadCache();
+  void dropPixelReadCache(const void* buffer);
   // The number item a script names: "track" + name for a name starting with a digit, else
   // "@local " + name; none when missing or not a number item.
   Effect::EffectItemNumber* findNumberItem(const char* name) const;
@@ -79,8 +88,12 @@ public:
   const Render::ObjectContext* context = nullptr;
   Image objectImage;
   Image drawTarget;
+  // getpixel's read-back copy (a Media::ImageBuffer) and the buffer it was read from (an object
+  // image or cache entry, held so that its address is not reused, or the frame buffer).
   std::shared_ptr<void> pixelReadImage;
-  Media::ResourceBuffer* pixelReadSource = nullptr;
+  const void* pixelReadSource = nullptr;
+  std::shared_ptr<void> pixelReadHold;
+  std::unique_ptr<Media::PixelWriteBatch> pixelWrites;
   std::wstring messageText;
   float sceneChangeProgress = 0.0f;
   bool drawState = false;
@@ -96,7 +109,7 @@ public:
   const Render::SectionInfo* targetSection = nullptr;
 
 protected:
-  ScriptPluginInstance() = default;
+  ScriptPluginInstance();
 };
 
 } // namespace Plugin

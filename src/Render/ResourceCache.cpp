@@ -63,4 +63,20 @@ std::shared_ptr<Media::ResourceBuffer> ResourceCache::acquire(const std::string&
   return image;
 }
 
+std::shared_ptr<Media::ResourceBuffer> ResourceCache::getOrCreateBuffer(const std::string& name, std::uint32_t width,
+                                                                        std::uint32_t height)
+{
+  if (auto found = find(name); found && found->width() == width && found->height() == height)
+    return found;
+  auto image = std::make_shared<Media::ResourceBuffer>(width, height);
+  insert(name, image, std::int64_t(width) * height);
+  return image;
+}
+
+void ResourceCache::insertImage(const std::string& name, std::shared_ptr<Media::ResourceBuffer> image)
+{
+  const std::int64_t cost = image ? std::int64_t(image->width()) * image->height() : 0;
+  insert(name, std::move(image), cost);
+}
+
 } // namespace Render

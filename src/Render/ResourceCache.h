@@ -29,6 +29,13 @@ public:
   // The named image of that size: reused when the entry has that size, else a new image; either
   // way the entry becomes the most recent with cost width x height.
   std::shared_ptr<Media::ResourceBuffer> acquire(const std::string& name, std::uint32_t width, std::uint32_t height);
+  // The named buffer of the scripts: the entry when it has that size (a hit, most recent), else a
+  // new buffer of that size in the configured pixel format (contents undefined) inserted with cost
+  // width x height. Shared: an evicted buffer stays valid while it is held.
+  std::shared_ptr<Media::ResourceBuffer> getOrCreateBuffer(const std::string& name, std::uint32_t width,
+                                                           std::uint32_t height);
+  // Inserts an image under the name with cost width x height.
+  void insertImage(const std::string& name, std::shared_ptr<Media::ResourceBuffer> image);
 
   std::int64_t limit() const { return limit_; }
   std::int64_t costInUse() const { return used_; }

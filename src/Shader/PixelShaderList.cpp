@@ -100,6 +100,7 @@ PixelShaderList::PixelShaderList()
   putPixel.loadBuiltin(findBuiltinShader("putPixel"));
   copyPixel.loadBuiltin(findBuiltinShader("copyPixel"));
   copyPixelBetween.loadBuiltin(findBuiltinShader("copyPixelBetween"));
+  putPixels.loadBuiltin(findBuiltinShader("putPixels"));
 
   const float position[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
   Media::VertexBufferCommon::create(fullScreenQuad, position, 4, 12);

@@ -54,6 +54,8 @@ public:
 
   // Compute shaders.
   Media::ComputeShader putPixel, copyPixel, copyPixelBetween;
+  // putPixel over a batch of writes to distinct pixels (Media::PixelWriteBatch).
+  Media::ComputeShader putPixels;
 
   // Number of shaders of the list proper (without the YUY2 unpacker and the 30 variants of the
   // textured object shader): 50.
