@@ -54,6 +54,7 @@ void drawObject(LuaInstance& instance, Render::ObjectContext& copy, const Effect
     instance.drawWithOutputView(*targetView, *instance.drawTarget, instance.objectImage, list.get());
     return;
   }
+  instance.flushPixelWrites();
   copy.vertexList = std::move(list);
   copy.outputImage(instance.objectImage);
   instance.drawState = true;

@@ -433,6 +433,8 @@ void loadBefore(LuaInstance& instance, Render::ObjectContext& context)
 int runLoader(LuaInstance& instance, const LoadArguments& a, double& length)
 {
   Render::ObjectContext& context = instance.getRenderVideoTarget();
+  // Pixels a script put are in the buffers before any of them is read or replaced.
+  instance.flushPixelWrites();
   Effect::OutputView& view = context.view;
   view.x = view.y = view.z = 0;
   view.rotationX = view.rotationY = view.rotationZ = 0;
@@ -473,8 +475,7 @@ int runLoader(LuaInstance& instance, const LoadArguments& a, double& length)
     break;
   }
   instance.setObjectVariables();
-  instance.pixelReadImage.reset();
-  instance.pixelReadSource = nullptr;
+  instance.dropPixelReadCache();
   return results;
 }
 

@@ -198,7 +198,8 @@ int setoption(lua_State* L)
         return 0;
       }
       if (top >= 3) {
-        instance.drawTarget = context.resources->acquire("tempbuffer", std::uint32_t(width), std::uint32_t(height));
+        instance.drawTarget =
+            context.resources->getOrCreateBuffer("tempbuffer", std::uint32_t(width), std::uint32_t(height));
         const float transparent[4] = {0, 0, 0, 0};
         instance.drawTarget->clear(transparent);
       } else {
