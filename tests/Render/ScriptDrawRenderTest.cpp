@@ -190,3 +190,29 @@ TEST_F(ScriptDraw, LoadsImagesAndMovieFramesFromTheScriptsFolder)
   EXPECT_TRUE(near(frame.at(1060, 540), kBlack));
   EXPECT_TRUE(near(frame.at(965, 540), kBlack));
 }
+
+// Texture coordinates in pixels: the argument form clamps them to the image, a 20-number table
+// element does not (outside the image the clip sampler gives nothing, the default for own
+// vertices repeats the edge). The image is 20 x 10, its left half red and its right half green,
+// made in the temporary buffer.
+TEST_F(ScriptDraw, PixelTextureCoordinatesClampOnlyInTheArgumentForm)
+{
+  const std::string image = "obj.setoption('drawtarget', 'tempbuffer', 20, 10)"
+                            "obj.load('plane', 10, 10, 0xff0000) obj.draw(-5)"
+                            "obj.load('plane', 10, 10, 0x00ff00) obj.draw(5)"
+                            "obj.setoption('drawtarget', 'framebuffer') obj.load('tempbuffer')";
+  auto object = scripted(image + "obj.drawpoly(-100,-50,0, 100,-50,0, 100,50,0, -100,50,0, 10,0, 40,0, 40,10, 10,10)");
+  auto frame = render();
+  EXPECT_TRUE(near(frame.at(960 - 80, 540), kGreen));
+  EXPECT_TRUE(near(frame.at(960 + 80, 540), kGreen));
+
+  rescript(*object, image + "local q = {-100,-50,0, 100,-50,0, 100,50,0, -100,50,0, 10,0, 40,0, 40,10, 10,10}"
+                            "obj.drawpoly({q}) obj.setoption('sampler', 'clip') obj.ox = 300 obj.drawpoly({q})");
+  frame = render();
+  for (int x : {960, 1260}) {
+    EXPECT_TRUE(near(frame.at(x - 80, 540), kGreen));
+    EXPECT_TRUE(near(frame.at(x - 40, 540), kGreen));
+  }
+  EXPECT_TRUE(near(frame.at(960 + 60, 540), kGreen));
+  EXPECT_TRUE(near(frame.at(1260 + 60, 540), kBlack));
+}
