@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Edit/Object.h"
+#include "Effect/EffectBase.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectService.h"
 #include "Effect/MovementBase.h"
@@ -247,3 +248,30 @@ TEST_F(ScriptDrawFunctions, LoadTakesTheFrameBuffer)
 }
 
 } // namespace
+
+// The camera that governs the object, as the script reads it: its eye, target, roll, the up vector
+// with its sign turned, and the projection distance.
+TEST_F(ScriptDrawFunctions, CameraParamReadsTheGoverningCamera)
+{
+  auto camera = std::make_shared<Edit::Object>(0, 0, 200);
+  auto control = Effect::EffectService::Get()->createEffect(L"カメラ制御");
+  ASSERT_TRUE(control);
+  camera->chain.push_back(control);
+  auto* z = dynamic_cast<Effect::EffectItemNumber*>(control->findItem(L"Z"));
+  auto* tilt = dynamic_cast<Effect::EffectItemNumber*>(control->findItem(L"傾き"));
+  ASSERT_TRUE(z && tilt);
+  z->setValue(-500, 0);
+  z->setValue(-500, 1);
+  tilt->setValue(10, 0);
+  tilt->setValue(10, 1);
+  f.context.view.camera = camera;
+  ASSERT_EQ(run("assert(obj.getoption('camera_mode') == true)"
+                "local c = obj.getoption('camera_param')"
+                "assert(c.x == 0 and c.y == 0 and c.z == -500, 'eye')"
+                "assert(c.tx == 0 and c.ty == 0 and c.tz == 0, 'target')"
+                "assert(c.rz == 10 and c.ux == 0 and c.uy == -1 and c.uz == 0, 'roll and up')"
+                "assert(c.d == 1024, 'distance')"
+                "obj.setoption('camera_param', c)"),
+            "");
+  f.context.view.camera.reset();
+}
