@@ -19,6 +19,7 @@
 #include "ScriptTestSupport.h"
 #include "Setting/SettingService.h"
 #include "Shader/BlendStateList.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -195,6 +196,23 @@ TEST_F(ScriptDrawFunctions, LoadMakesTheImageItNames)
   EXPECT_EQ(imageSize(), (std::pair<std::uint32_t, std::uint32_t>{0, 0}));
   ASSERT_EQ(run("obj.load('plane', 8, 4) obj.load('figure', '')"), "");
   EXPECT_EQ(imageSize(), (std::pair<std::uint32_t, std::uint32_t>{8, 4}));
+
+  // An SVG file by its name as given, in the colour asked (a one-colour document is recoloured);
+  // the extension alone makes it a figure too.
+  TestSupport::TempDir dir;
+  const std::string svg = (dir / "box.svg").string();
+  TestSupport::writeFile(dir / "box.svg", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+                                          "<rect width='10' height='10' fill='#00ff00'/></svg>");
+  ASSERT_EQ(run("obj.load('figure', '" + svg + "', 0xff0000, 40)"), "");
+  ASSERT_EQ(imageSize(), (std::pair<std::uint32_t, std::uint32_t>{40, 40}));
+  pixels = GpuTest::readPixels(*instance->objectImage);
+  EXPECT_NEAR(pixels[20 * 40 + 20][0], 1.0f, 0.01f);
+  EXPECT_NEAR(pixels[20 * 40 + 20][1], 0.0f, 0.01f);
+  ASSERT_EQ(run("obj.load('" + svg + "')"), "");
+  EXPECT_EQ(imageSize(), (std::pair<std::uint32_t, std::uint32_t>{100, 100}));
+  TestSupport::writeFile(dir / "bad.svg", "not a document");
+  EXPECT_NE(run("obj.load('figure', '" + (dir / "bad.svg").string() + "')").find("not supported figure file"),
+            std::string::npos);
 
   // Planes: sides clamped to the largest image, none below 1; the obj fields follow.
   ASSERT_EQ(run("obj.load('plane', 20000, 3, 0x00ff00) assert(obj.w == 16384 and obj.h == 3)"), "");
