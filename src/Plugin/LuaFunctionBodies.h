@@ -39,14 +39,16 @@ int getpixel(lua_State* L);
 int putpixel(lua_State* L);
 int copypixel(lua_State* L);
 
-// Not built yet: each ends the run with "not implement.".
-int setfont(lua_State* L);
-int getpoint(lua_State* L);
+// Drawing, loading, fonts and options.
 int draw(lua_State* L);
-int load(lua_State* L);
 int drawpoly(lua_State* L);
+int load(lua_State* L);
+int setfont(lua_State* L);
 int setoption(lua_State* L);
 int getoption(lua_State* L);
+
+// Not built yet: each ends the run with "not implement.".
+int getpoint(lua_State* L);
 int setanchor(lua_State* L);
 int getaudio(lua_State* L);
 int module(lua_State* L);

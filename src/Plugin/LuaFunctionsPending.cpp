@@ -11,13 +11,7 @@ int pending(lua_State* L, const char* name) { return LuaModule::current->luaL_er
 
 #define TAVRIN2_PENDING(f, name)                                                                                       \
   int f(lua_State* L) { return pending(L, name); }
-TAVRIN2_PENDING(setfont, "setfont")
 TAVRIN2_PENDING(getpoint, "obj.getpoint")
-TAVRIN2_PENDING(draw, "obj.draw")
-TAVRIN2_PENDING(load, "obj.load")
-TAVRIN2_PENDING(drawpoly, "obj.drawpoly")
-TAVRIN2_PENDING(setoption, "obj.setoption")
-TAVRIN2_PENDING(getoption, "obj.getoption")
 TAVRIN2_PENDING(setanchor, "obj.setanchor")
 TAVRIN2_PENDING(getaudio, "obj.getaudio")
 #undef TAVRIN2_PENDING

@@ -61,6 +61,7 @@ void timeCurveScenario(Driver& d, int phase, const QString& dir);
 void colorScenario(Driver& d, int phase, const QString& dir);
 void mosaicScenario(Driver& d, int phase, const QString& dir);
 void scriptScenario(Driver& d, int phase, const QString& dir);
+void polygonScenario(Driver& d, int phase, const QString& dir);
 void sceneChangeScenario(Driver& d, int phase, const QString& dir);
 void mp4Scenario(Driver& d, int phase, const QString& dir);
 

@@ -9,7 +9,7 @@
 // blur: BlurScenario.cpp; shell: ShellScenario.cpp.
 // blur: BlurScenario.cpp; mosaic: MosaicScenario.cpp.
 // blur: BlurScenario.cpp.
-// script: ScriptScenario.cpp.
+// script: ScriptScenario.cpp; polygon: PolygonScenario.cpp.
 // blur: BlurScenario.cpp; scenechange: SceneChangeScenario.cpp.
 // mp4: Mp4Scenario.cpp.
 #include <QApplication>
@@ -375,6 +375,8 @@ int main(int argc, char** argv)
     E2E::mosaicScenario(driver, phase, dir);
   else if (scenario == "script")
     E2E::scriptScenario(driver, phase, dir);
+  else if (scenario == "polygon")
+    E2E::polygonScenario(driver, phase, dir);
   else if (scenario == "scenechange")
     E2E::sceneChangeScenario(driver, phase, dir);
   else if (scenario == "mp4")

@@ -25,6 +25,18 @@ if [ "$scenario" = script ]; then
   mkdir -p "$XDG_CONFIG_HOME/tavrin2/Script"
   printf -- '--track0:Shift,-1000,1000,0\nobj.ox = obj.ox + obj.track0\n' >"$XDG_CONFIG_HOME/tavrin2/Script/move.anm2"
 fi
+if [ "$scenario" = polygon ]; then
+  # a custom object that draws an orange square of its Size with obj.drawpoly
+  mkdir -p "$XDG_CONFIG_HOME/tavrin2/Script"
+  cat >"$XDG_CONFIG_HOME/tavrin2/Script/polygon.obj2" <<'LUA'
+--track0:Size,10,400,100
+local level = 1 -- obj.getaudio's level joins here: it scales the square
+local s = obj.track0 * level
+local c = {1, 0.5, 0, 1}
+obj.drawpoly({{-s, -s, 0, c[1], c[2], c[3], c[4]}, {s, -s, 0, c[1], c[2], c[3], c[4]},
+              {s, s, 0, c[1], c[2], c[3], c[4]}, {-s, s, 0, c[1], c[2], c[3], c[4]}})
+LUA
+fi
 if [ "$scenario" = timeline ] || [ "$scenario" = setting ] || [ "$scenario" = quit ] || [ "$scenario" = blur ] ||
   [ "$scenario" = shell ] || [ "$scenario" = timecurve ] || [ "$scenario" = script ]; then
   # a small image made by an independent writer
@@ -65,7 +77,7 @@ fail() {
   exit 1
 }
 phases="1 2"
-case "$scenario" in setting | window | emptylayer | settingrows | blur | shell | timecurve | color | mosaic | script | scenechange | mp4) phases=1 ;; esac
+case "$scenario" in setting | window | emptylayer | settingrows | blur | shell | timecurve | color | mosaic | script | polygon | scenechange | mp4) phases=1 ;; esac
 # a file no reader takes
 [ "$scenario" = shell ] && printf 'not a picture\n' >"$work/notes.xyz"
 screen=1280x900x24
@@ -147,6 +159,16 @@ script)
   grep -q "^trust asked: " "$work/report1.txt" || fail "the script file was not offered for trust"
   grep -q "^Shift 400: moved " "$work/report1.txt" || fail "the typed track value did not move the preview"
   grep -q "move" "$work/script.tvp2" || fail "the project does not hold the script filter"
+  ;;
+polygon)
+  grep -q "^trust asked: " "$work/report1.txt" || fail "the script file was not offered for trust"
+  # 200 scene pixels wide at the frame's centre, then 400 (within the preview's scaling)
+  read -r w x y <<<"$(sed -n 's/^polygon \([0-9]*\) wide at \([0-9]*\) \([0-9]*\)$/\1 \2 \3/p' "$work/report1.txt")"
+  [ "${w:-0}" -ge 188 ] && [ "$w" -le 212 ] && [ "${x:-0}" -ge 948 ] && [ "$x" -le 972 ] &&
+    [ "${y:-0}" -ge 528 ] && [ "$y" -le 552 ] || fail "the preview shows the square ${w:-0} wide at ${x:-?} ${y:-?}"
+  w=$(sed -n 's/^Size 200: \([0-9]*\) wide.*/\1/p' "$work/report1.txt")
+  [ "${w:-0}" -ge 380 ] && [ "$w" -le 420 ] || fail "the typed Size gave a square ${w:-0} wide"
+  grep -q "polygon" "$work/polygon.tvp2" || fail "the project does not hold the custom object"
   ;;
 blur)
   grep -q "^ぼかし 30: " "$work/report1.txt" || fail "the typed 範囲 did not reach the preview"
