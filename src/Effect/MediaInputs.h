@@ -90,6 +90,8 @@ public:
   // A new speed refits the length; a new scene refits it from the scene's start; trims keep the
   // shown frames in place; code 100 shows the scene's information.
   bool itemEvent(EffectEvent& event) override;
+  // The scene row asks for that information.
+  void customizeItemControls(Component::EffectSetting& block) override;
 
   EffectItemNumber playPosition{&items, L"再生位置", 0, 0, 100000, 0.001};
   EffectItemNumber speed{&items, L"再生速度", 100, -2000, 2000, 0.01};

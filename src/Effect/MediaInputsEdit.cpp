@@ -201,6 +201,8 @@ bool SceneLoad::itemEvent(EffectEvent& event)
   }
 }
 
+void SceneLoad::customizeItemControls(Component::EffectSetting& block) { scene.setPopupCallback(block); }
+
 ImageLoad::ImageLoad() : EffectClass(L"画像ファイル", EffectType::Input, MediaType::Video)
 {
   file.notify = 1;
