@@ -2,6 +2,9 @@
 // The script-driven effects: the classes made from script files (objects, animation filters,
 // camera effects, scene changes), which take a dropped file into their first file item, and the
 // built-in "スクリプト制御", whose script is the text of its own item.
+#include <mutex>
+#include <string>
+
 #include "Effect/EffectItemText.h"
 #include "Effect/OutputShaderEffect.h"
 #include "Effect/ScriptEffect.h"
@@ -73,8 +76,15 @@ public:
   void createCommonResource() override;
   void shareResource(EffectBase& prototype) override;
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  // The text of "スクリプト" in UTF-8, converted again only after the text changed.
+  std::string scriptText();
 
   EffectItemText script{&items, L"スクリプト", L""};
+
+private:
+  std::mutex textMutex_; // the objects' jobs of several renders may run the same instance
+  std::wstring convertedFrom_;
+  std::string converted_;
 };
 
 } // namespace Effect

@@ -110,10 +110,21 @@ bool SceneChangeScript::drawWithOwnView(const OutputView& view, Media::ResourceB
   return true;
 }
 
+std::string ScriptEdit::scriptText()
+{
+  // A conversion per run would be a good part of a short script's run.
+  std::lock_guard<std::mutex> lock(textMutex_);
+  if (convertedFrom_ != script.text) {
+    converted_ = System::wideToUtf8(script.text);
+    convertedFrom_ = script.text;
+  }
+  return converted_;
+}
+
 VideoImage ScriptEdit::filterVideo(VideoImage image, Render::ObjectContext& context)
 {
   try {
-    return runScript(System::wideToUtf8(script.text), std::move(image), context);
+    return runScript(scriptText(), std::move(image), context);
   } catch (const std::exception& e) {
     logScriptException("Effect::ScriptEdit::filterVideo", e);
     return {};
