@@ -36,6 +36,8 @@ public:
   AudioSamples inputAudio(Render::AudioObjectContext& context) override;
   void preInputAudio(Render::AudioObjectContext& context) override;
   bool itemEvent(EffectEvent& event) override;
+  // The file row asks for the media information (code 100).
+  void customizeItemControls(Component::EffectSetting& block) override;
   bool acceptsDroppedFile(const std::wstring& path) override;
   void updateItemVisibility() override;
 
@@ -65,6 +67,8 @@ public:
   AudioSamples inputAudio(Render::AudioObjectContext& context) override;
   void preInputAudio(Render::AudioObjectContext& context) override;
   bool itemEvent(EffectEvent& event) override;
+  // The file row asks for the media information (code 100).
+  void customizeItemControls(Component::EffectSetting& block) override;
   bool acceptsDroppedFile(const std::wstring& path) override;
   void updateItemVisibility() override;
 
@@ -112,6 +116,8 @@ public:
   void preInputVideo(Render::ObjectContext& context) override;
   std::wstring getDisplayName() override;
   bool itemEvent(EffectEvent& event) override;
+  // The file row asks for the media information (code 100).
+  void customizeItemControls(Component::EffectSetting& block) override;
   bool acceptsDroppedFile(const std::wstring& path) override;
   void updateItemVisibility() override;
 

@@ -464,7 +464,7 @@ TEST(SettingWindow, SectionHandlesFollowTheWindowAndAPressSelectsTheirSection)
   EXPECT_EQ(Effect::AnchorEffectBase::settingObject().load(), nullptr);
 }
 
-TEST(SettingWindow, AFileRowOfAScriptAndASceneRowShowTheirPopupWhenTheMouseRests)
+TEST(SettingWindow, FileRowsAndTheSceneRowShowTheirPopupWhenTheMouseRests)
 {
   Fixture f;
   std::vector<std::wstring> tips;
@@ -518,5 +518,16 @@ TEST(SettingWindow, AFileRowOfAScriptAndASceneRowShowTheirPopupWhenTheMouseRests
   ASSERT_NE(sceneRow, nullptr);
   rest(sceneRow, sceneRow->visible.width - 20);
   EXPECT_EQ(tips, std::vector<std::wstring>{other->makeInformationText()});
+
+  // A file input's file row shows its media information (here only the path: nothing opens it).
+  tips.clear();
+  auto picture = f.add(L"画像ファイル", 2);
+  dynamic_cast<Effect::ImageLoad&>(*picture->chain[0]).file.path = L"/tmp/pictures/missing.png";
+  f.focus(picture);
+  QCoreApplication::processEvents();
+  auto* fileRow = f.row(L"ファイル");
+  ASSERT_NE(fileRow, nullptr);
+  rest(fileRow, fileRow->visible.width - 20);
+  EXPECT_EQ(tips, std::vector<std::wstring>{L"/tmp/pictures/missing.png"});
   Dialog::setToolTipPresenter(nullptr);
 }
