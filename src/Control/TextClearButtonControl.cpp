@@ -42,6 +42,12 @@ void TextClearButtonControl::procMouseMove(int x, int)
   }
 }
 
+void TextClearButtonControl::procMouseHover()
+{
+  if (onHover)
+    onHover();
+}
+
 void TextClearButtonControl::procLButtonDown(int, int)
 {
   if (!overGlyph)

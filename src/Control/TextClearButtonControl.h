@@ -17,6 +17,7 @@ public:
   void procMouseLeave() override;
   void procMouseMove(int x, int y) override;
   void procLButtonDown(int x, int y) override;
+  void procMouseHover() override;
   void procPaint() override;
 
   Resource::TextFormat* format;
@@ -26,6 +27,8 @@ public:
   std::function<void()> onClear;
   std::function<bool()> showPredicate;
   std::function<const Media::Brush*()> backgroundCallback;
+  // Runs when the mouse rests on the control (a row forwards it to its own hover).
+  std::function<void()> onHover;
 };
 
 } // namespace Control

@@ -3,6 +3,7 @@
 // filters that tune how objects look under a camera (lights, material, orientation).
 #include "Effect/AnchorEffects.h"
 #include "Effect/AudioGain.h"
+#include "Effect/CameraRecord.h"
 #include "Effect/EffectClass.h"
 #include "Effect/EffectItemCheck.h"
 #include "Effect/EffectItemColor.h"
@@ -81,14 +82,7 @@ class CameraControl : public EffectClass<CameraControl, MoveEffect>,
                       public OutputShaderEffect,
                       public CameraTargetMark {
 public:
-  // Eye, target, up, tilt and focal length of one camera.
-  struct Record {
-    Media::Float4 eye{0, 0, -1024, 1};
-    Media::Float4 target{0, 0, 0, 1};
-    Media::Float4 up{0, 1, 0, 0};
-    float tilt = 0;
-    float focal = 1024;
-  };
+  using Record = CameraRecord;
 
   CameraControl();
   int getLayerRange() override { return layers.value; }

@@ -228,6 +228,12 @@ void CameraControl::preInputVideo(Render::ObjectContext& context)
     return;
   const float width = frameWidth(context), height = frameHeight(context);
   Record record = calcRecord(context, height);
+  // The camera filters of the camera's chain prepare themselves: its camera scripts run here and
+  // may change the camera's own record.
+  Render::ObjectContext lights = context;
+  lights.openingCamera = &record;
+  lights.buildFilterChain(int(MediaType::CameraLight));
+  lights.prepareVideo();
   const bool freeView =
       context.anchors && context.worker && Render::RenderVideoWorker::read(context.worker->CameraFreeView) != 0;
   if (freeView && context.scene) {
@@ -236,12 +242,9 @@ void CameraControl::preInputVideo(Render::ObjectContext& context)
     record.eye = {v.positionX, v.positionY, v.positionZ, 1};
     record.target = {v.rotationX, v.rotationY, v.rotationZ, 1};
   }
-  // The camera filters of the camera's chain prepare themselves; the lights' records go with this
-  // camera's matrices, so a later camera of the frame has only its own.
+  // The lights' records go with this camera's matrices, so a later camera of the frame has only
+  // its own.
   Render::CameraMatrices made = calcMatrices(record, width, height);
-  Render::ObjectContext lights = context;
-  lights.buildFilterChain(int(MediaType::CameraLight));
-  lights.prepareVideo();
   for (const std::shared_ptr<Edit::Object>& object : *lights.chain) {
     lights.setCurrent(object);
     for (const std::shared_ptr<EffectBase>& effect : object->chain) {

@@ -30,9 +30,14 @@ void EffectItem::fromLegacyParameter(const std::string& value, const std::wstrin
 
 namespace {
 EffectItem::ControlFactory g_controlFactory = nullptr;
+EffectItem::PopupHook g_popupHook = nullptr;
 } // namespace
 
 void EffectItem::setControlFactory(ControlFactory factory) { g_controlFactory = factory; }
+
+void EffectItem::setPopupHook(PopupHook hook) { g_popupHook = hook; }
+
+bool EffectItem::setPopupCallback(Component::EffectSetting& block) { return g_popupHook && g_popupHook(*this, block); }
 
 ItemControl EffectItem::createControl(Window::WindowClient* owner, Component::EffectSetting& block)
 {

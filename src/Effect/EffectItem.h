@@ -70,6 +70,12 @@ public:
   using ControlFactory = ItemControl (*)(EffectItem& item, Window::WindowClient* owner,
                                          Component::EffectSetting& block);
   static void setControlFactory(ControlFactory factory);
+  // Gives the item's row in the block the popup callback: whenever the row asks for its popup (the
+  // mouse rests on it) the row's effect gets item event 100. False when the block has no row for
+  // the item or no window installed the hook (the window installs it with its control factory).
+  bool setPopupCallback(Component::EffectSetting& block);
+  using PopupHook = bool (*)(EffectItem& item, Component::EffectSetting& block);
+  static void setPopupHook(PopupHook hook);
   virtual const std::wstring* getFilePath() const;
   virtual void setFilePath(const std::wstring& path);
 

@@ -36,6 +36,8 @@ public:
   AudioSamples inputAudio(Render::AudioObjectContext& context) override;
   void preInputAudio(Render::AudioObjectContext& context) override;
   bool itemEvent(EffectEvent& event) override;
+  // The file row asks for the media information (code 100).
+  void customizeItemControls(Component::EffectSetting& block) override;
   bool acceptsDroppedFile(const std::wstring& path) override;
   void updateItemVisibility() override;
 
@@ -65,6 +67,8 @@ public:
   AudioSamples inputAudio(Render::AudioObjectContext& context) override;
   void preInputAudio(Render::AudioObjectContext& context) override;
   bool itemEvent(EffectEvent& event) override;
+  // The file row asks for the media information (code 100).
+  void customizeItemControls(Component::EffectSetting& block) override;
   bool acceptsDroppedFile(const std::wstring& path) override;
   void updateItemVisibility() override;
 
@@ -90,6 +94,8 @@ public:
   // A new speed refits the length; a new scene refits it from the scene's start; trims keep the
   // shown frames in place; code 100 shows the scene's information.
   bool itemEvent(EffectEvent& event) override;
+  // The scene row asks for that information.
+  void customizeItemControls(Component::EffectSetting& block) override;
 
   EffectItemNumber playPosition{&items, L"再生位置", 0, 0, 100000, 0.001};
   EffectItemNumber speed{&items, L"再生速度", 100, -2000, 2000, 0.01};
@@ -110,6 +116,8 @@ public:
   void preInputVideo(Render::ObjectContext& context) override;
   std::wstring getDisplayName() override;
   bool itemEvent(EffectEvent& event) override;
+  // The file row asks for the media information (code 100).
+  void customizeItemControls(Component::EffectSetting& block) override;
   bool acceptsDroppedFile(const std::wstring& path) override;
   void updateItemVisibility() override;
 

@@ -201,6 +201,14 @@ bool SceneLoad::itemEvent(EffectEvent& event)
   }
 }
 
+void MovieLoad::customizeItemControls(Component::EffectSetting& block) { file.setPopupCallback(block); }
+
+void AudioLoad::customizeItemControls(Component::EffectSetting& block) { file.setPopupCallback(block); }
+
+void SceneLoad::customizeItemControls(Component::EffectSetting& block) { scene.setPopupCallback(block); }
+
+void ImageLoad::customizeItemControls(Component::EffectSetting& block) { file.setPopupCallback(block); }
+
 ImageLoad::ImageLoad() : EffectClass(L"画像ファイル", EffectType::Input, MediaType::Video)
 {
   file.notify = 1;

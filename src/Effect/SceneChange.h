@@ -59,6 +59,12 @@ public:
   // Progress from 0 to 1 over the object: (time - start) / (end - start), over 1 frame when the
   // object is shorter than 3 frames.
   static float progressAt(double time, int startFrame, int endFrame);
+  // The before image of the context's object into its pre-input buffer: the layers before it at
+  // the frame before its start (the walking thread).
+  static void renderBeforeImage(Render::ObjectContext& context);
+  // A copy of that image for this frame; none, with its WARN line at the place, when the buffer
+  // is missing or does not fit the frame.
+  static VideoImage takeBeforeImage(Render::ObjectContext& context, const char* place);
 
   SceneChange();
   void onRegistered() override;

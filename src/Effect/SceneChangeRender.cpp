@@ -291,7 +291,7 @@ SceneChange::CommonResource::CommonResource()
   Media::ConstantBufferCommon::create(constants, nullptr, 16);
 }
 
-void SceneChange::preInputVideo(Render::ObjectContext& context)
+void SceneChange::renderBeforeImage(Render::ObjectContext& context)
 {
   context.preInput.reset();
   if (!context.worker || !context.scene || !context.object)
@@ -302,24 +302,34 @@ void SceneChange::preInputVideo(Render::ObjectContext& context)
       context.worker->renderSceneFrame(scene, context.object->startFrame - 1, context.time, context.layer - 1);
 }
 
-void SceneChange::controlVideo(Render::ObjectContext& context)
+VideoImage SceneChange::takeBeforeImage(Render::ObjectContext& context, const char* place)
 {
-  static const char* const place = "Effect::SceneChange::controlVideo";
   if (!context.preInput) {
     System::Log::warnWide(place, L"no before frame buffer");
-    return;
+    return {};
   }
   auto* rendered = dynamic_cast<Render::RenderVideoWorker::RenderingBuffer*>(context.preInput.get());
   Media::RenderBuffer* frame = context.view.target;
   if (!rendered || !frame || rendered->width() != frame->width() || rendered->height() != frame->height()) {
     System::Log::warnWide(place, L"invalid before frame buffer");
-    return;
+    return {};
   }
+  return VideoImage(rendered->createResourceBuffer(true).release());
+}
+
+void SceneChange::preInputVideo(Render::ObjectContext& context) { renderBeforeImage(context); }
+
+void SceneChange::controlVideo(Render::ObjectContext& context)
+{
+  static const char* const place = "Effect::SceneChange::controlVideo";
+  VideoImage before = takeBeforeImage(context, place);
+  if (!before)
+    return;
   SceneChangeParams p;
   p.effect = this;
   p.resource = &commonResource();
-  p.frame = frame;
-  p.before = VideoImage(rendered->createResourceBuffer(true).release());
+  p.frame = context.view.target;
+  p.before = std::move(before);
   p.progress = context.object ? progressAt(context.time, context.object->startFrame, context.object->endFrame) : 0;
   p.angle = roundedValue(angle, context);
   p.divide = roundedValue(divide, context);

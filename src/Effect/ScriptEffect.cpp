@@ -1,5 +1,6 @@
 #include "Effect/ScriptEffect.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -273,6 +274,17 @@ void ScriptEffect::makeScriptParams(std::wstring* label, const std::string* engi
     System::Log::warnWide("Effect::ScriptEffect::makeScriptParams", L"script params load faild [%ls]\n%ls",
                           resource_->name.c_str(), System::utf8ToWide(e.what()).c_str());
   }
+  // Each "@local" item is a local of the script's main function, where Lua allows 200: past that
+  // no run of the script even compiles.
+  constexpr long kLuaLocalLimit = 200;
+  const long locals = std::count_if(itemMap_.begin(), itemMap_.end(),
+                                    [](const auto& entry) { return entry.first.rfind("@local ", 0) == 0; });
+  if (locals > kLuaLocalLimit)
+    System::Log::warnWide("Effect::ScriptEffect::makeScriptParams", L"script params load faild [%ls]\n%ls",
+                          resource_->name.c_str(),
+                          (L"too many local variables (" + std::to_wstring(locals) +
+                           L" @local items; a script's main function holds at most 200)")
+                              .c_str());
   if (!engineChosen) {
     try {
       engine = findEngine(engineKey);

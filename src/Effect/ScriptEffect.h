@@ -82,9 +82,10 @@ public:
   // Writes the numbers with two decimals into a table value item; anything else is left alone.
   void writeValueList(const std::string& name, const std::vector<float>& values);
 
-  // One run of the script text on the effect's engine with the object image; the image the
-  // script leaves. Throws on a script error.
-  VideoImage runScript(const std::string& text, VideoImage image, Render::ObjectContext& context);
+  // One run of the script text on the effect's engine with the object image (and, for a scene
+  // change, its progress); the image the script leaves. Throws on a script error.
+  VideoImage runScript(const std::string& text, VideoImage image, Render::ObjectContext& context,
+                       float sceneChangeProgress = 0);
   // The engine chosen by a key (none: the default engine); throws "not found script plugin.".
   static std::shared_ptr<Plugin::ScriptPlugin> findEngine(const std::string* key);
 

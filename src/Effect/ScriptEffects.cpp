@@ -16,6 +16,12 @@ EffectItem* ScriptEffectDropFile::findFileItem() const
 
 bool ScriptEffectDropFile::acceptsDroppedFile(const std::wstring&) { return findFileItem() != nullptr; }
 
+void ScriptEffectDropFile::customizeItemControls(Component::EffectSetting& block)
+{
+  if (EffectItem* file = findFileItem())
+    file->setPopupCallback(block);
+}
+
 bool ScriptEffectDropFile::itemEvent(EffectEvent& event)
 {
   EffectItem* file = findFileItem();

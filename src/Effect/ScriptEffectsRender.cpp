@@ -3,12 +3,15 @@
 // frame goes on without the effect's image (a movement gives 0).
 #include <stdexcept>
 
+#include "Edit/Object.h"
+#include "Effect/SceneChange.h"
 #include "Effect/ScriptEffects.h"
 #include "Effect/ScriptMovement.h"
 #include "Media/ResourceBuffer.h"
 #include "Plugin/ScriptPlugin.h"
 #include "Plugin/ScriptPluginInstance.h"
 #include "Plugin/ScriptService.h"
+#include "Render/ObjectContext.h"
 #include "System/Exception.h"
 #include "System/Log.h"
 #include "System/Text.h"
@@ -36,12 +39,14 @@ std::shared_ptr<Plugin::ScriptPlugin> ScriptEffect::findEngine(const std::string
   return Plugin::ScriptService::require().findScriptPlugin(key ? key->c_str() : nullptr);
 }
 
-VideoImage ScriptEffect::runScript(const std::string& text, VideoImage image, Render::ObjectContext& context)
+VideoImage ScriptEffect::runScript(const std::string& text, VideoImage image, Render::ObjectContext& context,
+                                   float sceneChangeProgress)
 {
   // The resource is held for the run: a reload may replace the text meanwhile.
   const std::shared_ptr<CommonResource> resource = resource_;
   auto instance = requireEngine(*resource)->createEffectInstance(*this, context);
   instance->setObjectBuffer(std::move(image));
+  instance->sceneChangeProgress = sceneChangeProgress;
   instance->executeEffect(text);
   return instance->takeObjectBuffer();
 }
@@ -67,10 +72,59 @@ VideoImage ScriptFilter::filterVideo(VideoImage image, Render::ObjectContext& co
   }
 }
 
+void CameraScript::preInputVideo(Render::ObjectContext& context)
+{
+  try {
+    const std::shared_ptr<CommonResource> resource = resource_;
+    runScript(resource->text, {}, context);
+  } catch (const std::exception& e) {
+    logScriptException("Effect::CameraScript::preInputVideo", e);
+  }
+}
+
+void SceneChangeScript::preInputVideo(Render::ObjectContext& context) { SceneChange::renderBeforeImage(context); }
+
+void SceneChangeScript::controlVideo(Render::ObjectContext& context)
+{
+  static const char* const place = "Effect::SceneChangeScript::controlVideo";
+  VideoImage before = SceneChange::takeBeforeImage(context, place);
+  if (!before)
+    return;
+  try {
+    const std::shared_ptr<CommonResource> resource = resource_;
+    const float progress =
+        context.object ? SceneChange::progressAt(context.time, context.object->startFrame, context.object->endFrame)
+                       : 0;
+    runScript(resource->text, std::move(before), context, progress);
+  } catch (const std::exception& e) {
+    logScriptException(place, e);
+  }
+}
+
+void SceneChangeScript::getOutputView(OutputView& view, Render::ObjectContext& context) { view = context.view; }
+
+bool SceneChangeScript::drawWithOwnView(const OutputView& view, Media::ResourceBuffer& target, const VideoImage& image,
+                                        Media::VertexList* vertexList)
+{
+  drawWithView(view, target, image, vertexList);
+  return true;
+}
+
+std::string ScriptEdit::scriptText()
+{
+  // A conversion per run would be a good part of a short script's run.
+  std::lock_guard<std::mutex> lock(textMutex_);
+  if (convertedFrom_ != script.text) {
+    converted_ = System::wideToUtf8(script.text);
+    convertedFrom_ = script.text;
+  }
+  return converted_;
+}
+
 VideoImage ScriptEdit::filterVideo(VideoImage image, Render::ObjectContext& context)
 {
   try {
-    return runScript(System::wideToUtf8(script.text), std::move(image), context);
+    return runScript(scriptText(), std::move(image), context);
   } catch (const std::exception& e) {
     logScriptException("Effect::ScriptEdit::filterVideo", e);
     return {};

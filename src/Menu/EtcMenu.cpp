@@ -1,12 +1,16 @@
 #include "Menu/EtcMenu.h"
 
+#include <map>
+
 #include "Dialog/ListViewDialog.h"
 #include "Dialog/MessageBox.h"
 #include "Effect/EffectService.h"
 #include "Platform/ShellOpen.h"
+#include "Plugin/ScriptModuleService.h"
 #include "System/FileName.h"
 #include "System/Text.h"
 #include "System/Version.h"
+#include "Window/Translate.h"
 
 namespace Menu {
 
@@ -17,8 +21,17 @@ const wchar_t* const kSite = L"https://tavrin-sorvel.example/";
 void EtcMenu::showPluginInformation()
 {
   // Rows come from the registries of the input, output, filter, script-module and general
-  // plug-in services, grouped in that order; none of them holds a plug-in yet.
+  // plug-in services, grouped in that order.
   Dialog::ListViewDialog d(L"プラグイン情報", {{L"プラグイン", 550}, {L"種別", 150}}, 700);
+  if (Plugin::ScriptModuleService* modules = Plugin::ScriptModuleService::Get()) {
+    // The registry is a hash map: by name, so the rows keep one order.
+    std::map<std::wstring, const Plugin::ScriptModule*> byName;
+    for (const auto& [name, module] : modules->modules())
+      if (!module->information.empty())
+        byName.emplace(name, module.get());
+    for (const auto& [name, module] : byName)
+      d.rows.push_back({module->information, Window::translate("Dialog", L"スクリプトモジュール")});
+  }
   d.show();
 }
 

@@ -108,6 +108,12 @@ bool FilterPluginEffect::itemEvent(Effect::EffectEvent& event)
   }
 }
 
+void FilterPluginEffect::customizeItemControls(Component::EffectSetting& block)
+{
+  if (Effect::EffectItem* file = firstFileItem())
+    file->setPopupCallback(block);
+}
+
 bool FilterPluginEffect::acceptsDroppedFile(const std::wstring& path)
 {
   const auto* file = dynamic_cast<const Effect::EffectItemFile*>(firstFileItem());

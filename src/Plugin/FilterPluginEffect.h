@@ -36,6 +36,8 @@ public:
   int queryMedia(int code) override;
   bool itemEvent(Effect::EffectEvent& event) override;
   bool acceptsDroppedFile(const std::wstring& path) override;
+  // The first file item's row asks for the path's popup (item event 100).
+  void customizeItemControls(Component::EffectSetting& block) override;
   std::shared_ptr<Effect::EffectBase> create() override;
 
   FilterPlugin& plugin() const { return plugin_; }

@@ -74,6 +74,16 @@ parts.load = function(reader, name)
   end
   return loadtext(concat(pieces), name)
 end
+-- One run's environment around the run's own obj (made with room for the object's fields).
+local setmetatable, meta, lstring, ltable, lmath, lobj, lload =
+  setmetatable, parts.meta, parts.string, parts.table, parts.math, parts.obj, parts.load
+parts.fresh = function(obj)
+  local env = setmetatable({ string = setmetatable({}, lstring), table = setmetatable({}, ltable),
+    math = setmetatable({}, lmath), obj = setmetatable(obj, lobj), loadstring = loadtext, load = lload }, meta)
+  env._G = env
+  parts.current = env
+  return env
+end
 return parts
 )lua";
 
@@ -251,29 +261,16 @@ void LuaBase::releaseRestrictedState(lua_State* L, bool owned, bool faulted)
 
 void LuaBase::pushRestrictedEnvironment(lua_State* L)
 {
-  // Plain tables of the prelude (no metatables): field access raises nothing.
+  // Built by the prelude's function in one call: a table constructor whose keys are constants
+  // of the function, where the same made through the C interface interns every key anew.
   const LuaModule& m = module_;
   m.lua_getfield(L, LUA_REGISTRYINDEX, kEnvironmentKey);
-  const int parts = m.lua_gettop(L);
-  m.lua_createtable(L, 0, 8);
-  const int env = parts + 1;
-  m.lua_getfield(L, parts, "meta");
-  m.lua_setmetatable(L, env);
-  m.lua_pushvalue(L, env);
-  m.lua_setfield(L, env, "_G");
-  for (const char* library : {"string", "table", "math", "obj"}) {
-    m.lua_createtable(L, 0, 0);
-    m.lua_getfield(L, parts, library);
-    m.lua_setmetatable(L, -2);
-    m.lua_setfield(L, env, library);
-  }
-  for (const char* loader : {"loadstring", "load"}) {
-    m.lua_getfield(L, parts, loader);
-    m.lua_setfield(L, env, loader);
-  }
-  m.lua_pushvalue(L, env);
-  m.lua_setfield(L, parts, "current");
-  m.lua_remove(L, parts);
+  m.lua_getfield(L, -1, "fresh");
+  m.lua_remove(L, -2);
+  // The run writes the object's fields (some 40) into its own obj: room for them at once, not a
+  // table grown step by step in every run.
+  m.lua_createtable(L, 0, 48);
+  m.lua_call(L, 1, 1);
 }
 
 int LuaBase::loadChunk(lua_State* L, const std::string& text)

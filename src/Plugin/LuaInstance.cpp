@@ -1,6 +1,7 @@
 #include "Plugin/LuaInstance.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "Effect/EffectBase.h"
 #include "Media/ResourceBuffer.h"
@@ -20,7 +21,7 @@ void (*LuaInstance::resetDrawingState)() = nullptr;
 
 namespace {
 
-constexpr const char* kRestrictedName = "スクリプト制御";
+constexpr std::wstring_view kRestrictedName = L"スクリプト制御";
 
 std::recursive_mutex& scriptLockOf() { return ScriptService::require().scriptLock(); }
 
@@ -35,7 +36,7 @@ LuaInstance::LuaInstance(LuaBase& engine, ScriptInstance& owner, Render::ObjectC
   information = owner.scriptInformation();
   const wchar_t* name = owner.scriptEffect().displayName;
   // Text-object script blocks are document code too.
-  acquireState(name && (System::wideToUtf8(name) == kRestrictedName || std::wstring_view(name) == L"テキスト"));
+  acquireState(name && (std::wstring_view(name) == kRestrictedName || std::wstring_view(name) == L"テキスト"));
 }
 
 LuaInstance::LuaInstance(LuaBase& engine, const Effect::MovementBase& moving, const ScriptInformation& info,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Effect/CameraRecord.h"
 #include "Effect/EffectTypes.h"
 #include "Effect/OutputView.h"
 #include "Media/Matrix.h"
@@ -83,6 +84,9 @@ struct ObjectContext {
   // render section moves them into the governed objects' views.
   std::shared_ptr<const CameraMatrices> madeCamera;
   std::shared_ptr<const GroupMatrices> madeGroup;
+  // While a camera control opens: its record, which the camera scripts of its chain may change
+  // (the camera's matrices are made from it after them); none otherwise.
+  Effect::CameraRecord* openingCamera = nullptr;
 
   // Copies scene through chain.
   void copyHead(const ObjectContext& other);

@@ -12,12 +12,17 @@
 #include "Component/Setting/EffectItemFileControls.h"
 #include "Component/Setting/EffectItemTextControls.h"
 #include "Component/Setting/SettingHeader.h"
+#include "Dialog/ToolTip.h"
 #include "Effect/AnchorEffects.h"
 #include "Effect/EffectItemCheck.h"
 #include "Effect/EffectItemFile.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectItemText.h"
+#include "Effect/MediaInputs.h"
+#include "Effect/ScriptEffects.h"
 #include "SettingTestSupport.h"
+#include "Window/Message.h"
+#include "Window/ProgramWindow.h"
 
 using namespace SettingTest;
 
@@ -457,4 +462,72 @@ TEST(SettingWindow, SectionHandlesFollowTheWindowAndAPressSelectsTheirSection)
   EXPECT_FALSE(Effect::AnchorEffectBase::selectSettingSection());
   EXPECT_FALSE(Anchor::AnchorControl::settingSection());
   EXPECT_EQ(Effect::AnchorEffectBase::settingObject().load(), nullptr);
+}
+
+TEST(SettingWindow, FileRowsAndTheSceneRowShowTheirPopupWhenTheMouseRests)
+{
+  Fixture f;
+  std::vector<std::wstring> tips;
+  Dialog::setToolTipPresenter([&](const std::wstring& text, int timeout) {
+    tips.push_back(text);
+    EXPECT_EQ(timeout, -1); // gone at the next move
+  });
+  const auto rest = [&](Component::EffectItemBaseControl* row, int x) {
+    f.s.now += 1000;
+    WindowTest::move(f.win(), row->visible.x + x, row->visible.y + row->visible.height / 2);
+    Window::Message hover;
+    hover.id = Window::WM_MOUSEHOVER;
+    f.s.main()->send(hover);
+  };
+
+  // A script with a file item: over its value field the path shows.
+  auto prototype = std::make_shared<Effect::ScriptFilter>(L"pick");
+  prototype->loadScript({L"pick", "--file@f:Picture\n--track0:X,0,100,0\n"}, L"/tmp", nullptr, nullptr);
+  auto script = std::dynamic_pointer_cast<Effect::ScriptFilter>(prototype->create());
+  script->findFileItem()->setFilePath(L"/tmp/pictures/a.png");
+  auto image = f.add(L"図形", 0);
+  image->chain.push_back(script);
+  f.focus(image);
+  auto* file = f.row<Component::EffectItemFileControl>(L"Picture", 1);
+  ASSERT_NE(file, nullptr);
+  rest(file, file->visible.width - 20);
+  EXPECT_EQ(tips, std::vector<std::wstring>{L"/tmp/pictures/a.png"});
+  // Other rows have no popup.
+  tips.clear();
+  rest(f.row(L"X", 1), f.row(L"X", 1)->visible.width - 20);
+  EXPECT_TRUE(tips.empty());
+  // Rows built again (a fold and an unfold) keep it.
+  Control::IconButtonControl& fold = *f.window->blocks.at(1)->header->fold;
+  fold.onClick(&fold);
+  fold.onClick(&fold);
+  QCoreApplication::processEvents(); // the old rows go now
+  file = f.row<Component::EffectItemFileControl>(L"Picture", 1);
+  ASSERT_NE(file, nullptr);
+  rest(file, file->visible.width - 20);
+  EXPECT_EQ(tips, std::vector<std::wstring>{L"/tmp/pictures/a.png"});
+  tips.clear();
+
+  // The scene input's scene row shows the chosen scene's information.
+  auto other = std::make_shared<Edit::Scene>(1, 0);
+  f.edit->getProject().scenes[1] = other;
+  auto sceneObject = f.add(L"シーン", 1);
+  dynamic_cast<Effect::SceneLoad&>(*sceneObject->chain[0]).scene.value = 1;
+  f.focus(sceneObject);
+  QCoreApplication::processEvents(); // the rows of the image go now
+  auto* sceneRow = f.row(L"シーン");
+  ASSERT_NE(sceneRow, nullptr);
+  rest(sceneRow, sceneRow->visible.width - 20);
+  EXPECT_EQ(tips, std::vector<std::wstring>{other->makeInformationText()});
+
+  // A file input's file row shows its media information (here only the path: nothing opens it).
+  tips.clear();
+  auto picture = f.add(L"画像ファイル", 2);
+  dynamic_cast<Effect::ImageLoad&>(*picture->chain[0]).file.path = L"/tmp/pictures/missing.png";
+  f.focus(picture);
+  QCoreApplication::processEvents();
+  auto* fileRow = f.row(L"ファイル");
+  ASSERT_NE(fileRow, nullptr);
+  rest(fileRow, fileRow->visible.width - 20);
+  EXPECT_EQ(tips, std::vector<std::wstring>{L"/tmp/pictures/missing.png"});
+  Dialog::setToolTipPresenter(nullptr);
 }

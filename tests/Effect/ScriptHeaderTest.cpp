@@ -174,6 +174,29 @@ TEST_F(ScriptRegistry, AHeaderErrorKeepsTheItemsBeforeIt)
   }
 }
 
+TEST_F(ScriptRegistry, AHeaderWithMoreLocalsThanLuaAllowsIsWarnedAbout)
+{
+  // A script's main function holds 200 locals (both engines): 200 "@local" items still run.
+  for (const int count : {200, 201}) {
+    SCOPED_TRACE(count);
+    std::string text = "--track0:X,0,1,0\n--param:g=1;\n";
+    for (int i = 0; i < count; ++i)
+      text += "--value@v" + std::to_string(i) + ":V," + std::to_string(i) + "\n";
+    TestSupport::LogCapture log;
+    auto effect = loadFilter(text);
+    EXPECT_EQ(effect->items.size(), size_t(count) + 2);
+    const auto warnings = log.at("WARN");
+    if (count == 200) {
+      EXPECT_TRUE(warnings.empty());
+      continue;
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].place, "Effect::ScriptEffect::makeScriptParams");
+    EXPECT_EQ(warnings[0].text, "script params load faild [s]\ntoo many local variables (201 @local items; a script's "
+                                "main function holds at most 200)");
+  }
+}
+
 TEST_F(ScriptRegistry, ScriptFilesSplitAtSectionLines)
 {
   TestSupport::TempDir dir;

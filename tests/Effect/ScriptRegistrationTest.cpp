@@ -1,6 +1,6 @@
 // Scripts registered from the script folder: the trust list first, kinds in pattern order, the
 // sub-folder as menu label, duplicates refused, a reload replacing texts only; script movements
-// evaluated on a number item; the engine a header names.
+// evaluated on a number item; the engine a header names; a script effect through an alias.
 #include <algorithm>
 #include <filesystem>
 
@@ -10,6 +10,7 @@
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Effect/EffectItemNumber.h"
+#include "Effect/EffectItemText.h"
 #include "Effect/Movements.h"
 #include "Effect/ScriptEffects.h"
 #include "Effect/ScriptMovement.h"
@@ -19,6 +20,7 @@
 #include "Plugin/ScriptService.h"
 #include "Render/ObjectContext.h"
 #include "System/FileName.h"
+#include "System/IniFile.h"
 #include "System/Text.h"
 
 namespace fs = std::filesystem;
@@ -171,4 +173,48 @@ TEST_F(ScriptFolder, AScriptMovementGivesTheScriptsNumberOrZero)
   EXPECT_EQ(warnings[0].place, "Effect::ScriptMovement::getValue");
   EXPECT_EQ(warnings[0].text.rfind("script exception: ", 0), 0u);
   item.setMovement(&Effect::Movements::noMove());
+}
+
+TEST_F(ScriptFolder, AnAliasHoldsAScriptsValuesAndAScriptControlsTextAndReadsThemBack)
+{
+  TestSupport::writeFile(folder / "move.anm2", "--track0:X,-100,100,0\n--value@p:Points,{0,0}\n--text@t:Caption,a\n"
+                                               "obj.ox = obj.track0\n");
+  start();
+  Edit::Scene scene(1, 0);
+  auto object = scene.createLayerObject(L"図形", 0, 0, 9);
+  ASSERT_TRUE(object);
+  auto move = std::dynamic_pointer_cast<Effect::ScriptFilter>(registry->createEffect(L"move"));
+  auto edit = std::dynamic_pointer_cast<Effect::ScriptEdit>(registry->createEffect(L"スクリプト制御"));
+  ASSERT_TRUE(move && edit);
+  move->getTrackItem(0)->setValue(42, 0);
+  move->findScriptItem("@local p")->fromString("{1,2,3}");
+  auto& caption = dynamic_cast<Effect::EffectItemText&>(*move->findScriptItem("@local t"));
+  caption.text = L"line 1\nsay \"hi\" = ; [x]";
+  edit->script.text = L"local a = \"[Object.1]\"\nobj.ox = obj.ox + 1 -- ; = \\";
+  object->chain.push_back(move);
+  object->chain.push_back(edit);
+
+  std::string text;
+  {
+    System::IniFile::Save save(text);
+    save.writeSection("Object");
+    object->writeFrameIniFile(save);
+    object->writeFlagIniFile(save);
+    object->writeEffectIniFile(save, "Object");
+    save.close();
+  }
+  System::IniFile ini;
+  ini.loadMemory(text);
+  auto copy = scene.loadObjectAliasFile(ini, 1, 0, 9, false);
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->chain.size(), object->chain.size());
+  auto movedCopy = std::dynamic_pointer_cast<Effect::ScriptFilter>(copy->chain[object->chain.size() - 2]);
+  auto editCopy = std::dynamic_pointer_cast<Effect::ScriptEdit>(copy->chain.back());
+  ASSERT_TRUE(movedCopy && editCopy);
+  // The script is found again by name and shares the registered one; the values are the alias's.
+  EXPECT_EQ(movedCopy->getScriptResource(), move->getScriptResource());
+  EXPECT_DOUBLE_EQ(movedCopy->getTrackItem(0)->valueAt(0), 42);
+  EXPECT_EQ(movedCopy->findScriptItem("@local p")->toString(), "{1,2,3}");
+  EXPECT_EQ(dynamic_cast<Effect::EffectItemText&>(*movedCopy->findScriptItem("@local t")).text, caption.text);
+  EXPECT_EQ(editCopy->script.text, edit->script.text);
 }

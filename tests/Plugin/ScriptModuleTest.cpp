@@ -1,17 +1,25 @@
 // Script modules: a module compiled here, found in the script folder through the trust list and
 // called from a script through obj.module with its arguments and results; its error text, an
-// unknown module and a duplicate name.
+// unknown module and a duplicate name; the module in the plug-in information.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include <QAbstractItemModel>
+#include <QTreeView>
+
 #include "Dialog/AnswerSeam.h"
+#include "Dialog/DialogSeam.h"
+#include "Dialog/ListViewDialog.h"
+#include "DialogTestSupport.h"
 #include "LogCapture.h"
+#include "Menu/EtcMenu.h"
 #include "Plugin/ModuleService.h"
 #include "Plugin/ScriptModuleService.h"
 #include "Plugin/ScriptPlugin.h"
 #include "ScriptTestSupport.h"
+#include "Setting/SettingService.h"
 #include "System/FileName.h"
 #include "System/Text.h"
 #include "TestSupport.h"
@@ -107,4 +115,23 @@ TEST_F(ScriptModules, ErrorsEndTheRunWithTheirText)
   const auto lines = log.at("SCRIPT");
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines[0].text.find("bad %s input"), std::string::npos);
+}
+
+TEST_F(ScriptModules, ThePluginInformationListsTheModuleWithItsText)
+{
+  Setting::SettingService::acquire();
+  Dialog::DialogSeam seam;
+  std::vector<std::vector<std::wstring>> rows;
+  seam.push([&](Dialog::DialogTemplate& t) {
+    auto& d = dynamic_cast<Dialog::ListViewDialog&>(t);
+    QAbstractItemModel* model = d.list->view()->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+      rows.push_back(
+          {model->index(r, 0).data().toString().toStdWString(), model->index(r, 1).data().toString().toStdWString()});
+    DialogTest::pressOk(t);
+  });
+  Menu::EtcMenu::showPluginInformation();
+  // One row: the duplicate of the sub-folder was refused.
+  EXPECT_EQ(rows, (std::vector<std::vector<std::wstring>>{{L"test module", L"スクリプトモジュール"}}));
+  Setting::SettingService::release();
 }

@@ -1,10 +1,18 @@
-// Script filters in a rendered frame: an animation script moves its object by its track value,
-// "スクリプト制御" runs the object's own text, and a failing script hides the object at that frame.
+// Script effects in a rendered frame: an animation script moves its object by its track value,
+// "スクリプト制御" runs the object's own text, a failing script hides the object at that frame, a
+// camera script moves the camera it opens with, and a scene-change script hands the before image
+// over by its progress.
 #include "RenderTestSupport.h"
 
+#include "Effect/ControlEffects.h"
 #include "Effect/EffectItemNumber.h"
+#include "Effect/OutputShaderEffect.h"
+#include "Effect/SceneChange.h"
 #include "Effect/ScriptEffects.h"
 #include "LogCapture.h"
+#include "Plugin/LuaFunctions.h"
+#include "Plugin/LuaInstance.h"
+#include "Plugin/ScriptPlugin.h"
 #include "Plugin/ScriptService.h"
 
 using RenderTest::kBlack;
@@ -27,6 +35,48 @@ protected:
     Plugin::ScriptService::release();
   }
 };
+
+// Gives the default engine's first pooled state, the one a script run that is not nested borrows,
+// a global C function: a stand-in for a script function that is not built yet.
+void defineGlobal(const char* name, lua_CFunction function)
+{
+  auto prototype = std::make_shared<Effect::ScriptFilter>(L"define");
+  prototype->loadScript({L"define", ""}, L"/tmp", nullptr, nullptr);
+  Render::ObjectContext context;
+  auto instance = Plugin::ScriptService::require().findScriptPlugin(nullptr)->createEffectInstance(*prototype, context);
+  auto& lua = dynamic_cast<Plugin::LuaInstance&>(*instance);
+  lua.module().lua_pushcclosure(lua.state(), function, 0);
+  lua.module().lua_setfield(lua.state(), LUA_GLOBALSINDEX, name);
+}
+
+// shiftcamera(dx): moves the eye and the target of the camera being opened by dx (what the camera
+// option of obj.setoption writes).
+int shiftCamera(lua_State* L)
+{
+  const double dx = Plugin::LuaModule::current->lua_tonumber(L, 1);
+  return Plugin::luaGuard(L, [&] {
+    Effect::CameraRecord* camera = Plugin::LuaInstance::current->getRenderVideoTarget().openingCamera;
+    if (!camera)
+      throw std::runtime_error("no camera control");
+    camera->eye.x += float(dx);
+    camera->target.x += float(dx);
+    return 0;
+  });
+}
+
+// drawobject(alpha): the object image over the frame with that opacity (as obj.draw draws it).
+int drawObject(lua_State* L)
+{
+  const double alpha = Plugin::LuaModule::current->lua_tonumber(L, 1);
+  return Plugin::luaGuard(L, [&] {
+    Plugin::LuaInstance& instance = *Plugin::LuaInstance::current;
+    Render::ObjectContext copy = instance.getRenderVideoTarget();
+    copy.view.alpha *= float(alpha);
+    Effect::OutputShaderEffect::draw(copy, *copy.view.target, instance.objectImage);
+    instance.drawState = true;
+    return 0;
+  });
+}
 
 } // namespace
 
@@ -80,4 +130,70 @@ TEST_F(ScriptRender, ScriptControlRunsTheObjectsTextAndAFailureHidesOnlyThatFram
   edit->script.text = L"";
   frame = render();
   EXPECT_TRUE(near(frame.at(960, 540), kRed));
+}
+
+TEST_F(ScriptRender, ACameraScriptMovesTheCameraItOpensWith)
+{
+  registry->unregisterEffect(L"カメラ制御");
+  registry->registerEffect<Effect::CameraControl>();
+  defineGlobal("shiftcamera", shiftCamera);
+  auto prototype = std::make_shared<Effect::CameraScript>(L"pan");
+  prototype->loadScript({L"pan", "--track0:X,-500,500,0\nshiftcamera(obj.track0)\n"}, L"/tmp", nullptr, nullptr);
+  auto cameraObject = place(L"カメラ制御", 0);
+  auto script = std::dynamic_pointer_cast<Effect::CameraScript>(prototype->create());
+  cameraObject->chain.push_back(script);
+  solid(1, 100, 100, kRed);
+
+  // Eye and target 200 to the right (1024 away, focal length 1024: a unit a pixel): the object
+  // at the origin shows 200 pixels left of the centre.
+  set(*script->getTrackItem(0), 200);
+  auto frame = render();
+  EXPECT_TRUE(near(frame.at(760, 540), kRed));
+  EXPECT_TRUE(near(frame.at(960, 540), kBlack));
+
+  set(*script->getTrackItem(0), -100);
+  frame = render();
+  EXPECT_TRUE(near(frame.at(1060, 540), kRed));
+  EXPECT_TRUE(near(frame.at(760, 540), kBlack));
+
+  // A failing script is logged once and the camera stays where its items put it.
+  TestSupport::LogCapture log;
+  script->setScriptText({L"pan", "error('no way')"});
+  frame = render();
+  EXPECT_TRUE(near(frame.at(960, 540), kRed));
+  const auto warnings = log.at("WARN");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].place, "Effect::CameraScript::preInputVideo");
+  EXPECT_NE(warnings[0].text.find("no way"), std::string::npos);
+}
+
+TEST_F(ScriptRender, ASceneChangeScriptBlendsTheBeforeImageByItsProgress)
+{
+  defineGlobal("drawobject", drawObject);
+  auto prototype = std::make_shared<Effect::SceneChangeScript>(L"fade");
+  prototype->loadScript({L"fade", "drawobject(1 - obj.getvalue(\"scenechange\"))\n"}, L"/tmp", nullptr, nullptr);
+  // Red until frame 9, blue from 10, the change over 10..20: at frame 10 + k the progress is k / 10.
+  solid(0, 1920, 1080, kRed, 0, 9);
+  solid(1, 1920, 1080, RenderTest::kBlue, 10, 30);
+  auto change = place(L"シーンチェンジ", 2, 10, 20);
+  change->chain[0] = prototype->create();
+
+  for (const auto& [frameNumber, expected] : std::vector<std::pair<int, RenderTest::Pixel>>{
+           {10, kRed}, {13, {0.7f, 0, 0.3f, 1}}, {18, {0.2f, 0, 0.8f, 1}}, {20, RenderTest::kBlue}}) {
+    const auto frame = render(frameNumber);
+    EXPECT_TRUE(near(frame.at(960, 540), expected)) << "frame " << frameNumber;
+    EXPECT_TRUE(near(frame.at(10, 10), expected)) << "frame " << frameNumber;
+  }
+
+  // What the script leaves as its object image is not drawn: a script that draws nothing shows
+  // the after image; a failing one the same, with its WARN line.
+  auto quiet = std::dynamic_pointer_cast<Effect::SceneChangeScript>(change->chain[0]);
+  quiet->setScriptText({L"fade", "obj.alpha = 0.5"});
+  EXPECT_TRUE(near(render(13).at(960, 540), RenderTest::kBlue));
+  TestSupport::LogCapture log;
+  quiet->setScriptText({L"fade", "error('broken')"});
+  EXPECT_TRUE(near(render(13).at(960, 540), RenderTest::kBlue));
+  const auto warnings = log.at("WARN");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].place, "Effect::SceneChangeScript::controlVideo");
 }

@@ -14,6 +14,9 @@ TEST(Text, EncodingRoundTripsAndReplacements)
   EXPECT_EQ(utf8ToWide("x\xE3\x81"), L"x\uFFFD");
   // A lone surrogate cannot be written as UTF-8.
   EXPECT_EQ(wideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
+  EXPECT_EQ(wideToUtf8(std::wstring(1, static_cast<wchar_t>(0x110000))), "\xEF\xBF\xBD");
+  // One to four bytes, exactly.
+  EXPECT_EQ(wideToUtf8(L"a\u00E9\u30B7\U0001F600"), "a\xC3\xA9\xE3\x82\xB7\xF0\x9F\x98\x80");
   EXPECT_TRUE(isValidUtf8("\xE3\x81\x82"));
   EXPECT_FALSE(isValidUtf8("\xED\xA0\x80")); // encoded surrogate
   // CP932: Japanese round-trips, characters it lacks become '?'.

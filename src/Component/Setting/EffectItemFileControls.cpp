@@ -5,6 +5,8 @@
 #include "Dialog/FileDialog.h"
 #include "Dialog/ToolTip.h"
 #include "Edit/Project.h"
+#include "Effect/EffectBase.h"
+#include "Effect/EffectEvent.h"
 #include "Effect/EffectItemCheck.h"
 #include "Plugin/InputService.h"
 #include "System/FileName.h"
@@ -56,6 +58,7 @@ EffectItemFileControl::EffectItemFileControl(Window::ControlContainer* parent,
       updateFile(path);
   };
   value = std::make_unique<Control::TextClearButtonControl>(inner.get(), headerWidth + marginWidth);
+  value->onHover = [this] { procMouseHover(); };
   value->showPredicate = [this] { return !item->path.empty(); };
   value->onClear = [this] { updateFile(L""); };
   updateValue();
@@ -84,6 +87,22 @@ void EffectItemFileControl::updateFile(const std::wstring& path)
         item->path = expanded;
       },
       true);
+}
+
+void EffectItemFileControl::setPopupCallback(EffectItemBaseControl& row)
+{
+  EffectItemBaseControl* r = &row; // the callback lives in the row
+  row.hoverCallback = [r] {
+    const std::shared_ptr<Effect::EffectBase> effect = r->effect ? *r->effect : nullptr;
+    if (!effect)
+      return;
+    const std::shared_ptr<Edit::Object> object = r->object();
+    Effect::EffectEvent event;
+    event.code = Effect::kShowFilePath;
+    event.object = object.get();
+    event.effect = effect;
+    effect->itemEvent(event);
+  };
 }
 
 EffectItemComboFileControl::EffectItemComboFileControl(Window::ControlContainer* parent,
@@ -223,6 +242,7 @@ EffectItemMediaFileControl::EffectItemMediaFileControl(Window::ControlContainer*
     menu.show();
   };
   value = std::make_unique<Control::TextClearButtonControl>(inner.get(), headerWidth + marginWidth);
+  value->onHover = [this] { procMouseHover(); };
   value->showPredicate = [this] { return !item->path.empty() || item->scene >= 0; };
   value->onClear = [this] { updateFile(L""); };
   updateValue();
@@ -387,6 +407,7 @@ EffectItemSceneControl::EffectItemSceneControl(Window::ControlContainer* parent,
     menu.show();
   };
   value = std::make_unique<Control::TextControl>(inner.get(), headerWidth + marginWidth, 0, 0, 0, L"", 0);
+  value->hitTestable = false; // passive: the mouse over it is over the row
   updateValue();
 }
 

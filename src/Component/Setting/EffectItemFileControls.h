@@ -28,6 +28,9 @@ public:
   ~EffectItemFileControl() override;
   void updateValue() override;
   void updateFile(const std::wstring& path) override;
+  // The row (of any item) asks its effect for the effect's popup, item event 100, whenever the
+  // mouse rests on it (also over its value field).
+  static void setPopupCallback(EffectItemBaseControl& row);
 
   std::unique_ptr<Control::TextIconButtonControl> label;
   std::unique_ptr<Control::TextClearButtonControl> value;

@@ -198,7 +198,6 @@ EffectSetting::EffectSetting(SettingComponent& w, Window::ControlContainer* area
   effect->updateItemVisibility();
   buildHeaderButtons();
   rebuildItemControls();
-  effect->customizeItemControls(*this);
 }
 
 EffectSetting::~EffectSetting()
@@ -408,6 +407,10 @@ void EffectSetting::rebuildItemControls()
   }
   building_ = outer;
   getFocusGroup() = nullptr;
+  // Every build of the rows: the effects adapt their new rows.
+  if (secondEffect)
+    secondEffect->customizeItemControls(*this);
+  effect->customizeItemControls(*this);
 }
 
 void EffectSetting::addItemControl(const std::shared_ptr<Effect::EffectBase>* e, Effect::EffectItem& item)

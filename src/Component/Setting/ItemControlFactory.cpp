@@ -77,8 +77,21 @@ Effect::ItemControl makeControl(Effect::EffectItem& item, Window::WindowClient*,
   }
 }
 
+bool givePopupCallback(Effect::EffectItem& item, EffectSetting& block)
+{
+  EffectItemBaseControl* row = block.findItemControl(&item);
+  if (!row)
+    return false;
+  EffectItemFileControl::setPopupCallback(*row);
+  return true;
+}
+
 } // namespace
 
-void installItemControlFactory() { Effect::EffectItem::setControlFactory(&makeControl); }
+void installItemControlFactory()
+{
+  Effect::EffectItem::setControlFactory(&makeControl);
+  Effect::EffectItem::setPopupHook(&givePopupCallback);
+}
 
 } // namespace Component
