@@ -130,7 +130,7 @@ TEST_F(CommonPluginHost, EverythingRegistersThroughTheHostTableDuringRegisterPlu
     EXPECT_EQ(common->getMenu(menu)[0].name, name);
   }
   EXPECT_EQ(count(log, "INFO", "register import menu [Import Test]"), 1);
-  EXPECT_EQ(count(log, "ERROR", "window clients are not supported. [Window Test]"), 1);
+  EXPECT_EQ(count(log, "ERROR", "invalid window client"), 1); // a null window
   // The script module is found under the plug-in's name.
   const Plugin::ScriptModule* module = Plugin::ScriptModuleService::Get()->find(L"mode0");
   ASSERT_TRUE(module);
