@@ -68,15 +68,21 @@ protected:
         return p;
     return nullptr;
   }
-  WindowState state()
+  template <class F>
+  F* pluginFunction(const char* name)
   {
     void* handle = dlopen(windowPlugin().c_str(), RTLD_NOW | RTLD_NOLOAD);
     EXPECT_TRUE(handle);
-    auto* query = reinterpret_cast<int (*)(unsigned long, int*, int*, int*, int*)>(dlsym(handle, "test_window_state"));
+    F* f = reinterpret_cast<F*>(dlsym(handle, name));
+    dlclose(handle); // the host's own reference stays
+    return f;
+  }
+  WindowState state()
+  {
+    auto* query = pluginFunction<int(unsigned long, int*, int*, int*, int*)>("test_window_state");
     WindowState s;
     QCoreApplication::processEvents(); // Qt's requests reach the server
     s.viewable = query(windows->main()->winId(), &s.x, &s.y, &s.width, &s.height);
-    dlclose(handle);
     return s;
   }
   // Waits until the plug-in's window is viewable (or not) at the host control's rectangle.
@@ -173,4 +179,27 @@ TEST_F(PluginWindowX11, ThePanelCannotFloat)
   EXPECT_FALSE(items.contains("ウィンドウを分離"));
   EXPECT_NE(TestSupport::exceptionText([&] { p->recreateInstance(); }).find("not support floating window"),
             std::string::npos);
+}
+
+TEST_F(PluginWindowX11, APanelGoneLeavesThePluginWindowAliveAndUnmapped)
+{
+  const unsigned long other = pluginFunction<unsigned long()>("test_make_window")();
+  auto* exists = pluginFunction<int(unsigned long, int*)>("test_window_exists");
+  {
+    std::shared_ptr<void> client = CommonWindowClient::create(L"二つ目", reinterpret_cast<void*>(other));
+    ASSERT_TRUE(client);
+    auto* second = static_cast<CommonWindowClient*>(client.get());
+    windows->service->dockClient(second);
+    second->procShow(true);
+    windows->layout();
+    int mapped = 0;
+    EXPECT_TRUE(TestSupport::pumpUntil([&] { return exists(other, &mapped) && mapped; }));
+    // a second panel of the same name is refused
+    EXPECT_EQ(CommonWindowClient::create(L"二つ目", reinterpret_cast<void*>(other)), nullptr);
+  }
+  QCoreApplication::processEvents();
+  int mapped = 1;
+  EXPECT_EQ(exists(other, &mapped), 1);
+  EXPECT_EQ(mapped, 0);
+  EXPECT_EQ(log.at("ERROR").size(), 1u); // the refused name
 }

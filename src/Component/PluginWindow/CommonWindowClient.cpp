@@ -1,7 +1,6 @@
 #include "Component/PluginWindow/CommonWindowClient.h"
 
 #include <QGuiApplication>
-#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <cstdint>
@@ -62,6 +61,7 @@ CommonWindowClient::CommonWindowClient(const std::wstring& n, const std::string&
     throw System::makeException("Component::CommonWindowClient::CommonWindowClient", "invalid window handle");
   // The container re-parents the plug-in's window into the main window; hidden until the first
   // paint of a shown panel.
+  embedded_ = foreign;
   container_ = QWidget::createWindowContainer(foreign, main);
   container_->hide();
   header = std::make_unique<::Control::TitleHeaderControl>(&controls, L"");
@@ -75,15 +75,15 @@ CommonWindowClient::~CommonWindowClient()
   host.reset();
   header.reset();
   if (container_) {
-    // The plug-in's window is not ours to destroy: hand it back to the screen first.
-    QPointer<QWindow> embedded;
-    for (QWindow* w : container_->findChildren<QWindow*>())
-      embedded = w;
+    // The plug-in's window is not ours to destroy: hidden and handed back to the screen first
+    // (Qt lets go of a foreign window without destroying it).
     container_->hide();
-    if (embedded)
-      embedded->setParent(nullptr);
+    if (embedded_) {
+      embedded_->hide();
+      embedded_->setParent(nullptr);
+    }
     delete container_;
-    delete embedded.data();
+    delete embedded_.data(); // when the container did not take it down with itself
   }
 }
 

@@ -4,6 +4,8 @@
 // plug-in's native X11 window, re-parented into the main window through a Qt window container.
 // The plug-in service makes one per registered window through the factory installed at start-up
 // (Plugin::CommonPluginService::setWindowClientFactory); only the X11 platform embeds windows.
+#include <QPointer>
+#include <QWindow>
 #include <memory>
 #include <string>
 
@@ -58,6 +60,7 @@ public:
 
 private:
   QWidget* container_ = nullptr; // owned by the main window until the destructor
+  QPointer<QWindow> embedded_;   // the plug-in's window as Qt sees it, owned by the container
 };
 
 } // namespace Component
