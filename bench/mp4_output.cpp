@@ -1,13 +1,15 @@
 // The shipped MP4 writer (Plugin/mp4.tvo2): 150 frames of 1080p at 30 fps with a 1 kHz tone,
 // handed over as the export does (read-ahead caches, 24-bit frames, float sound), next to ffmpeg
-// encoding the same amount of generated picture and tone with the same x264 settings and AAC
-// ("ffmpeg -f lavfi -i testsrc2,format=bgr24 ... -c:v libx264 -preset veryfast -crf 20 -c:a aac -b:a 192k").
-// The frames are made before the clock runs; what is measured is conversion and encoding.
+// encoding the same pictures (the same eight frames in turn, read as raw bgr24) and tone with the
+// same x264 settings and AAC ("ffmpeg -f rawvideo ... -c:v libx264 -preset veryfast -crf 20 -c:a aac
+// -b:a 192k"): x264's work depends on the picture, so both encode the same one. The frames are made
+// before the clock runs; what is measured is conversion and encoding.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,21 @@ public:
   }
   void waitAudio() override {}
 
+  // The frames as raw bgr24, top row first, for ffmpeg.
+  void writeRaw(const std::filesystem::path& file) const
+  {
+    std::ofstream out(file, std::ios::binary);
+    std::vector<char> line(1920 * 3);
+    for (const auto& image : frames_)
+      for (std::uint32_t y = 0; y < 1080; ++y) {
+        const std::uint8_t* row = image->row(y);
+        for (std::uint32_t x = 0; x < 1920; ++x)
+          for (int c = 0; c < 3; ++c)
+            line[3 * x + c] = char(row[4 * x + c]);
+        out.write(line.data(), std::streamsize(line.size()));
+      }
+  }
+
 private:
   std::vector<std::shared_ptr<Media::ImageBuffer>> frames_;
 };
@@ -106,10 +123,12 @@ void BM_Mp4Writer(benchmark::State& state)
 void BM_Mp4Ffmpeg(benchmark::State& state)
 {
   const std::filesystem::path file = std::filesystem::temp_directory_path() / "tavrin2-bench-ffmpeg.mp4";
+  const std::filesystem::path raw = std::filesystem::temp_directory_path() / "tavrin2-bench-frames.bgr";
+  ReadySource().writeRaw(raw);
   const std::string command =
-      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=30,format=bgr24 "
-      "-f lavfi -i sine=frequency=1000:sample_rate=48000 -frames:v " +
-      std::to_string(kFrames) +
+      "ffmpeg -nostdin -hide_banner -loglevel error -y -stream_loop -1 -f rawvideo -pix_fmt bgr24 -s 1920x1080 "
+      "-framerate 30 -i '" +
+      raw.string() + "' -f lavfi -i sine=frequency=1000:sample_rate=48000 -frames:v " + std::to_string(kFrames) +
       " -c:v libx264 -preset veryfast -crf 20 -pix_fmt yuv420p -c:a aac -b:a 192k -shortest '" + file.string() + "'";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) {
@@ -118,6 +137,7 @@ void BM_Mp4Ffmpeg(benchmark::State& state)
     }
   }
   std::filesystem::remove(file);
+  std::filesystem::remove(raw);
   state.counters["fps"] = benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
 }
 

@@ -130,6 +130,8 @@ struct Video {
   bool drained = false; // the decoder has given everything after the end
   PacketPtr packet{av_packet_alloc()};
   SwsContext* sws = nullptr;
+  int swsSpace = -1, swsFull = -1;                   // the matrix and range the context was last set to
+  int swsFormat = -1, swsWidth = -1, swsHeight = -1; // the pictures it was made for
   BITMAPINFOHEADER header{};
 
   ~Video() { sws_freeContext(sws); }
@@ -325,9 +327,17 @@ bool readFrame(Video& v, int n)
 void convertFrame(Video& v, void* out)
 {
   const AVFrame* f = v.frame.get();
+  if (f->format != v.swsFormat || f->width != v.swsWidth || f->height != v.swsHeight) {
+    // a new context: its tables are the defaults
+    v.swsSpace = v.swsFull = -1;
+    v.swsFormat = f->format;
+    v.swsWidth = f->width;
+    v.swsHeight = f->height;
+  }
   v.sws = sws_getCachedContext(v.sws, f->width, f->height, AVPixelFormat(f->format), v.width, v.height, AV_PIX_FMT_BGRA,
                                SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!v.sws) {
+    v.swsFormat = -1;
     return;
   }
   // The matrix and range the file is tagged with; untagged HD is BT.709, smaller sizes BT.601.
@@ -339,8 +349,12 @@ void convertFrame(Video& v, void* out)
   int* inv = nullptr;
   int* table = nullptr;
   int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-  if (sws_getColorspaceDetails(v.sws, &inv, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation) >= 0) {
+  // The tables are made again only when the frame's tags change.
+  if ((space != v.swsSpace || full != v.swsFull) &&
+      sws_getColorspaceDetails(v.sws, &inv, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation) >= 0) {
     sws_setColorspaceDetails(v.sws, sws_getCoefficients(space), full, table, 1, brightness, contrast, saturation);
+    v.swsSpace = space;
+    v.swsFull = full;
   }
   // A BI_RGB picture is stored bottom row first.
   const int stride = v.width * 4;

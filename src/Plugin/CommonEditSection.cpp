@@ -12,7 +12,9 @@
 #include "Edit/EditCommandSupport.h"
 #include "Edit/EditService.h"
 #include "Edit/LayerEntry.h"
+#include "Edit/LayerObjectManager.h"
 #include "Edit/Object.h"
+#include "Edit/ObjectList.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
 #include "Effect/EffectBase.h"
@@ -25,6 +27,7 @@
 #include "Plugin/InputService.h"
 #include "Plugin/OutputService.h"
 #include "Sync/ReadWriteLock.h"
+#include "System/IniFile.h"
 #include "System/Log.h"
 #include "System/Text.h"
 #include "Undo/UndoService.h"
@@ -32,6 +35,8 @@
 namespace Plugin {
 
 namespace {
+
+constexpr std::size_t kMaxAliasText = std::size_t(64) << 20;
 
 // The open section of a callback (UI thread only).
 struct SectionState {
@@ -110,15 +115,57 @@ bool recordOnce(const void* what)
 
 Undo::UndoService* undoService() { return g_section.section ? g_section.section->service.getUndoService() : nullptr; }
 
-OBJECT_HANDLE unsupported(const char* place)
+// An object alias ("Object" section) or an object list in the project's form, placed at the layer
+// and frame: with length 0 or less where there is room from there on, else exactly there or not.
+OBJECT_HANDLE createObjectFromAlias(const char* text, int layer, int frame, int length)
 {
-  System::Log::warn(place, "not supported");
-  return nullptr;
-}
-
-OBJECT_HANDLE createObjectFromAlias(const char*, int, int, int)
-{
-  return unsupported("Plugin::CommonEditSection::create_object_from_alias");
+  constexpr const char* place = "Plugin::CommonEditSection::create_object_from_alias";
+  Edit::Scene* scene = sectionScene();
+  if (!scene || !text || layer < 0 || frame < 0)
+    return nullptr;
+  try {
+    Edit::CommandSupport::checkLayer(layer, place);
+    System::IniFile ini;
+    ini.loadMemory(std::string_view(text, strnlen(text, kMaxAliasText)));
+    std::shared_ptr<Edit::Object> object;
+    if (ini.findSection("Object").exists()) {
+      scene->ensureLayer(layer);
+      const std::int64_t end =
+          length > 0 ? std::int64_t(frame) + length - 1 : std::int64_t(frame) + 800000 / std::max<int>(scene->zoom, 1);
+      Edit::CommandSupport::checkFrame(end, place);
+      object = scene->loadObjectAliasFile(ini, layer, frame, int(end), length <= 0);
+      if (Undo::UndoService* undo = undoService()) {
+        g_section.section->beginUndoStep();
+        undo->pushObjectCreate(object);
+      }
+      recordOnce(object.get());
+      g_section.created.push_back(object.get());
+    } else {
+      const auto list = Edit::LayerObjectManager::loadObjectList(ini);
+      if (list->empty())
+        throw std::runtime_error("no object");
+      Edit::LayerObjectManager::getObjectRange(list->range, list->objects);
+      const int layerOffset = layer - list->range.firstLayer;
+      std::int64_t frameOffset = std::int64_t(frame) - list->range.firstFrame;
+      if (length > 0) {
+        if (!list->checkOverlap(*scene, layerOffset, frameOffset))
+          throw std::runtime_error("object overlap");
+      } else {
+        while (!list->checkOverlap(*scene, layerOffset, frameOffset)) {
+        }
+      }
+      Edit::CommandSupport::checkLayer(std::int64_t(list->range.lastLayer) + layerOffset, place);
+      Edit::CommandSupport::checkFrame(list->range.firstFrame + frameOffset, place);
+      Edit::CommandSupport::checkFrame(list->range.lastFrame + frameOffset, place);
+      object = scene->pasteObjectList(*list, *g_section.section, layerOffset, int(frameOffset), false);
+    }
+    scene->updateLayers();
+    g_section.section->notifyLayerEdited = true;
+    return object.get();
+  } catch (const std::exception& e) {
+    System::Log::warn(place, "create object alias failed (%s)", e.what());
+    return nullptr;
+  }
 }
 
 OBJECT_HANDLE findObject(int layer, int frame)
@@ -317,16 +364,34 @@ int getSelectedObjectNum()
   return scene ? int(scene->selection.objects.size()) : 0;
 }
 
-bool getMouseLayerFrame(int*, int*)
+// The timeline's answer for the point (nothing written without a timeline).
+bool timelinePoint(const char* place, bool fromMouse, int x, int y, int* layer, int* frame)
 {
-  unsupported("Plugin::CommonEditSection::get_mouse_layer_frame");
-  return false;
+  const CommonPluginService::TimelinePointHook& hook = CommonPluginService::timelinePointHook();
+  if (!hook)
+    return false;
+  try {
+    int l = 0, f = 0;
+    const bool inside = hook(fromMouse, x, y, l, f);
+    if (layer)
+      *layer = l;
+    if (frame)
+      *frame = f;
+    return inside;
+  } catch (const std::exception& e) {
+    System::Log::warn(place, "%s", e.what());
+    return false;
+  }
 }
 
-bool posToLayerFrame(int, int, int*, int*)
+bool getMouseLayerFrame(int* layer, int* frame)
 {
-  unsupported("Plugin::CommonEditSection::pos_to_layer_frame");
-  return false;
+  return timelinePoint("Plugin::CommonEditSection::get_mouse_layer_frame", true, 0, 0, layer, frame);
+}
+
+bool posToLayerFrame(int x, int y, int* layer, int* frame)
+{
+  return timelinePoint("Plugin::CommonEditSection::pos_to_layer_frame", false, x, y, layer, frame);
 }
 
 // The input effect a file becomes, or empty.

@@ -30,6 +30,8 @@ constexpr std::size_t kMaxBinary = 4096;
 
 // The service while it is being built and afterwards (the holder knows it only once built).
 CommonPluginService* g_service = nullptr;
+CommonPluginService::WindowClientFactory g_windowClientFactory;
+CommonPluginService::TimelinePointHook g_timelinePoint;
 
 std::wstring boundedText(const wchar_t* text) { return text ? std::wstring(text, wcsnlen(text, kMaxText)) : L""; }
 std::string boundedUtf8(const char* text) { return text ? std::string(text, strnlen(text, kMaxText)) : ""; }
@@ -146,8 +148,18 @@ void CommonPluginService::release() { holder_.release(); }
 
 CommonPluginService* CommonPluginService::Get() { return g_service; }
 
+void CommonPluginService::setWindowClientFactory(WindowClientFactory factory)
+{
+  g_windowClientFactory = std::move(factory);
+}
+
+void CommonPluginService::setTimelinePointHook(TimelinePointHook hook) { g_timelinePoint = std::move(hook); }
+
+const CommonPluginService::TimelinePointHook& CommonPluginService::timelinePointHook() { return g_timelinePoint; }
+
 void CommonPluginService::clearRegistrations()
 {
+  windowClients_.clear(); // the panels let go of the plug-ins' windows while the plug-ins are loaded
   editHandles_.clear();
   for (auto& menu : menus_)
     menu.clear();
@@ -297,11 +309,31 @@ void CommonPluginService::registerConfigMenu(const wchar_t* name, void (*callbac
   s->configMenus_.push_back(std::move(entry));
 }
 
-void CommonPluginService::registerWindowClient(const wchar_t* name, void*)
+void CommonPluginService::registerWindowClient(const wchar_t* name, void* window)
 {
   constexpr const char* place = "Plugin::CommonPluginService::registerWindowClient";
-  if (openFor(place))
-    System::Log::errorWide(place, L"window clients are not supported. [%ls]", boundedText(name).c_str());
+  CommonPluginService* s = openFor(place);
+  if (!s)
+    return;
+  const std::wstring text = boundedText(name);
+  if (text.empty() || !window) {
+    System::Log::error(place, "invalid window client");
+    return;
+  }
+  if (!g_windowClientFactory) {
+    System::Log::errorWide(place, L"window clients are not supported. [%ls]", text.c_str());
+    return;
+  }
+  try {
+    std::shared_ptr<void> client = g_windowClientFactory(text, window);
+    if (!client)
+      return; // the factory said why
+    System::Log::infoWide(place, L"register window client [%ls]", text.c_str());
+    s->windowClients_.push_back(std::move(client));
+  } catch (const std::exception& e) {
+    // no exception may reach the plug-in's C code
+    System::Log::errorWide(place, L"%ls [%ls]", System::utf8ToWide(e.what()).c_str(), text.c_str());
+  }
 }
 
 void CommonPluginService::registerProjectLoadHandler(void (*callback)(PROJECT_FILE*))

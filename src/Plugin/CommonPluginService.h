@@ -7,6 +7,7 @@
 // No C++ exception reaches a plug-in's C code: an entry that refuses (too late, bad argument)
 // logs the reason and returns.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,16 @@ public:
     void (*callback)(void*, void*) = nullptr;
   };
   enum class Menu { Import, Export, Layer, Object };
+  // Makes the panel of a plug-in's window (name, native window); the window layer installs it at
+  // start-up, as this layer may not see panels. The result owns the panel (null: refused, logged).
+  using WindowClientFactory = std::function<std::shared_ptr<void>(const std::wstring& name, void* window)>;
+  static void setWindowClientFactory(WindowClientFactory factory);
+  // Where a point falls on the timeline: the last mouse position the timeline saw (fromMouse) or a
+  // point of the screen; layer and frame are at least 0, false when outside its object area. The
+  // timeline panel installs it while it lives.
+  using TimelinePointHook = std::function<bool(bool fromMouse, int x, int y, int& layer, int& frame)>;
+  static void setTimelinePointHook(TimelinePointHook hook);
+  static const TimelinePointHook& timelinePointHook();
 
   // Loads the plug-in files (none with loadFiles false; registration then stays open until
   // closeRegistration).
@@ -52,6 +63,7 @@ public:
   const std::vector<std::shared_ptr<CommonPlugin>>& getPlugins() const { return plugins_; }
   const std::vector<MenuEntry>& getMenu(Menu menu) const { return menus_[int(menu)]; }
   const std::vector<ConfigMenuEntry>& getConfigMenu() const { return configMenus_; }
+  std::size_t windowClientCount() const { return windowClients_.size(); }
 
   // A menu entry's callback inside an edit section; "not found import menu." (and the like) for
   // an index outside the list. A fault in the plug-in throws its structured exception.
@@ -111,6 +123,7 @@ private:
   std::vector<MenuEntry> menus_[4];
   std::vector<ConfigMenuEntry> configMenus_;
   std::vector<std::unique_ptr<EditHandle>> editHandles_;
+  std::vector<std::shared_ptr<void>> windowClients_; // panels, destroyed before the plug-ins unload
   static System::ServiceHolder<CommonPluginService> holder_;
 };
 

@@ -307,8 +307,12 @@ std::shared_ptr<Media::ImageBuffer> ExternalInputPlugin::ExternalInputFile::read
   Media::SharedDibBuffer& shared = Media::SharedDibBuffer::input();
   std::lock_guard<std::mutex> bufferLock(shared.mutex);
   shared.header = image->getBitmapInfoHeader();
+  // Cleared only when it grows: afterwards it holds earlier frames, never uninitialised memory,
+  // and a frame costs no extra pass over its bytes.
+  const bool grown = shared.buffer.capacity < shared.header.biSizeImage;
   shared.buffer.allocMemory(shared.header.biSizeImage);
-  std::memset(shared.buffer.data, 0, shared.header.biSizeImage);
+  if (grown)
+    std::memset(shared.buffer.data, 0, shared.buffer.capacity);
   void* data = shared.buffer.data;
   {
     auto lock = plugin_.lockCall();

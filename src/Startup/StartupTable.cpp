@@ -14,6 +14,7 @@
 #include "Component/LayerSetting/LayerSettingComponent.h"
 #include "Component/Log/LogComponent.h"
 #include "Component/ObjectList/ObjectListComponent.h"
+#include "Component/PluginWindow/CommonWindowClient.h"
 #include "Component/Preview/PreviewEditComponent.h"
 #include "Component/SceneList/SceneListComponent.h"
 #include "Component/Setting/SettingComponent.h"
@@ -162,8 +163,16 @@ const std::vector<StartupStep> kStartupSteps = {
     // After the script service, before the registry that makes their effects.
     {"Plugin::FilterPluginService", [](const StartupContext&) { Plugin::FilterPluginService::acquire(); },
      [] { Plugin::FilterPluginService::release(); }},
-    {"Plugin::CommonPluginService", [](const StartupContext&) { Plugin::CommonPluginService::acquire(); },
-     [] { Plugin::CommonPluginService::release(); }},
+    // A plug-in's window becomes a panel made by the component layer.
+    {"Plugin::CommonPluginService",
+     [](const StartupContext&) {
+       Plugin::CommonPluginService::setWindowClientFactory(&Component::CommonWindowClient::create);
+       Plugin::CommonPluginService::acquire();
+     },
+     [] {
+       Plugin::CommonPluginService::release();
+       Plugin::CommonPluginService::setWindowClientFactory(nullptr);
+     }},
     {"Cache::CacheService", [](const StartupContext&) { Cache::CacheService::acquire(); },
      [] { Cache::CacheService::release(); }},
     {"Effect::EffectService", [](const StartupContext&) { Effect::EffectService::acquire(); },

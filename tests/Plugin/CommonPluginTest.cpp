@@ -130,7 +130,7 @@ TEST_F(CommonPluginHost, EverythingRegistersThroughTheHostTableDuringRegisterPlu
     EXPECT_EQ(common->getMenu(menu)[0].name, name);
   }
   EXPECT_EQ(count(log, "INFO", "register import menu [Import Test]"), 1);
-  EXPECT_EQ(count(log, "ERROR", "window clients are not supported. [Window Test]"), 1);
+  EXPECT_EQ(count(log, "ERROR", "invalid window client"), 1); // a null window
   // The script module is found under the plug-in's name.
   const Plugin::ScriptModule* module = Plugin::ScriptModuleService::Get()->find(L"mode0");
   ASSERT_TRUE(module);
@@ -266,4 +266,78 @@ TEST_F(CommonPluginHost, AMissingEntryIsReportedAndAFaultingCallbackIsNotCalledA
   EXPECT_EQ(Edit::UpdateSection::openCount(), 0); // the section closed
   common->callMenu(CommonPluginService::Menu::Import, 0);
   EXPECT_EQ(*pluginSymbol<int>(path, "test_import_calls"), 1);
+}
+
+TEST_F(CommonPluginHost, AliasTextsBecomeObjectsOrObjectListsAndPointsAskTheTimeline)
+{
+  load({0});
+  const auto path = testPlugin(0);
+  common->callMenu(CommonPluginService::Menu::Import, 0); // a figure on layer 1 at 10..29
+  const int room = 800000 / std::max<int>(scene().zoom, 1);
+  const std::string figure = "effect.name=図形\r\n";
+  const std::string output = "effect.name=標準描画\r\n";
+  const std::string single = "[Object]\r\n[Object.0]\r\n" + figure + "[Object.1]\r\n" + output;
+  // two objects: layer 0 at 100..149, layer 2 at 120..199
+  const std::string list = "[0]\r\nlayer=0\r\nframe=100,149\r\n[0.0]\r\n" + figure + "[0.1]\r\n" + output +
+                           "[1]\r\nlayer=2\r\nframe=120,199\r\n[1.0]\r\n" + figure + "[1.1]\r\n" + output;
+  struct Case {
+    const char* what;
+    const std::string& text;
+    int layer, frame, length;
+    OBJECT_LAYER_FRAME placed; // of the first object; layer -1 for none
+  };
+  const Case cases[] = {
+      {"an alias with a length", single, 1, 0, 5, {1, 0, 4}},
+      {"an alias in an object moves behind it", single, 1, 15, 0, {1, 30, 30 + room}},
+      {"an alias onto an object", single, 1, 20, 10, {-1, -1, 0}},
+      {"a list lands with its first object", list, 3, 200, 5, {3, 200, 249}},
+      {"a list that does not fit there", list, 1, 0, 1, {-1, -1, 0}},
+      {"a list moves right until both layers are free", list, 1, 0, 0, {1, 230, 279}},
+      {"a text with no object", "hello", 1, 0, 0, {-1, -1, 0}},
+      {"a negative layer", single, -1, 0, 5, {-1, -1, 0}},
+  };
+  static_assert(std::size(cases) <= 8);
+  const char** texts = pluginSymbol<const char*>(path, "test_alias_text");
+  int(*args)[3] = reinterpret_cast<int(*)[3]>(pluginSymbol<int>(path, "test_alias_args"));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    texts[i] = cases[i].text.c_str();
+    args[i][0] = cases[i].layer;
+    args[i][1] = cases[i].frame;
+    args[i][2] = cases[i].length;
+  }
+  *pluginSymbol<int>(path, "test_alias_count") = int(std::size(cases));
+  // The timeline's answers, as its panel would give them.
+  std::vector<std::string> asked;
+  CommonPluginService::setTimelinePointHook([&](bool fromMouse, int x, int y, int& layer, int& frame) {
+    asked.push_back(fromMouse ? "mouse" : std::to_string(x) + "," + std::to_string(y));
+    layer = fromMouse ? 2 : 4;
+    frame = fromMouse ? 50 : 0;
+    return fromMouse;
+  });
+  EXPECT_TRUE(pluginSymbol<bool()>(path, "test_place_aliases")());
+  CommonPluginService::setTimelinePointHook(nullptr);
+
+  const OBJECT_LAYER_FRAME* results = pluginSymbol<OBJECT_LAYER_FRAME>(path, "test_alias_result");
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(std::vector<int>({results[i].layer, results[i].start, results[i].end}),
+              std::vector<int>({cases[i].placed.layer, cases[i].placed.start, cases[i].placed.end}))
+        << cases[i].what;
+  ASSERT_EQ(scene().getLayerEntry(5).objects.size(), 1u); // the list's second object
+  EXPECT_EQ(scene().getLayerEntry(5).objects[0]->startFrame, 220);
+  EXPECT_EQ(count(log, "WARN", "create object alias failed (object overlap)"), 1);
+  EXPECT_EQ(count(log, "WARN", "create object alias failed ("), 3); // and the list and the text
+
+  EXPECT_EQ(asked, std::vector<std::string>({"mouse", "300,400"}));
+  const int* inside = pluginSymbol<int>(path, "test_point_inside");
+  const int* layers = pluginSymbol<int>(path, "test_point_layer");
+  const int* frames = pluginSymbol<int>(path, "test_point_frame");
+  EXPECT_EQ(std::vector<int>(inside, inside + 2), std::vector<int>({1, 0}));
+  EXPECT_EQ(std::vector<int>({layers[0], frames[0], layers[1], frames[1]}), std::vector<int>({2, 50, 4, 0}));
+
+  // One undo step takes every placed object away.
+  Undo::UndoService::Get()->undo();
+  int objects = 0;
+  for (int layer = 0; layer < scene().getLayerCount(); ++layer)
+    objects += int(scene().getLayerEntry(layer).objects.size());
+  EXPECT_EQ(objects, 1);
 }

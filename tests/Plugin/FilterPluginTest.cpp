@@ -5,8 +5,10 @@
 // and skipped after.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <dlfcn.h>
+#include <thread>
 
 #include "Dialog/AnswerSeam.h"
 #include "Edit/Object.h"
@@ -379,6 +381,44 @@ TEST_F(FilterPluginHost, TheAudioCallGetsAndSetsEachChannel)
   EXPECT_EQ(out->samples(), 1600u);
   EXPECT_FLOAT_EQ(out->channel(0)[800], 0.25f);
   EXPECT_FLOAT_EQ(out->channel(1)[800], 0.0f);
+}
+
+// A video and an audio plug-in run on their own object threads at once: the item records and the
+// plug-in's own state are shared by both (run under ThreadSanitizer through tools/sanitize.sh tsan).
+TEST_F(FilterPluginHost, VideoAndAudioCallsOnTwoThreadsAtOnce)
+{
+  load({Good});
+  const auto path = testPlugin(Good);
+  auto effect = make();
+  dynamic_cast<Effect::EffectItemNumber&>(*effect->items[0]).setValue(0.5, 0);
+  std::atomic<bool> stop{false};
+  std::atomic<int> audioCalls{0}, audioWrong{0};
+  std::thread audio([&] {
+    Render::AudioObjectContext context = audioContext(3);
+    while (!stop) {
+      auto samples = std::make_shared<Media::AudioBuffer>(1600, 2);
+      for (std::uint32_t i = 0; i < 1600; ++i)
+        samples->channel(0)[i] = samples->channel(1)[i] = 0.5f;
+      auto out = effect->filterAudio(samples, context);
+      if (!out || out->channel(0)[800] != 0.25f || out->channel(1)[1599] != 0.25f)
+        ++audioWrong;
+      ++audioCalls;
+    }
+  });
+  const std::vector<GpuTest::Pixel> white(6, {1, 1, 1, 1});
+  Render::ObjectContext context = videoContext(5);
+  int videoWrong = 0;
+  for (int i = 0; i < 40 || audioCalls < 40; ++i) {
+    auto out = effect->filterVideo(Effect::VideoImage(GpuTest::makeBuffer(3, 2, white)), context);
+    if (!out || !near(GpuTest::readPixels(*out)[5], {0, 0, 0, 1}))
+      ++videoWrong;
+  }
+  stop = true;
+  audio.join();
+  EXPECT_EQ(videoWrong, 0);
+  EXPECT_EQ(audioWrong, 0);
+  EXPECT_GE(pluginData<int>(path, "test_audio_calls"), 40);
+  EXPECT_FALSE(effect->plugin().faulted());
 }
 
 TEST_F(FilterPluginHost, AFaultIsReportedOnceAndThePluginIsSkippedAfter)

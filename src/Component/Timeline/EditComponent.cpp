@@ -17,11 +17,13 @@
 #include "Edit/LayerObjectManager.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
+#include "Plugin/CommonPluginService.h"
 #include "Setting/SettingService.h"
 #include "Sync/ReadWriteLock.h"
 #include "System/Exception.h"
 #include "System/Log.h"
 #include "Window/BaseMenu.h"
+#include "Window/ProgramWindow.h"
 #include "Window/Style.h"
 #include "Window/StyleBrushList.h"
 #include "Window/WindowMouseService.h"
@@ -120,6 +122,27 @@ EditComponent::EditComponent()
     eventService->layerRefresh.add(layerHeader.get(), [this] { layerHeader->procPaint(); });
   }
   layoutScrollBars();
+  // The panel of the moment answers (a floating panel is a new instance).
+  Plugin::CommonPluginService::setTimelinePointHook([](bool fromMouse, int x, int y, int& layer, int& frame) {
+    const EditComponent* timeline = Get();
+    if (!timeline)
+      return false;
+    if (fromMouse)
+      return timeline->pointToLayerFrame(timeline->lastMouseX, timeline->lastMouseY, layer, frame);
+    const QPoint p = timeline->window ? timeline->window->clientFromScreen(QPoint(x, y)) : QPoint(x, y);
+    return timeline->pointToLayerFrame(p.x(), p.y(), layer, frame);
+  });
+}
+
+bool EditComponent::pointToLayerFrame(int x, int y, int& layer, int& frame) const
+{
+  if (!objectArea)
+    return false;
+  const Window::Rect& area = objectArea->visible;
+  const TimelineGeometry g = geometry();
+  layer = std::max(0, g.layerAt(y - area.y));
+  frame = std::max(0, g.frameAt(x - area.x));
+  return area.contains(x, y);
 }
 
 EditComponent::~EditComponent()

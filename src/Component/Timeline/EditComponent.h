@@ -84,6 +84,9 @@ public:
   int xOf(int64_t frame) const { return geometry().xOf(frame); }
   int layerAt(int y) const { return geometry().layerAt(y); }
   int yOf(int layer) const { return geometry().yOf(layer); }
+  // The layer and frame at a point of the panel's window (client coordinates), each at least 0;
+  // true when the point lies in the object area. General plug-ins ask it through their edit section.
+  bool pointToLayerFrame(int x, int y, int& layer, int& frame) const;
 
   void layoutScrollBars();
   bool updateLayerScroll(int first, bool reset);
@@ -124,6 +127,7 @@ public:
   int layerRange = 0;
   int frameRange = 0;
   int drawnCursorFrame = -1;
+  int lastMouseX = -1, lastMouseY = -1; // where the object area last saw the mouse, client coordinates
   struct LayerHeightEntry {
     std::wstring label;
     int height;

@@ -137,6 +137,8 @@ void EditLayerObjectControl::setHover(const std::shared_ptr<Edit::Object>& objec
 
 void EditLayerObjectControl::procMouseMove(int x, int y)
 {
+  owner->lastMouseX = visible.x + x;
+  owner->lastMouseY = visible.y + y;
   const auto o = hitTest(x, y);
   if (!o) {
     if (hover.object)

@@ -10,6 +10,7 @@
 #include "Edit/Scene.h"
 #include "Effect/EffectService.h"
 #include "Menu/MenuDefineBase.h"
+#include "Plugin/CommonPluginService.h"
 #include "Plugin/InputService.h"
 #include "System/FileName.h"
 #include "Window/PopupMenu.h"
@@ -19,6 +20,27 @@
 namespace Component {
 
 using Edit::EditCommand;
+
+namespace {
+
+// The "プラグイン" sub-menu of the general plug-ins' entries of one list; false (nothing added)
+// when none registered.
+bool insertPluginMenu(Window::BaseMenu& menu, Plugin::CommonPluginService::Menu kind)
+{
+  Plugin::CommonPluginService* plugins = Plugin::CommonPluginService::Get();
+  if (!plugins || plugins->getMenu(kind).empty())
+    return false;
+  Window::BaseMenu sub(menu, L"プラグイン");
+  const auto& entries = plugins->getMenu(kind);
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    sub.insertItem(entries[i].name, [kind, i] {
+      if (Plugin::CommonPluginService* service = Plugin::CommonPluginService::Get())
+        service->callMenu(kind, i);
+    });
+  return true;
+}
+
+} // namespace
 
 int EditLayerObjectControl::menuFrame(int x) const
 {
@@ -79,6 +101,7 @@ void EditLayerObjectControl::procContextMenu(int x, int y)
       select.insertItem(L"現在のフレーム以降に開始するオブジェクトを選択", [this] { selectStartingFromCursor(); });
       select.insertItem(L"現在のフレーム以前に終了するオブジェクトを選択", [this] { selectEndingBeforeCursor(); });
     }
+    insertPluginMenu(menu, Plugin::CommonPluginService::Menu::Layer);
     menu.insertSeparator();
     owner->procMenu(menu);
   } else {
@@ -98,10 +121,10 @@ void EditLayerObjectControl::procContextMenu(int x, int y)
     menu.insertItem(L"長さを変更", [] { EditCommand::changeObjectLength(); }).setEnabled(targets);
     menu.insertSeparator();
     const bool separate = o && EditCommand::canSeparateAudioObject();
-    if (separate) {
+    if (separate)
       menu.insertItem(L"音声を分離", [] { EditCommand::separateAudioObject(); });
+    if (insertPluginMenu(menu, Plugin::CommonPluginService::Menu::Object) || separate)
       menu.insertSeparator();
-    }
     if (s->selection.objects.size() > 1 && s->selection.controlObjectSelected) {
       menu.insertItem(L"対象レイヤー範囲を調整", [] { EditCommand::adjustLayerRange(); });
       menu.insertSeparator();
