@@ -25,9 +25,13 @@ int data(lua_State* L);
 int filter(lua_State* L);
 int effect(lua_State* L);
 
+// Movement points, audio and preview anchors.
+int getpoint(lua_State* L);
+int getaudio(lua_State* L);
+int setanchor(lua_State* L);
+
 // Not built yet: each ends the run with "not implement.".
 int setfont(lua_State* L);
-int getpoint(lua_State* L);
 int draw(lua_State* L);
 int load(lua_State* L);
 int drawpoly(lua_State* L);
@@ -35,8 +39,6 @@ int pixelshader(lua_State* L);
 int computeshader(lua_State* L);
 int setoption(lua_State* L);
 int getoption(lua_State* L);
-int setanchor(lua_State* L);
-int getaudio(lua_State* L);
 int copybuffer(lua_State* L);
 int clearbuffer(lua_State* L);
 int getpixel(lua_State* L);

@@ -12,7 +12,6 @@ int pending(lua_State* L, const char* name) { return LuaModule::current->luaL_er
 #define TAVRIN2_PENDING(f, name)                                                                                       \
   int f(lua_State* L) { return pending(L, name); }
 TAVRIN2_PENDING(setfont, "setfont")
-TAVRIN2_PENDING(getpoint, "obj.getpoint")
 TAVRIN2_PENDING(draw, "obj.draw")
 TAVRIN2_PENDING(load, "obj.load")
 TAVRIN2_PENDING(drawpoly, "obj.drawpoly")
