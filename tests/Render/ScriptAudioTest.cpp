@@ -129,7 +129,8 @@ TEST_F(ScriptAudio, AToneFromTheSceneAndFromAFile)
   const std::string path = file.string();
   for (const std::string& source : {std::string("audiobuffer"), path}) {
     SCOPED_TRACE(source);
-    const std::string read = std::string(kHelpers) + "local source = '" + source + "'\n";
+    std::string read = kHelpers;
+    read.append("local source = '").append(source).append("'\n");
     // 0.5 on the left, (left + right) x 32768.
     EXPECT_NEAR(answer(own, 15, read + "local _, _, t = obj.getaudio(nil, source, 'pcm') obj.ox = peak(t)"), 16384,
                 16384 * 0.01);
