@@ -7,12 +7,16 @@
 #include <string>
 
 #include "Effect/EffectItemNumber.h"
+#include "Effect/EffectService.h"
 #include "Effect/MovementBase.h"
+#include "GpuTestSupport.h"
+#include "Media/ResourceBuffer.h"
 #include "Plugin/ScriptPlugin.h"
 #include "Plugin/ScriptPluginInstance.h"
 #include "Plugin/ScriptService.h"
 #include "Render/SectionInfo.h"
 #include "ScriptTestSupport.h"
+#include "Setting/SettingService.h"
 #include "TestSupport.h"
 
 namespace {
@@ -124,6 +128,27 @@ TEST_F(ScriptHelpers, BitsAndColours)
       EXPECT_NEAR(f.context.view.x, float(c.expected), std::abs(c.expected) * 1e-7) << engine;
     }
   }
+}
+
+// A number given for an item goes to its number parser: for a colour, 0xFF0000 is red (as text it
+// would be read as hex digits).
+TEST_F(ScriptHelpers, EffectCallsPassNumbersAsNumbers)
+{
+  Setting::SettingService::acquire();
+  GpuTest::service();
+  Effect::EffectService::acquire();
+  {
+    auto instance = service->findScriptPlugin(nullptr)->createEffectInstance(effect, f.context);
+    instance->setObjectBuffer(GpuTest::makeBuffer(2, 2, std::vector<GpuTest::Pixel>(4, {1, 1, 1, 1})));
+    instance->executeEffect("obj.effect('単色化', '色', 0xFF0000, '輝度を保持する', 0)");
+    ASSERT_TRUE(instance->objectImage);
+    const auto pixels = GpuTest::readPixels(*instance->objectImage);
+    EXPECT_NEAR(pixels[0][0], 1, 0.01);
+    EXPECT_NEAR(pixels[0][1], 0, 0.01);
+    EXPECT_NEAR(pixels[0][2], 0, 0.01);
+  }
+  Effect::EffectService::release();
+  Setting::SettingService::release();
 }
 
 TEST_F(ScriptHelpers, GetValueEdges)
