@@ -191,6 +191,21 @@ TEST_F(ScriptAnchors, OnlyWhileThePreviewCollectsTheFocusedObject)
   EXPECT_TRUE(list.items.empty());
   effect->locked = false;
 
+  // A document script's own global table sees the padded list too.
+  auto document = std::make_shared<Effect::ScriptEdit>();
+  document->createCommonResource();
+  object->chain.push_back(document);
+  Render::ObjectContext c;
+  c.scene = edit->getCurrentScene().get();
+  c.focusObject = object.get();
+  c.anchors = &list;
+  c.setCurrent(object);
+  list.clear();
+  document->runScript("pos = {7} obj.ox = obj.setanchor('pos', 2, 'line') * 100 + #pos + pos[1]", {}, c);
+  EXPECT_EQ(c.view.x, 200 + 4 + 0);
+  EXPECT_EQ(lines().size(), 1u);
+  object->chain.pop_back();
+
   // Counts are checked; an effect that is not on the object places nothing and answers nothing.
   EXPECT_NE(TestSupport::exceptionText([&] { run("obj.setanchor('pos', 100000000)"); }).find("invalid anchor count"),
             std::string::npos);

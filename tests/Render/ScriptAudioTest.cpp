@@ -29,6 +29,10 @@ using RenderTest::kBlack;
 using RenderTest::kRed;
 using RenderTest::near;
 
+// A shared script: it reads the level of the scene's mix and moves its object by it.
+const char* const kLevelScript = "local n, _, t = obj.getaudio(nil, 'audiobuffer', 'pcm')\n"
+                                 "obj.ox = obj.ox + t[1] / 100\n";
+
 // 1 kHz on the left at 0.5, silence on the right, 2 s at 48 kHz.
 const char* const kLeftTone = "-f lavfi -i 'aevalsrc=0.5*sin(2*PI*1000*t)|0:s=48000:d=2' -c:a pcm_s16le";
 
@@ -152,21 +156,24 @@ TEST_F(ScriptAudio, AToneFromTheSceneAndFromAFile)
 }
 
 // A script filter reads the scene's mix in every frame while the audio worker renders the same
-// scene, whose tone's 音量 a script movement sets to 50: the object thread of the video waits for
-// nothing the audio threads hold, and both see the script's volume.
+// scene, whose tone's 音量 a script movement sets to 50 under a group audio control of half the
+// left side: the object thread of the video waits for nothing the audio threads hold, and both
+// walks see the script's volume and the group's pair, each its own.
 TEST_F(ScriptAudio, AScriptReadsTheMixWhileTheSceneRendersAndPlays)
 {
   Effect::ScriptMovement half(L"half");
   half.loadScript({L"half", "return 50\n"}, L"/tmp", nullptr, nullptr);
-  auto sound = tone(0, 0.5f);
+  auto group = place(L"グループ制御(音声)", 0);
+  auto& control = dynamic_cast<AudioTest::TestGroupAudioControl&>(*group->chain.at(0));
+  control.made = {0.5f, 1.0f};
+  control.layers.value = 1;
+  auto sound = tone(1, 0.5f);
   auto& volume = dynamic_cast<Effect::AudioOutput&>(*sound->chain.at(1)).volume;
   volume.setMovement(&half);
 
   auto reader = std::make_shared<Effect::ScriptFilter>(L"level");
-  reader->loadScript({L"level", "local n, _, t = obj.getaudio(nil, 'audiobuffer', 'pcm')\n"
-                                "obj.ox = obj.ox + t[1] / 100\n"},
-                     L"/tmp", nullptr, nullptr);
-  auto object = solid(1, 10, 10, kRed);
+  reader->loadScript({L"level", kLevelScript}, L"/tmp", nullptr, nullptr);
+  auto object = solid(2, 10, 10, kRed);
   object->chain.push_back(reader->create());
 
   std::atomic<bool> playing{true};
@@ -174,7 +181,7 @@ TEST_F(ScriptAudio, AScriptReadsTheMixWhileTheSceneRendersAndPlays)
   std::thread player([&] {
     for (int frame = 0; playing; frame = (frame + 1) % 100) {
       const auto buffer = mix(frame);
-      if (!buffer || buffer->samples() != 1600 || buffer->channel(0)[0] != 0.25f)
+      if (!buffer || buffer->samples() != 1600 || buffer->channel(0)[0] != 0.125f || buffer->channel(1)[0] != 0.25f)
         ++wrongMixes;
     }
   });
@@ -193,9 +200,9 @@ TEST_F(ScriptAudio, AScriptReadsTheMixWhileTheSceneRendersAndPlays)
   volume.setMovement(&Effect::Movements::noMove());
 
   EXPECT_EQ(wrongMixes, 0);
-  // 0.25 on each channel: 16384, moved by 163.84 pixels.
+  // 0.125 on the left and 0.25 on the right: 12288, moved by 122.88 pixels.
   for (const RenderTest::Frame& frame : frames.get()) {
-    EXPECT_TRUE(near(frame.at(960 + 164, 540), kRed));
+    EXPECT_TRUE(near(frame.at(960 + 123, 540), kRed));
     EXPECT_TRUE(near(frame.at(960, 540), kBlack));
   }
 }
