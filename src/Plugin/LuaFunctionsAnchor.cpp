@@ -167,7 +167,8 @@ int setanchor(lua_State* L)
   if (!r.table)
     r.name = m.luaL_checklstring(L, 1, nullptr);
   r.count = m.luaL_checkinteger(L, 2);
-  if (r.count > kMaxAnchors)
+  // "track" counts its own points.
+  if (r.count > kMaxAnchors && !(r.name && std::strcmp(r.name, "track") == 0))
     return m.luaL_error(L, "invalid anchor count");
   for (int i = 3; i <= top; ++i) {
     if (m.lua_type(L, i) != LUA_TSTRING)

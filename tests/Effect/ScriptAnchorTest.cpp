@@ -139,6 +139,7 @@ TEST_F(ScriptAnchors, PointsGroupsAndLines)
       {"star: every point to the origin", "obj.ox = obj.setanchor('pos', 3, 'star')", 3, 3, 3, Flags::kScriptPoint2D},
       {"arm: a line, then to the origin", "obj.ox = obj.setanchor('pos', 3, 'arm')", 3, 3, 3, Flags::kScriptPoint2D},
       {"track counts the track points", "obj.ox = obj.setanchor('track', 0)", 1, 1, 0, Flags::kScriptPoint2D},
+      {"whatever count it is given", "obj.ox = obj.setanchor('track', 100000000)", 1, 1, 0, Flags::kScriptPoint2D},
       {"unknown options are ignored", "obj.ox = obj.setanchor('pos', 2, 'curve', 7, 'line')", 2, 2, 1,
        Flags::kScriptPoint2D},
   };
@@ -170,6 +171,17 @@ TEST_F(ScriptAnchors, PointsGroupsAndLines)
   ASSERT_EQ(drawn.size(), 4u);
   EXPECT_EQ(drawn[0]->points[0], drawn[1]->points[1]);
   EXPECT_EQ(drawn[0]->points[1], drawn[1]->points[0]);
+
+  // "track" with three points on an object without boundaries: the start, then the last point.
+  Effect::EffectItemNumber& x = *effect->getTrackItem(0);
+  x.points = {1 * x.scale, 2 * x.scale, 3 * x.scale};
+  EXPECT_EQ(run("obj.ox = obj.setanchor('track', 0)"), 3);
+  const auto tracks = ofKind(AnchorList::PointHandle);
+  ASSERT_EQ(tracks.size(), 3u);
+  EXPECT_EQ(tracks[0]->pointA.x, 1);
+  EXPECT_EQ(tracks[1]->pointA.x, 3);
+  EXPECT_EQ(tracks[2]->value, 6);
+  x.points = {0};
 
   // The colour option, and one without its value.
   run("obj.setanchor({0, 0, 10, 10}, 2, 'line', 'color', 0xFF0000)");
