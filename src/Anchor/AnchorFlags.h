@@ -4,6 +4,7 @@
 
 namespace Anchor::AnchorFlags {
 
+constexpr std::uint32_t kScriptIn = 0x1, kScriptOut = 0x2;         // a script's "in" / "out" point
 constexpr std::uint32_t kAxisX = 0x4, kAxisY = 0x8, kAxisZ = 0x10; // line handle of an axis
 constexpr std::uint32_t kObjectHandle = 0x8000;                    // shows a hover tooltip
 constexpr std::uint32_t kSelectable = 0x10000;                     // a press selects, a drag moves all
@@ -12,6 +13,8 @@ constexpr std::uint32_t kClickOnly = 0x40000;                      // a press st
 constexpr std::uint32_t kSectionPoint = 0x80000;                   // a section point of the object
 constexpr std::uint32_t kSizeHandle = 0x200000;                    // corner handle
 constexpr std::uint32_t kInputSize = 0x400000;                     // edits the input's size
+constexpr std::uint32_t kScriptPoint2D = 0x800000;                 // a script's point of x, y
+constexpr std::uint32_t kScriptPoint3D = 0x1000000;                // a script's point of x, y, z
 constexpr std::uint32_t kSnaps = 0x2000000;                        // snaps when dragged
 constexpr std::uint32_t kSnapTarget = 0x4000000;                   // its snap points are targets
 constexpr std::uint32_t kNeverDrawn = 0x8000000;

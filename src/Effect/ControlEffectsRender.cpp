@@ -120,8 +120,8 @@ void GroupAudioControl::controlAudio(Render::AudioObjectContext& context)
   const AudioGain* outer = nullptr;
   if (context.group && !context.group->chain.empty())
     if (const auto* enclosing = dynamic_cast<const GroupAudioGain*>(context.group->chain.front().get()))
-      outer = &enclosing->gain;
-  gain = calcGain(volume.getValue(items), balance.getValue(items), outer);
+      outer = &enclosing->gain();
+  setGain(calcGain(volume.getValue(items), balance.getValue(items), outer));
 }
 
 // --- 時間制御(オブジェクト) ---

@@ -54,7 +54,7 @@ void OutputAudioEffect::mixAudio(Render::AudioObjectContext& context, const Medi
   const AudioGain* group = nullptr;
   if (context.group && !context.group->chain.empty())
     if (const auto* control = dynamic_cast<const GroupAudioGain*>(context.group->chain.front().get()))
-      group = &control->gain;
+      group = &control->gain();
   const AudioGain gain =
       calcGain(context.gain, volume.getValue(at), balance.getValue(at), group, context.layerGain.get());
   mixInto(*context.target, samples, gain);

@@ -81,6 +81,14 @@ public:
   std::vector<float> readValueList(const std::string& name) const;
   // Writes the numbers with two decimals into a table value item; anything else is left alone.
   void writeValueList(const std::string& name, const std::vector<float>& values);
+  // The values of track items 0 .. trackCount - 1 at the object's section points 0 .. anchorCount
+  // - 1 (0 its start, then its boundaries, then its end), point-major: what the script's "track"
+  // anchors show.
+  std::vector<float> getTrackAnchorValues(const Render::ObjectContext& context, int trackCount, int anchorCount) const;
+
+  // A drag of one of the anchors the script placed moves the parameter it names.
+  bool anchorEvent(Anchor::AnchorDrag& drag) override;
+  void moveAnchor(Anchor::AnchorDrag& drag);
 
   // One run of the script text on the effect's engine with the object image (and, for a scene
   // change, its progress); the image the script leaves. Throws on a script error.

@@ -273,6 +273,14 @@ void LuaBase::pushRestrictedEnvironment(lua_State* L)
   m.lua_call(L, 1, 1);
 }
 
+void LuaBase::pushCurrentEnvironment(lua_State* L) const
+{
+  const LuaModule& m = module_;
+  m.lua_getfield(L, LUA_REGISTRYINDEX, kEnvironmentKey);
+  m.lua_getfield(L, -1, "current");
+  m.lua_remove(L, -2);
+}
+
 int LuaBase::loadChunk(lua_State* L, const std::string& text)
 {
   const LuaModule& m = module_;

@@ -51,6 +51,8 @@ public:
   // Pushes a table fit as the environment of one restricted run: the template's libraries and
   // functions, copies of string, table, math and obj, its own load and loadstring.
   void pushRestrictedEnvironment(lua_State* L);
+  // The environment of the restricted run going on in the state.
+  void pushCurrentEnvironment(lua_State* L) const;
 
   // Pushes the compiled text (cached per state by its exact text) and returns 0, or pushes the
   // error message and returns the load's error code.

@@ -47,10 +47,12 @@ int setfont(lua_State* L);
 int setoption(lua_State* L);
 int getoption(lua_State* L);
 
-// Not built yet: each ends the run with "not implement.".
+// Movement points, audio and preview anchors.
 int getpoint(lua_State* L);
-int setanchor(lua_State* L);
 int getaudio(lua_State* L);
+int setanchor(lua_State* L);
+
+// Script modules.
 int module(lua_State* L);
 
 } // namespace Plugin::LuaFunctions

@@ -77,8 +77,10 @@ int effect(lua_State* L)
   if (count > 0)
     arguments[0] = {m.luaL_checklstring(L, 1, nullptr), false};
   for (int i = 1; i < count; ++i) {
+    // The type first: lua_tolstring turns a number on the stack into a string.
+    const bool isNumber = m.lua_type(L, i + 1) == LUA_TNUMBER;
     const char* text = m.lua_tolstring(L, i + 1, nullptr);
-    arguments[i] = {text ? text : "", m.lua_type(L, i + 1) == LUA_TNUMBER};
+    arguments[i] = {text ? text : "", isNumber};
   }
   return luaGuard(L, [&] {
     if (!LuaInstance::current)

@@ -70,7 +70,8 @@ void colourProgress(double& e, double& f)
   f = 1.0 - e;
 }
 
-std::int64_t clampByte(double value) { return value < 0 ? 0 : value > 255 ? 255 : std::int64_t(value); }
+// A channel cut to 0 .. 255 (a NaN is 0).
+std::int64_t clampByte(double value) { return !(value > 0) ? 0 : value > 255 ? 255 : std::int64_t(value); }
 
 lua_Integer packColour(std::int64_t r, std::int64_t g, std::int64_t b) { return (r << 16) | (g << 8) | b; }
 
@@ -82,7 +83,19 @@ int pushHsvColour(lua_State* L, double h, double s, double v)
   return 1;
 }
 
-std::uint32_t low32(lua_State* L, int index) { return std::uint32_t(std::int64_t(api().luaL_checknumber(L, index))); }
+// The low 32 bits of a number's integer part, defined for every number (a conversion to a 64-bit
+// integer is not, past its range); not finite: 0.
+std::uint32_t low32(double value)
+{
+  if (!std::isfinite(value))
+    return 0;
+  double r = std::fmod(std::trunc(value), 4294967296.0);
+  if (r < 0)
+    r += 4294967296.0;
+  return std::uint32_t(r);
+}
+
+std::uint32_t low32(lua_State* L, int index) { return low32(api().luaL_checknumber(L, index)); }
 
 } // namespace
 
@@ -95,8 +108,10 @@ int rand(lua_State* L)
   randomInputs(L, 3, seed, frame);
   if (high < low)
     std::swap(low, high);
-  const std::uint64_t span = std::uint64_t(high - low) + 1;
-  m.lua_pushinteger(L, lua_Integer(low + std::int64_t(span ? randomValue(seed, frame) % span : 0)));
+  // Unsigned: the span of the widest range does not overflow.
+  const std::uint64_t span = std::uint64_t(high) - std::uint64_t(low) + 1;
+  const std::uint64_t offset = span ? randomValue(seed, frame) % span : randomValue(seed, frame);
+  m.lua_pushinteger(L, lua_Integer(std::uint64_t(low) + offset));
   return 1;
 }
 
@@ -166,13 +181,13 @@ int bitXor(lua_State* L)
 int bitShift(lua_State* L)
 {
   const LuaModule& m = api();
-  const std::int64_t a = std::int64_t(m.luaL_checknumber(L, 1));
-  const std::int64_t n = std::int64_t(m.luaL_checknumber(L, 2));
+  const std::uint32_t a = low32(L, 1);
+  const double n = std::trunc(m.luaL_checknumber(L, 2));
   double result;
-  if (n >= 0)
-    result = double(std::int32_t(std::uint32_t(a) << (n % 32)));
+  if (!(n < 0))
+    result = double(std::int32_t(a << (std::isfinite(n) ? int(std::fmod(n, 32.0)) : 0)));
   else
-    result = double(std::int64_t(std::int32_t(std::uint32_t(a))) >> ((-n) % 64));
+    result = double(std::int64_t(std::int32_t(a)) >> (std::isfinite(n) ? int(std::fmod(-n, 64.0)) : 0));
   m.lua_pushnumber(L, result);
   return 1;
 }

@@ -111,6 +111,18 @@ void LuaInstance::fail(const std::string& text)
   throw std::runtime_error(message);
 }
 
+void LuaInstance::pushGlobal(lua_State* L, const char* name) const
+{
+  const LuaModule& m = module_;
+  if (restricted_)
+    engine_.pushCurrentEnvironment(L);
+  else
+    m.lua_pushvalue(L, LUA_GLOBALSINDEX);
+  m.lua_pushstring(L, name);
+  m.lua_rawget(L, -2);
+  m.lua_remove(L, -2);
+}
+
 void LuaInstance::run(const std::string& text, int results, const char* place)
 {
   const LuaModule& m = module_;

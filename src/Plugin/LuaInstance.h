@@ -60,6 +60,10 @@ public:
   // the drawing functions; none: nothing to reset).
   static void (*resetDrawingState)();
 
+  // Pushes the run's global of the name (raw: no metamethod runs), from the run's own
+  // environment in a restricted run.
+  void pushGlobal(lua_State* L, const char* name) const;
+
   lua_State* state() const { return L_; }
   const LuaModule& module() const { return module_; }
   LuaBase& engine() const { return engine_; }

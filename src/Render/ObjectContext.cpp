@@ -33,7 +33,7 @@ const Effect::EffectBase* firstEffect(const Edit::Object* object)
 int enclosingGroupLayer(const Edit::Object& group)
 {
   const auto* link = dynamic_cast<const Effect::GroupControlLink*>(firstEffect(&group));
-  return link ? link->enclosingGroupLayer : -1;
+  return link ? link->enclosingGroupLayer.load() : -1;
 }
 
 float targetWidth(const Effect::OutputView& view) { return view.target ? float(view.target->width()) : 1.0f; }

@@ -25,6 +25,9 @@ void setSampleOffset(AudioObjectContext& context, const Edit::Object& object)
       context.firstSample - firstSampleOfFrame(scene.audioRate, object.startFrame, scene.videoRate, scene.videoScale);
 }
 
+// Depth of mixSceneAudio calls on this thread: their jobs run where they are pushed.
+thread_local int inlineMixes = 0;
+
 } // namespace
 
 RenderAudioWorker::RenderAudioWorker(Edit::EditService* editService) : editService_(editService)
@@ -40,7 +43,28 @@ void RenderAudioWorker::stop()
   objectThread_.stop();
 }
 
-void RenderAudioWorker::pushJob(std::function<void()> job) { objectThread_.pushTask(0, std::move(job)); }
+void RenderAudioWorker::pushJob(std::function<void()> job)
+{
+  if (inlineMixes == 0) {
+    objectThread_.pushTask(0, std::move(job));
+    return;
+  }
+  // As the object thread does: a failing job is logged and the next one runs.
+  try {
+    job();
+  } catch (const std::exception& e) {
+    System::Log::error("Render::RenderAudioWorker::mixSceneAudio", "exception.\n%s", e.what());
+  }
+}
+
+void RenderAudioWorker::mixSceneAudio(Edit::Scene& scene, std::int32_t frame, Media::AudioBuffer& target)
+{
+  struct Inline {
+    Inline() { ++inlineMixes; }
+    ~Inline() { --inlineMixes; }
+  } inlineJobs;
+  AudioRenderSection section(*this, scene, frame, target);
+}
 
 void RenderAudioWorker::requestRenderingFrame(RenderTaskType kind, std::int32_t frame, FrameCallback callback)
 {

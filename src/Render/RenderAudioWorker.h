@@ -52,6 +52,11 @@ public:
   // The sound of one frame of the scene, rendered by a one-off task; the caller waits on the
   // buffer's event. Refused on the worker's own threads, where the wait could never end.
   std::shared_ptr<PreInputBuffer> renderSceneAudio(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame);
+  // The sound of one frame of the scene mixed on the calling thread: the walk's jobs run there at
+  // once instead of on the object thread. For callers that hold a lock the audio threads may wait
+  // for (a script run holds the script lock, which a script movement of an audio item takes), so
+  // that they never wait for those threads. The caller holds the project lock as for any render.
+  void mixSceneAudio(Edit::Scene& scene, std::int32_t frame, Media::AudioBuffer& target);
   // One second of the scene's sound (block blockIndex), its frames rendered one after another on
   // the calling thread; the callback gets the block from the object thread. Returns before the
   // block exists.
@@ -61,7 +66,7 @@ public:
   // The steps of the walk (called by the audio render section on its thread).
   void queueMediaObject(AudioObjectContext& context, const std::shared_ptr<Edit::Object>& object);
   void queueControlObject(AudioObjectContext& context, const std::shared_ptr<Edit::Object>& object);
-  // Queues a job on the object thread.
+  // Queues a job on the object thread (runs it at once inside mixSceneAudio).
   void pushJob(std::function<void()> job);
 
   Worker::WorkerThread& taskThread() { return taskThread_; }

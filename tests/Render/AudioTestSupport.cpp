@@ -36,7 +36,7 @@ TestGroupAudioControl::TestGroupAudioControl()
 
 void TestGroupAudioControl::controlAudio(Render::AudioObjectContext& context)
 {
-  gain = made;
+  setGain(made);
   RenderTest::journal().add("audio group L" + std::to_string(context.layer) + " outer " +
                             std::to_string(enclosingGroupLayer) + " in " +
                             std::to_string(context.group ? context.group->layerIndex : -1));
