@@ -119,11 +119,12 @@ void mp4Scenario(Driver& d, int, const QString& dir)
     return true;
   });
   d.add("playing", [&d] {
-    if (gestureRunning || !playing())
+    // Stop only once a played frame has moved the cursor: a loaded machine may take a while.
+    if (gestureRunning || !playing() || currentScene()->cursorFrame <= playedFrom)
       return false;
     d.report(QStringLiteral("playing from %1").arg(playedFrom));
     gesture([] {
-      QTest::qWait(300);
+      QTest::qWait(100);
       clickPlay();
     });
     return true;

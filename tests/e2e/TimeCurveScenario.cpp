@@ -192,7 +192,8 @@ void timeCurveScenario(Driver& d, int, const QString& dir)
     return true;
   });
   d.add("playing", [&d] {
-    if (gestureRunning || !playing())
+    // Stop only once a played frame has moved the cursor: a loaded machine may take a while.
+    if (gestureRunning || !playing() || currentScene()->cursorFrame <= playedFrom)
       return false;
     d.report(QStringLiteral("playing from %1").arg(playedFrom));
     auto* preview = Component::PreviewEditComponent::getPointer();
@@ -200,7 +201,7 @@ void timeCurveScenario(Driver& d, int, const QString& dir)
     Window::ProgramWindow* w = preview->player()->button(0).window;
     const QPoint p = windowPoint(w, r.x + r.width / 2, r.y + r.height / 2);
     gesture([w, p] {
-      QTest::qWait(300);
+      QTest::qWait(100);
       Driver::click(w, p);
     });
     return true;
