@@ -52,12 +52,6 @@ int previewLit()
   return lit;
 }
 
-bool playing()
-{
-  Render::RenderService* render = Render::RenderService::Get();
-  return render && render->getPlayer() && render->getPlayer()->isPlaying();
-}
-
 // A click on the player's play button.
 void clickPlay()
 {
@@ -119,8 +113,8 @@ void mp4Scenario(Driver& d, int, const QString& dir)
     return true;
   });
   d.add("playing", [&d] {
-    // Stop only once a played frame has moved the cursor: a loaded machine may take a while.
-    if (gestureRunning || !playing() || currentScene()->cursorFrame <= playedFrom)
+    // Stop only once a frame after the start was shown: a loaded machine may take a while.
+    if (gestureRunning || !playing() || presentedFrame() <= playedFrom)
       return false;
     d.report(QStringLiteral("playing from %1").arg(playedFrom));
     gesture([] {

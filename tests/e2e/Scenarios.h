@@ -27,6 +27,9 @@ extern bool gestureRunning;
 void gesture(std::function<void()> f);
 // The scene the timeline shows, or null.
 Edit::Scene* currentScene();
+// Whether the player plays, and the frame it last showed (-1: none).
+bool playing();
+int presentedFrame();
 // A point of the timeline's object area, in the main window.
 QPoint objectAreaPoint(int x, int y);
 // A point of a program window's client area, in widget coordinates.

@@ -74,12 +74,6 @@ double previewColumn()
   return count ? sum / double(count) * double(s->width) / double(image.width()) : NAN;
 }
 
-bool playing()
-{
-  Render::RenderService* render = Render::RenderService::Get();
-  return render && render->getPlayer() && render->getPlayer()->isPlaying();
-}
-
 } // namespace
 
 void timeCurveScenario(Driver& d, int, const QString& dir)
@@ -192,8 +186,8 @@ void timeCurveScenario(Driver& d, int, const QString& dir)
     return true;
   });
   d.add("playing", [&d] {
-    // Stop only once a played frame has moved the cursor: a loaded machine may take a while.
-    if (gestureRunning || !playing() || currentScene()->cursorFrame <= playedFrom)
+    // Stop only once a frame after the start was shown: a loaded machine may take a while.
+    if (gestureRunning || !playing() || presentedFrame() <= playedFrom)
       return false;
     d.report(QStringLiteral("playing from %1").arg(playedFrom));
     auto* preview = Component::PreviewEditComponent::getPointer();

@@ -34,6 +34,8 @@
 #include "Edit/Object.h"
 #include "Edit/Project.h"
 #include "Edit/Scene.h"
+#include "Render/MoviePlayer.h"
+#include "Render/RenderService.h"
 #include "Scenarios.h"
 #include "Startup/Application.h"
 #include "System/File.h"
@@ -63,6 +65,19 @@ Edit::Scene* currentScene()
 {
   Edit::EditService* edit = Edit::EditService::Get();
   return edit ? edit->getCurrentScene().get() : nullptr;
+}
+
+bool playing()
+{
+  Render::RenderService* render = Render::RenderService::Get();
+  return render && render->getPlayer() && render->getPlayer()->isPlaying();
+}
+
+int presentedFrame()
+{
+  Render::RenderService* render = Render::RenderService::Get();
+  std::int32_t frame = -1;
+  return render && render->getPlayer() && render->getPlayer()->getPresentedImage(&frame) ? frame : -1;
 }
 
 QPoint objectAreaPoint(int x, int y)
