@@ -3,7 +3,7 @@
 // image taken back (its queued writes applied) and waited for on the GPU. Prints milliseconds
 // per run for each engine.
 //
-//   bench_pixel_access BODY.lua [RUNS] [WIDTH] [HEIGHT]
+//   bench_pixel_access BODY.lua [RUNS] [WIDTH] [HEIGHT] [ENGINE]
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -75,7 +75,7 @@ double runAll(Plugin::ScriptPlugin& engine, BenchScriptEffect& effect, const std
 int main(int argc, char** argv)
 {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s BODY.lua [RUNS] [WIDTH] [HEIGHT]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s BODY.lua [RUNS] [WIDTH] [HEIGHT] [ENGINE]\n", argv[0]);
     return 2;
   }
   std::ifstream file(argv[1], std::ios::binary);
@@ -94,6 +94,8 @@ int main(int argc, char** argv)
   try {
     BenchScriptEffect effect;
     for (const char* key : {"luaJIT", "lua"}) {
+      if (argc > 5 && std::string(argv[5]) != key)
+        continue;
       auto engine = service.findScriptPlugin(key);
       runAll(*engine, effect, body, 1, width, height); // library, state and shaders made
       std::printf("host %s: %.2f ms/run\n", key, runAll(*engine, effect, body, runs, width, height));

@@ -5,6 +5,7 @@
 #include "Platform/SignalGuard.h"
 #include "Plugin/LuaFunctions.h"
 #include "Plugin/LuaInstance.h"
+#include "Plugin/LuaPixelPrelude.h"
 #include "System/Exception.h"
 
 namespace Plugin {
@@ -166,6 +167,9 @@ lua_State* LuaBase::createLuaState()
   lua_State* L = newState("Plugin::LuaBase::createLuaState");
   module_.luaL_openlibs(L);
   registerScriptFunctions(module_, L);
+  // LuaJIT: getpixel and putpixel its compiler can trace.
+  if (module_.luaJIT_setmode && pixelPreludeEnabled())
+    installPixelPrelude(module_, L);
   pool_.push_back(L);
   ++depth_;
   return L;

@@ -24,6 +24,7 @@
 #include "Plugin/LuaFunctionBodies.h"
 #include "Plugin/LuaFunctions.h"
 #include "Plugin/LuaInstance.h"
+#include "Plugin/ScriptPixelView.h"
 #include "Render/ObjectContext.h"
 #include "Resource/SharedResourceSet.h"
 #include "Shader/PixelShaderList.h"
@@ -97,11 +98,23 @@ const Media::ImageBuffer* readBack(ScriptPluginInstance& in)
   if (source.frame) {
     image = source.frame->convertToImage(Media::FORMAT_B8G8R8A8_UNORM, true);
   } else {
-    Media::RenderBuffer straight(Media::FORMAT_B8G8R8A8_UNORM);
-    straight.createTexture2D(width, height);
+    // The pass's target and the copy are kept for the thread's next read of that size: new ones
+    // per run cost more than the read (fresh pages, a cleared texture).
+    thread_local std::unique_ptr<Media::RenderBuffer> straight;
+    thread_local std::shared_ptr<Media::ImageBuffer> spare;
+    if (!straight || straight->width() != width || straight->height() != height) {
+      straight = std::make_unique<Media::RenderBuffer>(Media::FORMAT_B8G8R8A8_UNORM);
+      straight->createTexture2D(width, height);
+    }
     Resource::SharedResourceSet::require().shaders().unpremultiply.drawViewToRenderBuffer(
-        straight, source.resource->getShaderResourceView(), nullptr);
-    image = straight.copyToImage();
+        *straight, source.resource->getShaderResourceView(), nullptr);
+    // A copy some run still reads (nested runs) is left to it.
+    if (!spare || spare.use_count() != 1 || spare->width() != width || spare->height() != height) {
+      spare = std::make_shared<Media::ImageBuffer>(Media::FORMAT_B8G8R8A8_UNORM);
+      spare->allocate(width, height, (width * 4 + 31) & ~31u);
+    }
+    straight->readInto(*spare);
+    image = spare;
   }
   if (!image || image->width() != width || image->height() != height)
     return nullptr;
@@ -109,6 +122,45 @@ const Media::ImageBuffer* readBack(ScriptPluginInstance& in)
   in.pixelReadSource = source.identity();
   in.pixelReadHold = source.resource;
   return image.get();
+}
+
+// Hands the read-back copy of the object image to the fast path of the state (LuaJIT); the frame
+// buffer's copy stays with the native function.
+void openPixelReads(ScriptPluginInstance& in)
+{
+  ScriptPixelView* view = in.pixelView;
+  if (!view || in.pixelGetFrameBuffer || !in.objectImage || !in.pixelReadImage ||
+      in.pixelReadSource != in.objectImage.get())
+    return;
+  const auto* image = static_cast<const Media::ImageBuffer*>(in.pixelReadImage.get());
+  if (image->pitch() % 4 != 0 || image->width() != in.objectImage->width() ||
+      image->height() != in.objectImage->height())
+    return;
+  view->read = reinterpret_cast<const std::uint32_t*>(image->row(0));
+  view->readStride = std::int32_t(image->pitch() / 4);
+  view->readWidth = std::int32_t(image->width());
+  view->readHeight = std::int32_t(image->height());
+  view->type = in.pixelType;
+}
+
+// Hands the pending writes into the object image to the fast path ("col" and "rgb" forms).
+void openPixelWrites(ScriptPluginInstance& in)
+{
+  ScriptPixelView* view = in.pixelView;
+  if (!view || view->writeWidth || in.pixelPutFrameBuffer || in.pixelType > Rgb || !in.pixelWrites || !in.objectImage ||
+      in.pixelWrites->pendingTarget() != in.objectImage.get())
+    return;
+  Media::PixelWriteBatch::Window window;
+  if (!in.pixelWrites->openWindow(window))
+    return;
+  view->operations = window.operations;
+  view->queued = reinterpret_cast<std::uint32_t*>(window.queued);
+  view->count = std::int32_t(window.count);
+  view->capacity = std::int32_t(window.capacity);
+  view->writeHeight = std::int32_t(window.height);
+  view->blend = Media::PixelWriteBatch::blendCode(in.pixelBlend);
+  view->type = in.pixelType;
+  view->writeWidth = std::int32_t(window.width);
 }
 
 // Round to the nearest integer, halves away from zero.
@@ -143,6 +195,8 @@ int pixeloption(lua_State* L)
   };
   return luaGuard(L, [&] {
     LuaInstance& in = instance();
+    in.closePixelReads();
+    in.closePixelWrites();
     switch (which) {
     case Type:
       in.pixelType = typeOf(value);
@@ -189,9 +243,11 @@ int getpixel(lua_State* L)
   const int found = luaGuard(L, [&] {
     LuaInstance& in = instance();
     type = top >= 3 && m.lua_type(L, 3) != LUA_TNIL ? typeOf(typeName) : in.pixelType;
+    in.closePixelReads();
     const Media::ImageBuffer* image = readBack(in);
     if (!image)
       return 0;
+    openPixelReads(in);
     const lua_Integer cx = x < 0 ? 0 : x >= lua_Integer(image->width()) ? lua_Integer(image->width()) - 1 : x;
     const lua_Integer cy = y < 0 ? 0 : y >= lua_Integer(image->height()) ? lua_Integer(image->height()) - 1 : y;
     const std::uint8_t* p = image->row(std::uint32_t(cy)) + std::size_t(cx) * 4;
@@ -268,10 +324,12 @@ int putpixel(lua_State* L)
     colour[i] *= colour[3];
   return luaGuard(L, [&] {
     LuaInstance& in = instance();
+    in.closePixelWrites();
     // The common case, a write into the buffer the queued writes go to, holds nothing new.
     if (in.pixelWrites && !in.pixelPutFrameBuffer && in.objectImage &&
         in.pixelWrites->pendingTarget() == in.objectImage.get()) {
       in.pixelWrites->putPending(x, y, colour, in.pixelBlend);
+      openPixelWrites(in);
       return 0;
     }
     const Media::PixelWriteBatch::Target target = pixelBuffer(in, in.pixelPutFrameBuffer != 0);
@@ -280,6 +338,7 @@ int putpixel(lua_State* L)
     if (!in.pixelWrites)
       in.pixelWrites = std::make_unique<Media::PixelWriteBatch>();
     in.pixelWrites->put(target, x, y, colour, in.pixelBlend);
+    openPixelWrites(in);
     return 0;
   });
 }

@@ -6,8 +6,10 @@
 #include "Effect/EffectBase.h"
 #include "Media/ResourceBuffer.h"
 #include "Plugin/LuaBase.h"
+#include "Plugin/LuaPixelPrelude.h"
 #include "Plugin/ScriptInformation.h"
 #include "Plugin/ScriptInstance.h"
+#include "Plugin/ScriptPixelView.h"
 #include "Plugin/ScriptService.h"
 #include "Render/ObjectContext.h"
 #include "System/Exception.h"
@@ -60,6 +62,12 @@ void LuaInstance::acquireState(bool restricted)
     L_ = engine_.createLuaStateRestricted(ownedState_);
   else
     L_ = engine_.createLuaState();
+  if (!restricted) {
+    pixelView = findPixelView(module_, L_);
+    // Nothing is handed over before this run's own functions do it.
+    closePixelReads();
+    closePixelWrites();
+  }
   savedModule_ = LuaModule::current;
   savedInstance_ = current;
   LuaModule::current = &engine_.module();
@@ -68,6 +76,11 @@ void LuaInstance::acquireState(bool restricted)
 
 LuaInstance::~LuaInstance()
 {
+  // The writes appended in place join the batch (applied by the base); nothing of this run stays
+  // reachable from the state.
+  closePixelReads();
+  closePixelWrites();
+  pixelView = nullptr;
   if (L_) {
     if (!faulted_)
       module_.lua_settop(L_, 0);

@@ -9,6 +9,7 @@
 #include "Media/ResourceBuffer.h"
 #include "Plugin/ScriptInformation.h"
 #include "Plugin/ScriptInstance.h"
+#include "Plugin/ScriptPixelView.h"
 #include "Render/ObjectContext.h"
 #include "System/Exception.h"
 #include "System/Log.h"
@@ -52,23 +53,46 @@ void ScriptPluginInstance::setFieldBoolean(const char*, bool) { notImplement("se
 void ScriptPluginInstance::setObjectBuffer(Image image)
 {
   flushPixelWrites();
+  closePixelReads();
   objectImage = std::move(image);
 }
 
 ScriptPluginInstance::Image ScriptPluginInstance::takeObjectBuffer()
 {
   flushPixelWrites();
+  closePixelReads();
   return std::move(objectImage);
 }
 
 void ScriptPluginInstance::flushPixelWrites()
 {
+  closePixelWrites();
   if (pixelWrites)
     pixelWrites->flush();
 }
 
+void ScriptPluginInstance::closePixelReads()
+{
+  if (!pixelView)
+    return;
+  pixelView->readWidth = pixelView->readHeight = pixelView->readStride = 0;
+  pixelView->read = nullptr;
+}
+
+void ScriptPluginInstance::closePixelWrites()
+{
+  if (!pixelView || !pixelView->writeWidth)
+    return;
+  if (pixelWrites)
+    pixelWrites->closeWindow(std::uint32_t(pixelView->count));
+  pixelView->writeWidth = pixelView->writeHeight = pixelView->count = pixelView->capacity = 0;
+  pixelView->operations = nullptr;
+  pixelView->queued = nullptr;
+}
+
 void ScriptPluginInstance::dropPixelReadCache()
 {
+  closePixelReads();
   pixelReadImage.reset();
   pixelReadSource = nullptr;
   pixelReadHold.reset();

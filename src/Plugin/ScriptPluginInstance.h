@@ -27,6 +27,7 @@ namespace Plugin {
 
 class ScriptInstance;
 struct ScriptInformation;
+struct ScriptPixelView;
 
 class ScriptPluginInstance {
 public:
@@ -63,6 +64,11 @@ public:
   // (a ResourceBuffer or the frame's RenderBuffer).
   void dropPixelReadCache();
   void dropPixelReadCache(const void* buffer);
+  // The fast path of a LuaJIT state (pixelView) reads the read-back copy and appends to the
+  // pending writes in place while they are handed over; these take them back (the appended
+  // writes join the batch) before anything else may change them.
+  void closePixelReads();
+  void closePixelWrites();
   // The number item a script names: "track" + name for a name starting with a digit, else
   // "@local " + name; none when missing or not a number item.
   Effect::EffectItemNumber* findNumberItem(const char* name) const;
@@ -94,6 +100,7 @@ public:
   const void* pixelReadSource = nullptr;
   std::shared_ptr<void> pixelReadHold;
   std::unique_ptr<Media::PixelWriteBatch> pixelWrites;
+  ScriptPixelView* pixelView = nullptr;
   // What a native function keeps across a Lua call that may raise (no C++ object may live on
   // the stack then); released by the function or with the instance.
   std::shared_ptr<void> callHold;

@@ -1,0 +1,175 @@
+#include "Plugin/LuaPixelPrelude.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#include "Plugin/ScriptPixelView.h"
+#include "System/Log.h"
+
+namespace Plugin {
+namespace {
+
+std::atomic<bool> gEnabled{true};
+
+constexpr const char* kViewKey = "tavrin2.pixelview";
+
+// Arguments: the view (a userdata) and its size. The ffi module and the view stay upvalues of
+// these functions. Each takes only what the native function would do the same with: numbers in
+// the ranges where a trunc to a 64-bit integer is defined, "col" and "rgb" values that stay finite
+// in single precision, the object image while its copy and its pending writes are handed over;
+// everything else goes to the native function as a tail call, so that its errors name the
+// script's line and the function as they do without the prelude.
+//
+// getpixel: x and y are clamped into the image (y absent or nil is 0); the word is 0xAARRGGBB.
+// putpixel: the write joins the batch as Media::PixelWriteBatch::queue makes it (colour times
+// alpha in single precision, x, y, blend, 0) unless the pixel is queued already or the room is
+// used up; a pixel outside is ignored.
+constexpr const char* kPrelude = R"lua(
+local view, size = ...
+local ffi = require("ffi")
+local bit = require("bit")
+ffi.cdef[[
+struct tavrin2_pixel_view {
+  const uint32_t* read;
+  int32_t readWidth, readHeight, readStride, type;
+  float* operations;
+  uint32_t* queued;
+  int32_t writeWidth, writeHeight, count, capacity;
+  float blend;
+  int32_t reserved;
+  float unit[256];
+};
+]]
+if ffi.sizeof("struct tavrin2_pixel_view") ~= size then return false end
+local v = ffi.cast("struct tavrin2_pixel_view*", view)
+local band, bor, rshift, lshift = bit.band, bit.bor, bit.rshift, bit.lshift
+local floor, type = math.floor, type
+local cget, cput = obj.getpixel, obj.putpixel
+local big = 2 ^ 62
+
+local function getpixel(...)
+  local x, y, t = ...
+  local w = v.readWidth
+  if w > 0 and type(x) == "number" and x > -big and x < big then
+    if y == nil then y = 0 end
+    if type(y) == "number" and y > -big and y < big then
+      local ty = v.type
+      if t ~= nil then ty = t == "rgb" and 1 or t == "yc" and 2 or 0 end
+      if ty < 2 then
+        local h = v.readHeight
+        if x < 0 then x = 0 elseif x >= w then x = w - 1 else x = floor(x) end
+        if y < 0 then y = 0 elseif y >= h then y = h - 1 else y = floor(y) end
+        local e = v.read[y * v.readStride + x]
+        if ty == 0 then return band(e, 0xffffff), rshift(e, 24) / 255 end
+        return band(rshift(e, 16), 255), band(rshift(e, 8), 255), band(e, 255), rshift(e, 24)
+      end
+    end
+  end
+  return cget(...)
+end
+
+local function putpixel(...)
+  local x, y, p3, p4, p5, p6 = ...
+  local w = v.writeWidth
+  if w > 0 and type(x) == "number" and type(y) == "number" and type(p3) == "number" and type(p4) == "number" then
+    local ty = v.type
+    local ok
+    if ty == 0 then
+      ok = p3 >= 0 and p3 < 4294967296 and p4 > -3e38 and p4 < 3e38
+    else
+      ok = ty == 1 and type(p5) == "number" and type(p6) == "number" and p3 > -1e38 and p3 < 1e38
+        and p4 > -1e38 and p4 < 1e38 and p5 > -1e38 and p5 < 1e38 and p6 > -1e38 and p6 < 1e38
+    end
+    if ok then
+      local h = v.writeHeight
+      if x >= 0 and x < w and y >= 0 and y < h then
+        x, y = floor(x), floor(y)
+        local i = y * w + x
+        local word, mask = rshift(i, 5), lshift(1, band(i, 31))
+        local q = v.queued[word]
+        local n = v.count
+        if band(q, mask) == 0 and n < v.capacity then
+          v.queued[word] = bor(q, mask)
+          local op = v.operations + n * 8
+          if ty == 0 then
+            op[3] = p4
+            local a = op[3]
+            local u = v.unit
+            p3 = floor(p3)
+            op[0] = u[band(rshift(p3, 16), 255)] * a
+            op[1] = u[band(rshift(p3, 8), 255)] * a
+            op[2] = u[band(p3, 255)] * a
+          else
+            op[3] = p6 / 255
+            local a = op[3]
+            op[0] = p3 / 255
+            op[1] = p4 / 255
+            op[2] = p5 / 255
+            op[0] = op[0] * a
+            op[1] = op[1] * a
+            op[2] = op[2] * a
+          end
+          op[4] = x
+          op[5] = y
+          op[6] = v.blend
+          op[7] = 0
+          v.count = n + 1
+          return
+        end
+      elseif x <= -1 or x >= w or y <= -1 or y >= h then
+        return
+      end
+    end
+  end
+  return cput(...)
+end
+
+obj.getpixel, obj.putpixel = getpixel, putpixel
+return true
+)lua";
+
+} // namespace
+
+void setPixelPreludeEnabled(bool enabled) { gEnabled = enabled; }
+bool pixelPreludeEnabled() { return gEnabled; }
+
+ScriptPixelView* installPixelPrelude(const LuaModule& m, lua_State* L)
+{
+  void* memory = m.lua_newuserdata(L, sizeof(ScriptPixelView));
+  if (!memory || reinterpret_cast<std::uintptr_t>(memory) % alignof(ScriptPixelView) != 0) {
+    m.pop(L, 1);
+    return nullptr;
+  }
+  auto* view = static_cast<ScriptPixelView*>(memory);
+  std::memset(view, 0, sizeof *view);
+  for (int i = 0; i < 256; ++i)
+    view->unit[i] = float(i) / 255.0f;
+  if (m.luaL_loadstring(L, kPrelude) != 0) {
+    System::Log::warn("Plugin::installPixelPrelude", "%s", m.toString(L, -1) ? m.toString(L, -1) : "");
+    m.pop(L, 2);
+    return nullptr;
+  }
+  m.lua_pushvalue(L, -2);
+  m.lua_pushinteger(L, lua_Integer(sizeof(ScriptPixelView)));
+  if (m.lua_pcall(L, 2, 1, 0) != 0 || !m.lua_toboolean(L, -1)) {
+    System::Log::warn("Plugin::installPixelPrelude", "%s",
+                      m.lua_type(L, -1) == LUA_TSTRING ? m.toString(L, -1) : "the view does not match");
+    m.pop(L, 2);
+    return nullptr;
+  }
+  m.pop(L, 1);
+  // The registry keeps the view alive as long as the state.
+  m.lua_setfield(L, LUA_REGISTRYINDEX, kViewKey);
+  return view;
+}
+
+ScriptPixelView* findPixelView(const LuaModule& m, lua_State* L)
+{
+  m.lua_getfield(L, LUA_REGISTRYINDEX, kViewKey);
+  void* view = m.lua_type(L, -1) == LUA_TUSERDATA ? m.lua_touserdata(L, -1) : nullptr;
+  m.pop(L, 1);
+  return static_cast<ScriptPixelView*>(view);
+}
+
+} // namespace Plugin
