@@ -6,9 +6,11 @@
 #include "Anchor/AnchorList.h"
 #include "Anchor/AnchorView.h"
 #include "AudioTestSupport.h"
+#include "Edit/EditService.h"
 #include "Effect/ControlEffects.h"
 #include "Effect/EffectService.h"
 #include "Effect/MovementDefine.h"
+#include "Event/EventService.h"
 #include "RenderTestSupport.h"
 
 using RenderTest::journal;
@@ -719,4 +721,40 @@ TEST_F(ControlFixture, CtrlWheelDolliesTheCamera)
     EXPECT_NEAR(cam.y.valueAt(0), 0, 0.01);
     EXPECT_NEAR(cam.z.valueAt(0), c.z, 0.01);
   }
+}
+
+// The preview's side of it: Ctrl and the wheel over a frame with a camera handle make one step of
+// that handle in an update section; without Ctrl the wheel is not the handles'.
+TEST_F(ControlFixture, TheWheelWithCtrlOverThePreviewReachesTheCameraHandle)
+{
+  Event::EventService* events = &Event::EventService::acquire();
+  struct Release {
+    ~Release() { Event::EventService::release(); }
+  } release;
+  auto edit = std::make_unique<Edit::EditService>(nullptr, events);
+  scene = edit->getCurrentScene();
+  auto object = place(L"カメラ制御", 0);
+  auto& cam = dynamic_cast<Effect::CameraControl&>(*object->chain[0]);
+  Anchor::AnchorList list;
+  Render::ObjectContext context;
+  context.scene = scene.get();
+  context.anchors = &list;
+  context.setCurrent(object);
+  cam.preInputVideo(context);
+  context.view.camera = object;
+  context.view.cameraMatrices = context.madeCamera;
+  cam.collectAnchors(context, 0, 0);
+
+  Anchor::AnchorView view(edit.get(), nullptr);
+  view.view.right = 1920;
+  view.view.bottom = 1080;
+  view.takeItems(list.items);
+  view.updateAnchors();
+  Anchor::AnchorView::Keys keys;
+  EXPECT_FALSE(view.wheelView(-50, keys));
+  EXPECT_NEAR(cam.z.valueAt(0), -1024, 0.01);
+  keys.ctrl = true;
+  EXPECT_TRUE(view.wheelView(-50, keys));
+  EXPECT_NEAR(cam.z.valueAt(0), -624, 0.01);
+  scene.reset();
 }
