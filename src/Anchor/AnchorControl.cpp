@@ -94,6 +94,15 @@ void AnchorControl::init()
 {
   selectionOwner = this;
   takesRightButton = true;
+  takesWheel = true;
+}
+
+bool AnchorControl::procWheelQuery() { return !isDragging() && keys().ctrl && findViewHandle(); }
+
+void AnchorControl::procMouseWheel(int, int, int delta)
+{
+  if (wheelView(delta, keys()))
+    repaint();
 }
 
 AnchorView::Keys AnchorControl::keys() const

@@ -45,6 +45,10 @@ public:
   void procMouseLeave() override;
   void procMouseRelease() override;
   void procMouseHover() override;
+  // The wheel with Ctrl over a frame with a camera handle dollies that camera; else the wheel
+  // goes to the preview.
+  bool procWheelQuery() override;
+  void procMouseWheel(int x, int y, int delta) override;
 
 protected:
   void startMouseDrag(int x, int y, bool moveCursor) override;

@@ -37,8 +37,10 @@ struct AnchorDrag {
   int value = 0;
   int offsetX = 0, offsetY = 0;
   int stepX = 0, stepY = 0;
-  // Shift held during the last movement.
+  // Shift held during the last movement; Ctrl for a wheel step of a right-button record (the
+  // wheel amount is then the step in y).
   bool shift = false;
+  bool ctrl = false;
   // The points the drag snaps with (clip space), as they were at the press: the handle's own, or
   // for a handle whose points are snap targets, those of its object and every selected object.
   std::vector<std::pair<float, float>> snapPoints;

@@ -360,6 +360,30 @@ bool AnchorView::nudge(int key, bool shift)
   return true;
 }
 
+bool AnchorView::wheelView(int delta, const Keys& keys)
+{
+  if (!keys.ctrl || mode_ != 0 || !editService_)
+    return false;
+  AnchorItem* item = findViewHandle();
+  if (!item || !item->effect)
+    return false;
+  AnchorDrag d = AnchorDrag::fromItem(this, *item, AnchorDrag::DragRight, true);
+  d.ctrl = true;
+  d.offsetY = d.stepY = delta;
+  startUndo();
+  recordUndo(d, false);
+  {
+    Edit::UpdateSection section(*editService_);
+    section.refreshSettingValues = true;
+    section.notifyObjectEdited = true;
+    section.editedObject = d.object;
+    d.effect->anchorEvent(d);
+  }
+  if (undoService_)
+    undoService_->commitStep();
+  return true;
+}
+
 void AnchorView::endDrag()
 {
   if (mode_ == 0)

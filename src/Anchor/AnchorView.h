@@ -73,6 +73,10 @@ public:
   // from the press point, so a step put off loses nothing. True when nothing is left to apply.
   bool applyDrag(bool wait);
   bool nudge(int virtualKey, bool shift);
+  // Ctrl and the wheel: one step of the camera handle (a right-button record with Ctrl and the
+  // wheel amount in y) in its own update section and undo step. False when it does not apply
+  // (no Ctrl, a drag going on, no camera handle).
+  bool wheelView(int delta, const Keys& keys);
   void endDrag();
   // The end of a press (button or key released): the drag ends and a selection made by the click
   // is dropped unless Ctrl or a focused input keeps it.

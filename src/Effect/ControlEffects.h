@@ -83,6 +83,10 @@ class CameraControl : public EffectClass<CameraControl, MoveEffect>,
                       public CameraTargetMark {
 public:
   using Record = CameraRecord;
+  struct CommonResource {
+    CommonResource();
+    Media::PixelShader guide; // a guide line where no opaque object lies in front of it
+  };
 
   CameraControl();
   int getLayerRange() override { return layers.value; }
@@ -110,6 +114,11 @@ public:
   // Unit vectors from the image-plane corners (top left, top right, bottom right, bottom left) to
   // the eye, in world space.
   static void calcCornerRays(const Render::CameraMatrices& camera, float width, float height, Media::Float4 rays[4]);
+  // The editor's guides of a preview frame, at the closing: the grid on the plane y = 0 when
+  // "CameraGrid" is on, the axes through the marked target point (the focused camera's target or
+  // the focused object's position) and, in the editing view, the camera itself (its image plane,
+  // the lines to its eye and target, its translucent viewing pyramid).
+  void drawGuides(Render::ObjectContext& context, Media::RenderBuffer& frame);
 
   EffectItemNumber x{&items, L"X", 0, -100000, 100000, 0.01};
   EffectItemNumber y{&items, L"Y", 0, -100000, 100000, 0.01};

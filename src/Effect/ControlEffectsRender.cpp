@@ -1,5 +1,6 @@
 // What the control effects and the camera filters compute while a frame renders.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "Anchor/AnchorDrag.h"
@@ -12,6 +13,8 @@
 #include "Effect/FilterImage.h"
 #include "Effect/MovementBase.h"
 #include "Media/RenderBuffer.h"
+#include "Media/VertexList.h"
+#include "Media/VertexShader.h"
 #include "Render/AudioObjectContext.h"
 #include "Render/AudioSectionMath.h"
 #include "Render/ControlMatrices.h"
@@ -19,6 +22,7 @@
 #include "Render/RenderService.h"
 #include "Render/RenderVideoWorker.h"
 #include "Resource/SharedResourceSet.h"
+#include "Shader/BlendStateList.h"
 #include "Shader/BuiltinShaders.h"
 #include "Shader/PixelShaderList.h"
 
@@ -209,13 +213,17 @@ Render::CameraMatrices CameraControl::calcMatrices(const Record& record, float w
   if (m.direction.x == 0 && m.direction.y == 0 && m.direction.z == 0)
     m.direction = {0, 0, 1, 0};
   m.view = calcViewMatrix(record);
-  m.focal = record.focal;
+  // A script may set a projection distance of 0 or less: the picture shrinks to the centre, and
+  // the matrices stay invertible for the lighting.
+  const float focal = record.focal > 1e-3f ? record.focal : 1e-3f;
+  m.focal = focal;
+  m.record = record;
   Media::Float4x4 p;
-  p.m[0][0] = 2 * record.focal / width;
-  p.m[1][1] = -2 * record.focal / height;
+  p.m[0][0] = 2 * focal / width;
+  p.m[1][1] = -2 * focal / height;
   p.m[2][2] = 0;
   p.m[2][3] = 1;
-  p.m[3][2] = record.focal / 20;
+  p.m[3][2] = focal / 20;
   p.m[3][3] = 0;
   m.viewProjection = m.view * p;
   return m;
@@ -236,6 +244,7 @@ void CameraControl::preInputVideo(Render::ObjectContext& context)
   lights.prepareVideo();
   const bool freeView =
       context.anchors && context.worker && Render::RenderVideoWorker::read(context.worker->CameraFreeView) != 0;
+  const Record own = record;
   if (freeView && context.scene) {
     const CameraView& v = context.scene->cameraView;
     record = Record{};
@@ -245,6 +254,8 @@ void CameraControl::preInputVideo(Render::ObjectContext& context)
   // The lights' records go with this camera's matrices, so a later camera of the frame has only
   // its own.
   Render::CameraMatrices made = calcMatrices(record, width, height);
+  made.record = own;
+  made.freeView = freeView && context.scene;
   for (const std::shared_ptr<Edit::Object>& object : *lights.chain) {
     lights.setCurrent(object);
     for (const std::shared_ptr<EffectBase>& effect : object->chain) {
@@ -275,6 +286,159 @@ void CameraControl::calcCornerRays(const Render::CameraMatrices& camera, float w
     const float dx = eye.x - c.x, dy = eye.y - c.y, dz = eye.z - c.z;
     const float n = std::sqrt(dx * dx + dy * dy + dz * dz);
     rays[i] = n > 0 ? Media::Float4{dx / n, dy / n, dz / n, 0} : Media::Float4{0, 0, -1, 0};
+  }
+}
+
+CameraControl::CommonResource::CommonResource() { guide.loadBuiltin(Shader::findBuiltinShader("cameraGuidePixel")); }
+
+namespace {
+
+using Color = std::array<float, 4>;
+
+// Guide lines as quads of a width in pixels on the screen, clipped at the camera's near plane
+// (where the depth z / w reaches 1), with the depth of the line at each end.
+class GuideLines {
+public:
+  GuideLines(const Media::Float4x4& viewProjection, float width, float height)
+      : viewProjection_(viewProjection), width_(width), height_(height)
+  {}
+  void add(const Media::Float4& a, const Media::Float4& b, float lineWidth, const Color& color)
+  {
+    Media::Float4 p = Media::transform({a.x, a.y, a.z, 1}, viewProjection_);
+    Media::Float4 q = Media::transform({b.x, b.y, b.z, 1}, viewProjection_);
+    const float dp = p.w - p.z, dq = q.w - q.z;
+    if (!(dp >= 0 || dq >= 0))
+      return;
+    const auto cut = [](const Media::Float4& from, const Media::Float4& to, float t) {
+      return Media::Float4{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, from.z + (to.z - from.z) * t,
+                           from.w + (to.w - from.w) * t};
+    };
+    if (dp < 0)
+      p = cut(p, q, dp / (dp - dq));
+    else if (dq < 0)
+      q = cut(q, p, dq / (dq - dp));
+    if (!(p.w > 0 && q.w > 0))
+      return;
+    const float px = (p.x / p.w + 1) * 0.5f * width_, py = (1 - p.y / p.w) * 0.5f * height_;
+    const float qx = (q.x / q.w + 1) * 0.5f * width_, qy = (1 - q.y / q.w) * 0.5f * height_;
+    const float dx = qx - px, dy = qy - py;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 1e-4f) || !std::isfinite(length))
+      return;
+    const float nx = -dy / length * lineWidth * 0.5f, ny = dx / length * lineWidth * 0.5f;
+    const float pz = p.z / p.w, qz = q.z / q.w;
+    const auto vertex = [&](float x, float y, float z) {
+      return Media::XYZ_COL{x / width_ * 2 - 1, 1 - y / height_ * 2, z, color[0], color[1], color[2], color[3]};
+    };
+    auto& v = list.vertices;
+    v.push_back(vertex(px + nx, py + ny, pz));
+    v.push_back(vertex(qx + nx, qy + ny, qz));
+    v.push_back(vertex(qx - nx, qy - ny, qz));
+    v.push_back(vertex(px - nx, py - ny, pz));
+  }
+
+  Media::VertexListQuadPosColor list;
+
+private:
+  Media::Float4x4 viewProjection_;
+  float width_, height_;
+};
+
+// The object constants of a draw with that projection, opacity 1 and blend mode 0.
+void uploadProjection(const Media::Float4x4& projection)
+{
+  Shader::ObjectConstants k{};
+  const Media::Float4x4 t = Media::transpose(projection);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      k.projection[i][j] = t.m[i][j];
+  k.alpha = 1;
+  k.blend = 0;
+  OutputShaderEffect::uploadObjectConstants(k);
+}
+
+// More grid lines than a preview can show are not drawn (the range and step come from the scene file).
+constexpr int kMaxGridLines = 4096;
+
+} // namespace
+
+void CameraControl::drawGuides(Render::ObjectContext& context, Media::RenderBuffer& frame)
+{
+  const Render::CameraMatrices* camera = context.view.cameraMatrices.get();
+  if (!camera || frame.width() == 0 || frame.height() == 0)
+    return;
+  const float width = float(frame.width()), height = float(frame.height());
+  GuideLines lines(camera->viewProjection, width, height);
+
+  if (context.scene && context.worker && Render::RenderVideoWorker::read(context.worker->CameraGrid) != 0) {
+    const double range = context.scene->gridRange, step = context.scene->gridStep;
+    if (range > 0 && step > 0 && 2 * range / step < kMaxGridLines) {
+      const Color grey{0.4f, 0.4f, 0.4f, 0.8f};
+      const float r = float(range);
+      for (int i = 0; i <= int(std::floor(2 * range / step + 1e-6)); ++i) {
+        const float x = float(-range + i * step);
+        lines.add({x, 0, -r, 1}, {x, 0, r, 1}, 1, grey);
+        lines.add({-r, 0, x, 1}, {r, 0, x, 1}, 1, grey);
+      }
+    }
+  }
+
+  // The focused camera marks its own target; else a focused object it governs marked its position.
+  const CameraRecord& own = camera->record;
+  if (context.focusObject && context.focusObject == context.object.get())
+    markedTarget = own.target;
+  if (markedTarget.w != 0) {
+    const Media::Float4 t = markedTarget;
+    constexpr float far = 1000000;
+    lines.add({t.x - far, t.y, t.z, 1}, {t.x + far, t.y, t.z, 1}, 1.5f, {0.4f, 0.15f, 0.15f, 0.4f});
+    lines.add({t.x, t.y, t.z - far, 1}, {t.x, t.y, t.z + far, 1}, 1.5f, {0.15f, 0.15f, 0.4f, 0.4f});
+    lines.add({t.x, t.y - far, t.z, 1}, {t.x, t.y + far, t.z, 1}, 1.5f, {0.1f, 0.2f, 0.1f, 0.4f});
+  }
+
+  // In the editing view the camera itself: its image plane, the lines to its eye and its target.
+  Media::Float4 eye{}, corners[4];
+  if (camera->freeView) {
+    const Render::CameraMatrices body = calcMatrices(own, width, height);
+    const Media::Float4x4 toWorld = Media::inverse(body.view);
+    const float hw = width * 0.5f, hh = height * 0.5f, f = body.focal;
+    const float at[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+    for (int i = 0; i < 4; ++i)
+      corners[i] = Media::transformPoint(at[i][0], at[i][1], f, toWorld);
+    eye = Media::transformPoint(0, 0, 0, toWorld);
+    const Color white{1, 1, 1, 0.8f};
+    for (int i = 0; i < 4; ++i)
+      lines.add(corners[i], corners[(i + 1) % 4], 1.0f, white);
+    for (int i = 0; i < 4; ++i)
+      lines.add(corners[i], eye, 1.5f, white);
+    lines.add(eye, own.target, 1.5f, white);
+  }
+
+  Resource::SharedResourceSet& set = Resource::SharedResourceSet::require();
+  if (!lines.list.vertices.empty()) {
+    uploadProjection(Media::Float4x4{});
+    bindStates(nullptr, false, true);
+    bindSceneWithDepth(frame);
+    set.shaders().objectColoredDepthVertex.bind();
+    commonResource().guide.bind();
+    drawVertices(nullptr, lines.list);
+  }
+  if (camera->freeView) {
+    // Its viewing pyramid, translucent: it joins the translucent layer of the camera's objects.
+    Media::VertexListTrianglePosColor faces;
+    const auto face = [&](const Media::Float4& a, const Media::Float4& b, const Color& c) {
+      for (const Media::Float4& p : {eye, a, b})
+        faces.vertices.push_back({p.x, p.y, p.z, c[0], c[1], c[2], c[3]});
+    };
+    const Color dark{0, 0, 0, 0.3f}, light{1, 1, 1, 0.3f};
+    face(corners[0], corners[1], dark);
+    face(corners[1], corners[2], dark);
+    face(corners[3], corners[0], dark);
+    face(corners[2], corners[3], light);
+    uploadProjection(camera->viewProjection);
+    bindStates(nullptr, false, true);
+    bindSceneWithDepth(frame);
+    faces.bindDepthShader();
+    drawVertices(nullptr, faces);
   }
 }
 
@@ -399,6 +563,8 @@ void CameraControl::controlVideo(Render::ObjectContext& context)
     calcCornerRays(*camera, float(frame->width()), float(frame->height()), rays);
     applyLighting(context, *frame, rays);
   }
+  if (context.anchors)
+    drawGuides(context, *frame);
   compositeTransparent(*frame);
   if (camera)
     for (const Render::BloomRecord& bloom : camera->blooms)
@@ -504,6 +670,19 @@ bool CameraControl::anchorEvent(Anchor::AnchorDrag& drag)
   if (relative) {
     if (!editable)
       return true;
+    if (drag.ctrl) {
+      // The wheel moves it along its viewing direction (the target items), 8 units a step,
+      // forward for a turn towards the screen.
+      Media::Float4 along{drag.pointA.x, drag.pointA.y, drag.pointA.z, 0};
+      const float n = std::sqrt(along.x * along.x + along.y * along.y + along.z * along.z);
+      along = n > 0 && std::isfinite(n) ? Media::Float4{along.x / n, along.y / n, along.z / n, 0}
+                                        : Media::Float4{0, 0, 1, 0};
+      const float amount = -float(drag.stepY) * 8;
+      x.addAnchorValue(drag.id, inner, along.x * amount);
+      y.addAnchorValue(drag.id, inner, along.y * amount);
+      z.addAnchorValue(drag.id, inner, along.z * amount);
+      return true;
+    }
     // The camera moves against the mouse; its target goes with it.
     const Media::Float4 step = worldMove(-float(drag.stepX), -float(drag.stepY));
     x.addAnchorValue(drag.id, inner, step.x);
@@ -514,8 +693,11 @@ bool CameraControl::anchorEvent(Anchor::AnchorDrag& drag)
   // With Shift the target moves against the mouse and the camera keeps its angles to it; else the
   // camera orbits about the target, by the whole movement since the press.
   Media::Float4 target = drag.pointB, targetItems = drag.pointA;
-  float yaw = yaw0, pitch = pitch0;
-  if (drag.shift) {
+  float yaw = yaw0, pitch = pitch0, distance = distance0;
+  if (drag.ctrl) {
+    // The wheel dollies: the distance to the target grows by 8 units a step, to at least 4.
+    distance = std::max(distance0 + float(drag.stepY) * 8, 4.0f);
+  } else if (drag.shift) {
     const Media::Float4 step = worldMove(-float(drag.offsetX), -float(drag.offsetY));
     target = {target.x + step.x, target.y + step.y, target.z + step.z, 1};
     targetItems = {targetItems.x + step.x, targetItems.y + step.y, targetItems.z + step.z, 0};
@@ -524,9 +706,8 @@ bool CameraControl::anchorEvent(Anchor::AnchorDrag& drag)
     yaw = yaw0 + float(drag.offsetX) * turn;
     pitch = std::clamp(pitch0 + float(drag.offsetY) * turn, 0.001f, 3.1405928f);
   }
-  const Media::Float4 eye{target.x + distance0 * std::sin(yaw) * std::sin(pitch),
-                          target.y + distance0 * std::cos(pitch),
-                          target.z + distance0 * std::cos(yaw) * std::sin(pitch), 1};
+  const Media::Float4 eye{target.x + distance * std::sin(yaw) * std::sin(pitch), target.y + distance * std::cos(pitch),
+                          target.z + distance * std::cos(yaw) * std::sin(pitch), 1};
   if (!(std::isfinite(eye.x) && std::isfinite(eye.y) && std::isfinite(eye.z)))
     return true;
   Edit::EditService* edit = Edit::EditService::Get();

@@ -10,7 +10,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "Edit/Object.h"
 #include "Effect/OutputView.h"
+#include "Effect/ScriptEffects.h"
 #include "Media/ResourceBuffer.h"
 #include "Media/VertexList.h"
 #include "Plugin/LuaFunctionBodies.h"
@@ -56,7 +58,15 @@ void drawObject(LuaInstance& instance, Render::ObjectContext& copy, const Effect
   }
   instance.flushPixelWrites();
   copy.vertexList = std::move(list);
-  copy.outputImage(instance.objectImage);
+  // A scene-change script draws through the scene change's own output into the frame; any other
+  // script as its object's output would.
+  Effect::EffectBase* first = copy.object && !copy.object->chain.empty() ? copy.object->chain.front().get() : nullptr;
+  if (first && first->type == Effect::EffectType::Control && dynamic_cast<Effect::SceneChangeScript*>(first)) {
+    if (copy.view.target)
+      Effect::OutputShaderEffect::draw(copy, *copy.view.target, instance.objectImage);
+  } else {
+    copy.outputImage(instance.objectImage);
+  }
   instance.drawState = true;
 }
 

@@ -1,6 +1,8 @@
 // obj.setoption and obj.getoption: how the script's object is drawn (blend, sampler, culling,
-// billboard, draw target, draw state) and what the script may ask about it (its tracks'
-// movements, sections, camera, whether handles are collected, the scripts around it).
+// billboard, draw target, draw state, the camera it is seen through) and what the script may ask
+// about it (its tracks' movements, sections, camera, whether handles are collected, the scripts
+// around it).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -18,6 +20,7 @@
 #include "Plugin/LuaFunctions.h"
 #include "Plugin/LuaInstance.h"
 #include "Plugin/ScriptInstance.h"
+#include "Render/ControlMatrices.h"
 #include "Render/ObjectContext.h"
 #include "Render/ResourceCache.h"
 #include "Resource/SharedResourceSet.h"
@@ -75,15 +78,71 @@ struct CameraParam {
 };
 constexpr const char* kCameraFields[] = {"x", "y", "z", "tx", "ty", "tz", "rz", "ux", "uy", "uz", "d"};
 
-CameraParam readCamera(const Render::ObjectContext& context, const Effect::CameraControl& camera)
+float sceneHeight(const Render::ObjectContext& context)
 {
-  // The camera's items at this frame, evaluated with the camera current.
+  return context.scene ? float(std::max(context.scene->height, 1)) : 1080.0f;
+}
+
+float sceneWidth(const Render::ObjectContext& context)
+{
+  return context.scene ? float(std::max(context.scene->width, 1)) : 1920.0f;
+}
+
+// The record of the camera that applies: the one a camera script's camera opens with, else the
+// governing camera's as its matrices were made (after its scripts and earlier writes), else its
+// items at this frame.
+Effect::CameraRecord cameraRecord(const Render::ObjectContext& context, const Effect::CameraControl& camera)
+{
+  if (context.openingCamera)
+    return *context.openingCamera;
+  if (context.view.cameraMatrices)
+    return context.view.cameraMatrices->record;
   Render::ObjectContext copy = context;
   copy.setCurrent(context.view.camera);
-  const float height = context.scene ? float(context.scene->height) : 1080.0f;
-  const Effect::CameraControl::Record r = camera.calcRecord(copy, height);
+  return camera.calcRecord(copy, sceneHeight(context));
+}
+
+CameraParam readCamera(const Effect::CameraRecord& r)
+{
   // The up vector is handed out with its sign inverted (scripts count y downwards the other way).
   return {r.eye.x, r.eye.y, r.eye.z, r.target.x, r.target.y, r.target.z, r.tilt, -r.up.x, -r.up.y, -r.up.z, r.focal};
+}
+
+// A field that is missing, not a number or not finite counts as 0 (no NaN may reach a matrix).
+float field(double value) { return std::isfinite(value) && std::fabs(value) < 1e30 ? float(value) : 0.0f; }
+
+Effect::CameraRecord writtenCamera(const CameraParam& p)
+{
+  Effect::CameraRecord r;
+  r.eye = {field(p.x), field(p.y), field(p.z), 1};
+  r.target = {field(p.tx), field(p.ty), field(p.tz), 1};
+  r.up = {-field(p.ux), -field(p.uy), -field(p.uz), 0};
+  r.tilt = field(p.rz);
+  r.focal = field(p.d);
+  return r;
+}
+
+// Writes the record into the camera that applies: the record a camera script's camera opens
+// with (its matrices are made from it afterwards), or the governing camera's matrices this object
+// is drawn with (the scene's editing view, when it stands in, keeps its own).
+void writeCamera(Render::ObjectContext& context, const Effect::CameraRecord& record)
+{
+  if (context.openingCamera) {
+    *context.openingCamera = record;
+    return;
+  }
+  Render::CameraMatrices made;
+  if (context.view.cameraMatrices && context.view.cameraMatrices->freeView) {
+    made = *context.view.cameraMatrices;
+  } else {
+    made = Effect::CameraControl::calcMatrices(record, sceneWidth(context), sceneHeight(context));
+    if (context.view.cameraMatrices) {
+      made.lights = context.view.cameraMatrices->lights;
+      made.blooms = context.view.cameraMatrices->blooms;
+    }
+  }
+  made.record = record;
+  context.view.cameraMatrices = std::make_shared<const Render::CameraMatrices>(std::move(made));
 }
 
 // The script effect `offset` places from this one in the chain of the object that carries it.
@@ -242,11 +301,9 @@ int setoption(lua_State* L)
     }
     if (is(name, "camera_param")) {
       Render::ObjectContext& context = instance.getRenderVideoTarget();
-      Effect::CameraControl* control = governingCamera(context);
-      if (!control)
+      if (!context.openingCamera && !governingCamera(context))
         throw std::runtime_error("no camera control");
-      // The camera takes what a camera script sets at its own evaluation; an object's script
-      // has no camera evaluation to hand it to.
+      writeCamera(context, writtenCamera(camera));
       return 0;
     }
     System::Log::script(instance.scriptName().c_str(), "invalid set option name=%s", name);
@@ -315,14 +372,14 @@ int getoption(lua_State* L)
     if (is(name, "multi_object"))
       number = context.count != 1;
     else if (is(name, "camera_mode"))
-      number = context.view.camera != nullptr;
+      number = context.view.camera != nullptr || context.openingCamera != nullptr;
     else if (is(name, "gui"))
       number = context.anchors != nullptr;
     else {
       const Effect::CameraControl* control = governingCamera(context);
-      if (!control)
+      if (!control && !context.openingCamera)
         throw std::runtime_error("no camera control");
-      camera = readCamera(context, *control);
+      camera = readCamera(context.openingCamera ? *context.openingCamera : cameraRecord(context, *control));
       kind = Kind::Camera;
     }
     return 0;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Effect/CameraRecord.h"
 #include "Media/Matrix.h"
 
 namespace Effect {
@@ -42,6 +43,10 @@ struct CameraMatrices {
   Media::Float4 direction{0, 0, 1, 0}; // target minus eye
   Media::Float4x4 view;                // world to the camera's eye space
   float focal = 1024;                  // projection distance in pixels
+  // The camera's own record after its scripts (what scripts read and write as "camera_param"),
+  // and whether the matrices were made from the scene's editing view instead.
+  Effect::CameraRecord record;
+  bool freeView = false;
   // The camera's lights of this frame, in chain order (each camera carries its own).
   std::vector<LightRecord> lights;
   // Its blooms, run after the lighting and the translucent composite.

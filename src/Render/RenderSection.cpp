@@ -7,6 +7,7 @@
 #include "Edit/Scene.h"
 #include "Effect/EffectBase.h"
 #include "Effect/GroupControlLink.h"
+#include "Effect/ScriptEffects.h"
 #include "Media/LayerMatrix.h"
 #include "Media/RenderBuffer.h"
 #include "Media/ResourceBuffer.h"
@@ -59,7 +60,7 @@ RenderWorkerBase::RenderSection::RenderSection(RenderVideoWorker& worker, Edit::
   walk();
   if (worker.givingWay())
     return;
-  worker.flushCameraObjects(context_, cameraBatch_);
+  endCamera();
   worker.flushClipping(context_, clip_);
   worker.pushJob([&worker] { worker.previousObjectImage.reset(); });
 }
@@ -111,7 +112,7 @@ void RenderWorkerBase::RenderSection::walk()
     context_.view.group = groups_.empty() ? nullptr : groups_.back().object;
     context_.view.groupMatrices = groups_.empty() ? nullptr : groups_.back().matrices;
     if (context_.view.camera && cameraEndLayer_ < layer)
-      worker_.flushCameraObjects(context_, cameraBatch_);
+      endCamera();
     if (clip_.isOpen() && clip_.endLayer != 0 && clip_.endLayer < layer)
       worker_.flushClipping(context_, clip_);
 
@@ -123,6 +124,19 @@ void RenderWorkerBase::RenderSection::walk()
               object->chain[1]->media == Effect::MediaType::VideoAudio))
       dispatchMedia(object, layer);
   }
+}
+
+bool RenderWorkerBase::RenderSection::readsFrameSoFar(const Effect::EffectBase& effect)
+{
+  return isEffect(effect, kSceneChange) || dynamic_cast<const Effect::SceneChangeScript*>(&effect) != nullptr;
+}
+
+void RenderWorkerBase::RenderSection::endCamera()
+{
+  worker_.flushCameraObjects(context_, cameraBatch_,
+                             cameraRead_ && cameraBatch_.empty() ? RenderVideoWorker::CameraFlush::EndAfterRead
+                                                                 : RenderVideoWorker::CameraFlush::End);
+  cameraRead_ = false;
 }
 
 void RenderWorkerBase::RenderSection::dispatchControl(const std::shared_ptr<Edit::Object>& object, std::int32_t layer)
@@ -139,7 +153,7 @@ void RenderWorkerBase::RenderSection::dispatchControl(const std::shared_ptr<Edit
     context_.view.group = object;
     context_.view.groupMatrices = groups_.back().matrices;
   } else if (isEffect(first, kCameraControl)) {
-    worker_.flushCameraObjects(context_, cameraBatch_);
+    endCamera();
     worker_.queueControlObject(context_, object);
     context_.view.camera = object;
     context_.view.cameraMatrices = std::move(context_.madeCamera);
@@ -154,6 +168,17 @@ void RenderWorkerBase::RenderSection::dispatchControl(const std::shared_ptr<Edit
     timeControl_.active = true;
     timeControl_.time = context_.time;
     timeControl_.endLayer = end;
+  } else if (context_.view.camera && readsFrameSoFar(first)) {
+    // A scene change inside a camera's range hands over what the camera shows so far: the
+    // camera's objects are drawn and closed first, and the change itself draws flat.
+    if (!cameraBatch_.empty()) {
+      worker_.flushCameraObjects(context_, cameraBatch_, RenderVideoWorker::CameraFlush::ForRead);
+      cameraRead_ = true;
+    }
+    ObjectContext flat = context_;
+    flat.view.camera.reset();
+    flat.view.cameraMatrices.reset();
+    worker_.queueControlObject(flat, object);
   } else {
     worker_.queueControlObject(context_, object);
   }

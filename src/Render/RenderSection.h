@@ -15,6 +15,9 @@ namespace Edit {
 class Scene;
 class Object;
 } // namespace Edit
+namespace Effect {
+class EffectBase;
+}
 namespace Media {
 class RenderBuffer;
 class ResourceBuffer;
@@ -68,6 +71,10 @@ private:
   void dispatchControl(const std::shared_ptr<Edit::Object>& object, std::int32_t layer);
   void dispatchMedia(const std::shared_ptr<Edit::Object>& object, std::int32_t layer);
   void resetTime();
+  // Ends the governing camera's batch (nothing without one).
+  void endCamera();
+  // A control that mixes the frame drawn so far (a scene change).
+  static bool readsFrameSoFar(const Effect::EffectBase& effect);
 
   RenderVideoWorker& worker_;
   Edit::Scene& scene_;
@@ -79,6 +86,8 @@ private:
   std::vector<GroupEntry> groups_;
   std::int32_t cameraEndLayer_ = 0;
   std::vector<CameraBatchEntry> cameraBatch_;
+  // The governing camera's objects so far were drawn for a control that reads the frame.
+  bool cameraRead_ = false;
   ClipGroup clip_;
   TimeControl timeControl_;
 };

@@ -358,7 +358,8 @@ void RenderVideoWorker::queueControlObject(ObjectContext& context, const std::sh
   });
 }
 
-void RenderVideoWorker::flushCameraObjects(ObjectContext& context, std::vector<CameraBatchEntry>& batch)
+void RenderVideoWorker::flushCameraObjects(ObjectContext& context, std::vector<CameraBatchEntry>& batch,
+                                           CameraFlush flush)
 {
   if (!context.view.camera)
     return;
@@ -386,16 +387,34 @@ void RenderVideoWorker::flushCameraObjects(ObjectContext& context, std::vector<C
   for (CameraBatchEntry* entry : sorted)
     queueMediaObject(entry->context, entry->object);
   // The closing job: its context has the camera itself as the governing camera (and its layer).
-  const std::int32_t layer = context.layer;
-  context.layer = context.view.camera->layerIndex;
-  queueControlObject(context, context.view.camera);
-  context.layer = layer;
-  context.view.camera.reset();
-  context.view.cameraMatrices.reset();
-  context.flags[ObjectContext::FirstCamera] = 0;
+  // Its handles and guides come with the closing at the end of the range only.
+  ObjectContext closing = context;
+  closing.layer = context.view.camera->layerIndex;
+  if (flush == CameraFlush::ForRead)
+    closing.anchors = nullptr;
+  if (flush == CameraFlush::EndAfterRead && closing.view.cameraMatrices) {
+    auto unlit = std::make_shared<CameraMatrices>(*closing.view.cameraMatrices);
+    unlit->lights.clear();
+    unlit->blooms.clear();
+    closing.view.cameraMatrices = std::move(unlit);
+  }
+  queueControlObject(closing, context.view.camera);
+  if (flush != CameraFlush::ForRead) {
+    context.view.camera.reset();
+    context.view.cameraMatrices.reset();
+    context.flags[ObjectContext::FirstCamera] = 0;
+  }
   for (CameraBatchEntry* entry : unsorted)
     queueMediaObject(entry->context, entry->object);
   batch.clear();
+  if (flush == CameraFlush::ForRead) {
+    // The frame is flat now: the camera's later objects start on empty depth and translucency.
+    Media::RenderBuffer* target = context.view.target;
+    pushJob([target] {
+      if (target)
+        target->clearSceneDepth();
+    });
+  }
 }
 
 void RenderVideoWorker::addClippingObject(ObjectContext& context, ClipGroup& group,

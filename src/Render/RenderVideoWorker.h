@@ -94,7 +94,14 @@ public:
   // The steps of the walk (called by the render section on its thread).
   void queueMediaObject(ObjectContext& context, const std::shared_ptr<Edit::Object>& object);
   void queueControlObject(ObjectContext& context, const std::shared_ptr<Edit::Object>& object);
-  void flushCameraObjects(ObjectContext& context, std::vector<CameraBatchEntry>& batch);
+  // How a camera batch ends. `End`: the camera's range ends (its objects by depth, its closing
+  // job, then the objects it does not govern). `ForRead`: a control reads the frame drawn so far
+  // (a scene change): the same without the camera's handles, then fresh depth for the objects
+  // after it; the camera goes on governing. `EndAfterRead`: the range ends with nothing batched
+  // since such a read: the closing job neither lights nor blooms the frame again.
+  enum class CameraFlush { End, ForRead, EndAfterRead };
+  void flushCameraObjects(ObjectContext& context, std::vector<CameraBatchEntry>& batch,
+                          CameraFlush flush = CameraFlush::End);
   void addClippingObject(ObjectContext& context, ClipGroup& group, const std::shared_ptr<Edit::Object>& object);
   void flushClipping(ObjectContext& context, ClipGroup& group);
   // Queues a job on the object thread.

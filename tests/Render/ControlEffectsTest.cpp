@@ -6,9 +6,11 @@
 #include "Anchor/AnchorList.h"
 #include "Anchor/AnchorView.h"
 #include "AudioTestSupport.h"
+#include "Edit/EditService.h"
 #include "Effect/ControlEffects.h"
 #include "Effect/EffectService.h"
 #include "Effect/MovementDefine.h"
+#include "Event/EventService.h"
 #include "RenderTestSupport.h"
 
 using RenderTest::journal;
@@ -577,4 +579,182 @@ TEST_F(ControlFixture, LightBloomAddsGrowingGlowsOfTheOverBrightParts)
           << c.strength << " " << c.spread << " at " << x;
     }
   }
+}
+
+// A scene change inside a camera's range hands over what the camera shows so far: the camera's
+// objects before it are drawn (and closed) first, so the cross-fade runs from the red of frame 9
+// to the blue of now; an object of the camera after the change is drawn over the mix.
+TEST_F(ControlFixture, SceneChangeInsideACamerasRangeSeesTheCamerasObjects)
+{
+  scene->width = 200;
+  scene->height = 100;
+  camera(0);
+  solid(1, 200, 100, kRed, 0, 9);
+  solid(2, 200, 100, kBlue, 10, 30);
+  place(L"シーンチェンジ", 3, 10, 20);
+  auto after = solid(4, 20, 20, kGreen, 0, 30);
+  set(output(*after).x, -80);
+  set(output(*after).z, -10); // in front of the red (at the same depth the two would blend)
+
+  for (const auto& [frameNumber, centre] :
+       std::vector<std::pair<int, Pixel>>{{10, kRed}, {13, {0.7f, 0, 0.3f, 1}}, {20, kBlue}}) {
+    const auto frame = render(frameNumber);
+    EXPECT_TRUE(near(frame.at(100, 50), centre)) << "frame " << frameNumber;
+    EXPECT_TRUE(near(frame.at(190, 90), centre)) << "frame " << frameNumber;
+    EXPECT_TRUE(near(frame.at(20, 50), kGreen)) << "frame " << frameNumber;
+  }
+  // Before the change the frame is the camera's as ever.
+  const auto frame = render(5);
+  EXPECT_TRUE(near(frame.at(100, 50), kRed));
+  EXPECT_TRUE(near(frame.at(20, 50), kGreen));
+}
+
+namespace {
+
+// Whether one of the pixels around (x, y) holds the colour (the guides are lines a pixel or two
+// wide, centred on pixel boundaries).
+bool around(const RenderTest::Frame& frame, int x, int y, const Pixel& color, float tolerance = 0.03f)
+{
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (near(frame.at(x + dx, y + dy), color, tolerance))
+        return true;
+  return false;
+}
+
+} // namespace
+
+// The camera's guides show in preview frames only: the grid on the ground (hidden behind an
+// opaque object, off with "CameraGrid"), and in the editing view the camera itself.
+TEST_F(ControlFixture, CameraGuidesShowInPreviewFramesAsTheSettingsAsk)
+{
+  // From above and in front, looking at the origin: the grid line x = 0 runs down the middle
+  // column, the ray through row 800 meets the ground at z = -434.
+  scene->gridRange = 1000;
+  scene->gridStep = 1000;
+  auto& cam = camera(0);
+  set(cam.y, -500);
+  const Pixel grey{0.32f, 0.32f, 0.32f, 0.8f};
+  Anchor::AnchorList anchors;
+  auto frame = renderPreview(0, anchors);
+  EXPECT_TRUE(around(frame, 960, 800, grey));
+  EXPECT_TRUE(near(render().at(960, 800), kBlack));
+  worker->CameraGrid = 0;
+  EXPECT_FALSE(around(renderPreview(0, anchors), 960, 800, grey));
+  worker->CameraGrid = 1;
+
+  // An opaque object standing between the camera and that part of the ground hides the line.
+  solidAt(1, 300, kRed, 0, -150, -600);
+  frame = renderPreview(0, anchors);
+  EXPECT_TRUE(near(frame.at(960, 800), kRed));
+  EXPECT_TRUE(near(frame.at(959, 800), kRed));
+  scene->ensureLayer(1).settings()->hide = true;
+
+  // The editing view from the left side: the line from the camera's eye to its target crosses
+  // the middle of the frame (under the translucent side of its viewing pyramid).
+  worker->CameraGrid = 0;
+  worker->CameraFreeView = 1;
+  scene->cameraView.positionX = -2048;
+  scene->cameraView.positionY = -250;
+  scene->cameraView.positionZ = -512;
+  scene->cameraView.rotationX = 0;
+  scene->cameraView.rotationY = -250;
+  scene->cameraView.rotationZ = -512;
+  frame = renderPreview(0, anchors);
+  bool line = false;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const Pixel p = frame.at(960 + dx, 540 + dy);
+      line = line || (p[0] > 0.3f && std::fabs(p[0] - p[1]) < 0.01f && std::fabs(p[0] - p[2]) < 0.01f);
+    }
+  EXPECT_TRUE(line);
+  EXPECT_TRUE(near(frame.at(960, 300), kBlack));    // above the camera, nothing
+  EXPECT_TRUE(near(render().at(960, 540), kBlack)); // a frame without handles shows none of it
+  worker->CameraFreeView = 0;
+}
+
+// Ctrl and the wheel dolly the camera: towards or away from its target by 8 units a step (at
+// least 4 away), or, aimed relative to itself, along its viewing direction.
+TEST_F(ControlFixture, CtrlWheelDolliesTheCamera)
+{
+  struct Case {
+    const char* what;
+    bool relative;
+    int wheel;
+    double z;
+  } cases[] = {
+      {"towards the target", false, -50, -624},
+      {"away from it", false, 50, -1424},
+      {"not closer than 4", false, -1000, -4},
+      {"relative: forward along its direction", true, -50, -624},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scene = std::make_shared<Edit::Scene>(1, 0);
+    auto object = place(L"カメラ制御", 0);
+    auto& cam = dynamic_cast<Effect::CameraControl&>(*object->chain[0]);
+    if (c.relative) {
+      // Aimed at its own layer: the target is 1024 in front of it, whatever its position.
+      set(cam.targetLayer, 1);
+      set(cam.targetZ, 1024);
+    }
+    Anchor::AnchorList list;
+    Render::ObjectContext context;
+    context.scene = scene.get();
+    context.anchors = &list;
+    context.setCurrent(object);
+    cam.preInputVideo(context);
+    context.view.camera = object;
+    context.view.cameraMatrices = context.madeCamera;
+    cam.collectAnchors(context, 0, 0);
+    const Anchor::AnchorItem* handle = nullptr;
+    for (const auto& item : list.items)
+      if (item.kind == Anchor::AnchorList::CameraView)
+        handle = &item;
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->vectorC.w != 0, c.relative);
+    Anchor::AnchorDrag wheel = Anchor::AnchorDrag::fromItem(nullptr, *handle, Anchor::AnchorDrag::DragRight, true);
+    wheel.ctrl = true;
+    wheel.offsetY = wheel.stepY = c.wheel;
+    EXPECT_TRUE(cam.anchorEvent(wheel));
+    EXPECT_NEAR(cam.x.valueAt(0), 0, 0.01);
+    EXPECT_NEAR(cam.y.valueAt(0), 0, 0.01);
+    EXPECT_NEAR(cam.z.valueAt(0), c.z, 0.01);
+  }
+}
+
+// The preview's side of it: Ctrl and the wheel over a frame with a camera handle make one step of
+// that handle in an update section; without Ctrl the wheel is not the handles'.
+TEST_F(ControlFixture, TheWheelWithCtrlOverThePreviewReachesTheCameraHandle)
+{
+  Event::EventService* events = &Event::EventService::acquire();
+  struct Release {
+    ~Release() { Event::EventService::release(); }
+  } release;
+  auto edit = std::make_unique<Edit::EditService>(nullptr, events);
+  scene = edit->getCurrentScene();
+  auto object = place(L"カメラ制御", 0);
+  auto& cam = dynamic_cast<Effect::CameraControl&>(*object->chain[0]);
+  Anchor::AnchorList list;
+  Render::ObjectContext context;
+  context.scene = scene.get();
+  context.anchors = &list;
+  context.setCurrent(object);
+  cam.preInputVideo(context);
+  context.view.camera = object;
+  context.view.cameraMatrices = context.madeCamera;
+  cam.collectAnchors(context, 0, 0);
+
+  Anchor::AnchorView view(edit.get(), nullptr);
+  view.view.right = 1920;
+  view.view.bottom = 1080;
+  view.takeItems(list.items);
+  view.updateAnchors();
+  Anchor::AnchorView::Keys keys;
+  EXPECT_FALSE(view.wheelView(-50, keys));
+  EXPECT_NEAR(cam.z.valueAt(0), -1024, 0.01);
+  keys.ctrl = true;
+  EXPECT_TRUE(view.wheelView(-50, keys));
+  EXPECT_NEAR(cam.z.valueAt(0), -624, 0.01);
+  scene.reset();
 }

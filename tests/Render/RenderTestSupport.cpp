@@ -1,5 +1,6 @@
 #include "RenderTestSupport.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -8,8 +9,11 @@
 #include "GpuTestSupport.h"
 #include "Media/Direct3DService.h"
 #include "Media/ImageBuffer.h"
+#include "Media/RenderBuffer.h"
 #include "Media/ResourceBuffer.h"
 #include "Render/AudioObjectContext.h"
+#include "Render/RenderSection.h"
+#include "Render/ResourceCache.h"
 #include "Setting/SettingService.h"
 
 namespace RenderTest {
@@ -235,6 +239,26 @@ Frame RenderFixture::render(int frame)
 {
   std::shared_ptr<Media::ImageBuffer> image;
   worker->renderSceneImage(scene, frame, [&image](std::shared_ptr<Media::ImageBuffer> made) { image = made; });
+  worker->objectThread().waitTasks();
+  if (!image) {
+    ADD_FAILURE() << "no image";
+    return {};
+  }
+  return decode(image);
+}
+
+Frame RenderFixture::renderPreview(int frame, Anchor::AnchorList& anchors)
+{
+  anchors.items.clear();
+  const Media::Direct3DService& d3d = worker->direct3D();
+  auto buffer = std::make_shared<Media::RenderBuffer>(d3d.pixelFormat, d3d.defaultSampleDesc);
+  auto resources = std::make_shared<Render::ResourceCache>(worker->getTemporaryImageCacheSize());
+  std::shared_ptr<Media::ImageBuffer> image;
+  {
+    Render::RenderWorkerBase::RenderSection section(*worker, *scene, frame, *buffer, *resources, &anchors, INT_MAX,
+                                                    false, 0);
+  }
+  worker->pushJob([&image, buffer] { image = buffer->copyToImage(); });
   worker->objectThread().waitTasks();
   if (!image) {
     ADD_FAILURE() << "no image";

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Anchor/AnchorList.h"
 #include "Dialog/AnswerSeam.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
@@ -121,6 +122,8 @@ protected:
 
   // Renders the scene at the frame through renderSceneImage and waits for the image.
   Frame render(int frame = 0);
+  // The same as a preview frame: the walk collects the frame's handles into the list.
+  Frame renderPreview(int frame, Anchor::AnchorList& anchors);
 
   Dialog::AnswerSeam boxes;
   Effect::EffectService* registry = nullptr;

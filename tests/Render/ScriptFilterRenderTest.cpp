@@ -1,18 +1,16 @@
 // Script effects in a rendered frame: an animation script moves its object by its track value,
 // "スクリプト制御" runs the object's own text, a failing script hides the object at that frame, a
-// camera script moves the camera it opens with, and a scene-change script hands the before image
-// over by its progress.
+// camera script moves the camera it opens with, an object's script the camera it is seen through,
+// and a scene-change script hands the before image over by its progress.
 #include "RenderTestSupport.h"
+
+#include <cmath>
 
 #include "Effect/ControlEffects.h"
 #include "Effect/EffectItemNumber.h"
-#include "Effect/OutputShaderEffect.h"
 #include "Effect/SceneChange.h"
 #include "Effect/ScriptEffects.h"
 #include "LogCapture.h"
-#include "Plugin/LuaFunctions.h"
-#include "Plugin/LuaInstance.h"
-#include "Plugin/ScriptPlugin.h"
 #include "Plugin/ScriptService.h"
 
 using RenderTest::kBlack;
@@ -35,48 +33,6 @@ protected:
     Plugin::ScriptService::release();
   }
 };
-
-// Gives the default engine's first pooled state, the one a script run that is not nested borrows,
-// a global C function: a stand-in for a script function that is not built yet.
-void defineGlobal(const char* name, lua_CFunction function)
-{
-  auto prototype = std::make_shared<Effect::ScriptFilter>(L"define");
-  prototype->loadScript({L"define", ""}, L"/tmp", nullptr, nullptr);
-  Render::ObjectContext context;
-  auto instance = Plugin::ScriptService::require().findScriptPlugin(nullptr)->createEffectInstance(*prototype, context);
-  auto& lua = dynamic_cast<Plugin::LuaInstance&>(*instance);
-  lua.module().lua_pushcclosure(lua.state(), function, 0);
-  lua.module().lua_setfield(lua.state(), LUA_GLOBALSINDEX, name);
-}
-
-// shiftcamera(dx): moves the eye and the target of the camera being opened by dx (what the camera
-// option of obj.setoption writes).
-int shiftCamera(lua_State* L)
-{
-  const double dx = Plugin::LuaModule::current->lua_tonumber(L, 1);
-  return Plugin::luaGuard(L, [&] {
-    Effect::CameraRecord* camera = Plugin::LuaInstance::current->getRenderVideoTarget().openingCamera;
-    if (!camera)
-      throw std::runtime_error("no camera control");
-    camera->eye.x += float(dx);
-    camera->target.x += float(dx);
-    return 0;
-  });
-}
-
-// drawobject(alpha): the object image over the frame with that opacity (as obj.draw draws it).
-int drawObject(lua_State* L)
-{
-  const double alpha = Plugin::LuaModule::current->lua_tonumber(L, 1);
-  return Plugin::luaGuard(L, [&] {
-    Plugin::LuaInstance& instance = *Plugin::LuaInstance::current;
-    Render::ObjectContext copy = instance.getRenderVideoTarget();
-    copy.view.alpha *= float(alpha);
-    Effect::OutputShaderEffect::draw(copy, *copy.view.target, instance.objectImage);
-    instance.drawState = true;
-    return 0;
-  });
-}
 
 } // namespace
 
@@ -136,9 +92,14 @@ TEST_F(ScriptRender, ACameraScriptMovesTheCameraItOpensWith)
 {
   registry->unregisterEffect(L"カメラ制御");
   registry->registerEffect<Effect::CameraControl>();
-  defineGlobal("shiftcamera", shiftCamera);
   auto prototype = std::make_shared<Effect::CameraScript>(L"pan");
-  prototype->loadScript({L"pan", "--track0:X,-500,500,0\nshiftcamera(obj.track0)\n"}, L"/tmp", nullptr, nullptr);
+  prototype->loadScript({L"pan", "--track0:X,-500,500,0\n"
+                                 "assert(obj.getoption('camera_mode'))\n"
+                                 "local c = obj.getoption('camera_param')\n"
+                                 "c.x = c.x + obj.track0\n"
+                                 "c.tx = c.tx + obj.track0\n"
+                                 "obj.setoption('camera_param', c)\n"},
+                        L"/tmp", nullptr, nullptr);
   auto cameraObject = place(L"カメラ制御", 0);
   auto script = std::dynamic_pointer_cast<Effect::CameraScript>(prototype->create());
   cameraObject->chain.push_back(script);
@@ -167,11 +128,52 @@ TEST_F(ScriptRender, ACameraScriptMovesTheCameraItOpensWith)
   EXPECT_NE(warnings[0].text.find("no way"), std::string::npos);
 }
 
+// An object's script writes the camera it is drawn through: that object moves, the others under
+// the same camera do not, and the script reads back what it wrote.
+TEST_F(ScriptRender, AnObjectsScriptWritesTheCameraItIsSeenThrough)
+{
+  registry->unregisterEffect(L"カメラ制御");
+  registry->registerEffect<Effect::CameraControl>();
+  place(L"カメラ制御", 0);
+  auto prototype = std::make_shared<Effect::ScriptFilter>(L"look");
+  prototype->loadScript({L"look", "local c = obj.getoption('camera_param')\n"
+                                  "assert(c.z == -1024 and c.d == 1024 and c.uy == -1, 'the camera as it opened')\n"
+                                  "c.x = c.x + 200\n"
+                                  "c.tx = c.tx + 200\n"
+                                  "obj.setoption('camera_param', c)\n"
+                                  "local r = obj.getoption('camera_param')\n"
+                                  "assert(r.x == 200 and r.tx == 200 and r.uy == -1 and r.d == 1024, 'read back')\n"},
+                        L"/tmp", nullptr, nullptr);
+  auto moved = solid(1, 100, 100, kRed);
+  auto script = std::dynamic_pointer_cast<Effect::ScriptFilter>(prototype->create());
+  moved->chain.push_back(script);
+  auto still = solid(2, 100, 100, RenderTest::kBlue);
+  set(output(*still).y, 300);
+
+  TestSupport::LogCapture log;
+  auto frame = render();
+  EXPECT_TRUE(log.at("WARN").empty());
+  EXPECT_TRUE(near(frame.at(760, 540), kRed));
+  EXPECT_TRUE(near(frame.at(960, 540), kBlack));
+  EXPECT_TRUE(near(frame.at(960, 840), RenderTest::kBlue));
+
+  // Missing and non-numeric fields count 0: an up of 0 and a projection distance of 0 leave no
+  // picture of the object, and nothing else of the frame breaks.
+  script->setScriptText({L"look", "obj.setoption('camera_param', {x = 0/0, z = -1024, d = 1/0})"});
+  frame = render();
+  EXPECT_TRUE(near(frame.at(960, 540), kBlack));
+  EXPECT_TRUE(near(frame.at(960, 840), RenderTest::kBlue));
+  for (int y = 0; y < 1080; y += 60)
+    for (int x = 0; x < 1920; x += 60)
+      for (float c : frame.at(x, y))
+        ASSERT_TRUE(std::isfinite(c)) << x << "," << y;
+}
+
 TEST_F(ScriptRender, ASceneChangeScriptBlendsTheBeforeImageByItsProgress)
 {
-  defineGlobal("drawobject", drawObject);
   auto prototype = std::make_shared<Effect::SceneChangeScript>(L"fade");
-  prototype->loadScript({L"fade", "drawobject(1 - obj.getvalue(\"scenechange\"))\n"}, L"/tmp", nullptr, nullptr);
+  prototype->loadScript({L"fade", "obj.draw(0, 0, 0, 1, 1 - obj.getvalue(\"scenechange\"))\n"}, L"/tmp", nullptr,
+                        nullptr);
   // Red until frame 9, blue from 10, the change over 10..20: at frame 10 + k the progress is k / 10.
   solid(0, 1920, 1080, kRed, 0, 9);
   solid(1, 1920, 1080, RenderTest::kBlue, 10, 30);
