@@ -6,6 +6,10 @@
 #include "Effect/EffectItemSelect.h"
 #include "Media/ConstantBufferCommon.h"
 #include "Media/PixelShader.h"
+#include "Media/ResourceBuffer.h"
+
+#include <memory>
+#include <mutex>
 
 namespace Effect {
 
@@ -42,6 +46,13 @@ public:
     CommonResource();
     Media::PixelShader noise;
     Media::ConstantBufferCommon constants; // step, type, offset, cycle, accelerate, level, limit, limitRatio
+    // The smooth noise table with each cell's right neighbour beside it (two floats a texel):
+    // half the texel loads of the lattice noise. Made on first use, on the render thread.
+    Media::ResourceBuffer& pairTable();
+
+  private:
+    std::once_flag pairsOnce_;
+    std::unique_ptr<Media::ResourceBuffer> pairs_;
   };
   NoiseFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;

@@ -2,12 +2,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Effect/FilterImage.h"
 #include "Effect/ProcessFilters.h"
 #include "Effect/ShakeRandom.h"
+#include "Media/NoiseTexture.h"
+#include "Media/PixelFormat.h"
 #include "Media/ResourceBuffer.h"
 #include "Render/ObjectContext.h"
 #include "Resource/SharedResourceSet.h"
@@ -83,6 +86,25 @@ VideoImage MosaicFilter::filterVideo(VideoImage image, Render::ObjectContext& co
   return out;
 }
 
+Media::ResourceBuffer& NoiseFilter::CommonResource::pairTable()
+{
+  std::call_once(pairsOnce_, [this] {
+    const std::vector<float> cells = Media::NoiseTexture::smoothNoiseValues();
+    std::vector<float> pairs(256 * 256 * 2);
+    for (std::size_t j = 0; j < 256; ++j)
+      for (std::size_t i = 0; i < 256; ++i) {
+        pairs[(j * 256 + i) * 2] = cells[j * 256 + i];
+        pairs[(j * 256 + i) * 2 + 1] = cells[j * 256 + ((i + 1) & 255)];
+      }
+    auto table = std::make_unique<Media::ResourceBuffer>();
+    table->setFormat(Media::FORMAT_R32G32_FLOAT);
+    table->setSize(256, 256);
+    table->createTexture2D(pairs.data(), 256 * 2 * sizeof(float));
+    pairs_ = std::move(table);
+  });
+  return *pairs_;
+}
+
 VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
 {
   if (!image)
@@ -125,7 +147,7 @@ VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   CommonResource& res = commonResource();
   res.constants.update(&k);
   shared().samplers().get(2)->bind();
-  Media::ResourceBuffer& table = kind.value == 3 ? shared().permutationTexture() : shared().smoothNoiseTexture();
+  Media::ResourceBuffer& table = kind.value == 3 ? shared().permutationTexture() : res.pairTable();
   res.noise.drawSourceConstant(
       *image, table, &res.constants,
       shared().blends().get(composition.value == 1 ? kMultiplyColour : kMultiplyBySourceAlpha));

@@ -16,9 +16,17 @@ cbuffer constant0 : register(b0)
 };
 static const float PI = 3.14159265;
 
-float cell(int i, int j)
+// The table at (i, j) and its right neighbour: type 3 reads the shuffled table, the others the
+// smooth table with each cell's right neighbour in the second channel.
+float2 cellPair(int i, int j)
 {
-  return noise.Load(int3(i & 255, j & 255, 0)).r;
+  return noise.Load(int3(i & 255, j & 255, 0)).rg;
+}
+// One layer of the lattice: the table at (i, j) and its neighbours, weighted by w.
+float layerNoise(int i, int j, float2 w)
+{
+  float2 top = cellPair(i, j), bottom = cellPair(i, j + 1);
+  return lerp(lerp(top.x, top.y, w.x), lerp(bottom.x, bottom.y, w.x), w.y);
 }
 // Lattice value noise: the table at (i + 79k, j + 79k) and its neighbours, cosine-weighted.
 float valueNoise(float3 q)
@@ -26,15 +34,16 @@ float valueNoise(float3 q)
   float3 b = floor(q);
   float3 f = q - b;
   float3 w = (1.0 - cos(PI * f)) * 0.5;
-  int i = int(b.x), j = int(b.y), k = int(b.z);
-  float layer[2];
-  for (int l = 0; l < 2; ++l) {
-    int s = 79 * (k + l);
-    float v00 = cell(i + s, j + s), v10 = cell(i + 1 + s, j + s);
-    float v01 = cell(i + s, j + 1 + s), v11 = cell(i + 1 + s, j + 1 + s);
-    layer[l] = lerp(lerp(v00, v10, w.x), lerp(v01, v11, w.x), w.y);
-  }
-  return lerp(layer[0], layer[1], w.z);
+  int i = int(b.x), j = int(b.y), s = 79 * int(b.z);
+  float l0 = layerNoise(i + s, j + s, w.xy);
+  float l1 = layerNoise(i + s + 79, j + s + 79, w.xy);
+  return lerp(l0, l1, w.z);
+}
+float octave(inout float3 q, float a, bool absolute)
+{
+  float v = valueNoise(q);
+  q = q * 0.5 + octaveStep;
+  return a * 0.5 + (absolute ? abs(v) : v);
 }
 float4 main(float4 pos : SV_Position) : SV_Target
 {
@@ -48,13 +57,13 @@ float4 main(float4 pos : SV_Position) : SV_Target
     n = lerp(a0, a1, z - z0) - limit;
   } else {
     float3 q = float3(p, accelerate);
-    float a = 0.0;
     bool absolute = type == 1 || type == 2 || type == 4;
-    for (int o = 0; o < 6; ++o) {
-      float v = valueNoise(q);
-      a = a * 0.5 + (absolute ? abs(v) : v);
-      q = q * 0.5 + octaveStep;
-    }
+    float a = octave(q, 0.0, absolute);
+    a = octave(q, a, absolute);
+    a = octave(q, a, absolute);
+    a = octave(q, a, absolute);
+    a = octave(q, a, absolute);
+    a = octave(q, a, absolute);
     if (type == 0)
       n = (a + 0.5 - limit) * limitRatio;
     else if (type == 1)
