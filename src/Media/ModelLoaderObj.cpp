@@ -131,6 +131,31 @@ void ModelLoaderObj::startGroup()
 {
   groups_.emplace_back();
   current_ = &groups_.back();
+  current_->first = vertices_.size();
+}
+
+void ModelLoaderObj::reserveFor(std::string_view bytes)
+{
+  std::size_t v = 0, vt = 0, vn = 0, f = 0;
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    while (p < end && (*p == ' ' || *p == '\t'))
+      ++p;
+    if (end - p >= 2 && !isWord(p[1])) {
+      v += p[0] == 'v';
+      f += p[0] == 'f';
+    } else if (end - p >= 3 && p[0] == 'v' && !isWord(p[2])) {
+      vt += p[1] == 't';
+      vn += p[1] == 'n';
+    }
+    const char* feed = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+    p = feed ? feed + 1 : end;
+  }
+  positions_.reserve(v);
+  uvs_.reserve(vt);
+  normals_.reserve(vn);
+  vertices_.reserve(f * 3); // one triangle a face
 }
 
 std::shared_ptr<ModelBuffer> ModelLoaderObj::loadFromFile(const std::wstring& pathIn, bool mirror)
@@ -143,26 +168,26 @@ std::shared_ptr<ModelBuffer> ModelLoaderObj::loadFromFile(const std::wstring& pa
   positions_.clear();
   uvs_.clear();
   normals_.clear();
+  vertices_.clear();
   groups_.clear();
   current_ = nullptr;
   materials_.clear();
   currentMaterial_ = nullptr;
   mirror_ = mirror;
 
-  const std::string objName = fileNameOf(path);
+  fileName_ = fileNameOf(path);
+  reserveFor(bytes);
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   std::uint32_t number = 0;
   while (p < end) {
     const char* feed = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
     const char* next = feed ? feed : end;
-    fileName_ = objName;
     lineNumber_ = ++number;
     splitLine(std::string_view(p, std::size_t(next - p)), line_.keyword, line_.rest, line_.tokens);
     parseObjLine(line_);
     p = feed ? feed + 1 : end;
   }
-  fileName_ = objName;
   return build();
 }
 
@@ -182,11 +207,11 @@ void ModelLoaderObj::parseObjLine(const Line& line)
   } else if (k == "f") {
     parseFace(line);
   } else if (k == "g") {
-    if (n >= 1 && !(current_ && current_->vertices.empty()))
+    if (n >= 1 && !(current_ && groupEmpty()))
       startGroup();
   } else if (k == "usemtl") {
     if (n >= 1) {
-      if (!current_ || !current_->vertices.empty())
+      if (!current_ || !groupEmpty())
         startGroup();
       current_->material = std::string(line.tokens[0]);
       current_->materialLine = lineNumber_;
@@ -196,13 +221,27 @@ void ModelLoaderObj::parseObjLine(const Line& line)
   }
 }
 
+bool ModelLoaderObj::resolve(const FaceVertex& f, ModelVertex& out) const
+{
+  if (std::size_t(f.position) >= positions_.size() || (f.texture >= 0 && std::size_t(f.texture) >= uvs_.size()) ||
+      std::size_t(f.normal) >= normals_.size())
+    return false;
+  const auto& p = positions_[std::size_t(f.position)];
+  const auto& n = normals_[std::size_t(f.normal)];
+  out = {p[0], p[1], p[2], 0, 0, n[0], n[1], n[2]};
+  if (f.texture >= 0) {
+    out.u = uvs_[std::size_t(f.texture)][0];
+    out.v = uvs_[std::size_t(f.texture)][1];
+  }
+  return true;
+}
+
 void ModelLoaderObj::parseFace(const Line& line)
 {
   if (!current_)
     startGroup();
   // The corners first, so that a malformed one fails the line whatever its place.
-  std::vector<FaceVertex>& corners = corners_;
-  corners.clear();
+  corners_.clear();
   for (const std::string_view corner : line.tokens) {
     const std::size_t first = corner.find('/');
     const std::size_t second = first == std::string_view::npos ? first : corner.find('/', first + 1);
@@ -213,14 +252,22 @@ void ModelLoaderObj::parseFace(const Line& line)
     const std::string_view texture = corner.substr(first + 1, second - first - 1);
     v.texture = texture.empty() ? -1 : toIndex(texture, "invalid texture index");
     v.normal = toIndex(corner.substr(second + 1), "invalid normal index");
-    corners.push_back(v);
+    corners_.push_back(v);
   }
-  for (std::size_t i = 0; i + 2 < corners.size(); ++i) {
-    current_->vertices.push_back(corners[0]);
-    current_->vertices.push_back(corners[i + 1]);
-    current_->vertices.push_back(corners[i + 2]);
-    current_->lines.push_back(lineNumber_);
-  }
+  if (corners_.size() < 3)
+    return;
+  resolved_.resize(corners_.size());
+  complete_.resize(corners_.size());
+  for (std::size_t i = 0; i < corners_.size(); ++i)
+    complete_[i] = resolve(corners_[i], resolved_[i]);
+  // A fan: corners 0, i + 1, i + 2.
+  std::vector<ModelVertex>& out = vertices_;
+  for (std::size_t i = 0; i + 2 < corners_.size(); ++i)
+    for (const std::size_t c : {std::size_t(0), i + 1, i + 2}) {
+      if (!complete_[c])
+        current_->pending.push_back({out.size(), corners_[c], lineNumber_});
+      out.push_back(resolved_[c]);
+    }
 }
 
 void ModelLoaderObj::parseMaterial(const std::string_view& name)
@@ -332,7 +379,8 @@ std::shared_ptr<ModelBuffer> ModelLoaderObj::build()
 {
   auto model = std::make_shared<ModelBuffer>();
   model->parts.reserve(groups_.size());
-  for (const Group& group : groups_) {
+  for (std::size_t i = 0; i < groups_.size(); ++i) {
+    Group& group = groups_[i];
     ModelPart& part = model->parts.emplace_back();
     if (!group.material.empty()) {
       const auto found = materials_.find(group.material);
@@ -349,11 +397,12 @@ std::shared_ptr<ModelBuffer> ModelLoaderObj::build()
           System::Log::warnWide(kPlace, L"map file not available : %ls", texture.c_str());
       }
     }
-    const std::size_t count = group.vertices.size();
-    part.vertices.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      const FaceVertex& f = group.vertices[mirror_ ? count - 1 - i : i];
-      lineNumber_ = group.lines[(mirror_ ? count - 1 - i : i) / 3];
+    // Corners that pointed past the lists when they were read: now they must lie in them.
+    const std::size_t pendingCount = group.pending.size();
+    for (std::size_t k = 0; k < pendingCount; ++k) {
+      const Pending& pending = group.pending[mirror_ ? pendingCount - 1 - k : k];
+      const FaceVertex& f = pending.corner;
+      lineNumber_ = pending.line;
       if (std::size_t(f.position) >= positions_.size())
         throw System::makeException(kPlace, "invalid vertex index",
                                     std::to_string(f.position + 1) + " (" + where() + ")");
@@ -363,16 +412,23 @@ std::shared_ptr<ModelBuffer> ModelLoaderObj::build()
       if (std::size_t(f.normal) >= normals_.size())
         throw System::makeException(kPlace, "invalid normal index",
                                     std::to_string(f.normal + 1) + " (" + where() + ")");
-      const auto& p = positions_[std::size_t(f.position)];
-      const auto& n = normals_[std::size_t(f.normal)];
-      float u = 0, v = 0;
-      if (f.texture >= 0) {
-        u = uvs_[std::size_t(f.texture)][0];
-        v = uvs_[std::size_t(f.texture)][1];
-      }
-      part.vertices[i] = mirror_ ? ModelVertex{p[0], p[1], -p[2], u, 1.0f - v, n[0], n[1], -n[2]}
-                                 : ModelVertex{p[0], p[1], p[2], u, v, n[0], n[1], n[2]};
+      resolve(f, vertices_[pending.slot]);
     }
+    const auto from = vertices_.begin() + std::ptrdiff_t(group.first);
+    const auto to = i + 1 < groups_.size() ? vertices_.begin() + std::ptrdiff_t(groups_[i + 1].first) : vertices_.end();
+    if (mirror_) {
+      // Reversed order keeps the triangles' facing with z mirrored.
+      std::reverse(from, to);
+      for (auto v = from; v != to; ++v) {
+        v->z = -v->z;
+        v->v = 1.0f - v->v;
+        v->nz = -v->nz;
+      }
+    }
+    if (groups_.size() == 1)
+      part.vertices = std::move(vertices_);
+    else
+      part.vertices.assign(from, to);
   }
   if (model->parts.empty())
     throw System::makeException(kPlace, "no model object", fileName_);

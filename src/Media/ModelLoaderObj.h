@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace Media {
+#include "Media/ModelBuffer.h"
 
-class ModelBuffer;
+namespace Media {
 
 class ModelLoaderObj {
 public:
@@ -24,11 +24,17 @@ private:
   struct FaceVertex {
     std::int32_t position, texture, normal; // from 0; texture -1: none
   };
+  // A corner whose index points past the lists read so far: resolved once the file is read.
+  struct Pending {
+    std::size_t slot;
+    FaceVertex corner;
+    std::uint32_t line;
+  };
   struct Group {
     std::string material; // empty: none
     std::uint32_t materialLine = 0;
-    std::vector<FaceVertex> vertices;
-    std::vector<std::uint32_t> lines; // the file's line of each triangle
+    std::size_t first = 0; // its vertices in the reader's list (a group is one run of faces)
+    std::vector<Pending> pending;
   };
   struct Material {
     std::string texture;
@@ -51,17 +57,23 @@ private:
   std::string_view parseMaterialMapOption(std::string_view rest);
   Material& getCurrentMaterial();
   void startGroup();
+  bool groupEmpty() const { return vertices_.size() == current_->first; }
+  // Reserves the lists for the lines of the file that fill them.
+  void reserveFor(std::string_view bytes);
   std::shared_ptr<ModelBuffer> build();
 
   // "name line N" of the line being read, for the notes of errors.
   std::string where() const;
   float toFloat(std::string_view token) const;
   std::int32_t toIndex(std::string_view token, const char* invalid) const;
+  // The vertex of a corner; false when an index points past its list.
+  bool resolve(const FaceVertex& corner, ModelVertex& out) const;
 
   std::wstring folder_; // the OBJ's folder with its separator
   std::vector<std::array<float, 3>> positions_;
   std::vector<std::array<float, 2>> uvs_;
   std::vector<std::array<float, 3>> normals_;
+  std::vector<ModelVertex> vertices_; // of every group, in file order
   std::vector<Group> groups_;
   Group* current_ = nullptr;
   std::unordered_map<std::string, Material> materials_;
@@ -72,6 +84,8 @@ private:
   std::uint32_t lineNumber_ = 0;
   Line line_;
   std::vector<FaceVertex> corners_; // of the face being read
+  std::vector<ModelVertex> resolved_;
+  std::vector<char> complete_;
 };
 
 } // namespace Media

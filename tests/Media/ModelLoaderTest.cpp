@@ -100,6 +100,7 @@ TEST_F(ModelLoader, GroupsAndMaterialsMakeTheParts)
        {{0.5f, 0.5f, 0.5f, 1}, {1, 0, 0, 0.75f}, {0.5f, 0.5f, 0.5f, 1}}},
       {"a vt of one number and other keywords are ignored", "o thing\ns 1\nl 1 2\nvt 0.5\nvp 1 2 3\n" + face, {1}, {}},
       {"a face of fewer than three corners adds nothing", "f 1//1 2//1\n" + face, {1}, {}},
+      {"a face may come before its vertices", "f 5//1 6//1 7//1\nv 0 0 1\nv 1 0 1\nv 0 1 1\n", {1}, {}},
   };
   for (const Case& c : cases) {
     auto model = load(std::string("mtllib m.mtl\n") + kPositions + c.body);
