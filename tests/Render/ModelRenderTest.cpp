@@ -134,6 +134,9 @@ TEST_F(ModelRender, ACubesSilhouetteIsItsNearFaceAsTheViewerSeesIt)
   const auto moved = render();
   EXPECT_TRUE(near(moved.at(960, 540), kBlack));
   EXPECT_TRUE(near(moved.at(960 + 300, 540), green));
+  // A disabled filter is not run: the model stays where it is.
+  move->disabled = true;
+  EXPECT_TRUE(near(render().at(960, 540), green));
 }
 
 TEST_F(ModelRender, MaterialsGiveColourAlphaAndTexture)
