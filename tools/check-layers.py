@@ -38,6 +38,10 @@ EXCEPTIONS = {
     ("System/PreLoadCache.h", "Worker"): "the pre-load cache owns its loader thread",
     ("Media/FontDefine.h", "Menu/MenuDefineBase*"):
         "the font families are menu definitions with their own label, order and hide settings",
+    ("Media/ModelBufferDraw.cpp", "Render"): "a model draws its parts as the current object of the render context",
+    ("Media/ModelBufferDraw.cpp", "Effect"): "a model's parts change the object's view (scale, alpha, sampler) per draw",
+    ("Media/ModelBufferDraw.cpp", "Cache"): "a model's textures come from the VRAM cache",
+    ("Media/ModelLoaderObj.cpp", "Plugin"): "a model keeps a texture only when the input service reads it as a still",
     ("Resource/FigureResource.h", "Effect"):
         "the figure list is offered as the select items' option list (Effect::EffectItemSelect::SharedList)",
     ("Resource/TransitionResource.h", "Effect"):

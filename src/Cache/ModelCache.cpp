@@ -3,11 +3,20 @@
 #include <algorithm>
 #include <mutex>
 
+#include "Media/ModelBuffer.h"
+
 namespace Cache {
 
 namespace {
 std::mutex g_loaderMutex;
-ModelCache::ModelLoader g_loader;
+// The OBJ reader; a test may put another loader in its place.
+std::shared_ptr<Media::ModelBuffer> loadObj(const std::wstring& path, bool adjust, std::uint64_t& size)
+{
+  auto model = Media::loadModelFile(path, adjust);
+  size = model ? model->getSize() : 0;
+  return model;
+}
+ModelCache::ModelLoader g_loader = loadObj;
 } // namespace
 
 ModelCache::ModelCache() { setCacheSize(ModelCacheSize); }
@@ -23,7 +32,7 @@ void ModelCache::setCacheSize(std::int32_t megabytes)
 void ModelCache::setModelLoader(ModelLoader loader)
 {
   std::lock_guard<std::mutex> lock(g_loaderMutex);
-  g_loader = std::move(loader);
+  g_loader = loader ? std::move(loader) : ModelLoader(loadObj);
 }
 
 ModelCache::Loader ModelCache::modelLoader(const ModelCacheKey& key)

@@ -1,6 +1,6 @@
 #pragma once
 // Loaded 3D models by file path ("*" in front when the model input adjusts the coordinate
-// system). The OBJ loader installs itself with setModelLoader; until then no model loads.
+// system), read by the OBJ reader (Media::loadModelFile); a file that does not load stays uncached.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +33,7 @@ public:
   std::shared_ptr<Media::ModelBuffer> getModel(const std::wstring& name);
   void prefetchModel(const std::wstring& name);
 
+  // Puts another loader in the OBJ reader's place (none: the OBJ reader again).
   static void setModelLoader(ModelLoader loader);
 
 private:

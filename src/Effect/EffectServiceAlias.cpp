@@ -2,8 +2,11 @@
 // effect a media file becomes.
 #include <exception>
 
+#include "Cache/CacheService.h"
+#include "Cache/ModelCache.h"
 #include "Dialog/MessageBox.h"
 #include "Effect/EffectService.h"
+#include "Media/ModelBuffer.h"
 #include "Media/SvgDocument.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputService.h"
@@ -50,8 +53,14 @@ std::wstring EffectService::getInputEffectName(const std::wstring& path)
     return L"テキスト";
   if (Media::isSvgFile(expanded) && Media::canLoadSvgFile(expanded))
     return L"図形";
-  // Models are read by the model loader once it exists; until then such files go to the input
-  // service like any other (as does an SVG file that does not open).
+  // A model that loads is read through the model cache, where its object will find it.
+  if (Media::isModelFile(expanded)) {
+    Cache::CacheService* caches = Cache::CacheService::Get();
+    if (caches ? caches->getModelCache().getModel(expanded) != nullptr
+               : Media::loadModelFile(expanded, false) != nullptr)
+      return L"モデルファイル";
+  }
+  // A model or an SVG file that does not open goes to the input service like any other file.
   Plugin::InputService* inputs = Plugin::InputService::Get();
   const auto file = inputs ? inputs->getMediaFile(expanded) : nullptr;
   if (!file)

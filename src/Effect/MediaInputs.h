@@ -175,8 +175,19 @@ public:
 class ModelLoad : public EffectClass<ModelLoad> {
 public:
   ModelLoad();
-  // Not drawn yet: no picture (PendingRenderEffects.cpp).
+  // Draws the model from the model cache into the frame with the object's placement (after the
+  // chain's filters moved it) and gives no image: the output draws nothing else for it.
   VideoImage inputVideo(Render::ObjectContext& context) override;
+  void preInputVideo(Render::ObjectContext& context) override;
+  // The file name without its folders, or the effect's name.
+  std::wstring getDisplayName() override;
+  // A dropped file becomes the path; code 100 shows the full path.
+  bool itemEvent(EffectEvent& event) override;
+  void customizeItemControls(Component::EffectSetting& block) override;
+  bool acceptsDroppedFile(const std::wstring& path) override;
+
+  // The model cache's key: the path, with "*" in front when 座標系を調整 is on.
+  std::wstring getCacheKey() const;
 
   // "ObjFile (*.obj)".
   static const std::wstring& objFileFilter();

@@ -1,4 +1,4 @@
-// How the movie, audio and image inputs answer the editing side on the UI thread: item events,
+// How the movie, audio, image and model inputs answer the editing side on the UI thread: item events,
 // dropped files, the display name, the track item and the information tool tips.
 #include <cmath>
 
@@ -7,6 +7,7 @@
 #include "Effect/EffectEvent.h"
 #include "Effect/MediaInputs.h"
 #include "Media/ImageBuffer.h"
+#include "Media/ModelBuffer.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputPlugin.h"
 #include "Plugin/InputService.h"
@@ -285,5 +286,29 @@ bool ImageLoad::acceptsDroppedFile(const std::wstring& path)
 }
 
 void ImageLoad::updateItemVisibility() { displayNumber.disabled = sequence.value ? 0 : 1; }
+
+std::wstring ModelLoad::getDisplayName() { return nameOfFile(file.path, EffectBase::getDisplayName()); }
+
+std::wstring ModelLoad::getCacheKey() const { return adjustAxes.value ? L"*" + file.path : file.path; }
+
+bool ModelLoad::itemEvent(EffectEvent& event)
+{
+  switch (event.code) {
+  case kFileDropped:
+    if (event.path())
+      file.setFilePath(System::FileName::toExpandedPath(event.path()));
+    return true;
+  case kShowFilePath:
+    if (!file.path.empty())
+      Dialog::showToolTipAtCursor(file.path, -1);
+    return true;
+  default:
+    return false;
+  }
+}
+
+void ModelLoad::customizeItemControls(Component::EffectSetting& block) { file.setPopupCallback(block); }
+
+bool ModelLoad::acceptsDroppedFile(const std::wstring& path) { return Media::isModelFile(path); }
 
 } // namespace Effect

@@ -1,13 +1,17 @@
 // What the movie, audio and image inputs produce while a frame renders: the picture from the
-// image cache (movies) or the GPU image cache (stills), and the waveform data of their sound.
+// image cache (movies) or the GPU image cache (stills), and the waveform data of their sound; and
+// the model input's drawing.
 #include <cmath>
 #include <regex>
 
 #include "Cache/CacheService.h"
 #include "Edit/Object.h"
+#include "Effect/FilterImage.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/MovementBase.h"
+#include "Media/Direct3DService.h"
 #include "Media/ImageBuffer.h"
+#include "Media/ModelBuffer.h"
 #include "Media/ResourceBuffer.h"
 #include "Render/ObjectContext.h"
 #include "System/FileName.h"
@@ -154,6 +158,43 @@ void ImageLoad::preInputVideo(Render::ObjectContext& context)
   if (caches && !file.path.empty()) {
     caches->getVramCache().prefetchImageResource(getImagePath(context));
   }
+}
+
+VideoImage ModelLoad::inputVideo(Render::ObjectContext& context)
+{
+  Cache::CacheService* caches = Cache::CacheService::Get();
+  if (!caches || file.path.empty())
+    return nullptr;
+  const std::shared_ptr<Media::ModelBuffer> model = caches->getModelCache().getModel(getCacheKey());
+  if (!model)
+    return nullptr;
+  // Filters that move or turn the object change the view on a throw-away image; their handles
+  // are not collected for it.
+  if (context.hasVideoFilter()) {
+    Anchor::AnchorList* anchors = context.anchors;
+    context.anchors = nullptr;
+    try {
+      context.runVideoFilters(
+          VideoImage(makeClearFilterImage(*this, 1, 1, Media::Direct3DService::require().pixelFormat).release()),
+          nullptr);
+    } catch (...) {
+      context.anchors = anchors;
+      throw;
+    }
+    context.anchors = anchors;
+  }
+  Render::ObjectContext copy = context;
+  model->draw(copy);
+  context.flags[Render::ObjectContext::NoRectangle] = 1;
+  context.collectOutputAnchors(0, 0);
+  return nullptr;
+}
+
+void ModelLoad::preInputVideo(Render::ObjectContext&)
+{
+  Cache::CacheService* caches = Cache::CacheService::Get();
+  if (caches && !file.path.empty())
+    caches->getModelCache().prefetchModel(getCacheKey());
 }
 
 } // namespace Effect
