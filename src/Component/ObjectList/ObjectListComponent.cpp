@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cwchar>
 
+#include <QPainter>
+
 #include "Control/CheckButtonControl.h"
 #include "Control/LayoutControl.h"
 #include "Control/PaintFrame.h"
@@ -120,13 +122,18 @@ void ObjectButtonControl::setObject(const std::shared_ptr<Edit::Object>& o)
 {
   if (o != object) {
     object = o;
-    icon = object ? bitmapOf(bitmaps, iconResource(*object)) : nullptr;
+    const int resource = object ? iconResource(*object) : 0;
+    if (resource != iconResource_) {
+      iconResource_ = resource;
+      icon = object ? bitmapOf(bitmaps, resource) : nullptr;
+    }
   }
   Effect::EffectBase* e = object ? firstEffect(*object) : nullptr;
   lockButton->checked = e && e->locked;
   enableButton->checked = e && !e->disabled;
-  enableButton->toolTip =
-      e && e->type == EffectType::Filter ? L"フィルタ効果の有効・無効" : L"オブジェクトの表示・非表示";
+  const wchar_t* tip = e && e->type == EffectType::Filter ? L"フィルタ効果の有効・無効" : L"オブジェクトの表示・非表示";
+  if (enableButton->toolTip != tip)
+    enableButton->toolTip = tip;
   // Sound has nothing to lock in the preview.
   lockButton->hitTestable = !(e && e->media == MediaType::Audio);
 }
@@ -186,6 +193,24 @@ void ObjectButtonControl::procMove()
   enableButton->procPlace();
 }
 
+const QStaticText& ObjectButtonControl::shownText(const std::wstring& name, int width, const QFont& font)
+{
+  if (name != textSource_ || width != textWidth_ || font != textFont_) {
+    textSource_ = name;
+    textWidth_ = width;
+    textFont_ = font;
+    // cut as the text format cuts it; one line, every line break and tab a space
+    QString shown = (*fontList)[Resource::TextFormatList::Control].trim(QString::fromStdWString(name), width);
+    for (QChar& c : shown)
+      if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+        c = QLatin1Char(' ');
+    text_.setText(shown);
+    text_.setTextFormat(Qt::PlainText);
+    text_.prepare(QTransform(), font);
+  }
+  return text_;
+}
+
 void ObjectButtonControl::procPaint()
 {
   Control::PaintFrame f(*this);
@@ -197,11 +222,28 @@ void ObjectButtonControl::procPaint()
   if (icon && !icon->isNull())
     render.drawBitmap(*icon, 3, 3, H - 3, H - 3);
   if (e) {
+    // The text is laid out again only when it, the width or the font changed: a cursor move
+    // repaints every visible row.
     Resource::TextFormat& format = (*fontList)[Resource::TextFormatList::Control];
     const int textHeight = int(std::ceil(format.getLineHeight()));
-    render.drawText(format.trim(QString::fromStdWString(e->getDisplayName()), f.w - 3 * H + 6).toStdWString(), format,
-                    brushes->get(enabled ? Brushes::Text : Brushes::TextDisable), H, (H - textHeight) / 2,
-                    std::max(0, f.w - 3 * H + 6), textHeight);
+    const int width = std::max(0, f.w - 3 * H + 6);
+    const QFont& font = format.font();
+    const QStaticText& text = shownText(e->getDisplayName(), f.w - 3 * H + 6, font);
+    const Media::Brush& brush = brushes->get(enabled ? Brushes::Text : Brushes::TextDisable);
+    const int left = render.originX + H, top = render.originY + (H - textHeight) / 2;
+    // as drawText: clipped to the text's rectangle, which reaches the area's edge at width 0
+    const QRect r(left, top, width ? width : std::max(0, render.x + render.width - left), textHeight);
+    if (brush.gradient) {
+      render.drawText(text.text().toStdWString(), font, brush, H, (H - textHeight) / 2, width, textHeight);
+    } else {
+      QPainter& p = render.painter();
+      p.save();
+      p.setFont(font);
+      p.setPen(QPen(QBrush(brush.color), 1));
+      p.setClipRect(r, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+      p.drawStaticText(r.topLeft(), text);
+      p.restore();
+    }
   }
   render.fillRect(0, float(H), float(f.w), float(f.h), brushes->get(Brushes::Grouping));
   lockButton->procPaint();
@@ -310,10 +352,11 @@ void ObjectListComponent::cursorMoved()
   collectObjects();
   if (objects == before && list->items.size() == objects.size())
     return;
-  showObjects();
+  // as many rows as before: they stay where they are and only take their objects
+  showObjects(list->items.size() != objects.size());
 }
 
-void ObjectListComponent::showObjects()
+void ObjectListComponent::showObjects(bool layout)
 {
   if (list->items.size() == objects.size()) {
     for (size_t i = 0; i < objects.size(); ++i)
@@ -322,9 +365,12 @@ void ObjectListComponent::showObjects()
     list->clearItems();
     for (const auto& o : objects)
       list->items.push_back(new ObjectButtonControl(list.get(), o));
+    layout = true;
   }
-  list->updateItemLayout();
-  list->procMove();
+  if (layout) {
+    list->updateItemLayout();
+    list->procMove();
+  }
   list->procPaint();
 }
 
