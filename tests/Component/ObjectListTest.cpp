@@ -175,3 +175,33 @@ TEST(ObjectList, ARowsTextIsTheTextAsDrawnPlainAndFollowsItsObject)
   EXPECT_TRUE(drawnAsPlainText(0, L"音声ファイル"));
   EXPECT_FALSE(drawnAsPlainText(0, L"画像ファイル"));
 }
+
+TEST(ObjectList, TheSwitchesDrawnFromTheirKeptLooksAreTheSwitchesDrawn)
+{
+  ListFixture f;
+  f.place(0, 0, 100, L"画像ファイル");
+  f.edit->setCursorFrame(10);
+  ASSERT_EQ(f.shown().size(), 1u);
+  auto face = [&](const Window::WindowControl& b) {
+    return f.s.service->backBuffer().copy(QRect(b.full.x, b.full.y, b.full.width, b.full.height));
+  };
+  for (Control::CheckButtonControl* b : {static_cast<Control::CheckButtonControl*>(f.row(0).enableButton.get()),
+                                         static_cast<Control::CheckButtonControl*>(f.row(0).lockButton.get())}) {
+    ASSERT_TRUE(b->visible.width == b->full.width && b->visible.height == b->full.height && b->full.width > 0);
+    for (bool checked : {false, true, false}) {
+      b->checked = checked;
+      b->Control::CheckButtonControl::procPaint(); // drawn
+      const QImage drawn = face(*b);
+      b->procPaint(); // kept (drawn the first time a look is seen)
+      EXPECT_EQ(face(*b), drawn) << checked;
+      b->procPaint();
+      EXPECT_EQ(face(*b), drawn) << checked;
+    }
+    b->checked = true;
+    b->procPaint();
+    const QImage on = face(*b);
+    b->checked = false;
+    b->procPaint();
+    EXPECT_NE(face(*b), on); // each look its own picture
+  }
+}

@@ -1,8 +1,11 @@
 #include "Component/ObjectList/ObjectListComponent.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cwchar>
+#include <map>
+#include <type_traits>
 
 #include <QPainter>
 
@@ -16,6 +19,7 @@
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Effect/EffectBase.h"
+#include "Media/RenderTargetWindow.h"
 #include "Setting/SectionBinding.h"
 #include "System/Exception.h"
 #include "Window/PopupMenu.h"
@@ -49,6 +53,65 @@ const QImage* bitmapOf(Bitmaps* bitmaps, int resource)
   return nullptr;
 }
 
+// A row's switch keeps the picture of each look it was drawn with (its opaque body covers it
+// whole, so the picture is every pixel of it): a cursor move repaints every visible row.
+template <class Button>
+class FaceKeepingButton : public Button {
+public:
+  using Button::Button;
+
+  void procPaint() override
+  {
+    const Window::Rect& v = this->visible;
+    const Window::Rect& r = this->full;
+    const Media::Brush* body = Control::canPaint(*this) ? this->bodyBrush() : nullptr;
+    const Media::Brush* mark = body ? &this->brushes->get(Brushes::Text) : nullptr;
+    const Media::Brush* border = body ? &this->brushes->get(Brushes::Border) : nullptr;
+    if (!body || body->gradient || body->color.alpha() != 255 || mark->gradient || border->gradient || v.x != r.x ||
+        v.y != r.y || v.width != r.width || v.height != r.height) {
+      Button::procPaint();
+      return;
+    }
+    const Key key{r.width,
+                  r.height,
+                  this->checked,
+                  this->framed,
+                  body->color.rgba(),
+                  mark->color.rgba(),
+                  border->color.rgba(),
+                  bitmapKey(true),
+                  bitmapKey(false)};
+    std::map<Key, QImage>& faces = kept();
+    const auto it = faces.find(key);
+    if (it == faces.end()) {
+      Button::procPaint();
+      if (faces.size() >= 64)
+        faces.clear();
+      faces.emplace(key, this->render.window->backBuffer().copy(QRect(r.x, r.y, r.width, r.height)));
+      return;
+    }
+    Control::PaintFrame f(*this);
+    this->render.painter().drawImage(QPoint(this->render.originX, this->render.originY), it->second);
+  }
+
+private:
+  using Key = std::array<qint64, 9>;
+  static std::map<Key, QImage>& kept()
+  {
+    static std::map<Key, QImage> faces; // UI thread only
+    return faces;
+  }
+  qint64 bitmapKey(bool checkedOne) const
+  {
+    if constexpr (std::is_base_of_v<Control::CheckBitmapButtonControl, Button>) {
+      const QImage* b = checkedOne ? this->checkedBitmap : this->uncheckedBitmap;
+      return b ? b->cacheKey() : 0;
+    } else {
+      return 0;
+    }
+  }
+};
+
 Edit::Scene* currentScene()
 {
   Edit::EditService* edit = Edit::EditService::Get();
@@ -66,7 +129,8 @@ ObjectButtonControl::ObjectButtonControl(Control::ListItemControl* list, std::sh
   const int H = Window::Style::listItemHeight;
   const int side = std::max(1, H - 6);
   box = std::make_unique<Control::LayoutControl>(this, -(2 * H - 6), 3, 2 * H - 6, side);
-  lockButton = std::make_unique<Control::CheckBitmapButtonControl>(box.get(), 0, 0, side, side, false);
+  lockButton =
+      std::make_unique<FaceKeepingButton<Control::CheckBitmapButtonControl>>(box.get(), 0, 0, side, side, false);
   lockButton->checkedBitmap = bitmapOf(bitmaps, 144);
   lockButton->uncheckedBitmap = bitmapOf(bitmaps, 145);
   lockButton->toolTip = L"プレビュー編集の操作をロック";
@@ -75,7 +139,7 @@ ObjectButtonControl::ObjectButtonControl(Control::ListItemControl* list, std::sh
     if (object)
       Edit::EditCommand::setLockTargetObject(object, b->checked);
   });
-  enableButton = std::make_unique<Control::CheckButtonControl>(box.get(), H - 3, 0, side, side);
+  enableButton = std::make_unique<FaceKeepingButton<Control::CheckButtonControl>>(box.get(), H - 3, 0, side, side);
   enableButton->setCheckCallback([this](Control::CheckButtonControl* b) {
     if (object)
       Edit::EditCommand::setEnableTargetObject(object, b->checked);
