@@ -8,7 +8,6 @@
 #include "BenchWindow.h"
 
 #include <QElapsedTimer>
-#include <QFileSystemModel>
 #include <QStackedWidget>
 #include <QTimer>
 #include <chrono>
@@ -23,6 +22,7 @@
 #include "Component/Log/LogComponent.h"
 #include "Component/ObjectList/ObjectListComponent.h"
 #include "Control/ExplorerControl.h"
+#include "Control/ExplorerModel.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
@@ -86,18 +86,27 @@ void ExplorerListing(benchmark::State& state)
     QElapsedTimer clock;
     clock.start();
     explorer.folder->browseTo(dir.wstring());
-    QFileSystemModel* model = explorer.folder->model();
-    const QModelIndex root = model->index(QString::fromStdString(dir.string()));
+    Control::ExplorerModel* model = explorer.folder->model();
     qint64 last = clock.nsecsElapsed();
     // done when every file (and the marker) is a row
-    while (model->rowCount(root) < files + 1) {
+    while (model->rowCount() < files + 1) {
       QApplication::processEvents(QEventLoop::AllEvents, 5);
       const qint64 now = clock.nsecsElapsed();
       longestStall = std::max(longestStall, double(now - last) / 1e6);
       last = now;
-      if (model->canFetchMore(root))
-        model->fetchMore(root);
     }
+    // the view lays out and paints the rows after the last of them came: its stalls count too
+    state.PauseTiming();
+    QElapsedTimer after;
+    after.start();
+    last = after.nsecsElapsed();
+    while (after.elapsed() < 100) {
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+      const qint64 now = after.nsecsElapsed();
+      longestStall = std::max(longestStall, double(now - last) / 1e6);
+      last = now;
+    }
+    state.ResumeTiming();
   }
   state.counters["longest_ui_stall_ms"] = longestStall;
   Component::ExplorerComponent::destroyInstances();

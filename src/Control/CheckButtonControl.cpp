@@ -28,18 +28,21 @@ void CheckButtonControl::setCheckCallback(std::function<void(CheckButtonControl*
   };
 }
 
+const Media::Brush* CheckButtonControl::bodyBrush()
+{
+  if (hovered || pressed || (framed && checked))
+    return &stateBrush();
+  if (backgroundCallback)
+    return backgroundCallback(false);
+  return defaultBackground ? defaultBackground : &brushes->get(StyleBrushList::Grouping);
+}
+
 void CheckButtonControl::procPaint()
 {
   PaintFrame f(*this);
   if (!f)
     return;
-  const Media::Brush* bg = nullptr;
-  if (hovered || pressed || (framed && checked))
-    bg = &stateBrush();
-  else if (backgroundCallback)
-    bg = backgroundCallback(false);
-  else
-    bg = defaultBackground ? defaultBackground : &brushes->get(StyleBrushList::Grouping);
+  const Media::Brush* bg = bodyBrush();
   if (bg)
     render.fillRect(0, 0, float(f.w), float(f.h), *bg);
   drawContent(f.w, f.h);

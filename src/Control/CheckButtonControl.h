@@ -13,6 +13,8 @@ public:
   void procPaint() override;
   // What lies inside the body.
   virtual void drawContent(int w, int h);
+  // The body's brush for the present state (none: the body is not filled).
+  const Media::Brush* bodyBrush();
 
   // The click inverts the checked flag, then runs the callback.
   void setCheckCallback(std::function<void(CheckButtonControl*)> callback);

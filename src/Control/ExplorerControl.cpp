@@ -2,62 +2,19 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileIconProvider>
 #include <QFileInfo>
-#include <QFileSystemModel>
-#include <QHash>
 #include <QHeaderView>
 #include <QListView>
-#include <QMutex>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTreeView>
 #include <QUrl>
 
+#include "Control/ExplorerModel.h"
 #include "System/Log.h"
 #include "Window/ProgramWindow.h"
 
 namespace Control {
-
-namespace {
-
-// The model asks for the icon and the type text of every file it lists, on the UI thread; the
-// system's answer costs a look-up of the file's type (and often its theme icon) each time, which
-// froze the window for a second over a folder of 20,000 files. Files of one extension share one
-// answer, computed once.
-class SharedIconProvider : public QFileIconProvider {
-public:
-  QIcon icon(const QFileInfo& info) const override { return entry(info).icon; }
-  QString type(const QFileInfo& info) const override { return entry(info).type; }
-  using QFileIconProvider::icon;
-
-private:
-  struct Entry {
-    QIcon icon;
-    QString type;
-  };
-  Entry entry(const QFileInfo& info) const
-  {
-    // folders, links and executables keep their own answer
-    if (info.isDir() || info.isSymLink() || info.isExecutable())
-      return {QFileIconProvider::icon(info), QFileIconProvider::type(info)};
-    const QString key = info.suffix().toLower();
-    {
-      QMutexLocker lock(&mutex_);
-      const auto it = cache_.constFind(key);
-      if (it != cache_.constEnd())
-        return *it;
-    }
-    Entry e{QFileIconProvider::icon(info), QFileIconProvider::type(info)};
-    QMutexLocker lock(&mutex_);
-    cache_.insert(key, e);
-    return e;
-  }
-  mutable QMutex mutex_;
-  mutable QHash<QString, Entry> cache_;
-};
-
-} // namespace
 
 const wchar_t* const ExplorerControl::kName = L"System.ItemNameDisplay";
 const wchar_t* const ExplorerControl::kSize = L"System.Size";
@@ -142,11 +99,7 @@ void ExplorerControl::initialize()
     return;
   delete host_.data();
   host_ = new QStackedWidget(window);
-  model_ = new QFileSystemModel(host_);
-  iconProvider_ = std::make_unique<SharedIconProvider>();
-  model_->setIconProvider(iconProvider_.get());
-  model_->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
-  model_->setReadOnly(true);
+  model_ = new ExplorerModel(host_);
   details_ = new QTreeView(host_);
   icons_ = new QListView(host_);
   for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(icons_)}) {
@@ -160,6 +113,7 @@ void ExplorerControl::initialize()
     });
   }
   details_->setRootIsDecorated(false);
+  details_->setUniformRowHeights(true); // every row is one line with one icon
   details_->setItemsExpandable(false);
   details_->setSortingEnabled(true);
   details_->header()->setSortIndicatorShown(false);
@@ -208,9 +162,7 @@ void ExplorerControl::navigate(const QString& folder)
   if (viewShown_)
     contained("Control::ExplorerControl::saveSetting", [this] { saveSetting(); });
   viewShown_ = true;
-  const QModelIndex root = model_->setRootPath(folder);
-  details_->setRootIndex(root);
-  icons_->setRootIndex(root);
+  model_->setFolder(folder);
   FolderPath = QDir::toNativeSeparators(folder).toStdWString();
   contained("Control::ExplorerControl::navigate", [this] {
     if (onNavigate)

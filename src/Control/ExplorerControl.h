@@ -1,6 +1,7 @@
 #pragma once
-// A folder view over the control's rectangle: the file system model under a details or an icon
-// view, placed as a child widget of the window that shows the control (the view draws itself).
+// A folder view over the control's rectangle: the folder's rows (ExplorerModel, listed in the
+// background) under a details or an icon view, placed as a child widget of the window that shows
+// the control (the view draws itself).
 // It remembers the folder and the view settings (view mode, icon size, sort column, visible
 // columns and their widths) in its owner's settings section and applies them after every
 // navigation, so one set of view settings follows the user from folder to folder.
@@ -14,14 +15,14 @@
 #include "System/Config.h"
 #include "Window/WindowControl.h"
 
-class QAbstractFileIconProvider;
-class QFileSystemModel;
 class QListView;
 class QModelIndex;
 class QStackedWidget;
 class QTreeView;
 
 namespace Control {
+
+class ExplorerModel;
 
 class ExplorerControl : public Window::WindowControl {
 public:
@@ -73,7 +74,7 @@ public:
   QStackedWidget* host() const { return host_; }
   QTreeView* details() const { return details_; }
   QListView* icons() const { return icons_; }
-  QFileSystemModel* model() const { return model_; }
+  ExplorerModel* model() const { return model_; }
 
 private:
   void navigate(const QString& folder);
@@ -84,9 +85,8 @@ private:
   QPointer<QStackedWidget> host_;
   QTreeView* details_ = nullptr;
   QListView* icons_ = nullptr;
-  QFileSystemModel* model_ = nullptr;
-  std::unique_ptr<QAbstractFileIconProvider> iconProvider_; // outlives the model
-  bool viewShown_ = false;                                  // a folder is shown (there are view settings to save)
+  ExplorerModel* model_ = nullptr;
+  bool viewShown_ = false; // a folder is shown (there are view settings to save)
 };
 
 } // namespace Control

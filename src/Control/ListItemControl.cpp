@@ -103,12 +103,12 @@ void ListItemControl::procPaint()
   if (!hitTestable || visible.width <= 0 || visible.height <= 0 || !render.window ||
       !render.window->hasRenderTarget() || !brushes)
     return;
-  if (contentHeight < visible.height) {
-    const Window::Rect& v = visible;
-    Media::RenderTarget::DrawScope scope(render, v.x, v.y, v.x + v.width, v.y + v.height, true);
+  // one pass of the device for the whole list, not one per row
+  const Window::Rect& v = visible;
+  Media::RenderTarget::DrawScope scope(render, v.x, v.y, v.x + v.width, v.y + v.height, true);
+  if (contentHeight < visible.height)
     render.fillRect(0, float(contentHeight - scrollBar->viewStart), float(v.width), float(v.height),
                     brushes->get(StyleBrushList::Background));
-  }
   scrollBar->procPaint();
   for (Window::WindowControl* c : std::vector<Window::WindowControl*>(rowContainer.children))
     c->procPaint();

@@ -1,12 +1,17 @@
 // The object list on the offscreen main window.
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include "Component/ObjectList/ObjectListComponent.h"
 #include "Control/CheckButtonControl.h"
 #include "Edit/Object.h"
 #include "Effect/EffectBase.h"
+#include "Resource/TextFormat.h"
 #include "TimelineSupport.h"
 #include "Undo/UndoService.h"
+#include "Window/Style.h"
+#include "Window/StyleBrushList.h"
 
 namespace {
 
@@ -132,4 +137,71 @@ TEST(ObjectList, ClicksFocusAndSelectAndTheSwitchesAreUndoableEdits)
   EXPECT_EQ(c->chain[0]->locked, 1);
   EXPECT_EQ(b->chain[0]->locked, 0);
   EXPECT_TRUE(f.row(2).lockButton->checked);
+}
+
+TEST(ObjectList, ARowsTextIsTheTextAsDrawnPlainAndFollowsItsObject)
+{
+  ListFixture f;
+  const auto image = f.place(0, 0, 100, L"画像ファイル");
+  const auto sound = f.place(0, 200, 300, L"音声ファイル");
+  const auto filter = f.place(1, 0, 300, L"透明度");
+  const int H = Window::Style::listItemHeight;
+  // The text area of row i against the same text drawn by the painter's plain text call, on the
+  // row's own background, cut and clipped as the row cuts and clips it.
+  auto drawnAsPlainText = [&](size_t i, const std::wstring& name) {
+    const Window::WindowControl& row = f.row(i);
+    Resource::TextFormat& format = Resource::TextFormatList::shared()[Resource::TextFormatList::Control];
+    const int th = int(std::ceil(format.getLineHeight()));
+    const int w = row.full.width - 3 * H + 6;
+    const QRect r(row.full.x + H, row.full.y + (H - th) / 2, w, th);
+    const QImage shown = f.s.service->backBuffer().copy(r);
+    QImage want(r.size(), shown.format());
+    want.fill(f.s.pixel(row.full.x + 1, row.full.y + 1)); // the row's background
+    QPainter p(&want);
+    p.setFont(format.font());
+    p.setPen(QPen(f.colour(Window::StyleBrushList::Text), 1));
+    p.drawText(QRect(QPoint(0, 0), r.size()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+               format.trim(QString::fromStdWString(name), w));
+    p.end();
+    return shown == want;
+  };
+  f.edit->setCursorFrame(10);
+  ASSERT_EQ(f.shown(), (std::vector<std::shared_ptr<Edit::Object>>{image, filter}));
+  EXPECT_TRUE(drawnAsPlainText(0, L"画像ファイル"));
+  EXPECT_TRUE(drawnAsPlainText(1, L"透明度"));
+  // the same rows take other objects: the text follows
+  f.edit->setCursorFrame(250);
+  ASSERT_EQ(f.shown(), (std::vector<std::shared_ptr<Edit::Object>>{sound, filter}));
+  EXPECT_TRUE(drawnAsPlainText(0, L"音声ファイル"));
+  EXPECT_FALSE(drawnAsPlainText(0, L"画像ファイル"));
+}
+
+TEST(ObjectList, TheSwitchesDrawnFromTheirKeptLooksAreTheSwitchesDrawn)
+{
+  ListFixture f;
+  f.place(0, 0, 100, L"画像ファイル");
+  f.edit->setCursorFrame(10);
+  ASSERT_EQ(f.shown().size(), 1u);
+  auto face = [&](const Window::WindowControl& b) {
+    return f.s.service->backBuffer().copy(QRect(b.full.x, b.full.y, b.full.width, b.full.height));
+  };
+  for (Control::CheckButtonControl* b : {static_cast<Control::CheckButtonControl*>(f.row(0).enableButton.get()),
+                                         static_cast<Control::CheckButtonControl*>(f.row(0).lockButton.get())}) {
+    ASSERT_TRUE(b->visible.width == b->full.width && b->visible.height == b->full.height && b->full.width > 0);
+    for (bool checked : {false, true, false}) {
+      b->checked = checked;
+      b->Control::CheckButtonControl::procPaint(); // drawn
+      const QImage drawn = face(*b);
+      b->procPaint(); // kept (drawn the first time a look is seen)
+      EXPECT_EQ(face(*b), drawn) << checked;
+      b->procPaint();
+      EXPECT_EQ(face(*b), drawn) << checked;
+    }
+    b->checked = true;
+    b->procPaint();
+    const QImage on = face(*b);
+    b->checked = false;
+    b->procPaint();
+    EXPECT_NE(face(*b), on); // each look its own picture
+  }
 }

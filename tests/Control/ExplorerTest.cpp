@@ -2,13 +2,13 @@
 // fall-back, hiding and showing, navigation by double click, the settings written back.
 #include <gtest/gtest.h>
 
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTreeView>
 
 #include "Control/ExplorerControl.h"
+#include "Control/ExplorerModel.h"
 #include "ControlTestSupport.h"
 #include "EventLoop.h"
 #include "LogCapture.h"

@@ -1,8 +1,13 @@
 #include "Component/ObjectList/ObjectListComponent.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cwchar>
+#include <map>
+#include <type_traits>
+
+#include <QPainter>
 
 #include "Control/CheckButtonControl.h"
 #include "Control/LayoutControl.h"
@@ -14,6 +19,7 @@
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Effect/EffectBase.h"
+#include "Media/RenderTargetWindow.h"
 #include "Setting/SectionBinding.h"
 #include "System/Exception.h"
 #include "Window/PopupMenu.h"
@@ -47,6 +53,65 @@ const QImage* bitmapOf(Bitmaps* bitmaps, int resource)
   return nullptr;
 }
 
+// A row's switch keeps the picture of each look it was drawn with (its opaque body covers it
+// whole, so the picture is every pixel of it): a cursor move repaints every visible row.
+template <class Button>
+class FaceKeepingButton : public Button {
+public:
+  using Button::Button;
+
+  void procPaint() override
+  {
+    const Window::Rect& v = this->visible;
+    const Window::Rect& r = this->full;
+    const Media::Brush* body = Control::canPaint(*this) ? this->bodyBrush() : nullptr;
+    const Media::Brush* mark = body ? &this->brushes->get(Brushes::Text) : nullptr;
+    const Media::Brush* border = body ? &this->brushes->get(Brushes::Border) : nullptr;
+    if (!body || body->gradient || body->color.alpha() != 255 || mark->gradient || border->gradient || v.x != r.x ||
+        v.y != r.y || v.width != r.width || v.height != r.height) {
+      Button::procPaint();
+      return;
+    }
+    const Key key{r.width,
+                  r.height,
+                  this->checked,
+                  this->framed,
+                  body->color.rgba(),
+                  mark->color.rgba(),
+                  border->color.rgba(),
+                  bitmapKey(true),
+                  bitmapKey(false)};
+    std::map<Key, QImage>& faces = kept();
+    const auto it = faces.find(key);
+    if (it == faces.end()) {
+      Button::procPaint();
+      if (faces.size() >= 64)
+        faces.clear();
+      faces.emplace(key, this->render.window->backBuffer().copy(QRect(r.x, r.y, r.width, r.height)));
+      return;
+    }
+    Control::PaintFrame f(*this);
+    this->render.painter().drawImage(QPoint(this->render.originX, this->render.originY), it->second);
+  }
+
+private:
+  using Key = std::array<qint64, 9>;
+  static std::map<Key, QImage>& kept()
+  {
+    static std::map<Key, QImage> faces; // UI thread only
+    return faces;
+  }
+  qint64 bitmapKey(bool checkedOne) const
+  {
+    if constexpr (std::is_base_of_v<Control::CheckBitmapButtonControl, Button>) {
+      const QImage* b = checkedOne ? this->checkedBitmap : this->uncheckedBitmap;
+      return b ? b->cacheKey() : 0;
+    } else {
+      return 0;
+    }
+  }
+};
+
 Edit::Scene* currentScene()
 {
   Edit::EditService* edit = Edit::EditService::Get();
@@ -64,7 +129,8 @@ ObjectButtonControl::ObjectButtonControl(Control::ListItemControl* list, std::sh
   const int H = Window::Style::listItemHeight;
   const int side = std::max(1, H - 6);
   box = std::make_unique<Control::LayoutControl>(this, -(2 * H - 6), 3, 2 * H - 6, side);
-  lockButton = std::make_unique<Control::CheckBitmapButtonControl>(box.get(), 0, 0, side, side, false);
+  lockButton =
+      std::make_unique<FaceKeepingButton<Control::CheckBitmapButtonControl>>(box.get(), 0, 0, side, side, false);
   lockButton->checkedBitmap = bitmapOf(bitmaps, 144);
   lockButton->uncheckedBitmap = bitmapOf(bitmaps, 145);
   lockButton->toolTip = L"プレビュー編集の操作をロック";
@@ -73,7 +139,7 @@ ObjectButtonControl::ObjectButtonControl(Control::ListItemControl* list, std::sh
     if (object)
       Edit::EditCommand::setLockTargetObject(object, b->checked);
   });
-  enableButton = std::make_unique<Control::CheckButtonControl>(box.get(), H - 3, 0, side, side);
+  enableButton = std::make_unique<FaceKeepingButton<Control::CheckButtonControl>>(box.get(), H - 3, 0, side, side);
   enableButton->setCheckCallback([this](Control::CheckButtonControl* b) {
     if (object)
       Edit::EditCommand::setEnableTargetObject(object, b->checked);
@@ -120,13 +186,18 @@ void ObjectButtonControl::setObject(const std::shared_ptr<Edit::Object>& o)
 {
   if (o != object) {
     object = o;
-    icon = object ? bitmapOf(bitmaps, iconResource(*object)) : nullptr;
+    const int resource = object ? iconResource(*object) : 0;
+    if (resource != iconResource_) {
+      iconResource_ = resource;
+      icon = object ? bitmapOf(bitmaps, resource) : nullptr;
+    }
   }
   Effect::EffectBase* e = object ? firstEffect(*object) : nullptr;
   lockButton->checked = e && e->locked;
   enableButton->checked = e && !e->disabled;
-  enableButton->toolTip =
-      e && e->type == EffectType::Filter ? L"フィルタ効果の有効・無効" : L"オブジェクトの表示・非表示";
+  const wchar_t* tip = e && e->type == EffectType::Filter ? L"フィルタ効果の有効・無効" : L"オブジェクトの表示・非表示";
+  if (enableButton->toolTip != tip)
+    enableButton->toolTip = tip;
   // Sound has nothing to lock in the preview.
   lockButton->hitTestable = !(e && e->media == MediaType::Audio);
 }
@@ -186,6 +257,24 @@ void ObjectButtonControl::procMove()
   enableButton->procPlace();
 }
 
+const QStaticText& ObjectButtonControl::shownText(const std::wstring& name, int width, const QFont& font)
+{
+  if (name != textSource_ || width != textWidth_ || font != textFont_) {
+    textSource_ = name;
+    textWidth_ = width;
+    textFont_ = font;
+    // cut as the text format cuts it; one line, every line break and tab a space
+    QString shown = (*fontList)[Resource::TextFormatList::Control].trim(QString::fromStdWString(name), width);
+    for (QChar& c : shown)
+      if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+        c = QLatin1Char(' ');
+    text_.setText(shown);
+    text_.setTextFormat(Qt::PlainText);
+    text_.prepare(QTransform(), font);
+  }
+  return text_;
+}
+
 void ObjectButtonControl::procPaint()
 {
   Control::PaintFrame f(*this);
@@ -197,11 +286,28 @@ void ObjectButtonControl::procPaint()
   if (icon && !icon->isNull())
     render.drawBitmap(*icon, 3, 3, H - 3, H - 3);
   if (e) {
+    // The text is laid out again only when it, the width or the font changed: a cursor move
+    // repaints every visible row.
     Resource::TextFormat& format = (*fontList)[Resource::TextFormatList::Control];
     const int textHeight = int(std::ceil(format.getLineHeight()));
-    render.drawText(format.trim(QString::fromStdWString(e->getDisplayName()), f.w - 3 * H + 6).toStdWString(), format,
-                    brushes->get(enabled ? Brushes::Text : Brushes::TextDisable), H, (H - textHeight) / 2,
-                    std::max(0, f.w - 3 * H + 6), textHeight);
+    const int width = std::max(0, f.w - 3 * H + 6);
+    const QFont& font = format.font();
+    const QStaticText& text = shownText(e->getDisplayName(), f.w - 3 * H + 6, font);
+    const Media::Brush& brush = brushes->get(enabled ? Brushes::Text : Brushes::TextDisable);
+    const int left = render.originX + H, top = render.originY + (H - textHeight) / 2;
+    // as drawText: clipped to the text's rectangle, which reaches the area's edge at width 0
+    const QRect r(left, top, width ? width : std::max(0, render.x + render.width - left), textHeight);
+    if (brush.gradient) {
+      render.drawText(text.text().toStdWString(), font, brush, H, (H - textHeight) / 2, width, textHeight);
+    } else {
+      QPainter& p = render.painter();
+      p.save();
+      p.setFont(font);
+      p.setPen(QPen(QBrush(brush.color), 1));
+      p.setClipRect(r, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+      p.drawStaticText(r.topLeft(), text);
+      p.restore();
+    }
   }
   render.fillRect(0, float(H), float(f.w), float(f.h), brushes->get(Brushes::Grouping));
   lockButton->procPaint();
@@ -310,10 +416,11 @@ void ObjectListComponent::cursorMoved()
   collectObjects();
   if (objects == before && list->items.size() == objects.size())
     return;
-  showObjects();
+  // as many rows as before: they stay where they are and only take their objects
+  showObjects(list->items.size() != objects.size());
 }
 
-void ObjectListComponent::showObjects()
+void ObjectListComponent::showObjects(bool layout)
 {
   if (list->items.size() == objects.size()) {
     for (size_t i = 0; i < objects.size(); ++i)
@@ -322,9 +429,12 @@ void ObjectListComponent::showObjects()
     list->clearItems();
     for (const auto& o : objects)
       list->items.push_back(new ObjectButtonControl(list.get(), o));
+    layout = true;
   }
-  list->updateItemLayout();
-  list->procMove();
+  if (layout) {
+    list->updateItemLayout();
+    list->procMove();
+  }
   list->procPaint();
 }
 

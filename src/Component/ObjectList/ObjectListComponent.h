@@ -2,7 +2,10 @@
 // The panel "オブジェクトリスト": one row per layer for the object under the cursor frame of the
 // current scene, filtered by kind and media. A row focuses and selects its object, switches it on
 // or off, locks it against preview edits, and carries the object edit commands in its menu.
+#include <QFont>
+#include <QStaticText>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Control/ButtonControl.h"
@@ -61,9 +64,17 @@ public:
 
 private:
   void press();
+  // The row's text, cut to the width and laid out, kept while text, width and font stay.
+  const QStaticText& shownText(const std::wstring& name, int width, const QFont& font);
   // Selected, or focused while nothing is selected.
   bool highlighted() const;
   int stateBrushIndex(bool selected) const;
+
+  int iconResource_ = 0;
+  std::wstring textSource_;
+  int textWidth_ = -1;
+  QFont textFont_;
+  QStaticText text_;
 };
 
 class ObjectListComponent : public Window::WindowClientRenderTarget,
@@ -87,8 +98,8 @@ public:
   void cursorMoved();
   // The objects of the current scene under its cursor frame that the options show, by layer.
   void collectObjects();
-  // The rows for the collected objects, laid out and painted.
-  void showObjects();
+  // The rows for the collected objects, laid out (always when rows were made) and painted.
+  void showObjects(bool layout = true);
 
   System::Config::Section section{"Window.object.list"};
   std::int32_t DisplayVideoObject = 1, DisplayAudioObject = 1, DisplayControlObject = 1, DisplayFilterObject = 1,
