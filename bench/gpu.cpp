@@ -1,6 +1,7 @@
 // One frame of 1920 x 1080 RGBA16F on the GPU: a full-screen pass, the frame's clear, the upload and
 // the read-back, each next to a plain memcpy of the same bytes (bytes per second are reported as
-// GB/s).
+// GB/s); the preview's capture (read-back and conversion to 8 bits) in bands on the shared pool next
+// to one read-back on the calling thread followed by the conversion on the pool.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "Media/Direct3DService.h"
+#include "Media/HalfFloatPixels.h"
 #include "Media/ImageBuffer.h"
+#include "Media/PixelFormat.h"
 #include "Media/RenderBuffer.h"
 #include "Media/ResourceBuffer.h"
 #include "Resource/SharedResourceSet.h"
@@ -120,9 +123,54 @@ void ReadBackReused(benchmark::State& state)
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frameBytes));
 }
 
+// A frame of varied pixels, as the capture reads it.
+void fillFrame(Media::RenderBuffer& frame)
+{
+  auto image = Media::createImageBuffer(10, W, H);
+  for (std::size_t i = 0; i < image->size() / 2; ++i)
+    reinterpret_cast<std::uint16_t*>(image->data())[i] = std::uint16_t(0x3000 + i % 3001);
+  Media::ResourceBuffer source(*image);
+  frame.createTexture2D(W, H);
+  Resource::SharedResourceSet::Get()->shaders().copy.drawViewToRenderBuffer(frame, source.getShaderResourceView(),
+                                                                            nullptr);
+  glFinish();
+}
+
+void CaptureBanded(benchmark::State& state)
+{
+  gpu();
+  Media::RenderBuffer frame(10);
+  fillFrame(frame);
+  Media::FrameCaptureHolder holder;
+  holder.display = true;
+  for (auto _ : state) {
+    Media::captureFrameImage(holder, frame);
+    benchmark::DoNotOptimize(holder.image->data());
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frameBytes));
+}
+
+void CaptureOneReadBack(benchmark::State& state)
+{
+  gpu();
+  Media::RenderBuffer frame(10);
+  fillFrame(frame);
+  Media::CpuAccessBuffer staging(W, H, 10);
+  auto image = Media::createImageBuffer(Media::FORMAT_B8G8R8X8_UNORM, W, H);
+  for (auto _ : state) {
+    staging.copyFrom(frame.texture());
+    Media::convertHalfRows(staging.data(), staging.pitch(), image->data(), image->pitch(), W, H, Media::HalfTo8::Opaque,
+                           true);
+    benchmark::DoNotOptimize(image->data());
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frameBytes));
+}
+
 BENCHMARK(FullScreenPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Clear)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Upload)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadBackReused)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CaptureBanded)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CaptureOneReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <sched.h>
-#include <system_error>
-#include <thread>
-#include <vector>
+
+#include "Media/GpuThreadPool.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -160,43 +158,26 @@ void convertRows(const std::uint8_t* source, std::size_t sourcePitch, std::uint8
   }
 }
 
-// The cores this process may run on, at most four: more threads only contend for memory.
-unsigned converterThreads()
-{
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-  return unsigned(std::clamp(cores, 1, 4));
-}
-
 } // namespace
+
+void convertHalfRowsHere(const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* destination,
+                         std::size_t destinationPitch, std::uint32_t width, std::uint32_t height, HalfTo8 mode,
+                         bool bgr)
+{
+  convertRows(source, sourcePitch, destination, destinationPitch, width, 0, height, mode, bgr);
+}
 
 void convertHalfRows(const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* destination,
                      std::size_t destinationPitch, std::uint32_t width, std::uint32_t height, HalfTo8 mode, bool bgr)
 {
-  constexpr std::uint64_t kPixelsPerThread = 256 * 1024;
-  static const unsigned maxThreads = converterThreads();
+  constexpr std::uint64_t kPixelsPerPart = 256 * 1024;
+  GpuThreadPool& pool = GpuThreadPool::shared();
   const unsigned parts =
-      unsigned(std::clamp<std::uint64_t>(std::uint64_t(width) * height / kPixelsPerThread, 1, maxThreads));
-  if (parts <= 1) {
-    convertRows(source, sourcePitch, destination, destinationPitch, width, 0, height, mode, bgr);
-    return;
-  }
+      unsigned(std::clamp<std::uint64_t>(std::uint64_t(width) * height / kPixelsPerPart, 1, pool.width()));
   const auto rowOf = [&](unsigned part) { return std::uint32_t(std::uint64_t(height) * part / parts); };
-  std::vector<std::thread> helpers;
-  helpers.reserve(parts - 1);
-  unsigned started = 1;
-  // Parts whose thread cannot be started are converted here.
-  try {
-    for (; started < parts; ++started)
-      helpers.emplace_back(convertRows, source, sourcePitch, destination, destinationPitch, width, rowOf(started),
-                           rowOf(started + 1), mode, bgr);
-  } catch (const std::system_error&) {
-  }
-  convertRows(source, sourcePitch, destination, destinationPitch, width, 0, rowOf(1), mode, bgr);
-  convertRows(source, sourcePitch, destination, destinationPitch, width, rowOf(started), height, mode, bgr);
-  for (std::thread& t : helpers)
-    t.join();
+  pool.run(parts, [&](unsigned part) {
+    convertRows(source, sourcePitch, destination, destinationPitch, width, rowOf(part), rowOf(part + 1), mode, bgr);
+  });
 }
 
 } // namespace Media

@@ -16,9 +16,13 @@ enum class HalfTo8 {
 };
 
 // Converts width x height pixels; with bgr the red and blue bytes trade places (B8G8R8A8 rows).
-// Rows are split over a few threads when the image is large.
+// Rows are split over the shared pool's threads when the image is large.
 void convertHalfRows(const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* destination,
                      std::size_t destinationPitch, std::uint32_t width, std::uint32_t height, HalfTo8 mode, bool bgr);
+// The same on the calling thread only.
+void convertHalfRowsHere(const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* destination,
+                         std::size_t destinationPitch, std::uint32_t width, std::uint32_t height, HalfTo8 mode,
+                         bool bgr);
 
 // One 16-bit float as a 32-bit float (every value, NaN and infinities included).
 float halfToFloat(std::uint16_t h);

@@ -5,8 +5,10 @@
 #include <epoxy/gl.h>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "Media/GpuError.h"
+#include "Media/GpuThreadPool.h"
 #include "Media/HalfFloatPixels.h"
 #include "Media/ImageBuffer.h"
 #include "Media/PixelFormat.h"
@@ -21,15 +23,33 @@ namespace Media {
 namespace {
 std::uint32_t transferPitch(const GlFormat& f, std::uint32_t width) { return (width * f.bytesPerPixel + 31) & ~31u; }
 
-// The 16-bit float pixels of a single-sampled texture of the buffer's size, in the calling
-// thread's read-back memory (kept for the next frame of the same size).
-const CpuAccessBuffer& readHalfPixels(std::uint32_t texture, std::uint32_t width, std::uint32_t height)
+// A single-sampled 16-bit float texture of this size read back and converted to 8 bits in bands,
+// one per thread of the shared pool: each thread reads its band a few rows at a time through its
+// own context and converts them while they are in its cache, so that neither the copy out of the
+// texture nor the conversion runs on one thread. The caller's work on the texture (the hand-over
+// wait, a resolve) is complete before the first band is read.
+void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t height, std::uint8_t* destination,
+                       std::size_t pitch, HalfTo8 mode, bool bgr)
 {
-  thread_local std::unique_ptr<CpuAccessBuffer> staging;
-  if (!staging || staging->width() != width || staging->height() != height)
-    staging = std::make_unique<CpuAccessBuffer>(width, height, FORMAT_R16G16B16A16_FLOAT);
-  staging->copyFrom(texture);
-  return *staging;
+  constexpr std::uint32_t kChunkRows = 16;
+  GpuFence().waitOnCpu();
+  GpuThreadPool& pool = GpuThreadPool::shared();
+  const unsigned parts = std::clamp(height / kChunkRows, 1u, pool.width());
+  const std::size_t chunkPitch = std::size_t(width) * 8;
+  const auto rowOf = [&](unsigned part) { return std::uint32_t(std::uint64_t(height) * part / parts); };
+  pool.run(parts, [&](unsigned part) {
+    GpuContext::current();
+    // Kept for the next frame: a band of rows that stays in the thread's cache.
+    thread_local std::vector<std::uint8_t> chunk;
+    chunk.resize(chunkPitch * kChunkRows);
+    for (std::uint32_t y = rowOf(part), end = rowOf(part + 1); y < end; y += kChunkRows) {
+      const std::uint32_t rows = std::min(kChunkRows, end - y);
+      glGetTextureSubImage(texture, 0, 0, GLint(y), 0, GLsizei(width), GLsizei(rows), 1, GL_RGBA, GL_HALF_FLOAT,
+                           GLsizei(chunkPitch * rows), chunk.data());
+      convertHalfRowsHere(chunk.data(), chunkPitch, destination + std::size_t(y) * pitch, pitch, width, rows, mode,
+                          bgr);
+    }
+  });
 }
 } // namespace
 
@@ -326,13 +346,12 @@ std::shared_ptr<ImageBuffer> RenderBuffer::convertToImage(std::uint32_t format, 
     // 8-bit images from the float frame: read as it is and converted on the CPU as the passes
     // below would convert it.
     std::unique_ptr<ResourceBuffer> resolved;
-    const CpuAccessBuffer& pixels = readHalfPixels(singleSampledTexture(resolved), width_, height_);
+    const std::uint32_t view = singleSampledTexture(resolved);
     auto image = createImageBuffer(format, width_, height_);
     const HalfTo8 mode = format == FORMAT_B8G8R8X8_UNORM ? HalfTo8::Opaque
                          : straight                      ? HalfTo8::Straight
                                                          : HalfTo8::ClampPremultiplied;
-    convertHalfRows(pixels.data(), pixels.pitch(), image->data(), image->pitch(), width_, height_, mode,
-                    format != FORMAT_R8G8B8A8_UNORM);
+    readHalfConverted(view, width_, height_, image->data(), image->pitch(), mode, format != FORMAT_R8G8B8A8_UNORM);
     return image;
   }
   Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
@@ -462,11 +481,10 @@ void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer)
   if (half) {
     // The float frame read as it is and clamped to 8 bits on the CPU, as the copy pass would (or
     // made opaque for the screen).
-    const CpuAccessBuffer& pixels = readHalfPixels(view, buffer.width(), buffer.height());
     std::lock_guard lock(holder.mutex);
     reuseImage();
-    convertHalfRows(pixels.data(), pixels.pitch(), holder.image->data(), pitch, buffer.width(), buffer.height(),
-                    holder.display ? HalfTo8::Opaque : HalfTo8::Clamp, holder.display);
+    readHalfConverted(view, buffer.width(), buffer.height(), holder.image->data(), pitch,
+                      holder.display ? HalfTo8::Opaque : HalfTo8::Clamp, holder.display);
     return;
   }
   if (!holder.converted)

@@ -126,6 +126,35 @@ TEST(HalfFloatPixels, OddWidthsAndNonFiniteValuesConvertOnTheCpu)
     EXPECT_EQ(out[i], want[i]) << "byte " << i;
 }
 
+// The frame is read back in bands on several threads, a few rows at a time: frames whose height
+// is no multiple of the bands or of their steps arrive whole and in order, one row as well.
+TEST(HalfFloatPixels, BandedReadBackKeepsEveryRowInPlace)
+{
+  GpuTest::service();
+  Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
+  for (const auto [w, h] : {std::pair{7u, 83u}, {3u, 1u}, {40u, 35u}}) {
+    auto image = Media::createImageBuffer(Media::FORMAT_R16G16B16A16_FLOAT, w, h);
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) {
+        // Distinct rows in red and green, columns in blue, opaque.
+        const std::uint16_t c[4] = {std::uint16_t(0x2000 + y * 37), std::uint16_t(0x3B00 - y * 3),
+                                    std::uint16_t(0x2400 + x * 11), 0x3C00};
+        std::memcpy(image->row(y) + x * 8, c, 8);
+      }
+    Media::ResourceBuffer source(*image);
+    Media::RenderBuffer frame(Media::FORMAT_R16G16B16A16_FLOAT);
+    frame.createTexture2D(w, h);
+    list.copy.drawViewToRenderBuffer(frame, source.getShaderResourceView(), nullptr);
+    const auto actual = frame.convertToImage(Media::FORMAT_R8G8B8A8_UNORM, false);
+    auto expected = Media::createImageBuffer(Media::FORMAT_R8G8B8A8_UNORM, w, h);
+    Media::convertHalfRowsHere(image->data(), image->pitch(), expected->data(), expected->pitch(), w, h,
+                               Media::HalfTo8::ClampPremultiplied, false);
+    for (std::uint32_t y = 0; y < h; ++y)
+      ASSERT_EQ(std::memcmp(actual->row(y), expected->row(y), std::size_t(w) * 4), 0)
+          << w << " x " << h << " row " << y;
+  }
+}
+
 // A capture never writes into an image someone still holds (the screen's bitmap shows it without a
 // copy): each frame goes to an image nobody else holds.
 TEST(HalfFloatPixels, CapturesLeaveHeldImagesAlone)

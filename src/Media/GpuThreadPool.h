@@ -1,0 +1,48 @@
+#pragma once
+// A few helper threads for work on a frame split into parts (a read-back in bands, rows converted
+// to 8 bits). A helper that touches the GPU gets its own context in the share group on first use,
+// like every other thread; the calling thread runs parts too.
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Media {
+
+class GpuThreadPool {
+public:
+  // The process-wide pool: one thread fewer than the cores this process may run on, at most three
+  // (more threads only contend for memory). It lives to the end of the process.
+  static GpuThreadPool& shared();
+
+  explicit GpuThreadPool(unsigned helpers);
+  ~GpuThreadPool();
+  GpuThreadPool(const GpuThreadPool&) = delete;
+  GpuThreadPool& operator=(const GpuThreadPool&) = delete;
+
+  // Threads that run parts at once, the caller included.
+  unsigned width() const { return unsigned(threads_.size()) + 1; }
+  // Runs job(part) for every part in [0, parts) on the helpers and the calling thread and returns
+  // when all have run; the first exception of a part is rethrown here. Callers take turns: a run
+  // waits for the one before it.
+  void run(unsigned parts, const std::function<void(unsigned part)>& job);
+
+private:
+  void helperLoop();
+  void takeParts();
+
+  std::mutex runMutex_; // one run at a time
+  std::mutex mutex_;
+  std::condition_variable wake_, finished_;
+  const std::function<void(unsigned)>* job_ = nullptr;
+  unsigned parts_ = 0, next_ = 0, done_ = 0;
+  std::uint64_t generation_ = 0;
+  std::exception_ptr failure_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+} // namespace Media
