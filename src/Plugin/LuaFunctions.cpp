@@ -1,6 +1,9 @@
 #include "Plugin/LuaFunctions.h"
 
+#include <stdexcept>
+
 #include "Plugin/LuaFunctionBodies.h"
+#include "Plugin/LuaInstance.h"
 
 namespace Plugin {
 namespace {
@@ -72,6 +75,13 @@ void registerScriptFunctions(const LuaModule& module, lua_State* L)
 {
   registerTable(module, L, "_G", kGlobals, int(std::size(kGlobals)));
   registerTable(module, L, "obj", kObj, int(std::size(kObj)));
+}
+
+LuaInstance& LuaFunctions::currentInstance()
+{
+  if (!LuaInstance::current)
+    throw std::runtime_error("no script instance.");
+  return *LuaInstance::current;
 }
 
 } // namespace Plugin

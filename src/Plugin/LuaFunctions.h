@@ -13,6 +13,15 @@
 
 namespace Plugin {
 
+class LuaInstance;
+
+namespace LuaFunctions {
+// The module of the running state.
+inline const LuaModule& api() { return *LuaModule::current; }
+// The instance of the run; the functions only run inside one.
+LuaInstance& currentInstance();
+} // namespace LuaFunctions
+
 // Registers the globals (under "_G") and the table `obj` in a state.
 void registerScriptFunctions(const LuaModule& module, lua_State* L);
 

@@ -31,15 +31,6 @@
 namespace Plugin::LuaFunctions {
 namespace {
 
-const LuaModule& api() { return *LuaModule::current; }
-
-LuaInstance& instance()
-{
-  if (!LuaInstance::current)
-    throw std::runtime_error("no script instance.");
-  return *LuaInstance::current;
-}
-
 Shader::PixelShaderList& shaders() { return Resource::SharedResourceSet::require().shaders(); }
 
 // An optional string argument (none when absent or nil).
@@ -233,7 +224,7 @@ int copybuffer(lua_State* L)
   const char* dst = m.luaL_checklstring(L, 1, nullptr);
   const char* src = m.luaL_checklstring(L, 2, nullptr);
   return luaGuard(L, [&] {
-    const bool copied = copyBuffer(instance(), destinationAlias(dst), sourceAlias(src));
+    const bool copied = copyBuffer(currentInstance(), destinationAlias(dst), sourceAlias(src));
     m.lua_pushboolean(L, copied);
     return 1;
   });
@@ -252,7 +243,7 @@ int clearbuffer(lua_State* L)
     colour[3] = 1.0f;
   }
   return luaGuard(L, [&] {
-    LuaInstance& in = instance();
+    LuaInstance& in = currentInstance();
     in.flushPixelWrites();
     const std::string_view name = target;
     if (name == "object") {
@@ -279,7 +270,7 @@ int getpixeldata(lua_State* L)
   const char* format = optionalString(m, L, 2);
   std::uint32_t width = 0, height = 0, pixelFormat = 0;
   const int found = luaGuard(L, [&] {
-    LuaInstance& in = instance();
+    LuaInstance& in = currentInstance();
     auto buffer = std::make_shared<ScriptBuffer>(ScriptBuffer::resolveRead(in, name));
     if (!*buffer || buffer->width() == 0 || buffer->height() == 0)
       return 0;
@@ -296,7 +287,7 @@ int getpixeldata(lua_State* L)
   // The userdata may raise (out of memory): the buffer is held by the instance meanwhile.
   void* data = m.lua_newuserdata(L, std::size_t(width) * height * 4);
   luaGuard(L, [&] {
-    LuaInstance& in = instance();
+    LuaInstance& in = currentInstance();
     const std::shared_ptr<ScriptBuffer> buffer = std::static_pointer_cast<ScriptBuffer>(std::move(in.callHold));
     std::unique_ptr<Media::ResourceBuffer> resolved;
     Media::RenderBuffer straight(pixelFormat);
@@ -331,7 +322,7 @@ int putpixeldata(lua_State* L)
     return m.luaL_error(L, "invalid userdata");
   const bool light = m.lua_type(L, 2) == LUA_TLIGHTUSERDATA;
   return luaGuard(L, [&] {
-    LuaInstance& in = instance();
+    LuaInstance& in = currentInstance();
     if (light && !fitsDataItem(in, data, std::size_t(width) * std::size_t(height) * 4))
       throw std::runtime_error("invalid userdata");
     const std::uint32_t pixelFormat = pixelDataFormat(in, format);

@@ -26,13 +26,6 @@ namespace {
 // More vertices than any script draws in one call: a larger list is refused before it is built.
 constexpr std::size_t kMaxVertices = std::size_t(1) << 22;
 
-LuaInstance& currentInstance()
-{
-  if (!LuaInstance::current)
-    throw std::runtime_error("no script instance.");
-  return *LuaInstance::current;
-}
-
 bool hasImage(const LuaInstance& instance)
 {
   return instance.objectImage && instance.objectImage->width() != 0 && instance.objectImage->height() != 0;

@@ -15,19 +15,7 @@
 #include "System/Text.h"
 
 namespace Plugin::LuaFunctions {
-namespace {
-
-const LuaModule& api() { return *LuaModule::current; }
-
-// The instance of the run; the functions only run inside one.
-LuaInstance& instance()
-{
-  if (!LuaInstance::current)
-    throw std::runtime_error("no script instance.");
-  return *LuaInstance::current;
-}
-
-} // namespace
+namespace {} // namespace
 
 int getinfo(lua_State* L)
 {
@@ -59,7 +47,7 @@ int getinfo(lua_State* L)
   case ScriptPath: {
     // The text is pushed inside the guard's scope; no raise follows while it lives.
     return luaGuard(L, [&] {
-      std::string path = System::wideToUtf8(instance().scriptFolder());
+      std::string path = System::wideToUtf8(currentInstance().scriptFolder());
       path += '/';
       m.lua_pushlstring(L, path.data(), path.size());
       return 1;
@@ -90,7 +78,7 @@ int data(lua_State* L)
   void* bytes = nullptr;
   bool found = false;
   const int results = luaGuard(L, [&] {
-    Effect::EffectItem* item = instance().getEffect().findScriptItem(std::string("data.") + name);
+    Effect::EffectItem* item = currentInstance().getEffect().findScriptItem(std::string("data.") + name);
     if (item && item->kind == Effect::EffectItemKind::Data) {
       auto* dataItem = dynamic_cast<Effect::EffectItemData*>(item);
       if (!dataItem)
@@ -115,7 +103,7 @@ int mes(lua_State* L)
   size_t length = 0;
   const char* text = m.luaL_checklstring(L, 1, &length);
   return luaGuard(L, [&] {
-    instance().messageText += System::utf8ToWide(std::string_view(text, length));
+    currentInstance().messageText += System::utf8ToWide(std::string_view(text, length));
     return 0;
   });
 }
@@ -127,7 +115,7 @@ int debugPrint(lua_State* L)
   const char* text = m.luaL_checklstring(L, 1, &length);
   return luaGuard(L, [&] {
     const std::wstring line = System::utf8ToWide(std::string_view(text, length));
-    System::Log::scriptWide(instance().scriptName().c_str(), L"%ls", line.c_str());
+    System::Log::scriptWide(currentInstance().scriptName().c_str(), L"%ls", line.c_str());
     return 0;
   });
 }

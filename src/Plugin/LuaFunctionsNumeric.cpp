@@ -15,8 +15,6 @@
 namespace Plugin::LuaFunctions {
 namespace {
 
-const LuaModule& api() { return *LuaModule::current; }
-
 std::uint64_t randomValue(std::int32_t seed, std::int32_t frame)
 {
   const std::uint64_t a = std::uint64_t(std::int64_t(seed));

@@ -56,13 +56,6 @@ int findNamed(const NamedValue (&table)[N], const char* name)
 
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
-LuaInstance& currentInstance()
-{
-  if (!LuaInstance::current)
-    throw std::runtime_error("no script instance.");
-  return *LuaInstance::current;
-}
-
 // The camera control that governs the script's object, or none.
 Effect::CameraControl* governingCamera(const Render::ObjectContext& context)
 {

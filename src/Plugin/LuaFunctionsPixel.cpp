@@ -34,15 +34,6 @@ namespace {
 
 enum PixelType : std::int32_t { Col = 0, Rgb = 1, Yc = 2 };
 
-const LuaModule& api() { return *LuaModule::current; }
-
-LuaInstance& instance()
-{
-  if (!LuaInstance::current)
-    throw std::runtime_error("no script instance.");
-  return *LuaInstance::current;
-}
-
 Media::RenderBuffer* frameBuffer(ScriptPluginInstance& in) { return in.getRenderVideoTarget().view.target; }
 
 // The get source or the put target.
@@ -194,7 +185,7 @@ int pixeloption(lua_State* L)
     return value && (std::strcmp(value, "framebuffer") == 0 || std::strcmp(value, "frm") == 0);
   };
   return luaGuard(L, [&] {
-    LuaInstance& in = instance();
+    LuaInstance& in = currentInstance();
     in.closePixelReads();
     in.closePixelWrites();
     switch (which) {
@@ -225,7 +216,7 @@ int getpixel(lua_State* L)
   if (top == 0) {
     std::uint32_t width = 0, height = 0;
     luaGuard(L, [&] {
-      LuaInstance& in = instance();
+      LuaInstance& in = currentInstance();
       const Media::PixelWriteBatch::Target source = pixelBuffer(in, in.pixelGetFrameBuffer != 0);
       width = source.width();
       height = source.height();
@@ -241,7 +232,7 @@ int getpixel(lua_State* L)
   std::uint32_t e = 0;
   std::int32_t type = Col;
   const int found = luaGuard(L, [&] {
-    LuaInstance& in = instance();
+    LuaInstance& in = currentInstance();
     type = top >= 3 && m.lua_type(L, 3) != LUA_TNIL ? typeOf(typeName) : in.pixelType;
     in.closePixelReads();
     const Media::ImageBuffer* image = readBack(in);
@@ -287,7 +278,7 @@ int putpixel(lua_State* L)
   if (top == 0) {
     std::uint32_t width = 0, height = 0;
     luaGuard(L, [&] {
-      LuaInstance& in = instance();
+      LuaInstance& in = currentInstance();
       const Media::PixelWriteBatch::Target target = pixelBuffer(in, in.pixelPutFrameBuffer != 0);
       width = target.width();
       height = target.height();
@@ -323,7 +314,7 @@ int putpixel(lua_State* L)
   for (int i = 0; i < 3; ++i)
     colour[i] *= colour[3];
   return luaGuard(L, [&] {
-    LuaInstance& in = instance();
+    LuaInstance& in = currentInstance();
     in.closePixelWrites();
     // The common case, a write into the buffer the queued writes go to, holds nothing new.
     if (in.pixelWrites && !in.pixelPutFrameBuffer && in.objectImage &&
@@ -349,7 +340,7 @@ int copypixel(lua_State* L)
   const lua_Integer dx = m.luaL_checkinteger(L, 1), dy = m.luaL_checkinteger(L, 2);
   const lua_Integer sx = m.luaL_checkinteger(L, 3), sy = m.luaL_checkinteger(L, 4);
   return luaGuard(L, [&] {
-    LuaInstance& in = instance();
+    LuaInstance& in = currentInstance();
     const Media::PixelWriteBatch::Target destination = pixelBuffer(in, in.pixelPutFrameBuffer != 0);
     if (!destination)
       return 0;

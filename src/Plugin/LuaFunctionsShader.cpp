@@ -22,15 +22,6 @@
 namespace Plugin::LuaFunctions {
 namespace {
 
-const LuaModule& api() { return *LuaModule::current; }
-
-LuaInstance& instance()
-{
-  if (!LuaInstance::current)
-    throw std::runtime_error("no script instance.");
-  return *LuaInstance::current;
-}
-
 // One buffer of a shader's list: a buffer name as the buffer functions resolve it, or "random",
 // the shared noise texture.
 struct ShaderBuffer {
@@ -165,7 +156,7 @@ void bindInputs(std::vector<ShaderBuffer>& inputs, std::vector<ShaderBuffer>& ou
 
 int runPixelShader(lua_State* L, const char* name)
 {
-  LuaInstance& run = instance();
+  LuaInstance& run = currentInstance();
   run.getRenderVideoTarget();
   Effect::ScriptEffect::CommonResource* resource = scriptResource(run);
   std::shared_ptr<Media::PixelShader> shader = resource ? resource->findPixelShader(name) : nullptr;
@@ -196,7 +187,7 @@ int runPixelShader(lua_State* L, const char* name)
 
 int runComputeShader(lua_State* L, const char* name, const lua_Integer groups[3])
 {
-  LuaInstance& run = instance();
+  LuaInstance& run = currentInstance();
   run.getRenderVideoTarget();
   Effect::ScriptEffect::CommonResource* resource = scriptResource(run);
   std::shared_ptr<Media::ComputeShader> shader = resource ? resource->findComputeShader(name) : nullptr;
