@@ -5,7 +5,8 @@
 # Each figure is the median of RUNS runs (default 3) on the same pinned cores (CORES, default 4-7)
 # with the same number of threads (THREADS, default 4: LP_NUM_THREADS for the software
 # rasterizer, ffmpeg -threads and -filter_threads); the plain scene without a filter is timed too,
-# so the filter's own share can be read off.
+# so the filter's own share can be read off. color-fresh is 色調補正 with a fresh texture for every
+# GPU image (no reuse of released ones).
 #
 #   bash bench/filter-compare.sh [FRAMES] [WORKDIR]
 set -euo pipefail
@@ -66,10 +67,12 @@ FF=(ffmpeg -v error -y -threads "$THREADS" -filter_threads "$THREADS" -loop 1 -f
 echo "1920x1080, $FRAMES frames; cores $CORES, $THREADS threads, $RUNS runs; load before:$(uptime | sed 's/.*load average://')"
 run plain "$BENCH" "$WORK/plain.tvp2" --frames "0-$LAST"
 run color "$BENCH" "$WORK/color.tvp2" --frames "0-$LAST"
+run color-fresh "$BENCH" "$WORK/color.tvp2" --frames "0-$LAST" --no-texture-pool
 run chroma "$BENCH" "$WORK/chroma.tvp2" --frames "0-$LAST"
 run ffmpeg-plain "${FF[@]}" -vf format=gbrap -f null -
 run ffmpeg-eq "${FF[@]}" -vf eq=brightness=0.1:contrast=1.2:saturation=1.3 -f null -
 run ffmpeg-chromakey "${FF[@]}" -vf format=yuva444p,chromakey=0x00ff00:0.1 -f null -
 echo "load after:$(uptime | sed 's/.*load average://')"
 ratio color ffmpeg-eq
+ratio color color-fresh
 ratio chroma ffmpeg-chromakey

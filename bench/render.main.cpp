@@ -1,5 +1,21 @@
-// bench_render PROJECT.tvp2 [--frames A-B] [--out DIR]: the scene's frames through the render
-// service, with frames per second and CPU seconds per frame (RenderBench.h).
+// bench_render PROJECT.tvp2 [--frames A-B] [--out DIR] [--no-texture-pool]: the scene's frames through
+// the render service, with frames per second and CPU seconds per frame (RenderBench.h).
+// --no-texture-pool makes every GPU image fresh (the figures without reuse of released textures).
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "Media/TexturePool.h"
 #include "RenderBench.h"
 
-int main(int argc, char** argv) { return RenderBench::run(argc, argv, "bench_render"); }
+int main(int argc, char** argv)
+{
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--no-texture-pool") == 0)
+      Media::TexturePool::instance().setLimits(0, std::chrono::milliseconds(0));
+    else
+      args.push_back(argv[i]);
+  }
+  return RenderBench::run(int(args.size()), args.data(), "bench_render");
+}

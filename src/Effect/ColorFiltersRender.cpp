@@ -29,9 +29,11 @@ Yuv toYuv(float r, float g, float b)
           0.5f * r - 0.419f * g - 0.081f * b};
 }
 
+// Every caller draws the whole image without blending: its old contents are never seen.
 std::shared_ptr<Media::ResourceBuffer> newImage(const Media::ResourceBuffer& like)
 {
-  return Media::ResourceBuffer::create(like.width(), like.height(), Media::Direct3DService::require().pixelFormat);
+  return Media::ResourceBuffer::create(like.width(), like.height(), Media::Direct3DService::require().pixelFormat,
+                                       Media::ResourceBuffer::Contents::Overwritten);
 }
 
 bool isColorItem(const EffectItem& item)

@@ -1,4 +1,5 @@
 #include "Media/Direct3DService.h"
+#include "Media/TexturePool.h"
 
 #include <epoxy/gl.h>
 #include <mutex>
@@ -160,6 +161,7 @@ void Direct3DService::construct(const Settings& settings)
 Direct3DService::~Direct3DService()
 {
   binding_.reset(); // writes the section "Direct3D" back
+  TexturePool::instance().clear();
   if (GpuContext::hasCurrent())
     GpuContext::current().resetState();
   if (instance == this) {

@@ -1,4 +1,5 @@
 #include "Media/GpuContext.h"
+#include "Media/TexturePool.h"
 
 #include <epoxy/egl.h>
 
@@ -255,6 +256,7 @@ GpuContext::~GpuContext()
 {
   DisplayState& s = state();
   if (eglContext && s.open) {
+    TexturePool::instance().dropContext(id); // still current: the kept textures are deleted here
     if (vertexArray) {
       glDeleteVertexArrays(1, reinterpret_cast<GLuint*>(&vertexArray));
       glDeleteFramebuffers(1, reinterpret_cast<GLuint*>(&framebuffer));

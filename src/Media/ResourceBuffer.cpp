@@ -11,6 +11,7 @@
 #include "Media/PixelFormat.h"
 #include "Media/RenderBuffer.h"
 #include "Media/ResourceConvert.h"
+#include "Media/TexturePool.h"
 
 namespace Media {
 
@@ -65,14 +66,15 @@ ResourceBuffer::ResourceBuffer(const ImageBuffer& image, YuvOptions options) : f
 
 ResourceBuffer::~ResourceBuffer() { release(); }
 
-std::unique_ptr<ResourceBuffer> ResourceBuffer::create(std::uint32_t width, std::uint32_t height, std::uint32_t format)
+std::unique_ptr<ResourceBuffer> ResourceBuffer::create(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                                       Contents contents)
 {
   auto b = std::make_unique<ResourceBuffer>();
   b->format_ = format;
   b->width_ = std::min(width, maxSide);
   b->height_ = std::min(height, maxSide);
   if (b->width_ != 0 || b->height_ != 0)
-    b->createTexture2D();
+    b->allocate(nullptr, 0, contents);
   return b;
 }
 
@@ -116,32 +118,75 @@ void ResourceBuffer::copyFromRGBA(std::uint32_t format, const void* pixels, std:
 
 void ResourceBuffer::createTexture2D(const void* initial, std::uint32_t pitch)
 {
+  allocate(initial, pitch, Contents::Cleared);
+}
+
+void ResourceBuffer::allocate(const void* initial, std::uint32_t pitch, Contents contents)
+{
   constexpr const char* place = "Media::ResourceBuffer::createTexture2D";
-  GpuContext::current();
+  GpuContext& context = GpuContext::current();
   release();
   const GlFormat& f = glFormat(format_, place);
   if (width_ == 0 || height_ == 0)
     throwGpuError("Direct3D.device->CreateTexture2D", place, glErrorHresult(GL_INVALID_VALUE));
-  GLenum error = GL_NO_ERROR;
-  texture_ = makeTexture(f, width_, height_, error);
-  if (!texture_)
-    throwGpuError("Direct3D.device->CreateTexture2D", place, glErrorHresult(error));
+  owner_ = context.id;
+  texture_ = TexturePool::instance().take({owner_, width_, height_, format_});
+  if (texture_) {
+    // A fresh texture starts transparent black; a reused one is made so unless it is overwritten.
+    if (!initial && contents == Contents::Cleared) {
+      const float transparent[4] = {0, 0, 0, 0};
+      glClearTexImage(texture_, 0, GL_RGBA, GL_FLOAT, transparent);
+    }
+  } else {
+    GLenum error = GL_NO_ERROR;
+    texture_ = makeTexture(f, width_, height_, error);
+    if (!texture_)
+      throwGpuError("Direct3D.device->CreateTexture2D", place, glErrorHresult(error));
+  }
   if (initial)
     uploadPixels(texture_, f, width_, height_, initial, pitch);
 }
 
 void ResourceBuffer::release()
 {
-  if (texture_ && GpuContext::hasCurrent())
-    glDeleteTextures(1, &texture_);
+  if (texture_ && GpuContext::hasCurrent()) {
+    // Only the creating context has touched the texture: its own later commands are ordered after
+    // every use, so it can be written again without a fence.
+    const GlFormat* f = findGlFormat(format_);
+    const std::size_t texel = !f ? 0 : f->id == FORMAT_A8_UNORM ? 4 : f->bytesPerPixel;
+    const bool pooled = f && !shared_ && owner_ == GpuContext::current().id &&
+                        TexturePool::instance().put({owner_, width_, height_, format_}, texture_,
+                                                    std::size_t(width_) * height_ * texel);
+    if (!pooled)
+      glDeleteTextures(1, &texture_);
+  }
   texture_ = 0;
+  owner_ = 0;
+  shared_ = false;
   fence_.reset();
 }
 
-void ResourceBuffer::handOver() { fence_ = std::make_shared<GpuFence>(); }
+void ResourceBuffer::noteUse() const
+{
+  if (texture_ && !shared_ && GpuContext::hasCurrent() && GpuContext::current().id != owner_)
+    shared_ = true;
+}
+
+std::uint32_t ResourceBuffer::texture() const
+{
+  noteUse();
+  return texture_;
+}
+
+void ResourceBuffer::handOver()
+{
+  shared_ = texture_ != 0;
+  fence_ = std::make_shared<GpuFence>();
+}
 
 void ResourceBuffer::waitHandOver()
 {
+  noteUse();
   if (fence_) {
     fence_->waitOnGpu();
     if (fence_->producer() != GpuContext::current().id)
@@ -176,7 +221,9 @@ void ResourceBuffer::clear(const float rgba[4])
 
 std::unique_ptr<ResourceBuffer> ResourceBuffer::clone()
 {
-  auto b = create(width_, height_, Direct3D.pixelFormat);
+  // A copy of the same format writes every pixel of the new image.
+  auto b = create(width_, height_, Direct3D.pixelFormat,
+                  format_ == Direct3D.pixelFormat ? Contents::Overwritten : Contents::Cleared);
   waitHandOver();
   if (texture_ && b->texture_)
     glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, 0, 0, 0, b->texture_, GL_TEXTURE_2D, 0, 0, 0, 0, GLsizei(width_),
@@ -208,7 +255,7 @@ void ResourceBuffer::copyFrom(RenderBuffer& frame)
     format_ = frame.format();
     width_ = w;
     height_ = h;
-    createTexture2D();
+    allocate(nullptr, 0, Contents::Overwritten); // the copy below writes every pixel
   }
   glCopyImageSubData(source, GL_TEXTURE_2D, 0, 0, 0, 0, texture_, GL_TEXTURE_2D, 0, 0, 0, 0, GLsizei(w), GLsizei(h), 1);
 }

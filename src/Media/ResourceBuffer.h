@@ -22,6 +22,10 @@ class ResourceBuffer : public Direct3DInstance {
 public:
   static constexpr std::uint32_t maxSide = 16384;
 
+  // What a new image holds: transparent black, or nothing promised (the caller writes every pixel
+  // before anything reads it, so a reused texture is not cleared first).
+  enum class Contents { Cleared, Overwritten };
+
   ResourceBuffer();
   ResourceBuffer(std::uint32_t width, std::uint32_t height);
   ResourceBuffer(const ImageBuffer& image, YuvOptions options = {});
@@ -29,7 +33,9 @@ public:
   ResourceBuffer(const ResourceBuffer&) = delete;
   ResourceBuffer& operator=(const ResourceBuffer&) = delete;
 
-  static std::unique_ptr<ResourceBuffer> create(std::uint32_t width, std::uint32_t height, std::uint32_t format);
+  // Takes a released texture of the same size and format from this context's pool when there is one.
+  static std::unique_ptr<ResourceBuffer> create(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                                Contents contents = Contents::Cleared);
 
   void initializeFromImage(const ImageBuffer& image, YuvOptions options);
   void uploadImage(const ImageBuffer& image);
@@ -37,6 +43,7 @@ public:
 
   // (Re)creates the texture; initial pixels in the format's transfer layout with the given pitch.
   void createTexture2D(const void* initial = nullptr, std::uint32_t pitch = 0);
+  // Deletes the texture, or hands it to the pool when only the calling context has used it.
   void release();
   void clear(const float rgba[4]);
   std::unique_ptr<ResourceBuffer> clone();
@@ -55,15 +62,20 @@ public:
   std::uint32_t format() const { return format_; }
   void setFormat(std::uint32_t format) { format_ = format; }
   void setSize(std::uint32_t width, std::uint32_t height);
-  std::uint32_t texture() const { return texture_; }
+  // The texture name; a use on another context than the creator's keeps it out of the pool.
+  std::uint32_t texture() const;
   std::uint32_t getShaderResourceView();
   std::uint32_t getRenderTargetView();
   std::uint32_t getUnorderedAccessView();
 
 private:
   void waitHandOver();
+  void allocate(const void* initial, std::uint32_t pitch, Contents contents);
+  void noteUse() const;
   std::uint32_t width_ = 0, height_ = 0, format_ = 0;
   std::uint32_t texture_ = 0;
+  std::uint64_t owner_ = 0;     // the context that made the texture
+  mutable bool shared_ = false; // seen by another context or handed over: never pooled
   std::shared_ptr<GpuFence> fence_;
 };
 
