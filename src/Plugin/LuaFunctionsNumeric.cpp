@@ -8,6 +8,7 @@
 #include "Effect/EffectItemNumber.h"
 #include "Media/Color.h"
 #include "Plugin/LuaFunctionBodies.h"
+#include "Plugin/LuaFunctions.h"
 #include "Plugin/LuaInstance.h"
 #include "Render/ObjectContext.h"
 #include "System/Text.h"
