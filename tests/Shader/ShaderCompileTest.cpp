@@ -12,6 +12,7 @@
 #include "Media/PixelShader.h"
 #include "Media/RenderBuffer.h"
 #include "Media/ShaderBufferInstance.h"
+#include "Media/TexturePool.h"
 #include "Media/VertexList.h"
 #include "Media/VertexShader.h"
 #include "Resource/SharedResourceSet.h"
@@ -157,6 +158,7 @@ TEST(PipelineStates, PixelComputeShadersAndSnapshots)
   const std::uint32_t first = instance.snapshot();
   const std::uint32_t second = instance.snapshot();
   EXPECT_NE(first, 0u);
+  Media::TexturePool::instance().clear(); // a released texture may wait there for reuse
   EXPECT_FALSE(glIsTexture(first) && first != second) << "the first snapshot is released";
   EXPECT_EQ(instance.width(), 2u);
 
