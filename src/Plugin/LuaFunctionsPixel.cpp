@@ -159,6 +159,24 @@ lua_Integer roundHalfAway(double v) { return lua_Integer(std::round(v)); }
 
 float finiteOrZero(double v) { return std::isfinite(v) ? float(v) : 0.0f; }
 
+// Without arguments getpixel and putpixel give the size of the buffer they read or write.
+int pushBufferSize(lua_State* L, bool forRead)
+{
+  const LuaModule& m = api();
+  std::uint32_t width = 0, height = 0;
+  luaGuard(L, [&] {
+    LuaInstance& in = currentInstance();
+    const Media::PixelWriteBatch::Target buffer =
+        pixelBuffer(in, (forRead ? in.pixelGetFrameBuffer : in.pixelPutFrameBuffer) != 0);
+    width = buffer.width();
+    height = buffer.height();
+    return 0;
+  });
+  m.lua_pushinteger(L, lua_Integer(width));
+  m.lua_pushinteger(L, lua_Integer(height));
+  return 2;
+}
+
 } // namespace
 
 int pixeloption(lua_State* L)
@@ -213,19 +231,8 @@ int getpixel(lua_State* L)
 {
   const LuaModule& m = api();
   const int top = m.lua_gettop(L);
-  if (top == 0) {
-    std::uint32_t width = 0, height = 0;
-    luaGuard(L, [&] {
-      LuaInstance& in = currentInstance();
-      const Media::PixelWriteBatch::Target source = pixelBuffer(in, in.pixelGetFrameBuffer != 0);
-      width = source.width();
-      height = source.height();
-      return 0;
-    });
-    m.lua_pushinteger(L, lua_Integer(width));
-    m.lua_pushinteger(L, lua_Integer(height));
-    return 2;
-  }
+  if (top == 0)
+    return pushBufferSize(L, true);
   const lua_Integer x = m.luaL_checkinteger(L, 1);
   const lua_Integer y = top >= 2 && m.lua_type(L, 2) != LUA_TNIL ? m.luaL_checkinteger(L, 2) : 0;
   const char* typeName = top >= 3 && m.lua_type(L, 3) == LUA_TSTRING ? m.lua_tolstring(L, 3, nullptr) : nullptr;
@@ -275,19 +282,8 @@ int putpixel(lua_State* L)
 {
   const LuaModule& m = api();
   const int top = m.lua_gettop(L);
-  if (top == 0) {
-    std::uint32_t width = 0, height = 0;
-    luaGuard(L, [&] {
-      LuaInstance& in = currentInstance();
-      const Media::PixelWriteBatch::Target target = pixelBuffer(in, in.pixelPutFrameBuffer != 0);
-      width = target.width();
-      height = target.height();
-      return 0;
-    });
-    m.lua_pushinteger(L, lua_Integer(width));
-    m.lua_pushinteger(L, lua_Integer(height));
-    return 2;
-  }
+  if (top == 0)
+    return pushBufferSize(L, false);
   LuaInstance* current = LuaInstance::current;
   const std::int32_t type = current ? current->pixelType : Col;
   const lua_Integer x = m.luaL_checkinteger(L, 1);
