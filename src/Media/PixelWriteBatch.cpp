@@ -128,10 +128,7 @@ void PixelWriteBatch::queue(std::int64_t x, std::int64_t y, const float color[4]
   const std::size_t bit = std::size_t(y) * target_.width() + std::size_t(x);
   std::uint64_t& word = storage_.queued[bit / 64];
   const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
-  if (word & mask && count_ == 0) {
-    // A bit no queued write owns (an outside writer that set it and did not count it): stale.
-    word &= ~mask;
-  } else if (word & mask) {
+  if (word & mask) {
     const Target target = target_;
     flush();
     put(target, x, y, color, blend);
@@ -150,33 +147,6 @@ void PixelWriteBatch::queue(std::int64_t x, std::int64_t y, const float color[4]
   op[7] = 0.0f;
   if (++count_ == kMaxWrites)
     flush();
-}
-
-bool PixelWriteBatch::openWindow(Window& window)
-{
-  window = {};
-  if (!count_ || !target_)
-    return false;
-  std::vector<float>& operations = storage_.operations;
-  if (operations.size() < (std::size_t(count_) + kRowWrites) * 8)
-    operations.resize(std::min<std::size_t>(
-                          std::max<std::size_t>(std::size_t(count_) + kRowWrites, operations.size() / 4), kMaxWrites) *
-                      8);
-  windowCapacity_ = std::uint32_t(std::min<std::size_t>(operations.size() / 8, kMaxWrites - 1));
-  window.operations = operations.data();
-  window.queued = storage_.queued.data();
-  window.width = target_.width();
-  window.height = target_.height();
-  window.count = count_;
-  window.capacity = windowCapacity_;
-  return true;
-}
-
-void PixelWriteBatch::closeWindow(std::uint32_t count)
-{
-  if (windowCapacity_)
-    count_ = std::clamp(count, count_, windowCapacity_);
-  windowCapacity_ = 0;
 }
 
 void PixelWriteBatch::flush()

@@ -45,17 +45,6 @@ public:
   // The buffer the queued writes go to (none when empty).
   const void* pendingTarget() const { return count_ ? target_.identity() : nullptr; }
 
-  // A writer outside (the scripts' LuaJIT fast path) appends writes to the pending target in
-  // place: operations as queue() makes them (8 floats each), their pixel bits set by the writer,
-  // at most `capacity` in all. Only while a target is pending; nothing else may touch the batch
-  // until closeWindow takes the count the writer reached.
-  struct Window {
-    float* operations = nullptr;
-    std::uint64_t* queued = nullptr;
-    std::uint32_t width = 0, height = 0, count = 0, capacity = 0;
-  };
-  bool openWindow(Window& window);
-  void closeWindow(std::uint32_t count);
   // The blend as the operations carry it: the passes know -1 to 3; every other value stores
   // like -1 or falls back to the colour, which a float keeps as -1 and 4.
   static float blendCode(std::int32_t blend) { return blend < 0 ? -1.0f : blend > 3 ? 4.0f : float(blend); }
@@ -87,7 +76,6 @@ private:
   Storage storage_;
   static thread_local Storage spare_;
   std::uint32_t count_ = 0;
-  std::uint32_t windowCapacity_ = 0; // of the open window; 0 none
   ConstantBufferCommon constants_;
 };
 

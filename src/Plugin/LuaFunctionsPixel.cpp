@@ -9,13 +9,17 @@
 // putpixel multiplies its colour by its alpha. A half-transparent red therefore reads back as
 // 0xFF0000 with alpha 0.5, the colour it was written with.
 //
-// putpixel queues its writes (Media::PixelWriteBatch); they reach the buffer before anything
-// else uses it. Coordinates are checked in 64 bits: a pixel outside the buffer is not written.
+// putpixel writes a CPU copy of the object image (Media::PixelCpuImage, read back at the first
+// read or write and uploaded whole at the flush) and queues its writes into the frame buffer
+// (Media::PixelWriteBatch); they reach the buffer before anything else uses it. A get and a put
+// share the copy's one read-back. Coordinates are checked in 64 bits: a pixel outside the buffer
+// is not written.
 #include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "Media/ImageBuffer.h"
+#include "Media/PixelCpuImage.h"
 #include "Media/PixelFormat.h"
 #include "Media/PixelShader.h"
 #include "Media/PixelWriteBatch.h"
@@ -56,6 +60,29 @@ std::int32_t typeOf(const char* name)
   return Col;
 }
 
+// putpixel's CPU copy of the object image, read back unless it holds it; none for an image
+// without one (the writes are queued for the GPU then).
+Media::PixelCpuImage* objectCopy(ScriptPluginInstance& in)
+{
+  const auto& image = in.objectImage;
+  if (!image || !Media::PixelCpuImage::supports(*image))
+    return nullptr;
+  Media::PixelCpuImage* copy = in.pixelCopy.get();
+  if (copy && copy->source() == image.get() && copy->width() == image->width() && copy->height() == image->height())
+    return copy;
+  in.closePixelWrites();
+  if (!copy) {
+    in.pixelCopy = std::make_unique<Media::PixelCpuImage>();
+    copy = in.pixelCopy.get();
+  } else if (copy->source() != image.get()) {
+    copy->flush();
+  }
+  if (in.pixelWrites && in.pixelWrites->pendingTarget() == image.get())
+    in.pixelWrites->flush();
+  copy->load(image);
+  return copy->source() ? copy : nullptr;
+}
+
 // The read-back copy of the get source (B8G8R8A8, straight), read now unless the cache holds it.
 const Media::ImageBuffer* readBack(ScriptPluginInstance& in)
 {
@@ -84,27 +111,39 @@ const Media::ImageBuffer* readBack(ScriptPluginInstance& in)
       return cached;
   }
   const Media::PixelWriteBatch::Target source = pixelBuffer(in, in.pixelGetFrameBuffer != 0);
-  in.flushPixelWrites();
+  // The copy is made after the writes so far: the CPU copy's are in it already.
+  Media::PixelCpuImage* copy = source.frame ? nullptr : objectCopy(in);
+  if (copy) {
+    in.closePixelWrites();
+    if (in.pixelWrites)
+      in.pixelWrites->flush();
+  } else {
+    in.flushPixelWrites();
+  }
   std::shared_ptr<Media::ImageBuffer> image;
   if (source.frame) {
     image = source.frame->convertToImage(Media::FORMAT_B8G8R8A8_UNORM, true);
   } else {
-    // The pass's target and the copy are kept for the thread's next read of that size: new ones
-    // per run cost more than the read (fresh pages, a cleared texture).
-    thread_local std::unique_ptr<Media::RenderBuffer> straight;
+    // The copy is kept for the thread's next read of that size: a new one per run costs more
+    // than the read (fresh pages). A copy some run still reads (nested runs) is left to it.
     thread_local std::shared_ptr<Media::ImageBuffer> spare;
-    if (!straight || straight->width() != width || straight->height() != height) {
-      straight = std::make_unique<Media::RenderBuffer>(Media::FORMAT_B8G8R8A8_UNORM);
-      straight->createTexture2D(width, height);
-    }
-    Resource::SharedResourceSet::require().shaders().unpremultiply.drawViewToRenderBuffer(
-        *straight, source.resource->getShaderResourceView(), nullptr);
-    // A copy some run still reads (nested runs) is left to it.
     if (!spare || spare.use_count() != 1 || spare->width() != width || spare->height() != height) {
       spare = std::make_shared<Media::ImageBuffer>(Media::FORMAT_B8G8R8A8_UNORM);
       spare->allocate(width, height, (width * 4 + 31) & ~31u);
     }
-    straight->readInto(*spare);
+    if (copy) {
+      copy->straightInto(*spare);
+    } else {
+      // The pass's target is kept as the copy is (a new one per run is a cleared texture).
+      thread_local std::unique_ptr<Media::RenderBuffer> straight;
+      if (!straight || straight->width() != width || straight->height() != height) {
+        straight = std::make_unique<Media::RenderBuffer>(Media::FORMAT_B8G8R8A8_UNORM);
+        straight->createTexture2D(width, height);
+      }
+      Resource::SharedResourceSet::require().shaders().unpremultiply.drawViewToRenderBuffer(
+          *straight, source.resource->getShaderResourceView(), nullptr);
+      straight->readInto(*spare);
+    }
     image = spare;
   }
   if (!image || image->width() != width || image->height() != height)
@@ -134,24 +173,18 @@ void openPixelReads(ScriptPluginInstance& in)
   view->type = in.pixelType;
 }
 
-// Hands the pending writes into the object image to the fast path ("col" and "rgb" forms).
+// Hands the object image's CPU copy to the fast path ("col" and "rgb" forms, blends that store).
 void openPixelWrites(ScriptPluginInstance& in)
 {
   ScriptPixelView* view = in.pixelView;
-  if (!view || view->writeWidth || in.pixelPutFrameBuffer || in.pixelType > Rgb || !in.pixelWrites || !in.objectImage ||
-      in.pixelWrites->pendingTarget() != in.objectImage.get())
+  Media::PixelCpuImage* copy = in.pixelCopy.get();
+  if (!view || view->writeWidth || in.pixelPutFrameBuffer || in.pixelType > Rgb || !copy || !in.objectImage ||
+      copy->source() != in.objectImage.get() || (in.pixelBlend >= 0 && in.pixelBlend <= 3))
     return;
-  Media::PixelWriteBatch::Window window;
-  if (!in.pixelWrites->openWindow(window))
-    return;
-  view->operations = window.operations;
-  view->queued = reinterpret_cast<std::uint32_t*>(window.queued);
-  view->count = std::int32_t(window.count);
-  view->capacity = std::int32_t(window.capacity);
-  view->writeHeight = std::int32_t(window.height);
-  view->blend = Media::PixelWriteBatch::blendCode(in.pixelBlend);
+  view->pixels = copy->writable();
+  view->writeHeight = std::int32_t(copy->height());
   view->type = in.pixelType;
-  view->writeWidth = std::int32_t(window.width);
+  view->writeWidth = std::int32_t(copy->width());
 }
 
 // Round to the nearest integer, halves away from zero.
@@ -312,11 +345,16 @@ int putpixel(lua_State* L)
   return luaGuard(L, [&] {
     LuaInstance& in = currentInstance();
     in.closePixelWrites();
+    if (!in.pixelPutFrameBuffer)
+      if (Media::PixelCpuImage* copy = objectCopy(in)) {
+        copy->put(x, y, colour, in.pixelBlend);
+        openPixelWrites(in);
+        return 0;
+      }
     // The common case, a write into the buffer the queued writes go to, holds nothing new.
     if (in.pixelWrites && !in.pixelPutFrameBuffer && in.objectImage &&
         in.pixelWrites->pendingTarget() == in.objectImage.get()) {
       in.pixelWrites->putPending(x, y, colour, in.pixelBlend);
-      openPixelWrites(in);
       return 0;
     }
     const Media::PixelWriteBatch::Target target = pixelBuffer(in, in.pixelPutFrameBuffer != 0);
@@ -325,7 +363,6 @@ int putpixel(lua_State* L)
     if (!in.pixelWrites)
       in.pixelWrites = std::make_unique<Media::PixelWriteBatch>();
     in.pixelWrites->put(target, x, y, colour, in.pixelBlend);
-    openPixelWrites(in);
     return 0;
   });
 }

@@ -17,14 +17,14 @@ constexpr const char* kViewKey = "tavrin2.pixelview";
 // Arguments: the view (a userdata) and its size. The ffi module and the view stay upvalues of
 // these functions. Each takes only what the native function would do the same with: numbers in
 // the ranges where a trunc to a 64-bit integer is defined, "col" and "rgb" values that stay finite
-// in single precision, the object image while its copy and its pending writes are handed over;
+// in single precision, the object image while its copies are handed over;
 // everything else goes to the native function as a tail call, so that its errors name the
 // script's line and the function as they do without the prelude.
 //
 // getpixel: x and y are clamped into the image (y absent or nil is 0); the word is 0xAARRGGBB.
-// putpixel: the write joins the batch as Media::PixelWriteBatch::queue makes it (colour times
-// alpha in single precision, x, y, blend, 0) unless the pixel is queued already or the room is
-// used up; a pixel outside is ignored.
+// putpixel: the colour times alpha in single precision, as the native function makes it, stored
+// into the CPU copy while it is handed over (only while the blend stores); a pixel outside is
+// ignored.
 constexpr const char* kPrelude = R"lua(
 local view, size = ...
 local ffi = require("ffi")
@@ -33,17 +33,14 @@ ffi.cdef[[
 struct tavrin2_pixel_view {
   const uint32_t* read;
   int32_t readWidth, readHeight, readStride, type;
-  float* operations;
-  uint32_t* queued;
-  int32_t writeWidth, writeHeight, count, capacity;
-  float blend;
-  int32_t reserved;
+  float* pixels;
+  int32_t writeWidth, writeHeight;
   float unit[256];
 };
 ]]
 if ffi.sizeof("struct tavrin2_pixel_view") ~= size then return false end
 local v = ffi.cast("struct tavrin2_pixel_view*", view)
-local band, bor, rshift, lshift = bit.band, bit.bor, bit.rshift, bit.lshift
+local band, rshift = bit.band, bit.rshift
 local floor, type = math.floor, type
 local cget, cput = obj.getpixel, obj.putpixel
 local big = 2 ^ 62
@@ -84,39 +81,27 @@ local function putpixel(...)
     if ok then
       local h = v.writeHeight
       if x >= 0 and x < w and y >= 0 and y < h then
-        x, y = floor(x), floor(y)
-        local i = y * w + x
-        local word, mask = rshift(i, 5), lshift(1, band(i, 31))
-        local q = v.queued[word]
-        local n = v.count
-        if band(q, mask) == 0 and n < v.capacity then
-          v.queued[word] = bor(q, mask)
-          local op = v.operations + n * 8
-          if ty == 0 then
-            op[3] = p4
-            local a = op[3]
-            local u = v.unit
-            p3 = floor(p3)
-            op[0] = u[band(rshift(p3, 16), 255)] * a
-            op[1] = u[band(rshift(p3, 8), 255)] * a
-            op[2] = u[band(p3, 255)] * a
-          else
-            op[3] = p6 / 255
-            local a = op[3]
-            op[0] = p3 / 255
-            op[1] = p4 / 255
-            op[2] = p5 / 255
-            op[0] = op[0] * a
-            op[1] = op[1] * a
-            op[2] = op[2] * a
-          end
-          op[4] = x
-          op[5] = y
-          op[6] = v.blend
-          op[7] = 0
-          v.count = n + 1
-          return
+        local px = v.pixels
+        local i = (floor(y) * w + floor(x)) * 4
+        if ty == 0 then
+          px[i + 3] = p4
+          local a = px[i + 3]
+          local u = v.unit
+          p3 = floor(p3)
+          px[i] = u[band(rshift(p3, 16), 255)] * a
+          px[i + 1] = u[band(rshift(p3, 8), 255)] * a
+          px[i + 2] = u[band(p3, 255)] * a
+        else
+          px[i + 3] = p6 / 255
+          local a = px[i + 3]
+          px[i] = p3 / 255
+          px[i + 1] = p4 / 255
+          px[i + 2] = p5 / 255
+          px[i] = px[i] * a
+          px[i + 1] = px[i + 1] * a
+          px[i + 2] = px[i + 2] * a
         end
+        return
       elseif x <= -1 or x >= w or y <= -1 or y >= h then
         return
       end

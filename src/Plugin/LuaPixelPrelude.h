@@ -2,8 +2,8 @@
 // getpixel and putpixel the LuaJIT compiler can trace: a native function call ends a trace, so a
 // loop over every pixel of an object would run interpreted and pay a C call per pixel. In the
 // pooled LuaJIT states obj.getpixel and obj.putpixel are Lua functions of a prelude that read the
-// read-back copy and append to the pending writes through the FFI (Plugin::ScriptPixelView) for
-// the common forms, and call the native functions for every other form and whenever nothing is
+// read-back copy and write the object image's CPU copy through the FFI (Plugin::ScriptPixelView)
+// for the common forms, and call the native functions for every other form and whenever nothing is
 // handed over. The values and error texts are the native functions' own.
 #include "Plugin/LuaModule.h"
 

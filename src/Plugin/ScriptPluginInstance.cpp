@@ -5,6 +5,7 @@
 #include "Effect/EffectItemNumber.h"
 #include "Effect/OutputEffects.h"
 #include "Effect/OutputShaderEffect.h"
+#include "Media/PixelCpuImage.h"
 #include "Media/PixelWriteBatch.h"
 #include "Media/ResourceBuffer.h"
 #include "Plugin/ScriptInformation.h"
@@ -67,6 +68,8 @@ ScriptPluginInstance::Image ScriptPluginInstance::takeObjectBuffer()
 void ScriptPluginInstance::flushPixelWrites()
 {
   closePixelWrites();
+  if (pixelCopy)
+    pixelCopy->flush();
   if (pixelWrites)
     pixelWrites->flush();
 }
@@ -81,13 +84,10 @@ void ScriptPluginInstance::closePixelReads()
 
 void ScriptPluginInstance::closePixelWrites()
 {
-  if (!pixelView || !pixelView->writeWidth)
+  if (!pixelView)
     return;
-  if (pixelWrites)
-    pixelWrites->closeWindow(std::uint32_t(pixelView->count));
-  pixelView->writeWidth = pixelView->writeHeight = pixelView->count = pixelView->capacity = 0;
-  pixelView->operations = nullptr;
-  pixelView->queued = nullptr;
+  pixelView->writeWidth = pixelView->writeHeight = 0;
+  pixelView->pixels = nullptr;
 }
 
 void ScriptPluginInstance::dropPixelReadCache()

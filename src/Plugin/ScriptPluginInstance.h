@@ -14,6 +14,7 @@ class MovementBase;
 struct OutputView;
 } // namespace Effect
 namespace Media {
+class PixelCpuImage;
 class PixelWriteBatch;
 class ResourceBuffer;
 class VertexList;
@@ -57,16 +58,17 @@ public:
   // apply the pixel writes still queued.
   void setObjectBuffer(Image image);
   Image takeObjectBuffer();
-  // putpixel queues its writes; they reach the buffer here, before anything else uses it (every
-  // buffer the script functions resolve, the object image handed on, the end of the run).
+  // putpixel writes the object image's CPU copy (or queues writes into the frame buffer); they
+  // reach the buffer here, before anything else uses it (every buffer the script functions
+  // resolve, the object image handed on, the end of the run).
   void flushPixelWrites();
   // Drops getpixel's read-back copy; the second form only when it was read from that buffer
   // (a ResourceBuffer or the frame's RenderBuffer).
   void dropPixelReadCache();
   void dropPixelReadCache(const void* buffer);
-  // The fast path of a LuaJIT state (pixelView) reads the read-back copy and appends to the
-  // pending writes in place while they are handed over; these take them back (the appended
-  // writes join the batch) before anything else may change them.
+  // The fast path of a LuaJIT state (pixelView) reads the read-back copy and writes the object
+  // image's CPU copy in place while they are handed over; these take them back before anything
+  // else may change them.
   void closePixelReads();
   void closePixelWrites();
   // The number item a script names: "track" + name for a name starting with a digit, else
@@ -100,6 +102,8 @@ public:
   const void* pixelReadSource = nullptr;
   std::shared_ptr<void> pixelReadHold;
   std::unique_ptr<Media::PixelWriteBatch> pixelWrites;
+  // putpixel's CPU copy of the object image (16-bit float images), uploaded at the flush.
+  std::unique_ptr<Media::PixelCpuImage> pixelCopy;
   ScriptPixelView* pixelView = nullptr;
   // What a native function keeps across a Lua call that may raise (no C++ object may live on
   // the stack then); released by the function or with the instance.

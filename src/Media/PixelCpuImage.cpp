@@ -1,0 +1,212 @@
+#include "Media/PixelCpuImage.h"
+
+#include <epoxy/gl.h>
+
+#include <cstring>
+
+#include "Media/HalfFloatPixels.h"
+#include "Media/ImageBuffer.h"
+#include "Media/PixelFormat.h"
+#include "Media/RenderBuffer.h"
+#include "Media/ResourceBuffer.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TAVRIN2_PIXEL_F16C 1
+#endif
+
+namespace Media {
+namespace {
+
+// Toward zero, as the texel store rounds (measured: a finite value past the largest half stores the
+// largest half, not infinity); NaN stays a quiet NaN with the payload's high bits, as F16C keeps it.
+std::uint16_t halfBits(float value)
+{
+  std::uint32_t x;
+  std::memcpy(&x, &value, sizeof x);
+  const std::uint32_t sign = (x >> 16) & 0x8000u;
+  const std::uint32_t a = x & 0x7FFFFFFFu;
+  if (a >= 0x7F800000u)
+    return std::uint16_t(sign | 0x7C00u | (a > 0x7F800000u ? 0x200u | ((a >> 13) & 0x3FFu) : 0u));
+  if (a >= 0x477FE000u) // 65504
+    return std::uint16_t(sign | 0x7BFFu);
+  if (a < 0x38800000u) {
+    // A subnormal half: the whole steps of 2^-24 in the value.
+    const std::uint32_t exponent = a >> 23;
+    if (exponent < 102)
+      return std::uint16_t(sign);
+    return std::uint16_t(sign | ((0x800000u | (a & 0x7FFFFFu)) >> (126 - exponent)));
+  }
+  return std::uint16_t(sign | ((a - 0x38000000u) >> 13)); // the exponent rebiased (-112 << 23)
+}
+
+#ifdef TAVRIN2_PIXEL_F16C
+#define TAVRIN2_F16C_TARGET __attribute__((target("avx,f16c")))
+
+bool hasF16c()
+{
+  static const bool yes = __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+  return yes;
+}
+
+TAVRIN2_F16C_TARGET std::size_t toHalfSimd(const float* s, std::uint16_t* d, std::size_t count)
+{
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                     _mm256_cvtps_ph(_mm256_loadu_ps(s + i), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+  return i;
+}
+
+TAVRIN2_F16C_TARGET std::size_t toFloatSimd(const std::uint16_t* s, float* d, std::size_t count)
+{
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8)
+    _mm256_storeu_ps(d + i, _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))));
+  return i;
+}
+#endif
+
+void toFloat(const std::uint16_t* s, float* d, std::size_t count)
+{
+  std::size_t i = 0;
+#ifdef TAVRIN2_PIXEL_F16C
+  if (hasF16c())
+    i = toFloatSimd(s, d, count);
+#endif
+  for (; i < count; ++i)
+    d[i] = halfToFloat(s[i]);
+}
+
+template <typename T>
+void reserve(std::unique_ptr<T[]>& data, std::size_t& capacity, std::size_t count)
+{
+  if (capacity >= count)
+    return;
+  data.reset(new T[count]);
+  capacity = count;
+}
+
+} // namespace
+
+thread_local PixelCpuImage::Storage PixelCpuImage::spare_;
+
+PixelCpuImage::~PixelCpuImage()
+{
+  // Kept for the thread's next copy: fresh pages per run cost more than the read.
+  if (storage_.halfCapacity >= spare_.halfCapacity && storage_.floatCapacity >= spare_.floatCapacity)
+    spare_ = std::move(storage_);
+}
+
+float PixelCpuImage::roundToHalf(float value) { return halfToFloat(halfBits(value)); }
+
+void PixelCpuImage::toHalf(const float* source, std::uint16_t* destination, std::size_t count)
+{
+  std::size_t i = 0;
+#ifdef TAVRIN2_PIXEL_F16C
+  if (hasF16c())
+    i = toHalfSimd(source, destination, count);
+#endif
+  for (; i < count; ++i)
+    destination[i] = halfBits(source[i]);
+}
+
+bool PixelCpuImage::supports(const ResourceBuffer& image)
+{
+  return image.format() == FORMAT_R16G16B16A16_FLOAT && image.width() && image.height() && image.texture();
+}
+
+void PixelCpuImage::load(std::shared_ptr<ResourceBuffer> image)
+{
+  release();
+  if (!image || !supports(*image))
+    return;
+  if (!storage_.half && spare_.half)
+    storage_ = std::move(spare_);
+  const std::uint32_t width = image->width(), height = image->height();
+  reserve(storage_.half, storage_.halfCapacity, std::size_t(width) * height * 4);
+  CpuAccessBuffer::readTexture(image->getUnorderedAccessView(), width, height, FORMAT_R16G16B16A16_FLOAT,
+                               storage_.half.get(), width * 8);
+  image_ = std::move(image);
+  width_ = width;
+  height_ = height;
+}
+
+float* PixelCpuImage::writable()
+{
+  if (!image_)
+    return nullptr;
+  if (!floats_) {
+    const std::size_t count = std::size_t(width_) * height_ * 4;
+    reserve(storage_.floats, storage_.floatCapacity, count);
+    toFloat(storage_.half.get(), storage_.floats.get(), count);
+    floats_ = true;
+  }
+  written_ = true;
+  return storage_.floats.get();
+}
+
+void PixelCpuImage::put(std::int64_t x, std::int64_t y, const float color[4], std::int32_t blend)
+{
+  if (!image_ || x < 0 || y < 0 || x >= std::int64_t(width_) || y >= std::int64_t(height_))
+    return;
+  float* p = writable() + (std::size_t(y) * width_ + std::size_t(x)) * 4;
+  // The pass reads the stored texel and blends in single precision.
+  const float rest = 1.0f - color[3];
+  for (int i = 0; i < 4; ++i) {
+    const float d = roundToHalf(p[i]), s = color[i];
+    switch (blend) {
+    case 0:
+      p[i] = d * rest + s;
+      break;
+    case 1:
+      p[i] = d + s;
+      break;
+    case 2:
+      p[i] = d - s;
+      break;
+    case 3:
+      p[i] = d * s;
+      break;
+    default:
+      p[i] = s;
+      break;
+    }
+  }
+}
+
+void PixelCpuImage::fillHalf()
+{
+  if (floats_)
+    toHalf(storage_.floats.get(), storage_.half.get(), std::size_t(width_) * height_ * 4);
+}
+
+void PixelCpuImage::straightInto(ImageBuffer& image)
+{
+  if (!image_ || image.width() != width_ || image.height() != height_)
+    return;
+  fillHalf();
+  convertHalfRows(reinterpret_cast<const std::uint8_t*>(storage_.half.get()), std::size_t(width_) * 8, image.row(0),
+                  image.pitch(), width_, height_, HalfTo8::Straight, image.format() == FORMAT_B8G8R8A8_UNORM);
+}
+
+void PixelCpuImage::flush()
+{
+  if (image_ && written_) {
+    fillHalf();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTextureSubImage2D(image_->getUnorderedAccessView(), 0, 0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA,
+                        GL_HALF_FLOAT, storage_.half.get());
+  }
+  release();
+}
+
+void PixelCpuImage::release()
+{
+  image_.reset();
+  width_ = height_ = 0;
+  floats_ = written_ = false;
+}
+
+} // namespace Media

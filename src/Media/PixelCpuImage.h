@@ -1,0 +1,64 @@
+#pragma once
+// A CPU copy of a 16-bit float image (the composition format, premultiplied) for single-pixel work:
+// the scripts' getpixel and putpixel over the object image. It is read back once, written on the
+// CPU with the put-pixel pass's own arithmetic and rounding, so that every pixel holds what the
+// pass would have stored, and uploaded whole once.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace Media {
+
+class ImageBuffer;
+class ResourceBuffer;
+
+class PixelCpuImage {
+public:
+  PixelCpuImage() = default;
+  ~PixelCpuImage();
+  PixelCpuImage(const PixelCpuImage&) = delete;
+  PixelCpuImage& operator=(const PixelCpuImage&) = delete;
+
+  // Whether an image can have a copy: a 16-bit float texture.
+  static bool supports(const ResourceBuffer& image);
+  // Reads the image back; the copy holds the image until it is flushed or released.
+  void load(std::shared_ptr<ResourceBuffer> image);
+  const ResourceBuffer* source() const { return image_.get(); }
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+
+  // The pixels to write in place: r, g, b, a floats a pixel, width * 4 floats a row, premultiplied.
+  // A value may be one the image cannot hold: every reader of the copy rounds it first, as the
+  // image stores it. Marks the copy written.
+  float* writable();
+  // One put-pixel pass on the copy: a premultiplied colour and the blend (below 0 stores; 0
+  // normal, 1 add, 2 subtract, 3 multiply; others store). A pixel outside is ignored.
+  void put(std::int64_t x, std::int64_t y, const float color[4], std::int32_t blend);
+  // The copy as the unpremultiply pass draws it into a B8G8R8A8 image of the same size.
+  void straightInto(ImageBuffer& image);
+  // Uploads the copy when it was written, then releases it.
+  void flush();
+  // Forgets the copy and the image.
+  void release();
+
+  // A float as a 16-bit float texel stores it (toward zero; NaN stays NaN).
+  static float roundToHalf(float value);
+  // Rows of floats to 16-bit floats, the same rounding.
+  static void toHalf(const float* source, std::uint16_t* destination, std::size_t count);
+
+private:
+  void fillHalf();
+  std::shared_ptr<ResourceBuffer> image_;
+  std::uint32_t width_ = 0, height_ = 0;
+  // The read-back (and upload) 16-bit pixels, and the float copy made at the first write.
+  struct Storage {
+    std::unique_ptr<std::uint16_t[]> half;
+    std::unique_ptr<float[]> floats;
+    std::size_t halfCapacity = 0, floatCapacity = 0;
+  };
+  Storage storage_;
+  bool floats_ = false, written_ = false;
+  static thread_local Storage spare_;
+};
+
+} // namespace Media

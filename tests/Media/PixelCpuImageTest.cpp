@@ -1,0 +1,128 @@
+// The CPU copy's single-pixel writes against the put-pixel pass they stand in for: the same
+// writes through both must leave the same 16-bit bits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "GpuTestSupport.h"
+#include "Media/HalfFloatPixels.h"
+#include "Media/ImageBuffer.h"
+#include "Media/PixelCpuImage.h"
+#include "Media/PixelFormat.h"
+#include "Media/PixelWriteBatch.h"
+#include "Media/RenderBuffer.h"
+
+namespace {
+
+constexpr std::uint32_t kSide = 24;
+
+std::vector<std::uint16_t> bits(Media::ResourceBuffer& image)
+{
+  std::vector<std::uint16_t> out(std::size_t(image.width()) * image.height() * 4);
+  Media::CpuAccessBuffer::readTexture(image.texture(), image.width(), image.height(), image.format(), out.data(),
+                                      image.width() * 8);
+  return out;
+}
+
+bool nan(std::uint16_t h) { return (h & 0x7C00u) == 0x7C00u && (h & 0x3FFu); }
+
+struct Write {
+  std::int64_t x, y;
+  float color[4];
+  std::int32_t blend;
+};
+
+} // namespace
+
+TEST(PixelCpuImage, WritesWhatThePutPixelPassWrites)
+{
+  GpuTest::service();
+  std::uint32_t seed = 777;
+  const auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  const auto unit = [&] { return float(next() % 100001) / 100000.0f; };
+  std::vector<GpuTest::Pixel> start;
+  for (std::uint32_t i = 0; i < kSide * kSide; ++i) {
+    const float a = unit();
+    start.push_back({unit() * a, unit() * a * 3.0f - 1.0f, unit() * a, a});
+  }
+  // Every blend (and values past the pass's codes) over the same pixels again and again, with
+  // colours from the scripts' forms and odd ones: past 1, negative, tiny, huge and not numbers.
+  const float odd[] = {1.5f,
+                       -0.25f,
+                       1e-6f,
+                       3e-5f,
+                       70000.0f,
+                       65519.0f,
+                       std::numeric_limits<float>::infinity(),
+                       1e-40f,
+                       std::numeric_limits<float>::quiet_NaN(),
+                       0.1f};
+  const std::int32_t blends[] = {-1, 0, 1, 2, 3, 4, 9, -7};
+  std::vector<Write> writes;
+  for (int i = 0; i < 3000; ++i) {
+    Write w{std::int64_t(next() % (kSide + 2)) - 1, std::int64_t(next() % kSide), {}, blends[next() % 8]};
+    const float a = next() % 7 == 0 ? odd[next() % 10] : unit();
+    for (int c = 0; c < 3; ++c)
+      w.color[c] = (next() % 9 == 0 ? odd[next() % 10] : float(next() % 256) / 255.0f) * a;
+    w.color[3] = a;
+    writes.push_back(w);
+  }
+
+  std::shared_ptr<Media::ResourceBuffer> gpu = GpuTest::makeBuffer(kSide, kSide, start);
+  std::shared_ptr<Media::ResourceBuffer> cpu = GpuTest::makeBuffer(kSide, kSide, start);
+  ASSERT_EQ(bits(*gpu), bits(*cpu));
+  ASSERT_TRUE(Media::PixelCpuImage::supports(*cpu));
+  {
+    Media::PixelWriteBatch batch;
+    Media::PixelWriteBatch::Target target;
+    target.resource = gpu;
+    for (const Write& w : writes)
+      batch.put(target, w.x, w.y, w.color, w.blend);
+    batch.flush();
+  }
+  {
+    Media::PixelCpuImage copy;
+    copy.load(cpu);
+    for (const Write& w : writes)
+      copy.put(w.x, w.y, w.color, w.blend);
+    copy.flush();
+    EXPECT_EQ(copy.source(), nullptr);
+  }
+  const std::vector<std::uint16_t> expected = bits(*gpu), got = bits(*cpu);
+  int differ = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    if (expected[i] != got[i] && !(nan(expected[i]) && nan(got[i])) && differ++ < 10)
+      ADD_FAILURE() << "value " << i << " (pixel " << i / 4 << "): " << std::hex << expected[i] << " against "
+                    << got[i];
+  EXPECT_EQ(differ, 0);
+}
+
+TEST(PixelCpuImage, RoundsAsTheHalfFloatInstructionsDo)
+{
+  // The scalar rounding (a copy's tail, machines without F16C) against the vector one.
+  constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {0.0f,     -0.0f,     1.0f,     0.1f,           1.0f / 3.0f,    65504.0f, 65519.99f,
+                          65520.0f, -65520.0f, 1e10f,    6.1e-5f,        6.0975e-5f,     5.96e-8f, 2.98e-8f,
+                          2.99e-8f, 1e-9f,     -3.1e-6f, 1.00048828125f, 1.00146484375f, 2049.0f,  2051.0f,
+                          inf,      -inf,      nan,      1e-45f,         0.99999994f,    1.5e-5f,  0.500244140625f};
+  constexpr std::size_t n = sizeof values / sizeof values[0];
+  // Each value at every lane of a vector of eight, and alone (the scalar tail).
+  for (std::size_t i = 0; i < n; ++i) {
+    float eight[8];
+    for (float& v : eight)
+      v = values[i];
+    std::uint16_t vector[8], scalar;
+    Media::PixelCpuImage::toHalf(eight, vector, 8);
+    Media::PixelCpuImage::toHalf(&values[i], &scalar, 1);
+    SCOPED_TRACE(values[i]);
+    EXPECT_EQ(scalar, vector[3]);
+    if (!std::isnan(values[i]))
+      EXPECT_EQ(Media::PixelCpuImage::roundToHalf(values[i]), Media::halfToFloat(vector[0]));
+  }
+}
