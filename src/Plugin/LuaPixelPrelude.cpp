@@ -44,6 +44,9 @@ local band, rshift = bit.band, bit.rshift
 local floor, type = math.floor, type
 local cget, cput = obj.getpixel, obj.putpixel
 local big = 2 ^ 62
+-- a / 255 for each alpha byte: a load instead of a division per read.
+local alpha = {}
+for a = 0, 255 do alpha[a] = a / 255 end
 
 local function getpixel(...)
   local x, y, t = ...
@@ -58,7 +61,7 @@ local function getpixel(...)
         if x < 0 then x = 0 elseif x >= w then x = w - 1 else x = floor(x) end
         if y < 0 then y = 0 elseif y >= h then y = h - 1 else y = floor(y) end
         local e = v.read[y * v.readStride + x]
-        if ty == 0 then return band(e, 0xffffff), rshift(e, 24) / 255 end
+        if ty == 0 then return band(e, 0xffffff), alpha[rshift(e, 24)] end
         return band(rshift(e, 16), 255), band(rshift(e, 8), 255), band(e, 255), rshift(e, 24)
       end
     end

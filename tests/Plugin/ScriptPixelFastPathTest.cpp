@@ -7,6 +7,7 @@
 
 #include "GpuTestSupport.h"
 #include "LogCapture.h"
+#include "Media/PixelFormat.h"
 #include "Plugin/LuaPixelPrelude.h"
 #include "Plugin/ScriptPlugin.h"
 #include "Plugin/ScriptService.h"
@@ -203,4 +204,30 @@ TEST_F(ScriptPixelFastPath, NothingOfARunStaysReachable)
   for (int c = 0; c < 4; ++c)
     EXPECT_NEAR(pixels[2][c], pattern()[2][c], 1e-3);
   Plugin::ScriptService::release();
+}
+
+TEST_F(ScriptPixelFastPath, ImagesWithoutACpuCopyQueueTheirWrites)
+{
+  // Only 16-bit float images get a CPU copy: an 8-bit object image takes its writes through the
+  // GPU batch, with the prelude passing every write on to the native function.
+  const std::string script =
+      "obj.putpixel(1, 1, 0xff0000, 1) obj.putpixel(1, 1, 0x00ff00, 1) "
+      "obj.putpixel(2, 1, 0x0000ff, 0.5) p(obj.getpixel(1, 1, 'rgb')) p(obj.getpixel(2, 1, 'rgb'))";
+  for (const bool prelude : {false, true}) {
+    SCOPED_TRACE(prelude);
+    Plugin::setPixelPreludeEnabled(prelude);
+    Plugin::ScriptService& service = Plugin::ScriptService::acquire();
+    std::shared_ptr<Media::ResourceBuffer> image =
+        Media::ResourceBuffer::create(kWidth, kHeight, Media::FORMAT_R8G8B8A8_UNORM);
+    TestSupport::LogCapture log;
+    auto instance = service.findScriptPlugin("luaJIT")->createEffectInstance(effect, f.context);
+    instance->setObjectBuffer(image);
+    instance->executeEffect(kPrintHelper + script);
+    image = instance->takeObjectBuffer();
+    ASSERT_EQ(log.at("SCRIPT").size(), 2u);
+    EXPECT_EQ(log.at("SCRIPT")[0].text, "0 255 0 255");
+    EXPECT_EQ(log.at("SCRIPT")[1].text, "0 0 255 128");
+    instance.reset();
+    Plugin::ScriptService::release();
+  }
 }
