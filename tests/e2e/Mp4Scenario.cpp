@@ -52,17 +52,6 @@ int previewLit()
   return lit;
 }
 
-// A click on the player's play button.
-void clickPlay()
-{
-  auto* preview = Component::PreviewEditComponent::getPointer();
-  const Window::Rect r = preview->player()->button(0).full;
-  Window::ProgramWindow* w = preview->player()->button(0).window;
-  const QPoint p = windowPoint(w, r.x + r.width / 2, r.y + r.height / 2);
-  Driver::moveTo(w, p);
-  Driver::click(w, p);
-}
-
 bool exporting()
 {
   Plugin::OutputService* outputs = Plugin::OutputService::Get();

@@ -1,7 +1,9 @@
 // polygon 1: a custom-object script placed in the script folder before the start is trusted at
 // the start and added on Layer1 through the object area's menu (オブジェクトを追加 >
 // カスタムオブジェクト > polygon); the preview shows the orange square it draws with obj.drawpoly,
-// its Size typed and the square seen to grow with it; saved, quit.
+// its Size typed and the square seen to grow with it; a sound file dropped on Layer2, whose level
+// the script reads with obj.getaudio and the square follows; played from the player's button, a
+// presented frame seen to show the grown square, stopped; no script error logged; saved, quit.
 #include <QImage>
 #include <QMenu>
 #include <QPushButton>
@@ -20,7 +22,12 @@
 #include "Edit/Scene.h"
 #include "Effect/EffectBase.h"
 #include "Effect/EffectItemNumber.h"
+#include "Media/ImageBuffer.h"
+#include "Media/PixelFormat.h"
+#include "Render/MoviePlayer.h"
+#include "Render/RenderService.h"
 #include "Scenarios.h"
+#include "System/Logger.h"
 #include "Window/ProgramWindow.h"
 
 using E2E::Driver;
@@ -65,6 +72,47 @@ OrangeArea previewOrange()
   return area;
 }
 
+// The orange width (scene pixels) of the frame the player shows, and its number (-1: none).
+double presentedOrange(int& frame)
+{
+  frame = -1;
+  Render::RenderService* render = Render::RenderService::Get();
+  const auto image = render && render->getPlayer() ? render->getPlayer()->getPresentedImage(&frame) : nullptr;
+  if (!image || image->width() == 0)
+    return 0;
+  // B8G8R8X8 rows from the float frame, else R8G8B8A8.
+  const bool bgr = image->format() == Media::FORMAT_B8G8R8X8_UNORM || image->format() == Media::FORMAT_B8G8R8A8_UNORM;
+  int left = int(image->width()), right = -1;
+  for (std::uint32_t y = 0; y < image->height(); ++y) {
+    const std::uint8_t* p = image->row(y);
+    for (std::uint32_t x = 0; x < image->width(); ++x, p += 4) {
+      const int r = bgr ? p[2] : p[0], g = p[1], b = bgr ? p[0] : p[2];
+      if (r > 200 && g > 80 && g < 180 && b < 60) {
+        left = std::min(left, int(x));
+        right = std::max(right, int(x));
+      }
+    }
+  }
+  Edit::Scene* s = currentScene();
+  return right < 0 || !s ? 0 : (right - left + 1) * double(s->width) / image->width();
+}
+
+// A logged warning or error of a script run ("script exception: …" or one naming the script),
+// or an empty text.
+QString scriptTrouble()
+{
+  System::Logger* logger = System::Logger::Get();
+  if (!logger)
+    return {};
+  for (const auto& entry : logger->copyViewList()) {
+    const QString text = QString::fromStdString(entry.text);
+    if (entry.type.level >= System::Log::WARN.level &&
+        (text.contains(QStringLiteral("exception")) || text.contains(QStringLiteral("polygon"))))
+      return text;
+  }
+  return {};
+}
+
 double sizeValue()
 {
   auto o = onlyObject();
@@ -79,7 +127,9 @@ Component::EffectItemNumberControl* sizeRow() { return numberRow(L"Size"); }
 
 void polygonScenario(Driver& d, int phase, const QString& dir)
 {
-  static double plain = 0;
+  static double plain = 0, sized = 0;
+  static int playedFrom = 0;
+  const QString sound = dir + "/tone.wav";
   d.add("script trusted", [&d] {
     // the software renderer's warning comes first; answered as the start steps do
     if (QWidget* warning = Driver::dialog(QStringLiteral("Tavrin Sorvel2"))) {
@@ -167,7 +217,51 @@ void polygonScenario(Driver& d, int phase, const QString& dir)
     const OrangeArea area = previewOrange();
     if (gestureRunning || sizeValue() != 200.0 || area.width < plain * 1.8)
       return false;
+    sized = area.width;
     d.report(QStringLiteral("Size 200: %1 wide, was %2").arg(qRound(area.width)).arg(qRound(plain)));
+    return true;
+  });
+  d.add("sound dropped", [sound] {
+    if (gestureRunning || Driver::dialog())
+      return false;
+    const auto* timeline = Component::EditComponent::Get();
+    const QPoint p = objectAreaPoint(timeline->xOf(0) + 3, timeline->yOf(1) + timeline->layerHeight / 2);
+    gesture([p, sound] { Driver::dropFiles(Driver::mainWindow(), p, {sound}); });
+    return true;
+  });
+  d.add("sound placed", [&d] {
+    Edit::Scene* s = currentScene();
+    if (gestureRunning || Driver::dialog() || !s || s->getLayerEntry(1).objects.empty())
+      return false;
+    const auto& o = s->getLayerEntry(1).objects.front();
+    d.report(QStringLiteral("sound placed %1 frames %2..%3")
+                 .arg(o->chain.empty() ? QStringLiteral("?") : QString::fromStdWString(o->chain.front()->displayName))
+                 .arg(o->startFrame)
+                 .arg(o->endFrame));
+    return true;
+  });
+  d.add("played", [] {
+    if (gestureRunning || Driver::dialog() || !currentScene())
+      return false;
+    playedFrom = currentScene()->cursorFrame;
+    gesture([] { clickPlay(); });
+    return true;
+  });
+  d.add("playing frame shows the sound's square", [&d] {
+    // A frame some way after the start, its square grown by the tone's level (half again).
+    int frame = -1;
+    const double width = presentedOrange(frame);
+    if (gestureRunning || !playing() || frame <= playedFrom + 3 || width < sized * 1.3)
+      return false;
+    d.report(QStringLiteral("playing frame %1: %2 wide").arg(frame).arg(qRound(width)));
+    gesture([] { clickPlay(); });
+    return true;
+  });
+  d.add("stopped", [&d] {
+    if (gestureRunning || playing())
+      return false;
+    const QString trouble = scriptTrouble();
+    d.report(trouble.isEmpty() ? QStringLiteral("no script error logged") : QStringLiteral("logged: ") + trouble);
     return true;
   });
   addSaveAsSteps(d, dir + "/polygon.tvp2");

@@ -30,6 +30,8 @@ Edit::Scene* currentScene();
 // Whether the player plays, and the frame it last showed (-1: none).
 bool playing();
 int presentedFrame();
+// A click on the player's play (stop) button.
+void clickPlay();
 // A point of the timeline's object area, in the main window.
 QPoint objectAreaPoint(int x, int y);
 // A point of a program window's client area, in widget coordinates.

@@ -24,11 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "Component/Preview/PlayerNavigateControl.h"
+#include "Component/Preview/PreviewEditComponent.h"
 #include "Component/Setting/EffectItemNumberControl.h"
 #include "Component/Setting/EffectSetting.h"
 #include "Component/Setting/SettingComponent.h"
 #include "Component/Timeline/EditComponent.h"
 #include "Component/Timeline/EditLayerObjectControl.h"
+#include "Control/TextIconButtonControl.h"
 #include "Driver.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
@@ -78,6 +81,16 @@ int presentedFrame()
   Render::RenderService* render = Render::RenderService::Get();
   std::int32_t frame = -1;
   return render && render->getPlayer() && render->getPlayer()->getPresentedImage(&frame) ? frame : -1;
+}
+
+void clickPlay()
+{
+  auto* preview = Component::PreviewEditComponent::getPointer();
+  const Window::Rect r = preview->player()->button(0).full;
+  Window::ProgramWindow* w = preview->player()->button(0).window;
+  const QPoint p = windowPoint(w, r.x + r.width / 2, r.y + r.height / 2);
+  Driver::moveTo(w, p);
+  Driver::click(w, p);
 }
 
 QPoint objectAreaPoint(int x, int y)

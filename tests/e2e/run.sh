@@ -26,16 +26,33 @@ if [ "$scenario" = script ]; then
   printf -- '--track0:Shift,-1000,1000,0\nobj.ox = obj.ox + obj.track0\n' >"$XDG_CONFIG_HOME/tavrin2/Script/move.anm2"
 fi
 if [ "$scenario" = polygon ]; then
-  # a custom object that draws an orange square of its Size with obj.drawpoly
+  # a custom object that draws an orange square of its Size with obj.drawpoly, grown by the peak of
+  # the scene's sound at its frame (obj.getaudio): half again at full scale
   mkdir -p "$XDG_CONFIG_HOME/tavrin2/Script"
   cat >"$XDG_CONFIG_HOME/tavrin2/Script/polygon.obj2" <<'LUA'
 --track0:Size,10,400,100
-local level = 1 -- obj.getaudio's level joins here: it scales the square
+local level = 1
+local n, rate, pcm = obj.getaudio(nil, "audiobuffer", "pcm", 1024)
+if n and n > 0 then
+  local peak = 0
+  for i = 1, n do peak = math.max(peak, math.abs(pcm[i])) end
+  level = 1 + math.min(peak / 65536, 0.5)
+end
 local s = obj.track0 * level
 local c = {1, 0.5, 0, 1}
 obj.drawpoly({{-s, -s, 0, c[1], c[2], c[3], c[4]}, {s, -s, 0, c[1], c[2], c[3], c[4]},
               {s, s, 0, c[1], c[2], c[3], c[4]}, {-s, s, 0, c[1], c[2], c[3], c[4]}})
 LUA
+  # 4 s of a 440 Hz tone at half scale in both channels (a full-scale sum), 16-bit 48 kHz
+  python3 - "$work/tone.wav" <<'PY'
+import math, struct, sys, wave
+with wave.open(sys.argv[1], "wb") as f:
+    f.setnchannels(2)
+    f.setsampwidth(2)
+    f.setframerate(48000)
+    f.writeframes(b"".join(struct.pack("<hh", v, v) for v in
+                           (int(16383 * math.sin(2 * math.pi * 440 * i / 48000)) for i in range(4 * 48000))))
+PY
 fi
 if [ "$scenario" = timeline ] || [ "$scenario" = setting ] || [ "$scenario" = quit ] || [ "$scenario" = blur ] ||
   [ "$scenario" = shell ] || [ "$scenario" = timecurve ] || [ "$scenario" = script ]; then
@@ -168,6 +185,11 @@ polygon)
     [ "${y:-0}" -ge 528 ] && [ "$y" -le 552 ] || fail "the preview shows the square ${w:-0} wide at ${x:-?} ${y:-?}"
   w=$(sed -n 's/^Size 200: \([0-9]*\) wide.*/\1/p' "$work/report1.txt")
   [ "${w:-0}" -ge 380 ] && [ "$w" -le 420 ] || fail "the typed Size gave a square ${w:-0} wide"
+  grep -q "^sound placed " "$work/report1.txt" || fail "the dropped sound file made no object on Layer2"
+  # the tone's level grows the square half again (600 of 400) in a frame the player presented
+  w=$(sed -n 's/^playing frame [0-9]*: \([0-9]*\) wide$/\1/p' "$work/report1.txt")
+  [ "${w:-0}" -ge 560 ] && [ "$w" -le 640 ] || fail "the played frame shows the square ${w:-0} wide"
+  grep -q "^no script error logged$" "$work/report1.txt" || fail "a script error was logged"
   grep -q "polygon" "$work/polygon.tvp2" || fail "the project does not hold the custom object"
   ;;
 blur)
