@@ -137,20 +137,34 @@ float* PixelCpuImage::writable()
   if (!image_)
     return nullptr;
   if (!floats_) {
-    const std::size_t count = std::size_t(width_) * height_ * 4;
-    reserve(storage_.floats, storage_.floatCapacity, count);
-    toFloat(storage_.half.get(), storage_.floats.get(), count);
+    // Rows are converted at their first write, while the writer's rows are still in the cache.
+    reserve(storage_.floats, storage_.floatCapacity, std::size_t(width_) * height_ * 4);
+    reserve(ready_, readyCapacity_, height_);
+    std::memset(ready_.get(), 0, height_);
     floats_ = true;
   }
   written_ = true;
   return storage_.floats.get();
 }
 
+float* PixelCpuImage::writeRow(std::uint32_t y)
+{
+  float* floats = writable();
+  if (!floats || y >= height_)
+    return nullptr;
+  const std::size_t at = std::size_t(y) * width_ * 4;
+  if (!ready_[y]) {
+    toFloat(storage_.half.get() + at, floats + at, std::size_t(width_) * 4);
+    ready_[y] = 1;
+  }
+  return floats + at;
+}
+
 void PixelCpuImage::put(std::int64_t x, std::int64_t y, const float color[4], std::int32_t blend)
 {
   if (!image_ || x < 0 || y < 0 || x >= std::int64_t(width_) || y >= std::int64_t(height_))
     return;
-  float* p = writable() + (std::size_t(y) * width_ + std::size_t(x)) * 4;
+  float* p = writeRow(std::uint32_t(y)) + std::size_t(x) * 4;
   // The pass reads the stored texel and blends in single precision.
   const float rest = 1.0f - color[3];
   for (int i = 0; i < 4; ++i) {
@@ -177,8 +191,12 @@ void PixelCpuImage::put(std::int64_t x, std::int64_t y, const float color[4], st
 
 void PixelCpuImage::fillHalf()
 {
-  if (floats_)
-    toHalf(storage_.floats.get(), storage_.half.get(), std::size_t(width_) * height_ * 4);
+  if (!floats_)
+    return;
+  const std::size_t row = std::size_t(width_) * 4;
+  for (std::uint32_t y = 0; y < height_; ++y)
+    if (ready_[y])
+      toHalf(storage_.floats.get() + y * row, storage_.half.get() + y * row, row);
 }
 
 void PixelCpuImage::straightInto(ImageBuffer& image)

@@ -28,9 +28,12 @@ public:
   std::uint32_t height() const { return height_; }
 
   // The pixels to write in place: r, g, b, a floats a pixel, width * 4 floats a row, premultiplied.
-  // A value may be one the image cannot hold: every reader of the copy rounds it first, as the
-  // image stores it. Marks the copy written.
+  // Only the rows marked ready (readyRows) hold the image: writeRow makes one ready. A value may
+  // be one the image cannot hold: every reader of the copy rounds it first, as the image stores
+  // it. Both mark the copy written.
   float* writable();
+  const std::uint8_t* readyRows() const { return ready_.get(); }
+  float* writeRow(std::uint32_t y);
   // One put-pixel pass on the copy: a premultiplied colour and the blend (below 0 stores; 0
   // normal, 1 add, 2 subtract, 3 multiply; others store). A pixel outside is ignored.
   void put(std::int64_t x, std::int64_t y, const float color[4], std::int32_t blend);
@@ -50,13 +53,16 @@ private:
   void fillHalf();
   std::shared_ptr<ResourceBuffer> image_;
   std::uint32_t width_ = 0, height_ = 0;
-  // The read-back (and upload) 16-bit pixels, and the float copy made at the first write.
+  // The read-back (and upload) 16-bit pixels, and the float copy of the rows written.
   struct Storage {
     std::unique_ptr<std::uint16_t[]> half;
     std::unique_ptr<float[]> floats;
     std::size_t halfCapacity = 0, floatCapacity = 0;
   };
   Storage storage_;
+  // A byte per row: 1 once the row's floats hold it (converted at its first write).
+  std::unique_ptr<std::uint8_t[]> ready_;
+  std::size_t readyCapacity_ = 0;
   bool floats_ = false, written_ = false;
   static thread_local Storage spare_;
 };

@@ -182,6 +182,7 @@ void openPixelWrites(ScriptPluginInstance& in)
       copy->source() != in.objectImage.get() || (in.pixelBlend >= 0 && in.pixelBlend <= 3))
     return;
   view->pixels = copy->writable();
+  view->rows = copy->readyRows();
   view->writeHeight = std::int32_t(copy->height());
   view->type = in.pixelType;
   view->writeWidth = std::int32_t(copy->width());

@@ -23,8 +23,8 @@ constexpr const char* kViewKey = "tavrin2.pixelview";
 //
 // getpixel: x and y are clamped into the image (y absent or nil is 0); the word is 0xAARRGGBB.
 // putpixel: the colour times alpha in single precision, as the native function makes it, stored
-// into the CPU copy while it is handed over (only while the blend stores); a pixel outside is
-// ignored.
+// into the CPU copy while it is handed over (only while the blend stores), in rows the native
+// function has readied; a pixel outside is ignored.
 constexpr const char* kPrelude = R"lua(
 local view, size = ...
 local ffi = require("ffi")
@@ -34,6 +34,7 @@ struct tavrin2_pixel_view {
   const uint32_t* read;
   int32_t readWidth, readHeight, readStride, type;
   float* pixels;
+  const uint8_t* rows;
   int32_t writeWidth, writeHeight;
   float unit[256];
 };
@@ -83,7 +84,7 @@ local function putpixel(...)
     end
     if ok then
       local h = v.writeHeight
-      if x >= 0 and x < w and y >= 0 and y < h then
+      if x >= 0 and x < w and y >= 0 and y < h and v.rows[floor(y)] ~= 0 then
         local px = v.pixels
         local i = (floor(y) * w + floor(x)) * 4
         if ty == 0 then

@@ -17,15 +17,19 @@ struct ScriptPixelView {
   // The pixel type ("col" 0, "rgb" 1, "yc" 2) of both while handed over.
   std::int32_t type;
   // putpixel: the object image's CPU copy (Media::PixelCpuImage::writable: premultiplied r, g, b,
-  // a floats, writeWidth * 4 a row), handed over while the blend stores; none when writeWidth is 0.
+  // a floats, writeWidth * 4 a row) and its byte per row, not 0 where the row may be written in
+  // place (the native function readies the others); handed over while the blend stores; none when
+  // writeWidth is 0.
   float* pixels;
+  const std::uint8_t* rows;
   std::int32_t writeWidth, writeHeight;
   // i / 255 in single precision: the colour bytes of putpixel's "col" form.
   float unit[256];
 };
 
 static_assert(offsetof(ScriptPixelView, read) == 0 && offsetof(ScriptPixelView, type) == 20 &&
-              offsetof(ScriptPixelView, pixels) == 24 && offsetof(ScriptPixelView, writeWidth) == 32 &&
-              offsetof(ScriptPixelView, unit) == 40 && sizeof(ScriptPixelView) == 40 + 1024);
+              offsetof(ScriptPixelView, pixels) == 24 && offsetof(ScriptPixelView, rows) == 32 &&
+              offsetof(ScriptPixelView, writeWidth) == 40 && offsetof(ScriptPixelView, unit) == 48 &&
+              sizeof(ScriptPixelView) == 48 + 1024);
 
 } // namespace Plugin

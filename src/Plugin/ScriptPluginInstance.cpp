@@ -88,6 +88,7 @@ void ScriptPluginInstance::closePixelWrites()
     return;
   pixelView->writeWidth = pixelView->writeHeight = 0;
   pixelView->pixels = nullptr;
+  pixelView->rows = nullptr;
 }
 
 void ScriptPluginInstance::dropPixelReadCache()
