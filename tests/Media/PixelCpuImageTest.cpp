@@ -66,7 +66,8 @@ TEST(PixelCpuImage, WritesWhatThePutPixelPassWrites)
   const std::int32_t blends[] = {-1, 0, 1, 2, 3, 4, 9, -7};
   std::vector<Write> writes;
   for (int i = 0; i < 3000; ++i) {
-    Write w{std::int64_t(next() % (kSide + 2)) - 1, std::int64_t(next() % kSide), {}, blends[next() % 8]};
+    // The last rows are never written: they must come back as they were.
+    Write w{std::int64_t(next() % (kSide + 2)) - 1, std::int64_t(next() % (kSide - 4)), {}, blends[next() % 8]};
     const float a = next() % 7 == 0 ? odd[next() % 10] : unit();
     for (int c = 0; c < 3; ++c)
       w.color[c] = (next() % 9 == 0 ? odd[next() % 10] : float(next() % 256) / 255.0f) * a;
