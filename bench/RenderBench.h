@@ -11,11 +11,14 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "BenchServices.h"
 #include "Edit/EditService.h"
@@ -73,6 +76,29 @@ inline double cpuSeconds()
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
+// Seconds since the process was started (exec), from its start time in /proc (10 ms steps).
+inline double secondsSinceExec()
+{
+  std::FILE* f = std::fopen("/proc/self/stat", "r");
+  if (!f)
+    return 0;
+  char buffer[1024];
+  const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+  std::fclose(f);
+  buffer[n] = 0;
+  // Field 22 (start time in clock ticks since boot), counted after the command name's ")".
+  const char* p = std::strrchr(buffer, ')');
+  unsigned long long start = 0;
+  for (int field = 2; p && *p && field < 22; ++p)
+    if (*p == ' ')
+      ++field;
+  if (!p || std::sscanf(p, "%llu", &start) != 1)
+    return 0;
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return double(now.tv_sec) + now.tv_nsec * 1e-9 - double(start) / double(sysconf(_SC_CLK_TCK));
+}
+
 inline bool writePng(const Media::ImageBuffer& image, const std::filesystem::path& path)
 {
   const QImage view(image.data(), int(image.width()), int(image.height()), int(image.pitch()), QImage::Format_RGBA8888);
@@ -87,14 +113,17 @@ inline int run(int argc, char** argv, const char* program, const std::function<v
     return usage(program);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("EGL_PLATFORM", "surfaceless", 0);
+  const double atMain = secondsSinceExec();
   QApplication app(argc, argv);
   Bench::Services services;
+  const double servicesUp = secondsSinceExec();
   Edit::EditService& edit = *Edit::EditService::Get();
   const std::filesystem::path project = std::filesystem::absolute(options.project);
   if (!edit.loadProject(System::utf8ToWide(project.string()), false, false, false)) {
     std::fprintf(stderr, "%s: cannot load %s\n", program, project.string().c_str());
     return 1;
   }
+  const double projectLoaded = secondsSinceExec();
   const std::shared_ptr<Edit::Scene> scene = edit.getCurrentScene();
   if (prepare)
     prepare(*scene);
@@ -113,6 +142,7 @@ inline int run(int argc, char** argv, const char* program, const std::function<v
   const double cpuStart = cpuSeconds();
   double cpuWriting = 0;
   int frames = 0;
+  double firstFrame = 0;
   for (int frame = first; frame <= last; ++frame) {
     const auto start = std::chrono::steady_clock::now();
     worker.requestRenderingFrame(Render::RenderTaskType::Preview, frame,
@@ -133,6 +163,8 @@ inline int run(int argc, char** argv, const char* program, const std::function<v
       }
     }
     rendering += std::chrono::steady_clock::now() - start;
+    if (frames == 0)
+      firstFrame = secondsSinceExec();
     ++frames;
     if (!options.out.empty()) {
       const double before = cpuSeconds();
@@ -151,6 +183,8 @@ inline int run(int argc, char** argv, const char* program, const std::function<v
   std::printf("time %.3f s\n", seconds);
   std::printf("fps %.2f\n", seconds > 0 ? frames / seconds : 0.0);
   std::printf("cpu per frame %.4f s\n", frames ? cpu / frames : 0.0);
+  std::printf("since exec: main %.2f s, services %.2f s, project %.2f s, first frame %.2f s\n", atMain, servicesUp,
+              projectLoaded, firstFrame);
   return 0;
 }
 

@@ -67,7 +67,9 @@ void PixelShader::loadFromMemory(const std::uint32_t* spirv, std::size_t words, 
 
 void PixelShader::loadBuiltin(const Shader::BuiltinShader& shader)
 {
-  loadFromMemory(shader.spirv, shader.spirvWords, shader.glsl);
+  deferFrom(GL_FRAGMENT_SHADER, shader.spirv, shader.spirvWords, shader.glsl, "Direct3D.device->CreatePixelShader",
+            "Media::PixelShader::loadFromMemory");
+  selectDrawFunction();
 }
 
 void PixelShader::loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint)
@@ -98,8 +100,9 @@ void PixelShader::bind() const
   GpuContext& c = GpuContext::current();
   if (c.stateSlots[GpuContext::PixelShaderSlot] == this)
     return;
+  const std::uint32_t program = ensureProgram();
   c.stateSlots[GpuContext::PixelShaderSlot] = this;
-  glUseProgramStages(c.pipeline, GL_FRAGMENT_SHADER_BIT, program_);
+  glUseProgramStages(c.pipeline, GL_FRAGMENT_SHADER_BIT, program);
   Shader::applySamplerRegisters();
 }
 
@@ -187,7 +190,8 @@ void ComputeShader::loadFromMemory(const std::uint32_t* spirv, std::size_t words
 
 void ComputeShader::loadBuiltin(const Shader::BuiltinShader& shader)
 {
-  loadFromMemory(shader.spirv, shader.spirvWords, shader.glsl);
+  deferFrom(GL_COMPUTE_SHADER, shader.spirv, shader.spirvWords, shader.glsl, "Direct3D.device->CreateComputeShader",
+            "Media::ComputeShader::loadFromMemory");
 }
 
 void ComputeShader::loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint)
@@ -232,8 +236,9 @@ void ComputeShader::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z)
 {
   GpuContext& c = GpuContext::current();
   if (c.stateSlots[GpuContext::ComputeShaderSlot] != this) {
+    const std::uint32_t program = ensureProgram();
     c.stateSlots[GpuContext::ComputeShaderSlot] = this;
-    glUseProgramStages(c.computePipeline, GL_COMPUTE_SHADER_BIT, program_);
+    glUseProgramStages(c.computePipeline, GL_COMPUTE_SHADER_BIT, program);
   }
   glBindProgramPipeline(c.computePipeline);
   glDispatchCompute(x, y, z);

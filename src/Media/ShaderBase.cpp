@@ -18,6 +18,54 @@ void ShaderBase::releaseProgram()
   if (program_ && GpuContext::hasCurrent())
     glDeleteProgram(program_);
   program_ = 0;
+  flattened_.clear();
+  deferred_.reset();
+  made_.store(true, std::memory_order_release);
+}
+
+void ShaderBase::makeProgram(std::uint32_t glStage, const std::string& glsl, const char* call, const char* place) const
+{
+  std::string log;
+  const std::uint32_t p = ShaderCompile::createProgram(glStage, glsl, &log);
+  if (!p) {
+    System::Log::error(place, "%s", log.c_str());
+    throwGpuError(call, place, glErrorHresult(GL_INVALID_OPERATION));
+  }
+  program_ = p;
+  flattened_.clear();
+  for (const auto& block : reflection_.constantBuffers) {
+    const GLint location = glGetUniformLocation(program_, ShaderCompile::flattenedBlockName(block.binding).c_str());
+    if (location >= 0)
+      flattened_.emplace_back(block.binding, location);
+  }
+}
+
+void ShaderBase::deferFrom(std::uint32_t glStage, const std::uint32_t* spirv, std::size_t words, const char* glsl,
+                           const char* call, const char* place)
+{
+  GpuContext::current();
+  releaseProgram();
+  reflection_ = ShaderCompile::getShaderReflection(spirv, words, nullptr);
+  deferred_ = Deferred{glStage, spirv, words, glsl, call, place};
+  made_.store(false, std::memory_order_release);
+}
+
+std::uint32_t ShaderBase::ensureProgram() const
+{
+  if (made_.load(std::memory_order_acquire))
+    return program_;
+  std::lock_guard lock(making_);
+  if (!made_.load(std::memory_order_relaxed)) {
+    GpuContext::current();
+    const Deferred& d = *deferred_;
+    makeProgram(d.glStage, d.glsl ? std::string(d.glsl) : ShaderCompile::translateToGlsl(d.spirv, d.words), d.call,
+                d.place);
+    // Complete before another thread's context binds it.
+    glFinish();
+    deferred_.reset();
+    made_.store(true, std::memory_order_release);
+  }
+  return program_;
 }
 
 void ShaderBase::createFrom(std::uint32_t glStage, const std::uint32_t* spirv, std::size_t words, const char* glsl,
@@ -32,19 +80,13 @@ void ShaderBase::createFrom(std::uint32_t glStage, const std::uint32_t* spirv, s
   } else {
     text = ShaderCompile::translateToGlsl(spirv, words); // SPIR-V alone: the GLSL is made here
   }
-  std::string log;
-  const std::uint32_t p = ShaderCompile::createProgram(glStage, text, &log);
-  if (!p) {
-    System::Log::error(place, "%s", log.c_str());
-    throwGpuError(call, place, glErrorHresult(GL_INVALID_OPERATION));
-  }
-  program_ = p;
+  const ShaderReflection previous = std::move(reflection_);
   reflection_ = std::move(r);
-  flattened_.clear();
-  for (const auto& block : reflection_.constantBuffers) {
-    const GLint location = glGetUniformLocation(program_, ShaderCompile::flattenedBlockName(block.binding).c_str());
-    if (location >= 0)
-      flattened_.emplace_back(block.binding, location);
+  try {
+    makeProgram(glStage, text, call, place);
+  } catch (...) {
+    reflection_ = previous;
+    throw;
   }
 }
 
@@ -55,6 +97,7 @@ void ShaderBase::setConstants(std::uint32_t reg, const float* values, std::size_
   for (const auto& block : reflection_.constantBuffers)
     if (block.binding == reg)
       blockSize = block.size;
+  ensureProgram();
   std::vector<float> padded(std::max((floats + 3) / 4 * 4, (blockSize + 15) / 16 * 4), 0.0f);
   std::copy(values, values + floats, padded.begin());
   for (const auto& [binding, location] : flattened_)

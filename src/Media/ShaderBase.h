@@ -1,7 +1,10 @@
 #pragma once
 // Base of the shader wrappers: the service and the GL program it owns.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "Media/Direct3DInstance.h"
@@ -22,7 +25,8 @@ public:
   ShaderBase(const ShaderBase&) = delete;
   ShaderBase& operator=(const ShaderBase&) = delete;
 
-  std::uint32_t program() const { return program_; }
+  // The GL program; a built-in shader's is made here on its first use.
+  std::uint32_t program() const { return ensureProgram(); }
   const ShaderReflection& reflection() const { return reflection_; }
   // Sets the constant block of register b# from whole float4s, zeros after the given values. A
   // block the program holds flattened is set on the program; any other is a uniform buffer made
@@ -33,11 +37,32 @@ protected:
   // Creates the program of the stage from GLSL (translated from the SPIR-V when none is given).
   void createFrom(std::uint32_t glStage, const std::uint32_t* spirv, std::size_t words, const char* glsl,
                   const std::string* source, const char* call, const char* place);
+  // Reflects a built-in shader now and leaves its program to its first use (start-up compiles
+  // only what is drawn); the code is static data of the binary.
+  void deferFrom(std::uint32_t glStage, const std::uint32_t* spirv, std::size_t words, const char* glsl,
+                 const char* call, const char* place);
+  std::uint32_t ensureProgram() const;
   void releaseProgram();
-  std::uint32_t program_ = 0;
+  mutable std::uint32_t program_ = 0;
   ShaderReflection reflection_;
   // Register and uniform location of each constant block compiled as a flattened array.
-  std::vector<std::pair<std::uint32_t, std::int32_t>> flattened_;
+  mutable std::vector<std::pair<std::uint32_t, std::int32_t>> flattened_;
+
+private:
+  struct Deferred {
+    std::uint32_t glStage;
+    const std::uint32_t* spirv;
+    std::size_t words;
+    const char* glsl;
+    const char* call;
+    const char* place;
+  };
+  void makeProgram(std::uint32_t glStage, const std::string& glsl, const char* call, const char* place) const;
+  // Set once the program exists or nothing waits to be compiled; render threads of several
+  // contexts may bind a shader first at the same time.
+  mutable std::atomic<bool> made_{true};
+  mutable std::mutex making_;
+  mutable std::optional<Deferred> deferred_;
 };
 
 } // namespace Media

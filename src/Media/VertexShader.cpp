@@ -18,7 +18,11 @@ void VertexShader::loadFromMemory(const std::uint32_t* spirv, std::size_t words,
 
 void VertexShader::loadBuiltin(const Shader::BuiltinShader& shader)
 {
-  loadFromMemory(shader.spirv, shader.spirvWords, shader.glsl);
+  GpuContext::current();
+  layout_.clear();
+  deferFrom(GL_VERTEX_SHADER, shader.spirv, shader.spirvWords, shader.glsl, "Direct3D.device->CreateVertexShader",
+            "Media::VertexShader::loadFromMemory");
+  createInputLayout();
 }
 
 void VertexShader::loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint)
@@ -63,8 +67,9 @@ void VertexShader::bind() const
   GpuContext& c = GpuContext::current();
   if (c.stateSlots[GpuContext::VertexShaderSlot] == this)
     return;
+  const std::uint32_t program = ensureProgram();
   c.stateSlots[GpuContext::VertexShaderSlot] = this;
-  glUseProgramStages(c.pipeline, GL_VERTEX_SHADER_BIT, program_);
+  glUseProgramStages(c.pipeline, GL_VERTEX_SHADER_BIT, program);
   c.applyInputLayout(this, layout_.data(), layout_.size());
 }
 

@@ -131,8 +131,6 @@ Media::PixelShader& PixelShaderList::objectTexturedModePixel(bool grid, int mode
     const std::string name =
         std::string(grid ? "objectTexturedGridMode" : "objectTexturedSingleMode") + std::to_string(mode) + "Pixel";
     shader->loadBuiltin(findBuiltinShader(name));
-    // Complete before another thread's context binds it.
-    glFinish();
     lazy.shader = std::move(shader);
   });
   return *lazy.shader;

@@ -17,8 +17,10 @@
 #include "Media/GpuContext.h"
 #include "Media/ImageBuffer.h"
 #include "Media/NoiseTexture.h"
+#include "Media/PixelShader.h"
 #include "Media/RenderBuffer.h"
 #include "Media/VertexList.h"
+#include "Media/VertexShader.h"
 #include "Media/YUVformat.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
@@ -176,6 +178,45 @@ TEST(Direct3DService, EveryStateAndBuiltInShaderIsCreated)
   EXPECT_EQ(shaders().sampleCopy.drawKind(), Media::PixelShader::DrawKind::Textured);
   EXPECT_EQ(shaders().objectTexturedPixel.drawKind(), Media::PixelShader::DrawKind::None);
   EXPECT_NE(shaders().putPixel.program(), 0u);
+}
+
+// Built-in programs are made on first use: every one links, and one first used by two threads at
+// once is made once and draws on a third context.
+TEST(Direct3DService, BuiltInShadersLinkOnFirstUseFromAnyThread)
+{
+  GpuTest::service();
+  std::size_t count = 0;
+  const Shader::BuiltinShader* all = Shader::builtinShaders(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string kind = all[i].kind;
+    std::uint32_t program = 0;
+    if (kind == "ps") {
+      Media::PixelShader s;
+      s.loadBuiltin(all[i]);
+      program = s.program();
+    } else if (kind == "vs") {
+      Media::VertexShader s;
+      s.loadBuiltin(all[i]);
+      program = s.program();
+    } else {
+      Media::ComputeShader s;
+      s.loadBuiltin(all[i]);
+      program = s.program();
+    }
+    EXPECT_NE(program, 0u) << all[i].name;
+  }
+  Media::PixelShader white;
+  white.loadBuiltin(Shader::findBuiltinShader("white"));
+  std::uint32_t made[2] = {};
+  std::thread a([&] { made[0] = white.program(); });
+  std::thread b([&] { made[1] = white.program(); });
+  a.join();
+  b.join();
+  EXPECT_NE(made[0], 0u);
+  EXPECT_EQ(made[0], made[1]);
+  auto target = GpuTest::makeBuffer(2, 2, std::vector<Pixel>(4, {0, 0, 0, 0}));
+  white.drawConstant(*target, nullptr, nullptr);
+  expectNear(GpuTest::readPixels(*target)[3], {1, 1, 1, 1}, 1e-3f, "drawn by the shader made on other threads");
 }
 
 TEST(Direct3DService, BlendStateBindsOnceUnlessAFactorIsGiven)
