@@ -1,10 +1,12 @@
-// bench_render PROJECT.tvp2 [--frames A-B] [--out DIR] [--no-texture-pool]: the scene's frames through
-// the render service, with frames per second and CPU seconds per frame (RenderBench.h).
-// --no-texture-pool makes every GPU image fresh (the figures without reuse of released textures).
+// bench_render PROJECT.tvp2 [--frames A-B] [--out DIR] [--no-texture-pool] [--no-plain-copy]: the
+// scene's frames through the render service, with frames per second and CPU seconds per frame
+// (RenderBench.h). --no-texture-pool makes every GPU image fresh (the figures without reuse of
+// released textures); --no-plain-copy draws images that land texel on pixel instead of copying them.
 #include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "Effect/OutputShaderEffect.h"
 #include "Media/TexturePool.h"
 #include "RenderBench.h"
 
@@ -14,6 +16,8 @@ int main(int argc, char** argv)
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-texture-pool") == 0)
       Media::TexturePool::instance().setLimits(0, std::chrono::milliseconds(0));
+    else if (std::strcmp(argv[i], "--no-plain-copy") == 0)
+      Effect::OutputShaderEffect::setPlainCopy(false);
     else
       args.push_back(argv[i]);
   }

@@ -34,6 +34,7 @@ public:
 
   BokashiFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  bool filterReadsImageOnly() const override { return true; }
   // Installs the transition masks' blur with this prototype (ShapeClipFiltersRender.cpp).
   void onRegistered() override;
 

@@ -77,8 +77,8 @@ void splitRadius(int r, double aspect, int& horizontal, int& vertical)
 VideoImage floatPass(Media::PixelShader& shader, Media::ResourceBuffer& source, float value)
 {
   Shader::PixelShaderList& list = sharedShaders();
-  std::shared_ptr<Media::ResourceBuffer> out =
-      Media::ResourceBuffer::create(source.width(), source.height(), source.format());
+  std::shared_ptr<Media::ResourceBuffer> out = Media::ResourceBuffer::create(
+      source.width(), source.height(), source.format(), Media::ResourceBuffer::Contents::Overwritten);
   const FloatConstant k{value, {0, 0, 0}};
   list.smallConstants.update(&k);
   shader.drawSourceConstant(*out, source, &list.smallConstants, nullptr);
@@ -110,7 +110,7 @@ VideoImage BokashiFilter::boxPass(VideoImage source, int axis, int radius, int m
   const std::int64_t grow = mode == 0 ? 2 * std::int64_t(radius) : 0;
   const std::int64_t width = source->width() + (axis == 0 ? grow : 0);
   const std::int64_t height = source->height() + (axis == 1 ? grow : 0);
-  std::shared_ptr<Media::ResourceBuffer> out = makeFilterImage(*this, width, height, source->format());
+  std::shared_ptr<Media::ResourceBuffer> out = makeFilterImage(*this, width, height, source->format(), true);
   if (!out)
     return nullptr;
   CommonResource& res = commonResource();
@@ -203,14 +203,15 @@ VideoImage BorderBlurFilter::filterVideo(VideoImage image, Render::ObjectContext
   const BorderBlurConstants k{h, v, 1.0f / float(2 * h + 1), 1.0f / float(2 * v + 1)};
   list.smallConstants.update(&k);
   const std::uint32_t width = image->width(), height = image->height(), format = image->format();
-  std::shared_ptr<Media::ResourceBuffer> out = Media::ResourceBuffer::create(width, height, format);
+  std::shared_ptr<Media::ResourceBuffer> out =
+      Media::ResourceBuffer::create(width, height, format, Media::ResourceBuffer::Contents::Overwritten);
   if (!alphaBorder.value) {
     res.edgeFade.drawSourceConstant(*out, *image, &list.smallConstants, nullptr);
     return out;
   }
-  auto alphaY = Media::ResourceBuffer::create(width, height, format);
+  auto alphaY = Media::ResourceBuffer::create(width, height, format, Media::ResourceBuffer::Contents::Overwritten);
   res.alphaSumY.drawSourceConstant(*alphaY, *image, &list.smallConstants, nullptr);
-  auto alphaX = Media::ResourceBuffer::create(width, height, format);
+  auto alphaX = Media::ResourceBuffer::create(width, height, format, Media::ResourceBuffer::Contents::Overwritten);
   res.alphaSumX.drawSourceConstant(*alphaX, *alphaY, &list.smallConstants, nullptr);
   alphaY.reset();
   res.alphaCombine.drawTwoSources(*out, *image, *alphaX, nullptr);
@@ -253,7 +254,8 @@ VideoImage BlurFilter::radialBlur(const VideoImage& image, float& shiftX, float&
     shiftX -= float(double((right - w) + left) / 2.0);
     shiftY -= float(double((bottom - h) + top) / 2.0);
   }
-  std::shared_ptr<Media::ResourceBuffer> out = makeFilterImage(*this, right - left, bottom - top, image->format());
+  std::shared_ptr<Media::ResourceBuffer> out =
+      makeFilterImage(*this, right - left, bottom - top, image->format(), true);
   if (!out)
     return nullptr;
   CommonResource& res = commonResource();
@@ -291,7 +293,7 @@ VideoImage BlurDirectionFilter::directionalBlur(VideoImage image, double length,
   const std::int64_t w = image->width(), h = image->height();
   const std::int64_t ow = keep ? w : w + 2 * std::int64_t(std::ceil(std::fabs(vx)));
   const std::int64_t oh = keep ? h : h + 2 * std::int64_t(std::ceil(std::fabs(vy)));
-  std::shared_ptr<Media::ResourceBuffer> out = makeFilterImage(*this, ow, oh, image->format());
+  std::shared_ptr<Media::ResourceBuffer> out = makeFilterImage(*this, ow, oh, image->format(), true);
   if (!out)
     return nullptr;
   const int n = std::max(5, int(std::ceil(std::min(length, std::hypot(double(w), double(h))))));
@@ -334,7 +336,7 @@ VideoImage BokehFilter::lensBlur(VideoImage image, int shapeIndex, int radius, b
       Resource::createFigureMask(shapeIndex, {std::uint32_t(n), std::uint32_t(n)}, std::uint32_t(n), std::uint32_t(n));
   if (!mask)
     return image;
-  std::shared_ptr<Media::ResourceBuffer> out = makeFilterImage(*this, ow, oh, image->format());
+  std::shared_ptr<Media::ResourceBuffer> out = makeFilterImage(*this, ow, oh, image->format(), true);
   if (!out)
     return nullptr;
   CommonResource& res = commonResource();
@@ -353,10 +355,12 @@ VideoImage BokehFilter::lensBlur(VideoImage image, int shapeIndex, int radius, b
   const StepOffset so{t, 0, {0, 0}};
   list.smallConstants.update(&so);
   const std::uint32_t ut = std::uint32_t(t);
-  auto tall = Media::ResourceBuffer::create(image->width(), (image->height() + ut - 1) / ut, image->format());
+  auto tall = Media::ResourceBuffer::create(image->width(), (image->height() + ut - 1) / ut, image->format(),
+                                            Media::ResourceBuffer::Contents::Overwritten);
   list.boxAverageY.drawSourceConstant(*tall, *image, &list.smallConstants, nullptr);
   image.reset();
-  auto small = Media::ResourceBuffer::create((tall->width() + ut - 1) / ut, tall->height(), tall->format());
+  auto small = Media::ResourceBuffer::create((tall->width() + ut - 1) / ut, tall->height(), tall->format(),
+                                             Media::ResourceBuffer::Contents::Overwritten);
   list.boxAverageX.drawSourceConstant(*small, *tall, &list.smallConstants, nullptr);
   tall.reset();
   // Texture coordinates over the reduced image's extent in source pixels, which exceeds the

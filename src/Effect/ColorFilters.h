@@ -36,6 +36,7 @@ public:
 
   ColorFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  bool filterReadsImageOnly() const override { return true; }
 
   EffectItemNumber brightness{&items, L"明るさ", 100, 0, 200, 0.01};
   EffectItemNumber contrast{&items, L"コントラスト", 100, 0, 200, 0.01};

@@ -18,6 +18,7 @@ public:
   void onRegistered() override { resolveBokashi(); }
   void shareResource(EffectBase& prototype) override;
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  bool filterReadsImageOnly() const override { return true; }
   EffectItemNumber x{&items, L"X", -40, -1000, 1000, 1};
   EffectItemNumber y{&items, L"Y", 24, -1000, 1000, 1};
   EffectItemNumber density{&items, L"濃さ", 40, 0, 100, 0.1};
@@ -31,6 +32,7 @@ class ResizeFilter : public EffectClass<ResizeFilter> {
 public:
   ResizeFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  bool filterReadsImageOnly() const override { return true; }
   EffectItemNumber zoom{&items, L"拡大率", 100, 0, 10000, 0.001};
   EffectItemNumber x{&items, L"X", 100, 0, 10000, 0.001};
   EffectItemNumber y{&items, L"Y", 100, 0, 10000, 0.001};

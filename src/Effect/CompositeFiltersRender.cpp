@@ -100,7 +100,8 @@ VideoImage DropShadowFilter::filterVideo(VideoImage image, Render::ObjectContext
   const float k = float(clampedValue(density, context) / 100.0);
   const float shade[4] = {c[0] * k, c[1] * k, c[2] * k, k};
   list.smallConstants.update(shade);
-  VideoImage shadow = Media::ResourceBuffer::create(w, h, image->format());
+  VideoImage shadow =
+      Media::ResourceBuffer::create(w, h, image->format(), Media::ResourceBuffer::Contents::Overwritten);
   list.alphaColor.drawSourceConstant(*shadow, *image, &list.smallConstants, nullptr);
   const int b = roundedValue(spread, context);
   if (b > 0) {
@@ -117,8 +118,9 @@ VideoImage DropShadowFilter::filterVideo(VideoImage image, Render::ObjectContext
     context.view = saved;
     return image;
   }
-  VideoImage out = makeClearFilterImage(*this, std::int64_t(shadow->width()) + std::abs(x),
-                                        std::int64_t(shadow->height()) + std::abs(dy), image->format());
+  // The shadow's copy below writes every pixel (transparent where it does not reach).
+  VideoImage out = makeFilterImage(*this, std::int64_t(shadow->width()) + std::abs(x),
+                                   std::int64_t(shadow->height()) + std::abs(dy), image->format(), true);
   if (!out)
     return nullptr;
   const std::int32_t sx = x < 0 ? 0 : -x, sy = dy < 0 ? 0 : -dy;
@@ -149,7 +151,7 @@ VideoImage ResizeFilter::filterVideo(VideoImage image, Render::ObjectContext& co
   const std::int64_t nw = std::llround(w * sx), nh = std::llround(h * sy);
   if (nw <= 0 || nh <= 0)
     return nullptr;
-  VideoImage out = makeFilterImage(*this, nw, nh, image->format());
+  VideoImage out = makeFilterImage(*this, nw, nh, image->format(), true);
   if (!out)
     return nullptr;
   Shader::PixelShaderList& list = shared().shaders();
@@ -191,7 +193,8 @@ VideoImage ImageLoop::filterVideo(VideoImage image, Render::ObjectContext& conte
   const std::int64_t pieces = std::int64_t(nx) * ny;
   context.index = std::int32_t(std::int64_t(context.index) * pieces);
   context.count = std::int32_t(std::int64_t(context.count) * pieces);
-  VideoImage shifted = Media::ResourceBuffer::create(std::uint32_t(w), std::uint32_t(h), image->format());
+  VideoImage shifted = Media::ResourceBuffer::create(std::uint32_t(w), std::uint32_t(h), image->format(),
+                                                     Media::ResourceBuffer::Contents::Overwritten);
   tile(*shifted);
   for (int i = 0; i < ny; ++i)
     for (int j = 0; j < nx; ++j)
@@ -221,7 +224,8 @@ VideoImage ObjectDivide::filterVideo(VideoImage image, Render::ObjectContext& co
         ++context.index; // more tiles than pixels: an empty tile still counts
         continue;
       }
-      VideoImage piece = Media::ResourceBuffer::create(std::uint32_t(x1 - x0), std::uint32_t(y1 - y0), image->format());
+      VideoImage piece = Media::ResourceBuffer::create(std::uint32_t(x1 - x0), std::uint32_t(y1 - y0), image->format(),
+                                                       Media::ResourceBuffer::Contents::Overwritten);
       piece->copyRegion(*image, std::int32_t(x0), std::int32_t(y0), std::uint32_t(x1 - x0), std::uint32_t(y1 - y0));
       drawPiece(context, this, std::move(piece), [&](Effect::OutputView& view) {
         view.x += float(double(x1 - x0 - w) / 2 + double(x0));

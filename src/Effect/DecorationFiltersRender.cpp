@@ -53,10 +53,11 @@ std::shared_ptr<Media::ResourceBuffer> reduceImage(Media::ResourceBuffer& image,
   Shader::PixelShaderList& list = shared().shaders();
   const StepOffset k{std::int32_t(m), 0, 0, 0};
   list.smallConstants.update(&k);
-  auto tall = Media::ResourceBuffer::create(image.width(), (image.height() + m - 1) / m, image.format());
+  auto tall = Media::ResourceBuffer::create(image.width(), (image.height() + m - 1) / m, image.format(),
+                                            Media::ResourceBuffer::Contents::Overwritten);
   list.boxAverageY.drawSourceConstant(*tall, image, &list.smallConstants, nullptr);
-  std::shared_ptr<Media::ResourceBuffer> out =
-      Media::ResourceBuffer::create((image.width() + m - 1) / m, tall->height(), image.format());
+  std::shared_ptr<Media::ResourceBuffer> out = Media::ResourceBuffer::create(
+      (image.width() + m - 1) / m, tall->height(), image.format(), Media::ResourceBuffer::Contents::Overwritten);
   list.boxAverageX.drawSourceConstant(*out, *tall, &list.smallConstants, nullptr);
   return out;
 }
@@ -165,8 +166,8 @@ VideoImage BevelFilter::filterVideo(VideoImage image, Render::ObjectContext& con
                          n};
   CommonResource& res = commonResource();
   res.constants.update(&k);
-  std::shared_ptr<Media::ResourceBuffer> out =
-      Media::ResourceBuffer::create(image->width(), image->height(), image->format());
+  std::shared_ptr<Media::ResourceBuffer> out = Media::ResourceBuffer::create(
+      image->width(), image->height(), image->format(), Media::ResourceBuffer::Contents::Overwritten);
   res.bevel.drawSourceConstant(*out, *image, &res.constants, nullptr);
   return out;
 }

@@ -32,6 +32,9 @@ public:
   virtual void getOutputView(OutputView& view, Render::ObjectContext& context);
   // Owns the image it is given; the base releases it and throws.
   virtual VideoImage filterVideo(VideoImage image, Render::ObjectContext& context);
+  // True when filterVideo only reads the image it is given (never draws into it, never hands it to
+  // what draws into it): it may then be a shared cache entry.
+  virtual bool filterReadsImageOnly() const { return false; }
   virtual void controlVideo(Render::ObjectContext& context);
   virtual AudioSamples inputAudio(Render::AudioObjectContext& context);
   virtual void preInputAudio(Render::AudioObjectContext& context);

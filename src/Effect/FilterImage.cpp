@@ -46,17 +46,20 @@ bool filterImageFits(const EffectBase& effect, std::int64_t width, std::int64_t 
 }
 
 std::unique_ptr<Media::ResourceBuffer> makeFilterImage(const EffectBase& effect, std::int64_t width,
-                                                       std::int64_t height, std::uint32_t format)
+                                                       std::int64_t height, std::uint32_t format, bool overwritten)
 {
   if (!filterImageFits(effect, width, height))
     return nullptr;
-  return Media::ResourceBuffer::create(std::uint32_t(width), std::uint32_t(height), format);
+  return Media::ResourceBuffer::create(std::uint32_t(width), std::uint32_t(height), format,
+                                       overwritten ? Media::ResourceBuffer::Contents::Overwritten
+                                                   : Media::ResourceBuffer::Contents::Cleared);
 }
 
 std::unique_ptr<Media::ResourceBuffer> makeClearFilterImage(const EffectBase& effect, std::int64_t width,
                                                             std::int64_t height, std::uint32_t format)
 {
-  auto image = makeFilterImage(effect, width, height, format);
+  // Cleared here once, not also when a pooled texture is taken.
+  auto image = makeFilterImage(effect, width, height, format, true);
   if (image) {
     const float transparent[4] = {0, 0, 0, 0};
     image->clear(transparent);

@@ -27,9 +27,11 @@ int roundedValue(const EffectItemNumber& item, const Render::ObjectContext& cont
 // True when an image of that size can be made (each side 1 .. 16384); a side past 16384 logs one
 // WARN for the effect instance (once per run) and answers false.
 bool filterImageFits(const EffectBase& effect, std::int64_t width, std::int64_t height);
-// A new image of the size in the format, or none when it does not fit (as above).
+// A new image of the size in the format, or none when it does not fit (as above). `overwritten`:
+// the caller writes every pixel, so a reused texture is not cleared first.
 std::unique_ptr<Media::ResourceBuffer> makeFilterImage(const EffectBase& effect, std::int64_t width,
-                                                       std::int64_t height, std::uint32_t format);
+                                                       std::int64_t height, std::uint32_t format,
+                                                       bool overwritten = false);
 // The same, cleared to transparent black.
 std::unique_ptr<Media::ResourceBuffer> makeClearFilterImage(const EffectBase& effect, std::int64_t width,
                                                             std::int64_t height, std::uint32_t format);

@@ -28,6 +28,7 @@ public:
 
   ChromaKeyFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  bool filterReadsImageOnly() const override { return true; }
   // Hands this prototype to "特定色域変換", which makes its map with it.
   void onRegistered() override;
 

@@ -41,7 +41,9 @@ int roundedItem(const EffectItemNumber& item, const Render::ObjectContext& conte
 // A new image of the size in the composition's pixel format.
 std::shared_ptr<Media::ResourceBuffer> newImage(const Media::ResourceBuffer& like)
 {
-  return Media::ResourceBuffer::create(like.width(), like.height(), Media::Direct3DService::require().pixelFormat);
+  // Every caller's pass writes each pixel.
+  return Media::ResourceBuffer::create(like.width(), like.height(), Media::Direct3DService::require().pixelFormat,
+                                       Media::ResourceBuffer::Contents::Overwritten);
 }
 
 // The row-sum pass's constant: the radius, in the shared 16-byte buffer.
@@ -98,14 +100,16 @@ std::unique_ptr<Media::ResourceBuffer> ChromaKeyFilter::makeDiffMap(Media::Resou
   c.correct = colorCorrection ? 1.0f : 0.0f;
   c.transparent = transparencyCorrection ? 0.0f : 1.0f;
   resource.constants.update(&c);
-  auto map = Media::ResourceBuffer::create(image.width(), image.height(), kFloatFormat);
+  auto map = Media::ResourceBuffer::create(image.width(), image.height(), kFloatFormat,
+                                           Media::ResourceBuffer::Contents::Overwritten);
   resource.map.drawSourceConstant(*map, image, &resource.constants, nullptr);
   return map;
 }
 
 std::unique_ptr<Media::ResourceBuffer> ChromaKeyFilter::sumMapRows(Media::ResourceBuffer& map, int range)
 {
-  auto rows = Media::ResourceBuffer::create(map.width(), map.height(), kSumFormat);
+  auto rows = Media::ResourceBuffer::create(map.width(), map.height(), kSumFormat,
+                                            Media::ResourceBuffer::Contents::Overwritten);
   sumRows(commonResource().rowSum, *rows, map, range);
   return rows;
 }
@@ -150,14 +154,16 @@ VideoImage ColorKeyFilter::filterVideo(VideoImage image, Render::ObjectContext& 
   const Constants c{{key.y, key.u, key.v}, k, {lenY, lenC, lenC}, 1.0f / float((2 * k + 1) * (2 * k + 1))};
   resource.constants.update(&c);
   auto map =
-      Media::ResourceBuffer::create(image->width(), image->height(), Media::Direct3DService::require().maskFormat);
+      Media::ResourceBuffer::create(image->width(), image->height(), Media::Direct3DService::require().maskFormat,
+                                    Media::ResourceBuffer::Contents::Overwritten);
   resource.map.drawSourceConstant(*map, *image, &resource.constants, nullptr);
   // Blend 8: the image multiplied by the value drawn.
   if (k < 1) {
     set.shaders().copy.drawSource(*image, *map, set.blends().get(8));
     return image;
   }
-  auto rows = Media::ResourceBuffer::create(image->width(), image->height(), kSumFormat);
+  auto rows = Media::ResourceBuffer::create(image->width(), image->height(), kSumFormat,
+                                            Media::ResourceBuffer::Contents::Overwritten);
   sumRows(resource.rowSum, *rows, *map, k);
   resource.constants.bind(0);
   resource.erode.drawTwoSources(*image, *map, *rows, set.blends().get(8));

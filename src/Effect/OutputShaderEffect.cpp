@@ -1,6 +1,7 @@
 #include "Effect/OutputShaderEffect.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -117,7 +118,39 @@ Media::ObjectSampling samplingFor(const Media::Float4x4& m, const VideoImage& im
                                             k);
 }
 
+std::atomic<bool> plainCopy{true};
+
+// The frame pixel the image's top-left texel lands on, when the transform maps its texels one to
+// one onto whole pixels (no turn, scale, mirror or perspective, a whole-pixel offset).
+std::optional<std::pair<std::int32_t, std::int32_t>> texelOnPixel(const Media::Float4x4& m, const VideoImage& image,
+                                                                  float targetWidth, float targetHeight)
+{
+  const float w = float(image->width()), h = float(image->height());
+  const std::pair<float, float> corners[3] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {-w / 2, h / 2}};
+  double x[3], y[3];
+  float depth = 0;
+  for (int i = 0; i < 3; ++i) {
+    const Media::Float4 p = Media::transformPoint(corners[i].first, corners[i].second, 0, m);
+    if (!(p.w > 0) || (i > 0 && p.w != depth))
+      return std::nullopt;
+    depth = p.w;
+    x[i] = (double(p.x) / p.w + 1) * 0.5 * targetWidth;
+    y[i] = (1 - double(p.y) / p.w) * 0.5 * targetHeight;
+  }
+  // Within a ten-thousandth of a pixel the draw samples every texel at its centre.
+  constexpr double eps = 1e-4;
+  const double x0 = std::round(x[0]), y0 = std::round(y[0]);
+  if (!(std::fabs(x[0] - x0) < eps && std::fabs(y[0] - y0) < eps && std::fabs(x[1] - x[0] - w) < eps &&
+        std::fabs(y[1] - y[0]) < eps && std::fabs(x[2] - x[0]) < eps && std::fabs(y[2] - y[0] - h) < eps))
+    return std::nullopt;
+  if (!(std::fabs(x0) < 1e9 && std::fabs(y0) < 1e9))
+    return std::nullopt;
+  return std::pair{std::int32_t(x0), std::int32_t(y0)};
+}
+
 } // namespace
+
+void OutputShaderEffect::setPlainCopy(bool on) { plainCopy = on; }
 
 // How the object shaders sample the image's quad drawn with the transform into a target of that
 // size. Under an affine mapping every pixel has the same texel footprint, so the per-pixel
@@ -366,6 +399,10 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
   k.alpha = view.alpha;
   k.blend = blend;
   const bool ownQuad = !context.vertexList;
+  if (ownQuad && !underCamera && image && blend == 0 && view.alpha == 1.0f && plainCopy)
+    if (const auto at = texelOnPixel(transform, image, float(frame.width()), float(frame.height())))
+      if (frame.copyOverClear(*image, at->first, at->second))
+        return;
   const Media::ObjectSampling sampling =
       ownQuad && !underCamera ? samplingFor(transform, image, float(frame.width()), float(frame.height()), k)
                               : Media::ObjectSampling::Footprint;

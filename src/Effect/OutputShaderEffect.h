@@ -44,6 +44,11 @@ public:
   static void drawPlaced(const OutputView& view, Media::RenderBuffer& frame, const VideoImage& image,
                          bool keepBlendState);
 
+  // An image that lands texel on pixel, at full opacity with normal blending, on pixels that still
+  // hold the frame's transparent clear is copied into the frame instead of drawn (the same pixels).
+  // Off: always drawn (tests and benches compare the two).
+  static void setPlainCopy(bool on);
+
   // How the object shaders sample an image of that size drawn with the transform into a target of
   // that size; for the grid it writes the sample counts and their spread into the constants.
   static Media::ObjectSampling chooseSampling(const Media::Float4x4& transform, float imageWidth, float imageHeight,

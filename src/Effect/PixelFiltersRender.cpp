@@ -56,7 +56,8 @@ VideoImage DeinterlaceFilter::filterVideo(VideoImage image, Render::ObjectContex
   Shader::PixelShaderList& list = shared().shaders();
   const std::int32_t k[4] = {method.value, 0, 0, 0};
   list.smallConstants.update(k);
-  VideoImage out = Media::ResourceBuffer::create(image->width(), image->height(), image->format());
+  VideoImage out = Media::ResourceBuffer::create(image->width(), image->height(), image->format(),
+                                                 Media::ResourceBuffer::Contents::Overwritten);
   commonResource().deinterlace.drawSourceConstant(*out, *image, &list.smallConstants, nullptr);
   return out;
 }
@@ -73,7 +74,8 @@ VideoImage EdgeFilter::filterVideo(VideoImage image, Render::ObjectContext& cont
                         {0, 0}};
   res.constants.update(&k);
   Media::PixelShader& shader = luminance.value ? res.luminanceEdge : alpha.value ? res.alphaEdge : res.colorEdge;
-  VideoImage out = Media::ResourceBuffer::create(image->width(), image->height(), image->format());
+  VideoImage out = Media::ResourceBuffer::create(image->width(), image->height(), image->format(),
+                                                 Media::ResourceBuffer::Contents::Overwritten);
   shader.drawSourceConstant(*out, *image, &res.constants, nullptr);
   return out;
 }
@@ -89,7 +91,8 @@ VideoImage ShapeFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   const float k[4] = {float(clampedValue(strength, context) / 100), 0, 0, 0};
   list.smallConstants.update(k);
   list.smallConstants.bind(0);
-  VideoImage out = Media::ResourceBuffer::create(image->width(), image->height(), image->format());
+  VideoImage out = Media::ResourceBuffer::create(image->width(), image->height(), image->format(),
+                                                 Media::ResourceBuffer::Contents::Overwritten);
   commonResource().sharpen.drawTwoSources(*out, *image, *blurred, nullptr);
   return out;
 }
@@ -110,7 +113,8 @@ VideoImage GradationFilter::filterVideo(VideoImage image, Render::ObjectContext&
   k.range = float(clampedValue(width, context) + (shape.value == 0 ? 1 : 0));
   CommonResource& res = commonResource();
   res.constants.update(&k);
-  VideoImage grad = Media::ResourceBuffer::create(image->width(), image->height(), image->format());
+  VideoImage grad = Media::ResourceBuffer::create(image->width(), image->height(), image->format(),
+                                                  Media::ResourceBuffer::Contents::Overwritten);
   res.gradation.drawConstant(*grad, &res.constants, nullptr);
   const float strengthValue = float(clampedValue(strength, context) / 100);
   Shader::PixelShaderList& list = shared().shaders();

@@ -34,6 +34,7 @@ public:
   };
   MosaicFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  bool filterReadsImageOnly() const override { return true; }
   EffectItemNumber size{&items, L"サイズ", 12, 1, 2000, 1};
 };
 
@@ -46,13 +47,14 @@ public:
     CommonResource();
     Media::PixelShader noise;
     Media::ConstantBufferCommon constants; // step, type, offset, cycle, accelerate, level, limit, limitRatio
-    // The smooth noise table with each cell's right neighbour beside it (two floats a texel):
-    // half the texel loads of the lattice noise. Made on first use, on the render thread.
-    Media::ResourceBuffer& pairTable();
+    // The smooth noise table with each cell's right, lower and lower-right neighbours beside it
+    // (four floats a texel): one texel load per lattice layer. Made on first use, on the render
+    // thread.
+    Media::ResourceBuffer& cellTable();
 
   private:
-    std::once_flag pairsOnce_;
-    std::unique_ptr<Media::ResourceBuffer> pairs_;
+    std::once_flag cellsOnce_;
+    std::unique_ptr<Media::ResourceBuffer> cells_;
   };
   NoiseFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;

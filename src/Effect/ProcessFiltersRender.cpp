@@ -72,37 +72,42 @@ VideoImage MosaicFilter::filterVideo(VideoImage image, Render::ObjectContext& co
   Shader::PixelShaderList& list = shared().shaders();
   const StepOffset vertical{n, std::int32_t(oy) - n, 0, 0};
   list.smallConstants.update(&vertical);
-  auto tall = Media::ResourceBuffer::create(w, rows, image->format());
+  auto tall = Media::ResourceBuffer::create(w, rows, image->format(), Media::ResourceBuffer::Contents::Overwritten);
   list.boxAverageY.drawSourceConstant(*tall, *image, &list.smallConstants, nullptr);
   const StepOffset horizontal{n, std::int32_t(ox) - n, 0, 0};
   list.smallConstants.update(&horizontal);
-  auto blocks = Media::ResourceBuffer::create(columns, rows, image->format());
+  auto blocks =
+      Media::ResourceBuffer::create(columns, rows, image->format(), Media::ResourceBuffer::Contents::Overwritten);
   list.boxAverageX.drawSourceConstant(*blocks, *tall, &list.smallConstants, nullptr);
   tall.reset();
   const MosaicConstants k{float(n) - float(ox), float(n) - float(oy), float(n), 0};
   list.smallConstants.update(&k);
-  VideoImage out = Media::ResourceBuffer::create(w, h, image->format());
+  VideoImage out = Media::ResourceBuffer::create(w, h, image->format(), Media::ResourceBuffer::Contents::Overwritten);
   commonResource().mosaic.drawSourceConstant(*out, *blocks, &list.smallConstants, nullptr);
   return out;
 }
 
-Media::ResourceBuffer& NoiseFilter::CommonResource::pairTable()
+Media::ResourceBuffer& NoiseFilter::CommonResource::cellTable()
 {
-  std::call_once(pairsOnce_, [this] {
+  std::call_once(cellsOnce_, [this] {
     const std::vector<float> cells = Media::NoiseTexture::smoothNoiseValues();
-    std::vector<float> pairs(256 * 256 * 2);
+    std::vector<float> quads(256 * 256 * 4);
     for (std::size_t j = 0; j < 256; ++j)
       for (std::size_t i = 0; i < 256; ++i) {
-        pairs[(j * 256 + i) * 2] = cells[j * 256 + i];
-        pairs[(j * 256 + i) * 2 + 1] = cells[j * 256 + ((i + 1) & 255)];
+        const std::size_t right = (i + 1) & 255, below = ((j + 1) & 255) * 256;
+        float* q = &quads[(j * 256 + i) * 4];
+        q[0] = cells[j * 256 + i];
+        q[1] = cells[j * 256 + right];
+        q[2] = cells[below + i];
+        q[3] = cells[below + right];
       }
     auto table = std::make_unique<Media::ResourceBuffer>();
-    table->setFormat(Media::FORMAT_R32G32_FLOAT);
+    table->setFormat(Media::FORMAT_R32G32B32A32_FLOAT);
     table->setSize(256, 256);
-    table->createTexture2D(pairs.data(), 256 * 2 * sizeof(float));
-    pairs_ = std::move(table);
+    table->createTexture2D(quads.data(), 256 * 4 * sizeof(float));
+    cells_ = std::move(table);
   });
-  return *pairs_;
+  return *cells_;
 }
 
 VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
@@ -147,7 +152,7 @@ VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   CommonResource& res = commonResource();
   res.constants.update(&k);
   shared().samplers().get(2)->bind();
-  Media::ResourceBuffer& table = kind.value == 3 ? shared().permutationTexture() : res.pairTable();
+  Media::ResourceBuffer& table = kind.value == 3 ? shared().permutationTexture() : res.cellTable();
   res.noise.drawSourceConstant(
       *image, table, &res.constants,
       shared().blends().get(composition.value == 1 ? kMultiplyColour : kMultiplyBySourceAlpha));

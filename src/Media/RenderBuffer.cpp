@@ -140,6 +140,32 @@ void RenderBuffer::markWritten(bool bounded)
     written_.push_back(*bound);
 }
 
+bool RenderBuffer::copyOverClear(ResourceBuffer& image, std::int32_t x, std::int32_t y)
+{
+  if (!texture_ || samples_.count != 1 || image.format() != format_ || !cleared_ ||
+      *cleared_ != std::array<float, 4>{0, 0, 0, 0})
+    return false;
+  const auto side = [](std::int64_t v, std::uint32_t limit) {
+    return std::int32_t(std::clamp<std::int64_t>(v, 0, limit));
+  };
+  const Rect r{side(x, width_), side(y, height_), side(std::int64_t(x) + image.width(), width_),
+               side(std::int64_t(y) + image.height(), height_)};
+  for (const Rect& w : written_)
+    if (w.x0 < r.x1 && r.x0 < w.x1 && w.y0 < r.y1 && r.y0 < w.y1)
+      return false;
+  const std::uint32_t source = image.getShaderResourceView();
+  if (!source)
+    return false;
+  waitHandOver();
+  if (r.x1 > r.x0 && r.y1 > r.y0) {
+    glCopyImageSubData(source, GL_TEXTURE_2D, 0, r.x0 - x, r.y0 - y, 0, texture_, GL_TEXTURE_2D, 0, r.x0, r.y0, 0,
+                       r.x1 - r.x0, r.y1 - r.y0, 1);
+    nextWrite_ = r;
+    markWritten(true);
+  }
+  return true;
+}
+
 std::uint32_t RenderBuffer::getRenderTargetView()
 {
   markWritten(true);

@@ -61,6 +61,11 @@ public:
   // that knows its bounds); every other bind, and every unordered-access bind, counts as writing
   // the whole buffer.
   void boundNextWrite(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+  // Copies the image's texels to the pixels from (x, y) on when every pixel it covers still holds
+  // the transparent black of the last clear: what a draw of the image texel on pixel at full
+  // opacity with normal blending gives there. Answers false and does nothing otherwise (another
+  // format, multisampled, written there since, cleared to another colour).
+  bool copyOverClear(ResourceBuffer& image, std::int32_t x, std::int32_t y);
 
   // Hand-over to another thread: the producing thread fences its work on the buffer; the first
   // use on another thread's context waits for it.

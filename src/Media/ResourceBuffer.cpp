@@ -263,7 +263,7 @@ void ResourceBuffer::copyFrom(RenderBuffer& frame)
 std::unique_ptr<ResourceBuffer> ResourceBuffer::createCropped(std::uint32_t width, std::uint32_t height, std::int32_t x,
                                                               std::int32_t y)
 {
-  auto b = create(width, height, Direct3D.pixelFormat);
+  auto b = create(width, height, Direct3D.pixelFormat, Contents::Overwritten); // cleared here
   const float transparent[4] = {0, 0, 0, 0};
   b->clear(transparent);
   waitHandOver();

@@ -228,6 +228,16 @@ bool ObjectContext::hasVideoFilter()
   return any;
 }
 
+bool ObjectContext::videoFiltersReadOnly()
+{
+  bool readOnly = true;
+  walkChain(nullptr, isVideoFilter, [&](Edit::Object&, const std::shared_ptr<Effect::EffectBase>& e) {
+    readOnly = e->filterReadsImageOnly();
+    return readOnly;
+  });
+  return readOnly;
+}
+
 bool ObjectContext::outputReadsOnly() const
 {
   // As outputImage picks the output: the second effect of the chain's first object.
@@ -307,7 +317,7 @@ void ObjectContext::renderVideo()
         if (!e->disabled && isEffect(*e, kExtendedColor))
           flags[ExtendedColor] = 1;
   }
-  imageReadOnly = outputReadsOnly() && !hasVideoFilter();
+  imageReadOnly = outputReadsOnly() && videoFiltersReadOnly();
   Effect::VideoImage image = object->chain.front()->inputVideo(*this);
   imageReadOnly = false;
   if (!image)

@@ -75,8 +75,8 @@ struct ObjectContext {
   ObjectContext* parent = nullptr;
   std::uint8_t flags[7] = {0, 0, 0, 0, 1, 1, 0};
   // Set by the object's job while its input runs when nothing after the input writes into the
-  // image (no video filter, an output that only reads it): an input may then hand out a shared
-  // image (a cached still) instead of a copy of its own.
+  // image (no video filter or only ones that read it, an output that only reads it): an input may
+  // then hand out a shared image (a cached still) instead of a copy of its own.
   bool imageReadOnly = false;
   // The video worker of the section (its previous-object image and its view settings).
   RenderVideoWorker* worker = nullptr;
@@ -111,8 +111,10 @@ struct ObjectContext {
   void controlVideo();
   // The output effect of chain element 0 draws the image into the view's target.
   void outputImage(Effect::VideoImage image);
-  // What sets imageReadOnly: a video filter in the chain; an output that only reads its image.
+  // What sets imageReadOnly: the chain's video filters (none, or all only reading the image they are
+  // given); an output that only reads its image.
   bool hasVideoFilter();
+  bool videoFiltersReadOnly();
   bool outputReadsOnly() const;
   void collectOutputAnchors(int width, int height);
   // The view the current object's output (or control) effect gives.

@@ -3,6 +3,7 @@
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
 #include "Effect/BasicFilters.h"
+#include "Effect/OutputShaderEffect.h"
 #include "Event/EventService.h"
 #include "GpuTestSupport.h"
 #include "Media/ImageBuffer.h"
@@ -268,4 +269,61 @@ TEST_F(RenderFixture, AFrameAfterAnotherShowsNothingOfWhereItsObjectsWere)
     EXPECT_TRUE(near(second.at(x, y), kBlack)) << x << ", " << y;
   EXPECT_TRUE(near(second.at(360, 140), kRed));
   EXPECT_TRUE(near(second.at(1560, 140), kRed));
+}
+
+// An image that lands texel on pixel on pixels still holding the transparent clear is copied into
+// the frame instead of drawn: its texels as they are, and the frame the draw gives (the draw's
+// interpolated texture coordinates only miss the texel centres by rounding) where the copy
+// applies (aligned, clipped at the edges) and where it must not (over another object, over an
+// earlier copy, half transparent, odd sizes, over a background colour).
+TEST_F(RenderFixture, ImagesCopiedTexelOnPixelGiveTheFrameTheDrawGives)
+{
+  std::vector<Pixel> pattern;
+  std::uint32_t seed = 7;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1 << 24);
+  };
+  for (int i = 0; i < 36 * 24; ++i) {
+    const float a = i % 5 == 0 ? 0.0f : i % 5 == 1 ? 0.5f : i % 5 == 2 ? 1.0f : next();
+    pattern.push_back({next() * a, next() * a, next() * a, a});
+  }
+  const auto patterned = [&](int layer, double x, double y, std::uint32_t w = 36, std::uint32_t h = 24) {
+    auto object = solid(layer, w, h, kRed);
+    input(*object).pixels = std::vector<Pixel>(pattern.begin(), pattern.begin() + w * h);
+    set(output(*object).x, x);
+    set(output(*object).y, y);
+    return object;
+  };
+  patterned(0, -600, -300); // pixels 342..377 x 228..251
+  patterned(1, -960, -540); // top-left corner outside
+  patterned(2, 960, 540);   // bottom-right corner outside
+  auto under = solid(3, 60, 60, kRed);
+  set(output(*under).x, 300);
+  patterned(4, 300, 0);
+  patterned(5, -300, 200);
+  patterned(6, -290, 205); // over the one before
+  set(output(*patterned(7, 600, -300)).alpha, 50);
+  patterned(8, 600, 300, 35, 23);
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "over a background" : "over the transparent clear");
+    if (background)
+      scene->background = {0, 0, 1, 0.5f};
+    const auto copied = render();
+    Effect::OutputShaderEffect::setPlainCopy(false);
+    const auto drawn = render();
+    Effect::OutputShaderEffect::setPlainCopy(true);
+    ASSERT_EQ(copied.image->format(), 10u);
+    int differing = 0;
+    for (int y = 0; y < copied.height; ++y)
+      for (int x = 0; x < copied.width; ++x)
+        differing += near(copied.at(x, y), drawn.at(x, y), 2e-3f) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+    if (background)
+      continue;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 36; ++x)
+        ASSERT_TRUE(near(copied.at(342 + x, 228 + y), pattern[std::size_t(y * 36 + x)], 5e-4f)) << x << ", " << y;
+    EXPECT_TRUE(near(copied.at(341, 240), kBlack, 0) && near(copied.at(378, 240), kBlack, 0));
+  }
 }

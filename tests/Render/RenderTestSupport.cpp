@@ -77,6 +77,8 @@ Effect::VideoImage SolidInput::inputVideo(Render::ObjectContext& context)
     during();
   if (!tag.empty())
     journal().add(tag + describe(context));
+  if (!pixels.empty())
+    return Effect::VideoImage(GpuTest::makeBuffer(width, height, pixels));
   auto image = std::make_shared<Media::ResourceBuffer>(width, height);
   const float premultiplied[4] = {color[0] * color[3], color[1] * color[3], color[2] * color[3], color[3]};
   image->clear(premultiplied);

@@ -53,6 +53,8 @@ public:
   Effect::VideoImage inputVideo(Render::ObjectContext& context) override;
   std::uint32_t width = 100, height = 100;
   Pixel color{1, 1, 1, 1};
+  // When set: these premultiplied pixels (row-major, width x height) instead of the colour.
+  std::vector<Pixel> pixels;
   // Written into the journal as "<tag> L<layer> <frame|mask> f<frame>", with " o<overrun>",
   // " cam" and " g<group layer>" when they apply, when the tag is not empty.
   std::string tag;

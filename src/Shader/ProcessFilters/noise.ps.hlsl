@@ -16,17 +16,13 @@ cbuffer constant0 : register(b0)
 };
 static const float PI = 3.14159265;
 
-// The table at (i, j) and its right neighbour: type 3 reads the shuffled table, the others the
-// smooth table with each cell's right neighbour in the second channel.
-float2 cellPair(int i, int j)
-{
-  return noise.Load(int3(i & 255, j & 255, 0)).rg;
-}
-// One layer of the lattice: the table at (i, j) and its neighbours, weighted by w.
+// One layer of the lattice: the table at (i, j) and its neighbours, weighted by w. Type 3 reads the
+// shuffled table; the others the smooth table with each cell's right, lower and lower-right
+// neighbours in its four channels.
 float layerNoise(int i, int j, float2 w)
 {
-  float2 top = cellPair(i, j), bottom = cellPair(i, j + 1);
-  return lerp(lerp(top.x, top.y, w.x), lerp(bottom.x, bottom.y, w.x), w.y);
+  float4 q = noise.Load(int3(i & 255, j & 255, 0));
+  return lerp(lerp(q.x, q.y, w.x), lerp(q.z, q.w, w.x), w.y);
 }
 // Lattice value noise: the table at (i + 79k, j + 79k) and its neighbours, cosine-weighted.
 float valueNoise(float3 q)
