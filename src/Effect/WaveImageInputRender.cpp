@@ -141,7 +141,8 @@ VideoImage WaveImageInput::inputVideo(Render::ObjectContext& context)
   shared.constants.update(&k);
   auto samples = dataTexture(data);
   auto image =
-      Media::ResourceBuffer::create(std::uint32_t(w), std::uint32_t(h), Media::Direct3DService::require().pixelFormat);
+      Media::ResourceBuffer::create(std::uint32_t(w), std::uint32_t(h), Media::Direct3DService::require().pixelFormat,
+                                    Media::ResourceBuffer::Contents::Overwritten);
   Media::PixelShader& pass = !bars ? shared.wave : mirror.value ? shared.mirror : shared.spectrum;
   pass.drawSourceConstant(*image, *samples, &shared.constants, nullptr);
   return VideoImage(image.release());
