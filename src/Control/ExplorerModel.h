@@ -69,6 +69,12 @@ public:
   // Called after a listing's last rows were taken.
   std::function<void()> onListed;
 
+  // Called on a lister's thread before it reads a folder (tests stand in a read that hangs); set
+  // it only while no lister runs.
+  static std::function<void(const QString& folder)> beforeRead;
+  // The lister threads not ended yet (those of models gone included).
+  static int runningListers();
+
   struct Lister;
 
 private:
@@ -82,7 +88,7 @@ private:
   void discard(ExplorerEntryList rows, std::shared_ptr<const ExplorerEntryList> a = {},
                std::shared_ptr<const ExplorerEntryList> b = {});
 
-  std::unique_ptr<Lister> lister_;
+  std::shared_ptr<Lister> lister_; // shared with its thread
   QString folder_;
   int sortColumn_ = NameColumn;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
