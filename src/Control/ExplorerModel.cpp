@@ -150,11 +150,13 @@ bool sameShown(const ExplorerEntry& a, const ExplorerEntry& b)
 // The thread that lists and sorts; one job at a time, a newer one cancels the older. The thread
 // shares this state, so the model going does not wait for a read that hangs (a network folder
 // that does not answer): the thread ends on its own once the read returns, and what it found is
-// dropped. Frees of old rows still run; listings and sorts queued are dropped.
+// dropped. Frees of old rows still run; listings and sorts queued are dropped. A new job while
+// one still runs gets a thread of its own for the same reason (the user leaves a folder that
+// hangs).
 struct ExplorerModel::Lister {
   enum Key { Job = 0, Free = 1 };
 
-  IconCache icons;
+  IconCache icons; // its own: a look-up that hangs holds no other lister
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false); // UI thread
 
   static std::shared_ptr<Lister> start(QObject* target)
@@ -162,7 +164,11 @@ struct ExplorerModel::Lister {
     auto lister = std::make_shared<Lister>();
     lister->target_ = target;
     ++running_;
-    lister->thread_ = std::thread([lister] { lister->run(); });
+    lister->thread_ = std::thread([lister]() mutable {
+      lister->run();
+      lister.reset(); // the last owner frees it here
+      --running_;
+    });
     return lister;
   }
 
@@ -197,9 +203,9 @@ struct ExplorerModel::Lister {
       QMetaObject::invokeMethod(target_, std::forward<F>(f), Qt::QueuedConnection);
   }
 
-  // From the target's destructor: nothing is posted to it from now on; the thread is joined
-  // when it ends within a moment, else left to end on its own.
-  void close()
+  // Nothing is posted to the target from now on; the thread is joined when it ends within a
+  // moment (the target goes), else left to end on its own.
+  void close(bool join)
   {
     {
       std::lock_guard lock(postMutex_);
@@ -218,7 +224,7 @@ struct ExplorerModel::Lister {
     wake_.notify_one();
     dropped.clear();
     std::unique_lock lock(mutex_);
-    const bool ended = ended_.wait_for(lock, std::chrono::milliseconds(200), [this] { return done_; });
+    const bool ended = join && ended_.wait_for(lock, std::chrono::milliseconds(200), [this] { return done_; });
     lock.unlock();
     if (ended)
       thread_.join();
@@ -226,6 +232,7 @@ struct ExplorerModel::Lister {
       thread_.detach();
   }
 
+  bool jobRunning() const { return jobRunning_.load(); }
   static int running() { return running_.load(); }
 
 private:
@@ -244,11 +251,13 @@ private:
         task = std::move(queue_.front());
         queue_.pop_front();
       }
+      jobRunning_ = task.first == Job;
       try {
         task.second();
       } catch (const std::exception& e) {
         System::Log::error("Control::ExplorerModel::Lister", "[ExplorerLister] exception.\n%s", e.what());
       }
+      jobRunning_ = false;
       task.second = nullptr; // what it held is freed here, not under the lock
     }
     {
@@ -256,7 +265,6 @@ private:
       done_ = true;
     }
     ended_.notify_all();
-    --running_;
   }
 
   std::mutex mutex_;
@@ -267,6 +275,7 @@ private:
   std::mutex postMutex_;
   QObject* target_ = nullptr;
   std::thread thread_;
+  std::atomic<bool> jobRunning_{false};
   static inline std::atomic<int> running_{0};
 };
 
@@ -289,7 +298,14 @@ ExplorerModel::ExplorerModel(QObject* parent) : QAbstractTableModel(parent), lis
   QObject::connect(refresh_, &QTimer::timeout, this, [this] { folderChanged(); });
 }
 
-ExplorerModel::~ExplorerModel() { lister_->close(); }
+ExplorerModel::~ExplorerModel() { lister_->close(true); }
+
+std::shared_ptr<std::atomic<bool>> ExplorerModel::newJob()
+{
+  if (lister_->jobRunning())
+    std::exchange(lister_, Lister::start(this))->close(false);
+  return lister_->newJob();
+}
 
 bool ExplorerModel::isBusy() const { return listing_ || sorting_ || relist_ || taking_ || refresh_->isActive(); }
 
@@ -328,7 +344,7 @@ void ExplorerModel::folderChanged()
 
 void ExplorerModel::startListing()
 {
-  const auto cancel = lister_->newJob();
+  const auto cancel = newJob();
   const int generation = ++generation_;
   listing_ = true;
   sorting_ = false;
@@ -399,7 +415,7 @@ void ExplorerModel::startListing()
 
 void ExplorerModel::startSort()
 {
-  const auto cancel = lister_->newJob();
+  const auto cancel = newJob();
   const int generation = ++generation_;
   sorting_ = true;
   listing_ = false;

@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -78,6 +79,8 @@ public:
   struct Lister;
 
 private:
+  // The cancel flag of a new listing or sort (a job still running is left to its own thread).
+  std::shared_ptr<std::atomic<bool>> newJob();
   void startListing();
   void startSort();
   void received(int generation, std::shared_ptr<const ExplorerEntryList> list, bool final);

@@ -209,8 +209,8 @@ TEST(ExplorerModel, TheViewGoesWhileItsFolderIsListed)
 }
 
 // A network folder that does not answer: the read hangs in the lister until the test lets it go.
-// The model (alone, or under its view with a new order and another folder asked for meanwhile)
-// goes at once, and nothing arrives for it once the read returns.
+// The model (alone, or under its view with a new order asked for meanwhile) goes at once, and
+// nothing arrives for it once the read returns; the user can leave the folder meanwhile.
 TEST(ExplorerModel, GoingDoesNotWaitForAFolderReadThatHangs)
 {
   ControlTest::Fixture f;
@@ -218,10 +218,14 @@ TEST(ExplorerModel, GoingDoesNotWaitForAFolderReadThatHangs)
   TestSupport::TempDir other{"tavrin2-explorer-other"};
   for (int i = 0; i < 600; ++i)
     TestSupport::writeFile(dir / ("clip" + std::to_string(i) + ".png"), "");
+  for (const char* name : {"a.wav", "b.png", "c.txt"})
+    TestSupport::writeFile(other / name, "");
   const QString hung = QString::fromStdString(dir.path().string());
   std::mutex mutex;
   std::condition_variable changed;
   bool entered = false, released = false;
+  // the hook is set while no lister reads it
+  ASSERT_TRUE(TestSupport::pumpUntil([] { return ExplorerModel::runningListers() == 0; }, 10000));
   ExplorerModel::beforeRead = [&](const QString& folder) {
     if (folder != hung)
       return;
@@ -254,6 +258,7 @@ TEST(ExplorerModel, GoingDoesNotWaitForAFolderReadThatHangs)
     if (withView) {
       view->model()->sort(ExplorerModel::SizeColumn, Qt::DescendingOrder); // queued behind the read
       ASSERT_TRUE(view->browseTo(other.path().wstring()));
+      ASSERT_TRUE(TestSupport::pumpUntil([&] { return listed(*view->model(), 3); }));
     }
     // a close that waited for the read would stand until this lets it go
     bool closed = false;
