@@ -42,13 +42,21 @@ constexpr int kFileNameRole = Qt::UserRole + 2;
 
 // The system's icon and type text of a file cost a look-up of its type (and often its theme
 // icon) each time: files of one extension share one answer, computed once. Folders, links and
-// executables keep their own answer.
+// executables keep their own answer. The answers outlive a lister (the view draws each icon
+// once: a new icon of the same look would be drawn anew); each lister asks its own provider.
 class IconCache {
 public:
   struct Answer {
     QIcon icon;
     QString type;
   };
+  struct Answers {
+    QMutex mutex;
+    QHash<QString, Answer> byExtension;
+  };
+
+  explicit IconCache(std::shared_ptr<Answers> answers) : answers_(std::move(answers)) {}
+  const std::shared_ptr<Answers>& answers() const { return answers_; }
 
   Answer answer(const QString& path, const QString& name, bool dir, bool link, bool executable)
   {
@@ -59,23 +67,24 @@ public:
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString key = dot < 0 ? QString() : name.mid(dot + 1).toLower();
     {
-      QMutexLocker lock(&mutex_);
-      const auto it = cache_.constFind(key);
-      if (it != cache_.constEnd())
+      QMutexLocker lock(&answers_->mutex);
+      const auto it = answers_->byExtension.constFind(key);
+      if (it != answers_->byExtension.constEnd())
         return *it;
     }
     const QFileInfo info(path);
     Answer a{provider_.icon(info), provider_.type(info)};
-    QMutexLocker lock(&mutex_);
-    cache_.insert(key, a);
-    return a;
+    QMutexLocker lock(&answers_->mutex);
+    auto it = answers_->byExtension.find(key); // the first of two listers' answers stays
+    if (it == answers_->byExtension.end())
+      it = answers_->byExtension.insert(key, a);
+    return *it;
   }
   QIcon icon(QAbstractFileIconProvider::IconType type) const { return provider_.icon(type); }
 
 private:
   QFileIconProvider provider_;
-  QMutex mutex_;
-  QHash<QString, Answer> cache_;
+  std::shared_ptr<Answers> answers_;
 };
 
 struct Cancelled {};
@@ -156,12 +165,14 @@ bool sameShown(const ExplorerEntry& a, const ExplorerEntry& b)
 struct ExplorerModel::Lister {
   enum Key { Job = 0, Free = 1 };
 
-  IconCache icons; // its own: a look-up that hangs holds no other lister
+  IconCache icons; // its own provider: a look-up that hangs holds no other lister
+
+  explicit Lister(std::shared_ptr<IconCache::Answers> answers) : icons(std::move(answers)) {}
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false); // UI thread
 
-  static std::shared_ptr<Lister> start(QObject* target)
+  static std::shared_ptr<Lister> start(QObject* target, std::shared_ptr<IconCache::Answers> answers)
   {
-    auto lister = std::make_shared<Lister>();
+    auto lister = std::make_shared<Lister>(std::move(answers));
     lister->target_ = target;
     ++running_;
     lister->thread_ = std::thread([lister]() mutable {
@@ -283,7 +294,8 @@ std::function<void(const QString&)> ExplorerModel::beforeRead;
 
 int ExplorerModel::runningListers() { return Lister::running(); }
 
-ExplorerModel::ExplorerModel(QObject* parent) : QAbstractTableModel(parent), lister_(Lister::start(this))
+ExplorerModel::ExplorerModel(QObject* parent)
+    : QAbstractTableModel(parent), lister_(Lister::start(this, std::make_shared<IconCache::Answers>()))
 {
   fileIcon_ = lister_->icons.icon(QAbstractFileIconProvider::File);
   folderIcon_ = lister_->icons.icon(QAbstractFileIconProvider::Folder);
@@ -303,7 +315,7 @@ ExplorerModel::~ExplorerModel() { lister_->close(true); }
 std::shared_ptr<std::atomic<bool>> ExplorerModel::newJob()
 {
   if (lister_->jobRunning())
-    std::exchange(lister_, Lister::start(this))->close(false);
+    std::exchange(lister_, Lister::start(this, lister_->icons.answers()))->close(false);
   return lister_->newJob();
 }
 
