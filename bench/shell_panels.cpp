@@ -1,17 +1,18 @@
 // The shell panels: the media explorer listing a folder of 20,000 files (time until every row is
-// in the model, and the longest time the UI thread's event loop stood still meanwhile; compare
-// with `ls -l` on the same folder: bench/shell-compare.sh), 100,000 log lines from four threads
+// in the model, and the longest turn of the UI thread's event loop meanwhile, beside the same
+// loop idle; goal 16 ms; compare with `ls -l` on the same folder: bench/shell-compare.sh), 100,000 log lines from four threads
 // with the log window hidden and shown (goal: shown adds at most 10 %), and the object list's
 // refresh for one cursor move over 1,000 layers (goal: 2 ms), headless on the offscreen window.
 #include <benchmark/benchmark.h>
 
 #include "BenchWindow.h"
 
-#include <QElapsedTimer>
 #include <QStackedWidget>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -68,6 +69,35 @@ std::filesystem::path fileFolder(int files, int round)
   return dir;
 }
 
+// The longest turn of the UI thread's event loop (one pass of its dispatcher, between which the
+// user's input is taken): its wall time (what the user waits for, the machine's other work
+// included) and the thread's own CPU time in it (the work done).
+struct TurnClock {
+  double wall = 0, cpu = 0;
+  void turn()
+  {
+    const auto w0 = std::chrono::steady_clock::now();
+    const double c0 = threadCpu();
+    QApplication::processEvents(QEventLoop::AllEvents);
+    const double w = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
+    const double c = threadCpu() - c0;
+    wall = std::max(wall, w);
+    cpu = std::max(cpu, c);
+  }
+  void turnsFor(int ms)
+  {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end)
+      turn();
+  }
+  static double threadCpu()
+  {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  }
+};
+
 void ExplorerListing(benchmark::State& state)
 {
   Program& p = program();
@@ -77,38 +107,28 @@ void ExplorerListing(benchmark::State& state)
   explorer.procShow(true);
   p.service->updateLayout();
   int round = 0;
-  double longestStall = 0;
+  TurnClock listing, idle, first;
+  first.turnsFor(300); // the window's first paint is no stall of the loop
   for (auto _ : state) {
     state.PauseTiming();
     // a folder the model has not seen, so every round lists from the disk
     const std::filesystem::path dir = fileFolder(files, round++);
+    // the same loop with nothing to do: the stalls the machine itself causes
+    idle.turnsFor(200);
     state.ResumeTiming();
-    QElapsedTimer clock;
-    clock.start();
     explorer.folder->browseTo(dir.wstring());
     Control::ExplorerModel* model = explorer.folder->model();
-    qint64 last = clock.nsecsElapsed();
     // done when every file (and the marker) is a row
-    while (model->rowCount() < files + 1) {
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-      const qint64 now = clock.nsecsElapsed();
-      longestStall = std::max(longestStall, double(now - last) / 1e6);
-      last = now;
-    }
+    while (model->rowCount() < files + 1)
+      listing.turn();
     // the view lays out and paints the rows after the last of them came: its stalls count too
     state.PauseTiming();
-    QElapsedTimer after;
-    after.start();
-    last = after.nsecsElapsed();
-    while (after.elapsed() < 100) {
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-      const qint64 now = after.nsecsElapsed();
-      longestStall = std::max(longestStall, double(now - last) / 1e6);
-      last = now;
-    }
+    listing.turnsFor(100);
     state.ResumeTiming();
   }
-  state.counters["longest_ui_stall_ms"] = longestStall;
+  state.counters["longest_ui_stall_ms"] = listing.wall;
+  state.counters["longest_ui_cpu_ms"] = listing.cpu;
+  state.counters["idle_loop_stall_ms"] = idle.wall;
   Component::ExplorerComponent::destroyInstances();
 }
 BENCHMARK(ExplorerListing)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

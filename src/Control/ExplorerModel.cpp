@@ -17,14 +17,20 @@
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <numeric>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
-#include "Worker/WorkerThread.h"
+#include "System/Log.h"
 
 namespace Control {
 
@@ -36,13 +42,21 @@ constexpr int kFileNameRole = Qt::UserRole + 2;
 
 // The system's icon and type text of a file cost a look-up of its type (and often its theme
 // icon) each time: files of one extension share one answer, computed once. Folders, links and
-// executables keep their own answer.
+// executables keep their own answer. The answers outlive a lister (the view draws each icon
+// once: a new icon of the same look would be drawn anew); each lister asks its own provider.
 class IconCache {
 public:
   struct Answer {
     QIcon icon;
     QString type;
   };
+  struct Answers {
+    QMutex mutex;
+    QHash<QString, Answer> byExtension;
+  };
+
+  explicit IconCache(std::shared_ptr<Answers> answers) : answers_(std::move(answers)) {}
+  const std::shared_ptr<Answers>& answers() const { return answers_; }
 
   Answer answer(const QString& path, const QString& name, bool dir, bool link, bool executable)
   {
@@ -53,23 +67,24 @@ public:
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString key = dot < 0 ? QString() : name.mid(dot + 1).toLower();
     {
-      QMutexLocker lock(&mutex_);
-      const auto it = cache_.constFind(key);
-      if (it != cache_.constEnd())
+      QMutexLocker lock(&answers_->mutex);
+      const auto it = answers_->byExtension.constFind(key);
+      if (it != answers_->byExtension.constEnd())
         return *it;
     }
     const QFileInfo info(path);
     Answer a{provider_.icon(info), provider_.type(info)};
-    QMutexLocker lock(&mutex_);
-    cache_.insert(key, a);
-    return a;
+    QMutexLocker lock(&answers_->mutex);
+    auto it = answers_->byExtension.find(key); // the first of two listers' answers stays
+    if (it == answers_->byExtension.end())
+      it = answers_->byExtension.insert(key, a);
+    return *it;
   }
   QIcon icon(QAbstractFileIconProvider::IconType type) const { return provider_.icon(type); }
 
 private:
   QFileIconProvider provider_;
-  QMutex mutex_;
-  QHash<QString, Answer> cache_;
+  std::shared_ptr<Answers> answers_;
 };
 
 struct Cancelled {};
@@ -141,22 +156,146 @@ bool sameShown(const ExplorerEntry& a, const ExplorerEntry& b)
 
 } // namespace
 
-// The thread that lists and sorts; one job at a time, a newer one cancels the older.
+// The thread that lists and sorts; one job at a time, a newer one cancels the older. The thread
+// shares this state, so the model going does not wait for a read that hangs (a network folder
+// that does not answer): the thread ends on its own once the read returns, and what it found is
+// dropped. Frees of old rows still run; listings and sorts queued are dropped. A new job while
+// one still runs gets a thread of its own for the same reason (the user leaves a folder that
+// hangs).
 struct ExplorerModel::Lister {
-  IconCache icons;
-  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
-  Worker::WorkerThread thread{"ExplorerLister"};
+  enum Key { Job = 0, Free = 1 };
+
+  IconCache icons; // its own provider: a look-up that hangs holds no other lister
+
+  explicit Lister(std::shared_ptr<IconCache::Answers> answers) : icons(std::move(answers)) {}
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false); // UI thread
+
+  static std::shared_ptr<Lister> start(QObject* target, std::shared_ptr<IconCache::Answers> answers)
+  {
+    auto lister = std::make_shared<Lister>(std::move(answers));
+    lister->target_ = target;
+    ++running_;
+    lister->thread_ = std::thread([lister]() mutable {
+      lister->run();
+      lister.reset(); // the last owner frees it here
+      --running_;
+    });
+    return lister;
+  }
 
   std::shared_ptr<std::atomic<bool>> newJob()
   {
     cancel->store(true);
-    thread.cancelTasks(0);
+    {
+      std::lock_guard lock(mutex_);
+      std::erase_if(queue_, [](const Task& t) { return t.first == Job; });
+    }
     cancel = std::make_shared<std::atomic<bool>>(false);
     return cancel;
   }
+
+  void push(Key key, std::function<void()> task)
+  {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_ && key == Job)
+        return;
+      queue_.emplace_back(key, std::move(task));
+    }
+    wake_.notify_one();
+  }
+
+  // Runs f on the target's thread unless the target has gone (what is queued for it goes with it).
+  template <class F>
+  void post(F&& f)
+  {
+    std::lock_guard lock(postMutex_);
+    if (target_)
+      QMetaObject::invokeMethod(target_, std::forward<F>(f), Qt::QueuedConnection);
+  }
+
+  // Nothing is posted to the target from now on; the thread is joined when it ends within a
+  // moment (the target goes), else left to end on its own.
+  void close(bool join)
+  {
+    {
+      std::lock_guard lock(postMutex_);
+      target_ = nullptr;
+    }
+    cancel->store(true);
+    std::deque<Task> dropped;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      std::deque<Task> kept;
+      for (Task& t : queue_)
+        (t.first == Job ? dropped : kept).push_back(std::move(t));
+      queue_.swap(kept);
+    }
+    wake_.notify_one();
+    dropped.clear();
+    std::unique_lock lock(mutex_);
+    const bool ended = join && ended_.wait_for(lock, std::chrono::milliseconds(200), [this] { return done_; });
+    lock.unlock();
+    if (ended)
+      thread_.join();
+    else
+      thread_.detach();
+  }
+
+  bool jobRunning() const { return jobRunning_.load(); }
+  static int running() { return running_.load(); }
+
+private:
+  using Task = std::pair<Key, std::function<void()>>;
+
+  void run()
+  {
+    pthread_setname_np(pthread_self(), "ExplorerLister");
+    for (;;) {
+      Task task;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty())
+          break;
+        task = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      jobRunning_ = task.first == Job;
+      try {
+        task.second();
+      } catch (const std::exception& e) {
+        System::Log::error("Control::ExplorerModel::Lister", "[ExplorerLister] exception.\n%s", e.what());
+      }
+      jobRunning_ = false;
+      task.second = nullptr; // what it held is freed here, not under the lock
+    }
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, ended_;
+  std::deque<Task> queue_;
+  bool stopping_ = false;
+  bool done_ = false;
+  std::mutex postMutex_;
+  QObject* target_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> jobRunning_{false};
+  static inline std::atomic<int> running_{0};
 };
 
-ExplorerModel::ExplorerModel(QObject* parent) : QAbstractTableModel(parent), lister_(std::make_unique<Lister>())
+std::function<void(const QString&)> ExplorerModel::beforeRead;
+
+int ExplorerModel::runningListers() { return Lister::running(); }
+
+ExplorerModel::ExplorerModel(QObject* parent)
+    : QAbstractTableModel(parent), lister_(Lister::start(this, std::make_shared<IconCache::Answers>()))
 {
   fileIcon_ = lister_->icons.icon(QAbstractFileIconProvider::File);
   folderIcon_ = lister_->icons.icon(QAbstractFileIconProvider::Folder);
@@ -171,11 +310,13 @@ ExplorerModel::ExplorerModel(QObject* parent) : QAbstractTableModel(parent), lis
   QObject::connect(refresh_, &QTimer::timeout, this, [this] { folderChanged(); });
 }
 
-ExplorerModel::~ExplorerModel()
+ExplorerModel::~ExplorerModel() { lister_->close(true); }
+
+std::shared_ptr<std::atomic<bool>> ExplorerModel::newJob()
 {
-  // the thread posts to this object: it ends before the object does
-  lister_->cancel->store(true);
-  lister_->thread.stop();
+  if (lister_->jobRunning())
+    std::exchange(lister_, Lister::start(this, lister_->icons.answers()))->close(false);
+  return lister_->newJob();
 }
 
 bool ExplorerModel::isBusy() const { return listing_ || sorting_ || relist_ || taking_ || refresh_->isActive(); }
@@ -185,7 +326,7 @@ void ExplorerModel::discard(ExplorerEntryList rows, std::shared_ptr<const Explor
 {
   // tens of thousands of entries are freed on the lister's thread, not on the UI thread
   auto doomed = std::make_shared<ExplorerEntryList>(std::move(rows));
-  lister_->thread.pushTask(1, [doomed, a = std::move(a), b = std::move(b)] { doomed->clear(); });
+  lister_->push(Lister::Free, [doomed, a = std::move(a), b = std::move(b)] { doomed->clear(); });
 }
 
 void ExplorerModel::setFolder(const QString& folder)
@@ -215,7 +356,7 @@ void ExplorerModel::folderChanged()
 
 void ExplorerModel::startListing()
 {
-  const auto cancel = lister_->newJob();
+  const auto cancel = newJob();
   const int generation = ++generation_;
   listing_ = true;
   sorting_ = false;
@@ -223,15 +364,17 @@ void ExplorerModel::startListing()
   const QString folder = folder_;
   const int column = sortColumn_;
   const Qt::SortOrder order = sortOrder_;
-  Lister* lister = lister_.get();
-  lister_->thread.pushTask(0, [this, lister, cancel, generation, folder, column, order] {
-    auto post = [this, generation](ExplorerEntryList list, bool final) {
+  Lister* lister = lister_.get(); // lives as long as its thread
+  lister_->push(Lister::Job, [this, lister, cancel, generation, folder, column, order] {
+    // `this` only in what is posted: it runs while the model lives
+    auto post = [this, lister, generation](ExplorerEntryList list, bool final) {
       auto shared = std::make_shared<const ExplorerEntryList>(std::move(list));
-      QMetaObject::invokeMethod(
-          this, [this, generation, shared, final] { received(generation, shared, final); }, Qt::QueuedConnection);
+      lister->post([this, generation, shared, final] { received(generation, shared, final); });
     };
     ExplorerEntryList entries;
     try {
+      if (beforeRead)
+        beforeRead(folder);
       const QByteArray path = QFile::encodeName(folder);
       DIR* dir = folder.isEmpty() ? nullptr : opendir(path.constData());
       if (dir) {
@@ -284,20 +427,20 @@ void ExplorerModel::startListing()
 
 void ExplorerModel::startSort()
 {
-  const auto cancel = lister_->newJob();
+  const auto cancel = newJob();
   const int generation = ++generation_;
   sorting_ = true;
   listing_ = false;
   const int column = sortColumn_;
   const Qt::SortOrder order = sortOrder_;
   std::shared_ptr<const ExplorerEntryList> list = latest_;
-  lister_->thread.pushTask(0, [this, cancel, generation, column, order, list] {
+  Lister* lister = lister_.get();
+  lister_->push(Lister::Job, [this, lister, cancel, generation, column, order, list] {
     try {
       auto shared = std::make_shared<const ExplorerEntryList>(sortEntries(*list, column, order, cancel.get()));
       if (cancel->load())
         return;
-      QMetaObject::invokeMethod(
-          this, [this, generation, shared] { received(generation, shared, true); }, Qt::QueuedConnection);
+      lister->post([this, generation, shared] { received(generation, shared, true); });
     } catch (const Cancelled&) {
     }
   });

@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -69,9 +70,17 @@ public:
   // Called after a listing's last rows were taken.
   std::function<void()> onListed;
 
+  // Called on a lister's thread before it reads a folder (tests stand in a read that hangs); set
+  // it only while no lister runs.
+  static std::function<void(const QString& folder)> beforeRead;
+  // The lister threads not ended yet (those of models gone included).
+  static int runningListers();
+
   struct Lister;
 
 private:
+  // The cancel flag of a new listing or sort (a job still running is left to its own thread).
+  std::shared_ptr<std::atomic<bool>> newJob();
   void startListing();
   void startSort();
   void received(int generation, std::shared_ptr<const ExplorerEntryList> list, bool final);
@@ -82,7 +91,7 @@ private:
   void discard(ExplorerEntryList rows, std::shared_ptr<const ExplorerEntryList> a = {},
                std::shared_ptr<const ExplorerEntryList> b = {});
 
-  std::unique_ptr<Lister> lister_;
+  std::shared_ptr<Lister> lister_; // shared with its thread
   QString folder_;
   int sortColumn_ = NameColumn;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

@@ -10,9 +10,12 @@
 #include <QMimeData>
 #include <QStackedWidget>
 #include <QUrl>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 
 #include "Control/ExplorerControl.h"
 #include "Control/ExplorerModel.h"
@@ -203,4 +206,81 @@ TEST(ExplorerModel, TheViewGoesWhileItsFolderIsListed)
     view.reset();
     TestSupport::pumpFor(20); // what the lister posted is dropped with the model
   }
+}
+
+// A network folder that does not answer: the read hangs in the lister until the test lets it go.
+// The model (alone, or under its view with a new order asked for meanwhile) goes at once, and
+// nothing arrives for it once the read returns; the user can leave the folder meanwhile.
+TEST(ExplorerModel, GoingDoesNotWaitForAFolderReadThatHangs)
+{
+  ControlTest::Fixture f;
+  TestSupport::TempDir dir{"tavrin2-explorer-hung"};
+  TestSupport::TempDir other{"tavrin2-explorer-other"};
+  for (int i = 0; i < 600; ++i)
+    TestSupport::writeFile(dir / ("clip" + std::to_string(i) + ".png"), "");
+  for (const char* name : {"a.wav", "b.png", "c.txt"})
+    TestSupport::writeFile(other / name, "");
+  const QString hung = QString::fromStdString(dir.path().string());
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false, released = false;
+  // the hook is set while no lister reads it
+  ASSERT_TRUE(TestSupport::pumpUntil([] { return ExplorerModel::runningListers() == 0; }, 10000));
+  ExplorerModel::beforeRead = [&](const QString& folder) {
+    if (folder != hung)
+      return;
+    std::unique_lock lock(mutex);
+    entered = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return released; });
+  };
+  for (const bool withView : {false, true}) {
+    SCOPED_TRACE(withView ? "under its view" : "alone");
+    {
+      std::lock_guard lock(mutex);
+      entered = released = false;
+    }
+    std::unique_ptr<Control::ExplorerControl> view;
+    std::unique_ptr<ExplorerModel> alone;
+    if (withView) {
+      view = std::make_unique<Control::ExplorerControl>(&f.host.controls, 28, "Window.explorer",
+                                                        std::vector<std::wstring>{Control::ExplorerControl::kName});
+      f.host.controls.layout();
+      ASSERT_TRUE(view->browseTo(dir.path().wstring()));
+    } else {
+      alone = std::make_unique<ExplorerModel>();
+      alone->setFolder(hung);
+    }
+    {
+      std::unique_lock lock(mutex);
+      ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
+    }
+    if (withView) {
+      view->model()->sort(ExplorerModel::SizeColumn, Qt::DescendingOrder); // queued behind the read
+      ASSERT_TRUE(view->browseTo(other.path().wstring()));
+      ASSERT_TRUE(TestSupport::pumpUntil([&] { return listed(*view->model(), 3); }));
+    }
+    // a close that waited for the read would stand until this lets it go
+    bool closed = false;
+    std::thread watchdog([&] {
+      std::unique_lock lock(mutex);
+      if (!changed.wait_for(lock, std::chrono::seconds(10), [&] { return closed; }))
+        released = true;
+      changed.notify_all();
+    });
+    view.reset();
+    alone.reset();
+    bool waited;
+    {
+      std::lock_guard lock(mutex);
+      waited = released;
+      closed = released = true;
+    }
+    changed.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(waited) << "the close waited for the read";
+    ASSERT_TRUE(TestSupport::pumpUntil([] { return ExplorerModel::runningListers() == 0; }, 10000));
+    TestSupport::pumpFor(20); // nothing the lister found arrives
+  }
+  ExplorerModel::beforeRead = nullptr;
 }
