@@ -20,6 +20,9 @@ enum class ObjectSampling { Footprint, Single, Grid };
 // reads the mode from the constants.
 void bindTexturedShaderFor(ObjectSampling sampling, int blend);
 void bindTexturedDepthShader();
+// The textured depth set for one sample (Single) or the per-pixel test (any other sampling), without
+// the other modes' code for blend mode 0.
+void bindTexturedDepthShaderFor(ObjectSampling sampling, int blend);
 void bindTexturedNormalShader();
 void bindTexturedShadowShader();
 void bindColoredShader();
