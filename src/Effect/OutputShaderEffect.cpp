@@ -65,7 +65,7 @@ void bindPlainShader(Media::VertexList& list, bool ownQuad, Media::ObjectSamplin
   if (ownQuad)
     Media::bindTexturedShaderFor(sampling, blend);
   else
-    list.bindShader();
+    list.bindShaderFor(blend);
 }
 
 // The pixels the image's quad can cover, [x0, x1) x [y0, y1) with a margin, when it lies in front
