@@ -66,7 +66,7 @@ void bindPlainShader(Media::VertexList& list, bool ownQuad, Media::ObjectSamplin
   if (ownQuad)
     Media::bindTexturedShaderFor(sampling, blend);
   else
-    list.bindShader();
+    list.bindShaderFor(blend);
 }
 
 // The pixels the image's quad can cover, [x0, x1) x [y0, y1) with a margin, when it lies in front
@@ -205,6 +205,92 @@ Media::ObjectSampling OutputShaderEffect::chooseSampling(const Media::Float4x4& 
   k.spreadX = float(fx / w);
   k.spreadY = float(fy / h);
   return ObjectSampling::Grid;
+}
+
+// The per-pixel test takes one sample where the texels per pixel along both image axes, measured
+// between neighbouring pixels, stay under 1.05. Screen to image is a projective map (ox, oy) =
+// (a.s, b.s) / (c.s) of s = (x, y, 1); each of its derivatives is a linear function over (c.s)^2,
+// so over a rectangle where c.s keeps its sign it is at most the largest numerator at a corner over
+// the smallest denominator at a corner (the numerator is linear, c.s too). The rectangle is the quad's pixels with a margin for the
+// neighbours the shader's differences reach, and the bound has to stay under 1: a margin for the
+// differences being taken between pixels and in single precision.
+Media::ObjectSampling OutputShaderEffect::choosePerspectiveSampling(const Media::Float4x4& m, float w, float h,
+                                                                    float targetWidth, float targetHeight)
+{
+  using Media::ObjectSampling;
+  if (!(w > 0 && h > 0 && targetWidth > 0 && targetHeight > 0))
+    return ObjectSampling::Footprint;
+  // Image plane (ox, oy, 1) to (x w, y w, w) on the screen, rows as the row-vector matrices.
+  double g[3][3];
+  const int rows[3] = {0, 1, 3};
+  for (int i = 0; i < 3; ++i) {
+    const double cx = m.m[rows[i]][0], cy = m.m[rows[i]][1], cw = m.m[rows[i]][3];
+    g[i][0] = (cx + cw) * 0.5 * targetWidth;
+    g[i][1] = (cw - cy) * 0.5 * targetHeight;
+    g[i][2] = cw;
+  }
+  const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) -
+                     g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
+                     g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
+  if (!(std::fabs(det) > 1e-12) || !std::isfinite(det))
+    return ObjectSampling::Footprint;
+  // The inverse (its scale does not matter: the ratios do), as cofactors: column j of n maps s
+  // to the image's x (0), y (1) and w (2).
+  double n[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+      n[i][j] = g[i1][j1] * g[i2][j2] - g[i1][j2] * g[i2][j1];
+    }
+  // The pixels the quad covers, with the margin; every corner in front of the viewer.
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const auto& [cx, cy] : {std::pair{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}}) {
+    const double sw = g[0][2] * cx + g[1][2] * cy + g[2][2];
+    if (!(sw > 0))
+      return ObjectSampling::Footprint;
+    const double sx = (g[0][0] * cx + g[1][0] * cy + g[2][0]) / sw;
+    const double sy = (g[0][1] * cx + g[1][1] * cy + g[2][1]) / sw;
+    x0 = std::min(x0, sx), y0 = std::min(y0, sy), x1 = std::max(x1, sx), y1 = std::max(y1, sy);
+  }
+  x0 = std::max(x0, 0.0) - 3, y0 = std::max(y0, 0.0) - 3;
+  x1 = std::min(x1, double(targetWidth)) + 3, y1 = std::min(y1, double(targetHeight)) + 3;
+  if (!(x0 < x1 && y0 < y1))
+    return ObjectSampling::Footprint;
+  // The bound over cells of the rectangle, each with its own corners: far tighter than one bound
+  // over the whole where the depth changes across the image.
+  constexpr int kCells = 8;
+  const auto column = [&](int j, double x, double y) { return n[0][j] * x + n[1][j] * y + n[2][j]; };
+  double w2[kCells + 1][kCells + 1], num[2][kCells + 1][kCells + 1];
+  int sign = 0;
+  for (int i = 0; i <= kCells; ++i)
+    for (int j = 0; j <= kCells; ++j) {
+      const double x = x0 + (x1 - x0) * i / kCells, y = y0 + (y1 - y0) * j / kCells;
+      const double d = column(2, x, y);
+      const int s = d > 0 ? 1 : d < 0 ? -1 : 0;
+      if (s == 0 || (sign != 0 && s != sign))
+        return ObjectSampling::Footprint;
+      sign = s;
+      w2[i][j] = d * d;
+      const double cx = n[0][2], cy = n[1][2], c1 = n[2][2];
+      for (int axis = 0; axis < 2; ++axis) {
+        // d(a.s / c.s)/dx and /dy of the axis's column a: their numerators.
+        const double ax = n[0][axis], ay = n[1][axis], a1 = n[2][axis];
+        const double byX = (ax * cy - cx * ay) * y + (ax * c1 - cx * a1);
+        const double byY = (ay * cx - cy * ax) * x + (ay * c1 - cy * a1);
+        num[axis][i][j] = std::max(std::fabs(byX), std::fabs(byY));
+      }
+    }
+  for (int i = 0; i < kCells; ++i)
+    for (int j = 0; j < kCells; ++j) {
+      const double smallest = std::min({w2[i][j], w2[i + 1][j], w2[i][j + 1], w2[i + 1][j + 1]});
+      for (int axis = 0; axis < 2; ++axis) {
+        const double largest =
+            std::max({num[axis][i][j], num[axis][i + 1][j], num[axis][i][j + 1], num[axis][i + 1][j + 1]});
+        if (!(largest < smallest))
+          return ObjectSampling::Footprint;
+      }
+    }
+  return ObjectSampling::Single;
 }
 
 void OutputShaderEffect::bindStates(const Shader::SamplerState* sampler, bool cullBackFace, bool ownVertices)
@@ -450,7 +536,13 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
   }
   if (underCamera) {
     bindSceneWithDepth(frame);
-    list.bindDepthShader();
+    if (ownQuad)
+      Media::bindTexturedDepthShaderFor(choosePerspectiveSampling(transform, float(image->width()),
+                                                                  float(image->height()), float(frame.width()),
+                                                                  float(frame.height())),
+                                        blend);
+    else
+      list.bindDepthShader();
   } else {
     if (const std::optional<PixelBounds> b =
             ownQuad ? quadBounds(transform, image, float(frame.width()), float(frame.height())) : std::nullopt)

@@ -53,6 +53,10 @@ public:
   // that size; for the grid it writes the sample counts and their spread into the constants.
   static Media::ObjectSampling chooseSampling(const Media::Float4x4& transform, float imageWidth, float imageHeight,
                                               float targetWidth, float targetHeight, Shader::ObjectConstants& k);
+  // The same for a perspective placement (a camera's): one sample when the image is magnified at
+  // every pixel its quad can reach, else the per-pixel test.
+  static Media::ObjectSampling choosePerspectiveSampling(const Media::Float4x4& transform, float imageWidth,
+                                                         float imageHeight, float targetWidth, float targetHeight);
   // The translucent layer of a camera's objects "over" the frame wherever it lies in front of
   // their opaque depth.
   static void compositeTransparent(Media::RenderBuffer& frame);

@@ -148,6 +148,11 @@ void VertexListTemplate<V>::bindShader()
   isUv<V> ? bindTexturedShader() : bindColoredShader();
 }
 template <class V>
+void VertexListTemplate<V>::bindShaderFor(int blend)
+{
+  isUv<V> ? bindTexturedShaderFor(ObjectSampling::Footprint, blend) : bindColoredShader();
+}
+template <class V>
 void VertexListTemplate<V>::bindDepthShader()
 {
   isUv<V> ? bindTexturedDepthShader() : bindColoredDepthShader();

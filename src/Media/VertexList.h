@@ -20,6 +20,9 @@ enum class ObjectSampling { Footprint, Single, Grid };
 // reads the mode from the constants.
 void bindTexturedShaderFor(ObjectSampling sampling, int blend);
 void bindTexturedDepthShader();
+// The textured depth set for one sample (Single) or the per-pixel test (any other sampling), without
+// the other modes' code for blend mode 0.
+void bindTexturedDepthShaderFor(ObjectSampling sampling, int blend);
 void bindTexturedNormalShader();
 void bindTexturedShadowShader();
 void bindColoredShader();
@@ -36,6 +39,9 @@ public:
   // Draws 40-byte vertices with face normals (or the list's own normals).
   virtual bool drawWithNormals() = 0;
   virtual void bindShader() = 0;
+  // The set for a draw of that blend mode: for a textured list the per-pixel test without the other
+  // modes' code where the mode has such a set.
+  virtual void bindShaderFor(int blend) = 0;
   virtual void bindDepthShader() = 0;
   virtual void bindNormalShader() = 0;
   virtual void bindShadowShader() = 0;
@@ -51,6 +57,7 @@ public:
   bool isEmpty() const override { return vertices.empty(); }
   void appendTransformed(const VertexList& source, const Float4x4& m, float alphaFactor) override;
   void bindShader() override;
+  void bindShaderFor(int blend) override;
   void bindDepthShader() override;
   void bindNormalShader() override;
   void bindShadowShader() override;

@@ -5,7 +5,8 @@
 // test would choose given by the drawing code; OBJECT_BLEND_NONE for draws of
 // blend mode 0 (the drawing code knows the mode), without the other modes' code, which the
 // software rasterizer would otherwise run masked for every pixel; OBJECT_BLEND_ADD likewise for
-// blend mode 1, and OBJECT_BLEND_MODE (the mode's number) for one of the others.
+// blend mode 1, and OBJECT_BLEND_MODE (the mode's number) for one of the others. With OBJECT_DEPTH
+// only OBJECT_SINGLE_SAMPLE and OBJECT_BLEND_NONE are made.
 #include "Object.hlsli"
 
 #ifdef OBJECT_TEXTURED
@@ -62,7 +63,7 @@ float4 main(INPUT i, bool front : SV_IsFrontFace) : SV_Target
   int2 p = int2(i.position.xy);
   float opacity;
   float4 s = sourceColor(i, opacity);
-#if defined(OBJECT_BLEND_NONE)
+#if defined(OBJECT_BLEND_NONE) && !defined(OBJECT_DEPTH)
   return s * opacity;
 #elif defined(OBJECT_BLEND_ADD)
   if (s.a < 0.001)
@@ -89,6 +90,9 @@ float4 main(INPUT i, bool front : SV_IsFrontFace) : SV_Target
   }
   float T = transparentDepthBuffer[p];
   float4 c;
+#ifdef OBJECT_BLEND_NONE
+  c = s * opacity;
+#else
   if (blend == 0) {
     c = s * opacity;
   } else {
@@ -101,6 +105,7 @@ float4 main(INPUT i, bool front : SV_IsFrontFace) : SV_Target
     }
     c = blendMode(s, d, blend, opacity);
   }
+#endif
   if (f < 1.0)
     return f * c;
 #ifdef OBJECT_NORMAL

@@ -65,6 +65,9 @@ PixelShaderList::PixelShaderList()
       {&objectTexturedGridPlainPixel, "objectTexturedGridPlainPixel"},
       {&objectTexturedGridAddPixel, "objectTexturedGridAddPixel"},
       {&objectTexturedDepthPixel, "objectTexturedDepthPixel"},
+      {&objectTexturedDepthSinglePixel, "objectTexturedDepthSinglePixel"},
+      {&objectTexturedDepthPlainPixel, "objectTexturedDepthPlainPixel"},
+      {&objectTexturedDepthSinglePlainPixel, "objectTexturedDepthSinglePlainPixel"},
       {&objectTexturedNormalPixel, "objectTexturedNormalPixel"},
       {&lightingPixel, "lightingPixel"},
       {&transparentCompositePixel, "transparentCompositePixel"},
@@ -166,6 +169,14 @@ void bindTexturedShaderFor(ObjectSampling sampling, int blend)
   bindPair(l.objectTexturedVertex, *set[int(sampling)][variant]);
 }
 void bindTexturedDepthShader() { bindPair(list().objectTexturedDepthVertex, list().objectTexturedDepthPixel); }
+void bindTexturedDepthShaderFor(ObjectSampling sampling, int blend)
+{
+  Shader::PixelShaderList& l = list();
+  const bool single = sampling == ObjectSampling::Single;
+  const PixelShader& p = blend == 0 ? (single ? l.objectTexturedDepthSinglePlainPixel : l.objectTexturedDepthPlainPixel)
+                                    : (single ? l.objectTexturedDepthSinglePixel : l.objectTexturedDepthPixel);
+  bindPair(l.objectTexturedDepthVertex, p);
+}
 void bindTexturedNormalShader() { bindPair(list().objectTexturedNormalVertex, list().objectTexturedNormalPixel); }
 void bindTexturedShadowShader() { bindPair(list().shadowTexturedVertex, list().shadowTexturedPixel); }
 void bindColoredShader() { bindPair(list().objectColoredVertex, list().objectColoredPixel); }

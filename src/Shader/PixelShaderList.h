@@ -35,6 +35,9 @@ public:
   // need few of them).
   static constexpr int firstModeShader = 2, lastModeShader = 12;
   Media::PixelShader& objectTexturedModePixel(bool grid, int mode);
+  // objectTexturedDepthPixel with one sample (images magnified everywhere under the camera), for
+  // blend mode 0 only (Plain), and both.
+  Media::PixelShader objectTexturedDepthSinglePixel, objectTexturedDepthPlainPixel, objectTexturedDepthSinglePlainPixel;
 
   // Full-screen set.
   Media::VertexShader fullScreenVertex, fullScreenTexturedVertex;
@@ -57,8 +60,8 @@ public:
   // putPixel over a batch of writes to distinct pixels (Media::PixelWriteBatch).
   Media::ComputeShader putPixels;
 
-  // Number of shaders of the list proper (without the YUY2 unpacker and the 30 variants of the
-  // textured object shader): 50.
+  // Number of shaders of the list proper (without the YUY2 unpacker and the variants of the
+  // textured object shaders): 50.
   static constexpr int shaderCount = 50;
 
 private:

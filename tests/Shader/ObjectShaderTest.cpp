@@ -150,16 +150,8 @@ namespace {
 
 using Media::ObjectSampling;
 
-// A 24 x 16 image of random premultiplied pixels (every seventh fully transparent) drawn with the
-// blend mode into a 48 x 40 frame over a half-transparent background, placed by scale (x, y) and
-// turn (radians) about the frame's centre, through the textured set of that sampling (none: the
-// full set, which tests the footprint per pixel and reads the mode from the constants); the grid's
-// counts and spread are the ones the drawing code chooses for the placement, which `chosen` receives.
-std::vector<GpuTest::Pixel> drawImage(float scaleX, float scaleY, float turn, std::optional<ObjectSampling> sampling,
-                                      int blend, ObjectSampling* chosen = nullptr)
+std::unique_ptr<Media::ResourceBuffer> randomImage()
 {
-  GpuTest::service();
-  auto& set = Resource::SharedResourceSet::require();
   std::vector<GpuTest::Pixel> pixels;
   std::uint32_t seed = 7;
   for (int i = 0; i < 24 * 16; ++i) {
@@ -174,7 +166,20 @@ std::vector<GpuTest::Pixel> drawImage(float scaleX, float scaleY, float turn, st
       p[std::size_t(k)] *= p[3];
     pixels.push_back(p);
   }
-  auto image = GpuTest::makeBuffer(24, 16, pixels);
+  return GpuTest::makeBuffer(24, 16, pixels);
+}
+
+// A 24 x 16 image of random premultiplied pixels (every seventh fully transparent) drawn with the
+// blend mode into a 48 x 40 frame over a half-transparent background, placed by scale (x, y) and
+// turn (radians) about the frame's centre, through the textured set of that sampling (none: the
+// full set, which tests the footprint per pixel and reads the mode from the constants); the grid's
+// counts and spread are the ones the drawing code chooses for the placement, which `chosen` receives.
+std::vector<GpuTest::Pixel> drawImage(float scaleX, float scaleY, float turn, std::optional<ObjectSampling> sampling,
+                                      int blend, ObjectSampling* chosen = nullptr)
+{
+  GpuTest::service();
+  auto& set = Resource::SharedResourceSet::require();
+  auto image = randomImage();
   Media::RenderBuffer frame(10);
   frame.createTexture2D(48, 40);
   const float background[4] = {0.1f, 0.2f, 0.05f, 0.5f};
@@ -210,6 +215,63 @@ std::vector<GpuTest::Pixel> drawImage(float scaleX, float scaleY, float turn, st
   GpuTest::service().unbindRenderTargets();
   auto copy = frame.createResourceBuffer(true);
   return GpuTest::readPixels(*copy);
+}
+
+// The random image under a camera (focal length 40, the image at distance `distance` turned by
+// `turn` about y) drawn with the blend mode, opacity 1 and depth into an empty 48 x 40 scene over a
+// background, through the textured depth set of that sampling (none: the full set); gives the
+// frame, then the translucency buffer, then the depth buffer.
+std::vector<GpuTest::Pixel> drawUnderCamera(float distance, float turn, std::optional<ObjectSampling> sampling,
+                                            int blend, ObjectSampling* chosen = nullptr)
+{
+  GpuTest::service();
+  auto& set = Resource::SharedResourceSet::require();
+  auto image = randomImage();
+  Media::RenderBuffer frame(10);
+  frame.createTexture2D(48, 40);
+  const float background[4] = {0.1f, 0.2f, 0.05f, 0.5f};
+  frame.clear(background);
+  frame.clearSceneDepth();
+  const float f = 40;
+  Media::Float4x4 p;
+  p.m[0][0] = 2 * f / 48;
+  p.m[1][1] = -2 * f / 40;
+  p.m[2][2] = 0;
+  p.m[2][3] = 1;
+  p.m[3][2] = f / 20;
+  p.m[3][3] = 0;
+  const Media::Float4x4 placement = Media::rotationY(turn) * Media::translation(0, 0, distance) * p;
+  const ObjectSampling choice = Effect::OutputShaderEffect::choosePerspectiveSampling(placement, 24, 16, 48, 40);
+  if (chosen)
+    *chosen = choice;
+  Shader::ObjectConstants k{};
+  const Media::Float4x4 m = Media::transpose(placement);
+  std::memcpy(k.projection, m.m, sizeof k.projection);
+  k.alpha = 1;
+  k.blend = blend;
+  set.shaders().objectConstants.update(&k);
+  set.shaders().objectConstants.bind(0);
+  set.samplers().get(0)->bind();
+  set.blends().get(0)->bind();
+  set.rasterizers().get(0)->bind();
+  if (blend != 0)
+    GpuTest::service().setPixelShaderResource(1, frame.copyFrame().getShaderResourceView());
+  Effect::OutputShaderEffect::bindSceneWithDepth(frame);
+  if (sampling)
+    Media::bindTexturedDepthShaderFor(*sampling, blend);
+  else
+    Media::bindTexturedDepthShader();
+  GpuTest::service().setPixelShaderResource(0, image->getShaderResourceView());
+  Media::VertexListQuadPosUvCommon::getQuad(24, 16).draw();
+  GpuTest::service().clearPixelShaderResources(0, 2);
+  GpuTest::service().unbindRenderTargets();
+  auto copy = frame.createResourceBuffer(true);
+  std::vector<GpuTest::Pixel> out = GpuTest::readPixels(*copy);
+  for (Media::ResourceBuffer* b : {&frame.getTransparentBuffer(), &frame.getDepthBuffer()}) {
+    const std::vector<GpuTest::Pixel> more = GpuTest::readPixels(*b);
+    out.insert(out.end(), more.begin(), more.end());
+  }
+  return out;
 }
 
 } // namespace
@@ -280,5 +342,38 @@ TEST(ObjectShaders, SpecialisedSetsDrawWhatTheFullSetDraws)
         }
       }
       EXPECT_GT(drawn, 10) << "the image covers part of the frame at scale " << c.scaleX;
+    }
+}
+
+// Under a camera the image takes one sample only where it is magnified at every pixel it reaches,
+// and the depth sets draw what the full depth set draws: the frame, the translucent layer and the
+// depth, also with the other modes' code left out for mode 0.
+TEST(ObjectShaders, DepthSetsDrawWhatTheFullDepthSetDraws)
+{
+  struct Case {
+    float distance, turn;
+    ObjectSampling expected;
+  } cases[] = {{10, 0.0f, ObjectSampling::Single},
+               {14, 0.5f, ObjectSampling::Single},
+               {40, 0.0f, ObjectSampling::Footprint},
+               {30, 1.2f, ObjectSampling::Footprint},
+               {120, 0.4f, ObjectSampling::Footprint}};
+  for (const Case& c : cases)
+    for (int blend : {0, 3}) {
+      ObjectSampling chosen{};
+      const auto full = drawUnderCamera(c.distance, c.turn, std::nullopt, blend, &chosen);
+      EXPECT_EQ(chosen, c.expected) << "distance " << c.distance << " turn " << c.turn;
+      const auto fast = drawUnderCamera(c.distance, c.turn, chosen, blend);
+      ASSERT_EQ(full.size(), fast.size());
+      int drawn = 0;
+      for (std::size_t i = 0; i < full.size(); ++i) {
+        drawn += i < 48 * 40 ? full[i][3] != 0.5f : i < 2 * 48 * 40 && full[i][3] != 0;
+        for (std::size_t ch = 0; ch < 4; ++ch) {
+          const float halfStep = std::max(std::fabs(full[i][ch]), 1.0f / 16384) / 1024;
+          ASSERT_NEAR(full[i][ch], fast[i][ch], halfStep)
+              << "distance " << c.distance << " mode " << blend << " value " << i << " channel " << ch;
+        }
+      }
+      EXPECT_GT(drawn, 10) << "the image covers part of the frame at distance " << c.distance;
     }
 }
