@@ -314,7 +314,18 @@ std::shared_ptr<PreInputBuffer> RenderVideoWorker::renderSceneFrame(const std::s
                                                                     std::int32_t frame, double time,
                                                                     std::int32_t maxLayer)
 {
-  auto buffer = std::make_shared<RenderingBuffer>(direct3D_.pixelFormat, direct3D_.defaultSampleDesc);
+  std::shared_ptr<RenderingBuffer> buffer;
+  for (const auto& kept : sceneFrames_)
+    if (kept.use_count() == 1 && kept->format() == direct3D_.pixelFormat) {
+      buffer = kept;
+      break;
+    }
+  if (!buffer) {
+    buffer = std::make_shared<RenderingBuffer>(direct3D_.pixelFormat, direct3D_.defaultSampleDesc);
+    constexpr std::size_t kKept = 4;
+    if (sceneFrames_.size() < kKept)
+      sceneFrames_.push_back(buffer);
+  }
   auto resources = std::make_shared<ResourceCache>(temporaryImageCacheSize_);
   try {
     RenderWorkerBase::RenderSection section(*this, *scene, frame, *buffer, *resources, nullptr, maxLayer, true, time);
@@ -411,7 +422,8 @@ void RenderVideoWorker::flushCameraObjects(ObjectContext& context, std::vector<C
     unlit->blooms.clear();
     closing.view.cameraMatrices = std::move(unlit);
   }
-  closing.preInput = std::move(bloomBase);
+  if (bloomBase)
+    closing.preInput = std::move(bloomBase);
   queueControlObject(closing, context.view.camera);
   if (flush != CameraFlush::ForRead) {
     context.view.camera.reset();

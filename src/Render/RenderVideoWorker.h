@@ -183,6 +183,9 @@ private:
   // The frames of the tasks: kept from task to task so that a frame of the same size reuses its GPU
   // memory; a task draws into the one no pending frame holds. Task thread only, as the pending frame.
   std::array<std::unique_ptr<Media::RenderBuffer>, 2> frameBuffers_;
+  // The before frames of scene changes, kept so that the next frame's render reuses one whose jobs
+  // have passed (only this list holds it) instead of a fresh texture. Walking thread only.
+  std::vector<std::shared_ptr<RenderingBuffer>> sceneFrames_;
   std::optional<PendingFrame> pending_;
   std::uint64_t pendingIds_ = 0;
   std::atomic<std::size_t> queuedDeliveries_{0};
