@@ -16,6 +16,7 @@
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
 #include "Effect/OverlayFilters.h"
+#include "Effect/PartEffect.h"
 #include "Effect/PixelFilters.h"
 #include "Effect/ProcessFilters.h"
 #include "Effect/SceneChange.h"
@@ -50,6 +51,7 @@ const BuiltinEffectEntry kTable[] = {
     {21, L"映像再生", &add<MovieOutput>},
     {22, L"基本出力", &add<SimpleOutput>},
     {23, L"パーティクル出力", &add<ParticleOutput>},
+    {24, L"部分フィルタ", &add<PartEffect>},
     {25, L"グループ制御", &add<GroupControl>},
     {26, L"グループ制御(音声)", &add<GroupAudioControl>},
     {27, L"カメラ制御", &add<CameraControl>},

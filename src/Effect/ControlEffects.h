@@ -168,13 +168,15 @@ public:
   struct CommonResource {
     CommonResource();
     Media::PixelShader boxX, boxY;         // the mean of a row or a column, outside counting as 0
+    Media::PixelShader brightChanged;      // the bright part where the frame differs from a base
     Media::ConstantBufferCommon constants; // range, divive
   };
   CameraLightBloom();
   // Strength and spread at the context's frame (the camera adds the effect to the record).
   Render::BloomRecord makeRecord(const Render::ObjectContext& context) const;
   // The glow of the frame's parts brighter than 1 added to it; strength x 0.01, spread in pixels.
-  void applyBloom(Media::RenderBuffer& frame, float strength, int spread) const;
+  // With a base, only the pixels where the frame differs from it give light.
+  void applyBloom(Media::RenderBuffer& frame, float strength, int spread, Media::ResourceBuffer* base = nullptr) const;
   // One vertical and one horizontal box of the radius over `source`, through `scratch`.
   void blur(Media::ResourceBuffer& source, Media::ResourceBuffer& scratch, int radius) const;
 

@@ -13,10 +13,12 @@
 #include "Effect/FilterImage.h"
 #include "Effect/MovementBase.h"
 #include "Media/RenderBuffer.h"
+#include "Media/ResourceBuffer.h"
 #include "Media/VertexList.h"
 #include "Media/VertexShader.h"
 #include "Render/AudioObjectContext.h"
 #include "Render/AudioSectionMath.h"
+#include "Render/CameraBloomBase.h"
 #include "Render/ControlMatrices.h"
 #include "Render/ObjectContext.h"
 #include "Render/RenderService.h"
@@ -497,6 +499,7 @@ CameraLightBloom::CommonResource::CommonResource()
 {
   boxX.loadBuiltin(Shader::findBuiltinShader("cameraBloomBoxX"));
   boxY.loadBuiltin(Shader::findBuiltinShader("cameraBloomBoxY"));
+  brightChanged.loadBuiltin(Shader::findBuiltinShader("cameraBloomBrightChanged"));
   Media::ConstantBufferCommon::create(constants, nullptr, sizeof(BloomConstants));
 }
 
@@ -519,7 +522,7 @@ void CameraLightBloom::blur(Media::ResourceBuffer& source, Media::ResourceBuffer
   res.boxX.drawSourceConstant(source, scratch, &res.constants, nullptr);
 }
 
-void CameraLightBloom::applyBloom(Media::RenderBuffer& frame, float s, int r) const
+void CameraLightBloom::applyBloom(Media::RenderBuffer& frame, float s, int r, Media::ResourceBuffer* base) const
 {
   if (!(s > 0) || r <= 0 || frame.width() == 0 || frame.height() == 0)
     return;
@@ -532,8 +535,14 @@ void CameraLightBloom::applyBloom(Media::RenderBuffer& frame, float s, int r) co
   // The part above a luminance of 1.
   const BrightConstants b{1, 1, 1, 0};
   list.smallConstants.update(&b);
-  list.smallConstants.bind(0);
-  list.brightExtract.drawRenderBufferSource(*bright, frame);
+  if (base && base->width() == frame.width() && base->height() == frame.height()) {
+    const std::unique_ptr<Media::ResourceBuffer> now = frame.createResourceBuffer(true);
+    list.smallConstants.bind(0);
+    commonResource().brightChanged.drawTwoSources(*bright, *now, *base, nullptr);
+  } else {
+    list.smallConstants.bind(0);
+    list.brightExtract.drawRenderBufferSource(*bright, frame);
+  }
   const float k = float(r) * s / 800.0f;
   const float factor[4] = {k, k, k, k};
   const auto add = [&] { list.copy.drawSourceBlendToRenderBuffer(frame, *bright, set.blends().get(14), factor); };
@@ -558,6 +567,8 @@ void CameraControl::controlVideo(Render::ObjectContext& context)
     return;
   }
   const Render::CameraMatrices* camera = context.view.cameraMatrices.get();
+  auto* bloomBase = dynamic_cast<Render::CameraBloomBase*>(context.preInput.get());
+  Media::ResourceBuffer* base = bloomBase ? &bloomBase->image : nullptr;
   if (camera && !camera->lights.empty()) {
     Media::Float4 rays[4];
     calcCornerRays(*camera, float(frame->width()), float(frame->height()), rays);
@@ -569,7 +580,7 @@ void CameraControl::controlVideo(Render::ObjectContext& context)
   if (camera)
     for (const Render::BloomRecord& bloom : camera->blooms)
       if (bloom.effect)
-        bloom.effect->applyBloom(*frame, bloom.strength, bloom.spread);
+        bloom.effect->applyBloom(*frame, bloom.strength, bloom.spread, base);
 }
 
 void CameraControl::getOutputView(OutputView& view, Render::ObjectContext& context)

@@ -12,6 +12,13 @@ MaskPlacement placeMask(const EffectItemMaskSelect& item, const MaskBlur& blurIm
                         const Render::ObjectContext& context, const Media::ResourceBuffer& image, int size,
                         double aspect, int blur, bool fitObject, double x, double y, double theta)
 {
+  return placeMask(item, blurImage, context, image.width(), image.height(), size, aspect, blur, fitObject, x, y, theta);
+}
+
+MaskPlacement placeMask(const EffectItemMaskSelect& item, const MaskBlur& blurImage,
+                        const Render::ObjectContext& context, std::uint32_t width, std::uint32_t height, int size,
+                        double aspect, int blur, bool fitObject, double x, double y, double theta)
+{
   MaskPlacement p;
   VideoImage mask = item.getMaskImage(context, std::uint32_t(size), std::uint32_t(size));
   if (!mask || mask->width() == 0 || mask->height() == 0)
@@ -24,8 +31,8 @@ MaskPlacement placeMask(const EffectItemMaskSelect& item, const MaskBlur& blurIm
   }
   double mw, mh;
   if (fitObject) {
-    mw = image.width();
-    mh = image.height();
+    mw = width;
+    mh = height;
   } else {
     mw = mask->width() * v;
     mh = mask->height() * v;
@@ -35,8 +42,8 @@ MaskPlacement placeMask(const EffectItemMaskSelect& item, const MaskBlur& blurIm
       mh *= 1 + aspect;
   }
   p.mask = std::move(mask);
-  p.offset[0] = float(-(double(image.width()) / 2) - x);
-  p.offset[1] = float(-(double(image.height()) / 2) - y);
+  p.offset[0] = float(-(double(width) / 2) - x);
+  p.offset[1] = float(-(double(height) / 2) - y);
   p.inverseMaskSize[0] = float(1 / mw);
   p.inverseMaskSize[1] = float(1 / mh);
   p.angleS = float(std::sin(float(theta)));

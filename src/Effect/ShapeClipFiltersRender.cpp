@@ -6,6 +6,7 @@
 #include "Effect/BlurFilters.h"
 #include "Effect/FilterImage.h"
 #include "Effect/MaskFilters.h"
+#include "Effect/PartEffect.h"
 #include "Effect/ShapeClipFilters.h"
 #include "Media/ResourceBuffer.h"
 #include "Render/ObjectContext.h"
@@ -149,9 +150,11 @@ void BokashiFilter::onRegistered()
       std::dynamic_pointer_cast<BokashiFilter>(findRegisteredPrototype(displayName));
   if (!self)
     return;
-  // "マスク" registers before the blur it uses.
+  // "マスク" and "部分フィルタ" register before the blur they use.
   if (auto mask = std::dynamic_pointer_cast<MaskFilter>(findRegisteredPrototype(L"マスク")))
     mask->takeBokashi(self);
+  if (auto part = std::dynamic_pointer_cast<PartEffect>(findRegisteredPrototype(L"部分フィルタ")))
+    part->takeBokashi(self);
   const std::weak_ptr<BokashiFilter> prototype = self;
   Resource::TransitionResource::setBlur([prototype](std::unique_ptr<Media::ResourceBuffer> image,
                                                     float radius) -> std::unique_ptr<Media::ResourceBuffer> {

@@ -128,14 +128,13 @@ void RenderWorkerBase::RenderSection::walk()
 
 bool RenderWorkerBase::RenderSection::readsFrameSoFar(const Effect::EffectBase& effect)
 {
-  return isEffect(effect, kSceneChange) || dynamic_cast<const Effect::SceneChangeScript*>(&effect) != nullptr;
+  return isEffect(effect, kSceneChange) || isEffect(effect, kPartialFilter) ||
+         dynamic_cast<const Effect::SceneChangeScript*>(&effect) != nullptr;
 }
 
 void RenderWorkerBase::RenderSection::endCamera()
 {
-  worker_.flushCameraObjects(context_, cameraBatch_,
-                             cameraRead_ && cameraBatch_.empty() ? RenderVideoWorker::CameraFlush::EndAfterRead
-                                                                 : RenderVideoWorker::CameraFlush::End);
+  worker_.flushCameraObjects(context_, cameraBatch_, RenderVideoWorker::CameraFlush::End, cameraRead_);
   cameraRead_ = false;
 }
 
@@ -169,10 +168,10 @@ void RenderWorkerBase::RenderSection::dispatchControl(const std::shared_ptr<Edit
     timeControl_.time = context_.time;
     timeControl_.endLayer = end;
   } else if (context_.view.camera && readsFrameSoFar(first)) {
-    // A scene change inside a camera's range hands over what the camera shows so far: the
-    // camera's objects are drawn and closed first, and the change itself draws flat.
+    // A scene change or a partial filter inside a camera's range reads what the camera shows so
+    // far: the camera's objects are drawn and closed first, and the control itself draws flat.
     if (!cameraBatch_.empty()) {
-      worker_.flushCameraObjects(context_, cameraBatch_, RenderVideoWorker::CameraFlush::ForRead);
+      worker_.flushCameraObjects(context_, cameraBatch_, RenderVideoWorker::CameraFlush::ForRead, cameraRead_);
       cameraRead_ = true;
     }
     ObjectContext flat = context_;

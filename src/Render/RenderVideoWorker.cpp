@@ -16,6 +16,7 @@
 #include "Media/PixelFormat.h"
 #include "Media/ResourceBuffer.h"
 #include "Render/BuiltinNames.h"
+#include "Render/CameraBloomBase.h"
 #include "Render/RenderSection.h"
 #include "Render/ResourceCache.h"
 #include "Resource/SharedResourceSet.h"
@@ -313,7 +314,18 @@ std::shared_ptr<PreInputBuffer> RenderVideoWorker::renderSceneFrame(const std::s
                                                                     std::int32_t frame, double time,
                                                                     std::int32_t maxLayer)
 {
-  auto buffer = std::make_shared<RenderingBuffer>(direct3D_.pixelFormat, direct3D_.defaultSampleDesc);
+  std::shared_ptr<RenderingBuffer> buffer;
+  for (const auto& kept : sceneFrames_)
+    if (kept.use_count() == 1 && kept->format() == direct3D_.pixelFormat) {
+      buffer = kept;
+      break;
+    }
+  if (!buffer) {
+    buffer = std::make_shared<RenderingBuffer>(direct3D_.pixelFormat, direct3D_.defaultSampleDesc);
+    constexpr std::size_t kKept = 4;
+    if (sceneFrames_.size() < kKept)
+      sceneFrames_.push_back(buffer);
+  }
   auto resources = std::make_shared<ResourceCache>(temporaryImageCacheSize_);
   try {
     RenderWorkerBase::RenderSection section(*this, *scene, frame, *buffer, *resources, nullptr, maxLayer, true, time);
@@ -347,6 +359,7 @@ void RenderVideoWorker::queueControlObject(ObjectContext& context, const std::sh
   auto job = std::make_shared<ObjectContext>(context);
   job->madeCamera.reset();
   job->madeGroup.reset();
+  context.chain.reset();
   context.preInput.reset();
   pushJob([this, job, first] {
     previousObjectImage.reset();
@@ -359,7 +372,7 @@ void RenderVideoWorker::queueControlObject(ObjectContext& context, const std::sh
 }
 
 void RenderVideoWorker::flushCameraObjects(ObjectContext& context, std::vector<CameraBatchEntry>& batch,
-                                           CameraFlush flush)
+                                           CameraFlush flush, bool afterRead)
 {
   if (!context.view.camera)
     return;
@@ -384,6 +397,17 @@ void RenderVideoWorker::flushCameraObjects(ObjectContext& context, std::vector<C
   }
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const CameraBatchEntry* a, const CameraBatchEntry* b) { return a->depthKey > b->depthKey; });
+  // After a read the frame holds the blooms of the earlier closing: keep it as it is now, so that
+  // this closing's blooms take only what the batch draws.
+  std::shared_ptr<CameraBloomBase> bloomBase;
+  const CameraMatrices* matrices = context.view.cameraMatrices.get();
+  if (afterRead && !batch.empty() && matrices && !matrices->blooms.empty()) {
+    bloomBase = std::make_shared<CameraBloomBase>();
+    pushJob([target = context.view.target, bloomBase] {
+      if (target)
+        bloomBase->image.copyFrom(*target);
+    });
+  }
   for (CameraBatchEntry* entry : sorted)
     queueMediaObject(entry->context, entry->object);
   // The closing job: its context has the camera itself as the governing camera (and its layer).
@@ -392,12 +416,14 @@ void RenderVideoWorker::flushCameraObjects(ObjectContext& context, std::vector<C
   closing.layer = context.view.camera->layerIndex;
   if (flush == CameraFlush::ForRead)
     closing.anchors = nullptr;
-  if (flush == CameraFlush::EndAfterRead && closing.view.cameraMatrices) {
-    auto unlit = std::make_shared<CameraMatrices>(*closing.view.cameraMatrices);
+  if (afterRead && matrices && batch.empty()) {
+    auto unlit = std::make_shared<CameraMatrices>(*matrices);
     unlit->lights.clear();
     unlit->blooms.clear();
     closing.view.cameraMatrices = std::move(unlit);
   }
+  if (bloomBase)
+    closing.preInput = std::move(bloomBase);
   queueControlObject(closing, context.view.camera);
   if (flush != CameraFlush::ForRead) {
     context.view.camera.reset();

@@ -96,12 +96,13 @@ public:
   void queueControlObject(ObjectContext& context, const std::shared_ptr<Edit::Object>& object);
   // How a camera batch ends. `End`: the camera's range ends (its objects by depth, its closing
   // job, then the objects it does not govern). `ForRead`: a control reads the frame drawn so far
-  // (a scene change): the same without the camera's handles, then fresh depth for the objects
-  // after it; the camera goes on governing. `EndAfterRead`: the range ends with nothing batched
-  // since such a read: the closing job neither lights nor blooms the frame again.
-  enum class CameraFlush { End, ForRead, EndAfterRead };
+  // (a scene change, a partial filter): the same without the camera's handles, then fresh depth
+  // for the objects after it; the camera goes on governing. `afterRead`: such a read closed the
+  // range before: with nothing batched since, the closing job neither lights nor blooms the frame
+  // again; else its blooms take only what the batch changed in the frame.
+  enum class CameraFlush { End, ForRead };
   void flushCameraObjects(ObjectContext& context, std::vector<CameraBatchEntry>& batch,
-                          CameraFlush flush = CameraFlush::End);
+                          CameraFlush flush = CameraFlush::End, bool afterRead = false);
   void addClippingObject(ObjectContext& context, ClipGroup& group, const std::shared_ptr<Edit::Object>& object);
   void flushClipping(ObjectContext& context, ClipGroup& group);
   // Queues a job on the object thread.
@@ -182,6 +183,9 @@ private:
   // The frames of the tasks: kept from task to task so that a frame of the same size reuses its GPU
   // memory; a task draws into the one no pending frame holds. Task thread only, as the pending frame.
   std::array<std::unique_ptr<Media::RenderBuffer>, 2> frameBuffers_;
+  // The before frames of scene changes, kept so that the next frame's render reuses one whose jobs
+  // have passed (only this list holds it) instead of a fresh texture. Walking thread only.
+  std::vector<std::shared_ptr<RenderingBuffer>> sceneFrames_;
   std::optional<PendingFrame> pending_;
   std::uint64_t pendingIds_ = 0;
   std::atomic<std::size_t> queuedDeliveries_{0};

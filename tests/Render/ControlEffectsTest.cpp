@@ -7,9 +7,11 @@
 #include "Anchor/AnchorView.h"
 #include "AudioTestSupport.h"
 #include "Edit/EditService.h"
+#include "Effect/BasicFilters.h"
 #include "Effect/ControlEffects.h"
 #include "Effect/EffectService.h"
 #include "Effect/MovementDefine.h"
+#include "Effect/PartEffect.h"
 #include "Event/EventService.h"
 #include "RenderTestSupport.h"
 
@@ -607,6 +609,48 @@ TEST_F(ControlFixture, SceneChangeInsideACamerasRangeSeesTheCamerasObjects)
   const auto frame = render(5);
   EXPECT_TRUE(near(frame.at(100, 50), kRed));
   EXPECT_TRUE(near(frame.at(20, 50), kGreen));
+}
+
+// So does a partial filter: it flips the camera's red and blue drawn before it; the camera's
+// object after it is drawn unflipped over that.
+TEST_F(ControlFixture, PartialFilterInsideACamerasRangeSeesTheCamerasObjects)
+{
+  scene->width = 200;
+  scene->height = 100;
+  camera(0);
+  set(output(*solid(1, 100, 100, kRed)).x, -50);
+  set(output(*solid(2, 100, 100, kBlue)).x, 50);
+  dynamic_cast<Effect::PartEffect&>(*place(L"部分フィルタ", 3)->chain[0]).maskKind.figure = 0;
+  dynamic_cast<Effect::BasicInvert&>(*place(L"反転", 4)->chain[0]).flipHorizontal.value = true;
+  set(output(*solid(5, 20, 20, kGreen)).x, -80);
+
+  const auto frame = render();
+  EXPECT_TRUE(near(frame.at(60, 50), kBlue));
+  EXPECT_TRUE(near(frame.at(150, 50), kRed));
+  EXPECT_TRUE(near(frame.at(20, 50), kGreen));
+}
+
+// A camera's objects closed for a scene change have their bloom then; the closing at the end of
+// the range blooms only what was drawn after the change. At the change's last frame (progress 1,
+// the frame as it is) the glows are those of the same frame without the change.
+TEST_F(ControlFixture, EachCameraObjectBloomsOnceAcrossASceneChange)
+{
+  scene->width = 200;
+  scene->height = 100;
+  auto cam = place(L"カメラ制御", 0, 0, 30);
+  auto bloom = registry->createEffect(L"ライトブルーム(カメラ制御)");
+  set(dynamic_cast<Effect::CameraLightBloom&>(*bloom).spread, 64);
+  cam->chain.push_back(bloom);
+  const Pixel bright{3, 3, 3, 1};
+  set(output(*solid(1, 20, 20, bright, 0, 30)).x, -50);
+  place(L"シーンチェンジ", 2, 10, 20);
+  set(output(*solid(3, 20, 20, bright, 0, 30)).x, 50);
+
+  const auto withChange = render(20);
+  const auto without = render(25);
+  for (int x : {30, 35, 65, 70, 90, 100, 110, 130, 135, 165, 170})
+    for (int y : {50, 35})
+      EXPECT_TRUE(near(withChange.at(x, y), without.at(x, y), 0.01f)) << x << ", " << y;
 }
 
 namespace {

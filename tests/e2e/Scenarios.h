@@ -69,5 +69,6 @@ void scriptScenario(Driver& d, int phase, const QString& dir);
 void polygonScenario(Driver& d, int phase, const QString& dir);
 void sceneChangeScenario(Driver& d, int phase, const QString& dir);
 void mp4Scenario(Driver& d, int phase, const QString& dir);
+void cameraScenario(Driver& d, int phase, const QString& dir);
 
 } // namespace E2E

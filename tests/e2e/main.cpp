@@ -11,7 +11,7 @@
 // blur: BlurScenario.cpp.
 // script: ScriptScenario.cpp; polygon: PolygonScenario.cpp.
 // blur: BlurScenario.cpp; scenechange: SceneChangeScenario.cpp.
-// mp4: Mp4Scenario.cpp.
+// mp4: Mp4Scenario.cpp; camera: CameraScenario.cpp.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -409,6 +409,8 @@ int main(int argc, char** argv)
     E2E::sceneChangeScenario(driver, phase, dir);
   else if (scenario == "mp4")
     E2E::mp4Scenario(driver, phase, dir);
+  else if (scenario == "camera")
+    E2E::cameraScenario(driver, phase, dir);
   else
     E2E::timelineScenario(driver, phase, dir);
   driver.add("end", [] { return false; });

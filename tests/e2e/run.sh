@@ -55,7 +55,7 @@ with wave.open(sys.argv[1], "wb") as f:
 PY
 fi
 if [ "$scenario" = timeline ] || [ "$scenario" = setting ] || [ "$scenario" = quit ] || [ "$scenario" = blur ] ||
-  [ "$scenario" = shell ] || [ "$scenario" = timecurve ] || [ "$scenario" = script ]; then
+  [ "$scenario" = shell ] || [ "$scenario" = timecurve ] || [ "$scenario" = script ] || [ "$scenario" = camera ]; then
   # a small image made by an independent writer
   python3 - "$work/picture.png" <<'PY'
 import struct, sys, zlib
@@ -94,7 +94,7 @@ fail() {
   exit 1
 }
 phases="1 2"
-case "$scenario" in setting | window | emptylayer | settingrows | blur | shell | timecurve | color | mosaic | script | polygon | scenechange | mp4) phases=1 ;; esac
+case "$scenario" in setting | window | emptylayer | settingrows | blur | shell | timecurve | color | mosaic | script | polygon | scenechange | mp4 | camera) phases=1 ;; esac
 # a file no reader takes
 [ "$scenario" = shell ] && printf 'not a picture\n' >"$work/notes.xyz"
 screen=1280x900x24
@@ -211,6 +211,15 @@ scenechange)
   # black before, the cross-fade halfway, the white circle after
   [ "${start:-255}" -le 20 ] && [ "${middle:-0}" -ge 90 ] && [ "$middle" -le 170 ] && [ "${end:-0}" -ge 240 ] ||
     fail "the preview's centre went ${start:-?} ${middle:-?} ${end:-?} over the change"
+  ;;
+camera)
+  grep -q "^placed カメラ制御$" "$work/report1.txt" || fail "no camera on Layer1"
+  far=$(sed -n 's/^Z -1024: \([0-9]*\) pixels$/\1/p' "$work/report1.txt")
+  near=$(sed -n 's/^Z -256: \([0-9]*\) pixels$/\1/p' "$work/report1.txt")
+  # four times as near: about sixteen times the area
+  [ -n "$far" ] && [ -n "$near" ] && [ "$near" -ge $((far * 8)) ] ||
+    fail "the preview's orange went from ${far:-?} to ${near:-?} pixels as the camera came nearer"
+  grep -q "^Z=-256" "$work/camera.tvp2" || fail "the saved project lost the camera's Z"
   ;;
 settingrows)
   [ "$(grep -c '^rows .* stray 0$' "$work/report1.txt")" = 5 ] || fail "rows of another object stay on the screen"
