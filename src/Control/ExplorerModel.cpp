@@ -36,6 +36,13 @@ namespace Control {
 
 namespace {
 
+// Orders every lister's posts before their runs on the model's thread (see Lister::post).
+std::mutex& handOverMutex()
+{
+  static std::mutex mutex;
+  return mutex;
+}
+
 // The roles of the toolkit's file system model that callers of a file view may ask for.
 constexpr int kFilePathRole = Qt::UserRole + 1;
 constexpr int kFileNameRole = Qt::UserRole + 2;
@@ -206,12 +213,24 @@ struct ExplorerModel::Lister {
   }
 
   // Runs f on the target's thread unless the target has gone (what is queued for it goes with it).
+  // The toolkit's queue locks out of the thread checker's sight, so the hand-over is ordered here:
+  // the call is made whole under handOverMutex() and its run starts by taking the same lock.
   template <class F>
   void post(F&& f)
   {
     std::lock_guard lock(postMutex_);
-    if (target_)
-      QMetaObject::invokeMethod(target_, std::forward<F>(f), Qt::QueuedConnection);
+    if (!target_)
+      return;
+    std::lock_guard order(handOverMutex());
+    QMetaObject::invokeMethod(
+        target_,
+        [f = std::forward<F>(f)]() mutable {
+          {
+            std::lock_guard received(handOverMutex());
+          }
+          f();
+        },
+        Qt::QueuedConnection);
   }
 
   // Nothing is posted to the target from now on; the thread is joined when it ends within a
