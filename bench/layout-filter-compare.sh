@@ -49,21 +49,7 @@ project "$WORK/noise.tvp2" $'effect.name=ノイズ\n強さ=100.0\n速度X=10.0\n
 project "$WORK/resize.tvp2" $'effect.name=リサイズ\n拡大率=50.000\n'
 project "$WORK/shadow.tvp2" $'effect.name=ドロップシャドウ\nX=-40\nY=24\n濃さ=40.0\n拡散=20\n'
 
-run() {
-  local name=$1
-  shift
-  local TIMEFORMAT='%R' t i all=""
-  for ((i = 1; i <= RUNS; i++)); do
-    t=$({ time "${PIN[@]}" "$@" >/dev/null 2>&1; } 2>&1 | tail -1)
-    all="$all $t"
-  done
-  echo "$all" | tr ' ' '\n' | sed '/^$/d' | sort -g | awk -v n="$name" -v f="$FRAMES" -v w="$WORK/$name.s" '{ v[NR] = $1 }
-    END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
-      printf "%-16s median %7.2f s for %d frames, %6.1f ms/frame (min %.2f, max %.2f)\n", n, m, f, 1000 * m / f, v[1], v[NR];
-      print m > w }'
-}
-ratio() { awk -v a="$(cat "$WORK/$1.s")" -v b="$(cat "$WORK/$2.s")" -v n="$1" -v d="$2" 'BEGIN {
-  printf "%s / %s (time): %.2f\n", n, d, a / b }'; }
+source "$(dirname "${BASH_SOURCE[0]}")/time-compare.sh"
 
 export XDG_CONFIG_HOME="$WORK/config" LP_NUM_THREADS="$THREADS"
 FF=(ffmpeg -v error -y -threads "$THREADS" -filter_threads "$THREADS" -loop 1 -framerate 30 -t "$SECONDS_LONG" -i "$WORK/image.png")
