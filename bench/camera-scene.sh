@@ -45,7 +45,7 @@ last=$((FRAMES - 1))
 echo "camera scene: 100 images, $FRAMES frames, cores $CORES, $THREADS rasterizer threads; load $(cut -d' ' -f1-3 /proc/loadavg)"
 for run in $(seq 1 "$RUNS"); do
   QT_QPA_PLATFORM=offscreen EGL_PLATFORM=surfaceless LP_NUM_THREADS="$THREADS" XDG_CONFIG_HOME="$WORK/config" \
-    taskset -c "$CORES" "$BENCH" "$WORK/camera.tvp2" | tail -2 | tr "\n" " "
+    taskset -c "$CORES" "$BENCH" "$WORK/camera.tvp2" | grep -E "^(fps|cpu per frame)" | tr "\n" " "
   echo
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

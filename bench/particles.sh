@@ -37,7 +37,7 @@ last=$((first + FRAMES - 1))
 echo "particles: about 1000 alive, $FRAMES frames, cores $CORES, $THREADS rasterizer threads; load $(cut -d' ' -f1-3 /proc/loadavg)"
 for run in $(seq 1 "$RUNS"); do
   QT_QPA_PLATFORM=offscreen EGL_PLATFORM=surfaceless LP_NUM_THREADS="$THREADS" XDG_CONFIG_HOME="$WORK/config" \
-    taskset -c "$CORES" "$BENCH" "$WORK/particles.tvp2" --frames "$first-$last" | tail -2 | tr "\n" " "
+    taskset -c "$CORES" "$BENCH" "$WORK/particles.tvp2" --frames "$first-$last" | grep -E "^(fps|cpu per frame)" | tr "\n" " "
   echo
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
