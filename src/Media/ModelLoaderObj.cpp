@@ -94,6 +94,22 @@ bool isNumber(std::string_view token)
 
 } // namespace
 
+// Cuts the file into lines, numbering them for the error texts, and hands each to parse.
+void ModelLoaderObj::forEachLine(const std::string& bytes, Line& line, void (ModelLoaderObj::*parse)(const Line&))
+{
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  std::uint32_t number = 0;
+  while (p < end) {
+    const char* feed = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+    const char* next = feed ? feed : end;
+    lineNumber_ = ++number;
+    splitLine(std::string_view(p, std::size_t(next - p)), line.keyword, line.rest, line.tokens);
+    (this->*parse)(line);
+    p = feed ? feed + 1 : end;
+  }
+}
+
 std::string ModelLoaderObj::where() const { return fileName_ + " line " + std::to_string(lineNumber_); }
 
 // As the standard conversion reads it (the leading number of the token, an optional "+"), but
@@ -177,17 +193,7 @@ std::shared_ptr<ModelBuffer> ModelLoaderObj::loadFromFile(const std::wstring& pa
 
   fileName_ = fileNameOf(path);
   reserveFor(bytes);
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  std::uint32_t number = 0;
-  while (p < end) {
-    const char* feed = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
-    const char* next = feed ? feed : end;
-    lineNumber_ = ++number;
-    splitLine(std::string_view(p, std::size_t(next - p)), line_.keyword, line_.rest, line_.tokens);
-    parseObjLine(line_);
-    p = feed ? feed + 1 : end;
-  }
+  forEachLine(bytes, line_, &ModelLoaderObj::parseObjLine);
   return build();
 }
 
@@ -281,17 +287,7 @@ void ModelLoaderObj::parseMaterial(const std::string_view& name)
   const std::uint32_t objLine = lineNumber_;
   fileName_ = fileNameOf(path);
   Line line;
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  std::uint32_t number = 0;
-  while (p < end) {
-    const char* feed = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
-    const char* next = feed ? feed : end;
-    lineNumber_ = ++number;
-    splitLine(std::string_view(p, std::size_t(next - p)), line.keyword, line.rest, line.tokens);
-    parseMaterialLine(line);
-    p = feed ? feed + 1 : end;
-  }
+  forEachLine(bytes, line, &ModelLoaderObj::parseMaterialLine);
   fileName_ = objName;
   lineNumber_ = objLine;
 }

@@ -47,6 +47,7 @@ private:
     std::vector<std::string_view> tokens;
   };
 
+  void forEachLine(const std::string& bytes, Line& line, void (ModelLoaderObj::*parse)(const Line&));
   void parseObjLine(const Line& line);
   void parseFace(const Line& line);
   void parseMaterial(const std::string_view& name);
