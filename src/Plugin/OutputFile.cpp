@@ -61,6 +61,12 @@ std::int64_t frameToSample(std::int64_t frame, const OutputScene& scene)
 OutputFile::OutputFile(std::wstring outputPath, bool notifyFlag, const OutputScene& scene, OutputReadAhead& readAhead)
     : path(std::move(outputPath)), notify(notifyFlag), scene_(scene), readAhead_(readAhead)
 {
+  // Frames an earlier job asked for ahead may still be rendering: they land before the caches
+  // are emptied, never in this job's.
+  if (OutputRenderSource* source = readAhead_.source.load()) {
+    source->waitVideo();
+    source->waitAudio();
+  }
   readAhead_.video.clear();
   readAhead_.audio.clear();
   readAhead_.video.setLimit(1);

@@ -51,8 +51,9 @@ struct OutputReadAhead {
 
 class OutputFile {
 public:
-  // Empties both caches, sets their capacity to 1 frame and fixes the range: the whole scene, or
-  // the selection clamped to it (a selection given end first is taken start first).
+  // Waits for the renders still owed to the caches, empties both caches, sets their capacity to
+  // 1 frame and fixes the range: the whole scene, or the selection clamped to it (a selection
+  // given end first is taken start first).
   OutputFile(std::wstring path, bool notify, const OutputScene& scene, OutputReadAhead& readAhead);
   // Waits until the frames it asked the renderer for have been stored.
   virtual ~OutputFile();

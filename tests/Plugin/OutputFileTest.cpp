@@ -89,6 +89,21 @@ TEST_F(ReadAhead, DepthFourRendersEveryFrameOnceAndKeepsFourFrames)
   EXPECT_EQ(source.videoRequests(29), 2);
 }
 
+TEST_F(ReadAhead, FramesAskedAheadByAnOldJobNeverReachTheNextJob)
+{
+  // The frames ahead of 0 are still rendering when the next job empties the caches.
+  source.onVideo = [](std::int32_t f) {
+    if (f != 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  };
+  Job job(L"x", false, s, readAhead);
+  job.setVideoReadAhead(4);
+  ASSERT_TRUE(job.getVideo(0, Media::FORMAT_B8G8R8X8_UNORM, true));
+  Job next(L"y", false, s, readAhead);
+  source.waitVideo();
+  EXPECT_EQ(readAhead.video.getEntryCount(), 0u);
+}
+
 TEST_F(ReadAhead, TwoRequestsForAFrameStillLoadingShareOneRender)
 {
   source.onVideo = [](std::int32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
