@@ -1,6 +1,7 @@
 #include "Effect/OutputShaderEffect.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -308,8 +309,14 @@ void OutputShaderEffect::uploadObjectConstants(const Shader::ObjectConstants& co
   buffer.bind(0);
 }
 
-void OutputShaderEffect::bindSceneWithDepth(Media::RenderBuffer& frame)
+void OutputShaderEffect::bindSceneWithDepth(Media::RenderBuffer& frame, const std::int32_t* bounds)
 {
+  if (bounds) {
+    frame.boundNextWrite(bounds[0], bounds[1], bounds[2], bounds[3]);
+    frame.boundSceneWrite(bounds[0], bounds[1], bounds[2], bounds[3]);
+  } else {
+    frame.boundSceneWrite();
+  }
   Media::ResourceBuffer* views[3] = {&frame.getDepthBuffer(), &frame.getTransparentBuffer(),
                                      &frame.getTransparentDepthBuffer()};
   device().setRenderBufferTargetWithUav(frame, 3, views);
@@ -317,10 +324,15 @@ void OutputShaderEffect::bindSceneWithDepth(Media::RenderBuffer& frame)
 
 void OutputShaderEffect::compositeTransparent(Media::RenderBuffer& frame)
 {
+  // Outside what the camera's draws reached the translucent layer is empty and the pass draws
+  // nothing.
+  const std::optional<std::array<std::int32_t, 4>> box = frame.sceneWritten();
+  if (!box)
+    return;
   Resource::SharedResourceSet& set = shared();
   set.shaders().transparentCompositePixel.drawThreeSourcesToRenderBuffer(
       frame, frame.getDepthBuffer(), frame.getTransparentBuffer(), frame.getTransparentDepthBuffer(),
-      set.blends().get(0));
+      set.blends().get(0), box->data());
 }
 
 namespace {
@@ -414,6 +426,7 @@ void OutputShaderEffect::applyLighting(Render::ObjectContext& context, Media::Re
   d3d.drawVertexBuffer(vertices);
   d3d.unbindRenderTargets();
 
+  frame.boundSceneWrite();
   d3d.setResourceBufferTarget(frame.getTransparentBuffer());
   d3d.setPixelShaderResource(0, frame.getNormalTransparentBuffer().getShaderResourceView());
   d3d.setPixelShaderResource(1, frame.getTransparentDepthBuffer().getShaderResourceView());
@@ -512,6 +525,7 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
     Media::ResourceBuffer* views[5] = {&frame.getDepthBuffer(), &frame.getTransparentBuffer(),
                                        &frame.getTransparentDepthBuffer(), &frame.getNormalBuffer(),
                                        &frame.getNormalTransparentBuffer()};
+    frame.boundSceneWrite();
     d3d.setRenderBufferTargetWithUav(frame, 5, views);
     list.bindNormalShader();
     if (image)
@@ -535,7 +549,10 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
     return;
   }
   if (underCamera) {
-    bindSceneWithDepth(frame);
+    const std::optional<PixelBounds> b =
+        ownQuad ? quadBounds(transform, image, float(frame.width()), float(frame.height())) : std::nullopt;
+    const std::int32_t bounds[4] = {b ? b->x0 : 0, b ? b->y0 : 0, b ? b->x1 : 0, b ? b->y1 : 0};
+    bindSceneWithDepth(frame, b ? bounds : nullptr);
     if (ownQuad)
       Media::bindTexturedDepthShaderFor(choosePerspectiveSampling(transform, float(image->width()),
                                                                   float(image->height()), float(frame.width()),

@@ -58,7 +58,7 @@ public:
   static Media::ObjectSampling choosePerspectiveSampling(const Media::Float4x4& transform, float imageWidth,
                                                          float imageHeight, float targetWidth, float targetHeight);
   // The translucent layer of a camera's objects "over" the frame wherever it lies in front of
-  // their opaque depth.
+  // their opaque depth (only where the camera's draws reached: elsewhere it is empty).
   static void compositeTransparent(Media::RenderBuffer& frame);
   // The light each pixel of the camera's objects (opaque and translucent) receives from the lights
   // of the context's camera multiplies it; `cornerRays` as the camera computes them.
@@ -74,7 +74,9 @@ public:
   // Building blocks.
   static void bindStates(const Shader::SamplerState* sampler, bool cullBackFace, bool ownVertices);
   static void uploadObjectConstants(const Shader::ObjectConstants& constants);
-  static void bindSceneWithDepth(Media::RenderBuffer& frame);
+  // The frame with its depth and translucency buffers as the target of a draw that writes no
+  // pixel outside `bounds` ({x0, y0, x1, y1}; none: anywhere).
+  static void bindSceneWithDepth(Media::RenderBuffer& frame, const std::int32_t* bounds = nullptr);
   static void drawVertices(Media::ResourceBuffer* image, Media::VertexList& vertexList);
 
   // The blend mode objects are drawn with: 20 and more, and negative values, draw as 0.

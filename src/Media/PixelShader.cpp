@@ -1,5 +1,6 @@
 #include "Media/PixelShader.h"
 
+#include <algorithm>
 #include <epoxy/gl.h>
 
 #include <initializer_list>
@@ -168,12 +169,20 @@ void PixelShader::drawViewToRenderBuffer(RenderBuffer& destination, std::uint32_
 
 void PixelShader::drawThreeSourcesToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source0,
                                                  ResourceBuffer& source1, ResourceBuffer& source2,
-                                                 const Shader::BlendState* blend)
+                                                 const Shader::BlendState* blend, const std::int32_t* box)
 {
   glMemoryBarrier(GL_TEXTURE_FETCH_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
+  if (box)
+    destination.boundNextWrite(box[0], box[1], box[2], box[3]);
   Direct3D.setRenderBufferTarget(destination);
+  if (box) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(box[0], box[1], std::max(box[2] - box[0], 0), std::max(box[3] - box[1], 0));
+  }
   drawBound(*this, {source0.getShaderResourceView(), source1.getShaderResourceView(), source2.getShaderResourceView()},
             nullptr, blend);
+  if (box)
+    glDisable(GL_SCISSOR_TEST);
 }
 
 void PixelShader::drawRenderBufferSource(ResourceBuffer& destination, RenderBuffer& source)

@@ -1,5 +1,6 @@
 #pragma once
 // Pixel shader wrapper with its draw function and the full-screen passes built on it.
+#include <cstdint>
 #include <functional>
 
 #include "Media/ShaderBase.h"
@@ -52,9 +53,11 @@ public:
   void drawTwoSourcesToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1,
                                     const Shader::BlendState* blend);
   void drawViewToRenderBuffer(RenderBuffer& destination, std::uint32_t view, const Shader::BlendState* blend);
-  // Sources written through image units before are made visible to the pass first.
+  // Sources written through image units before are made visible to the pass first. With a box
+  // ({x0, y0, x1, y1}) only those pixels are drawn.
   void drawThreeSourcesToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1,
-                                      ResourceBuffer& source2, const Shader::BlendState* blend);
+                                      ResourceBuffer& source2, const Shader::BlendState* blend,
+                                      const std::int32_t* box = nullptr);
   void drawRenderBufferSource(ResourceBuffer& destination, RenderBuffer& source);
 
   DrawFunction drawFunction;

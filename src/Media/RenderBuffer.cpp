@@ -75,6 +75,7 @@ void RenderBuffer::createTexture2D(std::uint32_t width, std::uint32_t height)
     transparentDepth_.reset();
     normal_.reset();
     normalTransparent_.reset();
+    sceneWritten_.reset();
   }
   width_ = width;
   height_ = height;
@@ -301,17 +302,52 @@ ResourceBuffer& RenderBuffer::getNormalTransparentBuffer()
   return auxiliary(normalTransparent_, FORMAT_R16G16B16A16_FLOAT, none);
 }
 
+void RenderBuffer::boundSceneWrite(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
+{
+  const Rect r{
+      std::clamp<std::int32_t>(x0, 0, std::int32_t(width_)), std::clamp<std::int32_t>(y0, 0, std::int32_t(height_)),
+      std::clamp<std::int32_t>(x1, 0, std::int32_t(width_)), std::clamp<std::int32_t>(y1, 0, std::int32_t(height_))};
+  if (!(r.x1 > r.x0 && r.y1 > r.y0))
+    return;
+  if (!sceneWritten_)
+    sceneWritten_ = r;
+  else
+    sceneWritten_ = Rect{std::min(sceneWritten_->x0, r.x0), std::min(sceneWritten_->y0, r.y0),
+                         std::max(sceneWritten_->x1, r.x1), std::max(sceneWritten_->y1, r.y1)};
+}
+
+void RenderBuffer::boundSceneWrite() { sceneWritten_ = Rect{0, 0, std::int32_t(width_), std::int32_t(height_)}; }
+
+std::optional<std::array<std::int32_t, 4>> RenderBuffer::sceneWritten() const
+{
+  if (!sceneWritten_)
+    return std::nullopt;
+  return std::array<std::int32_t, 4>{sceneWritten_->x0, sceneWritten_->y0, sceneWritten_->x1, sceneWritten_->y1};
+}
+
 void RenderBuffer::clearSceneDepth()
 {
   const float zero[4] = {0, 0, 0, 0};
   const float none[4] = {0, 0, 0, -1};
-  // A buffer made now is cleared by its making.
-  for (std::unique_ptr<ResourceBuffer>* slot : {&depth_, &transparentDepth_, &transparent_})
-    if (*slot)
-      (*slot)->clear(zero);
-  for (std::unique_ptr<ResourceBuffer>* slot : {&normal_, &normalTransparent_})
-    if (*slot)
-      (*slot)->clear(none);
+  // A buffer made now is cleared by its making; the others hold their clear value outside what was
+  // written since the last emptying.
+  if (sceneWritten_) {
+    const Rect r = *sceneWritten_;
+    const bool whole = r.x0 == 0 && r.y0 == 0 && r.x1 == std::int32_t(width_) && r.y1 == std::int32_t(height_);
+    const auto clear = [&](std::unique_ptr<ResourceBuffer>& slot, const float* value) {
+      if (!slot)
+        return;
+      if (whole)
+        slot->clear(value);
+      else
+        slot->clear(value, r.x0, r.y0, r.x1, r.y1);
+    };
+    for (std::unique_ptr<ResourceBuffer>* slot : {&depth_, &transparentDepth_, &transparent_})
+      clear(*slot, zero);
+    for (std::unique_ptr<ResourceBuffer>* slot : {&normal_, &normalTransparent_})
+      clear(*slot, none);
+    sceneWritten_.reset();
+  }
   getDepthBuffer();
   getTransparentDepthBuffer();
   getTransparentBuffer();

@@ -37,8 +37,16 @@ public:
   ResourceBuffer& getNormalBuffer();
   ResourceBuffer& getNormalTransparentBuffer();
   // Empties the depth, translucency and normal buffers (a camera opens on an empty 3-D scene; the
-  // frame buffer is reused from frame to frame). Makes the first three when they are missing.
+  // frame buffer is reused from frame to frame). Makes the first three when they are missing. Only
+  // what the draws since the last emptying reached is cleared again.
   void clearSceneDepth();
+  // The pixels [x0, x1) x [y0, y1) hold everything the next draw into those buffers writes there;
+  // boundSceneWrite() counts as the whole frame. Every writer of the buffers announces its pixels.
+  void boundSceneWrite(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+  void boundSceneWrite();
+  // The bounding rectangle of what the buffers were written in since they were emptied, as
+  // {x0, y0, x1, y1} (the whole frame when unknown); none when nothing was written.
+  std::optional<std::array<std::int32_t, 4>> sceneWritten() const;
   // Slot i of the shadow-map list (sized by the caller through shadowMaps().resize).
   ResourceBuffer& getShadowBuffer(std::size_t i);
   std::vector<std::unique_ptr<ResourceBuffer>>& shadowMaps() { return shadowMaps_; }
@@ -93,6 +101,9 @@ private:
   std::optional<std::array<float, 4>> cleared_;
   std::vector<Rect> written_;
   std::optional<Rect> nextWrite_;
+  // The pixels of the depth, translucency and normal buffers written since clearSceneDepth (none:
+  // every pixel holds its clear value).
+  std::optional<Rect> sceneWritten_;
   SampleDesc samples_;
   std::uint32_t texture_ = 0;
   std::unique_ptr<ResourceBuffer> depth_, transparent_, transparentDepth_, normal_, normalTransparent_;

@@ -29,6 +29,33 @@ std::uint32_t makeTexture(const GlFormat& f, std::uint32_t width, std::uint32_t 
   return t;
 }
 
+// Clears the pixels [x0, x1) x [y0, y1) of the texture (all: the whole texture) through a
+// framebuffer: the rasterizer clears render targets lazily and in parallel, where a texture clear
+// writes every texel at once on the calling thread. The read framebuffer takes the texture, so the
+// draw framebuffer keeps its target. Formats no framebuffer takes are cleared as textures.
+void clearPixels(std::uint32_t texture, std::uint32_t format, const float rgba[4], const std::int32_t* box)
+{
+  const GlFormat* f = findGlFormat(format);
+  if (!f || !f->renderable) {
+    if (!box)
+      glClearTexImage(texture, 0, GL_RGBA, GL_FLOAT, rgba);
+    else
+      glClearTexSubImage(texture, 0, box[0], box[1], 0, box[2] - box[0], box[3] - box[1], 1, GL_RGBA, GL_FLOAT, rgba);
+    return;
+  }
+  GpuContext& c = GpuContext::current();
+  glNamedFramebufferTexture(c.readFramebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
+  glNamedFramebufferDrawBuffer(c.readFramebuffer, GL_COLOR_ATTACHMENT0);
+  if (box) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(box[0], box[1], box[2] - box[0], box[3] - box[1]);
+  }
+  glClearNamedFramebufferfv(c.readFramebuffer, GL_COLOR, 0, rgba);
+  if (box)
+    glDisable(GL_SCISSOR_TEST);
+  glNamedFramebufferTexture(c.readFramebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
+}
+
 void uploadPixels(std::uint32_t texture, const GlFormat& f, std::uint32_t width, std::uint32_t height,
                   const void* pixels, std::uint32_t pitch)
 {
@@ -135,7 +162,7 @@ void ResourceBuffer::allocate(const void* initial, std::uint32_t pitch, Contents
     // A fresh texture starts transparent black; a reused one is made so unless it is overwritten.
     if (!initial && contents == Contents::Cleared) {
       const float transparent[4] = {0, 0, 0, 0};
-      glClearTexImage(texture_, 0, GL_RGBA, GL_FLOAT, transparent);
+      clearPixels(texture_, format_, transparent, nullptr);
     }
   } else {
     GLenum error = GL_NO_ERROR;
@@ -216,7 +243,17 @@ void ResourceBuffer::clear(const float rgba[4])
 {
   waitHandOver();
   if (texture_)
-    glClearTexImage(texture_, 0, GL_RGBA, GL_FLOAT, rgba);
+    clearPixels(texture_, format_, rgba, nullptr);
+}
+
+void ResourceBuffer::clear(const float rgba[4], std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
+{
+  waitHandOver();
+  const std::int32_t box[4] = {
+      std::clamp<std::int32_t>(x0, 0, std::int32_t(width_)), std::clamp<std::int32_t>(y0, 0, std::int32_t(height_)),
+      std::clamp<std::int32_t>(x1, 0, std::int32_t(width_)), std::clamp<std::int32_t>(y1, 0, std::int32_t(height_))};
+  if (texture_ && box[2] > box[0] && box[3] > box[1])
+    clearPixels(texture_, format_, rgba, box);
 }
 
 std::unique_ptr<ResourceBuffer> ResourceBuffer::clone()

@@ -46,6 +46,8 @@ public:
   // Deletes the texture, or hands it to the pool when only the calling context has used it.
   void release();
   void clear(const float rgba[4]);
+  // Only the pixels [x0, x1) x [y0, y1) (clamped to the image).
+  void clear(const float rgba[4], std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
   std::unique_ptr<ResourceBuffer> clone();
   void copyRegion(ResourceBuffer& source, std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height);
   // Takes the frame's size (sides up to 16384) and format when they differ, then a whole copy of it

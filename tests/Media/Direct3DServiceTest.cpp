@@ -788,12 +788,25 @@ TEST(Direct3DService, ReusedFrameStartsEachCameraOnEmptyDepthAtItsOwnSize)
   Media::RenderBuffer frame(10);
   frame.createTexture2D(4, 2);
   const float stale[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+  const auto expectEmpty = [&](const char* what) {
+    for (Media::ResourceBuffer* buffer : {&frame.getDepthBuffer(), &frame.getTransparentBuffer()})
+      for (const auto& p : GpuTest::readPixels(*buffer))
+        EXPECT_EQ(p[0], 0.0f) << what;
+  };
+  // Written all over, as by a draw without bounds.
   frame.getDepthBuffer().clear(stale);
   frame.getTransparentBuffer().clear(stale);
+  frame.boundSceneWrite();
   frame.clearSceneDepth();
-  for (Media::ResourceBuffer* buffer : {&frame.getDepthBuffer(), &frame.getTransparentBuffer()})
-    for (const auto& p : GpuTest::readPixels(*buffer))
-      EXPECT_EQ(p[0], 0.0f);
+  expectEmpty("whole");
+  // Two draws' pixels, announced by their bounds: the emptying covers both.
+  frame.boundSceneWrite(0, 0, 1, 1);
+  frame.boundSceneWrite(2, 0, 3, 1);
+  frame.getDepthBuffer().clear(stale, 0, 0, 1, 1);
+  frame.getTransparentBuffer().clear(stale, 2, 0, 3, 1);
+  frame.clearSceneDepth();
+  expectEmpty("bounded");
+  EXPECT_FALSE(frame.sceneWritten());
   // A frame of another size gets depth of that size.
   frame.createTexture2D(6, 3);
   EXPECT_EQ(frame.getDepthBuffer().width(), 6u);

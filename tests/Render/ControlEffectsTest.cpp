@@ -300,6 +300,39 @@ TEST_F(ControlFixture, CameraDrawsNearerOverFartherAndTranslucentOverOpaqueOnly)
   }
 }
 
+TEST_F(ControlFixture, CameraStartsOnEmptyDepthAfterEarlierFramesAndCameras)
+{
+  const Pixel purple{0.5f, 0, 0.5f, 1};
+  // A translucent square in front of an opaque one, drawn into one frame buffer twice, moved by half
+  // its side in between: where it was, only the opaque one shows.
+  const Media::Direct3DService& d3d = worker->direct3D();
+  auto buffer = std::make_shared<Media::RenderBuffer>(d3d.pixelFormat, d3d.defaultSampleDesc);
+  camera();
+  auto back = solidAt(1, 400, kBlue, -300, 0, 100);
+  auto front = solidAt(2, 100, kRed, -300, 0, -100);
+  set(output(*front).alpha, 50);
+  auto frame = renderInto(buffer);
+  EXPECT_TRUE(near(frame.at(960 - 300, 540), purple));
+  set(output(*front).x, -250);
+  frame = renderInto(buffer);
+  EXPECT_TRUE(near(frame.at(960 - 290, 540), purple));
+  for (int x : {960 - 360, 960 - 345})
+    EXPECT_TRUE(near(frame.at(x, 540), kBlue)) << x;
+
+  // A second camera over the first one's objects: its opaque square covers their translucency.
+  scene = std::make_shared<Edit::Scene>(1, 0);
+  scene->width = 1920;
+  scene->height = 1080;
+  camera(0).layers.value = 2;
+  solidAt(1, 400, kBlue, 0, 0, 100);
+  set(output(*solidAt(2, 100, kRed, 0, 0, -100)).alpha, 50);
+  camera(3);
+  solidAt(4, 200, kGreen, 0, 0, 0);
+  frame = render();
+  EXPECT_TRUE(near(frame.at(960, 540), kGreen));
+  EXPECT_TRUE(near(frame.at(960 + 150, 540), kBlue));
+}
+
 TEST_F(ControlFixture, CameraAimsAtItsTargetLayerOrRelativeToItself)
 {
   // Aimed at the object of layer 3, which lies off to the right: it comes to the centre.

@@ -249,6 +249,23 @@ Frame RenderFixture::render(int frame)
   return decode(image);
 }
 
+Frame RenderFixture::renderInto(const std::shared_ptr<Media::RenderBuffer>& buffer, int frame)
+{
+  auto resources = std::make_shared<Render::ResourceCache>(worker->getTemporaryImageCacheSize());
+  std::shared_ptr<Media::ImageBuffer> image;
+  {
+    Render::RenderWorkerBase::RenderSection section(*worker, *scene, frame, *buffer, *resources, nullptr, INT_MAX,
+                                                    false, 0);
+  }
+  worker->pushJob([&image, buffer] { image = buffer->copyToImage(); });
+  worker->objectThread().waitTasks();
+  if (!image) {
+    ADD_FAILURE() << "no image";
+    return {};
+  }
+  return decode(image);
+}
+
 Frame RenderFixture::renderPreview(int frame, Anchor::AnchorList& anchors)
 {
   anchors.items.clear();

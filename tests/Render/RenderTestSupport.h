@@ -126,6 +126,8 @@ protected:
   Frame render(int frame = 0);
   // The same as a preview frame: the walk collects the frame's handles into the list.
   Frame renderPreview(int frame, Anchor::AnchorList& anchors);
+  // Into the given frame buffer, which keeps what earlier frames left in it (as playback's do).
+  Frame renderInto(const std::shared_ptr<Media::RenderBuffer>& buffer, int frame = 0);
 
   Dialog::AnswerSeam boxes;
   Effect::EffectService* registry = nullptr;
