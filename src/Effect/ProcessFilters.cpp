@@ -44,7 +44,7 @@ MosaicFilter::CommonResource::CommonResource() { mosaic.loadBuiltin(Shader::find
 NoiseFilter::CommonResource::CommonResource()
 {
   noise.loadBuiltin(Shader::findBuiltinShader("noise"));
-  Media::ConstantBufferCommon::create(constants, nullptr, 48);
+  Media::ConstantBufferCommon::create(constants, nullptr, 112);
 }
 
 } // namespace Effect
