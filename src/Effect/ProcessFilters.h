@@ -45,7 +45,11 @@ public:
 
   struct CommonResource {
     CommonResource();
-    Media::PixelShader noise;
+    Media::PixelShader noise;    // types 0 to 2 (and unknown types: no noise)
+    Media::PixelShader wave;     // type 4
+    Media::PixelShader rings;    // type 5
+    Media::PixelShader shuffled; // type 3
+    Media::PixelShader& shaderOf(int type);
     // offset, cycle, step, type, keepAlpha, level, limit, limitRatio, shuffledDepth, then each
     // octave's layer shift and depth weight (112 bytes)
     Media::ConstantBufferCommon constants;

@@ -167,7 +167,7 @@ VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   shared().samplers().get(2)->bind();
   Media::ResourceBuffer& table = kind.value == 3 ? shared().permutationTexture() : res.cellTable();
   VideoImage out = makeFilterImage(*this, w, h, image->format(), true);
-  res.noise.drawTwoSources(*out, table, *image, nullptr);
+  res.shaderOf(kind.value).drawTwoSources(*out, table, *image, nullptr);
   return out;
 }
 
