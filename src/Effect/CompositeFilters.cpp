@@ -15,6 +15,8 @@ void DropShadowFilter::shareResource(EffectBase& prototype)
   shareBokashi(static_cast<DropShadowFilter&>(prototype));
 }
 
+ResizeFilter::CommonResource::CommonResource() { grid.loadBuiltin(Shader::findBuiltinShader("resizeGrid")); }
+
 ResizeFilter::ResizeFilter() : EffectClass(L"リサイズ", EffectType::Filter, MediaType::Video) { category = L"変形"; }
 
 ImageLoop::ImageLoop() : EffectClass(L"画像ループ", EffectType::Filter, MediaType::Video) { category = L"配置"; }

@@ -30,6 +30,10 @@ public:
 // Rescales the image by percent (overall, then per axis) or to a size in pixels.
 class ResizeFilter : public EffectClass<ResizeFilter> {
 public:
+  struct CommonResource {
+    CommonResource();
+    Media::PixelShader grid; // uvScale, samplesX, samplesY in the shared small constants
+  };
   ResizeFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   bool filterReadsImageOnly() const override { return true; }

@@ -23,13 +23,14 @@ Resource::SharedResourceSet& shared() { return Resource::SharedResourceSet::requ
 struct IntOffset {
   std::int32_t x, y, pad0, pad1;
 };
-struct FloatPair {
-  float x, y, pad0, pad1;
+struct GridConstants {
+  float uvScaleX, uvScaleY;
+  std::int32_t samplesX, samplesY;
 };
 struct LoopConstants {
   float inverseWidth, inverseHeight, offsetU, offsetV;
 };
-static_assert(sizeof(IntOffset) == 16 && sizeof(FloatPair) == 16 && sizeof(LoopConstants) == 16);
+static_assert(sizeof(IntOffset) == 16 && sizeof(LoopConstants) == 16 && sizeof(GridConstants) == 16);
 
 constexpr std::size_t kOver = 0;
 constexpr std::size_t kLinearClamped = 1, kLinearWrapped = 2, kPointClamped = 6;
@@ -156,10 +157,15 @@ VideoImage ResizeFilter::filterVideo(VideoImage image, Render::ObjectContext& co
     return nullptr;
   Shader::PixelShaderList& list = shared().shaders();
   if (!nearest.value) {
+    // The footprint of an output pixel is the same everywhere: its sample grid once for the draw
+    // (one filtered sample when both ratios are below 1.05, else up to 16 a side).
     shared().samplers().get(kLinearClamped)->bind();
-    const FloatPair ratio{float(1 / sx), float(1 / sy), 0, 0};
-    list.smallConstants.update(&ratio);
-    list.resample.drawSourceConstant(*out, *image, &list.smallConstants, nullptr);
+    const double rx = 1 / sx, ry = 1 / sy;
+    const auto count = [](double ratio) { return std::clamp(int(ratio * 0.5 + 1.5), 1, 16); };
+    const bool single = float(rx) < 1.05f && float(ry) < 1.05f;
+    const GridConstants k{float(rx / w), float(ry / h), single ? 1 : count(float(rx)), single ? 1 : count(float(ry))};
+    list.smallConstants.update(&k);
+    commonResource().grid.drawSourceConstant(*out, *image, &list.smallConstants, nullptr);
   } else {
     shared().samplers().get(kPointClamped)->bind();
     list.sampleCopy.drawSource(*out, *image, nullptr);

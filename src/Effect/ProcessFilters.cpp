@@ -44,7 +44,15 @@ MosaicFilter::CommonResource::CommonResource() { mosaic.loadBuiltin(Shader::find
 NoiseFilter::CommonResource::CommonResource()
 {
   noise.loadBuiltin(Shader::findBuiltinShader("noise"));
-  Media::ConstantBufferCommon::create(constants, nullptr, 48);
+  wave.loadBuiltin(Shader::findBuiltinShader("noiseWave"));
+  rings.loadBuiltin(Shader::findBuiltinShader("noiseRings"));
+  shuffled.loadBuiltin(Shader::findBuiltinShader("noiseShuffled"));
+  Media::ConstantBufferCommon::create(constants, nullptr, 112);
+}
+
+Media::PixelShader& NoiseFilter::CommonResource::shaderOf(int type)
+{
+  return type == 3 ? shuffled : type == 4 ? wave : type == 5 ? rings : noise;
 }
 
 } // namespace Effect

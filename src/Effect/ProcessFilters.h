@@ -45,8 +45,14 @@ public:
 
   struct CommonResource {
     CommonResource();
-    Media::PixelShader noise;
-    Media::ConstantBufferCommon constants; // step, type, offset, cycle, accelerate, level, limit, limitRatio
+    Media::PixelShader noise;    // types 0 to 2 (and unknown types: no noise)
+    Media::PixelShader wave;     // type 4
+    Media::PixelShader rings;    // type 5
+    Media::PixelShader shuffled; // type 3
+    Media::PixelShader& shaderOf(int type);
+    // offset, cycle, step, type, keepAlpha, level, limit, limitRatio, shuffledDepth, then each
+    // octave's layer shift and depth weight (112 bytes)
+    Media::ConstantBufferCommon constants;
     // The smooth noise table with each cell's right, lower and lower-right neighbours beside it
     // (four floats a texel): one texel load per lattice layer. Made on first use, on the render
     // thread.
@@ -58,6 +64,7 @@ public:
   };
   NoiseFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  bool filterReadsImageOnly() const override { return true; }
   EffectItemNumber strength{&items, L"強さ", 100, 0, 200, 0.1};
   EffectItemNumber speedX{&items, L"速度X", 0, -800, 800, 0.1};
   EffectItemNumber speedY{&items, L"速度Y", 0, -800, 800, 0.1};

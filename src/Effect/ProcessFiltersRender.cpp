@@ -35,16 +35,16 @@ struct ReductionConstants {
   float level, limit, pad;
 };
 struct NoiseConstants {
-  float step[3];
-  std::int32_t type;
   float offset[2];
   float cycle[2];
-  float accelerate, level, limit, limitRatio;
+  float step[2];
+  std::int32_t type, keepAlpha;
+  float level, limit, limitRatio, shuffledDepth;
+  std::int32_t layers[8]; // per octave: the table shift of its lower layer
+  float depthWeights[8];  // per octave: the weight of its upper layer
 };
 static_assert(sizeof(StepOffset) == 16 && sizeof(MosaicConstants) == 16 && sizeof(ReductionConstants) == 16);
-static_assert(sizeof(NoiseConstants) == 48 && offsetof(NoiseConstants, offset) == 16);
-
-constexpr std::size_t kMultiplyBySourceAlpha = 8, kSourceInside = 15, kMultiplyColour = 17;
+static_assert(sizeof(NoiseConstants) == 112 && offsetof(NoiseConstants, layers) == 48);
 
 // Seconds since the object's start at the context's (possibly fractional) time.
 double elapsedSeconds(const Render::ObjectContext& context)
@@ -118,17 +118,18 @@ VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   const double th = clampedValue(threshold, context) / 100.0;
   if (s <= 0)
     return image;
+  // The image may be the cache's still: the result is always a new image.
+  const std::uint32_t w = image->width(), h = image->height();
   Shader::PixelShaderList& list = shared().shaders();
   if (s >= 2 || th >= 1) {
-    if (composition.value == 0) {
-      const float transparent[4] = {0, 0, 0, 0};
-      image->clear(transparent);
-    } else {
-      const float black[4] = {0, 0, 0, 1};
-      list.smallConstants.update(black);
-      list.fillColor.drawConstant(*image, &list.smallConstants, shared().blends().get(kSourceInside));
-    }
-    return image;
+    if (composition.value == 0)
+      return makeClearFilterImage(*this, w, h, image->format());
+    // Black with the alpha kept.
+    const float black[4] = {0, 0, 0, 1};
+    list.smallConstants.update(black);
+    VideoImage out = makeFilterImage(*this, w, h, image->format(), true);
+    list.alphaColor.drawSourceConstant(*out, *image, &list.smallConstants, nullptr);
+    return out;
   }
   const double t = elapsedSeconds(context);
   // The pattern's place from the seed: the first two fractions of the shake's sequence.
@@ -139,24 +140,35 @@ VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   NoiseConstants k{};
   k.step[0] = 0.02734375f;
   k.step[1] = 0.06640625f;
-  k.step[2] = 0.12109375f;
   k.type = kind.value;
+  k.keepAlpha = composition.value == 1;
   k.level = float(s);
   k.limit = float(th);
   k.limitRatio = float(1.0 / (1.0 - th)); // th < 1 here
   k.cycle[0] = float(cx);
   k.cycle[1] = float(cy);
-  k.accelerate = float(clampedValue(changeSpeed, context) * t * 3);
-  k.offset[0] = float(clampedValue(speedX, context) * t * 30 + 256 * f1 - double(image->width()) * cx / 2);
-  k.offset[1] = float(clampedValue(speedY, context) * t * 30 + 256 * f2 - double(image->height()) * cy / 2);
+  k.offset[0] = float(clampedValue(speedX, context) * t * 30 + 256 * f1 - double(w) * cx / 2);
+  k.offset[1] = float(clampedValue(speedY, context) * t * 30 + 256 * f2 - double(h) * cy / 2);
+  // The depth of the lattice is the same at every pixel: each octave's layer pair and the weight
+  // between them, once per frame.
+  const float accelerate = float(clampedValue(changeSpeed, context) * t * 3);
+  k.shuffledDepth = 10.0f * accelerate;
+  float z = accelerate;
+  for (int o = 0; o < 6; ++o) {
+    const double layer = std::floor(double(z));
+    const double f = double(z) - layer;
+    k.layers[o] = std::int32_t(std::int64_t(std::fmod(79.0 * layer, 256.0) + 256) & 255);
+    k.depthWeights[o] = float((1 - std::cos(M_PI * f)) / 2);
+    z = z * 0.5f + 0.12109375f;
+  }
   CommonResource& res = commonResource();
   res.constants.update(&k);
+  res.constants.bind(0);
   shared().samplers().get(2)->bind();
   Media::ResourceBuffer& table = kind.value == 3 ? shared().permutationTexture() : res.cellTable();
-  res.noise.drawSourceConstant(
-      *image, table, &res.constants,
-      shared().blends().get(composition.value == 1 ? kMultiplyColour : kMultiplyBySourceAlpha));
-  return image;
+  VideoImage out = makeFilterImage(*this, w, h, image->format(), true);
+  res.shaderOf(kind.value).drawTwoSources(*out, table, *image, nullptr);
+  return out;
 }
 
 VideoImage NoiseReductionFilter::filterVideo(VideoImage image, Render::ObjectContext& context)

@@ -1,0 +1,83 @@
+// ノイズ: the image multiplied by the noise's coverage, shaped by the type and cut at the threshold.
+// One shader per kind of shaping (the rasterizer runs both sides of a branch): the lattice shaders
+// take six octaves of lattice value noise over the smooth table; type 3 samples the shuffled table.
+// The depth of every octave is the same at all pixels, so its layers and weight come from the
+// drawing code; the cosine weights across a cell are a polynomial.
+#ifndef TAVRIN2_NOISE_HLSLI
+#define TAVRIN2_NOISE_HLSLI
+SamplerState sampler0 : register(s0);
+Texture2D noise : register(t0);
+Texture2D texture0 : register(t1);
+cbuffer constant0 : register(b0)
+{
+  float2 offset;
+  float2 cycle;
+  float2 octaveStep;
+  int type;
+  int keepAlpha;
+  float level;
+  float limit;
+  float limitRatio;
+  float shuffledDepth;
+  int4 layersA; // per octave: the table shift of its lower layer (79 k mod 256)
+  int4 layersB; // octaves 4 and 5 in x, y
+  float4 depthA; // per octave: the weight of its upper layer
+  float4 depthB;
+};
+static const float PI = 3.14159265;
+
+// (1 - cos(pi f)) / 2 for f in [0, 1]: 0.5 + sin(pi t) / 2 with t = f - 0.5, odd series to t^9
+// (error below 4e-6).
+float2 cellWeight(float2 f)
+{
+  float2 t = f - 0.5;
+  float2 t2 = t * t;
+  float2 s = t * (3.14159265 + t2 * (-5.16771278 + t2 * (2.55016404 + t2 * (-0.59926453 + t2 * 0.08214589))));
+  return 0.5 + 0.5 * s;
+}
+
+// One layer of the lattice: the smooth table holds each cell's right, lower and lower-right
+// neighbours in its four channels.
+float layerNoise(int i, int j, float2 w)
+{
+  float4 q = noise.Load(int3(i & 255, j & 255, 0));
+  return lerp(lerp(q.x, q.y, w.x), lerp(q.z, q.w, w.x), w.y);
+}
+// Lattice value noise at q: the table at (i + s, j + s) and at the next layer (s + 79).
+float valueNoise(float2 q, int s, float wz)
+{
+  float2 b = floor(q);
+  float2 w = cellWeight(q - b);
+  int i = int(b.x), j = int(b.y);
+  float l0 = layerNoise(i + s, j + s, w);
+  float l1 = layerNoise(i + s + 79, j + s + 79, w);
+  return lerp(l0, l1, wz);
+}
+float octave(inout float2 q, float a, bool absolute, int s, float wz)
+{
+  float v = valueNoise(q, s, wz);
+  q = q * 0.5 + octaveStep;
+  return a * 0.5 + (absolute ? abs(v) : v);
+}
+// The six octaves at p (a, summed with |v| for types 1, 2 and 4).
+float latticeSum(float2 p)
+{
+  float2 q = p;
+  bool absolute = type == 1 || type == 2 || type == 4;
+  float a = octave(q, 0.0, absolute, layersA.x, depthA.x);
+  a = octave(q, a, absolute, layersA.y, depthA.y);
+  a = octave(q, a, absolute, layersA.z, depthA.z);
+  a = octave(q, a, absolute, layersA.w, depthA.w);
+  a = octave(q, a, absolute, layersB.x, depthB.x);
+  return octave(q, a, absolute, layersB.y, depthB.y);
+}
+float2 noisePoint(float4 pos) { return trunc(pos.xy) * cycle + offset; }
+// The pixel times the coverage n (clamped to 0..1 here): alpha and colour, or the colour only.
+float4 applyNoise(float4 pos, float n)
+{
+  n = clamp(n, 0.0, 1.0);
+  float alpha = level > 1.0 ? (2.0 - level) * n : (n - 1.0) * level + 1.0;
+  float4 c = texture0.Load(int3(pos.xy, 0));
+  return keepAlpha != 0 ? float4(c.rgb * alpha, c.a) : c * alpha;
+}
+#endif
