@@ -37,6 +37,8 @@ public:
   void shareResource(EffectBase& prototype) override;
   void preInputVideo(Render::ObjectContext& context) override;
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  // A dropped image file becomes the map.
+  bool acceptsDroppedFile(const std::wstring& path) override { return EffectItemMaskSelect::acceptsImageFile(path); }
   bool itemEvent(EffectEvent& event) override;
   void updateItemVisibility() override;
   EffectItemNumber x{&items, L"X", 0, -5000, 5000, 0.1};

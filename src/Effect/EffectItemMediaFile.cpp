@@ -2,6 +2,7 @@
 
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
+#include "Plugin/InputService.h"
 #include "Resource/FigureResource.h"
 #include "System/FileName.h"
 #include "System/Text.h"
@@ -167,6 +168,12 @@ void EffectItemMaskSelect::setFilePath(const std::wstring& newPath)
   source = System::FileName::toExpandedPath(newPath);
   figure = -1;
   scene = -1;
+}
+
+bool EffectItemMaskSelect::acceptsImageFile(const std::wstring& path)
+{
+  const Plugin::InputService* input = Plugin::InputService::Get();
+  return input && input->getImageTable().count(System::FileName::getExtension(path)) != 0;
 }
 
 void EffectItemMaskSelect::setScene(int32_t id)

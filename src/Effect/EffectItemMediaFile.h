@@ -67,6 +67,9 @@ public:
                                                       std::uint32_t height) const;
   // Asks the caches for a file or a scene's frame ahead; figures and buffers need nothing.
   void prefetchMaskImage(const Render::ObjectContext& context) const;
+  // Whether a file dropped on the effect can be its mask: its extension is one the input service
+  // reads still images from (the effects that take their mask from this item answer with it).
+  static bool acceptsImageFile(const std::wstring& path);
 
   const EffectItemSelect::SharedList* figures;
   int32_t figure = 1;

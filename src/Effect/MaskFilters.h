@@ -31,6 +31,8 @@ public:
   void shareResource(EffectBase& prototype) override;
   // Asks the caches for a file or scene mask ahead of the object job.
   void preInputVideo(Render::ObjectContext& context) override;
+  // A dropped image file becomes the mask.
+  bool acceptsDroppedFile(const std::wstring& path) override { return EffectItemMaskSelect::acceptsImageFile(path); }
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   EffectItemNumber x{&items, L"X", 0, -5000, 5000, 0.1};
   EffectItemNumber y{&items, L"Y", 0, -5000, 5000, 0.1};

@@ -35,6 +35,8 @@ public:
   void controlVideo(Render::ObjectContext& context) override;
   // Placed in plain screen space around the frame's centre.
   void getOutputView(OutputView& view, Render::ObjectContext& context) override;
+  // A dropped image file becomes the mask.
+  bool acceptsDroppedFile(const std::wstring& path) override { return EffectItemMaskSelect::acceptsImageFile(path); }
   // No handles over the whole frame (マスクの種類 "背景").
   void addAnchors(Render::ObjectContext& context, const EffectRef& self, int width, int height) override;
 

@@ -14,6 +14,7 @@
 #include "Effect/OutputShaderEffect.h"
 #include "Media/ConstantBufferCommon.h"
 #include "Media/PixelShader.h"
+#include "Resource/TransitionResource.h"
 
 namespace Media {
 class RenderBuffer;
@@ -27,6 +28,9 @@ public:
     CommonResource();
     Media::PixelShader slice, offset, randomLine;
     Media::ConstantBufferCommon constants; // 16 bytes, as the pass's shader reads them
+    // The circle wipe drawn from its ellipse (centre, half axes, the blur's box widths).
+    Media::PixelShader ellipse;
+    Media::ConstantBufferCommon ellipseConstants; // 32 bytes
   };
 
   // What one frame of a transition works with. `before` is this frame's copy of the before image;
@@ -62,8 +66,9 @@ public:
   // The before image of the context's object into its pre-input buffer: the layers before it at
   // the frame before its start (the walking thread).
   static void renderBeforeImage(Render::ObjectContext& context);
-  // A copy of that image for this frame; none, with its WARN line at the place, when the buffer
-  // is missing or does not fit the frame.
+  // That image for this frame (the buffer's own texture where it can be handed over, else a
+  // copy); none, with its WARN line at the place, when the buffer is missing or does not fit the
+  // frame.
   static VideoImage takeBeforeImage(Render::ObjectContext& context, const char* place);
 
   SceneChange();
@@ -76,6 +81,11 @@ public:
 
   // The wipe with mask k of the transition list.
   void wipe(SceneChangeParams& params, int mask);
+  // The circle wipe worked out per pixel: before over the frame by the coverage of the ellipse
+  // blurred by `blur` pixels (or the inverse coverage with `reverse`), what the painted mask gives
+  // within a few hundredths at its edge.
+  static void drawEllipseWipe(CommonResource& resource, Media::RenderBuffer& frame, Media::ResourceBuffer& before,
+                              const Resource::TransitionEllipse& ellipse, int blur, bool reverse);
 
   EffectItemSelect kind{&items, L"種類", 0, kindList()};
   EffectItemNumber angle{&items, L"角度", 0, 0, 360, 1};

@@ -289,6 +289,8 @@ SceneChange::CommonResource::CommonResource()
   offset.loadBuiltin(Shader::findBuiltinShader("sceneChangeOffset"));
   randomLine.loadBuiltin(Shader::findBuiltinShader("sceneChangeRandomLine"));
   Media::ConstantBufferCommon::create(constants, nullptr, 16);
+  ellipse.loadBuiltin(Shader::findBuiltinShader("sceneChangeEllipse"));
+  Media::ConstantBufferCommon::create(ellipseConstants, nullptr, 32);
 }
 
 void SceneChange::renderBeforeImage(Render::ObjectContext& context)
@@ -314,7 +316,8 @@ VideoImage SceneChange::takeBeforeImage(Render::ObjectContext& context, const ch
     System::Log::warnWide(place, L"invalid before frame buffer");
     return {};
   }
-  return VideoImage(rendered->createResourceBuffer(true).release());
+  // The buffer is this frame's alone: its texture becomes the before image.
+  return VideoImage(rendered->takeImage().release());
 }
 
 void SceneChange::preInputVideo(Render::ObjectContext& context) { renderBeforeImage(context); }
@@ -355,15 +358,42 @@ void SceneChange::wipe(SceneChangeParams& p, int mask)
 {
   static const char* const place = "Effect::SceneChange::wipe";
   const auto& transitions = Resource::TransitionResource::getTransitions();
+  const float progress = p.reverse ? 1 - p.progress : p.progress;
   std::unique_ptr<Media::ResourceBuffer> image;
-  if (mask >= 0 && std::size_t(mask) < transitions.size())
-    image = Resource::createTransitionImage(transitions[std::size_t(mask)], p.frame->width(), p.frame->height(),
-                                            p.reverse ? 1 - p.progress : p.progress, float(p.blur), p.keepAspect);
+  if (mask >= 0 && std::size_t(mask) < transitions.size()) {
+    const auto& entry = transitions[std::size_t(mask)];
+    // The circle needs no mask image: its coverage is worked out in the pass.
+    if (const auto ellipse =
+            Resource::transitionEllipse(entry, p.frame->width(), p.frame->height(), progress, p.keepAspect)) {
+      drawEllipseWipe(*p.resource, *p.frame, *p.before, *ellipse, p.blur, p.reverse);
+      return;
+    }
+    image = Resource::createTransitionImage(entry, p.frame->width(), p.frame->height(), progress, float(p.blur),
+                                            p.keepAspect);
+  }
   if (!image) {
     System::Log::warnWide(place, L"no scene change mask");
     return;
   }
   shaders().copyTwo.drawTwoSourcesToRenderBuffer(*p.frame, *p.before, *image, blendState(p.reverse ? 6 : 5));
+}
+
+void SceneChange::drawEllipseWipe(CommonResource& resource, Media::RenderBuffer& frame, Media::ResourceBuffer& before,
+                                  const Resource::TransitionEllipse& ellipse, int blur, bool reverse)
+{
+  // The blur of the painted mask is a tent: boxes of radius ceil(k / 2) and floor(k / 2).
+  const int k = std::max(blur, 0);
+  const struct {
+    float center[2], radius[2], boxA, boxB, pad[2];
+  } c{{ellipse.centerX, ellipse.centerY},
+      {ellipse.radiusX, ellipse.radiusY},
+      k > 0 ? float(2 * (k - k / 2) + 1) : 0.0f,
+      k > 0 ? float(2 * (k / 2) + 1) : 0.0f,
+      {0, 0}};
+  static_assert(sizeof(c) == 32);
+  resource.ellipseConstants.update(&c);
+  resource.ellipse.drawSourceConstantToRenderBuffer(frame, before, &resource.ellipseConstants,
+                                                    blendState(reverse ? 6 : 5));
 }
 
 } // namespace Effect

@@ -81,7 +81,7 @@ void RenderBuffer::createTexture2D(std::uint32_t width, std::uint32_t height)
   height_ = height;
   release();
   cleared_.reset();
-  GpuContext::current();
+  owner_ = GpuContext::current().id;
   const GlFormat& f = glFormat(format_, place);
   clearGlErrors();
   GLuint t = 0;
@@ -244,6 +244,21 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool exact)
   } else {
     Resource::SharedResourceSet::Get()->shaders().opaqueCopy.drawRenderBufferSource(*out, *this);
   }
+  return out;
+}
+
+std::unique_ptr<ResourceBuffer> RenderBuffer::takeImage()
+{
+  if (samples_.count > 1 || !texture_ || format_ != Direct3D.pixelFormat || width_ > ResourceBuffer::maxSide ||
+      height_ > ResourceBuffer::maxSide || owner_ != GpuContext::current().id)
+    return createResourceBuffer(true);
+  waitHandOver();
+  // Both textures are of this context, the same size and format: each side stays poolable.
+  auto out = ResourceBuffer::create(width_, height_, format_, ResourceBuffer::Contents::Overwritten);
+  std::swap(texture_, out->texture_);
+  cleared_.reset();
+  written_.clear();
+  nextWrite_.reset();
   return out;
 }
 

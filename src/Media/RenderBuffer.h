@@ -31,6 +31,10 @@ public:
   std::uint32_t getUnorderedAccessView();
 
   std::unique_ptr<ResourceBuffer> createResourceBuffer(bool exact);
+  // The frame's pixels as an image of their own. A single-sampled frame of the image format made
+  // on this context hands its texture over and takes a fresh one of unknown contents (the next
+  // clear clears it whole); any other frame is copied.
+  std::unique_ptr<ResourceBuffer> takeImage();
   ResourceBuffer& getDepthBuffer();
   ResourceBuffer& getTransparentDepthBuffer();
   ResourceBuffer& getTransparentBuffer();
@@ -106,6 +110,7 @@ private:
   std::optional<Rect> sceneWritten_;
   SampleDesc samples_;
   std::uint32_t texture_ = 0;
+  std::uint64_t owner_ = 0; // the context that made the texture
   std::unique_ptr<ResourceBuffer> depth_, transparent_, transparentDepth_, normal_, normalTransparent_;
   std::vector<std::unique_ptr<ResourceBuffer>> shadowMaps_;
   // Maps of an earlier camera or frame, cleared when they are next taken.

@@ -71,6 +71,7 @@ public:
   std::uint32_t getUnorderedAccessView();
 
 private:
+  friend class RenderBuffer; // RenderBuffer::takeImage trades textures with a new image
   void waitHandOver();
   void allocate(const void* initial, std::uint32_t pitch, Contents contents);
   void noteUse() const;

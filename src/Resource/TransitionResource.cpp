@@ -129,6 +129,19 @@ std::unique_ptr<Media::ResourceBuffer> pngMask(const std::wstring& path, std::ui
   return result;
 }
 
+// The width and height of a path shape at the progress.
+void shapeSize(const TransitionResource::Transition& entry, std::uint32_t w, std::uint32_t h, float p, bool keepAspect,
+               double& v, double& u)
+{
+  const float s = entry.scale;
+  if (keepAspect) {
+    v = u = double(p * float(std::max(w, h)) * s);
+  } else {
+    v = double(p * float(w) * s);
+    u = double(p * float(h) * s);
+  }
+}
+
 } // namespace
 
 const std::vector<TransitionResource::Transition>& TransitionResource::getTransitions() { return lists().transitions; }
@@ -196,14 +209,8 @@ std::unique_ptr<Media::ResourceBuffer> createTransitionImage(const TransitionRes
     break;
   }
 
-  const float s = entry.scale;
   double v, u;
-  if (keepAspect) {
-    v = u = double(p * float(std::max(w, h)) * s);
-  } else {
-    v = double(p * float(w) * s);
-    u = double(p * float(h) * s);
-  }
+  shapeSize(entry, w, h, p, keepAspect, v, u);
   std::unique_ptr<Media::ResourceBuffer> image;
   {
     Media::GpuPainter pass(w, h, pixelFormat() == 65 ? 65 : 10);
@@ -218,6 +225,19 @@ std::unique_ptr<Media::ResourceBuffer> createTransitionImage(const TransitionRes
     image = blur(std::move(image), k);
   }
   return image;
+}
+
+std::optional<TransitionEllipse> transitionEllipse(const TransitionResource::Transition& entry, std::uint32_t w,
+                                                   std::uint32_t h, float p, bool keepAspect)
+{
+  if (entry.shape != &PathData::builtin(PathData::Circle) || entry.kind != TransitionResource::Shape || w == 0 ||
+      h == 0 || w > Media::ResourceBuffer::maxSide || h > Media::ResourceBuffer::maxSide)
+    return std::nullopt;
+  double v, u;
+  shapeSize(entry, w, h, p, keepAspect, v, u);
+  if (!(v > 0 && u > 0))
+    v = u = 0;
+  return TransitionEllipse{float(w) / 2, float(h) / 2, float(v / 2), float(u / 2)};
 }
 
 } // namespace Resource

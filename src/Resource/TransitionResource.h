@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,5 +59,13 @@ public:
 std::unique_ptr<Media::ResourceBuffer> createTransitionImage(const TransitionResource::Transition& entry,
                                                              std::uint32_t width, std::uint32_t height, float progress,
                                                              float blur, bool keepAspect);
+
+// The ellipse that createTransitionImage paints for the circle wipe, before its blur: centre and
+// half axes in pixels (0 at progress 0). None for every other entry.
+struct TransitionEllipse {
+  float centerX, centerY, radiusX, radiusY;
+};
+std::optional<TransitionEllipse> transitionEllipse(const TransitionResource::Transition& entry, std::uint32_t width,
+                                                   std::uint32_t height, float progress, bool keepAspect);
 
 } // namespace Resource

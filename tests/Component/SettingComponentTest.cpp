@@ -16,11 +16,15 @@
 #include "Effect/AnchorEffects.h"
 #include "Effect/EffectItemCheck.h"
 #include "Effect/EffectItemFile.h"
+#include "Effect/EffectItemMediaFile.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/EffectItemText.h"
+#include "Effect/EffectService.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/ScriptEffects.h"
+#include "MediaTestSupport.h"
 #include "SettingTestSupport.h"
+#include "TestSupport.h"
 #include "Window/Message.h"
 #include "Window/ProgramWindow.h"
 
@@ -410,6 +414,44 @@ TEST(SettingItems, FileRowsShowNamesAndTakePathsWithVariablesExpanded)
   EXPECT_EQ(file->value->text, L"未選択");
   // the scenes offered never hold the root scene or the current one
   EXPECT_TRUE(Component::offeredScenes().empty());
+}
+
+// A picture dropped on the partial filter's block becomes its mask (the mask select row takes it,
+// as in マスク and ディスプレイスメントマップ); a file the image readers do not take is refused.
+TEST(SettingItems, AnImageDroppedOnAMaskTakingBlockBecomesItsMask)
+{
+  Fixture f;
+  MediaTest::Services services;
+  TestSupport::TempDir dir;
+  const std::wstring text = MediaTest::wide(dir / "notes.txt"), picture = MediaTest::wide(dir / "mask.png");
+  auto part = f.add(L"部分フィルタ", 0);
+  auto image = f.add(L"画像ファイル", 1);
+  for (const wchar_t* filter : {L"マスク", L"ディスプレイスメントマップ"})
+    image->chain.insert(image->chain.end() - 1, Effect::EffectService::Get()->createEffect(filter));
+  const struct {
+    std::shared_ptr<Edit::Object> object;
+    size_t block;
+  } cases[] = {{part, 0}, {image, 1}, {image, 2}};
+  for (const auto& c : cases) {
+    f.focus(c.object);
+    Component::EffectSetting& block = *f.window->blocks.at(c.block);
+    const std::wstring name = block.effect->getDisplayName();
+    const auto drop = [&](const std::wstring& path, bool over) {
+      Window::DropRecord record;
+      record.files = {path};
+      return over ? block.procDragOver(0, 0, record) : block.procDrop(0, 0, record);
+    };
+    EXPECT_FALSE(drop(text, true)) << name;
+    EXPECT_FALSE(drop(text, false)) << name;
+    EXPECT_TRUE(drop(MediaTest::wide(dir / "MASK.PNG"), true)) << name << ": the extension in any case";
+    const size_t steps = f.undoSteps();
+    EXPECT_TRUE(drop(picture, false)) << name;
+    const auto* mask = dynamic_cast<const Effect::EffectItemMaskSelect*>(block.findFileItemControl()->getItem());
+    ASSERT_NE(mask, nullptr) << name;
+    EXPECT_EQ(mask->source, picture) << name;
+    EXPECT_EQ(mask->figure, -1) << name;
+    EXPECT_EQ(f.undoSteps(), steps + 1) << name;
+  }
 }
 
 TEST(SettingItems, WaveformFileRowNamesTheScenesSoundWhileEmpty)

@@ -1,9 +1,15 @@
 // The partial filter at work: the filter objects after it run on a copy of the frame drawn so far,
-// which goes back inside the mask (or outside it, inverted), over the whole frame for "背景".
+// which goes back inside the mask (or outside it, inverted), over the whole frame for "背景";
+// a picture file as the mask.
 #include "Effect/PartEffect.h"
+
+#include <QImage>
+
 #include "Effect/BasicFilters.h"
 #include "Effect/BlurFilters.h"
+#include "MediaTestSupport.h"
 #include "RenderTestSupport.h"
+#include "TestSupport.h"
 
 using RenderTest::kBlue;
 using RenderTest::kRed;
@@ -83,4 +89,40 @@ TEST_F(PartFixture, AFilterThatGrowsTheCopyIsPutBackCentred)
   EXPECT_NEAR(middle[0], middle[2], 0.1f);
   EXPECT_GT(middle[0], 0.3f);
   EXPECT_LT(frame.at(0, 50)[3], 0.9f);
+}
+
+// An image file as the mask (what a dropped picture becomes): its luminance lets the flipped copy
+// through. White on the left half of a 4 x 2 picture placed as a 60 x 30 mask around (50, 50).
+TEST_F(PartFixture, AnImageFileMasksByItsLuminance)
+{
+  MediaTest::Services services;
+  TestSupport::TempDir dir;
+  QImage picture(4, 2, QImage::Format_RGBA8888);
+  picture.fill(QColor(0, 0, 0));
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x)
+      picture.setPixelColor(x, y, QColor(255, 255, 255));
+  ASSERT_TRUE(picture.save(QString::fromStdString((dir / "mask.png").string())));
+  auto flip = place(L"反転", 3);
+  dynamic_cast<Effect::BasicInvert&>(*flip->chain[0]).flipHorizontal.value = true;
+  EXPECT_TRUE(part->acceptsDroppedFile(MediaTest::wide(dir / "mask.png")));
+  EXPECT_FALSE(part->acceptsDroppedFile(MediaTest::wide(dir / "mask.txt")));
+  part->maskKind.setFilePath(MediaTest::wide(dir / "mask.png"));
+  set(part->x, -50);
+  set(part->size, 60);
+  const auto frame = render();
+  EXPECT_TRUE(near(frame.at(30, 50), kBlue)) << "white: the flipped copy";
+  EXPECT_TRUE(near(frame.at(70, 50), kRed)) << "black: the frame";
+  EXPECT_TRUE(near(frame.at(30, 20), kRed)) << "outside the picture";
+  EXPECT_TRUE(near(frame.at(150, 50), kBlue));
+  part->invert.value = true;
+  const auto inverted = render();
+  EXPECT_TRUE(near(inverted.at(30, 50), kRed));
+  EXPECT_TRUE(near(inverted.at(70, 50), kBlue));
+  // A picture that cannot be read: nothing is drawn.
+  part->invert.value = false;
+  part->maskKind.setFilePath(MediaTest::wide(dir / "missing.png"));
+  const auto missing = render();
+  EXPECT_TRUE(near(missing.at(30, 50), kRed));
+  EXPECT_TRUE(near(missing.at(150, 50), kBlue));
 }

@@ -1,10 +1,13 @@
 // Scene changes at work: the before image (the layers below, at the frame before the change
 // starts) handed over to the frame drawn so far, kind by kind, and what the kinds and items say.
+#include <algorithm>
 #include <cmath>
 
 #include "Effect/SceneChange.h"
+#include "GpuTestSupport.h"
 #include "LogCapture.h"
 #include "RenderTestSupport.h"
+#include "Resource/TransitionResource.h"
 
 using RenderTest::kBlue;
 using RenderTest::kRed;
@@ -115,6 +118,46 @@ TEST_F(SceneChangeFixture, EveryKindShowsBeforeAtTheStartAndAfterAtTheEnd)
           EXPECT_TRUE(near(frame.at(x, y), expected, 0.02f))
               << "kind " << kind << (reverse ? " reversed" : "") << " at " << progress << ": " << x << ", " << y;
       }
+    }
+}
+
+// The circle wipe works its mask out in the pass: the frame is what the painted and blurred mask
+// of the transition list gives (before x (1 - alpha) + after x alpha). They part only on the edge,
+// by the painter's flattening of the curve and, with a blur, by the curvature within the blur's
+// reach; the frame's outer rows and columns are left out, where the mask's blur repeats the edge
+// pixels.
+TEST_F(SceneChangeFixture, TheCircleWipeGivesWhatItsPaintedMaskGives)
+{
+  const auto& circle = Resource::TransitionResource::getTransitions().front();
+  change->kind.value = 13;
+  const struct {
+    double progress;
+    int blur;
+  } cases[] = {{0.1, 0}, {0.4, 0}, {0.7, 0}, {0.1, 2}, {0.4, 2}, {0.7, 2}, {0.7, 9}};
+  for (const auto& c : cases)
+    for (bool keepAspect : {true, false}) {
+      set(change->blur, c.blur);
+      change->keepAspect.value = keepAspect;
+      const auto frame = at(c.progress);
+      const auto mask =
+          Resource::createTransitionImage(circle, kWidth, kHeight, float(c.progress), float(c.blur), keepAspect);
+      ASSERT_TRUE(mask);
+      const auto alpha = GpuTest::readPixels(*mask);
+      const int band = c.blur + 1;
+      float worst = 0, sum = 0;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          const float a = alpha[std::size_t(y * kWidth + x)][3];
+          const Pixel got = frame.at(x, y);
+          const float e = std::max({std::fabs(got[0] - (1 - a)), std::fabs(got[2] - a), std::fabs(got[3] - 1)});
+          sum += e;
+          if (x >= band && y >= band && x < kWidth - band && y < kHeight - band)
+            worst = std::max(worst, e);
+        }
+      const std::string what = "progress " + std::to_string(c.progress) + ", blur " + std::to_string(c.blur) +
+                               (keepAspect ? ", keeping the aspect" : "");
+      EXPECT_LT(worst, 0.12f) << what;
+      EXPECT_LT(sum / float(kWidth * kHeight), 0.01f) << what;
     }
 }
 
