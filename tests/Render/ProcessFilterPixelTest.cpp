@@ -90,13 +90,14 @@ struct NoiseModel {
     }
     return layer[0] + (layer[1] - layer[0]) * wz;
   }
-  // Type 0 or 2 at pixel (px, py) of a w x h image, the seed and period 1, at time 0.
-  double coverage(int type, int px, int py, int w, int h, std::int32_t seed, double strength) const
+  // Type 0 or 2 at pixel (px, py) of a w x h image, the seed and period 1, at the depth z
+  // (変化速度 x seconds x 3) and no movement.
+  double coverage(int type, int px, int py, int w, int h, std::int32_t seed, double strength, double z = 0) const
   {
     const std::uint64_t u = Effect::ShakeRandom::hash(Effect::ShakeRandom::seed(seed), 0);
     const std::uint64_t r1 = Effect::ShakeRandom::next(u), r2 = Effect::ShakeRandom::next(r1);
     double qx = px + 256.0 * Effect::ShakeRandom::fraction(r1) - w / 2.0;
-    double qy = py + 256.0 * Effect::ShakeRandom::fraction(r2) - h / 2.0, qz = 0;
+    double qy = py + 256.0 * Effect::ShakeRandom::fraction(r2) - h / 2.0, qz = z;
     double a = 0;
     for (int o = 0; o < 6; ++o) {
       const double v = value(qx, qy, qz);
@@ -135,6 +136,27 @@ TEST_F(FilterFixture, NoiseMultipliesByItsLatticeNoise)
         const Pixel expected = k.composition == 0 ? Pixel{a, a, a, a} : Pixel{a, a, a, 1};
         ASSERT_TRUE(near(out.at(x, y), expected, 3e-3f)) << k.type << " " << k.strength << " at " << x << "," << y;
       }
+  }
+  // Later in the object the lattice moves in depth (変化速度 10 at 1.5 s: z = 45); the colour-only
+  // mode keeps a half-transparent pixel's alpha.
+  {
+    set(noise->changeSpeed, 10);
+    set(noise->strength, 100);
+    noise->kind.value = 2;
+    noise->composition.value = 1;
+    noise->seed.value = 3;
+    auto c = FilterTest::contextAtStart(scene.get());
+    c.time = 45;
+    const Pixel tint{0.5f, 0.25f, 0.125f, 0.5f};
+    auto out = noise->filterVideo(FilterTest::upload(Image(9, 7, tint)), c);
+    ASSERT_TRUE(out);
+    const Image moved = FilterTest::download(*out);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 9; ++x) {
+        const float a = float(model.coverage(2, x, y, 9, 7, 3, 1, 45 * 10.0 / 30 * 3));
+        ASSERT_TRUE(near(moved.at(x, y), {0.5f * a, 0.25f * a, 0.125f * a, 0.5f}, 3e-3f)) << x << "," << y;
+      }
+    set(noise->changeSpeed, 0);
   }
   // The same seed draws the same picture, another seed another one.
   noise->kind.value = 0;
