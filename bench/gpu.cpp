@@ -124,30 +124,33 @@ void ReadBackReused(benchmark::State& state)
 }
 
 // A frame of varied pixels, as the capture reads it.
-void fillFrame(Media::RenderBuffer& frame)
+void fillFrame(Media::RenderBuffer& frame, std::uint32_t width = W, std::uint32_t height = H)
 {
-  auto image = Media::createImageBuffer(10, W, H);
+  auto image = Media::createImageBuffer(10, width, height);
   for (std::size_t i = 0; i < image->size() / 2; ++i)
     reinterpret_cast<std::uint16_t*>(image->data())[i] = std::uint16_t(0x3000 + i % 3001);
   Media::ResourceBuffer source(*image);
-  frame.createTexture2D(W, H);
+  frame.createTexture2D(width, height);
   Resource::SharedResourceSet::Get()->shaders().copy.drawViewToRenderBuffer(frame, source.getShaderResourceView(),
                                                                             nullptr);
   glFinish();
 }
 
+// The capture of a frame of the given size (1080p, and the small frames that are read in fewer
+// bands).
 void CaptureBanded(benchmark::State& state)
 {
   gpu();
+  const auto width = std::uint32_t(state.range(0)), height = std::uint32_t(state.range(1));
   Media::RenderBuffer frame(10);
-  fillFrame(frame);
+  fillFrame(frame, width, height);
   Media::FrameCaptureHolder holder;
   holder.display = true;
   for (auto _ : state) {
     Media::captureFrameImage(holder, frame);
     benchmark::DoNotOptimize(holder.image->data());
   }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frameBytes));
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * width * height * 8);
 }
 
 void CaptureOneReadBack(benchmark::State& state)
@@ -172,5 +175,12 @@ BENCHMARK(Upload)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadBackReused)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(CaptureBanded)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CaptureBanded)
+    ->Args({1920, 1080})
+    ->Args({1280, 720})
+    ->Args({800, 400})
+    ->Args({640, 360})
+    ->Args({320, 180})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(CaptureOneReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();

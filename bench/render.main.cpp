@@ -1,12 +1,14 @@
-// bench_render PROJECT.tvp2 [--frames A-B] [--out DIR] [--no-texture-pool] [--no-plain-copy]: the
-// scene's frames through the render service, with frames per second and CPU seconds per frame
-// (RenderBench.h). --no-texture-pool makes every GPU image fresh (the figures without reuse of
-// released textures); --no-plain-copy draws images that land texel on pixel instead of copying them.
+// bench_render PROJECT.tvp2 [--frames A-B] [--out DIR] [--no-texture-pool] [--no-plain-copy]
+// [--wave-whole-pass]: the scene's frames through the render service, with frames per second and
+// CPU seconds per frame (RenderBench.h). --no-texture-pool makes every GPU image fresh (the figures
+// without reuse of released textures); --no-plain-copy draws images that land texel on pixel
+// instead of copying them; --wave-whole-pass runs the waveform's pass over every pixel of its image.
 #include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "Effect/OutputShaderEffect.h"
+#include "Effect/WaveImageInput.h"
 #include "Media/TexturePool.h"
 #include "RenderBench.h"
 
@@ -18,6 +20,8 @@ int main(int argc, char** argv)
       Media::TexturePool::instance().setLimits(0, std::chrono::milliseconds(0));
     else if (std::strcmp(argv[i], "--no-plain-copy") == 0)
       Effect::OutputShaderEffect::setPlainCopy(false);
+    else if (std::strcmp(argv[i], "--wave-whole-pass") == 0)
+      Effect::WaveImageInput::setLitRowsOnly(false);
     else
       args.push_back(argv[i]);
   }

@@ -71,6 +71,11 @@ public:
   };
   static Hooks& hooks();
 
+  // On (the default), the waveform's pass runs only over the rows each column may light, on an
+  // image made transparent first (the same pixels). Off: over every pixel (tests and benches
+  // compare the two).
+  static void setLitRowsOnly(bool on);
+
   // What the builders compute on the CPU before their pass (w x h image, data width n).
   static Constants waveConstants(const WaveImageInput& self, const Render::ObjectContext& context, int w, int h, int n);
   static Constants spectrumConstants(const WaveImageInput& self, const Render::ObjectContext& context, int w, int h,

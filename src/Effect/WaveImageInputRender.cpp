@@ -2,6 +2,7 @@
 // sound rendered by the audio worker) becomes a one-row float texture of samples or spectrum
 // bands, which one pass of the waveform or spectrum shader turns into the image.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Media/Direct3DService.h"
 #include "Media/PixelFormat.h"
 #include "Media/ResourceBuffer.h"
+#include "Media/VertexBufferCommon.h"
 #include "Render/ObjectContext.h"
 #include "Render/RenderAudioWorker.h"
 #include "Render/RenderService.h"
@@ -22,6 +24,8 @@ namespace Effect {
 namespace {
 
 constexpr std::size_t kMaxData = 8000;
+
+std::atomic<bool> litRowsOnly{true};
 
 // A one-row texture of 32-bit floats.
 std::unique_ptr<Media::ResourceBuffer> dataTexture(const std::vector<float>& values)
@@ -61,7 +65,76 @@ void fillCommon(WaveImageInput::Constants& k, const WaveImageInput& self, const 
   k.unused = 0.0f;
 }
 
+// The waveform lights a column's pixels only between the rows of its neighbours' samples (the
+// shader's `below` .. `above`); all others are transparent. Two triangles a column cover those
+// rows with a row and a pixel to spare (clip space, y down from the top edge), so the pass runs
+// where it may light something. False when a row might not come out as the shader's float math
+// gives it (values no row of an image reaches, or not numbers): the pass then covers everything.
+bool waveTriangles(const std::vector<float>& data, const WaveImageInput::Constants& k, std::vector<float>& out)
+{
+  const int n = int(data.size());
+  const int columns = k.res[0], rows = k.res[1];
+  if (n == 0 || columns <= 0 || rows <= 0 || k.size[0] <= 0 || k.size[1] <= 0)
+    return false;
+  std::vector<long> row(std::size_t(n), 0);
+  for (int i = 0; i < n; ++i) {
+    const double r = std::floor(double(rows) * (double(data[std::size_t(i)]) * double(k.vol) + 0.5));
+    if (!(std::abs(r) < 1e7))
+      return false;
+    row[std::size_t(i)] = long(r);
+  }
+  const auto at = [&](int i) { return row[std::size_t(std::clamp(i, 0, n - 1))]; };
+  const double w = k.size[0], h = k.size[1];
+  out.clear();
+  // Neighbouring columns of a smooth wave light nearly the same rows: they share one rectangle
+  // while it stays within a few pixels of its tallest column (fewer, larger triangles draw
+  // faster).
+  constexpr double kSlack = 4;
+  double qx0 = 0, qx1 = 0, qy0 = 0, qy1 = 0, tallest = 0;
+  bool open = false;
+  const auto emit = [&] {
+    const float l = float(2 * qx0 / w - 1), r = float(2 * qx1 / w - 1);
+    const float t = float(1 - 2 * qy0 / h), b = float(1 - 2 * qy1 / h);
+    out.insert(out.end(), {l, t, 0, r, t, 0, l, b, 0, r, t, 0, r, b, 0, l, b, 0});
+  };
+  for (int i = 0; i < columns; ++i) {
+    const long h0 = at(i - 1), h1 = at(i), h2 = at(i + 1), h3 = at(i + 2);
+    const long lo = std::min(h1, h2), hi = std::max(h1, h2) + 1;
+    const long below = std::min(lo, std::min(h0, h3)) - 1;
+    const long above = std::max(hi, std::max(h0, h3) + 1) + 1;
+    const double x0 = std::max(double(i) * w / columns - 1, 0.0);
+    const double x1 = std::min(double(i + 1) * w / columns + 1, w);
+    const double y0 = std::max(h - double(above + 1) * h / rows - 1, 0.0);
+    const double y1 = std::min(h - double(below) * h / rows + 1, h);
+    if (x0 >= x1 || y0 >= y1)
+      continue;
+    if (open && x0 <= qx1) {
+      const double u0 = std::min(qy0, y0), u1 = std::max(qy1, y1);
+      if (u1 - u0 <= std::max(tallest, y1 - y0) + kSlack) {
+        tallest = std::max(tallest, y1 - y0);
+        qx1 = std::max(qx1, x1);
+        qy0 = u0;
+        qy1 = u1;
+        continue;
+      }
+    }
+    if (open)
+      emit();
+    qx0 = x0;
+    qx1 = x1;
+    qy0 = y0;
+    qy1 = y1;
+    tallest = y1 - y0;
+    open = true;
+  }
+  if (open)
+    emit();
+  return true;
+}
+
 } // namespace
+
+void WaveImageInput::setLitRowsOnly(bool on) { litRowsOnly = on; }
 
 WaveImageInput::Constants WaveImageInput::waveConstants(const WaveImageInput& self,
                                                         const Render::ObjectContext& context, int w, int h, int n)
@@ -143,6 +216,19 @@ VideoImage WaveImageInput::inputVideo(Render::ObjectContext& context)
   auto image =
       Media::ResourceBuffer::create(std::uint32_t(w), std::uint32_t(h), Media::Direct3DService::require().pixelFormat,
                                     Media::ResourceBuffer::Contents::Overwritten);
+  std::vector<float> triangles;
+  if (!bars && litRowsOnly && waveTriangles(data, k, triangles)) {
+    if (triangles.empty()) {
+      const float transparent[4] = {0, 0, 0, 0};
+      image->clear(transparent);
+    } else {
+      Media::VertexBufferCommon list;
+      Media::VertexBufferCommon::create(list, triangles.data(), std::uint32_t(triangles.size() / 3), 12);
+      list.topology = Media::VertexBufferCommon::TriangleList;
+      shared.wave.drawSourceConstantOver(*image, *samples, &shared.constants, list);
+    }
+    return VideoImage(image.release());
+  }
   Media::PixelShader& pass = !bars ? shared.wave : mirror.value ? shared.mirror : shared.spectrum;
   pass.drawSourceConstant(*image, *samples, &shared.constants, nullptr);
   return VideoImage(image.release());

@@ -7,9 +7,11 @@
 
 #include "Media/ConstantBufferCommon.h"
 #include "Media/Direct3DService.h"
+#include "Media/GpuContext.h"
 #include "Media/PixelFormat.h"
 #include "Media/RenderBuffer.h"
 #include "Media/ResourceBuffer.h"
+#include "Media/VertexBufferCommon.h"
 #include "Media/VertexShader.h"
 #include "Resource/SharedResourceSet.h"
 #include "Shader/BuiltinShaders.h"
@@ -126,6 +128,26 @@ void PixelShader::drawSourceConstantToRenderBuffer(RenderBuffer& destination, Re
 {
   Direct3D.setRenderBufferTarget(destination);
   drawBound(*this, {source.getShaderResourceView()}, constants, blend);
+}
+
+void PixelShader::drawSourceConstantOver(ResourceBuffer& destination, ResourceBuffer& source,
+                                         ConstantBufferCommon* constants, const VertexBufferCommon& triangles)
+{
+  Resource::SharedResourceSet& set = Resource::SharedResourceSet::require();
+  Direct3D.setResourceBufferTarget(destination);
+  // As a framebuffer clear, which the rasterizer does lazily per tile.
+  const float transparent[4] = {0, 0, 0, 0};
+  glClearNamedFramebufferfv(GpuContext::current().framebuffer, GL_COLOR, 0, transparent);
+  glBindTextureUnit(0, source.getShaderResourceView());
+  if (constants)
+    constants->bind(0);
+  set.rasterizers().get(0)->bind();
+  set.blends().get(4)->bind(nullptr);
+  set.shaders().fullScreenVertex.bind();
+  bind();
+  Direct3D.drawVertexBuffer(triangles);
+  glBindTextureUnit(0, 0);
+  Direct3D.unbindRenderTargets();
 }
 
 void PixelShader::drawSourceBlendToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source,

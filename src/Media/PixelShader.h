@@ -15,6 +15,7 @@ namespace Media {
 class ResourceBuffer;
 class RenderBuffer;
 struct ConstantBufferCommon;
+struct VertexBufferCommon;
 
 class PixelShader : public ShaderBase {
 public:
@@ -44,6 +45,10 @@ public:
                           const Shader::BlendState* blend);
   void drawSourceConstantToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source,
                                         ConstantBufferCommon* constants, const Shader::BlendState* blend);
+  // The pass over the given clip-space triangles (a position list) only, on a target first made
+  // transparent black: for passes that leave most pixels at zero and know where the rest lie.
+  void drawSourceConstantOver(ResourceBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants,
+                              const VertexBufferCommon& triangles);
   void drawSourceBlendToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source, const Shader::BlendState* blend,
                                      const float* blendFactor);
   void drawSource(ResourceBuffer& destination, ResourceBuffer& source, const Shader::BlendState* blend);

@@ -32,9 +32,13 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
                        std::size_t pitch, HalfTo8 mode, bool bgr)
 {
   constexpr std::uint32_t kChunkRows = 16;
+  constexpr std::uint64_t kMinBandPixels = 256 * 1024;
   GpuFence().waitOnCpu();
   GpuThreadPool& pool = GpuThreadPool::shared();
-  const unsigned parts = std::clamp(height / kChunkRows, 1u, pool.width());
+  // Each band at least kMinBandPixels: waking a helper costs more than it saves on a small frame.
+  const std::uint64_t byArea = std::max<std::uint64_t>(std::uint64_t(width) * height / kMinBandPixels, 1);
+  const unsigned parts =
+      unsigned(std::clamp<std::uint64_t>(std::min<std::uint64_t>(height / kChunkRows, byArea), 1, pool.width()));
   const std::size_t chunkPitch = std::size_t(width) * 8;
   const auto rowOf = [&](unsigned part) { return std::uint32_t(std::uint64_t(height) * part / parts); };
   pool.run(parts, [&](unsigned part) {

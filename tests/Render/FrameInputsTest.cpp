@@ -2,11 +2,14 @@
 // waveform image of a sound file (音声波形表示), as pixels of rendered frames.
 #include <QImage>
 
+#include <cstring>
+
 #include "Effect/BufferInputs.h"
 #include "Effect/EffectService.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/OutputEffects.h"
 #include "Effect/WaveImageInput.h"
+#include "Media/ImageBuffer.h"
 #include "Media/ResourceBuffer.h"
 #include "MediaTestSupport.h"
 #include "RenderTestSupport.h"
@@ -135,7 +138,56 @@ std::filesystem::path stepWave()
       " -c:a pcm_s16le");
 }
 
+// A sound of every kind of step between samples: a slow swell on the left, noise on the right.
+std::filesystem::path mixedWave()
+{
+  return MediaTest::ffmpegFile("mixed.wav",
+                               "-f lavfi -i \"aevalsrc=0.9*sin(2*PI*97*t)*sin(2*PI*3*t)|random(0)-0.5:s=48000:d=1\""
+                               " -c:a pcm_s16le");
+}
+
 } // namespace
+
+// The pass over the rows each column may light gives the pixels of the pass over every pixel.
+TEST_F(FrameInputs, WaveformOverLitRowsDrawsWhatTheWholePassDraws)
+{
+  scene->videoRate = 30;
+  scene->videoScale = 1;
+  scene->audioRate = 48000;
+  auto object = place(L"音声波形表示", 0, 0, 59);
+  auto& wave = dynamic_cast<Effect::WaveImageInput&>(*object->chain.at(0));
+  wave.file.path = MediaTest::wide(mixedWave());
+  struct Case {
+    int width, height, across, down, spaceAcross, spaceDown;
+    double volume;
+  } cases[] = {
+      {160, 90, 0, 0, 0, 0, 100},     // a cell per pixel
+      {161, 77, 50, 30, 30, 20, 100}, // cells of several pixels with gaps
+      {120, 60, 0, 0, 0, 0, 1000},    // lines past the top and bottom edges
+      {200, 100, 400, 0, 0, 0, 300},  // more columns than pixels
+      {90, 41, 0, 7, 0, 0, 350},      // rows of several pixels
+      {300, 200, 0, 0, 0, 0, 0},      // silence at any volume
+  };
+  for (const Case& c : cases) {
+    set(wave.width, c.width);
+    set(wave.height, c.height);
+    wave.horizontalResolution.value = c.across;
+    wave.verticalResolution.value = c.down;
+    wave.horizontalSpace.value = c.spaceAcross;
+    wave.verticalSpace.value = c.spaceDown;
+    set(wave.volume, c.volume);
+    for (int frame : {0, 7}) {
+      const auto rows = render(frame);
+      Effect::WaveImageInput::setLitRowsOnly(false);
+      const auto whole = render(frame);
+      Effect::WaveImageInput::setLitRowsOnly(true);
+      ASSERT_TRUE(rows.image && whole.image);
+      ASSERT_EQ(rows.image->size(), whole.image->size());
+      EXPECT_EQ(0, std::memcmp(rows.image->data(), whole.image->data(), rows.image->size()))
+          << c.width << "x" << c.height << " frame " << frame;
+    }
+  }
+}
 
 TEST_F(FrameInputs, WaveformColumnsOfAGeneratedWave)
 {
