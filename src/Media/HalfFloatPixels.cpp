@@ -105,7 +105,11 @@ TAVRIN2_SIMD_TARGET inline __m256i convertTwo(__m128i halves, HalfTo8 mode)
     break;
   case HalfTo8::Straight: {
     const __m256 visible = _mm256_cmp_ps(a, zero, _CMP_GT_OQ);
-    c = _mm256_and_ps(_mm256_blend_ps(_mm256_div_ps(c, a), c, alphaLanes), visible);
+    // c / 1 is c: pixels that are opaque or empty (most of a frame) skip the division.
+    const __m256 partial = _mm256_andnot_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ), visible);
+    if (_mm256_movemask_ps(partial) != 0)
+      c = _mm256_blend_ps(_mm256_div_ps(c, a), c, alphaLanes);
+    c = _mm256_and_ps(c, visible);
     break;
   }
   case HalfTo8::Opaque:

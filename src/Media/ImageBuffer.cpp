@@ -1,9 +1,12 @@
 #include "Media/ImageBuffer.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "Media/GpuError.h"
 
@@ -249,6 +252,75 @@ std::shared_ptr<ImageBuffer> createImageBuffer(std::uint32_t format, std::uint32
   auto image = std::make_shared<ImageBuffer>(format);
   image->allocate(width, height);
   return image;
+}
+
+namespace {
+
+// The memory of recycled images that nobody holds, newest last. Never destroyed: an image may be
+// let go after the statics are gone.
+struct RecycledImages {
+  static constexpr std::size_t kMaxBytes = std::size_t(64) << 20;
+  static constexpr std::chrono::seconds kMaxAge{2};
+  struct Entry {
+    std::unique_ptr<ImageBuffer> image;
+    std::chrono::steady_clock::time_point since;
+  };
+  std::mutex mutex;
+  std::vector<Entry> free;
+
+  static RecycledImages& get()
+  {
+    static RecycledImages* list = new RecycledImages;
+    return *list;
+  }
+  // Moves the entries kept too long to `dropped` (freed by the caller, outside the lock).
+  void prune(std::chrono::steady_clock::time_point now, std::vector<Entry>& dropped)
+  {
+    std::vector<Entry> kept;
+    for (Entry& e : free)
+      (now - e.since > kMaxAge ? dropped : kept).push_back(std::move(e));
+    free.swap(kept);
+  }
+};
+
+void giveBack(ImageBuffer* image)
+{
+  std::unique_ptr<ImageBuffer> owned(image);
+  RecycledImages& list = RecycledImages::get();
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<RecycledImages::Entry> dropped;
+  std::lock_guard lock(list.mutex);
+  list.prune(now, dropped);
+  std::size_t bytes = owned->capacity();
+  for (const RecycledImages::Entry& e : list.free)
+    bytes += e.image->capacity();
+  if (bytes <= RecycledImages::kMaxBytes)
+    list.free.push_back({std::move(owned), now});
+}
+
+} // namespace
+
+std::shared_ptr<ImageBuffer> createRecycledImageBuffer(std::uint32_t format, std::uint32_t width, std::uint32_t height)
+{
+  const std::uint64_t bytes = std::uint64_t(height) * ImageBuffer::getDefaultPitchSize(format, width);
+  RecycledImages& list = RecycledImages::get();
+  std::unique_ptr<ImageBuffer> image;
+  std::vector<RecycledImages::Entry> dropped;
+  {
+    std::lock_guard lock(list.mutex);
+    list.prune(std::chrono::steady_clock::now(), dropped);
+    for (auto e = list.free.rbegin(); e != list.free.rend(); ++e)
+      if (e->image->capacity() == bytes) {
+        image = std::move(e->image);
+        list.free.erase(std::next(e).base());
+        break;
+      }
+  }
+  if (!image)
+    image = std::make_unique<ImageBuffer>(format);
+  image->setFormat(format);
+  image->allocate(width, height);
+  return std::shared_ptr<ImageBuffer>(image.release(), giveBack);
 }
 
 void packYuy2(const std::uint8_t* source, std::uint32_t sourcePitch, ImageBuffer& destination)

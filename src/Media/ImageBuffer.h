@@ -63,6 +63,12 @@ private:
 
 std::shared_ptr<ImageBuffer> createImageBuffer(std::uint32_t format, std::uint32_t width, std::uint32_t height);
 
+// An image for a caller that writes every pixel (its memory is not cleared): when its last holder
+// lets it go its memory returns to a small list (at most 64 MB, nothing kept over 2 s) and is
+// handed out again for an image of the same size, so that frames made one after another (an
+// export's) reuse pages already mapped instead of faulting in fresh memory every frame.
+std::shared_ptr<ImageBuffer> createRecycledImageBuffer(std::uint32_t format, std::uint32_t width, std::uint32_t height);
+
 // YUY2 packing of rows of 4-byte (Y, Cb, Cr, x) pixels: Y0 Cb0 Y1 Cr0 per pair; an odd last pixel
 // repeats its own luma.
 void packYuy2(const std::uint8_t* source, std::uint32_t sourcePitch, ImageBuffer& destination);

@@ -428,7 +428,8 @@ std::shared_ptr<ImageBuffer> RenderBuffer::convertToImage(std::uint32_t format, 
     // below would convert it.
     std::unique_ptr<ResourceBuffer> resolved;
     const std::uint32_t view = singleSampledTexture(resolved);
-    auto image = createImageBuffer(format, width_, height_);
+    // Every row is written below.
+    auto image = createRecycledImageBuffer(format, width_, height_);
     const HalfTo8 mode = format == FORMAT_B8G8R8X8_UNORM ? HalfTo8::Opaque
                          : straight                      ? HalfTo8::Straight
                                                          : HalfTo8::ClampPremultiplied;

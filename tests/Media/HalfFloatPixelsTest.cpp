@@ -38,6 +38,28 @@ std::shared_ptr<Media::ImageBuffer> everyHalf()
   return image;
 }
 
+// The same values over alphas of 1 and 0 (+0 and -0) in runs of whole vector steps, with the
+// random alphas between: the conversion skips the division where every alpha is 1 or 0.
+std::shared_ptr<Media::ImageBuffer> wholeAlphas()
+{
+  auto image = everyHalf();
+  for (std::uint32_t i = 0; i < 65536; ++i) {
+    std::uint16_t* alpha = reinterpret_cast<std::uint16_t*>(image->row(i / 256) + (i % 256) * 8) + 3;
+    switch ((i / 4) % 4) {
+    case 0:
+      *alpha = 0x3C00;
+      break;
+    case 1:
+      *alpha = i % 2 ? 0x8000 : 0;
+      break;
+    case 2:
+      *alpha = i % 2 ? 0x3C00 : 0;
+      break;
+    }
+  }
+  return image;
+}
+
 struct Case {
   std::uint32_t format;
   bool straight;
@@ -62,49 +84,51 @@ TEST(HalfFloatPixels, ReadBackEqualsTheConversionPassesOnEveryValue)
 {
   GpuTest::service();
   Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
-  Media::ResourceBuffer source(*everyHalf());
-  Media::RenderBuffer frame(Media::FORMAT_R16G16B16A16_FLOAT);
-  frame.createTexture2D(256, 256);
-  list.copy.drawViewToRenderBuffer(frame, source.getShaderResourceView(), nullptr);
+  for (const auto& image : {everyHalf(), wholeAlphas()}) {
+    Media::ResourceBuffer source(*image);
+    Media::RenderBuffer frame(Media::FORMAT_R16G16B16A16_FLOAT);
+    frame.createTexture2D(256, 256);
+    list.copy.drawViewToRenderBuffer(frame, source.getShaderResourceView(), nullptr);
 
-  const Case cases[] = {
-      {Media::FORMAT_R8G8B8A8_UNORM, true, &Shader::PixelShaderList::unpremultiply},
-      {Media::FORMAT_R8G8B8A8_UNORM, false, &Shader::PixelShaderList::clampPremultiplied},
-      {Media::FORMAT_B8G8R8A8_UNORM, true, &Shader::PixelShaderList::unpremultiply},
-      {Media::FORMAT_B8G8R8A8_UNORM, false, &Shader::PixelShaderList::clampPremultiplied},
-      {Media::FORMAT_B8G8R8X8_UNORM, true, &Shader::PixelShaderList::opaqueCopy},
-      {Media::FORMAT_R8G8B8A8_UNORM, false, &Shader::PixelShaderList::copy},            // a frame's capture
-      {Media::FORMAT_B8G8R8X8_UNORM, true, &Shader::PixelShaderList::opaqueCopy, true}, // the preview's
-  };
-  for (std::size_t k = 0; k < std::size(cases); ++k) {
-    const Case& c = cases[k];
-    Media::RenderBuffer pass(c.format);
-    pass.createTexture2D(256, 256);
-    (list.*c.pass).drawViewToRenderBuffer(pass, frame.getShaderResourceView(), nullptr);
-    const auto expected = pass.copyToImage();
-    std::shared_ptr<Media::ImageBuffer> actual;
-    Media::FrameCaptureHolder holder;
-    if (c.pass == &Shader::PixelShaderList::copy || c.display) {
-      holder.display = c.display;
-      Media::captureFrameImage(holder, frame);
-      actual = holder.image;
-    } else {
-      actual = frame.convertToImage(c.format, c.straight);
-    }
-    ASSERT_TRUE(actual);
-    ASSERT_EQ(actual->width(), 256u);
-    ASSERT_EQ(actual->pitch(), expected->pitch());
-    int mismatches = 0;
-    for (std::uint32_t y = 0; y < 256 && mismatches < 5; ++y)
-      for (std::uint32_t x = 0; x < 256 * 4 && mismatches < 5; ++x) {
-        const int want = expected->row(y)[x], got = actual->row(y)[x];
-        // BGRX stores whatever alpha the pass wrote; both write 1.
-        if (want != got) {
-          ++mismatches;
-          ADD_FAILURE() << "case " << k << " pixel " << y * 256 + x / 4 << " channel " << x % 4 << ": pass " << want
-                        << ", read-back " << got;
-        }
+    const Case cases[] = {
+        {Media::FORMAT_R8G8B8A8_UNORM, true, &Shader::PixelShaderList::unpremultiply},
+        {Media::FORMAT_R8G8B8A8_UNORM, false, &Shader::PixelShaderList::clampPremultiplied},
+        {Media::FORMAT_B8G8R8A8_UNORM, true, &Shader::PixelShaderList::unpremultiply},
+        {Media::FORMAT_B8G8R8A8_UNORM, false, &Shader::PixelShaderList::clampPremultiplied},
+        {Media::FORMAT_B8G8R8X8_UNORM, true, &Shader::PixelShaderList::opaqueCopy},
+        {Media::FORMAT_R8G8B8A8_UNORM, false, &Shader::PixelShaderList::copy},            // a frame's capture
+        {Media::FORMAT_B8G8R8X8_UNORM, true, &Shader::PixelShaderList::opaqueCopy, true}, // the preview's
+    };
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+      const Case& c = cases[k];
+      Media::RenderBuffer pass(c.format);
+      pass.createTexture2D(256, 256);
+      (list.*c.pass).drawViewToRenderBuffer(pass, frame.getShaderResourceView(), nullptr);
+      const auto expected = pass.copyToImage();
+      std::shared_ptr<Media::ImageBuffer> actual;
+      Media::FrameCaptureHolder holder;
+      if (c.pass == &Shader::PixelShaderList::copy || c.display) {
+        holder.display = c.display;
+        Media::captureFrameImage(holder, frame);
+        actual = holder.image;
+      } else {
+        actual = frame.convertToImage(c.format, c.straight);
       }
+      ASSERT_TRUE(actual);
+      ASSERT_EQ(actual->width(), 256u);
+      ASSERT_EQ(actual->pitch(), expected->pitch());
+      int mismatches = 0;
+      for (std::uint32_t y = 0; y < 256 && mismatches < 5; ++y)
+        for (std::uint32_t x = 0; x < 256 * 4 && mismatches < 5; ++x) {
+          const int want = expected->row(y)[x], got = actual->row(y)[x];
+          // BGRX stores whatever alpha the pass wrote; both write 1.
+          if (want != got) {
+            ++mismatches;
+            ADD_FAILURE() << "case " << k << " pixel " << y * 256 + x / 4 << " channel " << x % 4 << ": pass " << want
+                          << ", read-back " << got;
+          }
+        }
+    }
   }
 }
 

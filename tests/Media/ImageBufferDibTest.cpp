@@ -35,3 +35,21 @@ TEST(ImageBufferDib, TwentyFourBitRowsAtEveryWidthAroundTheVectorGroups)
       ASSERT_EQ(out[p], 0xAB) << width;
   }
 }
+
+// A recycled image's memory comes back for the same size once nobody holds it, never while held
+// and never for another size.
+TEST(ImageBufferDib, RecycledImagesComeBackForTheirSizeOnceLetGo)
+{
+  auto first = Media::createRecycledImageBuffer(Media::FORMAT_R8G8B8A8_UNORM, 37, 5);
+  ASSERT_EQ(first->width(), 37u);
+  ASSERT_EQ(first->height(), 5u);
+  const std::uint8_t* memory = first->data();
+  auto held = Media::createRecycledImageBuffer(Media::FORMAT_R8G8B8A8_UNORM, 37, 5);
+  EXPECT_NE(held->data(), memory);
+  first.reset();
+  EXPECT_NE(Media::createRecycledImageBuffer(Media::FORMAT_R8G8B8A8_UNORM, 37, 6)->data(), memory);
+  auto again = Media::createRecycledImageBuffer(Media::FORMAT_B8G8R8A8_UNORM, 37, 5);
+  EXPECT_EQ(again->data(), memory);
+  EXPECT_EQ(again->format(), std::uint32_t(Media::FORMAT_B8G8R8A8_UNORM));
+  EXPECT_EQ(again->pitch(), Media::ImageBuffer::getDefaultPitchSize(Media::FORMAT_B8G8R8A8_UNORM, 37));
+}
