@@ -10,7 +10,7 @@ PACKAGES=(
   libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libgbm1
   glslc libshaderc-dev spirv-cross libspirv-cross-c-shared-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
-  libsdl2-dev libpng-dev
+  libsdl2-dev libdeflate-dev
   liblua5.1-0 liblua5.1-0-dev libluajit-5.1-2
   librsvg2-dev libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-dejavu-core

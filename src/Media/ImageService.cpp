@@ -154,15 +154,17 @@ void ImageService::saveToFile(const std::wstring& path, const void* pixels, std:
 }
 
 void ImageService::savePngFile(const std::wstring& path, const void* pixels, std::uint32_t width, std::uint32_t height,
-                               std::uint32_t pitch, std::uint32_t pixelFormat)
+                               std::uint32_t pitch, std::uint32_t pixelFormat, PngEncoder::Workspace* workspace)
 {
   constexpr const char* place = "Media::ImageService::saveToFile";
   // Encoded before the file is opened: a picture that cannot be encoded leaves the old file.
   if (pixelFormat != 28 && pixelFormat != 87 && pixelFormat != 88 && pixelFormat != kPremultipliedBgra)
     throw System::makeException(place, "IWICFormatConverter can not convert.");
-  std::string bytes;
+  std::string own;
+  std::string& bytes = workspace ? workspace->fileBytes() : own;
+  bytes.clear();
   try {
-    PngEncoder::encode(pixels, width, height, pitch, pixelFormat, bytes);
+    PngEncoder::encode(pixels, width, height, pitch, pixelFormat, bytes, workspace);
   } catch (const std::exception& e) {
     System::Log::error(place, "%s", e.what());
     throw System::makeHresultException("frame->WriteSource", place, badImage);

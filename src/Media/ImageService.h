@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Media/PngEncoder.h"
+
 namespace Media {
 
 class ImageBuffer;
@@ -35,11 +37,10 @@ public:
                          std::uint32_t pitch, std::uint32_t pixelFormat, const std::string& container,
                          const std::vector<std::string>& optionNames = {}, const std::vector<float>& optionValues = {});
   static void saveToJpegFile(const ImageBuffer& image, const std::wstring& path, int quality);
-
-private:
-  // PNG through libpng (Media::PngEncoder): RGB when every pixel is opaque, else straight RGBA.
+  // PNG through Media::PngEncoder (RGB when every pixel is opaque, else straight RGBA), with the
+  // encoder's buffers of `workspace` when one is given (a sequence reuses them file after file).
   static void savePngFile(const std::wstring& path, const void* pixels, std::uint32_t width, std::uint32_t height,
-                          std::uint32_t pitch, std::uint32_t pixelFormat);
+                          std::uint32_t pitch, std::uint32_t pixelFormat, PngEncoder::Workspace* workspace = nullptr);
 };
 
 } // namespace Media

@@ -50,11 +50,11 @@ std::shared_ptr<OutputFile> PngFileSave::createOutputFile()
                                            *this);
 }
 
-void savePngImage(const Media::ImageBuffer& image, const std::wstring& path)
+void savePngImage(const Media::ImageBuffer& image, const std::wstring& path, Media::PngEncoder::Workspace* workspace)
 {
   const std::uint32_t format =
       image.format() == Media::FORMAT_B8G8R8A8_UNORM ? Media::ImageService::kPremultipliedBgra : image.format();
-  Media::ImageService::saveToFile(path, image.data(), image.width(), image.height(), image.pitch(), format, "PNG");
+  Media::ImageService::savePngFile(path, image.data(), image.width(), image.height(), image.pitch(), format, workspace);
 }
 
 PngFileSaveFile::PngFileSaveFile(std::wstring outputPath, const OutputScene& scene, OutputReadAhead& readAhead,

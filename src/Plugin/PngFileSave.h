@@ -1,6 +1,7 @@
 #pragma once
 // The built-in writer "PNGファイル出力": the frame at the scene's cursor as one PNG image, with
 // its alpha ("transparent" 1) or opaque (0).
+#include "Media/PngEncoder.h"
 #include "Plugin/OutputFile.h"
 #include "Plugin/OutputPlugin.h"
 
@@ -38,7 +39,9 @@ private:
   const PngFileSave& writer_;
 };
 
-// Encodes an image of format 87 (premultiplied, with alpha) or 88 (opaque) as a PNG file.
-void savePngImage(const Media::ImageBuffer& image, const std::wstring& path);
+// Encodes an image of format 87 (premultiplied, with alpha) or 88 (opaque) as a PNG file, with the
+// encoder's buffers of `workspace` when one is given.
+void savePngImage(const Media::ImageBuffer& image, const std::wstring& path,
+                  Media::PngEncoder::Workspace* workspace = nullptr);
 
 } // namespace Plugin

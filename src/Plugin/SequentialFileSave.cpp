@@ -1,6 +1,7 @@
 #include "Plugin/SequentialFileSave.h"
 
 #include <algorithm>
+#include <array>
 #include <cwchar>
 #include <deque>
 #include <filesystem>
@@ -124,6 +125,9 @@ bool SequentialFileSaveFile::save()
   const std::uint32_t format =
       png && writer_.isTransparent() ? Media::FORMAT_B8G8R8A8_UNORM : Media::FORMAT_B8G8R8X8_UNORM;
   const int quality = writer_.getQuality();
+  // One encoder's buffers per file in progress: file i takes those of file i - kEncoders, which
+  // has ended (its future taken) before file i starts. They outlive the futures.
+  std::array<Media::PngEncoder::Workspace, kEncoders> workspaces;
   std::deque<std::future<void>> encoding;
   auto finishOldest = [&encoding] {
     std::future<void> oldest = std::move(encoding.front());
@@ -136,9 +140,10 @@ bool SequentialFileSaveFile::save()
       std::shared_ptr<Media::ImageBuffer> image = requireVideo(firstFrame + i, format, false);
       if (encoding.size() >= kEncoders)
         finishOldest();
-      encoding.push_back(std::async(std::launch::async, [png, quality, image, file = makeFileName(i)] {
+      Media::PngEncoder::Workspace* workspace = &workspaces[std::size_t(i) % kEncoders];
+      encoding.push_back(std::async(std::launch::async, [png, quality, image, workspace, file = makeFileName(i)] {
         if (png)
-          savePngImage(*image, file);
+          savePngImage(*image, file, workspace);
         else
           Media::ImageService::saveToJpegFile(*image, file, quality);
       }));

@@ -158,7 +158,8 @@ TEST(ImageService, PngReadsBackAsTheSamePixelsAndIsRgbWhenOpaque)
     const char* name;
     std::uint32_t format;
     bool opaque;
-    int colourType; // byte 25 of the file: 2 RGB, 6 RGBA
+    int colourType;    // byte 25 of the file: 2 RGB, 6 RGBA
+    bool flat = false; // one colour but for a diagonal: mostly runs, compressed another way
   };
   const Case cases[] = {
       {"premultiplied, opaque", ImageService::kPremultipliedBgra, true, 2},
@@ -166,6 +167,8 @@ TEST(ImageService, PngReadsBackAsTheSamePixelsAndIsRgbWhenOpaque)
       {"bgrx", 88, false, 2}, // the X byte is not alpha
       {"straight bgra, translucent", 87, false, 6},
       {"straight rgba, opaque", 28, true, 2},
+      {"premultiplied, flat", ImageService::kPremultipliedBgra, false, 6, true},
+      {"bgrx, flat", 88, false, 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,9 +178,10 @@ TEST(ImageService, PngReadsBackAsTheSamePixelsAndIsRgbWhenOpaque)
     for (std::uint32_t y = 0; y < h; ++y)
       for (std::uint32_t x = 0; x < w; ++x) {
         std::uint8_t* p = image->row(y) + 4 * x;
-        const std::uint8_t a = c.opaque ? 255 : alphas[(x + y) % 7];
+        const bool plain = c.flat && x != y;
+        const std::uint8_t a = c.opaque ? 255 : plain ? 128 : alphas[(x + y) % 7];
         for (int k = 0; k < 3; ++k)
-          p[k] = std::uint8_t((x * 7 + y * 11 + std::uint32_t(k) * 50) & 0xFF);
+          p[k] = plain ? std::uint8_t(60 + 40 * k) : std::uint8_t((x * 7 + y * 11 + std::uint32_t(k) * 50) & 0xFF);
         p[3] = a;
         if (premultiplied)
           for (int k = 0; k < 3; ++k)

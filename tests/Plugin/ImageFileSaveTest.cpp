@@ -3,6 +3,8 @@
 
 #include <QImage>
 
+#include <cstring>
+
 #include "Dialog/AnswerSeam.h"
 #include "ExportTestSupport.h"
 #include "Media/PixelFormat.h"
@@ -153,23 +155,30 @@ TEST_F(Sequence, AnyExistingNumberedFileIsAskedAbout)
   EXPECT_EQ(seam.calls()[0].defaultAnswer, Dialog::AnswerSeam::Cancel);
 }
 
+// More files than encoders run at once: each reuses the buffers of an earlier one and still holds
+// its own frame.
 TEST_F(Sequence, FilesAreNumberedFromTheRangesFirstFrame)
 {
   Plugin::OutputScene sc = scene(16, 16, 9);
-  sc.selectStart = 6; // given end first: frames 4 to 6
-  sc.selectEnd = 4;
+  sc.selectStart = 7; // given end first: frames 1 to 7
+  sc.selectEnd = 1;
   source = std::make_unique<ToneSource>(sc);
   readAhead.source = source.get();
   Plugin::SequentialFileSaveFile j((dir / "cut.png").wstring(), true, sc, readAhead, writer);
   ASSERT_TRUE(j.prepare());
   ASSERT_TRUE(j.save());
-  for (int i = 0; i < 3; ++i) {
-    const QImage image = load(dir / ("cut" + std::to_string(i) + ".png"));
+  static_assert(7 > 2 * Plugin::SequentialFileSaveFile::kEncoders);
+  for (int i = 0; i < 7; ++i) {
+    QImage image = load(dir / ("cut" + std::to_string(i) + ".png"));
     ASSERT_FALSE(image.isNull()) << i;
-    const auto frame = makeFrame(4 + i, Media::FORMAT_B8G8R8A8_UNORM, 16, 16);
-    EXPECT_EQ(qAlpha(image.pixel(3, 2)), frame->row(2)[4 * 3 + 3]) << i;
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto frame = makeFrame(1 + i, Media::FORMAT_B8G8R8A8_UNORM, 16, 16);
+    int wrong = 0;
+    for (std::uint32_t y = 0; y < 16; ++y)
+      wrong += std::memcmp(image.constScanLine(int(y)), frame->row(y), 16 * 4) != 0;
+    EXPECT_EQ(wrong, 0) << i;
   }
-  EXPECT_FALSE(std::filesystem::exists(dir / "cut3.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "cut7.png"));
 }
 
 TEST_F(Sequence, AFrameThatIsNotRenderedStopsTheSequenceAfterTheFilesBeforeIt)
