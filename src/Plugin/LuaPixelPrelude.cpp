@@ -45,20 +45,22 @@ local band, rshift = bit.band, bit.rshift
 local floor, type = math.floor, type
 local cget, cput = obj.getpixel, obj.putpixel
 local big = 2 ^ 62
--- a / 255 for each alpha byte: a load instead of a division per read.
-local alpha = {}
+-- a / 255 for each alpha byte: a load instead of a division per read (an array: no bounds or
+-- type test per load).
+local alpha = ffi.new("double[256]")
 for a = 0, 255 do alpha[a] = a / 255 end
 
 local function getpixel(...)
   local x, y, t = ...
   local w = v.readWidth
-  if w > 0 and type(x) == "number" and x > -big and x < big then
+  if w > 0 and type(x) == "number" then
     if y == nil then y = 0 end
-    if type(y) == "number" and y > -big and y < big then
+    if type(y) == "number" then
       local ty = v.type
       if t ~= nil then ty = t == "rgb" and 1 or t == "yc" and 2 or 0 end
-      if ty < 2 then
-        local h = v.readHeight
+      local h = v.readHeight
+      -- Inside the image (the common case) the range test of the clamp is left out.
+      if ty < 2 and (x >= 0 and x < w or x > -big and x < big) and (y >= 0 and y < h or y > -big and y < big) then
         if x < 0 then x = 0 elseif x >= w then x = w - 1 else x = floor(x) end
         if y < 0 then y = 0 elseif y >= h then y = h - 1 else y = floor(y) end
         local e = v.read[y * v.readStride + x]
@@ -92,9 +94,16 @@ local function putpixel(...)
           local a = px[i + 3]
           local u = v.unit
           p3 = floor(p3)
-          px[i] = u[band(rshift(p3, 16), 255)] * a
-          px[i + 1] = u[band(rshift(p3, 8), 255)] * a
-          px[i + 2] = u[band(p3, 255)] * a
+          if a == 1 then
+            -- Opaque (the common case): the products are the bytes' own values.
+            px[i] = u[band(rshift(p3, 16), 255)]
+            px[i + 1] = u[band(rshift(p3, 8), 255)]
+            px[i + 2] = u[band(p3, 255)]
+          else
+            px[i] = u[band(rshift(p3, 16), 255)] * a
+            px[i + 1] = u[band(rshift(p3, 8), 255)] * a
+            px[i + 2] = u[band(p3, 255)] * a
+          end
         else
           px[i + 3] = p6 / 255
           local a = px[i + 3]
