@@ -164,6 +164,12 @@ void PixelCpuImage::put(std::int64_t x, std::int64_t y, const float color[4], st
 {
   if (!image_ || x < 0 || y < 0 || x >= std::int64_t(width_) || y >= std::int64_t(height_))
     return;
+  if ((blend < 0 || blend > 3) && color[3] == 1.0f && !(floats_ && ready_[y])) {
+    // An opaque store into a row not made float goes to the 16-bit pixel as the flush would store it.
+    writable();
+    toHalf(color, storage_.half.get() + (std::size_t(y) * width_ + std::size_t(x)) * 4, 4);
+    return;
+  }
   float* p = writeRow(std::uint32_t(y)) + std::size_t(x) * 4;
   // The pass reads the stored texel and blends in single precision.
   const float rest = 1.0f - color[3];

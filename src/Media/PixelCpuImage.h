@@ -34,6 +34,9 @@ public:
   float* writable();
   const std::uint8_t* readyRows() const { return ready_.get(); }
   float* writeRow(std::uint32_t y);
+  // The 16-bit pixels (r, g, b, a a pixel) that hold the rows not ready: a row not ready may be
+  // written here directly, with the values the image stores.
+  std::uint16_t* halfPixels() { return image_ ? storage_.half.get() : nullptr; }
   // One put-pixel pass on the copy: a premultiplied colour and the blend (below 0 stores; 0
   // normal, 1 add, 2 subtract, 3 multiply; others store). A pixel outside is ignored.
   void put(std::int64_t x, std::int64_t y, const float color[4], std::int32_t blend);

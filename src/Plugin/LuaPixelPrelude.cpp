@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Media/PixelCpuImage.h"
 #include "Plugin/ScriptPixelView.h"
 #include "System/Log.h"
 
@@ -37,6 +38,8 @@ struct tavrin2_pixel_view {
   const uint8_t* rows;
   int32_t writeWidth, writeHeight;
   float unit[256];
+  uint64_t* halves;
+  uint64_t halfChannel[768];
 };
 ]]
 if ffi.sizeof("struct tavrin2_pixel_view") ~= size then return false end
@@ -45,20 +48,22 @@ local band, rshift = bit.band, bit.rshift
 local floor, type = math.floor, type
 local cget, cput = obj.getpixel, obj.putpixel
 local big = 2 ^ 62
--- a / 255 for each alpha byte: a load instead of a division per read.
-local alpha = {}
+-- a / 255 for each alpha byte: a load instead of a division per read (an array: no bounds or
+-- type test per load).
+local alpha = ffi.new("double[256]")
 for a = 0, 255 do alpha[a] = a / 255 end
 
 local function getpixel(...)
   local x, y, t = ...
   local w = v.readWidth
-  if w > 0 and type(x) == "number" and x > -big and x < big then
+  if w > 0 and type(x) == "number" then
     if y == nil then y = 0 end
-    if type(y) == "number" and y > -big and y < big then
+    if type(y) == "number" then
       local ty = v.type
       if t ~= nil then ty = t == "rgb" and 1 or t == "yc" and 2 or 0 end
-      if ty < 2 then
-        local h = v.readHeight
+      local h = v.readHeight
+      -- Inside the image (the common case) the range test of the clamp is left out.
+      if ty < 2 and (x >= 0 and x < w or x > -big and x < big) and (y >= 0 and y < h or y > -big and y < big) then
         if x < 0 then x = 0 elseif x >= w then x = w - 1 else x = floor(x) end
         if y < 0 then y = 0 elseif y >= h then y = h - 1 else y = floor(y) end
         local e = v.read[y * v.readStride + x]
@@ -84,17 +89,31 @@ local function putpixel(...)
     end
     if ok then
       local h = v.writeHeight
-      if x >= 0 and x < w and y >= 0 and y < h and v.rows[floor(y)] ~= 0 then
+      -- An opaque "col" write into a row not made float is stored as the 16-bit pixel itself.
+      local opaque = ty == 0 and p4 == 1
+      if x >= 0 and x < w and y >= 0 and y < h and (opaque or v.rows[floor(y)] ~= 0) then
         local px = v.pixels
         local i = (floor(y) * w + floor(x)) * 4
-        if ty == 0 then
+        if opaque and v.rows[floor(y)] == 0 then
+          p3 = floor(p3)
+          local c = v.halfChannel
+          v.halves[floor(y) * w + floor(x)] = c[band(rshift(p3, 16), 255)] + c[256 + band(rshift(p3, 8), 255)]
+            + c[512 + band(p3, 255)]
+        elseif ty == 0 then
           px[i + 3] = p4
           local a = px[i + 3]
           local u = v.unit
           p3 = floor(p3)
-          px[i] = u[band(rshift(p3, 16), 255)] * a
-          px[i + 1] = u[band(rshift(p3, 8), 255)] * a
-          px[i + 2] = u[band(p3, 255)] * a
+          if a == 1 then
+            -- Opaque (the common case): the products are the bytes' own values.
+            px[i] = u[band(rshift(p3, 16), 255)]
+            px[i + 1] = u[band(rshift(p3, 8), 255)]
+            px[i + 2] = u[band(p3, 255)]
+          else
+            px[i] = u[band(rshift(p3, 16), 255)] * a
+            px[i + 1] = u[band(rshift(p3, 8), 255)] * a
+            px[i + 2] = u[band(p3, 255)] * a
+          end
         else
           px[i + 3] = p6 / 255
           local a = px[i + 3]
@@ -134,6 +153,16 @@ ScriptPixelView* installPixelPrelude(const LuaModule& m, lua_State* L)
   std::memset(view, 0, sizeof *view);
   for (int i = 0; i < 256; ++i)
     view->unit[i] = float(i) / 255.0f;
+  std::uint16_t half[256];
+  Media::PixelCpuImage::toHalf(view->unit, half, 256);
+  std::uint16_t one;
+  const float unitOne = 1.0f;
+  Media::PixelCpuImage::toHalf(&unitOne, &one, 1);
+  for (int i = 0; i < 256; ++i) {
+    view->halfChannel[i] = half[i];
+    view->halfChannel[256 + i] = std::uint64_t(half[i]) << 16;
+    view->halfChannel[512 + i] = std::uint64_t(half[i]) << 32 | std::uint64_t(one) << 48;
+  }
   if (m.luaL_loadstring(L, kPrelude) != 0) {
     System::Log::warn("Plugin::installPixelPrelude", "%s", m.toString(L, -1) ? m.toString(L, -1) : "");
     m.pop(L, 2);

@@ -89,6 +89,7 @@ void ScriptPluginInstance::closePixelWrites()
   pixelView->writeWidth = pixelView->writeHeight = 0;
   pixelView->pixels = nullptr;
   pixelView->rows = nullptr;
+  pixelView->halves = nullptr;
 }
 
 void ScriptPluginInstance::dropPixelReadCache()

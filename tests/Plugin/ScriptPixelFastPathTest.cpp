@@ -124,6 +124,9 @@ TEST_F(ScriptPixelFastPath, GivesWhatTheNativeFunctionsGive)
       "obj.putpixel(x, y, 0xffffff - c, a * 0.5 + n * 0.1) end end end obj.pixeloption('get', 'object') "
       "local s = 0 for y = 0, 31 do for x = 0, 47 do local r, g, b, a = obj.getpixel(x, y, 'rgb') "
       "s = s + r + g * 2 + b * 3 + a * 5 end end p(s)",
+      // Opaque writes stored as 16-bit pixels, mixed in a row with writes that make the row float.
+      "for y = 0, 31 do for x = 0, 47 do obj.putpixel(x, y, x * 4099 + y * 77, (x + y) % 7 == 0 and 0.5 or 1) end "
+      "end p(obj.getpixel(5, 5)) p(obj.getpixel(6, 1)) obj.putpixel(2, 2, 0x123456, 1) p(obj.getpixel(2, 2))",
       // Blends, and the order of writes against the other pixel and buffer functions.
       "obj.pixeloption('blend', 1) obj.putpixel(0, 0, 0x800000, 0.5) obj.putpixel(0, 0, 0x800000, 0.5) "
       "obj.pixeloption('blend', 3) obj.putpixel(1, 0, 0x808080, 1) obj.pixeloption('blend') "
@@ -156,7 +159,7 @@ TEST_F(ScriptPixelFastPath, GivesWhatTheNativeFunctionsGive)
   }
   // A few values as the two forms give them (straight colour over premultiplied storage).
   EXPECT_EQ(fast[2].printed.substr(0, 25), "2299934 1 | 35 24 30 255 ");
-  EXPECT_NE(native[18].error.find(":3: bad argument #3"), std::string::npos) << native[18].error;
+  EXPECT_NE(native[19].error.find(":3: bad argument #3"), std::string::npos) << native[19].error;
 }
 
 TEST_F(ScriptPixelFastPath, IsLuaInTheLuaJitStatesOnly)
