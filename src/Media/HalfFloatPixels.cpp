@@ -104,9 +104,6 @@ TAVRIN2_SIMD_TARGET inline __m256i convertTwo(__m128i halves, HalfTo8 mode)
     c = _mm256_min_ps(a, _mm256_max_ps(c, zero));
     break;
   case HalfTo8::Straight: {
-    // Opaque pixels (the common case) divide by 1: the division, the dearest step, is left out.
-    if (_mm256_movemask_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ)) == 0xFF)
-      break;
     const __m256 visible = _mm256_cmp_ps(a, zero, _CMP_GT_OQ);
     // c / 1 is c: pixels that are opaque or empty (most of a frame) skip the division.
     const __m256 partial = _mm256_andnot_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ), visible);
