@@ -24,7 +24,7 @@ public:
     float keyH, keyS, lenH, lenS, keyU, keyV;
     std::int32_t range;
     float divie, correct, transparent;
-    float pad[2];
+    float keyDirection[2]; // (U, V) of the key at length 1, (1, 0) for grey: the hue distance's reference
   };
 
   ChromaKeyFilter();

@@ -100,6 +100,9 @@ void ChromaKeyFilter::uploadConstants(const float key[3], double hueRange, doubl
   c.divie = 1.0f / float((2 * range + 1) * (2 * range + 1));
   c.correct = colorCorrection ? 1.0f : 0.0f;
   c.transparent = transparencyCorrection ? 0.0f : 1.0f;
+  const double length = std::hypot(double(k.u), double(k.v));
+  c.keyDirection[0] = length > 0 ? float(k.u / length) : 1.0f;
+  c.keyDirection[1] = length > 0 ? float(k.v / length) : 0.0f;
   commonResource().constants.update(&c);
 }
 
