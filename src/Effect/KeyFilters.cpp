@@ -19,6 +19,9 @@ ChromaKeyFilter::CommonResource::CommonResource()
   combine.loadBuiltin(Shader::findBuiltinShader("chromaKeyCombine"));
   combineEdge.loadBuiltin(Shader::findBuiltinShader("chromaKeyCombineEdge"));
   rowSum.loadBuiltin(Shader::findBuiltinShader("keyRowSum"));
+  weight.loadBuiltin(Shader::findBuiltinShader("chromaKeyWeight"));
+  weightRows.loadBuiltin(Shader::findBuiltinShader("chromaKeyWeightRows"));
+  combineSquare.loadBuiltin(Shader::findBuiltinShader("chromaKeyCombineSquare"));
   Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));
 }
 static_assert(sizeof(ChromaKeyFilter::Constants) == 48);

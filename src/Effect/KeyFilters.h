@@ -16,6 +16,7 @@ public:
   struct CommonResource {
     CommonResource();
     Media::PixelShader map, combine, combineEdge, rowSum;
+    Media::PixelShader weight, weightRows, combineSquare;
     Media::ConstantBufferCommon constants;
   };
   // The constants of the map and combine passes (48 bytes).
@@ -23,7 +24,7 @@ public:
     float keyH, keyS, lenH, lenS, keyU, keyV;
     std::int32_t range;
     float divie, correct, transparent;
-    float pad[2];
+    float keyDirection[2]; // (U, V) of the key at length 1, (1, 0) for grey: the hue distance's reference
   };
 
   ChromaKeyFilter();
@@ -38,6 +39,9 @@ public:
   std::unique_ptr<Media::ResourceBuffer> makeDiffMap(Media::ResourceBuffer& image, const float key[3], double hueRange,
                                                      double saturationRange, int range, bool colorCorrection,
                                                      bool transparencyCorrection);
+  // Writes the constants of the map for the key colour into the shared buffer.
+  void uploadConstants(const float key[3], double hueRange, double saturationRange, int range, bool colorCorrection,
+                       bool transparencyCorrection);
   // The map's weights (w) summed over the 2 range + 1 texels of each row, the coordinates clamped
   // to the image (R32F): the first half of the edge correction's square sum.
   std::unique_ptr<Media::ResourceBuffer> sumMapRows(Media::ResourceBuffer& map, int range);

@@ -18,7 +18,10 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr std::uint32_t kFloatFormat = 10; // RGBA16F: the key map keeps signed U and V
-constexpr std::uint32_t kSumFormat = 41;   // R32F: row sums
+constexpr std::uint32_t kSumFormat = 41;   // R32F: key weights and their row sums
+// Up to this edge correction the combine pass sums the (2R + 1)^2 weights itself; above it a
+// row-sum pass first makes the square 2 (2R + 1) loads.
+constexpr int kSquareSumRadius = 2;
 
 struct Yuv {
   float y, u, v;
@@ -82,11 +85,9 @@ void ChromaKeyFilter::onRegistered() { linkChromaKey(); }
 
 void ColorChangeFilter::onRegistered() { linkChromaKey(); }
 
-std::unique_ptr<Media::ResourceBuffer> ChromaKeyFilter::makeDiffMap(Media::ResourceBuffer& image, const float key[3],
-                                                                    double hueRange, double saturationRange, int range,
-                                                                    bool colorCorrection, bool transparencyCorrection)
+void ChromaKeyFilter::uploadConstants(const float key[3], double hueRange, double saturationRange, int range,
+                                      bool colorCorrection, bool transparencyCorrection)
 {
-  CommonResource& resource = commonResource();
   const Yuv k = toYuv(key);
   Constants c{};
   c.keyH = (k.u == 0.0f && k.v == 0.0f) ? 0.0f : std::atan2(k.v, k.u) / kPi;
@@ -99,7 +100,18 @@ std::unique_ptr<Media::ResourceBuffer> ChromaKeyFilter::makeDiffMap(Media::Resou
   c.divie = 1.0f / float((2 * range + 1) * (2 * range + 1));
   c.correct = colorCorrection ? 1.0f : 0.0f;
   c.transparent = transparencyCorrection ? 0.0f : 1.0f;
-  resource.constants.update(&c);
+  const double length = std::hypot(double(k.u), double(k.v));
+  c.keyDirection[0] = length > 0 ? float(k.u / length) : 1.0f;
+  c.keyDirection[1] = length > 0 ? float(k.v / length) : 0.0f;
+  commonResource().constants.update(&c);
+}
+
+std::unique_ptr<Media::ResourceBuffer> ChromaKeyFilter::makeDiffMap(Media::ResourceBuffer& image, const float key[3],
+                                                                    double hueRange, double saturationRange, int range,
+                                                                    bool colorCorrection, bool transparencyCorrection)
+{
+  CommonResource& resource = commonResource();
+  uploadConstants(key, hueRange, saturationRange, range, colorCorrection, transparencyCorrection);
   auto map = Media::ResourceBuffer::create(image.width(), image.height(), kFloatFormat,
                                            Media::ResourceBuffer::Contents::Overwritten);
   resource.map.drawSourceConstant(*map, image, &resource.constants, nullptr);
@@ -122,20 +134,30 @@ VideoImage ChromaKeyFilter::filterVideo(VideoImage image, Render::ObjectContext&
   const int r = roundedItem(edge, context, 0, 8);
   const auto rgb = keyColor.getColor(context);
   const float key[3] = {rgb[0], rgb[1], rgb[2]};
-  auto map = makeDiffMap(*image, key, hueRange.getValue(context), saturationRange.getValue(context), r,
-                         colorCorrection.value != 0, transparencyCorrection.value != 0);
+  uploadConstants(key, hueRange.getValue(context), saturationRange.getValue(context), r, colorCorrection.value != 0,
+                  transparencyCorrection.value != 0);
+  // Each pass makes the pixel's own map from its colour; only the edge correction needs the
+  // neighbours' weights, one channel each.
   VideoImage out = newImage(*image);
   if (r < 1) {
-    resource.constants.bind(0);
-    resource.combine.drawTwoSources(*out, *image, *map, nullptr);
+    resource.combine.drawSourceConstant(*out, *image, &resource.constants, nullptr);
     return out;
   }
-  auto rows = sumMapRows(*map, r);
-  Media::Direct3DService& d3d = Media::Direct3DService::require();
+  const auto sums = [&] {
+    return Media::ResourceBuffer::create(image->width(), image->height(), kSumFormat,
+                                         Media::ResourceBuffer::Contents::Overwritten);
+  };
+  auto weights = sums();
+  resource.weight.drawSourceConstant(*weights, *image, &resource.constants, nullptr);
+  if (r <= kSquareSumRadius) {
+    resource.constants.bind(0);
+    resource.combineSquare.drawTwoSources(*out, *image, *weights, nullptr);
+    return out;
+  }
+  auto rows = sums();
+  resource.weightRows.drawSourceConstant(*rows, *weights, &resource.constants, nullptr);
   resource.constants.bind(0);
-  d3d.setPixelShaderResource(2, rows->getShaderResourceView());
-  resource.combineEdge.drawTwoSources(*out, *image, *map, nullptr);
-  d3d.setPixelShaderResource(2, 0);
+  resource.combineEdge.drawTwoSources(*out, *image, *rows, nullptr);
   return out;
 }
 

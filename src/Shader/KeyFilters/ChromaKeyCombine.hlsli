@@ -1,8 +1,8 @@
-// Applies the key map: texture0 the image, texture1 the map; w the kept weight.
+// Applies the key to texture0, the image; the pixel's own map is made here from its colour.
 #include "KeyFilters/ChromaKey.hlsli"
 Texture2D texture0 : register(t0);
-Texture2D texture1 : register(t1);
 
+// p the pixel, m its map, w the kept weight.
 float4 combineKey(float4 p, float4 m, float w)
 {
   float f = w * min(max(m.x, transparent), 1.0);
@@ -16,3 +16,6 @@ float4 combineKey(float4 p, float4 m, float w)
   float2 uv = clamp((m.yz - key) / k + key, -0.5, 0.5);
   return f * float4(yccToRgb(float3(y, uv)) * p.a, p.a);
 }
+
+// The kept weight with edge correction from S, the sum of the weights over the square.
+float erodedWeight(float s, float w) { return max(0.0, (s * w * divie - 1.0) * float(range) + 1.0); }
