@@ -249,12 +249,13 @@ Frame RenderFixture::render(int frame)
   return decode(image);
 }
 
-Frame RenderFixture::renderInto(const std::shared_ptr<Media::RenderBuffer>& buffer, int frame)
+Frame RenderFixture::renderInto(const std::shared_ptr<Media::RenderBuffer>& buffer, int frame,
+                                Anchor::AnchorList* anchors)
 {
   auto resources = std::make_shared<Render::ResourceCache>(worker->getTemporaryImageCacheSize());
   std::shared_ptr<Media::ImageBuffer> image;
   {
-    Render::RenderWorkerBase::RenderSection section(*worker, *scene, frame, *buffer, *resources, nullptr, INT_MAX,
+    Render::RenderWorkerBase::RenderSection section(*worker, *scene, frame, *buffer, *resources, anchors, INT_MAX,
                                                     false, 0);
   }
   worker->pushJob([&image, buffer] { image = buffer->copyToImage(); });
@@ -270,20 +271,7 @@ Frame RenderFixture::renderPreview(int frame, Anchor::AnchorList& anchors)
 {
   anchors.items.clear();
   const Media::Direct3DService& d3d = worker->direct3D();
-  auto buffer = std::make_shared<Media::RenderBuffer>(d3d.pixelFormat, d3d.defaultSampleDesc);
-  auto resources = std::make_shared<Render::ResourceCache>(worker->getTemporaryImageCacheSize());
-  std::shared_ptr<Media::ImageBuffer> image;
-  {
-    Render::RenderWorkerBase::RenderSection section(*worker, *scene, frame, *buffer, *resources, &anchors, INT_MAX,
-                                                    false, 0);
-  }
-  worker->pushJob([&image, buffer] { image = buffer->copyToImage(); });
-  worker->objectThread().waitTasks();
-  if (!image) {
-    ADD_FAILURE() << "no image";
-    return {};
-  }
-  return decode(image);
+  return renderInto(std::make_shared<Media::RenderBuffer>(d3d.pixelFormat, d3d.defaultSampleDesc), frame, &anchors);
 }
 
 } // namespace RenderTest

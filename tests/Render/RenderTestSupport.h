@@ -127,7 +127,8 @@ protected:
   // The same as a preview frame: the walk collects the frame's handles into the list.
   Frame renderPreview(int frame, Anchor::AnchorList& anchors);
   // Into the given frame buffer, which keeps what earlier frames left in it (as playback's do).
-  Frame renderInto(const std::shared_ptr<Media::RenderBuffer>& buffer, int frame = 0);
+  Frame renderInto(const std::shared_ptr<Media::RenderBuffer>& buffer, int frame = 0,
+                   Anchor::AnchorList* anchors = nullptr);
 
   Dialog::AnswerSeam boxes;
   Effect::EffectService* registry = nullptr;
