@@ -37,6 +37,9 @@ public:
   ResizeFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   bool filterReadsImageOnly() const override { return true; }
+  // Off: a side halved exactly takes its two samples like any other ratio (the figures and the
+  // test of the general grid).
+  static void setHalvingInOneSample(bool on);
   EffectItemNumber zoom{&items, L"拡大率", 100, 0, 10000, 0.001};
   EffectItemNumber x{&items, L"X", 100, 0, 10000, 0.001};
   EffectItemNumber y{&items, L"Y", 100, 0, 10000, 0.001};

@@ -1,5 +1,6 @@
 // What ドロップシャドウ, リサイズ, 画像ループ, オブジェクト分割 and フェード do at render time.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -33,6 +34,7 @@ struct LoopConstants {
 static_assert(sizeof(IntOffset) == 16 && sizeof(LoopConstants) == 16 && sizeof(GridConstants) == 16);
 
 constexpr std::size_t kOver = 0;
+std::atomic<bool> halvingInOneSample{true};
 constexpr std::size_t kLinearClamped = 1, kLinearWrapped = 2, kPointClamped = 6;
 
 void copyOffset(Media::ResourceBuffer& out, Media::ResourceBuffer& source, std::int32_t x, std::int32_t y,
@@ -161,7 +163,11 @@ VideoImage ResizeFilter::filterVideo(VideoImage image, Render::ObjectContext& co
     // (one filtered sample when both ratios are below 1.05, else up to 16 a side).
     shared().samplers().get(kLinearClamped)->bind();
     const double rx = 1 / sx, ry = 1 / sy;
-    const auto count = [](double ratio) { return std::clamp(int(ratio * 0.5 + 1.5), 1, 16); };
+    // A side halved exactly puts its two samples on the centres of two neighbouring texels: one
+    // filtered sample between them is their mean.
+    const auto count = [](double ratio) {
+      return ratio == 2 && halvingInOneSample ? 1 : std::clamp(int(ratio * 0.5 + 1.5), 1, 16);
+    };
     const bool single = float(rx) < 1.05f && float(ry) < 1.05f;
     const GridConstants k{float(rx / w), float(ry / h), single ? 1 : count(float(rx)), single ? 1 : count(float(ry))};
     list.smallConstants.update(&k);
@@ -172,6 +178,8 @@ VideoImage ResizeFilter::filterVideo(VideoImage image, Render::ObjectContext& co
   }
   return out;
 }
+
+void ResizeFilter::setHalvingInOneSample(bool on) { halvingInOneSample = on; }
 
 VideoImage ImageLoop::filterVideo(VideoImage image, Render::ObjectContext& context)
 {

@@ -104,6 +104,46 @@ TEST_F(FilterFixture, ResizeScalesByPercentOrToPixels)
   EXPECT_EQ(run(*resize, Image(2, 1, kWhite)).width, 0);
 }
 
+TEST_F(FilterFixture, ResizeHalvingInOneSampleGivesWhatItsSampleGridGives)
+{
+  auto resize = make<Effect::ResizeFilter>(L"リサイズ");
+  // Uneven values, an odd width (the last column's block is clamped to the edge).
+  Image source(9, 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 9; ++x) {
+      const float v = float((x * 7 + y * 13) % 11) / 10.0f;
+      source.at(x, y) = {v, 1 - v, v * v, 1};
+    }
+  const struct {
+    double x, y;
+  } cases[] = {{50, 50}, {50, 100}, {100, 50}, {50, 30}};
+  for (const auto& k : cases) {
+    set(resize->x, k.x);
+    set(resize->y, k.y);
+    const Image fast = run(*resize, source);
+    Effect::ResizeFilter::setHalvingInOneSample(false);
+    const Image grid = run(*resize, source);
+    Effect::ResizeFilter::setHalvingInOneSample(true);
+    ASSERT_EQ(fast.width, grid.width);
+    ASSERT_EQ(fast.height, grid.height);
+    EXPECT_LT(FilterTest::maxDifference(fast, grid), 2e-3f) << k.x << " " << k.y;
+    if (k.x == 50 && k.y == 50) {
+      // Halved both ways: each pixel the mean of its 2 x 2 block.
+      ASSERT_EQ(fast.width, 5);
+      ASSERT_EQ(fast.height, 3);
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+          Pixel mean{0, 0, 0, 0};
+          for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i)
+              for (int c = 0; c < 4; ++c)
+                mean[std::size_t(c)] += source.at(std::min(2 * x + i, 8), 2 * y + j)[std::size_t(c)] / 4;
+          EXPECT_TRUE(near(fast.at(x, y), mean, 2e-3f)) << x << "," << y;
+        }
+    }
+  }
+}
+
 TEST_F(FilterFixture, ImageLoopTilesTheImageShiftedByItsOffset)
 {
   auto loop = make<Effect::ImageLoop>(L"画像ループ");
