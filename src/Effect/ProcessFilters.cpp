@@ -47,6 +47,7 @@ NoiseFilter::CommonResource::CommonResource()
   wave.loadBuiltin(Shader::findBuiltinShader("noiseWave"));
   rings.loadBuiltin(Shader::findBuiltinShader("noiseRings"));
   shuffled.loadBuiltin(Shader::findBuiltinShader("noiseShuffled"));
+  layers.loadBuiltin(Shader::findBuiltinShader("noiseLayers"));
   Media::ConstantBufferCommon::create(constants, nullptr, 112);
 }
 

@@ -49,6 +49,7 @@ public:
     Media::PixelShader wave;     // type 4
     Media::PixelShader rings;    // type 5
     Media::PixelShader shuffled; // type 3
+    Media::PixelShader layers;   // the lattice shaders' table for the frame
     Media::PixelShader& shaderOf(int type);
     // offset, cycle, step, type, keepAlpha, level, limit, limitRatio, shuffledDepth, then each
     // octave's layer shift and depth weight (112 bytes)

@@ -163,11 +163,20 @@ VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   }
   CommonResource& res = commonResource();
   res.constants.update(&k);
-  res.constants.bind(0);
-  shared().samplers().get(2)->bind();
-  Media::ResourceBuffer& table = kind.value == 3 ? shared().permutationTexture() : res.cellTable();
   VideoImage out = makeFilterImage(*this, w, h, image->format(), true);
-  res.shaderOf(kind.value).drawTwoSources(*out, table, *image, nullptr);
+  if (kind.value == 3) {
+    res.constants.bind(0);
+    shared().samplers().get(2)->bind();
+    res.shuffled.drawTwoSources(*out, shared().permutationTexture(), *image, nullptr);
+    return out;
+  }
+  // The lattice shaders load one texel a cell and octave from the frame's table of the six
+  // octaves' cells, each with its two depth layers mixed.
+  auto layers = Media::ResourceBuffer::create(256, 256 * 6, Media::FORMAT_R32G32B32A32_FLOAT,
+                                              Media::ResourceBuffer::Contents::Overwritten);
+  res.layers.drawSourceConstant(*layers, res.cellTable(), &res.constants, nullptr);
+  res.constants.bind(0);
+  res.shaderOf(kind.value).drawTwoSources(*out, *layers, *image, nullptr);
   return out;
 }
 

@@ -1,8 +1,9 @@
 // ノイズ: the image multiplied by the noise's coverage, shaped by the type and cut at the threshold.
 // One shader per kind of shaping (the rasterizer runs both sides of a branch): the lattice shaders
-// take six octaves of lattice value noise over the smooth table; type 3 samples the shuffled table.
-// The depth of every octave is the same at all pixels, so its layers and weight come from the
-// drawing code; the cosine weights across a cell are a polynomial.
+// take six octaves of lattice value noise over the frame's table (noiseLayers); type 3 samples the
+// shuffled table. The depth of every octave is the same at all pixels, so its layers and weight
+// come from the drawing code and the two layers are mixed once per frame in that table; the cosine
+// weights across a cell are a polynomial.
 #ifndef TAVRIN2_NOISE_HLSLI
 #define TAVRIN2_NOISE_HLSLI
 SamplerState sampler0 : register(s0);
@@ -36,26 +37,20 @@ float2 cellWeight(float2 f)
   return 0.5 + 0.5 * s;
 }
 
-// One layer of the lattice: the smooth table holds each cell's right, lower and lower-right
-// neighbours in its four channels.
-float layerNoise(int i, int j, float2 w)
-{
-  float4 q = noise.Load(int3(i & 255, j & 255, 0));
-  return lerp(lerp(q.x, q.y, w.x), lerp(q.z, q.w, w.x), w.y);
-}
-// Lattice value noise at q: the table at (i + s, j + s) and at the next layer (s + 79).
-float valueNoise(float2 q, int s, float wz)
+// Octave o of the lattice at q: the frame's table (noiseLayers) holds in row block o each cell
+// with its right, lower and lower-right neighbours in its four channels, the two depth layers
+// already mixed.
+float valueNoise(float2 q, int o)
 {
   float2 b = floor(q);
   float2 w = cellWeight(q - b);
-  int i = int(b.x), j = int(b.y);
-  float l0 = layerNoise(i + s, j + s, w);
-  float l1 = layerNoise(i + s + 79, j + s + 79, w);
-  return lerp(l0, l1, wz);
+  int2 c = int2(b) & 255;
+  float4 k = noise.Load(int3(c.x, c.y + 256 * o, 0));
+  return lerp(lerp(k.x, k.y, w.x), lerp(k.z, k.w, w.x), w.y);
 }
-float octave(inout float2 q, float a, bool absolute, int s, float wz)
+float octave(inout float2 q, float a, bool absolute, int o)
 {
-  float v = valueNoise(q, s, wz);
+  float v = valueNoise(q, o);
   q = q * 0.5 + octaveStep;
   return a * 0.5 + (absolute ? abs(v) : v);
 }
@@ -64,12 +59,12 @@ float latticeSum(float2 p)
 {
   float2 q = p;
   bool absolute = type == 1 || type == 2 || type == 4;
-  float a = octave(q, 0.0, absolute, layersA.x, depthA.x);
-  a = octave(q, a, absolute, layersA.y, depthA.y);
-  a = octave(q, a, absolute, layersA.z, depthA.z);
-  a = octave(q, a, absolute, layersA.w, depthA.w);
-  a = octave(q, a, absolute, layersB.x, depthB.x);
-  return octave(q, a, absolute, layersB.y, depthB.y);
+  float a = octave(q, 0.0, absolute, 0);
+  a = octave(q, a, absolute, 1);
+  a = octave(q, a, absolute, 2);
+  a = octave(q, a, absolute, 3);
+  a = octave(q, a, absolute, 4);
+  return octave(q, a, absolute, 5);
 }
 float2 noisePoint(float4 pos) { return trunc(pos.xy) * cycle + offset; }
 // The pixel times the coverage n (clamped to 0..1 here): alpha and colour, or the colour only.
