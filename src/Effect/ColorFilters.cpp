@@ -15,7 +15,7 @@ ColorFilter::CommonResource::CommonResource()
   correct.loadBuiltin(Shader::findBuiltinShader("colorCorrection"));
   Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));
 }
-static_assert(sizeof(ColorFilter::Constants) == 48 && offsetof(ColorFilter::Constants, hueCos) == 32);
+static_assert(sizeof(ColorFilter::Constants) == 64 && offsetof(ColorFilter::Constants, processSaturate) == 48);
 
 MonochromeFilter::MonochromeFilter() : EffectClass(L"単色化", EffectType::Filter, MediaType::Video)
 {

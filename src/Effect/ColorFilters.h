@@ -25,14 +25,14 @@ public:
     Media::PixelShader correct;
     Media::ConstantBufferCommon constants;
   };
-  // The hue's cosine and sine ride along, so the shader need not work them out at every pixel.
+  // The whole step on the straight colour as M c + b: rows of M with b in the fourth column.
   struct Constants {
-    float brightness, contrast, hue, luminance, chroma;
-    std::int32_t processSaturate, processYUV;
-    float pad;
-    float hueCos, hueSin;
-    float pad2[2];
+    float rows[3][4];
+    std::int32_t processSaturate;
+    std::int32_t pad[3];
   };
+  // The constants of the items at the context's time.
+  Constants constantsAt(const Render::ObjectContext& context) const;
 
   ColorFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;

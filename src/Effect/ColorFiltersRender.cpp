@@ -43,22 +43,49 @@ bool isColorItem(const EffectItem& item)
 
 } // namespace
 
+ColorFilter::Constants ColorFilter::constantsAt(const Render::ObjectContext& context) const
+{
+  const double contrastScale = contrast.getValue(context) / 100.0;
+  const double bias = (brightness.getValue(context) / 100.0 - 1.5) * contrastScale + 0.5;
+  const double turn = double(float(hue.getValue(context)) * kRadian);
+  const double y = luminance.getValue(context) / 100.0;
+  const double chroma = saturation.getValue(context) / 100.0;
+  // RGB to YUV, the hue turn of (U, V) with the luminance and saturation scales, YUV to RGB. The
+  // YUV stage is left out where it changes nothing (up to the rounding of the conversion).
+  double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  if (!(turn == 0 && y == 1 && chroma == 1)) {
+    static constexpr double toYuv[3][3] = {{0.299, 0.587, 0.114}, {-0.169, -0.331, 0.5}, {0.5, -0.419, -0.081}};
+    static constexpr double toRgb[3][3] = {{1, 0, 1.402}, {1, -0.344, -0.714}, {1, 1.772, 0}};
+    const double c = std::cos(turn) * chroma, s = std::sin(turn) * chroma;
+    const double scale[3][3] = {{y, 0, 0}, {0, c, -s}, {0, s, c}};
+    double t[3][3] = {};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k)
+          t[i][j] += scale[i][k] * toYuv[k][j];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        m[i][j] = 0;
+        for (int k = 0; k < 3; ++k)
+          m[i][j] += toRgb[i][k] * t[k][j];
+      }
+  }
+  Constants k{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j)
+      k.rows[i][j] = float(m[i][j] * contrastScale);
+    k.rows[i][3] = float(bias);
+  }
+  k.processSaturate = saturate.value ? 1 : 0;
+  return k;
+}
+
 VideoImage ColorFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
 {
   if (!image)
     return image;
   CommonResource& resource = commonResource();
-  Constants k{};
-  k.contrast = float(contrast.getValue(context) / 100.0);
-  k.brightness = float((brightness.getValue(context) / 100.0 - 1.5) * k.contrast + 0.5);
-  k.hue = float(hue.getValue(context)) * kRadian;
-  k.hueCos = std::cos(k.hue);
-  k.hueSin = std::sin(k.hue);
-  k.luminance = float(luminance.getValue(context) / 100.0);
-  k.chroma = float(saturation.getValue(context) / 100.0);
-  k.processSaturate = saturate.value ? 1 : 0;
-  // The YUV stage is left out where it changes nothing (up to the rounding of the conversion).
-  k.processYUV = (k.hue == 0.0f && k.luminance == 1.0f && k.chroma == 1.0f) ? 0 : 1;
+  const Constants k = constantsAt(context);
   resource.constants.update(&k);
   VideoImage out = newImage(*image);
   resource.correct.drawSourceConstant(*out, *image, &resource.constants, nullptr);

@@ -21,7 +21,7 @@ ChromaKeyFilter::CommonResource::CommonResource()
   rowSum.loadBuiltin(Shader::findBuiltinShader("keyRowSum"));
   weight.loadBuiltin(Shader::findBuiltinShader("chromaKeyWeight"));
   weightRows.loadBuiltin(Shader::findBuiltinShader("chromaKeyWeightRows"));
-  combineSquare.loadBuiltin(Shader::findBuiltinShader("chromaKeyCombineSquare"));
+  factorEdge.loadBuiltin(Shader::findBuiltinShader("chromaKeyFactorEdge"));
   Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));
 }
 static_assert(sizeof(ChromaKeyFilter::Constants) == 48);

@@ -16,7 +16,7 @@ public:
   struct CommonResource {
     CommonResource();
     Media::PixelShader map, combine, combineEdge, rowSum;
-    Media::PixelShader weight, weightRows, combineSquare;
+    Media::PixelShader weight, weightRows, factorEdge;
     Media::ConstantBufferCommon constants;
   };
   // The constants of the map and combine passes (48 bytes).

@@ -17,11 +17,10 @@ namespace Effect {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr std::uint32_t kFloatFormat = 10; // RGBA16F: the key map keeps signed U and V
-constexpr std::uint32_t kSumFormat = 41;   // R32F: key weights and their row sums
-// Up to this edge correction the combine pass sums the (2R + 1)^2 weights itself; above it a
-// row-sum pass first makes the square 2 (2R + 1) loads.
-constexpr int kSquareSumRadius = 2;
+constexpr std::uint32_t kFloatFormat = 10;  // RGBA16F: the key map keeps signed U and V
+constexpr std::uint32_t kSumFormat = 41;    // R32F: row sums of the full map's weights (特定色域変換)
+constexpr std::uint32_t kWeightFormat = 16; // RG32F: the map's saturation distance and key weight
+constexpr std::uint32_t kRowsFormat = 2;    // RGBA32F: row sums of weights, the pixel's own distance and weight
 
 struct Yuv {
   float y, u, v;
@@ -136,29 +135,32 @@ VideoImage ChromaKeyFilter::filterVideo(VideoImage image, Render::ObjectContext&
   const float key[3] = {rgb[0], rgb[1], rgb[2]};
   uploadConstants(key, hueRange.getValue(context), saturationRange.getValue(context), r, colorCorrection.value != 0,
                   transparencyCorrection.value != 0);
-  // Each pass makes the pixel's own map from its colour; only the edge correction needs the
-  // neighbours' weights, one channel each.
-  VideoImage out = newImage(*image);
+  // Without edge correction one pass makes each pixel's map from its colour and applies it.
   if (r < 1) {
+    VideoImage out = newImage(*image);
     resource.combine.drawSourceConstant(*out, *image, &resource.constants, nullptr);
     return out;
   }
-  const auto sums = [&] {
-    return Media::ResourceBuffer::create(image->width(), image->height(), kSumFormat,
-                                         Media::ResourceBuffer::Contents::Overwritten);
-  };
-  auto weights = sums();
+  // The map's saturation distance and weight, their row sums with each pixel's own two values, then
+  // the column sums in the combine pass: the map is made once a pixel, and only the colour
+  // correction makes it again (for U and V).
+  auto weights = Media::ResourceBuffer::create(image->width(), image->height(), kWeightFormat,
+                                               Media::ResourceBuffer::Contents::Overwritten);
   resource.weight.drawSourceConstant(*weights, *image, &resource.constants, nullptr);
-  if (r <= kSquareSumRadius) {
-    resource.constants.bind(0);
-    resource.combineSquare.drawTwoSources(*out, *image, *weights, nullptr);
-    return out;
-  }
-  auto rows = sums();
+  auto rows = Media::ResourceBuffer::create(image->width(), image->height(), kRowsFormat,
+                                            Media::ResourceBuffer::Contents::Overwritten);
   resource.weightRows.drawSourceConstant(*rows, *weights, &resource.constants, nullptr);
   resource.constants.bind(0);
-  resource.combineEdge.drawTwoSources(*out, *image, *rows, nullptr);
-  return out;
+  if (colorCorrection.value) {
+    VideoImage out = newImage(*image);
+    resource.combineEdge.drawTwoSources(*out, *image, *rows, nullptr);
+    return out;
+  }
+  // Without colour correction the key only scales each pixel: a copy of the image multiplied by the
+  // kept share in the blend, which reads the copy for less than the pass would load the image.
+  VideoImage kept(image->clone().release());
+  resource.factorEdge.drawSource(*kept, *rows, Resource::SharedResourceSet::require().blends().get(8));
+  return kept;
 }
 
 VideoImage ColorKeyFilter::filterVideo(VideoImage image, Render::ObjectContext& context)

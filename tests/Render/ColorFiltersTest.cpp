@@ -46,8 +46,12 @@ TEST_F(FilterFixture, ColorCorrectionTable)
       {50, 100, 0, 100, 100, true, {0, 0, 0.3f}},
       {100, 200, 0, 100, 100, true, {0, 0.5f, 1}},
       {100, 100, 0, 100, 0, true, {0.4445f, 0.4445f, 0.4445f}},
-      {100, 100, 180, 100, 100, true, {0.689f, 0.389f, 0.089f}}, // U V negated: 2Y - c
-      {100, 100, 0, 50, 100, true, {0, 0.2778f, 0.5778f}},       // c - Y / 2
+      {100, 100, 180, 100, 100, true, {0.689f, 0.389f, 0.089f}},   // U V negated: 2Y - c
+      {100, 100, 0, 50, 100, true, {0, 0.2778f, 0.5778f}},         // c - Y / 2
+      {100, 100, 90, 100, 100, true, {0.7259f, 0.2412f, 0.7534f}}, // U' = -V, V' = U
+      // Every step at once (Y x 0.8, U V turned and x 1.2, x 1.5 + 0.3), unclamped and clamped.
+      {120, 150, 90, 80, 120, false, {1.0899f, 0.2175f, 1.1393f}},
+      {120, 150, -30, 80, 120, true, {0, 0.8527f, 0.8598f}},
   };
   const Pixel transparent{0.3f, 0.2f, 0.1f, 0};
   for (const Case& k : cases) {

@@ -85,13 +85,16 @@ TEST_F(FilterFixture, KeyEdgeCorrectionErodesTheKeyBoundaryButNoImageBorder)
 {
   // Kept weight next to the boundary: (S / (2R + 1)^2 - 1) R + 1 with S the kept pixels of the
   // square; outside the image counts as the edge pixel, so the top row and the right column
-  // erode no more than the rows inside.
+  // erode no more than the rows inside. The chroma key's colour correction leaves pure key and
+  // far colours as they are, so with it (the combine pass) the key gives what it gives without
+  // (the multiplying blend).
   struct Case {
     int radius;
     float atBoundary, nextToIt, atRightEdge;
   } cases[] = {{1, 6.0f / 9, 1, 1}, {2, 0.2f, 0.6f, 1}};
-  for (const bool chroma : {true, false})
+  for (const int road : {0, 1, 2})
     for (const Case& k : cases) {
+      const bool chroma = road < 2;
       auto c = context();
       auto in = image(6, 6, halfGreenHalfRed());
       Effect::VideoImage out;
@@ -99,6 +102,7 @@ TEST_F(FilterFixture, KeyEdgeCorrectionErodesTheKeyBoundaryButNoImageBorder)
         auto& key = add<Effect::ChromaKeyFilter>(L"クロマキー");
         setColor(key.keyColor, 0, 255, 0);
         set(key.edge, k.radius);
+        key.colorCorrection.value = road == 1;
         out = key.filterVideo(in, c);
       } else {
         auto& key = add<Effect::ColorKeyFilter>(L"カラーキー");
@@ -110,7 +114,8 @@ TEST_F(FilterFixture, KeyEdgeCorrectionErodesTheKeyBoundaryButNoImageBorder)
       ASSERT_TRUE(out);
       const auto px = GpuTest::readPixels(*out);
       for (int y : {0, 2, 5}) {
-        const auto where = ::testing::Message() << (chroma ? "chroma" : "colour") << " R" << k.radius << " y" << y;
+        const auto where = ::testing::Message()
+                           << (chroma ? "chroma" : "colour") << road << " R" << k.radius << " y" << y;
         EXPECT_TRUE(near(px[y * 6 + 2], {0, 0, 0, 0})) << where;
         EXPECT_TRUE(near(px[y * 6 + 3], scaled(kRed, k.atBoundary))) << where;
         EXPECT_TRUE(near(px[y * 6 + 4], scaled(kRed, k.nextToIt))) << where;

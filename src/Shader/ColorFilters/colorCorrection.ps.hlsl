@@ -1,32 +1,22 @@
-// Brightness, contrast, hue, luminance and saturation on the straight colour.
+// Brightness, contrast, hue, luminance and saturation: on the straight colour c they are one affine
+// step M c + b (the YUV conversion, the hue turn and the scales folded together on the CPU), so on
+// the premultiplied colour they are M rgb + b a, and saturating c is clamping to [0, a].
 #include "Common.hlsli"
 Texture2D texture0 : register(t0);
 cbuffer constant0 : register(b0)
 {
-  float brightness;
-  float contrast;
-  float hue;
-  float luminance;
-  float chroma;
+  float4 row0; // the rows of M, b in w
+  float4 row1;
+  float4 row2;
   int processSaturate;
-  int processYUV;
-  float pad;
-  float hueCos;
-  float hueSin;
 };
 float4 main(float4 pos : SV_Position) : SV_Target
 {
   float4 p = texture0.Load(int3(pos.xy, 0));
   if (p.a < 0.001)
     return p;
-  float3 c = p.rgb * (1.0 / p.a);
-  if (processYUV != 0) {
-    float3 y = rgbToYcc(c);
-    float2 uv = float2(y.y * hueCos - y.z * hueSin, y.y * hueSin + y.z * hueCos);
-    c = yccToRgb(float3(y.x * luminance, uv * chroma));
-  }
-  c = c * contrast + brightness;
+  float3 c = float3(dot(row0, p), dot(row1, p), dot(row2, p));
   if (processSaturate != 0)
-    c = saturate(c);
-  return float4(c * p.a, p.a);
+    c = clamp(c, 0.0, p.a);
+  return float4(c, p.a);
 }

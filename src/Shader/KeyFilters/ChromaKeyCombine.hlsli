@@ -1,4 +1,4 @@
-// Applies the key to texture0, the image; the pixel's own map is made here from its colour.
+// Applies the key to texture0, the image.
 #include "KeyFilters/ChromaKey.hlsli"
 Texture2D texture0 : register(t0);
 
@@ -6,6 +6,8 @@ Texture2D texture0 : register(t0);
 float4 combineKey(float4 p, float4 m, float w)
 {
   float f = w * min(max(m.x, transparent), 1.0);
+  if (correct == 0.0)
+    return f * p;
   float k = m.x * correct;
   if (k < 0.001 || k >= 1.0)
     return f * p;
@@ -19,3 +21,16 @@ float4 combineKey(float4 p, float4 m, float w)
 
 // The kept weight with edge correction from S, the sum of the weights over the square.
 float erodedWeight(float s, float w) { return max(0.0, (s * w * divie - 1.0) * float(range) + 1.0); }
+
+// The key with edge correction: own holds the pixel's (saturation distance, weight) from
+// chromaKeyWeight, s the sum of the weights over its square. Only the colour correction needs the
+// rest of the map (U, V), made again from the pixel then.
+float4 combineEroded(float4 p, float2 own, float s)
+{
+  if (own.y < 0.001)
+    return float4(0, 0, 0, 0);
+  float w = erodedWeight(s, own.y);
+  if (correct == 0.0)
+    return w * min(max(own.x, transparent), 1.0) * p;
+  return combineKey(p, keyMap(p), w);
+}

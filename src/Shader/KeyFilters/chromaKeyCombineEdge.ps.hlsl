@@ -1,17 +1,17 @@
-// With edge correction: texture1 holds the key weights summed along rows (chromaKeyWeightRows),
-// summed here along the column; the square reaches past the image as the edge pixels, so borders
-// without key colour stay whole.
+// With edge correction: texture1 holds the key weights summed along rows with each pixel's own
+// saturation distance and weight (chromaKeyRows, chromaKeyWeightRows), summed here along the
+// column; the square reaches past the image as the edge pixels, so borders without key colour stay
+// whole.
 #include "KeyFilters/ChromaKeyCombine.hlsli"
 Texture2D texture1 : register(t1);
 float4 main(float4 pos : SV_Position) : SV_Target
 {
   int2 q = int2(pos.xy);
-  float4 p = texture0.Load(int3(q, 0));
-  float4 m = keyMap(p);
-  if (m.w < 0.001)
-    return float4(0, 0, 0, 0);
-  float s = 0.0;
-  for (int dy = -range; dy <= range; ++dy)
-    s += loadClamped(texture1, q + int2(0, dy)).r;
-  return combineKey(p, m, erodedWeight(s, m.w));
+  uint w, h;
+  texture1.GetDimensions(w, h);
+  float3 own = texture1.Load(int3(q, 0)).rgb;
+  float s = own.x;
+  for (int dy = 1; dy <= range; ++dy)
+    s += texture1.Load(int3(q.x, max(q.y - dy, 0), 0)).r + texture1.Load(int3(q.x, min(q.y + dy, int(h) - 1), 0)).r;
+  return combineEroded(texture0.Load(int3(q, 0)), own.yz, s);
 }
