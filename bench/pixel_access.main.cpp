@@ -1,11 +1,12 @@
 // getpixel and putpixel over every pixel of an object image, run by the script host as a script
 // filter runs them: per run an instance, the object image handed in, the body of BODY.lua, the
 // image taken back (its queued writes applied) and waited for on the GPU. Prints milliseconds
-// per run for each engine.
+// per run for each engine, wall and the process's CPU time.
 //
 //   bench_pixel_access BODY.lua [RUNS] [WIDTH] [HEIGHT] [ENGINE]
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -45,8 +46,9 @@ public:
   Plugin::ScriptInformation info;
 };
 
+// Wall milliseconds a run; cpuMs: the process's CPU time a run (every thread, the driver's too).
 double runAll(Plugin::ScriptPlugin& engine, BenchScriptEffect& effect, const std::string& body, int runs,
-              std::uint32_t width, std::uint32_t height)
+              std::uint32_t width, std::uint32_t height, double& cpuMs)
 {
   Edit::Scene scene(1, 0);
   auto object = std::make_shared<Edit::Object>(0, 0, 0);
@@ -57,6 +59,7 @@ double runAll(Plugin::ScriptPlugin& engine, BenchScriptEffect& effect, const std
   const float red[4] = {1, 0, 0, 1};
   image->clear(red);
   std::vector<std::uint8_t> pixels(std::size_t(width) * height * 8);
+  const std::clock_t cpuStart = std::clock();
   const auto start = std::chrono::steady_clock::now();
   for (int run = 0; run < runs; ++run) {
     auto instance = engine.createEffectInstance(effect, context);
@@ -67,6 +70,7 @@ double runAll(Plugin::ScriptPlugin& engine, BenchScriptEffect& effect, const std
   // The last run's writes are done when its image can be read.
   Media::CpuAccessBuffer::readTexture(image->texture(), width, height, image->format(), pixels.data(), width * 8);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  cpuMs = double(std::clock() - cpuStart) * 1e3 / CLOCKS_PER_SEC / runs;
   return seconds * 1e3 / runs;
 }
 
@@ -97,8 +101,10 @@ int main(int argc, char** argv)
       if (argc > 5 && std::string(argv[5]) != key)
         continue;
       auto engine = service.findScriptPlugin(key);
-      runAll(*engine, effect, body, 1, width, height); // library, state and shaders made
-      std::printf("host %s: %.2f ms/run\n", key, runAll(*engine, effect, body, runs, width, height));
+      double cpu = 0;
+      runAll(*engine, effect, body, 1, width, height, cpu); // library, state and shaders made
+      const double wall = runAll(*engine, effect, body, runs, width, height, cpu);
+      std::printf("host %s: %.2f ms/run (CPU %.2f ms/run)\n", key, wall, cpu);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -89,53 +89,73 @@ void convertRowScalar(const std::uint16_t* s, std::uint8_t* d, std::uint32_t wid
 #ifdef TAVRIN2_HALF_SIMD
 #define TAVRIN2_SIMD_TARGET __attribute__((target("avx2,f16c")))
 
-// Two pixels in one 256-bit register (r0 g0 b0 a0 r1 g1 b1 a1) to eight integers 0..255: the
-// operations of the scalar path, lane by lane.
-TAVRIN2_SIMD_TARGET inline __m256i convertTwo(__m128i halves, HalfTo8 mode)
+// Two pixels in one 256-bit register (r0 g0 b0 a0 r1 g1 b1 a1, alphas in a) to eight integers
+// 0..255: the operations of the scalar path, lane by lane.
+template <HalfTo8 Mode>
+TAVRIN2_SIMD_TARGET inline __m256i convertTwo(__m256 c, __m256 a)
 {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
   constexpr int alphaLanes = 0x88; // lanes 3 and 7
-  __m256 c = _mm256_cvtph_ps(halves);
-  const __m256 a = _mm256_permute_ps(c, _MM_SHUFFLE(3, 3, 3, 3));
-  switch (mode) {
-  case HalfTo8::Clamp:
-    break;
-  case HalfTo8::ClampPremultiplied:
+  if constexpr (Mode == HalfTo8::ClampPremultiplied) {
     c = _mm256_min_ps(a, _mm256_max_ps(c, zero));
-    break;
-  case HalfTo8::Straight: {
+  } else if constexpr (Mode == HalfTo8::Straight) {
     const __m256 visible = _mm256_cmp_ps(a, zero, _CMP_GT_OQ);
     // c / 1 is c: pixels that are opaque or empty (most of a frame) skip the division.
     const __m256 partial = _mm256_andnot_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ), visible);
     if (_mm256_movemask_ps(partial) != 0)
       c = _mm256_blend_ps(_mm256_div_ps(c, a), c, alphaLanes);
     c = _mm256_and_ps(c, visible);
-    break;
-  }
-  case HalfTo8::Opaque:
+  } else if constexpr (Mode == HalfTo8::Opaque) {
     c = _mm256_blend_ps(c, one, alphaLanes);
-    break;
   }
   // max(c, 0) takes 0 for NaN (the second operand wins when one is NaN).
   c = _mm256_min_ps(_mm256_max_ps(c, zero), one);
   return _mm256_cvtps_epi32(_mm256_mul_ps(c, _mm256_set1_ps(255.0f)));
 }
 
-TAVRIN2_SIMD_TARGET void convertRowSimd(const std::uint16_t* s, std::uint8_t* d, std::uint32_t width, HalfTo8 mode,
-                                        bool bgr)
+template <HalfTo8 Mode>
+TAVRIN2_SIMD_TARGET void convertRowSimd(const std::uint16_t* s, std::uint8_t* d, std::uint32_t width, bool bgr)
 {
   const __m128i order = bgr ? _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15)
                             : _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256 one = _mm256_set1_ps(1.0f);
   std::uint32_t x = 0;
   for (; x + 4 <= width; x += 4, s += 16, d += 16) {
-    const __m256i p01 = convertTwo(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), mode);
-    const __m256i p23 = convertTwo(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), mode);
+    const __m256 c01 = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+    const __m256 c23 = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)));
+    const __m256 a01 = _mm256_permute_ps(c01, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m256 a23 = _mm256_permute_ps(c23, _MM_SHUFFLE(3, 3, 3, 3));
+    __m256i p01, p23;
+    if (Mode == HalfTo8::Straight && _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(a01, one, _CMP_EQ_OQ),
+                                                                      _mm256_cmp_ps(a23, one, _CMP_EQ_OQ))) == 0xFF) {
+      // Four opaque pixels (most of an image): straight is premultiplied, clamped.
+      p01 = convertTwo<HalfTo8::Clamp>(c01, a01);
+      p23 = convertTwo<HalfTo8::Clamp>(c23, a23);
+    } else {
+      p01 = convertTwo<Mode>(c01, a01);
+      p23 = convertTwo<Mode>(c23, a23);
+    }
     const __m128i w01 = _mm_packus_epi32(_mm256_castsi256_si128(p01), _mm256_extracti128_si256(p01, 1));
     const __m128i w23 = _mm_packus_epi32(_mm256_castsi256_si128(p23), _mm256_extracti128_si256(p23, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(_mm_packus_epi16(w01, w23), order));
   }
   if (x < width)
-    convertRowScalar(s, d, width - x, mode, bgr);
+    convertRowScalar(s, d, width - x, Mode, bgr);
+}
+
+TAVRIN2_SIMD_TARGET void convertRowSimd(const std::uint16_t* s, std::uint8_t* d, std::uint32_t width, HalfTo8 mode,
+                                        bool bgr)
+{
+  switch (mode) {
+  case HalfTo8::Clamp:
+    return convertRowSimd<HalfTo8::Clamp>(s, d, width, bgr);
+  case HalfTo8::ClampPremultiplied:
+    return convertRowSimd<HalfTo8::ClampPremultiplied>(s, d, width, bgr);
+  case HalfTo8::Straight:
+    return convertRowSimd<HalfTo8::Straight>(s, d, width, bgr);
+  case HalfTo8::Opaque:
+    return convertRowSimd<HalfTo8::Opaque>(s, d, width, bgr);
+  }
 }
 
 bool hasSimd()

@@ -58,6 +58,36 @@ TAVRIN2_F16C_TARGET std::size_t toHalfSimd(const float* s, std::uint16_t* d, std
   return i;
 }
 
+// Colour words (0x1RRGGBB, 0 for none) of count pixels into their 16-bit pixels: (RR, GG, BB) / 255
+// in single precision and alpha 1, rounded as toHalf rounds; the words cleared. Returns the pixels
+// done (pairs). A byte times 1 / 255 rounds to the same 16-bit value as the byte / 255 for all
+// 256 bytes, so the division is a product here.
+__attribute__((target("avx2,f16c"))) std::size_t wordsToHalfSimd(std::uint64_t* words, std::uint16_t* half,
+                                                                 std::size_t count)
+{
+  const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 10, 9, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256 unit = _mm256_set1_ps(1.0f / 255.0f), one = _mm256_set1_ps(1.0f);
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    auto* w = reinterpret_cast<__m128i*>(words + i);
+    auto* h = reinterpret_cast<__m128i*>(half + i * 4);
+    const __m128i pair = _mm_loadu_si128(w);
+    const __m256 bytes = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(pair, order)));
+    const __m256 colour = _mm256_blend_ps(_mm256_mul_ps(bytes, unit), one, 0x88);
+    const __m128i stored = _mm256_cvtps_ph(colour, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    _mm_storeu_si128(h, _mm_blendv_epi8(stored, _mm_loadu_si128(h), _mm_cmpeq_epi64(pair, zero)));
+    _mm_storeu_si128(w, zero);
+  }
+  return i;
+}
+
+bool hasAvx2()
+{
+  static const bool yes = hasF16c() && __builtin_cpu_supports("avx2");
+  return yes;
+}
+
 TAVRIN2_F16C_TARGET std::size_t toFloatSimd(const std::uint16_t* s, float* d, std::size_t count)
 {
   std::size_t i = 0;
@@ -93,6 +123,7 @@ thread_local PixelCpuImage::Storage PixelCpuImage::spare_;
 
 PixelCpuImage::~PixelCpuImage()
 {
+  dropWords();
   // Kept for the thread's next copy: fresh pages per run cost more than the read.
   if (storage_.halfCapacity >= spare_.halfCapacity && storage_.floatCapacity >= spare_.floatCapacity)
     spare_ = std::move(storage_);
@@ -141,6 +172,15 @@ float* PixelCpuImage::writable()
     reserve(storage_.floats, storage_.floatCapacity, std::size_t(width_) * height_ * 4);
     reserve(ready_, readyCapacity_, height_);
     std::memset(ready_.get(), 0, height_);
+    const std::size_t pixels = std::size_t(width_) * height_;
+    if (storage_.wordCapacity < pixels) {
+      storage_.words.reset(new std::uint64_t[pixels]());
+      storage_.wordCapacity = pixels;
+    }
+    if (storage_.wordRowCapacity < height_) {
+      storage_.wordRows.reset(new std::uint16_t[height_]());
+      storage_.wordRowCapacity = height_;
+    }
     floats_ = true;
   }
   written_ = true;
@@ -154,6 +194,7 @@ float* PixelCpuImage::writeRow(std::uint32_t y)
     return nullptr;
   const std::size_t at = std::size_t(y) * width_ * 4;
   if (!ready_[y]) {
+    applyWords(y);
     toFloat(storage_.half.get() + at, floats + at, std::size_t(width_) * 4);
     ready_[y] = 1;
   }
@@ -167,6 +208,8 @@ void PixelCpuImage::put(std::int64_t x, std::int64_t y, const float color[4], st
   if ((blend < 0 || blend > 3) && color[3] == 1.0f && !(floats_ && ready_[y])) {
     // An opaque store into a row not made float goes to the 16-bit pixel as the flush would store it.
     writable();
+    if (storage_.wordRows[y])
+      storage_.words[std::size_t(y) * width_ + std::size_t(x)] = 0;
     toHalf(color, storage_.half.get() + (std::size_t(y) * width_ + std::size_t(x)) * 4, 4);
     return;
   }
@@ -195,14 +238,51 @@ void PixelCpuImage::put(std::int64_t x, std::int64_t y, const float color[4], st
   }
 }
 
+void PixelCpuImage::applyWords(std::uint32_t y)
+{
+  if (!storage_.wordRows[y])
+    return;
+  const std::size_t at = std::size_t(y) * width_;
+  std::uint64_t* words = storage_.words.get() + at;
+  std::uint16_t* half = storage_.half.get() + at * 4;
+  std::size_t x = 0;
+#ifdef TAVRIN2_PIXEL_F16C
+  if (hasAvx2())
+    x = wordsToHalfSimd(words, half, width_);
+#endif
+  for (; x < width_; ++x) {
+    if (!words[x])
+      continue;
+    const float colour[4] = {float((words[x] >> 16) & 255) / 255.0f, float((words[x] >> 8) & 255) / 255.0f,
+                             float(words[x] & 255) / 255.0f, 1.0f};
+    toHalf(colour, half + x * 4, 4);
+    words[x] = 0;
+  }
+  storage_.wordRows[y] = 0;
+}
+
+void PixelCpuImage::dropWords()
+{
+  if (!floats_)
+    return;
+  for (std::uint32_t y = 0; y < height_; ++y)
+    if (storage_.wordRows[y]) {
+      std::memset(storage_.words.get() + std::size_t(y) * width_, 0, std::size_t(width_) * 8);
+      storage_.wordRows[y] = 0;
+    }
+}
+
 void PixelCpuImage::fillHalf()
 {
   if (!floats_)
     return;
   const std::size_t row = std::size_t(width_) * 4;
-  for (std::uint32_t y = 0; y < height_; ++y)
+  for (std::uint32_t y = 0; y < height_; ++y) {
     if (ready_[y])
       toHalf(storage_.floats.get() + y * row, storage_.half.get() + y * row, row);
+    else
+      applyWords(y);
+  }
 }
 
 void PixelCpuImage::straightInto(ImageBuffer& image)
@@ -228,6 +308,7 @@ void PixelCpuImage::flush()
 
 void PixelCpuImage::release()
 {
+  dropWords();
   image_.reset();
   width_ = height_ = 0;
   floats_ = written_ = false;

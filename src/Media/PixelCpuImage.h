@@ -34,9 +34,12 @@ public:
   float* writable();
   const std::uint8_t* readyRows() const { return ready_.get(); }
   float* writeRow(std::uint32_t y);
-  // The 16-bit pixels (r, g, b, a a pixel) that hold the rows not ready: a row not ready may be
-  // written here directly, with the values the image stores.
-  std::uint16_t* halfPixels() { return image_ ? storage_.half.get() : nullptr; }
+  // Opaque stores into rows not ready, kept as words until the row is next read: a pixel's word
+  // 0x1RRGGBB stands for put's store of (RR, GG, BB) / 255 and alpha 1 (0: no store), and a row
+  // holding any is marked in colourRows. width * height words, all 0 where the row is unmarked.
+  // Valid after writable().
+  std::uint64_t* colourWords() { return floats_ ? storage_.words.get() : nullptr; }
+  std::uint16_t* colourRows() { return floats_ ? storage_.wordRows.get() : nullptr; }
   // One put-pixel pass on the copy: a premultiplied colour and the blend (below 0 stores; 0
   // normal, 1 add, 2 subtract, 3 multiply; others store). A pixel outside is ignored.
   void put(std::int64_t x, std::int64_t y, const float color[4], std::int32_t blend);
@@ -54,13 +57,19 @@ public:
 
 private:
   void fillHalf();
+  // The row's colour words into its 16-bit pixels; the words and the mark cleared.
+  void applyWords(std::uint32_t y);
+  void dropWords();
   std::shared_ptr<ResourceBuffer> image_;
   std::uint32_t width_ = 0, height_ = 0;
   // The read-back (and upload) 16-bit pixels, and the float copy of the rows written.
   struct Storage {
     std::unique_ptr<std::uint16_t[]> half;
     std::unique_ptr<float[]> floats;
-    std::size_t halfCapacity = 0, floatCapacity = 0;
+    // Zero between copies (see colourWords).
+    std::unique_ptr<std::uint64_t[]> words;
+    std::unique_ptr<std::uint16_t[]> wordRows;
+    std::size_t halfCapacity = 0, floatCapacity = 0, wordCapacity = 0, wordRowCapacity = 0;
   };
   Storage storage_;
   // A byte per row: 1 once the row's floats hold it (converted at its first write).

@@ -183,7 +183,8 @@ void openPixelWrites(ScriptPluginInstance& in)
     return;
   view->pixels = copy->writable();
   view->rows = copy->readyRows();
-  view->halves = reinterpret_cast<std::uint64_t*>(copy->halfPixels());
+  view->words = copy->colourWords();
+  view->wordRows = copy->colourRows();
   view->writeHeight = std::int32_t(copy->height());
   view->type = in.pixelType;
   view->writeWidth = std::int32_t(copy->width());

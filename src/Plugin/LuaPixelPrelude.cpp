@@ -25,26 +25,27 @@ constexpr const char* kViewKey = "tavrin2.pixelview";
 // getpixel: x and y are clamped into the image (y absent or nil is 0); the word is 0xAARRGGBB.
 // putpixel: the colour times alpha in single precision, as the native function makes it, stored
 // into the CPU copy while it is handed over (only while the blend stores), in rows the native
-// function has readied; a pixel outside is ignored.
+// function has readied; an opaque "col" write into another row is kept as its colour word; a
+// pixel outside is ignored.
 constexpr const char* kPrelude = R"lua(
 local view, size = ...
 local ffi = require("ffi")
 local bit = require("bit")
 ffi.cdef[[
 struct tavrin2_pixel_view {
-  const uint32_t* read;
+  const int32_t* read;
   int32_t readWidth, readHeight, readStride, type;
   float* pixels;
   const uint8_t* rows;
   int32_t writeWidth, writeHeight;
   float unit[256];
-  uint64_t* halves;
-  uint64_t halfChannel[768];
+  uint64_t* words;
+  uint16_t* wordRows;
 };
 ]]
 if ffi.sizeof("struct tavrin2_pixel_view") ~= size then return false end
 local v = ffi.cast("struct tavrin2_pixel_view*", view)
-local band, rshift = bit.band, bit.rshift
+local band, bor, rshift = bit.band, bit.bor, bit.rshift
 local floor, type = math.floor, type
 local cget, cput = obj.getpixel, obj.putpixel
 local big = 2 ^ 62
@@ -82,49 +83,53 @@ local function putpixel(...)
     local ty = v.type
     local ok
     if ty == 0 then
-      ok = p3 >= 0 and p3 < 4294967296 and p4 > -3e38 and p4 < 3e38
+      -- A whole 24-bit colour at alpha 1 (the common case) takes integer tests only.
+      ok = p4 == 1 and band(p3, 0xffffff) == p3 or p3 >= 0 and p3 < 4294967296 and p4 > -3e38 and p4 < 3e38
     else
       ok = ty == 1 and type(p5) == "number" and type(p6) == "number" and p3 > -1e38 and p3 < 1e38
         and p4 > -1e38 and p4 < 1e38 and p5 > -1e38 and p5 < 1e38 and p6 > -1e38 and p6 < 1e38
     end
     if ok then
       local h = v.writeHeight
-      -- An opaque "col" write into a row not made float is stored as the 16-bit pixel itself.
-      local opaque = ty == 0 and p4 == 1
-      if x >= 0 and x < w and y >= 0 and y < h and (opaque or v.rows[floor(y)] ~= 0) then
-        local px = v.pixels
-        local i = (floor(y) * w + floor(x)) * 4
-        if opaque and v.rows[floor(y)] == 0 then
-          p3 = floor(p3)
-          local c = v.halfChannel
-          v.halves[floor(y) * w + floor(x)] = c[band(rshift(p3, 16), 255)] + c[256 + band(rshift(p3, 8), 255)]
-            + c[512 + band(p3, 255)]
-        elseif ty == 0 then
-          px[i + 3] = p4
-          local a = px[i + 3]
-          local u = v.unit
-          p3 = floor(p3)
-          if a == 1 then
-            -- Opaque (the common case): the products are the bytes' own values.
-            px[i] = u[band(rshift(p3, 16), 255)]
-            px[i + 1] = u[band(rshift(p3, 8), 255)]
-            px[i + 2] = u[band(p3, 255)]
+      if x >= 0 and x < w and y >= 0 and y < h then
+        y = floor(y)
+        local float = v.rows[y] ~= 0
+        if ty == 0 and p4 == 1 and not float then
+          -- An opaque "col" write into a row not made float: its colour word (the bytes and a
+          -- mark), made 16-bit when the row is next read.
+          v.words[y * w + floor(x)] = bor(band(floor(p3), 0xffffff), 0x1000000)
+          v.wordRows[y] = 1
+          return
+        elseif float then
+          local px = v.pixels
+          local i = (y * w + floor(x)) * 4
+          if ty == 0 then
+            px[i + 3] = p4
+            local a = px[i + 3]
+            local u = v.unit
+            p3 = floor(p3)
+            if a == 1 then
+              -- Opaque: the products are the bytes' own values.
+              px[i] = u[band(rshift(p3, 16), 255)]
+              px[i + 1] = u[band(rshift(p3, 8), 255)]
+              px[i + 2] = u[band(p3, 255)]
+            else
+              px[i] = u[band(rshift(p3, 16), 255)] * a
+              px[i + 1] = u[band(rshift(p3, 8), 255)] * a
+              px[i + 2] = u[band(p3, 255)] * a
+            end
           else
-            px[i] = u[band(rshift(p3, 16), 255)] * a
-            px[i + 1] = u[band(rshift(p3, 8), 255)] * a
-            px[i + 2] = u[band(p3, 255)] * a
+            px[i + 3] = p6 / 255
+            local a = px[i + 3]
+            px[i] = p3 / 255
+            px[i + 1] = p4 / 255
+            px[i + 2] = p5 / 255
+            px[i] = px[i] * a
+            px[i + 1] = px[i + 1] * a
+            px[i + 2] = px[i + 2] * a
           end
-        else
-          px[i + 3] = p6 / 255
-          local a = px[i + 3]
-          px[i] = p3 / 255
-          px[i + 1] = p4 / 255
-          px[i + 2] = p5 / 255
-          px[i] = px[i] * a
-          px[i + 1] = px[i + 1] * a
-          px[i + 2] = px[i + 2] * a
+          return
         end
-        return
       elseif x <= -1 or x >= w or y <= -1 or y >= h then
         return
       end
@@ -153,16 +158,6 @@ ScriptPixelView* installPixelPrelude(const LuaModule& m, lua_State* L)
   std::memset(view, 0, sizeof *view);
   for (int i = 0; i < 256; ++i)
     view->unit[i] = float(i) / 255.0f;
-  std::uint16_t half[256];
-  Media::PixelCpuImage::toHalf(view->unit, half, 256);
-  std::uint16_t one;
-  const float unitOne = 1.0f;
-  Media::PixelCpuImage::toHalf(&unitOne, &one, 1);
-  for (int i = 0; i < 256; ++i) {
-    view->halfChannel[i] = half[i];
-    view->halfChannel[256 + i] = std::uint64_t(half[i]) << 16;
-    view->halfChannel[512 + i] = std::uint64_t(half[i]) << 32 | std::uint64_t(one) << 48;
-  }
   if (m.luaL_loadstring(L, kPrelude) != 0) {
     System::Log::warn("Plugin::installPixelPrelude", "%s", m.toString(L, -1) ? m.toString(L, -1) : "");
     m.pop(L, 2);

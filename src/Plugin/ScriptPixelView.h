@@ -25,18 +25,16 @@ struct ScriptPixelView {
   std::int32_t writeWidth, writeHeight;
   // i / 255 in single precision: the colour bytes of putpixel's "col" form.
   float unit[256];
-  // putpixel: the copy's 16-bit pixels (a word a pixel), where an opaque "col" write into a row
-  // not made float is stored at once; handed over with pixels.
-  std::uint64_t* halves;
-  // The 16-bit values of unit in the red, green and blue places of a pixel word (the blue ones
-  // with an alpha of 1).
-  std::uint64_t halfChannel[3 * 256];
+  // putpixel: the copy's colour words and their row marks (Media::PixelCpuImage::colourWords),
+  // where an opaque "col" write into a row not made float is kept; handed over with pixels.
+  std::uint64_t* words;
+  std::uint16_t* wordRows;
 };
 
 static_assert(offsetof(ScriptPixelView, read) == 0 && offsetof(ScriptPixelView, type) == 20 &&
               offsetof(ScriptPixelView, pixels) == 24 && offsetof(ScriptPixelView, rows) == 32 &&
               offsetof(ScriptPixelView, writeWidth) == 40 && offsetof(ScriptPixelView, unit) == 48 &&
-              offsetof(ScriptPixelView, halves) == 48 + 1024 && offsetof(ScriptPixelView, halfChannel) == 1080 &&
-              sizeof(ScriptPixelView) == 1080 + 6144);
+              offsetof(ScriptPixelView, words) == 48 + 1024 && offsetof(ScriptPixelView, wordRows) == 1080 &&
+              sizeof(ScriptPixelView) == 1088);
 
 } // namespace Plugin

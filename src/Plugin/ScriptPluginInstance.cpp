@@ -89,7 +89,8 @@ void ScriptPluginInstance::closePixelWrites()
   pixelView->writeWidth = pixelView->writeHeight = 0;
   pixelView->pixels = nullptr;
   pixelView->rows = nullptr;
-  pixelView->halves = nullptr;
+  pixelView->words = nullptr;
+  pixelView->wordRows = nullptr;
 }
 
 void ScriptPluginInstance::dropPixelReadCache()

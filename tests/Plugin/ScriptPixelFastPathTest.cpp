@@ -127,6 +127,12 @@ TEST_F(ScriptPixelFastPath, GivesWhatTheNativeFunctionsGive)
       // Opaque writes stored as 16-bit pixels, mixed in a row with writes that make the row float.
       "for y = 0, 31 do for x = 0, 47 do obj.putpixel(x, y, x * 4099 + y * 77, (x + y) % 7 == 0 and 0.5 or 1) end "
       "end p(obj.getpixel(5, 5)) p(obj.getpixel(6, 1)) obj.putpixel(2, 2, 0x123456, 1) p(obj.getpixel(2, 2))",
+      // Opaque "col" writes kept as colour words, then overwritten in another form, blended over
+      // and read back.
+      "for x = 0, 47 do obj.putpixel(x, 4, 0xff0000 + x * 5, 1) end obj.pixeloption('type', 'rgb') "
+      "obj.putpixel(3, 4, 0, 255, 0, 255) obj.pixeloption('type', 'col') obj.pixeloption('blend', 1) "
+      "obj.putpixel(5, 4, 0x000010, 1) obj.pixeloption('blend') obj.putpixel(6, 4, 0x0000ff, 0.5) "
+      "obj.pixeloption('get', 'object') for x = 2, 7 do p(obj.getpixel(x, 4, 'rgb')) end",
       // Blends, and the order of writes against the other pixel and buffer functions.
       "obj.pixeloption('blend', 1) obj.putpixel(0, 0, 0x800000, 0.5) obj.putpixel(0, 0, 0x800000, 0.5) "
       "obj.pixeloption('blend', 3) obj.putpixel(1, 0, 0x808080, 1) obj.pixeloption('blend') "
@@ -159,7 +165,7 @@ TEST_F(ScriptPixelFastPath, GivesWhatTheNativeFunctionsGive)
   }
   // A few values as the two forms give them (straight colour over premultiplied storage).
   EXPECT_EQ(fast[2].printed.substr(0, 25), "2299934 1 | 35 24 30 255 ");
-  EXPECT_NE(native[19].error.find(":3: bad argument #3"), std::string::npos) << native[19].error;
+  EXPECT_NE(native[20].error.find(":3: bad argument #3"), std::string::npos) << native[20].error;
 }
 
 TEST_F(ScriptPixelFastPath, IsLuaInTheLuaJitStatesOnly)
