@@ -26,6 +26,7 @@
 #include "Effect/EffectService.h"
 #include "Event/EventService.h"
 #include "Media/Direct3DService.h"
+#include "Media/GpuContext.h"
 #include "Media/ImageBuffer.h"
 #include "Media/PixelFormat.h"
 #include "Media/RenderBuffer.h"
@@ -113,6 +114,7 @@ inline int run(int argc, char** argv, const char* program, const std::function<v
     return usage(program);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("EGL_PLATFORM", "surfaceless", 0);
+  Media::GpuDisplay::startOpening(); // as the editor's main does
   const double atMain = secondsSinceExec();
   QApplication app(argc, argv);
   Bench::Services services;

@@ -28,6 +28,7 @@
 #include "Event/EventService.h"
 #include "Media/AudioBuffer.h"
 #include "Media/Direct3DService.h"
+#include "Media/GpuContext.h"
 #include "Media/ImageBuffer.h"
 #include "Plugin/AviFileSave.h"
 #include "Plugin/OutputService.h"
@@ -132,6 +133,7 @@ int main(int argc, char** argv)
     return usage();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("EGL_PLATFORM", "surfaceless", 0);
+  Media::GpuDisplay::startOpening(); // as the editor's main does
   QApplication app(argc, argv);
   // Boxes are answered with their default and printed, never shown.
   Dialog::AnswerSeam boxes;

@@ -3,11 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "Media/GpuContext.h"
 #include "Startup/Application.h"
 #include "System/File.h"
 
 int main(int argc, char** argv)
 {
+  // The graphics driver loads while the toolkit and the first services start; the GPU service's
+  // start-up row takes it (and reports its failure).
+  Media::GpuDisplay::startOpening();
   QApplication app(argc, argv);
   std::vector<std::wstring> arguments;
   for (int i = 0; i < argc; ++i) {

@@ -13,15 +13,7 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
+#include "Media/FfmpegLibrary.h"
 #include "Plugin/PluginTables.h"
 
 namespace {
@@ -34,6 +26,20 @@ void logWarn(const std::string& text)
     std::wstring wide(text.begin(), text.end());
     g_log->warn(g_log, wide.c_str());
   }
+}
+
+// FFmpeg's functions; the library is loaded by the first file this plug-in opens (an entry point
+// checks Ffmpeg::load() before anything reaches here).
+const Ffmpeg::Functions& av() { return *Ffmpeg::load(); }
+
+// False, and the loader's reason in the log, when FFmpeg cannot be loaded.
+bool ffmpegLoaded()
+{
+  if (Ffmpeg::load()) {
+    return true;
+  }
+  logWarn("FFmpeg not loaded: " + Ffmpeg::loadError());
+  return false;
 }
 
 std::string narrowPath(const wchar_t* path)
@@ -62,16 +68,16 @@ std::string narrowPath(const wchar_t* path)
 }
 
 struct FormatDeleter {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+  void operator()(AVFormatContext* c) const { av().avformat_close_input(&c); }
 };
 struct CodecDeleter {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+  void operator()(AVCodecContext* c) const { av().avcodec_free_context(&c); }
 };
 struct FrameDeleter {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
+  void operator()(AVFrame* f) const { av().av_frame_free(&f); }
 };
 struct PacketDeleter {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
+  void operator()(AVPacket* p) const { av().av_packet_free(&p); }
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatDeleter>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
@@ -81,11 +87,11 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 FormatPtr openFormat(const std::string& path)
 {
   AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+  if (av().avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
     return nullptr;
   }
   FormatPtr format(raw);
-  if (avformat_find_stream_info(raw, nullptr) < 0) {
+  if (av().avformat_find_stream_info(raw, nullptr) < 0) {
     return nullptr;
   }
   return format;
@@ -93,17 +99,17 @@ FormatPtr openFormat(const std::string& path)
 
 CodecPtr openDecoder(const AVStream* stream, bool threads)
 {
-  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  const AVCodec* codec = av().avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) {
     return nullptr;
   }
-  CodecPtr context(avcodec_alloc_context3(codec));
-  if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) {
+  CodecPtr context(av().avcodec_alloc_context3(codec));
+  if (!context || av().avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) {
     return nullptr;
   }
   context->pkt_timebase = stream->time_base;
   context->thread_count = threads ? 0 : 1;
-  if (avcodec_open2(context.get(), codec, nullptr) < 0) {
+  if (av().avcodec_open2(context.get(), codec, nullptr) < 0) {
     return nullptr;
   }
   return context;
@@ -125,16 +131,16 @@ struct Video {
   int width = 0, height = 0;
   int rate = 0, scale = 1;
   bool variable = false;
-  FramePtr frame{av_frame_alloc()}; // the last frame the decoder gave
+  FramePtr frame{av().av_frame_alloc()}; // the last frame the decoder gave
   bool haveFrame = false;
   bool drained = false; // the decoder has given everything after the end
-  PacketPtr packet{av_packet_alloc()};
+  PacketPtr packet{av().av_packet_alloc()};
   SwsContext* sws = nullptr;
   int swsSpace = -1, swsFull = -1;                   // the matrix and range the context was last set to
   int swsFormat = -1, swsWidth = -1, swsHeight = -1; // the pictures it was made for
   BITMAPINFOHEADER header{};
 
-  ~Video() { sws_freeContext(sws); }
+  ~Video() { av().sws_freeContext(sws); }
 };
 
 struct Audio {
@@ -147,14 +153,14 @@ struct Audio {
   std::int64_t sampleCount = 0;
   double origin = 0; // seconds of sample 0 in the stream's clock
   SwrContext* swr = nullptr;
-  FramePtr frame{av_frame_alloc()};
-  PacketPtr packet{av_packet_alloc()};
+  FramePtr frame{av().av_frame_alloc()};
+  PacketPtr packet{av().av_packet_alloc()};
   std::vector<float> pending;     // decoded, interleaved, from pendingStart on
   std::int64_t pendingStart = -1; // sample of pending[0]; -1: nothing decoded since the seek
   bool eof = false;
   WAVEFORMATEX wave{};
 
-  ~Audio() { swr_free(&swr); }
+  ~Audio() { av().swr_free(&swr); }
 };
 
 struct File {
@@ -196,7 +202,7 @@ bool indexVideo(Video& v)
     }
   }
   AVPacket* p = v.packet.get();
-  while (av_read_frame(f, p) >= 0) {
+  while (av().av_read_frame(f, p) >= 0) {
     if (p->stream_index == v.stream && !(p->flags & AV_PKT_FLAG_DISCARD)) {
       const std::int64_t t = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
       if (t != AV_NOPTS_VALUE) {
@@ -206,7 +212,7 @@ bool indexVideo(Video& v)
         }
       }
     }
-    av_packet_unref(p);
+    av().av_packet_unref(p);
   }
   std::sort(v.pts.begin(), v.pts.end());
   v.pts.erase(std::unique(v.pts.begin(), v.pts.end()), v.pts.end());
@@ -214,8 +220,8 @@ bool indexVideo(Video& v)
   if (v.pts.empty()) {
     return false;
   }
-  av_seek_frame(f, v.stream, v.pts.front(), AVSEEK_FLAG_BACKWARD);
-  avcodec_flush_buffers(v.decoder.get());
+  av().av_seek_frame(f, v.stream, v.pts.front(), AVSEEK_FLAG_BACKWARD);
+  av().avcodec_flush_buffers(v.decoder.get());
   return true;
 }
 
@@ -234,7 +240,7 @@ void chooseRate(Video& v, const AVStream* s)
   if (r.num <= 0 || r.den <= 0) {
     if (v.pts.size() > 1) {
       const double span = double(v.pts.back() - v.pts.front()) * av_q2d(v.timeBase);
-      r = av_d2q(span > 0 ? double(v.pts.size() - 1) / span : 30.0, 1001000);
+      r = av().av_d2q(span > 0 ? double(v.pts.size() - 1) / span : 30.0, 1001000);
     } else {
       r = {30, 1};
     }
@@ -247,7 +253,7 @@ void chooseRate(Video& v, const AVStream* s)
 bool receive(Video& v)
 {
   for (;;) {
-    const int got = avcodec_receive_frame(v.decoder.get(), v.frame.get());
+    const int got = av().avcodec_receive_frame(v.decoder.get(), v.frame.get());
     if (got == 0) {
       v.haveFrame = true;
       return true;
@@ -261,22 +267,22 @@ bool receive(Video& v)
     }
     AVPacket* p = v.packet.get();
     int read = 0;
-    while ((read = av_read_frame(v.format.get(), p)) >= 0 && p->stream_index != v.stream) {
-      av_packet_unref(p);
+    while ((read = av().av_read_frame(v.format.get(), p)) >= 0 && p->stream_index != v.stream) {
+      av().av_packet_unref(p);
     }
     if (read < 0) {
-      avcodec_send_packet(v.decoder.get(), nullptr);
+      av().avcodec_send_packet(v.decoder.get(), nullptr);
     } else {
-      avcodec_send_packet(v.decoder.get(), p);
-      av_packet_unref(p);
+      av().avcodec_send_packet(v.decoder.get(), p);
+      av().av_packet_unref(p);
     }
   }
 }
 
 void seekVideo(Video& v, std::int64_t target)
 {
-  av_seek_frame(v.format.get(), v.stream, target, AVSEEK_FLAG_BACKWARD);
-  avcodec_flush_buffers(v.decoder.get());
+  av().av_seek_frame(v.format.get(), v.stream, target, AVSEEK_FLAG_BACKWARD);
+  av().avcodec_flush_buffers(v.decoder.get());
   v.haveFrame = false;
   v.drained = false;
 }
@@ -334,8 +340,8 @@ void convertFrame(Video& v, void* out)
     v.swsWidth = f->width;
     v.swsHeight = f->height;
   }
-  v.sws = sws_getCachedContext(v.sws, f->width, f->height, AVPixelFormat(f->format), v.width, v.height, AV_PIX_FMT_BGRA,
-                               SWS_BICUBIC, nullptr, nullptr, nullptr);
+  v.sws = av().sws_getCachedContext(v.sws, f->width, f->height, AVPixelFormat(f->format), v.width, v.height,
+                                    AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!v.sws) {
     v.swsFormat = -1;
     return;
@@ -351,8 +357,10 @@ void convertFrame(Video& v, void* out)
   int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
   // The tables are made again only when the frame's tags change.
   if ((space != v.swsSpace || full != v.swsFull) &&
-      sws_getColorspaceDetails(v.sws, &inv, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation) >= 0) {
-    sws_setColorspaceDetails(v.sws, sws_getCoefficients(space), full, table, 1, brightness, contrast, saturation);
+      av().sws_getColorspaceDetails(v.sws, &inv, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation) >=
+          0) {
+    av().sws_setColorspaceDetails(v.sws, av().sws_getCoefficients(space), full, table, 1, brightness, contrast,
+                                  saturation);
     v.swsSpace = space;
     v.swsFull = full;
   }
@@ -361,7 +369,7 @@ void convertFrame(Video& v, void* out)
   std::uint8_t* last = static_cast<std::uint8_t*>(out) + std::size_t(v.height - 1) * std::size_t(stride);
   std::uint8_t* planes[4] = {last, nullptr, nullptr, nullptr};
   const int strides[4] = {-stride, 0, 0, 0};
-  sws_scale(v.sws, f->data, f->linesize, 0, f->height, planes, strides);
+  av().sws_scale(v.sws, f->data, f->linesize, 0, f->height, planes, strides);
 }
 
 // The best video stream, or the track-th one.
@@ -376,7 +384,7 @@ std::unique_ptr<Video> openVideo(const std::string& path, int track = -1)
     const std::vector<int> list = streamsOf(v->format.get(), AVMEDIA_TYPE_VIDEO);
     v->stream = std::size_t(track) < list.size() ? list[std::size_t(track)] : -1;
   } else {
-    v->stream = av_find_best_stream(v->format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    v->stream = av().av_find_best_stream(v->format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   }
   if (v->stream < 0) {
     return nullptr;
@@ -411,11 +419,11 @@ std::unique_ptr<Video> openVideo(const std::string& path, int track = -1)
 bool setupResampler(Audio& a)
 {
   AVChannelLayout out{};
-  av_channel_layout_default(&out, a.channels);
-  const int failed = swr_alloc_set_opts2(&a.swr, &out, AV_SAMPLE_FMT_FLT, a.rate, &a.decoder->ch_layout,
-                                         a.decoder->sample_fmt, a.decoder->sample_rate, 0, nullptr);
-  av_channel_layout_uninit(&out);
-  return failed >= 0 && swr_init(a.swr) >= 0;
+  av().av_channel_layout_default(&out, a.channels);
+  const int failed = av().swr_alloc_set_opts2(&a.swr, &out, AV_SAMPLE_FMT_FLT, a.rate, &a.decoder->ch_layout,
+                                              a.decoder->sample_fmt, a.decoder->sample_rate, 0, nullptr);
+  av().av_channel_layout_uninit(&out);
+  return failed >= 0 && av().swr_init(a.swr) >= 0;
 }
 
 std::unique_ptr<Audio> openAudio(const std::string& path, const double* videoStart, int track = -1)
@@ -429,7 +437,7 @@ std::unique_ptr<Audio> openAudio(const std::string& path, const double* videoSta
     const std::vector<int> list = streamsOf(a->format.get(), AVMEDIA_TYPE_AUDIO);
     a->stream = std::size_t(track) < list.size() ? list[std::size_t(track)] : -1;
   } else {
-    a->stream = av_find_best_stream(a->format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    a->stream = av().av_find_best_stream(a->format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   }
   if (a->stream < 0) {
     return nullptr;
@@ -479,7 +487,7 @@ std::unique_ptr<Audio> openAudio(const std::string& path, const double* videoSta
 bool decodeAudio(Audio& a)
 {
   for (;;) {
-    const int got = avcodec_receive_frame(a.decoder.get(), a.frame.get());
+    const int got = av().avcodec_receive_frame(a.decoder.get(), a.frame.get());
     if (got == 0) {
       AVFrame* fr = a.frame.get();
       const std::int64_t t = frameTime(fr);
@@ -492,12 +500,13 @@ bool decodeAudio(Audio& a)
         a.pending.clear();
       }
       const std::size_t old = a.pending.size();
-      const int room = swr_get_out_samples(a.swr, fr->nb_samples);
+      const int room = av().swr_get_out_samples(a.swr, fr->nb_samples);
       a.pending.resize(old + std::size_t(std::max(room, 0)) * std::size_t(a.channels));
       std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(a.pending.data() + old)};
-      const int n = swr_convert(a.swr, out, room, const_cast<const std::uint8_t**>(fr->extended_data), fr->nb_samples);
+      const int n =
+          av().swr_convert(a.swr, out, room, const_cast<const std::uint8_t**>(fr->extended_data), fr->nb_samples);
       a.pending.resize(old + std::size_t(std::max(n, 0)) * std::size_t(a.channels));
-      av_frame_unref(fr);
+      av().av_frame_unref(fr);
       return true;
     }
     if (got == AVERROR_EOF || a.eof) {
@@ -509,14 +518,14 @@ bool decodeAudio(Audio& a)
     }
     AVPacket* p = a.packet.get();
     int read = 0;
-    while ((read = av_read_frame(a.format.get(), p)) >= 0 && p->stream_index != a.stream) {
-      av_packet_unref(p);
+    while ((read = av().av_read_frame(a.format.get(), p)) >= 0 && p->stream_index != a.stream) {
+      av().av_packet_unref(p);
     }
     if (read < 0) {
-      avcodec_send_packet(a.decoder.get(), nullptr);
+      av().avcodec_send_packet(a.decoder.get(), nullptr);
     } else {
-      avcodec_send_packet(a.decoder.get(), p);
-      av_packet_unref(p);
+      av().avcodec_send_packet(a.decoder.get(), p);
+      av().av_packet_unref(p);
     }
   }
 }
@@ -532,11 +541,11 @@ void seekAudio(Audio& a, std::int64_t sample)
   if (s->start_time != AV_NOPTS_VALUE) {
     ts = std::max(ts, s->start_time);
   }
-  if (av_seek_frame(a.format.get(), a.stream, ts, AVSEEK_FLAG_BACKWARD) < 0) {
-    av_seek_frame(a.format.get(), a.stream, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+  if (av().av_seek_frame(a.format.get(), a.stream, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+    av().av_seek_frame(a.format.get(), a.stream, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
   }
-  avcodec_flush_buffers(a.decoder.get());
-  swr_free(&a.swr);
+  av().avcodec_flush_buffers(a.decoder.get());
+  av().swr_free(&a.swr);
   setupResampler(a);
   a.pending.clear();
   a.pendingStart = -1;
@@ -591,7 +600,7 @@ void readAudio(Audio& a, int start, int length, float* out)
 INPUT_HANDLE funcOpen(const wchar_t* file)
 {
   try {
-    if (!file) {
+    if (!file || !ffmpegLoaded()) {
       return nullptr;
     }
     const std::string path = narrowPath(file);

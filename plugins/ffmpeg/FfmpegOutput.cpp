@@ -18,13 +18,7 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
-
+#include "Media/FfmpegLibrary.h"
 #include "Plugin/PluginTables.h"
 
 namespace {
@@ -37,6 +31,20 @@ void logError(const std::string& text)
     const std::wstring wide(text.begin(), text.end());
     g_log->error(g_log, wide.c_str());
   }
+}
+
+// FFmpeg's functions; the library is loaded by the first file this plug-in opens (an entry point
+// checks Ffmpeg::load() before anything reaches here).
+const Ffmpeg::Functions& av() { return *Ffmpeg::load(); }
+
+// False, and the loader's reason in the log, when FFmpeg cannot be loaded.
+bool ffmpegLoaded()
+{
+  if (Ffmpeg::load()) {
+    return true;
+  }
+  logError("FFmpeg not loaded: " + Ffmpeg::loadError());
+  return false;
 }
 
 const char* const kPresets[] = {"ultrafast", "superfast", "veryfast", "faster",  "fast",
@@ -76,7 +84,7 @@ std::string narrowPath(const wchar_t* path) { return QString::fromWCharArray(pat
 std::string errorText(int code)
 {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  av().av_strerror(code, text, sizeof text);
   return text;
 }
 
@@ -96,32 +104,32 @@ struct Writer {
   ~Writer()
   {
     if (headerWritten) {
-      av_write_trailer(format);
+      av().av_write_trailer(format);
     }
     if (opened) {
-      avio_closep(&format->pb);
+      av().avio_closep(&format->pb);
     }
-    sws_freeContext(sws);
-    av_frame_free(&picture);
-    av_frame_free(&sound);
-    av_packet_free(&packet);
-    avcodec_free_context(&video);
-    avcodec_free_context(&audio);
-    avformat_free_context(format);
+    av().sws_freeContext(sws);
+    av().av_frame_free(&picture);
+    av().av_frame_free(&sound);
+    av().av_packet_free(&packet);
+    av().avcodec_free_context(&video);
+    av().avcodec_free_context(&audio);
+    av().avformat_free_context(format);
   }
 
   // Sends a frame (null: the end) and writes every packet it gives.
   bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame)
   {
-    int result = avcodec_send_frame(codec, frame);
+    int result = av().avcodec_send_frame(codec, frame);
     if (result < 0) {
       logError("avcodec_send_frame: " + errorText(result));
       return false;
     }
-    while ((result = avcodec_receive_packet(codec, packet)) >= 0) {
-      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+    while ((result = av().avcodec_receive_packet(codec, packet)) >= 0) {
+      av().av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
       packet->stream_index = stream->index;
-      result = av_interleaved_write_frame(format, packet);
+      result = av().av_interleaved_write_frame(format, packet);
       if (result < 0) {
         logError("av_interleaved_write_frame: " + errorText(result));
         return false;
@@ -133,15 +141,15 @@ struct Writer {
 
 bool openVideo(Writer& w, const OUTPUT_INFO& info, const Settings& settings)
 {
-  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+  const AVCodec* codec = av().avcodec_find_encoder_by_name("libx264");
   if (!codec) {
-    codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+    codec = av().avcodec_find_encoder(AV_CODEC_ID_H264);
   }
   if (!codec) {
     logError("no H.264 encoder");
     return false;
   }
-  w.video = avcodec_alloc_context3(codec);
+  w.video = av().avcodec_alloc_context3(codec);
   w.video->width = (info.w + 1) & ~1;
   w.video->height = (info.h + 1) & ~1;
   w.video->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -157,64 +165,64 @@ bool openVideo(Writer& w, const OUTPUT_INFO& info, const Settings& settings)
     w.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   }
   w.video->thread_count = 0; // x264's own threads, as many as it finds cores
-  av_opt_set(w.video->priv_data, "preset", settings.preset.c_str(), 0);
-  av_opt_set_double(w.video->priv_data, "crf", settings.quality, 0);
-  int result = avcodec_open2(w.video, codec, nullptr);
+  av().av_opt_set(w.video->priv_data, "preset", settings.preset.c_str(), 0);
+  av().av_opt_set_double(w.video->priv_data, "crf", settings.quality, 0);
+  int result = av().avcodec_open2(w.video, codec, nullptr);
   if (result < 0) {
     logError("avcodec_open2 (video): " + errorText(result));
     return false;
   }
-  w.videoStream = avformat_new_stream(w.format, nullptr);
-  avcodec_parameters_from_context(w.videoStream->codecpar, w.video);
+  w.videoStream = av().avformat_new_stream(w.format, nullptr);
+  av().avcodec_parameters_from_context(w.videoStream->codecpar, w.video);
   w.videoStream->time_base = w.video->time_base;
   w.videoStream->avg_frame_rate = w.video->framerate;
-  w.picture = av_frame_alloc();
+  w.picture = av().av_frame_alloc();
   w.picture->format = w.video->pix_fmt;
   w.picture->width = w.video->width;
   w.picture->height = w.video->height;
-  if (av_frame_get_buffer(w.picture, 0) < 0) {
+  if (av().av_frame_get_buffer(w.picture, 0) < 0) {
     return false;
   }
-  w.sws = sws_getContext(w.video->width, w.video->height, AV_PIX_FMT_BGR24, w.video->width, w.video->height,
-                         AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  w.sws = av().sws_getContext(w.video->width, w.video->height, AV_PIX_FMT_BGR24, w.video->width, w.video->height,
+                              AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!w.sws) {
     return false;
   }
-  const int* matrix = sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_ITU601);
-  sws_setColorspaceDetails(w.sws, matrix, 1, matrix, 0, 0, 1 << 16, 1 << 16);
+  const int* matrix = av().sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_ITU601);
+  av().sws_setColorspaceDetails(w.sws, matrix, 1, matrix, 0, 0, 1 << 16, 1 << 16);
   return true;
 }
 
 bool openAudio(Writer& w, const OUTPUT_INFO& info)
 {
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  const AVCodec* codec = av().avcodec_find_encoder(AV_CODEC_ID_AAC);
   if (!codec) {
     logError("no AAC encoder");
     return false;
   }
-  w.audio = avcodec_alloc_context3(codec);
+  w.audio = av().avcodec_alloc_context3(codec);
   w.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
   w.audio->sample_rate = info.audio_rate;
-  av_channel_layout_default(&w.audio->ch_layout, 2);
+  av().av_channel_layout_default(&w.audio->ch_layout, 2);
   w.audio->bit_rate = 192000;
   w.audio->time_base = AVRational{1, info.audio_rate};
   if (w.format->oformat->flags & AVFMT_GLOBALHEADER) {
     w.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   }
-  const int result = avcodec_open2(w.audio, codec, nullptr);
+  const int result = av().avcodec_open2(w.audio, codec, nullptr);
   if (result < 0) {
     logError("avcodec_open2 (audio): " + errorText(result));
     return false;
   }
-  w.audioStream = avformat_new_stream(w.format, nullptr);
-  avcodec_parameters_from_context(w.audioStream->codecpar, w.audio);
+  w.audioStream = av().avformat_new_stream(w.format, nullptr);
+  av().avcodec_parameters_from_context(w.audioStream->codecpar, w.audio);
   w.audioStream->time_base = w.audio->time_base;
-  w.sound = av_frame_alloc();
+  w.sound = av().av_frame_alloc();
   w.sound->format = w.audio->sample_fmt;
   w.sound->nb_samples = w.audio->frame_size > 0 ? w.audio->frame_size : 1024;
   w.sound->sample_rate = w.audio->sample_rate;
-  av_channel_layout_copy(&w.sound->ch_layout, &w.audio->ch_layout);
-  return av_frame_get_buffer(w.sound, 0) >= 0;
+  av().av_channel_layout_copy(&w.sound->ch_layout, &w.audio->ch_layout);
+  return av().av_frame_get_buffer(w.sound, 0) >= 0;
 }
 
 // The frame as yuv420p: the host's 24-bit picture (bottom row first), padded to even sizes.
@@ -222,14 +230,14 @@ bool putPicture(Writer& w, const OUTPUT_INFO& info, const std::uint8_t* bgr, std
 {
   const int rowBytes = (info.w * 3 + 3) & ~3;
   const int width = w.video->width, height = w.video->height;
-  if (av_frame_make_writable(w.picture) < 0) {
+  if (av().av_frame_make_writable(w.picture) < 0) {
     return false;
   }
   if (width == info.w && height == info.h) {
     // Even sizes: straight from the host's rows, the top one last.
     const std::uint8_t* planes[1] = {bgr + std::size_t(info.h - 1) * std::size_t(rowBytes)};
     const int strides[1] = {-rowBytes};
-    sws_scale(w.sws, planes, strides, 0, height, w.picture->data, w.picture->linesize);
+    av().sws_scale(w.sws, planes, strides, 0, height, w.picture->data, w.picture->linesize);
     return true;
   }
   const int paddedRow = width * 3;
@@ -244,7 +252,7 @@ bool putPicture(Writer& w, const OUTPUT_INFO& info, const std::uint8_t* bgr, std
   }
   const std::uint8_t* planes[1] = {padded.data()};
   const int strides[1] = {paddedRow};
-  sws_scale(w.sws, planes, strides, 0, height, w.picture->data, w.picture->linesize);
+  av().sws_scale(w.sws, planes, strides, 0, height, w.picture->data, w.picture->linesize);
   return true;
 }
 
@@ -257,22 +265,22 @@ bool output(OUTPUT_INFO* info)
   const Settings settings = loadSettings();
   const std::string path = narrowPath(info->savefile);
   Writer w;
-  if (avformat_alloc_output_context2(&w.format, nullptr, "mp4", path.c_str()) < 0 || !w.format) {
+  if (av().avformat_alloc_output_context2(&w.format, nullptr, "mp4", path.c_str()) < 0 || !w.format) {
     logError("avformat_alloc_output_context2 failed");
     return false;
   }
-  w.packet = av_packet_alloc();
+  w.packet = av().av_packet_alloc();
   const bool withAudio = info->audio_n > 0;
   if (!openVideo(w, *info, settings) || (withAudio && !openAudio(w, *info))) {
     return false;
   }
-  int result = avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE);
+  int result = av().avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE);
   if (result < 0) {
     logError("avio_open: " + errorText(result));
     return false;
   }
   w.opened = true;
-  result = avformat_write_header(w.format, nullptr);
+  result = av().avformat_write_header(w.format, nullptr);
   if (result < 0) {
     logError("avformat_write_header: " + errorText(result));
     return false;
@@ -313,7 +321,7 @@ bool output(OUTPUT_INFO* info)
       const bool last = frame + 1 == info->n;
       while (int(pending.size() / 2) >= size || (last && !pending.empty())) {
         const int n = std::min<int>(size, int(pending.size() / 2));
-        if (av_frame_make_writable(w.sound) < 0) {
+        if (av().av_frame_make_writable(w.sound) < 0) {
           return false;
         }
         auto* left = reinterpret_cast<float*>(w.sound->data[0]);
@@ -338,7 +346,7 @@ bool output(OUTPUT_INFO* info)
     return false;
   }
   w.headerWritten = false;
-  result = av_write_trailer(w.format);
+  result = av().av_write_trailer(w.format);
   if (result < 0) {
     logError("av_write_trailer: " + errorText(result));
     return false;
@@ -349,7 +357,7 @@ bool output(OUTPUT_INFO* info)
 bool funcOutput(OUTPUT_INFO* info)
 {
   try {
-    return output(info);
+    return ffmpegLoaded() && output(info);
   } catch (...) {
     logError("output failed");
     return false;

@@ -3,12 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-}
-
 #include "Media/FfmpegCodec.h"
 #include "Media/RiffFile.h"
 #include "System/Exception.h"
@@ -53,7 +47,9 @@ AudioDecompressor::~AudioDecompressor() { close(); }
 bool AudioDecompressor::open(const std::uint8_t* format, std::uint32_t formatSize)
 {
   close();
-  prepareFfmpeg();
+  if (!prepareFfmpeg()) {
+    return false;
+  }
   if (!format || formatSize < 16) {
     return false;
   }
@@ -79,7 +75,7 @@ bool AudioDecompressor::open(const std::uint8_t* format, std::uint32_t formatSiz
     return false;
   }
   const AVCodecID id = findAudioCodec(tag);
-  if (id == AV_CODEC_ID_NONE || !avcodec_find_decoder(id)) {
+  if (id == AV_CODEC_ID_NONE || !ffmpeg().avcodec_find_decoder(id)) {
     return false;
   }
   codecId_ = int(id);
@@ -105,22 +101,22 @@ bool AudioDecompressor::open(const std::uint8_t* format, std::uint32_t formatSiz
 
 bool AudioDecompressor::openContext()
 {
-  const AVCodec* codec = avcodec_find_decoder(AVCodecID(codecId_));
-  AVCodecContext* c = codec ? avcodec_alloc_context3(codec) : nullptr;
+  const AVCodec* codec = ffmpeg().avcodec_find_decoder(AVCodecID(codecId_));
+  AVCodecContext* c = codec ? ffmpeg().avcodec_alloc_context3(codec) : nullptr;
   if (!c) {
     return false;
   }
   c->codec_tag = codecTag_;
   c->sample_rate = source_.sampleRate;
-  av_channel_layout_default(&c->ch_layout, source_.channels);
+  ffmpeg().av_channel_layout_default(&c->ch_layout, source_.channels);
   c->block_align = source_.blockAlign;
   c->bits_per_coded_sample = source_.bits;
   c->bit_rate = std::int64_t(source_.bytesPerSecond) * 8;
   c->thread_count = 1;
   if (!extradata_.empty()) {
-    c->extradata = static_cast<std::uint8_t*>(av_mallocz(extradata_.size() + kPadding));
+    c->extradata = static_cast<std::uint8_t*>(ffmpeg().av_mallocz(extradata_.size() + kPadding));
     if (!c->extradata) {
-      avcodec_free_context(&c);
+      ffmpeg().avcodec_free_context(&c);
       return false;
     }
     std::memcpy(c->extradata, extradata_.data(), extradata_.size());
@@ -128,20 +124,20 @@ bool AudioDecompressor::openContext()
   }
   int result = 0;
   try {
-    runDecoderGuarded([&] { result = avcodec_open2(c, codec, nullptr); }, "avcodec_open2",
+    runDecoderGuarded([&] { result = ffmpeg().avcodec_open2(c, codec, nullptr); }, "avcodec_open2",
                       "Media::AudioDecompressor::open");
   } catch (const std::exception&) {
     return false;
   }
   if (result < 0) {
-    avcodec_free_context(&c);
+    ffmpeg().avcodec_free_context(&c);
     return false;
   }
   context_ = c;
-  parser_ = av_parser_init(codecId_);
+  parser_ = ffmpeg().av_parser_init(codecId_);
   framed_ = parser_ != nullptr;
-  frame_ = av_frame_alloc();
-  packet_ = av_packet_alloc();
+  frame_ = ffmpeg().av_frame_alloc();
+  packet_ = ffmpeg().av_packet_alloc();
   if (!frame_ || !packet_) {
     close();
     return false;
@@ -206,8 +202,8 @@ void AudioDecompressor::decode(bool endOfStream)
       try {
         runDecoderGuarded(
             [&] {
-              used = av_parser_parse2(parser, c, &frameData, &frameSize, flushing ? nullptr : from,
-                                      flushing ? 0 : available, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+              used = ffmpeg().av_parser_parse2(parser, c, &frameData, &frameSize, flushing ? nullptr : from,
+                                               flushing ? 0 : available, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
             },
             "av_parser_parse2", "Media::AudioDecompressor::decode");
       } catch (...) {
@@ -258,7 +254,7 @@ void AudioDecompressor::decodePacket(const std::uint8_t* data, int size)
   AVCodecContext* c = context_;
   AVFrame* f = frame_;
   AVPacket* p = packet_;
-  if (av_new_packet(p, size) < 0) {
+  if (ffmpeg().av_new_packet(p, size) < 0) {
     return;
   }
   std::memcpy(p->data, data, std::size_t(size));
@@ -266,11 +262,11 @@ void AudioDecompressor::decodePacket(const std::uint8_t* data, int size)
   try {
     runDecoderGuarded(
         [&] {
-          sent = avcodec_send_packet(c, p);
+          sent = ffmpeg().avcodec_send_packet(c, p);
           if (sent == AVERROR(EAGAIN)) {
-            while (avcodec_receive_frame(c, f) == 0) {
+            while (ffmpeg().avcodec_receive_frame(c, f) == 0) {
             }
-            sent = avcodec_send_packet(c, p);
+            sent = ffmpeg().avcodec_send_packet(c, p);
           }
         },
         "avcodec_send_packet", "Media::AudioDecompressor::decode");
@@ -278,7 +274,7 @@ void AudioDecompressor::decodePacket(const std::uint8_t* data, int size)
     abandonContext();
     throw;
   }
-  av_packet_unref(p);
+  ffmpeg().av_packet_unref(p);
   if (sent < 0) {
     return; // a block the decoder refuses gives no sound
   }
@@ -286,7 +282,7 @@ void AudioDecompressor::decodePacket(const std::uint8_t* data, int size)
   for (;;) {
     int received = 0;
     try {
-      runDecoderGuarded([&] { received = avcodec_receive_frame(c, f); }, "avcodec_receive_frame",
+      runDecoderGuarded([&] { received = ffmpeg().avcodec_receive_frame(c, f); }, "avcodec_receive_frame",
                         "Media::AudioDecompressor::decode");
     } catch (...) {
       abandonContext();
@@ -300,7 +296,7 @@ void AudioDecompressor::decodePacket(const std::uint8_t* data, int size)
       samplesPerBlock_ = frame_->nb_samples;
     }
     convertFrame();
-    av_frame_unref(f);
+    ffmpeg().av_frame_unref(f);
   }
 }
 
@@ -308,29 +304,30 @@ void AudioDecompressor::convertFrame()
 {
   const int key[3] = {frame_->format, frame_->sample_rate, frame_->ch_layout.nb_channels};
   if (!swr_ || std::memcmp(key, swrKey_, sizeof key) != 0) {
-    swr_free(&swr_);
+    ffmpeg().swr_free(&swr_);
     AVChannelLayout out;
-    av_channel_layout_default(&out, outputFormat.channels);
-    const int made = swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_S16, outputFormat.sampleRate, &frame_->ch_layout,
-                                         AVSampleFormat(frame_->format), frame_->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&out);
-    if (made < 0 || !swr_ || swr_init(swr_) < 0) {
-      swr_free(&swr_);
+    ffmpeg().av_channel_layout_default(&out, outputFormat.channels);
+    const int made =
+        ffmpeg().swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_S16, outputFormat.sampleRate, &frame_->ch_layout,
+                                     AVSampleFormat(frame_->format), frame_->sample_rate, 0, nullptr);
+    ffmpeg().av_channel_layout_uninit(&out);
+    if (made < 0 || !swr_ || ffmpeg().swr_init(swr_) < 0) {
+      ffmpeg().swr_free(&swr_);
       return;
     }
     std::memcpy(swrKey_, key, sizeof key);
   }
   // A decoder that produces far more than its input could hold is cut off (16 s per decode).
   const std::size_t cap = 16ull * std::size_t(outputFormat.bytesPerSecond);
-  const int room = swr_get_out_samples(swr_, frame_->nb_samples);
+  const int room = ffmpeg().swr_get_out_samples(swr_, frame_->nb_samples);
   if (room <= 0 || output_.size() >= cap) {
     return;
   }
   const std::size_t at = output_.size();
   output_.resize(at + std::size_t(room) * std::size_t(outputFormat.blockAlign));
   std::uint8_t* out = output_.data() + at;
-  const int written =
-      swr_convert(swr_, &out, room, const_cast<const std::uint8_t**>(frame_->extended_data), frame_->nb_samples);
+  const int written = ffmpeg().swr_convert(swr_, &out, room, const_cast<const std::uint8_t**>(frame_->extended_data),
+                                           frame_->nb_samples);
   output_.resize(at + std::size_t(std::max(written, 0)) * std::size_t(outputFormat.blockAlign));
 }
 
@@ -346,15 +343,19 @@ std::uint32_t AudioDecompressor::take(std::uint8_t* destination, std::uint32_t w
 
 void AudioDecompressor::freeDecoder()
 {
-  swr_free(&swr_);
   swrKey_[0] = -1;
-  av_packet_free(&packet_);
-  av_frame_free(&frame_);
+  if (!swr_ && !packet_ && !frame_ && !parser_ && !context_) {
+    return; // nothing made, and FFmpeg perhaps never loaded
+  }
+  const Ffmpeg::Functions& av = ffmpeg();
+  av.swr_free(&swr_);
+  av.av_packet_free(&packet_);
+  av.av_frame_free(&frame_);
   if (parser_) {
-    av_parser_close(parser_);
+    av.av_parser_close(parser_);
     parser_ = nullptr;
   }
-  avcodec_free_context(&context_);
+  av.avcodec_free_context(&context_);
 }
 
 void AudioDecompressor::reset()

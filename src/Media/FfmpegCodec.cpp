@@ -2,12 +2,6 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <mutex>
-
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/log.h>
-}
 
 #include "Platform/SignalGuard.h"
 #include "System/Exception.h"
@@ -23,7 +17,7 @@ void forwardLog(void* object, int level, const char* format, va_list args)
   }
   char line[1024];
   int prefix = 1;
-  av_log_format_line2(object, level, format, args, line, sizeof line, &prefix);
+  ffmpeg().av_log_format_line2(object, level, format, args, line, sizeof line, &prefix);
   const std::size_t n = std::strlen(line);
   if (n > 0 && line[n - 1] == '\n') {
     line[n - 1] = '\0';
@@ -32,22 +26,32 @@ void forwardLog(void* object, int level, const char* format, va_list args)
 }
 } // namespace
 
-void prepareFfmpeg()
+bool prepareFfmpeg()
 {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_callback(forwardLog); });
+  static const bool ready = [] {
+    const Ffmpeg::Functions* av = Ffmpeg::load();
+    if (!av) {
+      System::Log::error("Media::prepareFfmpeg", "FFmpeg not loaded: %s", Ffmpeg::loadError().c_str());
+      return false;
+    }
+    av->av_log_set_callback(forwardLog);
+    return true;
+  }();
+  return ready;
 }
+
+const Ffmpeg::Functions& ffmpeg() { return *Ffmpeg::load(); }
 
 AVCodecID findVideoCodec(std::uint32_t fourcc)
 {
-  const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
-  return av_codec_get_id(tables, fourcc);
+  const AVCodecTag* const tables[] = {ffmpeg().avformat_get_riff_video_tags(), nullptr};
+  return ffmpeg().av_codec_get_id(tables, fourcc);
 }
 
 AVCodecID findAudioCodec(std::uint32_t formatTag)
 {
-  const AVCodecTag* const tables[] = {avformat_get_riff_audio_tags(), nullptr};
-  return av_codec_get_id(tables, formatTag);
+  const AVCodecTag* const tables[] = {ffmpeg().avformat_get_riff_audio_tags(), nullptr};
+  return ffmpeg().av_codec_get_id(tables, formatTag);
 }
 
 std::int32_t ffmpegHresult(int error) { return std::int32_t(0x8FF00000u | (std::uint32_t(-error) & 0xFFFFu)); }

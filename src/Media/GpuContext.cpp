@@ -7,7 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <epoxy/gl.h>
+#include <exception>
 #include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "Media/GpuError.h"
 #include "Media/VertexShader.h"
@@ -18,12 +23,32 @@ namespace {
 
 constexpr const char* openPlace = "Media::GpuDisplay::open";
 
+// What the driver's load makes: the initialised display, its config, the root context and spare
+// contexts of its share group (none of them current anywhere).
+struct Driver {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLConfig config = nullptr;
+  EGLContext root = EGL_NO_CONTEXT;
+  std::vector<EGLContext> spares;
+};
+
 struct DisplayState {
   std::mutex mutex;
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLConfig config = nullptr;
   EGLContext root = EGL_NO_CONTEXT;
   bool open = false;
+  // Contexts made ahead for the first threads that need one (the render service's workers).
+  std::vector<EGLContext> spares;
+  // The load begun by GpuDisplay::startOpening, taken by the next open().
+  std::thread opener;
+  std::optional<Driver> opened;
+  std::exception_ptr openFailure;
+  ~DisplayState()
+  {
+    if (opener.joinable())
+      opener.join();
+  }
 };
 
 DisplayState& state()
@@ -69,46 +94,102 @@ EGLDisplay openDisplay()
   return eglGetDisplay(EGL_DEFAULT_DISPLAY);
 }
 
-EGLContext makeContext(DisplayState& s, EGLContext share)
+EGLContext makeContext(EGLDisplay display, EGLConfig config, EGLContext share)
 {
   const EGLint attributes[] = {
       EGL_CONTEXT_MAJOR_VERSION,           4,       EGL_CONTEXT_MINOR_VERSION, 5, EGL_CONTEXT_OPENGL_PROFILE_MASK,
       EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-  return eglCreateContext(s.display, s.config, share, attributes);
+  return eglCreateContext(display, config, share, attributes);
+}
+
+// Contexts made with the root for the render service's two workers, which otherwise each make one
+// while the first frame waits (tens of milliseconds each with the software rasterizer).
+constexpr int kSpareContexts = 2;
+
+// Loads the driver: display, root context and, when asked, the spares. Throws the error of the
+// first call that fails.
+Driver loadDriver(bool spares)
+{
+  Driver d;
+  d.display = openDisplay();
+  if (d.display == EGL_NO_DISPLAY)
+    eglFail("eglGetDisplay");
+  EGLint major = 0, minor = 0;
+  if (!eglInitialize(d.display, &major, &minor))
+    eglFail("eglInitialize");
+  if (!eglBindAPI(EGL_OPENGL_API))
+    eglFail("eglBindAPI");
+  const char* extensions = eglQueryString(d.display, EGL_EXTENSIONS);
+  if (!hasToken(extensions, "EGL_KHR_surfaceless_context"))
+    throwGpuError("eglQueryString(EGL_KHR_surfaceless_context)", openPlace, eglErrorHresult(EGL_BAD_MATCH));
+  if (hasToken(extensions, "EGL_KHR_no_config_context")) {
+    d.config = EGL_NO_CONFIG_KHR;
+  } else {
+    const EGLint want[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
+    EGLint n = 0;
+    if (!eglChooseConfig(d.display, want, &d.config, 1, &n) || n < 1)
+      eglFail("eglChooseConfig");
+  }
+  d.root = makeContext(d.display, d.config, EGL_NO_CONTEXT);
+  if (d.root == EGL_NO_CONTEXT)
+    eglFail("eglCreateContext");
+  for (int i = 0; spares && i < kSpareContexts; ++i)
+    if (EGLContext spare = makeContext(d.display, d.config, d.root); spare != EGL_NO_CONTEXT)
+      d.spares.push_back(spare); // one that cannot be made now is made (or refused) by its thread
+  return d;
 }
 
 } // namespace
+
+void GpuDisplay::startOpening()
+{
+  DisplayState& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.open || s.opener.joinable() || s.opened || s.openFailure)
+    return;
+  s.opener = std::thread([&s] {
+    std::optional<Driver> driver;
+    std::exception_ptr failure;
+    try {
+      driver = loadDriver(true);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    eglReleaseThread();
+    std::lock_guard lock(s.mutex);
+    s.opened = std::move(driver);
+    s.openFailure = failure;
+  });
+}
 
 void GpuDisplay::open()
 {
   DisplayState& s = state();
   {
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
+    if (s.opener.joinable()) {
+      std::thread opener = std::move(s.opener);
+      lock.unlock();
+      opener.join();
+      lock.lock();
+    }
     if (!s.open) {
-      s.display = openDisplay();
-      if (s.display == EGL_NO_DISPLAY)
-        eglFail("eglGetDisplay");
-      EGLint major = 0, minor = 0;
-      if (!eglInitialize(s.display, &major, &minor))
-        eglFail("eglInitialize");
-      if (!eglBindAPI(EGL_OPENGL_API))
-        eglFail("eglBindAPI");
-      const char* extensions = eglQueryString(s.display, EGL_EXTENSIONS);
-      if (!hasToken(extensions, "EGL_KHR_surfaceless_context"))
-        throwGpuError("eglQueryString(EGL_KHR_surfaceless_context)", openPlace, eglErrorHresult(EGL_BAD_MATCH));
-      if (hasToken(extensions, "EGL_KHR_no_config_context")) {
-        s.config = EGL_NO_CONFIG_KHR;
-      } else {
-        const EGLint want[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
-        EGLint n = 0;
-        if (!eglChooseConfig(s.display, want, &s.config, 1, &n) || n < 1)
-          eglFail("eglChooseConfig");
-      }
-      s.root = makeContext(s, EGL_NO_CONTEXT);
-      if (s.root == EGL_NO_CONTEXT)
-        eglFail("eglCreateContext");
+      // The load begun ahead, or one made here; a load that failed ahead fails this open with its
+      // error (the next open tries again).
+      std::optional<Driver> driver = std::move(s.opened);
+      s.opened.reset();
+      if (std::exception_ptr failure = std::exchange(s.openFailure, nullptr))
+        std::rethrow_exception(failure);
+      if (!driver)
+        driver = loadDriver(false);
+      s.display = driver->display;
+      s.config = driver->config;
+      s.root = driver->root;
+      s.spares = std::move(driver->spares);
       s.open = true;
     }
+    if (!eglBindAPI(EGL_OPENGL_API)) // the bound API is per thread
+      eglFail("eglBindAPI");
   }
   // The root context belongs to the thread that opens the display (the service's thread).
   if (!threadContext) {
@@ -145,7 +226,12 @@ GpuContext* GpuDisplay::createContext()
     if (!s.open)
       throwGpuMessage("Media::GpuContext::current", "GPU display not open.");
     eglBindAPI(EGL_OPENGL_API); // the bound API is per thread
-    ctx = makeContext(s, s.root);
+    if (!s.spares.empty()) {
+      ctx = s.spares.back();
+      s.spares.pop_back();
+    } else {
+      ctx = makeContext(s.display, s.config, s.root);
+    }
   }
   if (ctx == EGL_NO_CONTEXT)
     throwGpuError("eglCreateContext", "Media::GpuContext::current", eglErrorHresult(eglGetError()));

@@ -2,6 +2,8 @@
 #include <gio/gio.h>
 #include <librsvg/rsvg.h>
 
+#include <dlfcn.h>
+
 #include "Media/SvgDocument.h"
 
 #include <QDomDocument>
@@ -236,12 +238,57 @@ namespace {
 
 constexpr const char* kRenderPlace = "Media::renderSvgFile";
 
+// librsvg and the cairo, GIO and GObject functions drawing needs, taken from librsvg's library
+// (whose dependencies hold the others) when the first SVG document is drawn: with what it pulls
+// in, about 20 shared objects that the loader would otherwise map at every start.
+struct Rsvg {
+#define TAVRIN2_RSVG_FUNCTIONS(X)                                                                                      \
+  X(g_error_free)                                                                                                      \
+  X(g_object_unref)                                                                                                    \
+  X(g_memory_input_stream_new_from_data)                                                                               \
+  X(g_file_new_for_path)                                                                                               \
+  X(rsvg_handle_new_from_stream_sync)                                                                                  \
+  X(rsvg_handle_render_document)                                                                                       \
+  X(cairo_image_surface_create_for_data)                                                                               \
+  X(cairo_create)                                                                                                      \
+  X(cairo_destroy)                                                                                                     \
+  X(cairo_surface_flush)                                                                                               \
+  X(cairo_surface_destroy)
+#define TAVRIN2_RSVG_SLOT(name) decltype(&::name) name = nullptr;
+  TAVRIN2_RSVG_FUNCTIONS(TAVRIN2_RSVG_SLOT)
+#undef TAVRIN2_RSVG_SLOT
+  std::string error; // empty once every function is found
+};
+
+const Rsvg& rsvg()
+{
+  static const Rsvg loaded = [] {
+    Rsvg r;
+    dlerror();
+    void* handle = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* reason = dlerror();
+      r.error = reason ? reason : "librsvg-2.so.2";
+      return r;
+    }
+#define TAVRIN2_RSVG_BIND(name)                                                                                        \
+  if (r.error.empty() && !(r.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name))))                        \
+    r.error = "undefined symbol: " #name;
+    TAVRIN2_RSVG_FUNCTIONS(TAVRIN2_RSVG_BIND)
+#undef TAVRIN2_RSVG_BIND
+    return r;
+  }();
+  if (!loaded.error.empty())
+    fail(kRenderPlace, "librsvg not loaded : " + loaded.error);
+  return loaded;
+}
+
 [[noreturn]] void failWith(const char* call, GError* error)
 {
   std::string what = std::string(call) + " failed";
   if (error) {
     what += " : " + std::string(error->message);
-    g_error_free(error);
+    rsvg().g_error_free(error);
   }
   fail(kRenderPlace, what);
 }
@@ -249,13 +296,14 @@ constexpr const char* kRenderPlace = "Media::renderSvgFile";
 // librsvg's reading of the (edited) tree; relative references resolve against the file's folder.
 RsvgHandle* openHandle(const QDomDocument& document, const std::string& path)
 {
+  const Rsvg& svg = rsvg();
   const QByteArray data = document.toByteArray(-1);
-  GInputStream* stream = g_memory_input_stream_new_from_data(data.constData(), data.size(), nullptr);
-  GFile* base = g_file_new_for_path(path.c_str());
+  GInputStream* stream = svg.g_memory_input_stream_new_from_data(data.constData(), data.size(), nullptr);
+  GFile* base = svg.g_file_new_for_path(path.c_str());
   GError* error = nullptr;
-  RsvgHandle* handle = rsvg_handle_new_from_stream_sync(stream, base, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
-  g_object_unref(base);
-  g_object_unref(stream);
+  RsvgHandle* handle = svg.rsvg_handle_new_from_stream_sync(stream, base, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
+  svg.g_object_unref(base);
+  svg.g_object_unref(stream);
   if (!handle)
     failWith("rsvg_handle_new_from_stream_sync", error);
   return handle;
@@ -263,21 +311,22 @@ RsvgHandle* openHandle(const QDomDocument& document, const std::string& path)
 
 } // namespace
 
-void SvgDocument::check() const { g_object_unref(openHandle(tree_->document, path_)); }
+void SvgDocument::check() const { rsvg().g_object_unref(openHandle(tree_->document, path_)); }
 
 void SvgDocument::render(std::uint32_t width, std::uint32_t height, unsigned char* pixels, std::uint32_t pitch) const
 {
+  const Rsvg& svg = rsvg();
   RsvgHandle* handle = openHandle(tree_->document, path_);
   cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, int(width), int(height), int(pitch));
-  cairo_t* cr = cairo_create(surface);
+      svg.cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, int(width), int(height), int(pitch));
+  cairo_t* cr = svg.cairo_create(surface);
   const RsvgRectangle viewport{0, 0, double(width), double(height)};
   GError* error = nullptr;
-  const gboolean drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  cairo_surface_destroy(surface);
-  g_object_unref(handle);
+  const gboolean drawn = svg.rsvg_handle_render_document(handle, cr, &viewport, &error);
+  svg.cairo_destroy(cr);
+  svg.cairo_surface_flush(surface);
+  svg.cairo_surface_destroy(surface);
+  svg.g_object_unref(handle);
   if (!drawn)
     failWith("rsvg_handle_render_document", error);
 }

@@ -3,12 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
-
 #include "Media/FfmpegCodec.h"
 #include "Media/RiffFile.h"
 
@@ -25,7 +19,7 @@ bool isFullRangeFormat(int format)
 
 bool isRgbLike(int format)
 {
-  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(format));
+  const AVPixFmtDescriptor* d = ffmpeg().av_pix_fmt_desc_get(AVPixelFormat(format));
   return d && (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) != 0;
 }
 } // namespace
@@ -35,7 +29,9 @@ VideoDecompressor::~VideoDecompressor() { close(); }
 bool VideoDecompressor::open(std::uint32_t handler, const std::uint8_t* format, std::uint32_t formatSize)
 {
   close();
-  prepareFfmpeg();
+  if (!prepareFfmpeg()) {
+    return false;
+  }
   if (!format || formatSize < sizeof(BitmapInfoHeader)) {
     return false;
   }
@@ -44,7 +40,7 @@ bool VideoDecompressor::open(std::uint32_t handler, const std::uint8_t* format, 
   if (id == AV_CODEC_ID_NONE) {
     id = findVideoCodec(source_.biCompression);
   }
-  if (id == AV_CODEC_ID_NONE || !avcodec_find_decoder(id)) {
+  if (id == AV_CODEC_ID_NONE || !ffmpeg().avcodec_find_decoder(id)) {
     return false;
   }
   codecId_ = int(id);
@@ -55,11 +51,11 @@ bool VideoDecompressor::open(std::uint32_t handler, const std::uint8_t* format, 
 
 bool VideoDecompressor::openContext()
 {
-  const AVCodec* codec = avcodec_find_decoder(AVCodecID(codecId_));
+  const AVCodec* codec = ffmpeg().avcodec_find_decoder(AVCodecID(codecId_));
   if (!codec) {
     return false;
   }
-  AVCodecContext* c = avcodec_alloc_context3(codec);
+  AVCodecContext* c = ffmpeg().avcodec_alloc_context3(codec);
   if (!c) {
     return false;
   }
@@ -72,9 +68,9 @@ bool VideoDecompressor::openContext()
   c->thread_type = 0;
   c->max_pixels = 1 << 28;
   if (!extradata_.empty()) {
-    c->extradata = static_cast<std::uint8_t*>(av_mallocz(extradata_.size() + kInputPadding));
+    c->extradata = static_cast<std::uint8_t*>(ffmpeg().av_mallocz(extradata_.size() + kInputPadding));
     if (!c->extradata) {
-      avcodec_free_context(&c);
+      ffmpeg().avcodec_free_context(&c);
       return false;
     }
     std::memcpy(c->extradata, extradata_.data(), extradata_.size());
@@ -82,18 +78,18 @@ bool VideoDecompressor::openContext()
   }
   int result = 0;
   try {
-    runDecoderGuarded([&] { result = avcodec_open2(c, codec, nullptr); }, "avcodec_open2",
+    runDecoderGuarded([&] { result = ffmpeg().avcodec_open2(c, codec, nullptr); }, "avcodec_open2",
                       "Media::VideoDecompressor::open");
   } catch (const std::exception&) {
     return false; // the context is left as it was at the fault
   }
   if (result < 0) {
-    avcodec_free_context(&c);
+    ffmpeg().avcodec_free_context(&c);
     return false;
   }
   context_ = c;
-  frame_ = av_frame_alloc();
-  packet_ = av_packet_alloc();
+  frame_ = ffmpeg().av_frame_alloc();
+  packet_ = ffmpeg().av_packet_alloc();
   picture_ = false;
   if (!frame_ || !packet_) {
     close();
@@ -150,7 +146,7 @@ bool VideoDecompressor::decode(const std::uint8_t* data, std::uint32_t size, boo
     return picture_; // an empty chunk repeats the last picture
   }
   picture_ = false;
-  av_frame_unref(frame_);
+  ffmpeg().av_frame_unref(frame_);
   packet_->data = const_cast<std::uint8_t*>(data);
   packet_->size = int(size);
   packet_->flags = delta ? 0 : AV_PKT_FLAG_KEY;
@@ -161,14 +157,14 @@ bool VideoDecompressor::decode(const std::uint8_t* data, std::uint32_t size, boo
   try {
     runDecoderGuarded(
         [&] {
-          int sent = avcodec_send_packet(c, p);
+          int sent = ffmpeg().avcodec_send_packet(c, p);
           if (sent == AVERROR(EAGAIN)) {
             // Pictures left from an earlier frame go first.
-            while (avcodec_receive_frame(c, f) == 0) {
+            while (ffmpeg().avcodec_receive_frame(c, f) == 0) {
             }
-            sent = avcodec_send_packet(c, p);
+            sent = ffmpeg().avcodec_send_packet(c, p);
           }
-          received = sent < 0 ? sent : avcodec_receive_frame(c, f);
+          received = sent < 0 ? sent : ffmpeg().avcodec_receive_frame(c, f);
         },
         "avcodec_send_packet", "Media::VideoDecompressor::decode");
   } catch (...) {
@@ -190,42 +186,48 @@ bool VideoDecompressor::convertTo(ImageBuffer& image)
   const int range = frame_->color_range == AVCOL_RANGE_JPEG || isFullRangeFormat(frame_->format) ? 1 : 0;
   const int key[5] = {frame_->width, frame_->height, frame_->format, range, destination};
   if (!sws_ || std::memcmp(key, swsKey_, sizeof key) != 0) {
-    sws_freeContext(sws_);
-    sws_ = sws_getContext(frame_->width, frame_->height, AVPixelFormat(frame_->format), int(image.width()),
-                          int(image.height()), AVPixelFormat(destination), SWS_BICUBIC, nullptr, nullptr, nullptr);
+    ffmpeg().sws_freeContext(sws_);
+    sws_ = ffmpeg().sws_getContext(frame_->width, frame_->height, AVPixelFormat(frame_->format), int(image.width()),
+                                   int(image.height()), AVPixelFormat(destination), SWS_BICUBIC, nullptr, nullptr,
+                                   nullptr);
     if (!sws_) {
       return false;
     }
     // Full-range pictures (MJPEG) become limited-range YUY2, which the YUV tables expect.
-    const int* table = sws_getCoefficients(SWS_CS_DEFAULT);
-    sws_setColorspaceDetails(sws_, table, range, table, destination == AV_PIX_FMT_YUYV422 ? 0 : 1, 0, 1 << 16, 1 << 16);
+    const int* table = ffmpeg().sws_getCoefficients(SWS_CS_DEFAULT);
+    ffmpeg().sws_setColorspaceDetails(sws_, table, range, table, destination == AV_PIX_FMT_YUYV422 ? 0 : 1, 0, 1 << 16,
+                                      1 << 16);
     std::memcpy(swsKey_, key, sizeof key);
   }
   std::uint8_t* planes[4] = {image.data(), nullptr, nullptr, nullptr};
   const int strides[4] = {int(image.pitch()), 0, 0, 0};
-  return sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, planes, strides) > 0;
+  return ffmpeg().sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, planes, strides) > 0;
 }
 
 void VideoDecompressor::flush()
 {
   picture_ = false;
   if (context_) {
-    avcodec_flush_buffers(context_);
+    ffmpeg().avcodec_flush_buffers(context_);
   }
   if (frame_) {
-    av_frame_unref(frame_);
+    ffmpeg().av_frame_unref(frame_);
   }
 }
 
 void VideoDecompressor::close()
 {
-  sws_freeContext(sws_);
-  sws_ = nullptr;
   swsKey_[2] = -1;
-  av_packet_free(&packet_);
-  av_frame_free(&frame_);
-  avcodec_free_context(&context_);
   picture_ = false;
+  if (!sws_ && !packet_ && !frame_ && !context_) {
+    return; // nothing made, and FFmpeg perhaps never loaded
+  }
+  const Ffmpeg::Functions& av = ffmpeg();
+  av.sws_freeContext(sws_);
+  sws_ = nullptr;
+  av.av_packet_free(&packet_);
+  av.av_frame_free(&frame_);
+  av.avcodec_free_context(&context_);
 }
 
 } // namespace Media

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <epoxy/gl.h>
 #include <mutex>
@@ -811,4 +814,35 @@ TEST(Direct3DService, ReusedFrameStartsEachCameraOnEmptyDepthAtItsOwnSize)
   frame.createTexture2D(6, 3);
   EXPECT_EQ(frame.getDepthBuffer().width(), 6u);
   EXPECT_EQ(frame.getTransparentDepthBuffer().height(), 3u);
+}
+
+// The driver loaded ahead of the service (as the program's main begins it): the service's thread
+// gets the root context, the next threads the contexts made ahead, a later thread one of its own,
+// and all of them see one share group. Run in a fresh process, where nothing has opened the
+// display yet.
+TEST(Direct3DService, DriverLoadedAheadServesTheServiceAndEveryThread)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Media::GpuDisplay::startOpening();
+        GpuTest::service();
+        const bool rootOk = Media::GpuDisplay::isOpen() && Media::GpuContext::hasCurrent();
+        auto image = GpuTest::makeBuffer(2, 1, {{0.25f, 0.5f, 0.75f, 1}, {1, 0, 0, 1}});
+        std::atomic<int> good{0};
+        auto readOnNewThread = [&] {
+          std::thread t([&] {
+            Media::GpuContext::current();
+            const std::vector<Pixel> seen = GpuTest::readPixels(*image);
+            if (seen.size() == 2 && std::fabs(seen[0][2] - 0.75f) < 1e-3f && std::fabs(seen[1][0] - 1) < 1e-3f)
+              ++good;
+          });
+          t.join();
+        };
+        for (int i = 0; i < 3; ++i) // two spare contexts, then one made by its thread
+          readOnNewThread();
+        std::fprintf(stderr, "root %d, threads that read the image %d\n", rootOk ? 1 : 0, good.load());
+        std::exit(rootOk && good == 3 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "root 1, threads that read the image 3");
 }

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -263,6 +266,30 @@ TEST_F(ApplicationTest, StartedProgramComputesTypedArithmeticInTheCLocale)
   EXPECT_EQ(value, 7);
   EXPECT_EQ(numeric, "C");
   EXPECT_THROW(Control::executeCalc(L"1+2"), std::runtime_error);
+}
+
+// Decoders, the sound output and SVG drawing load their libraries on first use: a start (shipped
+// plug-ins included) maps none of them. Run in a fresh process, where no earlier test used them.
+TEST_F(ApplicationTest, StartedProgramHasLoadedNoDecoderSoundOrSvgLibrary)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::string loaded;
+        Startup::Application::setMessageLoop([&] {
+          std::ifstream maps("/proc/self/maps");
+          for (std::string line; std::getline(maps, line);)
+            for (const char* name : {"libavcodec", "libavformat", "libswscale", "libSDL2", "librsvg", "libcairo"})
+              if (line.find(name) != std::string::npos && loaded.find(name) == std::string::npos)
+                loaded += std::string(" ") + name;
+        });
+        Dialog::AnswerSeam seam;
+        Startup::Application app({L"tavrin2"});
+        const int code = app.run();
+        std::fprintf(stderr, "exit %d, loaded:%s.\n", code, loaded.c_str());
+        std::exit(code == 0 && loaded.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "exit 0, loaded:\\.");
 }
 
 TEST_F(ApplicationTest, SettingsAreWrittenAtTheEndAndReadAtTheNextStart)
