@@ -34,7 +34,22 @@ RWTexture2D<float4> normalTransparentBuffer : register(u5);
 #define INPUT ColorOutput
 #endif
 
-float4 sourceColor(INPUT i, out float opacity)
+#if defined(OBJECT_TEXTURED) && !defined(OBJECT_SINGLE_SAMPLE) && !defined(OBJECT_GRID)
+#define OBJECT_FOOTPRINT
+// Texels per pixel along the image's axes, from the differences between neighbouring pixels.
+float2 uvFootprint(INPUT i, out float2 size)
+{
+  uint w, h;
+  texture0.GetDimensions(w, h);
+  size = float2(w, h);
+  float2 dx = ddx(i.uv) * size, dy = ddy(i.uv) * size;
+  return float2(max(abs(dx.x), abs(dy.x)), max(abs(dx.y), abs(dy.y)));
+}
+#endif
+
+// The footprint and the image size are taken before any pixel is discarded (the differences need
+// the neighbours); the other samplings ignore them.
+float4 sourceColor(INPUT i, float2 footprint, float2 size, out float opacity)
 {
 #ifdef OBJECT_TEXTURED
 #if defined(OBJECT_SINGLE_SAMPLE)
@@ -44,11 +59,6 @@ float4 sourceColor(INPUT i, out float opacity)
   opacity = i.alpha;
   return sampleGrid(texture0, sampler0, i.uv, samplesX, samplesY, float2(spreadX, spreadY));
 #else
-  uint w, h;
-  texture0.GetDimensions(w, h);
-  float2 size = float2(w, h);
-  float2 dx = ddx(i.uv) * size, dy = ddy(i.uv) * size;
-  float2 footprint = float2(max(abs(dx.x), abs(dy.x)), max(abs(dx.y), abs(dy.y)));
   opacity = i.alpha;
   return sampleFootprint(texture0, sampler0, i.uv, footprint, 1.0 / size);
 #endif
@@ -61,8 +71,24 @@ float4 sourceColor(INPUT i, out float opacity)
 float4 main(INPUT i, bool front : SV_IsFrontFace) : SV_Target
 {
   int2 p = int2(i.position.xy);
+  float2 size = float2(1, 1), footprint = float2(0, 0);
+#ifdef OBJECT_FOOTPRINT
+  footprint = uvFootprint(i, size);
+#endif
+#ifdef OBJECT_DEPTH
+  // The depth test comes before the colour: a pixel hidden by what is drawn samples nothing (the
+  // camera draws its opaque objects nearest first).
+  float z = i.position.z;
+  float D = depthBuffer[p];
+  float f = 1.0;
+  if (D > 0.0) {
+    f = 51.2 * (z - D) / (D * z) + 0.5;
+    if (f <= 0.0)
+      discard;
+  }
+#endif
   float opacity;
-  float4 s = sourceColor(i, opacity);
+  float4 s = sourceColor(i, footprint, size, opacity);
 #if defined(OBJECT_BLEND_NONE) && !defined(OBJECT_DEPTH)
   return s * opacity;
 #elif defined(OBJECT_BLEND_ADD)
@@ -80,14 +106,6 @@ float4 main(INPUT i, bool front : SV_IsFrontFace) : SV_Target
     discard;
   return blendMode(s, frameBuffer.Load(int3(p, 0)), blend, opacity);
 #else
-  float z = i.position.z;
-  float D = depthBuffer[p];
-  float f = 1.0;
-  if (D > 0.0) {
-    f = 51.2 * (z - D) / (D * z) + 0.5;
-    if (f <= 0.0)
-      discard;
-  }
   float T = transparentDepthBuffer[p];
   float4 c;
 #ifdef OBJECT_BLEND_NONE
