@@ -126,10 +126,20 @@ TAVRIN2_SIMD_TARGET void convertRowSimd(const std::uint16_t* s, std::uint8_t* d,
 {
   const __m128i order = bgr ? _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15)
                             : _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  // Four pixels of +0 in every channel (an empty part of a frame) give 0 in every mode but
+  // Opaque, which gives alpha 255.
+  const __m128i empty = mode == HalfTo8::Opaque ? _mm_set1_epi32(int(0xFF000000u)) : _mm_setzero_si128();
   std::uint32_t x = 0;
   for (; x + 4 <= width; x += 4, s += 16, d += 16) {
-    const __m256i p01 = convertTwo(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), mode);
-    const __m256i p23 = convertTwo(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), mode);
+    const __m128i h01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i h23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+    const __m128i any = _mm_or_si128(h01, h23);
+    if (_mm_testz_si128(any, any)) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), empty);
+      continue;
+    }
+    const __m256i p01 = convertTwo(h01, mode);
+    const __m256i p23 = convertTwo(h23, mode);
     const __m128i w01 = _mm_packus_epi32(_mm256_castsi256_si128(p01), _mm256_extracti128_si256(p01, 1));
     const __m128i w23 = _mm_packus_epi32(_mm256_castsi256_si128(p23), _mm256_extracti128_si256(p23, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(_mm_packus_epi16(w01, w23), order));
