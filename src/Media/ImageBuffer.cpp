@@ -1,6 +1,5 @@
 #include "Media/ImageBuffer.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +8,6 @@
 #include <new>
 #include <vector>
 
-#include "Media/DibRows.h"
 #include "Media/GpuError.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -219,43 +217,33 @@ bool hasSsse3()
 
 void ImageBuffer::convertTo(const BitmapInfoHeader& header, void* pixels) const
 {
-  convertDibRows(*this, header, pixels, 0, height_);
-}
-
-void convertDibRows(const ImageBuffer& image, const BitmapInfoHeader& header, void* pixels, std::uint32_t first,
-                    std::uint32_t count)
-{
-  const std::uint32_t width = image.width(), height = image.height(), format = image.format();
   auto* dst = static_cast<std::uint8_t*>(pixels);
   const std::uint32_t bits = header.biBitCount;
-  const std::uint32_t rowBytes = dibRowBytes(width, bits);
-  const std::uint32_t end = std::min(first + count, height);
-  // r is the DIB row, out its place in `pixels`.
-  auto out = [&](std::uint32_t r, std::size_t bytes) { return dst + std::size_t(r - first) * bytes; };
-  if (bits == 16 && format == 107) {
-    for (std::uint32_t r = first; r < end; ++r)
-      std::memcpy(out(r, rowBytes), image.row(r), std::size_t(width) * 2);
-  } else if (bits == 24 && format == 88) {
-    for (std::uint32_t r = first; r < end; ++r) {
-      std::uint8_t* d = out(r, rowBytes);
-      const std::uint8_t* s = image.row(height - 1 - r);
-      std::uint32_t x = 0;
+  const std::uint32_t rowBytes = dibRowBytes(width_, bits);
+  if (bits == 16 && format_ == 107) {
+    for (std::uint32_t y = 0; y < height_; ++y)
+      std::memcpy(dst + std::size_t(y) * rowBytes, row(y), std::size_t(width_) * 2);
+  } else if (bits == 24 && format_ == 88) {
+    for (std::uint32_t y = 0; y < height_; ++y) {
+      std::uint8_t* d = dst + std::size_t(height_ - 1 - y) * rowBytes;
+      const std::uint8_t* s = row(y);
+      std::uint32_t first = 0;
 #ifdef TAVRIN2_PACK_SIMD
       if (hasSsse3())
-        x = packRow24Simd(s, d, width);
+        first = packRow24Simd(s, d, width_);
 #endif
-      packRow24(s, d, x, width);
+      packRow24(s, d, first, width_);
     }
-  } else if (bits == 32 && format == 87) {
-    for (std::uint32_t r = first; r < end; ++r)
-      std::memcpy(out(r, rowBytes), image.row(height - 1 - r), std::size_t(width) * 4);
-  } else if (bits == 48 && format == 13) {
-    for (std::uint32_t r = first; r < end; ++r)
-      for (std::uint32_t x = 0; x < width; ++x)
-        std::memcpy(out(r, rowBytes) + 6 * x, image.row(r) + 8 * x, 6);
-  } else if (bits == 64 && (format == 10 || format == 11)) {
-    for (std::uint32_t r = first; r < end; ++r)
-      std::memcpy(out(r, std::size_t(width) * 8), image.row(r), std::size_t(width) * 8);
+  } else if (bits == 32 && format_ == 87) {
+    for (std::uint32_t y = 0; y < height_; ++y)
+      std::memcpy(dst + std::size_t(height_ - 1 - y) * rowBytes, row(y), std::size_t(width_) * 4);
+  } else if (bits == 48 && format_ == 13) {
+    for (std::uint32_t y = 0; y < height_; ++y)
+      for (std::uint32_t x = 0; x < width_; ++x)
+        std::memcpy(dst + std::size_t(y) * rowBytes + 6 * x, row(y) + 8 * x, 6);
+  } else if (bits == 64 && (format_ == 10 || format_ == 11)) {
+    for (std::uint32_t y = 0; y < height_; ++y)
+      std::memcpy(dst + std::size_t(y) * width_ * 8, row(y), std::size_t(width_) * 8);
   }
 }
 

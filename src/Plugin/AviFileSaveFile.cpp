@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Media/DibRows.h"
+#include "Media/SharedDibBuffer.h"
 #include "Plugin/AviFileSave.h"
 #include "System/Exception.h"
 
@@ -91,35 +91,6 @@ void AviFileSaveFile::writeChunk(std::uint32_t code, const void* data, std::uint
   writeBytes(head, 8);
   if (size)
     writeBytes(data, size);
-  if (size & 1)
-    writeBytes(kZeros, 1);
-}
-
-void AviFileSaveFile::writeVideoChunk(const Media::ImageBuffer& image, const Media::BitmapInfoHeader& header)
-{
-  // Converted a band of rows at a time into a buffer that stays in the cache and written from
-  // there: the frame is not copied whole once more before the file takes it. The rows' padding
-  // bytes stay 0.
-  const std::uint32_t size = header.biSizeImage;
-  const std::uint32_t height = image.height();
-  const std::uint32_t rowBytes = height ? size / height : 0;
-  const std::uint32_t head[2] = {kChunkVideo, size};
-  writeBytes(head, 8);
-  if (rowBytes == 0 || std::uint64_t(rowBytes) * height != size) {
-    band_.assign(size, 0);
-    image.convertTo(header, band_.data());
-    writeBytes(band_.data(), size);
-  } else {
-    constexpr std::uint32_t kBandBytes = 256 * 1024;
-    const std::uint32_t rows = std::clamp<std::uint32_t>(kBandBytes / rowBytes, 1, height);
-    if (band_.size() != std::size_t(rows) * rowBytes)
-      band_.assign(std::size_t(rows) * rowBytes, 0);
-    for (std::uint32_t r = 0; r < height; r += rows) {
-      const std::uint32_t n = std::min(rows, height - r);
-      Media::convertDibRows(image, header, band_.data(), r, n);
-      writeBytes(band_.data(), n * rowBytes);
-    }
-  }
   if (size & 1)
     writeBytes(kZeros, 1);
 }
@@ -249,8 +220,12 @@ void AviFileSaveFile::writeFrame(std::int32_t index)
   const auto audio = requireAudio(frame, audioTag_);
   const std::uint32_t audioBytes = audio->samples * audio->blockAlign;
 
-  const Media::BitmapInfoHeader header = image->getBitmapInfoHeader();
-  const std::uint32_t videoBytes = header.biSizeImage;
+  Media::SharedDibBuffer& buffer = Media::SharedDibBuffer::output();
+  std::lock_guard<std::mutex> lock(buffer.mutex);
+  buffer.header = image->getBitmapInfoHeader();
+  const std::uint32_t videoBytes = buffer.header.biSizeImage;
+  buffer.buffer.allocMemory(videoBytes);
+  image->convertTo(buffer.header, buffer.buffer.data);
 
   // A piece that the chunks of its frames took past the threshold ends here, before the next
   // frame: no piece begins without a frame, so the last frame never opens an empty piece (which
@@ -267,7 +242,7 @@ void AviFileSaveFile::writeFrame(std::int32_t index)
   chunks_.push_back({position_, videoBytes, 0});
   largestVideo_ = std::max(largestVideo_, videoBytes);
   ++videoFrames_;
-  writeVideoChunk(*image, header);
+  writeChunk(kChunkVideo, buffer.buffer.data, videoBytes);
 
   chunks_.push_back({position_, audioBytes, 1});
   largestAudio_ = std::max(largestAudio_, audioBytes);

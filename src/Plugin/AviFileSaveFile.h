@@ -11,11 +11,6 @@
 #include "Plugin/OutputFile.h"
 #include "System/File.h"
 
-namespace Media {
-class ImageBuffer;
-struct BitmapInfoHeader;
-} // namespace Media
-
 namespace Plugin {
 
 class AviFileSave;
@@ -81,8 +76,6 @@ private:
   Mark beginChunk(std::uint32_t code);
   void end(const Mark& mark);
   void writeChunk(std::uint32_t code, const void* data, std::uint32_t size);
-  // The frame's "00db" chunk, converted to the DIB rows as it is written.
-  void writeVideoChunk(const Media::ImageBuffer& image, const Media::BitmapInfoHeader& header);
   // Writes a placeholder "JUNK" of size bytes and gives the position of its data.
   std::uint64_t writeJunk(std::uint32_t size);
   void rename(std::uint64_t dataPosition, std::uint32_t code);
@@ -117,7 +110,6 @@ private:
   std::uint64_t videoIndexPosition_ = 0, audioIndexPosition_ = 0;
 
   std::vector<ChunkEntry> chunks_;
-  std::vector<std::uint8_t> band_; // rows of the frame being written
   std::int32_t piece_ = 0;
   std::uint64_t pieceStart_ = 0;
   std::uint32_t pieceVideoStart_ = 0;
