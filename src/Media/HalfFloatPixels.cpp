@@ -119,10 +119,20 @@ TAVRIN2_SIMD_TARGET void convertRowSimd(const std::uint16_t* s, std::uint8_t* d,
   const __m128i order = bgr ? _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15)
                             : _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m256 one = _mm256_set1_ps(1.0f);
+  // Four pixels of +0 in every channel (an empty part of a frame) give 0 in every mode but
+  // Opaque, which gives alpha 255.
+  const __m128i empty = Mode == HalfTo8::Opaque ? _mm_set1_epi32(int(0xFF000000u)) : _mm_setzero_si128();
   std::uint32_t x = 0;
   for (; x + 4 <= width; x += 4, s += 16, d += 16) {
-    const __m256 c01 = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
-    const __m256 c23 = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)));
+    const __m128i h01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i h23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+    const __m128i any = _mm_or_si128(h01, h23);
+    if (_mm_testz_si128(any, any)) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), empty);
+      continue;
+    }
+    const __m256 c01 = _mm256_cvtph_ps(h01);
+    const __m256 c23 = _mm256_cvtph_ps(h23);
     const __m256 a01 = _mm256_permute_ps(c01, _MM_SHUFFLE(3, 3, 3, 3));
     const __m256 a23 = _mm256_permute_ps(c23, _MM_SHUFFLE(3, 3, 3, 3));
     __m256i p01, p23;

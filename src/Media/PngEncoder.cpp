@@ -6,10 +6,16 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "Media/ImageService.h"
 #include "System/Exception.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TAVRIN2_PNG_SSE2 1
+#endif
 
 namespace Media {
 
@@ -86,22 +92,106 @@ void premultipliedBgraToRgba(std::uint8_t* out, const std::uint8_t* in, std::uin
   }
 }
 
+#ifdef TAVRIN2_PNG_SSE2
+#define TAVRIN2_PNG_SSSE3 __attribute__((target("ssse3")))
+
+bool hasSsse3()
+{
+  static const bool yes = __builtin_cpu_supports("ssse3");
+  return yes;
+}
+
+// Sixteen pixels at a time: each group of four shuffled to twelve RGB bytes, the four groups
+// joined into three stores. Returns the pixels done.
+TAVRIN2_PNG_SSSE3 std::uint32_t toRgbSimd(std::uint8_t* out, const std::uint8_t* in, std::uint32_t width, bool bgr)
+{
+  const __m128i order = bgr ? _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
+                            : _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  std::uint32_t x = 0;
+  for (; x + 16 <= width; x += 16, in += 64, out += 48) {
+    const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), order);
+    const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16)), order);
+    const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32)), order);
+    const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 48)), order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+  }
+  return x;
+}
+
+// Four pixels at a time where all four are opaque (swapped to RGBA) or all transparent (zeros);
+// a group of other alphas is divided pixel by pixel. Returns the pixels done.
+TAVRIN2_PNG_SSSE3 std::uint32_t premultipliedToRgbaSimd(std::uint8_t* out, const std::uint8_t* in, std::uint32_t width)
+{
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128();
+  std::uint32_t x = 0;
+  for (; x + 4 <= width; x += 4, in += 16, out += 16) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i a = _mm_and_si128(p, alpha);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(p, order));
+    else if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), zero);
+    else
+      premultipliedBgraToRgba(out, in, 4);
+  }
+  return x;
+}
+#endif
+
+// The rows' conversions with their vector part where the processor has it.
+void convertRgb(std::uint8_t* out, const std::uint8_t* in, std::uint32_t width, bool bgr)
+{
+  std::uint32_t x = 0;
+#ifdef TAVRIN2_PNG_SSE2
+  if (hasSsse3())
+    x = toRgbSimd(out, in, width, bgr);
+#endif
+  (bgr ? bgrxToRgb : rgbxToRgb)(out + 3 * x, in + 4 * x, width - x);
+}
+void bgrxToRgbFast(std::uint8_t* out, const std::uint8_t* in, std::uint32_t width) { convertRgb(out, in, width, true); }
+void rgbxToRgbFast(std::uint8_t* out, const std::uint8_t* in, std::uint32_t width)
+{
+  convertRgb(out, in, width, false);
+}
+void premultipliedBgraToRgbaFast(std::uint8_t* out, const std::uint8_t* in, std::uint32_t width)
+{
+  std::uint32_t x = 0;
+#ifdef TAVRIN2_PNG_SSE2
+  if (hasSsse3())
+    x = premultipliedToRgbaSimd(out, in, width);
+#endif
+  premultipliedBgraToRgba(out + 4 * x, in + 4 * x, width - x);
+}
+
 // Up: each byte less the one above it (nothing above the first row). Returns how many of the
 // filtered bytes are 0.
 std::size_t filterUp(std::uint8_t* out, const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes)
 {
   out[0] = 2;
   ++out;
-  std::size_t zeros = 0;
-  if (!above) {
-    for (std::size_t i = 0; i < bytes; ++i) {
-      out[i] = row[i];
-      zeros += row[i] == 0;
+  std::size_t zeros = 0, i = 0;
+#ifdef TAVRIN2_PNG_SSE2
+  // Zeros counted per byte lane (at most 255 steps between sums).
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= bytes) {
+    __m128i counts = zero;
+    for (unsigned n = 0; n < 255 && i + 16 <= bytes; ++n, i += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+      if (above)
+        v = _mm_sub_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(v, zero));
     }
-    return zeros;
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    zeros += std::size_t(_mm_cvtsi128_si32(sums)) + std::size_t(_mm_extract_epi16(sums, 4));
   }
-  for (std::size_t i = 0; i < bytes; ++i) {
-    const std::uint8_t v = std::uint8_t(row[i] - above[i]);
+#endif
+  for (; i < bytes; ++i) {
+    const std::uint8_t v = std::uint8_t(row[i] - (above ? above[i] : 0));
     out[i] = v;
     zeros += v == 0;
   }
@@ -126,6 +216,152 @@ void putChunk(std::string& out, const char* type, const std::uint8_t* data, std:
     crc = libdeflate_crc32(crc, data, length);
   putBig32(out, crc);
 }
+
+// A zlib stream of one fixed-code deflate block whose matches only repeat the byte before or the
+// pixel before (distance 1 or the pixel's size), found greedily. On a picture that filters to
+// long runs it runs at memory speed, where a general match finder walks every position; on
+// anything else it is little better than storing the bytes, so it is only taken for runs.
+class RunDeflate {
+public:
+  // Bytes of output that suffice for `size` bytes of input (9 bits a literal at worst).
+  static std::size_t bound(std::size_t size) { return size + size / 8 + 64; }
+
+  static std::size_t compress(const std::uint8_t* in, std::size_t size, unsigned step, std::uint8_t* out)
+  {
+    static const Codes codes;
+    out[0] = 0x78; // deflate, 32 K window
+    out[1] = 0x01; // fastest; (0x78 << 8 | 0x01) % 31 == 0
+    Bits bits{out + 2};
+    bits.put(3, 3); // the last block, fixed codes
+    const std::uint32_t stepCode = codes.distance[step - 1];
+    std::size_t i = 0;
+    while (i < size) {
+      std::size_t run = i >= 1 ? runLength(in, i, size, 1) : 0;
+      std::uint32_t distance = codes.distance[0];
+      if (run < 3 && i >= step) {
+        run = runLength(in, i, size, step);
+        distance = stepCode;
+      }
+      if (run < 3) {
+        bits.put(codes.literal[in[i]], codes.literalBits[in[i]]);
+        ++i;
+        continue;
+      }
+      i += run;
+      while (run > 0) {
+        // A remainder of 1 or 2 cannot be a match: the one before it leaves 3.
+        std::size_t length = std::min<std::size_t>(run, 258);
+        if (run - length > 0 && run - length < 3)
+          length = run - 3;
+        bits.put(codes.length[length] | distance << codes.lengthBits[length], codes.lengthBits[length] + 5u);
+        run -= length;
+      }
+    }
+    bits.put(codes.literal[256], codes.literalBits[256]);
+    std::uint8_t* end = bits.finish();
+    const std::uint32_t adler = libdeflate_adler32(1, in, size);
+    for (int k = 3; k >= 0; --k)
+      *end++ = std::uint8_t(adler >> (8 * k));
+    return std::size_t(end - out);
+  }
+
+private:
+  struct Bits {
+    std::uint8_t* at;
+    std::uint64_t value = 0;
+    unsigned count = 0;
+    // At most 32 bits at a time: fewer than 32 are held between calls.
+    void put(std::uint32_t v, unsigned n)
+    {
+      value |= std::uint64_t(v) << count;
+      count += n;
+      if (count >= 32) {
+        for (int k = 0; k < 4; ++k)
+          at[k] = std::uint8_t(value >> (8 * k));
+        at += 4;
+        value >>= 32;
+        count -= 32;
+      }
+    }
+    std::uint8_t* finish()
+    {
+      for (; count > 0; count = count > 8 ? count - 8 : 0, value >>= 8)
+        *at++ = std::uint8_t(value);
+      return at;
+    }
+  };
+
+  // The fixed codes, bit-reversed to be written from the low bit: literals and the end (0..256),
+  // each match length 3..258 with its extra bits, distances 1..4.
+  struct Codes {
+    std::uint32_t literal[257];
+    std::uint8_t literalBits[257];
+    std::uint32_t length[259];
+    std::uint8_t lengthBits[259];
+    std::uint32_t distance[4];
+
+    static std::uint32_t reversed(std::uint32_t code, unsigned bits)
+    {
+      std::uint32_t r = 0;
+      for (unsigned k = 0; k < bits; ++k)
+        r |= ((code >> k) & 1u) << (bits - 1 - k);
+      return r;
+    }
+    // The fixed code of a literal/length symbol 0..287 and its bit count.
+    static std::pair<std::uint32_t, unsigned> symbol(unsigned s)
+    {
+      if (s < 144)
+        return {reversed(0x30 + s, 8), 8};
+      if (s < 256)
+        return {reversed(0x190 + s - 144, 9), 9};
+      if (s < 280)
+        return {reversed(s - 256, 7), 7};
+      return {reversed(0xC0 + s - 280, 8), 8};
+    }
+    Codes()
+    {
+      for (unsigned s = 0; s <= 256; ++s) {
+        const auto [code, bits] = symbol(s);
+        literal[s] = code;
+        literalBits[s] = std::uint8_t(bits);
+      }
+      static const std::uint16_t base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                             31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+      static const std::uint8_t extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                             2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+      for (unsigned n = 3; n <= 258; ++n) {
+        unsigned k = 28;
+        while (base[k] > n)
+          --k;
+        const auto [code, bits] = symbol(257 + k);
+        length[n] = code | std::uint32_t(n - base[k]) << bits;
+        lengthBits[n] = std::uint8_t(bits + extra[k]);
+      }
+      for (unsigned d = 0; d < 4; ++d)
+        distance[d] = reversed(d, 5); // distances 1..4 are codes 0..3 without extra bits
+    }
+  };
+
+  // How many bytes from i on equal the byte `distance` before each.
+  static std::size_t runLength(const std::uint8_t* in, std::size_t i, std::size_t size, std::size_t distance)
+  {
+    std::size_t j = i;
+#ifdef TAVRIN2_PNG_SSE2
+    if (j < size && in[j] != in[j - distance])
+      return 0;
+    for (; j + 16 <= size; j += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j - distance));
+      const unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+      if (same != 0xFFFFu)
+        return j + unsigned(__builtin_ctz(~same)) - i;
+    }
+#endif
+    while (j < size && in[j] == in[j - distance])
+      ++j;
+    return j - i;
+  }
+};
 
 [[noreturn]] void outOfMemory() { throw System::makeException(kPlace, "png_write failed.", "out of memory"); }
 
@@ -193,16 +429,16 @@ void PngEncoder::encode(const void* pixels, std::uint32_t width, std::uint32_t h
   Convert convert = nullptr;
   switch (format) {
   case 28:
-    convert = opaque ? rgbxToRgb : nullptr;
+    convert = opaque ? rgbxToRgbFast : nullptr;
     break;
   case 87:
-    convert = opaque ? bgrxToRgb : bgraToRgba;
+    convert = opaque ? bgrxToRgbFast : bgraToRgba;
     break;
   case 88:
-    convert = bgrxToRgb;
+    convert = bgrxToRgbFast;
     break;
   default:
-    convert = opaque ? bgrxToRgb : premultipliedBgraToRgba;
+    convert = opaque ? bgrxToRgbFast : premultipliedBgraToRgbaFast;
     break;
   }
   Workspace local;
@@ -235,19 +471,27 @@ void PngEncoder::encode(const void* pixels, std::uint32_t width, std::uint32_t h
 
   // Speed first. libdeflate's level 1 compresses a picture several times faster than zlib's
   // default level at a size close to it, but crawls through long runs of one byte, which its
-  // level 2 crosses at memory speed: a picture that filters to mostly zeros (flat colour, a
-  // transparent background) takes level 2.
-  const bool flat = zeros > filteredBytes / 2;
-  libdeflate_compressor*& compressor = ws.compressors[flat ? 1 : 0];
-  if (!compressor)
-    compressor = libdeflate_alloc_compressor(flat ? 2 : 1);
-  if (!compressor)
-    outOfMemory();
-  const std::size_t bound = libdeflate_zlib_compress_bound(compressor, filteredBytes);
-  std::uint8_t* compressed = Workspace::State::reserve(ws.compressed, ws.compressedSize, bound);
-  const std::size_t length = libdeflate_zlib_compress(compressor, filtered, filteredBytes, compressed, bound);
-  if (length == 0)
-    throw System::makeException(kPlace, "png_write failed.", "compression failed");
+  // level 2 crosses faster: a picture that filters to mostly zeros (flat colour, a transparent
+  // background) takes level 2, and one that is nearly all zeros (an empty frame but for a few
+  // shapes) the run encoder, at memory speed.
+  std::uint8_t* compressed = nullptr;
+  std::size_t length = 0;
+  if (zeros >= filteredBytes - filteredBytes / 8) {
+    compressed = Workspace::State::reserve(ws.compressed, ws.compressedSize, RunDeflate::bound(filteredBytes));
+    length = RunDeflate::compress(filtered, filteredBytes, opaque ? 3 : 4, compressed);
+  } else {
+    const bool flat = zeros > filteredBytes / 2;
+    libdeflate_compressor*& compressor = ws.compressors[flat ? 1 : 0];
+    if (!compressor)
+      compressor = libdeflate_alloc_compressor(flat ? 2 : 1);
+    if (!compressor)
+      outOfMemory();
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, filteredBytes);
+    compressed = Workspace::State::reserve(ws.compressed, ws.compressedSize, bound);
+    length = libdeflate_zlib_compress(compressor, filtered, filteredBytes, compressed, bound);
+    if (length == 0)
+      throw System::makeException(kPlace, "png_write failed.", "compression failed");
+  }
 
   try {
     out.reserve(out.size() + length + 64 + 12 * (length / kMaxChunk));

@@ -225,6 +225,10 @@ void AviFileSaveFile::writeFrame(std::int32_t index)
   buffer.header = image->getBitmapInfoHeader();
   const std::uint32_t videoBytes = buffer.header.biSizeImage;
   buffer.buffer.allocMemory(videoBytes);
+  // Rows whose pixels do not fill them end in padding that the conversion leaves as it was: 0,
+  // not whatever the buffer held.
+  if (std::uint64_t(buffer.header.biBitCount / 8) * image->width() * image->height() != videoBytes)
+    std::memset(buffer.buffer.data, 0, videoBytes);
   image->convertTo(buffer.header, buffer.buffer.data);
 
   // A piece that the chunks of its frames took past the threshold ends here, before the next

@@ -60,6 +60,25 @@ std::shared_ptr<Media::ImageBuffer> wholeAlphas()
   return image;
 }
 
+// The same values with whole vector steps of +0 in every channel (which skip the conversion), and
+// steps that are +0 but for one -0 or one smallest subnormal, between them.
+std::shared_ptr<Media::ImageBuffer> zeroSteps()
+{
+  auto image = everyHalf();
+  for (std::uint32_t i = 0; i < 65536; i += 4) {
+    const std::uint32_t kind = (i / 4) % 3;
+    if (kind == 2)
+      continue;
+    std::uint8_t* step = image->row(i / 256) + (i % 256) * 8;
+    std::memset(step, 0, 32);
+    if (kind == 1) {
+      const std::uint16_t odd = (i / 12) % 2 ? 0x8000 : 0x0001;
+      std::memcpy(step + 2 * ((i / 12) % 16), &odd, 2);
+    }
+  }
+  return image;
+}
+
 struct Case {
   std::uint32_t format;
   bool straight;
@@ -84,7 +103,7 @@ TEST(HalfFloatPixels, ReadBackEqualsTheConversionPassesOnEveryValue)
 {
   GpuTest::service();
   Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
-  for (const auto& image : {everyHalf(), wholeAlphas()}) {
+  for (const auto& image : {everyHalf(), wholeAlphas(), zeroSteps()}) {
     Media::ResourceBuffer source(*image);
     Media::RenderBuffer frame(Media::FORMAT_R16G16B16A16_FLOAT);
     frame.createTexture2D(256, 256);

@@ -148,18 +148,21 @@ TEST(ImageService, SavedFilesReadBackAndFailedSavesLeaveNothing)
 
 // PNG files read back with Qt's reader as the pixels they were made from: RGB when every pixel is
 // opaque, straight RGBA otherwise (premultiplied frames divided by their alpha, which Qt's
-// premultiplication takes back exactly). An odd width and a pitch wider than the row.
+// premultiplication takes back exactly). An odd width and a pitch wider than the row; the wide
+// size has runs longer than one deflate match (258 bytes) in and across rows.
 TEST(ImageService, PngReadsBackAsTheSamePixelsAndIsRgbWhenOpaque)
 {
   TestSupport::TempDir dir;
-  constexpr std::uint32_t w = 37, h = 23;
   const std::uint8_t alphas[] = {0, 1, 2, 77, 128, 254, 255};
+  // How much of the picture is one colour: the filtered bytes take another compressor when they
+  // are mostly zeros (Mostly) and the run encoder when nearly all are (Nearly).
+  enum Plain { Varied, Mostly, Nearly };
   struct Case {
     const char* name;
     std::uint32_t format;
     bool opaque;
-    int colourType;    // byte 25 of the file: 2 RGB, 6 RGBA
-    bool flat = false; // one colour but for a diagonal: mostly runs, compressed another way
+    int colourType; // byte 25 of the file: 2 RGB, 6 RGBA
+    Plain plain = Varied;
   };
   const Case cases[] = {
       {"premultiplied, opaque", ImageService::kPremultipliedBgra, true, 2},
@@ -167,47 +170,53 @@ TEST(ImageService, PngReadsBackAsTheSamePixelsAndIsRgbWhenOpaque)
       {"bgrx", 88, false, 2}, // the X byte is not alpha
       {"straight bgra, translucent", 87, false, 6},
       {"straight rgba, opaque", 28, true, 2},
-      {"premultiplied, flat", ImageService::kPremultipliedBgra, false, 6, true},
-      {"bgrx, flat", 88, false, 2, true},
+      {"premultiplied, mostly flat", ImageService::kPremultipliedBgra, false, 6, Mostly},
+      {"premultiplied, flat", ImageService::kPremultipliedBgra, false, 6, Nearly},
+      {"premultiplied, opaque flat", ImageService::kPremultipliedBgra, true, 2, Nearly},
+      {"bgrx, mostly flat", 88, false, 2, Mostly},
+      {"bgrx, flat", 88, false, 2, Nearly},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const bool premultiplied = c.format == ImageService::kPremultipliedBgra;
-    auto image = Media::createImageBuffer(premultiplied ? 87 : c.format, w, h);
-    ASSERT_GT(image->pitch(), w * 4);
-    for (std::uint32_t y = 0; y < h; ++y)
-      for (std::uint32_t x = 0; x < w; ++x) {
-        std::uint8_t* p = image->row(y) + 4 * x;
-        const bool plain = c.flat && x != y;
-        const std::uint8_t a = c.opaque ? 255 : plain ? 128 : alphas[(x + y) % 7];
-        for (int k = 0; k < 3; ++k)
-          p[k] = plain ? std::uint8_t(60 + 40 * k) : std::uint8_t((x * 7 + y * 11 + std::uint32_t(k) * 50) & 0xFF);
-        p[3] = a;
-        if (premultiplied)
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{37, 23}, {601, 17}};
+  for (const auto& [w, h] : sizes)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(w));
+      const bool premultiplied = c.format == ImageService::kPremultipliedBgra;
+      auto image = Media::createImageBuffer(premultiplied ? 87 : c.format, w, h);
+      ASSERT_GT(image->pitch(), w * 4);
+      for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+          std::uint8_t* p = image->row(y) + 4 * x;
+          // One colour but for two diagonals (and the left quarter, Mostly).
+          const bool plain = c.plain != Varied && x != y && x != y + 300 && (c.plain == Nearly || x >= w / 4);
+          const std::uint8_t a = c.opaque ? 255 : plain ? 128 : alphas[(x + y) % 7];
           for (int k = 0; k < 3; ++k)
-            p[k] = std::uint8_t((p[k] * a + 127) / 255);
-      }
-    const auto file = dir / "out.png";
-    ImageService::saveToFile(file.wstring(), image->data(), w, h, image->pitch(), c.format, "PNG");
-    const std::string bytes = TestSupport::readFile(file);
-    ASSERT_GT(bytes.size(), 26u);
-    EXPECT_EQ(int(bytes[25]), c.colourType);
+            p[k] = plain ? std::uint8_t(60 + 40 * k) : std::uint8_t((x * 7 + y * 11 + std::uint32_t(k) * 50) & 0xFF);
+          p[3] = a;
+          if (premultiplied)
+            for (int k = 0; k < 3; ++k)
+              p[k] = std::uint8_t((p[k] * a + 127) / 255);
+        }
+      const auto file = dir / "out.png";
+      ImageService::saveToFile(file.wstring(), image->data(), w, h, image->pitch(), c.format, "PNG");
+      const std::string bytes = TestSupport::readFile(file);
+      ASSERT_GT(bytes.size(), 26u);
+      EXPECT_EQ(int(bytes[25]), c.colourType);
 
-    QImage back(QString::fromStdString(file.string()));
-    ASSERT_EQ(back.size(), QSize(int(w), int(h)));
-    back = back.convertToFormat(premultiplied    ? QImage::Format_ARGB32_Premultiplied
-                                : c.format == 28 ? QImage::Format_RGBA8888
-                                                 : QImage::Format_ARGB32);
-    int wrong = 0;
-    for (std::uint32_t y = 0; y < h; ++y) {
-      const std::uint8_t* got = back.constScanLine(int(y));
-      const std::uint8_t* want = image->row(y);
-      for (std::uint32_t x = 0; x < w * 4; ++x) {
-        // Format 88 has no alpha: it reads back opaque. ARGB32 is B, G, R, A in memory here.
-        const std::uint8_t expected = c.format == 88 && x % 4 == 3 ? 255 : want[x];
-        wrong += got[x] != expected;
+      QImage back(QString::fromStdString(file.string()));
+      ASSERT_EQ(back.size(), QSize(int(w), int(h)));
+      back = back.convertToFormat(premultiplied    ? QImage::Format_ARGB32_Premultiplied
+                                  : c.format == 28 ? QImage::Format_RGBA8888
+                                                   : QImage::Format_ARGB32);
+      int wrong = 0;
+      for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t* got = back.constScanLine(int(y));
+        const std::uint8_t* want = image->row(y);
+        for (std::uint32_t x = 0; x < w * 4; ++x) {
+          // Format 88 has no alpha: it reads back opaque. ARGB32 is B, G, R, A in memory here.
+          const std::uint8_t expected = c.format == 88 && x % 4 == 3 ? 255 : want[x];
+          wrong += got[x] != expected;
+        }
       }
+      EXPECT_EQ(wrong, 0);
     }
-    EXPECT_EQ(wrong, 0);
-  }
 }

@@ -96,6 +96,33 @@ INSTANTIATE_TEST_SUITE_P(
                       Formats{L"YUY2", L"PCM16bit", Media::FORMAT_YUY2, "yuyv422", "pcm_s16le", "s16le"}),
     [](const auto& info) { return std::string(info.param.pixFmt); });
 
+// A width whose 24-bit rows are padded: the frames read back as rendered and every row's padding
+// byte is 0, also after a wider export left other bytes in the writer's buffer.
+TEST_F(AviExport, PaddedRowsReadBackAsRenderedWithZeroPadding)
+{
+  save(scene(1100, 300, 0));
+  const Plugin::OutputScene s = scene(1001, 300, 2);
+  const auto file = save(s);
+  const Decoded decoded = decode(file, "bgr24", "s16le");
+  EXPECT_TRUE(decoded.video == expectedVideo(s, Media::FORMAT_B8G8R8X8_UNORM, 3)) << "frames differ";
+
+  const std::string bytes = TestSupport::readFile(file);
+  const auto pieces = walkRiff(bytes);
+  ASSERT_EQ(pieces.size(), 1u);
+  const Chunk* movi = pieces[0].find("movi");
+  ASSERT_TRUE(movi);
+  constexpr std::uint32_t rowBytes = 3004; // 1001 x 3 rounded up to 4
+  int padded = 0, nonZero = 0;
+  for (const Chunk& c : movi->children)
+    if (c.id == "00db") {
+      EXPECT_EQ(c.size, rowBytes * 300);
+      for (std::uint32_t y = 0; y < 300; ++y, ++padded)
+        nonZero += bytes[c.offset + 8 + y * rowBytes + rowBytes - 1] != 0;
+    }
+  EXPECT_EQ(padded, 3 * 300);
+  EXPECT_EQ(nonZero, 0);
+}
+
 TEST_F(AviExport, HeaderFieldsIndexAndTheAlignmentOfMovi)
 {
   const Plugin::OutputScene s = scene(64, 36, 29);
