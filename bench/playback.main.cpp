@@ -1,6 +1,7 @@
-// bench_playback PROJECT.tvp2 [--seconds N] [--buffered]: real-time playback of the project's
-// current scene through the render service's player from frame 0, for N seconds (60 by default)
-// or to the scene's end, headless. Prints the frames presented and dropped, the audio underruns
+// bench_playback PROJECT.tvp2 [--seconds N] [--buffered] [--cold]: real-time playback of the
+// project's current scene through the render service's player from frame 0, for N seconds (60 by
+// default) or to the scene's end, headless. As in the editor, whose preview shows the cursor's
+// frame before play is pressed, frame 0 is rendered once first; --cold plays without it. Prints the frames presented and dropped, the audio underruns
 // and the CPU seconds per second of playback, the UI thread's among them. The sound goes to SDL's dummy driver unless
 // SDL_AUDIODRIVER names another.
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include "Edit/Scene.h"
 #include "Render/MoviePlayer.h"
 #include "Render/RenderService.h"
+#include "Render/RenderVideoWorker.h"
 #include "RenderBench.h"
 #include "System/Text.h"
 
@@ -36,7 +38,7 @@ double uiThreadSeconds()
 
 int usage()
 {
-  std::fprintf(stderr, "usage: bench_playback PROJECT.tvp2 [--seconds N] [--buffered]\n");
+  std::fprintf(stderr, "usage: bench_playback PROJECT.tvp2 [--seconds N] [--buffered] [--cold]\n");
   return 2;
 }
 
@@ -47,6 +49,7 @@ int main(int argc, char** argv)
   std::string project;
   double seconds = 60.0;
   bool buffered = false;
+  bool cold = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--seconds" && i + 1 < argc) {
@@ -55,6 +58,8 @@ int main(int argc, char** argv)
         return usage();
     } else if (a == "--buffered") {
       buffered = true;
+    } else if (a == "--cold") {
+      cold = true;
     } else if (!a.empty() && a[0] != '-' && project.empty()) {
       project = a;
     } else {
@@ -101,6 +106,12 @@ int main(int argc, char** argv)
     if (!player) {
       std::fprintf(stderr, "bench_playback: no player\n");
       return 1;
+    }
+    if (!cold) {
+      Render::RenderVideoWorker& worker = Render::RenderService::Get()->getVideoWorker();
+      worker.requestRenderingFrame(Render::RenderTaskType::OneOff, scene->cursorFrame,
+                                   [](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) {});
+      worker.taskThread().waitTasks();
     }
     const double cpuStart = RenderBench::cpuSeconds();
     const double uiStart = uiThreadSeconds();

@@ -9,7 +9,8 @@
 #   bash bench/playback.sh [SECONDS] [WORKDIR]
 #
 # The player runs on pinned cores (CORES, default 4-7) with THREADS rasterizer threads (default 4);
-# the machine's load is printed before each run.
+# the machine's load is printed before each run. FLAGS go to bench_playback (--cold: no render of
+# the first frame before play, which the editor's preview has always made).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../tools/env.sh"
 SECONDS_PLAYED="${1:-60}"
@@ -33,7 +34,7 @@ export XDG_CONFIG_HOME="$WORK/config" LP_NUM_THREADS="${THREADS:-4}"
 echo "scene: 1920x1080, $FRAMES frames, five 640x360 images and a sound layer; files in $WORK"
 echo "cores $CORES, $LP_NUM_THREADS rasterizer threads; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 # A few seconds more than the scene, so that playback ends at the scene's end.
-taskset -c "$CORES" "$BENCH" "$WORK/scene.tvp2" --seconds $((SECONDS_PLAYED + 5)) | sed 's/^/bench_playback: /'
+taskset -c "$CORES" "$BENCH" "$WORK/scene.tvp2" --seconds $((SECONDS_PLAYED + 5)) ${FLAGS:-} | sed 's/^/bench_playback: /'
 
 # The movie: MJPEG video and 16-bit PCM in one AVI; layer 0 shows it, layer 1 plays its sound.
 ffmpeg -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=$SECONDS_PLAYED" -i "$WORK/sound.wav" \
@@ -48,4 +49,4 @@ ffmpeg -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=$SECOND
   printf '[1.1]\neffect.name=音声再生\n'
 } >"$WORK/movie.tvp2"
 echo "movie: 1920x1080 MJPEG, $FRAMES frames, PCM sound; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-taskset -c "$CORES" "$BENCH" "$WORK/movie.tvp2" --seconds $((SECONDS_PLAYED + 5)) | sed 's/^/bench_playback: /'
+taskset -c "$CORES" "$BENCH" "$WORK/movie.tvp2" --seconds $((SECONDS_PLAYED + 5)) ${FLAGS:-} | sed 's/^/bench_playback: /'

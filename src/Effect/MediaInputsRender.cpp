@@ -40,8 +40,23 @@ void MovieLoad::preInputVideo(Render::ObjectContext& context)
 {
   Cache::CacheService* caches = Cache::CacheService::Get();
   const MediaInfo info = getMediaInfo();
-  if (caches && info.valid) {
-    caches->getImageCache().prefetchFrameImage(file.path, getTrack(info), getVideoTime(context));
+  if (!caches || !info.valid) {
+    return;
+  }
+  Cache::ImageCache& images = caches->getImageCache();
+  images.prefetchFrameImage(file.path, getTrack(info), getVideoTime(context));
+  // Playback: the pictures of the next frames are decoded on the cache's loader while this frame
+  // renders, instead of when their own frames start.
+  if (context.readAhead <= 0 || !context.object) {
+    return;
+  }
+  Render::ObjectContext next;
+  next.copyHead(context);
+  for (std::int32_t k = 1; k <= context.readAhead && context.frame + k <= context.object->endFrame; ++k) {
+    next.frame = context.frame + k;
+    next.time = context.time + k;
+    next.setCurrent(context.object);
+    images.prefetchFrameImage(file.path, getTrack(info), getVideoTime(next));
   }
 }
 

@@ -25,6 +25,7 @@ extern "C" {
 namespace Ffmpeg {
 
 #define TAVRIN2_FFMPEG_FUNCTIONS(X)                                                                                    \
+  X(av_buffer_create)                                                                                                  \
   X(av_channel_layout_copy)                                                                                            \
   X(av_channel_layout_default)                                                                                         \
   X(av_channel_layout_uninit)                                                                                          \
@@ -43,6 +44,7 @@ namespace Ffmpeg {
   X(av_new_packet)                                                                                                     \
   X(av_opt_set)                                                                                                        \
   X(av_opt_set_double)                                                                                                 \
+  X(av_opt_set_int)                                                                                                    \
   X(av_packet_alloc)                                                                                                   \
   X(av_packet_free)                                                                                                    \
   X(av_packet_rescale_ts)                                                                                              \
@@ -84,12 +86,15 @@ namespace Ffmpeg {
   X(swr_free)                                                                                                          \
   X(swr_get_out_samples)                                                                                               \
   X(swr_init)                                                                                                          \
+  X(sws_alloc_context)                                                                                                 \
   X(sws_freeContext)                                                                                                   \
   X(sws_getCachedContext)                                                                                              \
   X(sws_getCoefficients)                                                                                               \
   X(sws_getColorspaceDetails)                                                                                          \
   X(sws_getContext)                                                                                                    \
+  X(sws_init_context)                                                                                                  \
   X(sws_scale)                                                                                                         \
+  X(sws_scale_frame)                                                                                                   \
   X(sws_setColorspaceDetails)
 
 // One pointer per function, named and typed as the function.

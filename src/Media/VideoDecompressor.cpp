@@ -1,5 +1,7 @@
 #include "Media/VideoDecompressor.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,7 +24,20 @@ bool isRgbLike(int format)
   const AVPixFmtDescriptor* d = ffmpeg().av_pix_fmt_desc_get(AVPixelFormat(format));
   return d && (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) != 0;
 }
+
+std::atomic<int> g_conversionThreads{0};
+
+int conversionThreads(int height)
+{
+  const int fixed = g_conversionThreads.load(std::memory_order_relaxed);
+  return fixed > 0 ? fixed : std::clamp(height / 256, 1, 4);
+}
+
+// The image's memory stays the image's: the frame that wraps it frees nothing.
+void keepMemory(void*, std::uint8_t*) {}
 } // namespace
+
+void VideoDecompressor::setConversionThreads(int threads) { g_conversionThreads.store(std::max(threads, 0)); }
 
 VideoDecompressor::~VideoDecompressor() { close(); }
 
@@ -184,13 +199,28 @@ bool VideoDecompressor::convertTo(ImageBuffer& image)
   }
   const int destination = image.format() == 107 ? AV_PIX_FMT_YUYV422 : AV_PIX_FMT_BGRA;
   const int range = frame_->color_range == AVCOL_RANGE_JPEG || isFullRangeFormat(frame_->format) ? 1 : 0;
-  const int key[5] = {frame_->width, frame_->height, frame_->format, range, destination};
+  const int threads = conversionThreads(int(image.height()));
+  const int key[6] = {frame_->width, frame_->height, frame_->format, range, destination, threads};
   if (!sws_ || std::memcmp(key, swsKey_, sizeof key) != 0) {
     ffmpeg().sws_freeContext(sws_);
-    sws_ = ffmpeg().sws_getContext(frame_->width, frame_->height, AVPixelFormat(frame_->format), int(image.width()),
-                                   int(image.height()), AVPixelFormat(destination), SWS_BICUBIC, nullptr, nullptr,
-                                   nullptr);
+    // A 1080p picture takes longer to convert than to decode: its rows are converted in bands
+    // on the scaler's own threads.
+    sws_ = ffmpeg().sws_alloc_context();
     if (!sws_) {
+      return false;
+    }
+    ffmpeg().av_opt_set_int(sws_, "srcw", frame_->width, 0);
+    ffmpeg().av_opt_set_int(sws_, "srch", frame_->height, 0);
+    ffmpeg().av_opt_set_int(sws_, "src_format", frame_->format, 0);
+    ffmpeg().av_opt_set_int(sws_, "dstw", int(image.width()), 0);
+    ffmpeg().av_opt_set_int(sws_, "dsth", int(image.height()), 0);
+    ffmpeg().av_opt_set_int(sws_, "dst_format", destination, 0);
+    ffmpeg().av_opt_set_int(sws_, "sws_flags", SWS_BICUBIC, 0);
+    ffmpeg().av_opt_set_int(sws_, "threads", threads, 0);
+    if (ffmpeg().sws_init_context(sws_, nullptr, nullptr) < 0) {
+      ffmpeg().sws_freeContext(sws_);
+      sws_ = nullptr;
+      swsKey_[2] = -1;
       return false;
     }
     // Full-range pictures (MJPEG) become limited-range YUY2, which the YUV tables expect.
@@ -199,9 +229,19 @@ bool VideoDecompressor::convertTo(ImageBuffer& image)
                                       1 << 16);
     std::memcpy(swsKey_, key, sizeof key);
   }
-  std::uint8_t* planes[4] = {image.data(), nullptr, nullptr, nullptr};
-  const int strides[4] = {int(image.pitch()), 0, 0, 0};
-  return ffmpeg().sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, planes, strides) > 0;
+  AVFrame* out = ffmpeg().av_frame_alloc();
+  if (!out) {
+    return false;
+  }
+  out->format = destination;
+  out->width = int(image.width());
+  out->height = int(image.height());
+  out->data[0] = image.data();
+  out->linesize[0] = int(image.pitch());
+  out->buf[0] = ffmpeg().av_buffer_create(image.data(), image.size(), keepMemory, nullptr, 0);
+  const int scaled = out->buf[0] ? ffmpeg().sws_scale_frame(sws_, out, frame_) : -1;
+  ffmpeg().av_frame_free(&out);
+  return scaled >= 0;
 }
 
 void VideoDecompressor::flush()

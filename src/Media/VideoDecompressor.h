@@ -42,6 +42,9 @@ public:
   bool convertTo(ImageBuffer& image);
   // Drops the decoder's reference frames and the picture (before a new start at a key frame).
   void flush();
+  // Threads of one picture's conversion for every decompressor (0: by the picture's height, a
+  // band of at least 256 rows each, at most 4). The pictures are the same with any count.
+  static void setConversionThreads(int threads);
   void close();
 
   BitmapInfoHeader outputFormat;
@@ -54,7 +57,7 @@ private:
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
   SwsContext* sws_ = nullptr;
-  int swsKey_[5] = {0, 0, -1, 0, 0}; // width, height, pixel format, range, output format
+  int swsKey_[6] = {0, 0, -1, 0, 0, 0}; // width, height, pixel format, range, output format, threads
   bool picture_ = false;
   int codecId_ = 0;
   std::uint32_t codecTag_ = 0;

@@ -185,7 +185,12 @@ std::shared_ptr<Media::ImageBuffer> AviFileInput::readVideo(std::int32_t frame)
     image->convertFrom(shared.header, shared.buffer.data);
     return image;
   }
-  auto image = Media::createImageBuffer(std::uint32_t(pixelFormat), std::uint32_t(width), std::uint32_t(height));
+  // A decoded picture writes every byte of its rows: without padding after them it may take the
+  // memory of a picture let go (on this path fresh pages cost more than the conversion itself).
+  const auto format = std::uint32_t(pixelFormat), w = std::uint32_t(width), h = std::uint32_t(height);
+  const bool unpadded =
+      Media::ImageBuffer::getDefaultPitchSize(format, w) == w * Media::ImageBuffer::bytesPerPixel(format);
+  auto image = unpadded ? Media::createRecycledImageBuffer(format, w, h) : Media::createImageBuffer(format, w, h);
   Media::SharedDibBuffer& shared = Media::SharedDibBuffer::input();
   std::lock_guard<std::mutex> lock(shared.mutex);
   if (b == lastFrame_) {

@@ -80,6 +80,9 @@ struct ObjectContext {
   bool imageReadOnly = false;
   // The video worker of the section (its previous-object image and its view settings).
   RenderVideoWorker* worker = nullptr;
+  // Playback renders: how many of the following frames will be asked for next, so that inputs
+  // may start loading their media (a movie's pictures) while this frame renders; 0 otherwise.
+  std::int32_t readAhead = 0;
   // Set by a camera or group control's pre-input operation for the objects it will govern; the
   // render section moves them into the governed objects' views.
   std::shared_ptr<const CameraMatrices> madeCamera;

@@ -28,7 +28,7 @@ std::int32_t governedEndLayer(const Edit::Object& object, std::int32_t layer)
 RenderWorkerBase::RenderSection::RenderSection(RenderVideoWorker& worker, Edit::Scene& scene, std::int32_t frame,
                                                Media::RenderBuffer& target, ResourceCache& resources,
                                                Anchor::AnchorList* anchors, std::int32_t maxLayer, bool nested,
-                                               double time)
+                                               double time, std::int32_t readAhead)
     : worker_(worker), scene_(scene), frame_(frame), maxLayer_(maxLayer), nested_(nested), time_(time)
 {
   context_.scene = &scene;
@@ -39,6 +39,7 @@ RenderWorkerBase::RenderSection::RenderSection(RenderVideoWorker& worker, Edit::
   context_.anchors = anchors;
   context_.resources = &resources;
   context_.worker = &worker;
+  context_.readAhead = readAhead;
 
   // The frame-clear job comes first, so even a refused scene shows its cleared background.
   const std::uint32_t width = std::uint32_t(std::max(scene.width, 1));

@@ -46,9 +46,11 @@ struct ClipGroup {
 
 class RenderWorkerBase::RenderSection {
 public:
-  // Performs the whole pass. Scene key: the scene id, plus 1000000000 when nested.
+  // Performs the whole pass. Scene key: the scene id, plus 1000000000 when nested. `readAhead`:
+  // the frames after this one that playback asks for next (ObjectContext::readAhead).
   RenderSection(RenderVideoWorker& worker, Edit::Scene& scene, std::int32_t frame, Media::RenderBuffer& target,
-                ResourceCache& resources, Anchor::AnchorList* anchors, std::int32_t maxLayer, bool nested, double time);
+                ResourceCache& resources, Anchor::AnchorList* anchors, std::int32_t maxLayer, bool nested, double time,
+                std::int32_t readAhead = 0);
   ~RenderSection();
   RenderSection(const RenderSection&) = delete;
   RenderSection& operator=(const RenderSection&) = delete;

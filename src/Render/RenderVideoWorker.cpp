@@ -258,6 +258,10 @@ bool RenderVideoWorker::renderFrame(RenderTaskType kind, std::int32_t frame, Med
 {
   ResourceCache resources(temporaryImageCacheSize_);
   anchors.clear();
+  // Media of the next frames is loaded ahead only while playback is ahead of its clock: a late
+  // player skips frames, and their pictures would be decoded for nothing.
+  const std::int32_t readAhead =
+      kind == RenderTaskType::Playback && frame > skipMark.load() + 1 ? kPlaybackReadAhead : 0;
   Edit::ReadSection read(*editService_);
   // A preview requested during the edit replaces the frame that gave way.
   if (!read.scene || (again != 0 && previewRequests_.load() != again))
@@ -276,7 +280,8 @@ bool RenderVideoWorker::renderFrame(RenderTaskType kind, std::int32_t frame, Med
     {
       GiveWayScope scope(giveWay);
       RenderWorkerBase::RenderSection section(*this, *read.scene, frame, buffer, resources,
-                                              kind == RenderTaskType::Preview ? &anchors : nullptr, INT_MAX, false, 0);
+                                              kind == RenderTaskType::Preview ? &anchors : nullptr, INT_MAX, false, 0,
+                                              readAhead);
     }
     // The frame's last job fences its GPU work; the reader waits on the fence.
     pushJob([&buffer] { buffer.handOver(); });

@@ -153,6 +153,8 @@ private:
     Media::RenderBuffer* buffer = nullptr;
   };
   static constexpr int kDeliveryKey = 0;
+  // Playback frames let inputs load the media of this many following frames meanwhile.
+  static constexpr std::int32_t kPlaybackReadAhead = 2;
 
   void renderTask(RenderTaskType kind, std::int32_t frame, std::uint64_t request, FrameUse use,
                   const FrameCallback& callback);

@@ -10,6 +10,7 @@
 #include "Media/AudioBuffer.h"
 #include "Media/ImageBuffer.h"
 #include "Media/RiffFile.h"
+#include "Media/VideoDecompressor.h"
 #include "MediaTestSupport.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputPlugin.h"
@@ -498,6 +499,37 @@ TEST(AviReader, AFrameTheDecoderRefusesGivesNoPicture)
     ASSERT_TRUE(image) << "frame " << k;
     auto reference = good->readVideo(k);
     EXPECT_EQ(0, std::memcmp(image->data(), reference->data(), image->size())) << "frame " << k;
+  }
+}
+
+// Pictures of 256 rows and more are converted in bands on several threads: the same bytes as one
+// thread gives, for the vertical chroma filter of 4:2:0 and for 4:2:2, in bands of unequal height.
+TEST(AviReader, PicturesConvertedInBandsEqualOneThreadsPicture)
+{
+  const std::vector<Output> outputs = {{"band420.avi", "-frames:v 2 -c:v mjpeg -pix_fmt yuvj420p -q:v 4"},
+                                       {"band422.avi", "-frames:v 2 -c:v mjpeg -pix_fmt yuvj422p -q:v 4"},
+                                       {"band-rgb.avi", "-frames:v 2 -c:v ffv1 -pix_fmt bgr0"}};
+  const auto paths = ffmpegFiles("-f lavfi -i testsrc2=size=96x718:rate=30", outputs);
+  Services services;
+  struct Restore {
+    ~Restore() { Media::VideoDecompressor::setConversionThreads(0); }
+  } restore;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(outputs[i].name);
+    auto file = services.input().getInputFile(wide(paths[i]), 1);
+    ASSERT_TRUE(file);
+    for (int k = 0; k < 2; ++k) {
+      Media::VideoDecompressor::setConversionThreads(1);
+      const auto one = file->readVideo(k);
+      ASSERT_TRUE(one);
+      for (int threads : {2, 3, 4}) {
+        Media::VideoDecompressor::setConversionThreads(threads);
+        const auto banded = file->readVideo(k);
+        ASSERT_TRUE(banded);
+        ASSERT_EQ(banded->size(), one->size());
+        EXPECT_EQ(0, std::memcmp(banded->data(), one->data(), one->size())) << threads << " threads, frame " << k;
+      }
+    }
   }
 }
 

@@ -1,13 +1,20 @@
 // The media inputs in a rendered frame: a still image and movie frames (raw RGB and MJPEG, which
 // arrives as YUY2 and is converted on the GPU; MP4 and WebM through the input plug-in) drawn by
-// "標準描画".
+// "標準描画"; the pictures a playback frame has decoded ahead.
 #include <QImage>
 
+#include <climits>
+
 #include "Cache/CacheService.h"
+#include "Cache/ImageCache.h"
 #include "Effect/EffectService.h"
 #include "Effect/MediaInputs.h"
+#include "Media/PixelFormat.h"
+#include "Media/RenderBuffer.h"
 #include "MediaTestSupport.h"
 #include "Render/ObjectContext.h"
+#include "Render/RenderSection.h"
+#include "Render/ResourceCache.h"
 #include "RenderTestSupport.h"
 #include "TestSupport.h"
 
@@ -126,5 +133,39 @@ TEST_F(MediaRender, MoviesOfTheInputPluginShowTheFrameOfTheirTime)
     const float grey = float(16 + frame * 6) / 255.0f;
     EXPECT_TRUE(near(image.at(960, 540), {grey, grey, grey, 1}, 0.012f));
     EXPECT_TRUE(near(image.at(1360, 540), {grey, grey, grey, 1}, 0.012f));
+  }
+}
+
+TEST_F(MediaRender, PlaybackFramesStartDecodingTheNextPicturesOfTheirMovies)
+{
+  const auto movie =
+      MediaTest::ffmpegFiles("-f lavfi -i testsrc=size=64x48:rate=30", {{"eight.avi", "-frames:v 8 -c:v mjpeg"}});
+  auto object = place(L"動画ファイル", 0, 0, 4);
+  const std::wstring name = MediaTest::wide(movie[0]);
+  dynamic_cast<Effect::MovieLoad&>(*object->chain.at(0)).file.path = name;
+  Cache::ImageCache& images = services->caches().getImageCache();
+  struct Case {
+    int readAhead;
+    int frame;
+    std::vector<int> loaded; // the movie's pictures in the cache after the frame's walk
+  };
+  // Never past the object's last frame.
+  const Case cases[] = {{0, 1, {1}}, {2, 1, {1, 2, 3}}, {2, 3, {3, 4}}, {3, 4, {4}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "read ahead " << c.readAhead << ", frame " << c.frame);
+    images.clear();
+    auto buffer = std::make_shared<Media::RenderBuffer>(Media::FORMAT_R16G16B16A16_FLOAT);
+    Render::ResourceCache resources(worker->getTemporaryImageCacheSize());
+    {
+      Render::RenderWorkerBase::RenderSection section(*worker, *scene, c.frame, *buffer, resources, nullptr, INT_MAX,
+                                                      false, 0, c.readAhead);
+    }
+    worker->objectThread().waitTasks();
+    images.getLoader().waitTasks();
+    std::vector<int> loaded;
+    for (int k = 0; k < 8; ++k)
+      if (images.find(Cache::ImageCacheKey{{name, k}}))
+        loaded.push_back(k);
+    EXPECT_EQ(loaded, c.loaded);
   }
 }
