@@ -7,11 +7,6 @@ Texture2D texture1 : register(t1);
 float4 main(float4 pos : SV_Position) : SV_Target
 {
   int2 q = int2(pos.xy);
-  uint w, h;
-  texture1.GetDimensions(w, h);
   float3 own = texture1.Load(int3(q, 0)).rgb;
-  float s = own.x;
-  for (int dy = 1; dy <= range; ++dy)
-    s += texture1.Load(int3(q.x, max(q.y - dy, 0), 0)).r + texture1.Load(int3(q.x, min(q.y + dy, int(h) - 1), 0)).r;
-  return combineEroded(texture0.Load(int3(q, 0)), own.yz, s);
+  return combineEroded(texture0.Load(int3(q, 0)), own.yz, columnSum(texture1, q, own));
 }
