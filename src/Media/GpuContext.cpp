@@ -34,12 +34,10 @@ struct Driver {
 
 struct DisplayState {
   std::mutex mutex;
-  EGLDisplay display = EGL_NO_DISPLAY;
-  EGLConfig config = nullptr;
-  EGLContext root = EGL_NO_CONTEXT;
+  // The driver in use once open; its spares go to the first threads that need a context (the
+  // render service's workers).
+  Driver driver;
   bool open = false;
-  // Contexts made ahead for the first threads that need one (the render service's workers).
-  std::vector<EGLContext> spares;
   // The load begun by GpuDisplay::startOpening, taken by the next open().
   std::thread opener;
   std::optional<Driver> opened;
@@ -182,10 +180,7 @@ void GpuDisplay::open()
         std::rethrow_exception(failure);
       if (!driver)
         driver = loadDriver(false);
-      s.display = driver->display;
-      s.config = driver->config;
-      s.root = driver->root;
-      s.spares = std::move(driver->spares);
+      s.driver = std::move(*driver);
       s.open = true;
     }
     if (!eglBindAPI(EGL_OPENGL_API)) // the bound API is per thread
@@ -194,9 +189,9 @@ void GpuDisplay::open()
   // The root context belongs to the thread that opens the display (the service's thread).
   if (!threadContext) {
     auto* c = new GpuContext();
-    c->eglContext = s.root;
+    c->eglContext = s.driver.root;
     c->id = nextContextId++;
-    if (!eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s.root))
+    if (!eglMakeCurrent(s.driver.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s.driver.root))
       eglFail("eglMakeCurrent");
     threadContext.reset(c);
     c->resetState();
@@ -226,16 +221,16 @@ GpuContext* GpuDisplay::createContext()
     if (!s.open)
       throwGpuMessage("Media::GpuContext::current", "GPU display not open.");
     eglBindAPI(EGL_OPENGL_API); // the bound API is per thread
-    if (!s.spares.empty()) {
-      ctx = s.spares.back();
-      s.spares.pop_back();
+    if (!s.driver.spares.empty()) {
+      ctx = s.driver.spares.back();
+      s.driver.spares.pop_back();
     } else {
-      ctx = makeContext(s.display, s.config, s.root);
+      ctx = makeContext(s.driver.display, s.driver.config, s.driver.root);
     }
   }
   if (ctx == EGL_NO_CONTEXT)
     throwGpuError("eglCreateContext", "Media::GpuContext::current", eglErrorHresult(eglGetError()));
-  if (!eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx))
+  if (!eglMakeCurrent(s.driver.display, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx))
     throwGpuError("eglMakeCurrent", "Media::GpuContext::current", eglErrorHresult(eglGetError()));
   auto* c = new GpuContext();
   c->eglContext = ctx;
@@ -351,9 +346,9 @@ GpuContext::~GpuContext()
       glDeleteProgramPipelines(1, reinterpret_cast<GLuint*>(&computePipeline));
     }
     glFinish();
-    eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (eglContext != s.root)
-      eglDestroyContext(s.display, eglContext);
+    eglMakeCurrent(s.driver.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (eglContext != s.driver.root)
+      eglDestroyContext(s.driver.display, eglContext);
     eglReleaseThread();
   }
 }
