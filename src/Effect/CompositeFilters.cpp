@@ -15,7 +15,11 @@ void DropShadowFilter::shareResource(EffectBase& prototype)
   shareBokashi(static_cast<DropShadowFilter&>(prototype));
 }
 
-ResizeFilter::CommonResource::CommonResource() { grid.loadBuiltin(Shader::findBuiltinShader("resizeGrid")); }
+ResizeFilter::CommonResource::CommonResource()
+{
+  grid.loadBuiltin(Shader::findBuiltinShader("resizeGrid"));
+  sample.loadBuiltin(Shader::findBuiltinShader("resizeSample"));
+}
 
 ResizeFilter::ResizeFilter() : EffectClass(L"リサイズ", EffectType::Filter, MediaType::Video) { category = L"変形"; }
 

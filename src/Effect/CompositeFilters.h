@@ -32,7 +32,8 @@ class ResizeFilter : public EffectClass<ResizeFilter> {
 public:
   struct CommonResource {
     CommonResource();
-    Media::PixelShader grid; // uvScale, samplesX, samplesY in the shared small constants
+    Media::PixelShader grid;   // uvScale, samplesX, samplesY in the shared small constants
+    Media::PixelShader sample; // the grid of one sample (uvScale alone)
   };
   ResizeFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
@@ -40,6 +41,8 @@ public:
   // Off: a side halved exactly takes its two samples like any other ratio (the figures and the
   // test of the general grid).
   static void setHalvingInOneSample(bool on);
+  // Off: one sample a pixel is drawn by the grid shader too (the test of the one-sample shader).
+  static void setOneSampleShader(bool on);
   EffectItemNumber zoom{&items, L"拡大率", 100, 0, 10000, 0.001};
   EffectItemNumber x{&items, L"X", 100, 0, 10000, 0.001};
   EffectItemNumber y{&items, L"Y", 100, 0, 10000, 0.001};

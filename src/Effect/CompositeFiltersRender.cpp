@@ -35,6 +35,7 @@ static_assert(sizeof(IntOffset) == 16 && sizeof(LoopConstants) == 16 && sizeof(G
 
 constexpr std::size_t kOver = 0;
 std::atomic<bool> halvingInOneSample{true};
+std::atomic<bool> oneSampleShader{true};
 constexpr std::size_t kLinearClamped = 1, kLinearWrapped = 2, kPointClamped = 6;
 
 void copyOffset(Media::ResourceBuffer& out, Media::ResourceBuffer& source, std::int32_t x, std::int32_t y,
@@ -171,7 +172,10 @@ VideoImage ResizeFilter::filterVideo(VideoImage image, Render::ObjectContext& co
     const bool single = float(rx) < 1.05f && float(ry) < 1.05f;
     const GridConstants k{float(rx / w), float(ry / h), single ? 1 : count(float(rx)), single ? 1 : count(float(ry))};
     list.smallConstants.update(&k);
-    commonResource().grid.drawSourceConstant(*out, *image, &list.smallConstants, nullptr);
+    // One sample a pixel takes the shader without the grid loop (same sample, same pixels).
+    Media::PixelShader& pass =
+        k.samplesX * k.samplesY == 1 && oneSampleShader ? commonResource().sample : commonResource().grid;
+    pass.drawSourceConstant(*out, *image, &list.smallConstants, nullptr);
   } else {
     shared().samplers().get(kPointClamped)->bind();
     list.sampleCopy.drawSource(*out, *image, nullptr);
@@ -180,6 +184,8 @@ VideoImage ResizeFilter::filterVideo(VideoImage image, Render::ObjectContext& co
 }
 
 void ResizeFilter::setHalvingInOneSample(bool on) { halvingInOneSample = on; }
+
+void ResizeFilter::setOneSampleShader(bool on) { oneSampleShader = on; }
 
 VideoImage ImageLoop::filterVideo(VideoImage image, Render::ObjectContext& context)
 {

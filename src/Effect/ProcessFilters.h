@@ -30,11 +30,14 @@ class MosaicFilter : public EffectClass<MosaicFilter> {
 public:
   struct CommonResource {
     CommonResource();
-    Media::PixelShader mosaic; // offset, length in the shared small constants
+    Media::PixelShader mosaic; // offset, block length per axis in the shared small constants
   };
   MosaicFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   bool filterReadsImageOnly() const override { return true; }
+  // Off: every pixel is drawn by the pass instead of one row per block row copied down (the test
+  // of the copies).
+  static void setRowCopies(bool on);
   EffectItemNumber size{&items, L"サイズ", 12, 1, 2000, 1};
 };
 

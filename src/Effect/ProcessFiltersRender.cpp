@@ -1,5 +1,6 @@
 // What モザイク, ノイズ and ノイズ除去 draw.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -24,11 +25,13 @@ namespace {
 
 Resource::SharedResourceSet& shared() { return Resource::SharedResourceSet::require(); }
 
+std::atomic<bool> rowCopies{true};
+
 struct StepOffset {
   std::int32_t step, offset, pad0, pad1;
 };
 struct MosaicConstants {
-  float offsetX, offsetY, length, pad;
+  float offsetX, offsetY, lengthX, lengthY;
 };
 struct ReductionConstants {
   std::int32_t range;
@@ -79,13 +82,34 @@ VideoImage MosaicFilter::filterVideo(VideoImage image, Render::ObjectContext& co
   auto blocks =
       Media::ResourceBuffer::create(columns, rows, image->format(), Media::ResourceBuffer::Contents::Overwritten);
   list.boxAverageX.drawSourceConstant(*blocks, *tall, &list.smallConstants, nullptr);
-  tall.reset();
-  const MosaicConstants k{float(n) - float(ox), float(n) - float(oy), float(n), 0};
-  list.smallConstants.update(&k);
   VideoImage out = Media::ResourceBuffer::create(w, h, image->format(), Media::ResourceBuffer::Contents::Overwritten);
-  commonResource().mosaic.drawSourceConstant(*out, *blocks, &list.smallConstants, nullptr);
+  if (!rowCopies) {
+    tall.reset();
+    const MosaicConstants k{float(n) - float(ox), float(n) - float(oy), float(n), float(n)};
+    list.smallConstants.update(&k);
+    commonResource().mosaic.drawSourceConstant(*out, *blocks, &list.smallConstants, nullptr);
+    return out;
+  }
+  // Every row of a block row is the same: the pass draws one row per block row (into the column
+  // pass's input, no longer needed), and copies repeat it down the block, each copy doubling the
+  // rows done. Pixel row y lies in block row (y + n - oy) / n, the pass's trunc((y + 0.5 + n - oy) / n).
+  const MosaicConstants k{float(n) - float(ox), 0, float(n), 1};
+  list.smallConstants.update(&k);
+  commonResource().mosaic.drawSourceConstant(*tall, *blocks, &list.smallConstants, nullptr);
+  const std::int64_t first = std::int64_t(oy) - n; // the first pixel row of block row 0
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    const std::int64_t y0 = std::max<std::int64_t>(first + std::int64_t(r) * n, 0);
+    const std::int64_t y1 = std::min<std::int64_t>(first + std::int64_t(r + 1) * n, h);
+    if (y1 <= y0)
+      continue;
+    out->copyRows(*tall, r, std::uint32_t(y0), 1);
+    for (std::int64_t done = 1; done < y1 - y0; done *= 2)
+      out->copyRows(*out, std::uint32_t(y0), std::uint32_t(y0 + done), std::uint32_t(std::min(done, y1 - y0 - done)));
+  }
   return out;
 }
+
+void MosaicFilter::setRowCopies(bool on) { rowCopies = on; }
 
 Media::ResourceBuffer& NoiseFilter::CommonResource::cellTable()
 {

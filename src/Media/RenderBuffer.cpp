@@ -1,6 +1,7 @@
 #include "Media/RenderBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <epoxy/gl.h>
 #include <stdexcept>
@@ -23,35 +24,80 @@ namespace Media {
 namespace {
 std::uint32_t transferPitch(const GlFormat& f, std::uint32_t width) { return (width * f.bytesPerPixel + 31) & ~31u; }
 
+std::atomic<bool> readOnlyWritten{true};
+
 // A single-sampled 16-bit float texture of this size read back and converted to 8 bits in bands,
 // one per thread of the shared pool: each thread reads its band a few rows at a time through its
 // own context and converts them while they are in its cache, so that neither the copy out of the
 // texture nor the conversion runs on one thread. The caller's work on the texture (the hand-over
 // wait, a resolve) is complete before the first band is read.
+//
+// `written` ({x0, y0, x1, y1}, possibly empty) bounds the pixels that may differ from the frame's
+// last clear: only those are read; the others take the conversion of one cleared pixel read back.
 void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t height, std::uint8_t* destination,
-                       std::size_t pitch, HalfTo8 mode, bool bgr)
+                       std::size_t pitch, HalfTo8 mode, bool bgr,
+                       std::optional<std::array<std::int32_t, 4>> written = std::nullopt)
 {
   constexpr std::uint32_t kChunkRows = 16;
   constexpr std::uint64_t kMinBandPixels = 256 * 1024;
   GpuFence().waitOnCpu();
+  // {x0, y0, x1, y1} of what is read; the rest of each row is the cleared pixel's conversion.
+  std::uint32_t x0 = 0, y0 = 0, x1 = width, y1 = height;
+  std::vector<std::uint8_t> clearRow;
+  if (written && readOnlyWritten) {
+    const auto& r = *written;
+    const bool empty = r[2] <= r[0] || r[3] <= r[1];
+    if (empty) {
+      x1 = 0;
+      y1 = 0;
+    } else {
+      x0 = std::uint32_t(r[0]);
+      y0 = std::uint32_t(r[1]);
+      x1 = std::uint32_t(r[2]);
+      y1 = std::uint32_t(r[3]);
+    }
+    if (empty || x0 > 0 || y0 > 0 || x1 < width || y1 < height) {
+      // A pixel outside the written part, as the texture holds it, converted as the others are.
+      const std::uint32_t cx = empty || x0 > 0 ? 0 : x1 < width ? width - 1 : 0;
+      const std::uint32_t cy = empty || y0 > 0 ? 0 : y1 < height ? height - 1 : 0;
+      std::vector<std::uint8_t> pixel(std::size_t(width) * 8);
+      glGetTextureSubImage(texture, 0, GLint(cx), GLint(cy), 0, 1, 1, 1, GL_RGBA, GL_HALF_FLOAT, 8, pixel.data());
+      for (std::uint32_t x = 1; x < width; ++x)
+        std::memcpy(&pixel[std::size_t(x) * 8], pixel.data(), 8);
+      clearRow.resize(std::size_t(width) * 4);
+      convertHalfRowsHere(pixel.data(), pixel.size(), clearRow.data(), clearRow.size(), width, 1, mode, bgr);
+    }
+  }
+  if (x1 <= x0 || y1 <= y0)
+    x0 = x1 = y0 = y1 = 0;
   GpuThreadPool& pool = GpuThreadPool::shared();
   // Each band at least kMinBandPixels: waking a helper costs more than it saves on a small frame.
   const std::uint64_t byArea = std::max<std::uint64_t>(std::uint64_t(width) * height / kMinBandPixels, 1);
   const unsigned parts =
       unsigned(std::clamp<std::uint64_t>(std::min<std::uint64_t>(height / kChunkRows, byArea), 1, pool.width()));
-  const std::size_t chunkPitch = std::size_t(width) * 8;
+  const std::uint32_t readWidth = x1 - x0;
+  const std::size_t chunkPitch = std::size_t(readWidth) * 8;
   const auto rowOf = [&](unsigned part) { return std::uint32_t(std::uint64_t(height) * part / parts); };
   pool.run(parts, [&](unsigned part) {
     GpuContext::current();
     // Kept for the next frame: a band of rows that stays in the thread's cache.
     thread_local std::vector<std::uint8_t> chunk;
     chunk.resize(chunkPitch * kChunkRows);
-    for (std::uint32_t y = rowOf(part), end = rowOf(part + 1); y < end; y += kChunkRows) {
-      const std::uint32_t rows = std::min(kChunkRows, end - y);
-      glGetTextureSubImage(texture, 0, 0, GLint(y), 0, GLsizei(width), GLsizei(rows), 1, GL_RGBA, GL_HALF_FLOAT,
-                           GLsizei(chunkPitch * rows), chunk.data());
-      convertHalfRowsHere(chunk.data(), chunkPitch, destination + std::size_t(y) * pitch, pitch, width, rows, mode,
-                          bgr);
+    const std::uint32_t begin = rowOf(part), end = rowOf(part + 1);
+    for (std::uint32_t y = begin; y < end; ++y)
+      if (y < y0 || y >= y1) {
+        std::memcpy(destination + std::size_t(y) * pitch, clearRow.data(), clearRow.size());
+      } else if (!clearRow.empty()) {
+        std::uint8_t* row = destination + std::size_t(y) * pitch;
+        std::memcpy(row, clearRow.data(), std::size_t(x0) * 4);
+        std::memcpy(row + std::size_t(x1) * 4, clearRow.data() + std::size_t(x1) * 4, std::size_t(width - x1) * 4);
+      }
+    for (std::uint32_t y = std::max(begin, y0), last = std::min(end, y1); y < last; y += kChunkRows) {
+      const std::uint32_t rows = std::min(kChunkRows, last - y);
+      glGetTextureSubImage(texture, 0, GLint(x0), GLint(y), 0, GLsizei(readWidth), GLsizei(rows), 1, GL_RGBA,
+                           GL_HALF_FLOAT, GLsizei(chunkPitch * rows), chunk.data());
+      convertHalfRowsHere(chunk.data(), chunkPitch, destination + std::size_t(y) * pitch + std::size_t(x0) * 4, pitch,
+                          readWidth, rows, mode, bgr);
     }
   });
 }
@@ -144,6 +190,20 @@ void RenderBuffer::markWritten(bool bounded)
   if (bound->x1 > bound->x0 && bound->y1 > bound->y0)
     written_.push_back(*bound);
 }
+
+std::optional<std::array<std::int32_t, 4>> RenderBuffer::writtenSinceClear() const
+{
+  if (!texture_ || samples_.count != 1 || !cleared_)
+    return std::nullopt;
+  if (written_.empty())
+    return std::array<std::int32_t, 4>{0, 0, 0, 0};
+  Rect b = written_.front();
+  for (const Rect& r : written_)
+    b = Rect{std::min(b.x0, r.x0), std::min(b.y0, r.y0), std::max(b.x1, r.x1), std::max(b.y1, r.y1)};
+  return std::array<std::int32_t, 4>{b.x0, b.y0, b.x1, b.y1};
+}
+
+void RenderBuffer::setReadOnlyWritten(bool on) { readOnlyWritten = on; }
 
 bool RenderBuffer::copyOverClear(ResourceBuffer& image, std::int32_t x, std::int32_t y)
 {
@@ -433,7 +493,8 @@ std::shared_ptr<ImageBuffer> RenderBuffer::convertToImage(std::uint32_t format, 
     const HalfTo8 mode = format == FORMAT_B8G8R8X8_UNORM ? HalfTo8::Opaque
                          : straight                      ? HalfTo8::Straight
                                                          : HalfTo8::ClampPremultiplied;
-    readHalfConverted(view, width_, height_, image->data(), image->pitch(), mode, format != FORMAT_R8G8B8A8_UNORM);
+    readHalfConverted(view, width_, height_, image->data(), image->pitch(), mode, format != FORMAT_R8G8B8A8_UNORM,
+                      writtenSinceClear());
     return image;
   }
   Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
@@ -566,7 +627,7 @@ void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer)
     std::lock_guard lock(holder.mutex);
     reuseImage();
     readHalfConverted(view, buffer.width(), buffer.height(), holder.image->data(), pitch,
-                      holder.display ? HalfTo8::Opaque : HalfTo8::Clamp, holder.display);
+                      holder.display ? HalfTo8::Opaque : HalfTo8::Clamp, holder.display, buffer.writtenSinceClear());
     return;
   }
   if (!holder.converted)

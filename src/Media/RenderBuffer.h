@@ -78,6 +78,12 @@ public:
   // opacity with normal blending gives there. Answers false and does nothing otherwise (another
   // format, multisampled, written there since, cleared to another colour).
   bool copyOverClear(ResourceBuffer& image, std::int32_t x, std::int32_t y);
+  // The bounding rectangle {x0, y0, x1, y1} of what was written since the last clear (empty when
+  // nothing was), when every pixel outside it still holds that clear; none when unknown
+  // (multisampled, written unbounded, never cleared).
+  std::optional<std::array<std::int32_t, 4>> writtenSinceClear() const;
+  // Off: read-backs read and convert every pixel, cleared or not (the test of the skipped part).
+  static void setReadOnlyWritten(bool on);
 
   // Hand-over to another thread: the producing thread fences its work on the buffer; the first
   // use on another thread's context waits for it.

@@ -284,6 +284,18 @@ void ResourceBuffer::copyRegion(ResourceBuffer& source, std::int32_t x, std::int
                      GLint(x0 - x), GLint(y0 - y), 0, GLsizei(x1 - x0), GLsizei(y1 - y0), 1);
 }
 
+void ResourceBuffer::copyRows(ResourceBuffer& source, std::uint32_t from, std::uint32_t to, std::uint32_t count)
+{
+  source.waitHandOver();
+  waitHandOver();
+  const std::uint64_t n = std::min<std::uint64_t>(
+      {count, from < source.height_ ? source.height_ - from : 0, to < height_ ? height_ - to : 0});
+  if (n == 0 || !texture_ || !source.texture_ || source.width_ != width_ || source.format_ != format_)
+    return;
+  glCopyImageSubData(source.texture_, GL_TEXTURE_2D, 0, 0, GLint(from), 0, texture_, GL_TEXTURE_2D, 0, 0, GLint(to), 0,
+                     GLsizei(width_), GLsizei(n), 1);
+}
+
 void ResourceBuffer::copyFrom(RenderBuffer& frame)
 {
   const std::uint32_t w = std::min(frame.width(), maxSide), h = std::min(frame.height(), maxSide);

@@ -50,6 +50,9 @@ public:
   void clear(const float rgba[4], std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
   std::unique_ptr<ResourceBuffer> clone();
   void copyRegion(ResourceBuffer& source, std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height);
+  // Copies `count` whole rows of the source (of this width and format; this buffer itself when the
+  // rows do not overlap) from row `from` on to the rows from `to` on. Rows outside either are skipped.
+  void copyRows(ResourceBuffer& source, std::uint32_t from, std::uint32_t to, std::uint32_t count);
   // Takes the frame's size (sides up to 16384) and format when they differ, then a whole copy of it
   // (single-sampled frames).
   void copyFrom(RenderBuffer& frame);

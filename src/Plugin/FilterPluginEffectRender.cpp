@@ -138,7 +138,8 @@ std::uint32_t getFramebufferTexture()
     Media::Direct3DService::require().clearBoundState();
     call->textureOut = true;
     Media::RenderBuffer* target = call->context ? call->context->view.target : nullptr;
-    return call->image && target ? target->texture() : 0;
+    // The plug-in may write any pixel of the frame.
+    return call->image && target ? target->getUnorderedAccessView() : 0;
   } catch (...) {
     call->error = std::current_exception();
     return 0;

@@ -226,3 +226,64 @@ TEST(HalfFloatPixels, CapturesLeaveHeldImagesAlone)
     }
   }
 }
+
+// A frame cleared and then written only in places is read only there: the rest is the conversion
+// of a cleared pixel. Each setup (on the same frame, so that the later clears clear only what was
+// written) against reading every pixel, in every mode, with two bands.
+TEST(HalfFloatPixels, ReadBackOfWrittenPartsGivesWhatReadingEveryPixelGives)
+{
+  GpuTest::service();
+  constexpr std::uint32_t W = 700, H = 800;
+  Media::RenderBuffer frame(Media::FORMAT_R16G16B16A16_FLOAT);
+  frame.createTexture2D(W, H);
+  const auto image = [](std::uint32_t w, std::uint32_t h) {
+    auto pixels = Media::createImageBuffer(Media::FORMAT_R16G16B16A16_FLOAT, w, h);
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const std::uint16_t c[4] = {std::uint16_t(0x2000 + (y * 37) % 2000), std::uint16_t(0x3000 + (x * 13) % 2000),
+                                    std::uint16_t(0x3400 + (x + y) % 1000), std::uint16_t(0x3800 + (x * y) % 1000)};
+        std::memcpy(pixels->row(y) + x * 8, c, 8);
+      }
+    return std::make_unique<Media::ResourceBuffer>(*pixels);
+  };
+  struct Copy {
+    std::int32_t x, y;
+    std::uint32_t w, h;
+  };
+  const struct {
+    float clear[4];
+    std::vector<Copy> copies;
+  } setups[] = {
+      {{0.21f, 0.42f, 0.07f, 0.7f}, {}},                    // nothing written: every pixel the clear
+      {{0, 0, 0, 0}, {{37, 301, 123, 257}}},                // inside
+      {{0, 0, 0, 0}, {{0, 0, 50, 40}, {300, 500, 60, 60}}}, // from the top left corner
+      {{0, 0, 0, 0}, {{600, 700, 100, 100}}},               // to the bottom right corner
+      {{0, 0, 0, 0}, {{0, 200, W, 100}}},                   // whole rows
+  };
+  for (std::size_t s = 0; s < std::size(setups); ++s) {
+    frame.clear(setups[s].clear);
+    for (const Copy& c : setups[s].copies)
+      ASSERT_TRUE(frame.copyOverClear(*image(c.w, c.h), c.x, c.y));
+    ASSERT_TRUE(frame.writtenSinceClear());
+    for (int mode = 0; mode < 4; ++mode) {
+      std::shared_ptr<Media::ImageBuffer> got[2];
+      for (int every = 0; every < 2; ++every) {
+        Media::RenderBuffer::setReadOnlyWritten(every == 0);
+        if (mode < 2) {
+          Media::FrameCaptureHolder holder;
+          holder.display = mode == 0;
+          Media::captureFrameImage(holder, frame);
+          got[every] = holder.image;
+        } else {
+          got[every] =
+              frame.convertToImage(mode == 2 ? Media::FORMAT_R8G8B8A8_UNORM : Media::FORMAT_B8G8R8A8_UNORM, mode == 2);
+        }
+        Media::RenderBuffer::setReadOnlyWritten(true);
+        ASSERT_TRUE(got[every]);
+      }
+      for (std::uint32_t y = 0; y < H; ++y)
+        ASSERT_EQ(std::memcmp(got[0]->row(y), got[1]->row(y), std::size_t(W) * 4), 0)
+            << "setup " << s << " mode " << mode << " row " << y;
+    }
+  }
+}

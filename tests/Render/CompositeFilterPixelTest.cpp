@@ -144,6 +144,32 @@ TEST_F(FilterFixture, ResizeHalvingInOneSampleGivesWhatItsSampleGridGives)
   }
 }
 
+TEST_F(FilterFixture, ResizeOneSampleShaderGivesWhatTheGridShaderGives)
+{
+  auto resize = make<Effect::ResizeFilter>(L"リサイズ");
+  Image source(9, 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 9; ++x) {
+      const float v = float((x * 7 + y * 13) % 11) / 10.0f;
+      source.at(x, y) = {v, 1 - v, v * v, v};
+    }
+  // Halved, enlarged and enlarged unevenly: every case of one sample a pixel.
+  const struct {
+    double x, y;
+  } cases[] = {{50, 50}, {150, 150}, {230, 104}};
+  for (const auto& k : cases) {
+    set(resize->x, k.x);
+    set(resize->y, k.y);
+    const Image fast = run(*resize, source);
+    Effect::ResizeFilter::setOneSampleShader(false);
+    const Image grid = run(*resize, source);
+    Effect::ResizeFilter::setOneSampleShader(true);
+    ASSERT_EQ(fast.width, grid.width);
+    ASSERT_EQ(fast.height, grid.height);
+    EXPECT_EQ(FilterTest::maxDifference(fast, grid), 0.0f) << k.x << " " << k.y;
+  }
+}
+
 TEST_F(FilterFixture, ImageLoopTilesTheImageShiftedByItsOffset)
 {
   auto loop = make<Effect::ImageLoop>(L"画像ループ");

@@ -70,6 +70,32 @@ TEST_F(FilterFixture, MosaicTakesTheMeanOfCentredBlocks)
   EXPECT_EQ(mosaic->filterVideo(in, c), in);
 }
 
+TEST_F(FilterFixture, MosaicRowCopiesGiveWhatThePassGivesAtEveryPixel)
+{
+  auto mosaic = make<Effect::MosaicFilter>(L"モザイク");
+  // Odd and even sides, left-over rows on both sides, blocks taller than the image, one-row blocks
+  // at the edges, and sizes where a block row needs a partial last copy.
+  const struct {
+    int w, h, n;
+  } cases[] = {{7, 5, 2}, {5, 3, 12}, {37, 23, 3}, {40, 30, 4}, {19, 41, 7}, {16, 16, 16}};
+  for (const auto& k : cases) {
+    Image source(k.w, k.h);
+    for (int y = 0; y < k.h; ++y)
+      for (int x = 0; x < k.w; ++x) {
+        const float v = float((x * 7 + y * 13) % 11) / 10.0f;
+        source.at(x, y) = {v, 1 - v, x / 64.0f, y / 64.0f};
+      }
+    set(mosaic->size, k.n);
+    const Image copied = run(*mosaic, source);
+    Effect::MosaicFilter::setRowCopies(false);
+    const Image drawn = run(*mosaic, source);
+    Effect::MosaicFilter::setRowCopies(true);
+    ASSERT_EQ(copied.width, k.w);
+    ASSERT_EQ(copied.height, k.h);
+    EXPECT_EQ(FilterTest::maxDifference(copied, drawn), 0.0f) << k.w << "x" << k.h << " size " << k.n;
+  }
+}
+
 namespace {
 
 // The noise filter's coverage at a pixel, from its lattice noise over the smooth table.

@@ -1,10 +1,11 @@
 // Each pixel takes the mean of its block: texel trunc((pixel centre + offset) / length) of the
-// block means.
+// block means. A length of 1 and offset 0 on y draws row r of the target from block row r (the
+// rows that are then copied down their blocks).
 Texture2D texture0 : register(t0);
 cbuffer constant0 : register(b0)
 {
   float2 offset;
-  float blockLength;
+  float2 blockLength;
 };
 float4 main(float4 pos : SV_Position) : SV_Target
 {
