@@ -163,14 +163,15 @@ void openPixelReads(ScriptPluginInstance& in)
       in.pixelReadSource != in.objectImage.get())
     return;
   const auto* image = static_cast<const Media::ImageBuffer*>(in.pixelReadImage.get());
-  if (image->pitch() % 4 != 0 || image->width() != in.objectImage->width() ||
+  if (image->pitch() % 4 != 0 || image->pitch() / 4 > ScriptPixelView::kMaxSide ||
+      image->height() > ScriptPixelView::kMaxSide || image->width() != in.objectImage->width() ||
       image->height() != in.objectImage->height())
     return;
   view->read = reinterpret_cast<const std::uint32_t*>(image->row(0));
-  view->readStride = std::int32_t(image->pitch() / 4);
-  view->readWidth = std::int32_t(image->width());
-  view->readHeight = std::int32_t(image->height());
-  view->type = in.pixelType;
+  view->readStride = std::int16_t(image->pitch() / 4);
+  view->readWidth = std::int16_t(image->width());
+  view->readHeight = std::int16_t(image->height());
+  view->type = std::int16_t(in.pixelType);
 }
 
 // Hands the object image's CPU copy to the fast path ("col" and "rgb" forms, blends that store).
@@ -179,15 +180,16 @@ void openPixelWrites(ScriptPluginInstance& in)
   ScriptPixelView* view = in.pixelView;
   Media::PixelCpuImage* copy = in.pixelCopy.get();
   if (!view || view->writeWidth || in.pixelPutFrameBuffer || in.pixelType > Rgb || !copy || !in.objectImage ||
-      copy->source() != in.objectImage.get() || (in.pixelBlend >= 0 && in.pixelBlend <= 3))
+      copy->source() != in.objectImage.get() || (in.pixelBlend >= 0 && in.pixelBlend <= 3) ||
+      copy->width() > ScriptPixelView::kMaxSide || copy->height() > ScriptPixelView::kMaxSide)
     return;
   view->pixels = copy->writable();
   view->rows = copy->readyRows();
   view->words = copy->colourWords();
   view->wordRows = copy->colourRows();
-  view->writeHeight = std::int32_t(copy->height());
-  view->type = in.pixelType;
-  view->writeWidth = std::int32_t(copy->width());
+  view->writeHeight = std::int16_t(copy->height());
+  view->type = std::int16_t(in.pixelType);
+  view->writeWidth = std::int16_t(copy->width());
 }
 
 // Round to the nearest integer, halves away from zero.

@@ -34,13 +34,13 @@ local bit = require("bit")
 ffi.cdef[[
 struct tavrin2_pixel_view {
   const int32_t* read;
-  int32_t readWidth, readHeight, readStride, type;
   float* pixels;
   const uint8_t* rows;
-  int32_t writeWidth, writeHeight;
+  uint32_t* words;
+  uint64_t* wordRows;
+  int16_t readWidth, readHeight, readStride, type;
+  int16_t writeWidth, writeHeight;
   float unit[256];
-  uint64_t* words;
-  uint16_t* wordRows;
 };
 ]]
 if ffi.sizeof("struct tavrin2_pixel_view") ~= size then return false end
