@@ -18,7 +18,7 @@ struct ScriptPixelView {
   // getpixel: the B8G8R8A8 (straight) copy of the object image, `readStride` words a row.
   const std::uint32_t* read;
   // putpixel: the object image's CPU copy (Media::PixelCpuImage::writable: premultiplied r, g, b,
-  // a floats, writeWidth * 4 a row) and its byte per row, not 0 where the row may be written in
+  // a floats, width * 4 a row) and its byte per row, not 0 where the row may be written in
   // place (the native function readies the others); handed over while the blend stores.
   float* pixels;
   const std::uint8_t* rows;
@@ -26,12 +26,13 @@ struct ScriptPixelView {
   // where an opaque "col" write into a row not made float is kept; handed over with pixels.
   std::uint32_t* words;
   std::uint64_t* wordRows;
-  // The read copy's size (none handed over when readWidth is 0) and the write copy's (none when
-  // writeWidth is 0); at most kMaxSide.
-  std::int16_t readWidth, readHeight, readStride;
+  // The size of the copies handed over (both are the object image's, at most kMaxSide a side) and
+  // the read copy's row length.
+  std::int16_t width, height, readStride;
   // The pixel type ("col" 0, "rgb" 1, "yc" 2) of both while handed over.
   std::int16_t type;
-  std::int16_t writeWidth, writeHeight;
+  // Not 0 while the read copy and the write copy are handed over.
+  std::int16_t reading, writing;
   // i / 255 in single precision: the colour bytes of putpixel's "col" form.
   float unit[256];
 
@@ -41,8 +42,8 @@ struct ScriptPixelView {
 
 static_assert(offsetof(ScriptPixelView, read) == 0 && offsetof(ScriptPixelView, pixels) == 8 &&
               offsetof(ScriptPixelView, rows) == 16 && offsetof(ScriptPixelView, words) == 24 &&
-              offsetof(ScriptPixelView, wordRows) == 32 && offsetof(ScriptPixelView, readWidth) == 40 &&
-              offsetof(ScriptPixelView, type) == 46 && offsetof(ScriptPixelView, writeWidth) == 48 &&
+              offsetof(ScriptPixelView, wordRows) == 32 && offsetof(ScriptPixelView, width) == 40 &&
+              offsetof(ScriptPixelView, type) == 46 && offsetof(ScriptPixelView, writing) == 50 &&
               offsetof(ScriptPixelView, unit) == 52 && sizeof(ScriptPixelView) == 1080);
 
 } // namespace Plugin
