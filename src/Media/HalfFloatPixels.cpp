@@ -1,6 +1,7 @@
 #include "Media/HalfFloatPixels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -38,6 +39,32 @@ float halfToFloat(std::uint16_t h)
   std::memcpy(&f, &bits, sizeof f);
   return f;
 }
+
+namespace {
+
+std::atomic<VectorWidth> gWidthLimit{VectorWidth::Avx512};
+
+VectorWidth machineWidth()
+{
+#if defined(__x86_64__) || defined(__i386__)
+  static const VectorWidth width = [] {
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("f16c"))
+      return VectorWidth::Scalar;
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"))
+      return VectorWidth::Avx512;
+    return VectorWidth::Avx2;
+  }();
+  return width;
+#else
+  return VectorWidth::Scalar;
+#endif
+}
+
+} // namespace
+
+VectorWidth vectorWidth() { return std::min(machineWidth(), gWidthLimit.load(std::memory_order_relaxed)); }
+
+void limitVectorWidth(VectorWidth limit) { gWidthLimit.store(limit, std::memory_order_relaxed); }
 
 namespace {
 
@@ -168,22 +195,90 @@ TAVRIN2_SIMD_TARGET void convertRowSimd(const std::uint16_t* s, std::uint8_t* d,
   }
 }
 
-bool hasSimd()
+#define TAVRIN2_SIMD512_TARGET __attribute__((target("avx512f,avx512vl,avx2,f16c")))
+// GCC 12 takes the 512-bit intrinsics' undefined start values for uninitialised ones.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Four pixels in one 512-bit register: convertTwo's operations, lane by lane.
+template <HalfTo8 Mode>
+TAVRIN2_SIMD512_TARGET inline __m512i convertFour(__m512 c, __m512 a)
 {
-  static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("f16c");
-  return yes;
+  const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
+  constexpr __mmask16 alphaLanes = 0x8888;
+  if constexpr (Mode == HalfTo8::ClampPremultiplied) {
+    c = _mm512_min_ps(a, _mm512_max_ps(c, zero));
+  } else if constexpr (Mode == HalfTo8::Straight) {
+    const __mmask16 visible = _mm512_cmp_ps_mask(a, zero, _CMP_GT_OQ);
+    const __mmask16 partial = visible & ~_mm512_cmp_ps_mask(a, one, _CMP_EQ_OQ);
+    if (partial)
+      c = _mm512_mask_div_ps(c, __mmask16(~alphaLanes), c, a);
+    c = _mm512_maskz_mov_ps(visible, c);
+  } else if constexpr (Mode == HalfTo8::Opaque) {
+    c = _mm512_mask_mov_ps(c, alphaLanes, one);
+  }
+  c = _mm512_min_ps(_mm512_max_ps(c, zero), one);
+  return _mm512_cvtps_epi32(_mm512_mul_ps(c, _mm512_set1_ps(255.0f)));
 }
+
+template <HalfTo8 Mode>
+TAVRIN2_SIMD512_TARGET void convertRowSimd512(const std::uint16_t* s, std::uint8_t* d, std::uint32_t width, bool bgr)
+{
+  const __m128i order = bgr ? _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15)
+                            : _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512 one = _mm512_set1_ps(1.0f);
+  const __m128i empty = Mode == HalfTo8::Opaque ? _mm_set1_epi32(int(0xFF000000u)) : _mm_setzero_si128();
+  std::uint32_t x = 0;
+  for (; x + 4 <= width; x += 4, s += 16, d += 16) {
+    const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    if (_mm256_testz_si256(h, h)) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), empty);
+      continue;
+    }
+    const __m512 c = _mm512_cvtph_ps(h);
+    const __m512 a = _mm512_permute_ps(c, _MM_SHUFFLE(3, 3, 3, 3));
+    __m512i p;
+    if (Mode == HalfTo8::Straight && _mm512_cmp_ps_mask(a, one, _CMP_EQ_OQ) == 0xFFFF)
+      p = convertFour<HalfTo8::Clamp>(c, a); // four opaque pixels
+    else
+      p = convertFour<Mode>(c, a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(_mm512_cvtusepi32_epi8(p), order));
+  }
+  if (x < width)
+    convertRowScalar(s, d, width - x, Mode, bgr);
+}
+
+TAVRIN2_SIMD512_TARGET void convertRowSimd512(const std::uint16_t* s, std::uint8_t* d, std::uint32_t width,
+                                              HalfTo8 mode, bool bgr)
+{
+  switch (mode) {
+  case HalfTo8::Clamp:
+    return convertRowSimd512<HalfTo8::Clamp>(s, d, width, bgr);
+  case HalfTo8::ClampPremultiplied:
+    return convertRowSimd512<HalfTo8::ClampPremultiplied>(s, d, width, bgr);
+  case HalfTo8::Straight:
+    return convertRowSimd512<HalfTo8::Straight>(s, d, width, bgr);
+  case HalfTo8::Opaque:
+    return convertRowSimd512<HalfTo8::Opaque>(s, d, width, bgr);
+  }
+}
+#pragma GCC diagnostic pop
 #endif
 
 void convertRows(const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* destination,
                  std::size_t destinationPitch, std::uint32_t width, std::uint32_t first, std::uint32_t last,
                  HalfTo8 mode, bool bgr)
 {
+  const VectorWidth vector = vectorWidth();
   for (std::uint32_t y = first; y < last; ++y) {
     const auto* s = reinterpret_cast<const std::uint16_t*>(source + y * sourcePitch);
     std::uint8_t* d = destination + y * destinationPitch;
 #ifdef TAVRIN2_HALF_SIMD
-    if (hasSimd()) {
+    if (vector == VectorWidth::Avx512) {
+      convertRowSimd512(s, d, width, mode, bgr);
+      continue;
+    }
+    if (vector == VectorWidth::Avx2) {
       convertRowSimd(s, d, width, mode, bgr);
       continue;
     }

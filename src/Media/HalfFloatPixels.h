@@ -27,4 +27,11 @@ void convertHalfRowsHere(const std::uint8_t* source, std::size_t sourcePitch, st
 // One 16-bit float as a 32-bit float (every value, NaN and infinities included).
 float halfToFloat(std::uint16_t h);
 
+// The widest vector instructions the CPU pixel conversions (here and Media::PixelCpuImage) use:
+// the machine's, unless lowered with limitVectorWidth (tests compare the paths, which give the
+// same bits).
+enum class VectorWidth { Scalar, Avx2, Avx512 };
+VectorWidth vectorWidth();
+void limitVectorWidth(VectorWidth limit);
+
 } // namespace Media

@@ -46,7 +46,7 @@ std::uint16_t halfBits(float value)
 bool hasF16c()
 {
   static const bool yes = __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
-  return yes;
+  return yes && vectorWidth() != VectorWidth::Scalar;
 }
 
 TAVRIN2_F16C_TARGET std::size_t toHalfSimd(const float* s, std::uint16_t* d, std::size_t count)
@@ -60,33 +60,65 @@ TAVRIN2_F16C_TARGET std::size_t toHalfSimd(const float* s, std::uint16_t* d, std
 
 // Colour words (0x1RRGGBB, 0 for none) of count pixels into their 16-bit pixels: (RR, GG, BB) / 255
 // in single precision and alpha 1, rounded as toHalf rounds; the words cleared. Returns the pixels
-// done (pairs). A byte times 1 / 255 rounds to the same 16-bit value as the byte / 255 for all
-// 256 bytes, so the division is a product here.
-__attribute__((target("avx2,f16c"))) std::size_t wordsToHalfSimd(std::uint64_t* words, std::uint16_t* half,
+// done (steps of four). A byte times 1 / 255 rounds to the same 16-bit value as the byte / 255 for
+// all 256 bytes, so the division is a product here. The mark byte 01 of a word becomes the alpha
+// lane, which takes 1.
+inline __m128i wordOrder() { return _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15); }
+
+// Two pixels' shuffled words (the low 8 bytes) as 16-bit pixels.
+__attribute__((target("avx2,f16c"))) inline __m128i wordPairToHalf(__m128i pair)
+{
+  const __m256 colour = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(pair)), _mm256_set1_ps(1.0f / 255.0f));
+  return _mm256_cvtps_ph(_mm256_blend_ps(colour, _mm256_set1_ps(1.0f), 0x88), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+__attribute__((target("avx2,f16c"))) std::size_t wordsToHalfSimd(std::uint32_t* words, std::uint16_t* half,
                                                                  std::size_t count)
 {
-  const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 10, 9, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m256 unit = _mm256_set1_ps(1.0f / 255.0f), one = _mm256_set1_ps(1.0f);
   const __m128i zero = _mm_setzero_si128();
   std::size_t i = 0;
-  for (; i + 2 <= count; i += 2) {
+  for (; i + 4 <= count; i += 4) {
     auto* w = reinterpret_cast<__m128i*>(words + i);
     auto* h = reinterpret_cast<__m128i*>(half + i * 4);
-    const __m128i pair = _mm_loadu_si128(w);
-    const __m256 bytes = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(pair, order)));
-    const __m256 colour = _mm256_blend_ps(_mm256_mul_ps(bytes, unit), one, 0x88);
-    const __m128i stored = _mm256_cvtps_ph(colour, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    _mm_storeu_si128(h, _mm_blendv_epi8(stored, _mm_loadu_si128(h), _mm_cmpeq_epi64(pair, zero)));
+    const __m128i four = _mm_loadu_si128(w);
+    if (_mm_testz_si128(four, four))
+      continue;
+    const __m128i bytes = _mm_shuffle_epi8(four, wordOrder());
+    const __m128i none = _mm_cmpeq_epi32(four, zero);
+    _mm_storeu_si128(h, _mm_blendv_epi8(wordPairToHalf(bytes), _mm_loadu_si128(h), _mm_cvtepi32_epi64(none)));
+    _mm_storeu_si128(h + 1, _mm_blendv_epi8(wordPairToHalf(_mm_srli_si128(bytes, 8)), _mm_loadu_si128(h + 1),
+                                            _mm_cvtepi32_epi64(_mm_srli_si128(none, 8))));
     _mm_storeu_si128(w, zero);
   }
   return i;
 }
 
-bool hasAvx2()
+// The same, four pixels a 512-bit step, the pixels without a word masked out of the store. (GCC 12
+// takes the 512-bit intrinsics' undefined start values for uninitialised ones.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx512vl,avx2,f16c"))) std::size_t
+wordsToHalfSimd512(std::uint32_t* words, std::uint16_t* half, std::size_t count)
 {
-  static const bool yes = hasF16c() && __builtin_cpu_supports("avx2");
-  return yes;
+  const __m512 unit = _mm512_set1_ps(1.0f / 255.0f), one = _mm512_set1_ps(1.0f);
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    auto* w = reinterpret_cast<__m128i*>(words + i);
+    const __m128i four = _mm_loadu_si128(w);
+    const __mmask8 some = _mm_test_epi32_mask(four, four);
+    if (!some)
+      continue;
+    const __m512 colour =
+        _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm_shuffle_epi8(four, wordOrder()))), unit);
+    _mm256_mask_storeu_epi64(
+        half + i * 4, some,
+        _mm512_cvtps_ph(_mm512_mask_mov_ps(colour, 0x8888, one), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    _mm_storeu_si128(w, zero);
+  }
+  return i;
 }
+#pragma GCC diagnostic pop
 
 TAVRIN2_F16C_TARGET std::size_t toFloatSimd(const std::uint16_t* s, float* d, std::size_t count)
 {
@@ -174,11 +206,11 @@ float* PixelCpuImage::writable()
     std::memset(ready_.get(), 0, height_);
     const std::size_t pixels = std::size_t(width_) * height_;
     if (storage_.wordCapacity < pixels) {
-      storage_.words.reset(new std::uint64_t[pixels]());
+      storage_.words.reset(new std::uint32_t[pixels]());
       storage_.wordCapacity = pixels;
     }
     if (storage_.wordRowCapacity < height_) {
-      storage_.wordRows.reset(new std::uint16_t[height_]());
+      storage_.wordRows.reset(new std::uint64_t[height_]());
       storage_.wordRowCapacity = height_;
     }
     floats_ = true;
@@ -243,11 +275,14 @@ void PixelCpuImage::applyWords(std::uint32_t y)
   if (!storage_.wordRows[y])
     return;
   const std::size_t at = std::size_t(y) * width_;
-  std::uint64_t* words = storage_.words.get() + at;
+  std::uint32_t* words = storage_.words.get() + at;
   std::uint16_t* half = storage_.half.get() + at * 4;
   std::size_t x = 0;
 #ifdef TAVRIN2_PIXEL_F16C
-  if (hasAvx2())
+  const VectorWidth vector = vectorWidth();
+  if (vector == VectorWidth::Avx512)
+    x = wordsToHalfSimd512(words, half, width_);
+  else if (vector == VectorWidth::Avx2)
     x = wordsToHalfSimd(words, half, width_);
 #endif
   for (; x < width_; ++x) {
@@ -267,7 +302,7 @@ void PixelCpuImage::dropWords()
     return;
   for (std::uint32_t y = 0; y < height_; ++y)
     if (storage_.wordRows[y]) {
-      std::memset(storage_.words.get() + std::size_t(y) * width_, 0, std::size_t(width_) * 8);
+      std::memset(storage_.words.get() + std::size_t(y) * width_, 0, std::size_t(width_) * 4);
       storage_.wordRows[y] = 0;
     }
 }

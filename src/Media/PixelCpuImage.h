@@ -36,10 +36,10 @@ public:
   float* writeRow(std::uint32_t y);
   // Opaque stores into rows not ready, kept as words until the row is next read: a pixel's word
   // 0x1RRGGBB stands for put's store of (RR, GG, BB) / 255 and alpha 1 (0: no store), and a row
-  // holding any is marked in colourRows. width * height words, all 0 where the row is unmarked.
-  // Valid after writable().
-  std::uint64_t* colourWords() { return floats_ ? storage_.words.get() : nullptr; }
-  std::uint16_t* colourRows() { return floats_ ? storage_.wordRows.get() : nullptr; }
+  // holding any is marked (not 0) in colourRows. width * height words, all 0 where the row is
+  // unmarked. Valid after writable().
+  std::uint32_t* colourWords() { return floats_ ? storage_.words.get() : nullptr; }
+  std::uint64_t* colourRows() { return floats_ ? storage_.wordRows.get() : nullptr; }
   // One put-pixel pass on the copy: a premultiplied colour and the blend (below 0 stores; 0
   // normal, 1 add, 2 subtract, 3 multiply; others store). A pixel outside is ignored.
   void put(std::int64_t x, std::int64_t y, const float color[4], std::int32_t blend);
@@ -67,8 +67,8 @@ private:
     std::unique_ptr<std::uint16_t[]> half;
     std::unique_ptr<float[]> floats;
     // Zero between copies (see colourWords).
-    std::unique_ptr<std::uint64_t[]> words;
-    std::unique_ptr<std::uint16_t[]> wordRows;
+    std::unique_ptr<std::uint32_t[]> words;
+    std::unique_ptr<std::uint64_t[]> wordRows;
     std::size_t halfCapacity = 0, floatCapacity = 0, wordCapacity = 0, wordRowCapacity = 0;
   };
   Storage storage_;

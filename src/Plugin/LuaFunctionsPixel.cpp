@@ -154,6 +154,17 @@ const Media::ImageBuffer* readBack(ScriptPluginInstance& in)
   return image.get();
 }
 
+// Sets the size of a copy about to be handed over; false when the other copy is handed over with
+// another size (the two share the size fields).
+bool handOverSize(ScriptPixelView& view, std::uint32_t width, std::uint32_t height)
+{
+  if ((view.reading || view.writing) && (std::uint32_t(view.width) != width || std::uint32_t(view.height) != height))
+    return false;
+  view.width = std::int16_t(width);
+  view.height = std::int16_t(height);
+  return true;
+}
+
 // Hands the read-back copy of the object image to the fast path of the state (LuaJIT); the frame
 // buffer's copy stays with the native function.
 void openPixelReads(ScriptPluginInstance& in)
@@ -163,14 +174,14 @@ void openPixelReads(ScriptPluginInstance& in)
       in.pixelReadSource != in.objectImage.get())
     return;
   const auto* image = static_cast<const Media::ImageBuffer*>(in.pixelReadImage.get());
-  if (image->pitch() % 4 != 0 || image->width() != in.objectImage->width() ||
-      image->height() != in.objectImage->height())
+  if (image->pitch() % 4 != 0 || image->pitch() / 4 > ScriptPixelView::kMaxSide ||
+      image->height() > ScriptPixelView::kMaxSide || image->width() != in.objectImage->width() ||
+      image->height() != in.objectImage->height() || !handOverSize(*view, image->width(), image->height()))
     return;
   view->read = reinterpret_cast<const std::uint32_t*>(image->row(0));
-  view->readStride = std::int32_t(image->pitch() / 4);
-  view->readWidth = std::int32_t(image->width());
-  view->readHeight = std::int32_t(image->height());
-  view->type = in.pixelType;
+  view->readStride = std::int16_t(image->pitch() / 4);
+  view->type = std::int16_t(in.pixelType);
+  view->reading = 1;
 }
 
 // Hands the object image's CPU copy to the fast path ("col" and "rgb" forms, blends that store).
@@ -178,16 +189,17 @@ void openPixelWrites(ScriptPluginInstance& in)
 {
   ScriptPixelView* view = in.pixelView;
   Media::PixelCpuImage* copy = in.pixelCopy.get();
-  if (!view || view->writeWidth || in.pixelPutFrameBuffer || in.pixelType > Rgb || !copy || !in.objectImage ||
-      copy->source() != in.objectImage.get() || (in.pixelBlend >= 0 && in.pixelBlend <= 3))
+  if (!view || view->writing || in.pixelPutFrameBuffer || in.pixelType > Rgb || !copy || !in.objectImage ||
+      copy->source() != in.objectImage.get() || (in.pixelBlend >= 0 && in.pixelBlend <= 3) ||
+      copy->width() > ScriptPixelView::kMaxSide || copy->height() > ScriptPixelView::kMaxSide ||
+      !handOverSize(*view, copy->width(), copy->height()))
     return;
   view->pixels = copy->writable();
   view->rows = copy->readyRows();
   view->words = copy->colourWords();
   view->wordRows = copy->colourRows();
-  view->writeHeight = std::int32_t(copy->height());
-  view->type = in.pixelType;
-  view->writeWidth = std::int32_t(copy->width());
+  view->type = std::int16_t(in.pixelType);
+  view->writing = 1;
 }
 
 // Round to the nearest integer, halves away from zero.

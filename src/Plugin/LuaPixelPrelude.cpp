@@ -34,18 +34,17 @@ local bit = require("bit")
 ffi.cdef[[
 struct tavrin2_pixel_view {
   const int32_t* read;
-  int32_t readWidth, readHeight, readStride, type;
   float* pixels;
   const uint8_t* rows;
-  int32_t writeWidth, writeHeight;
+  uint32_t* words;
+  uint64_t* wordRows;
+  int16_t width, height, readStride, type, reading, writing;
   float unit[256];
-  uint64_t* words;
-  uint16_t* wordRows;
 };
 ]]
 if ffi.sizeof("struct tavrin2_pixel_view") ~= size then return false end
 local v = ffi.cast("struct tavrin2_pixel_view*", view)
-local band, bor, rshift = bit.band, bit.bor, bit.rshift
+local band, rshift = bit.band, bit.rshift
 local floor, type = math.floor, type
 local cget, cput = obj.getpixel, obj.putpixel
 local big = 2 ^ 62
@@ -56,13 +55,12 @@ for a = 0, 255 do alpha[a] = a / 255 end
 
 local function getpixel(...)
   local x, y, t = ...
-  local w = v.readWidth
-  if w > 0 and type(x) == "number" then
+  if v.reading ~= 0 and type(x) == "number" then
     if y == nil then y = 0 end
     if type(y) == "number" then
       local ty = v.type
       if t ~= nil then ty = t == "rgb" and 1 or t == "yc" and 2 or 0 end
-      local h = v.readHeight
+      local w, h = v.width, v.height
       -- Inside the image (the common case) the range test of the clamp is left out.
       if ty < 2 and (x >= 0 and x < w or x > -big and x < big) and (y >= 0 and y < h or y > -big and y < big) then
         if x < 0 then x = 0 elseif x >= w then x = w - 1 else x = floor(x) end
@@ -78,26 +76,29 @@ end
 
 local function putpixel(...)
   local x, y, p3, p4, p5, p6 = ...
-  local w = v.writeWidth
-  if w > 0 and type(x) == "number" and type(y) == "number" and type(p3) == "number" and type(p4) == "number" then
+  if v.writing ~= 0 and type(x) == "number" and type(y) == "number" and type(p3) == "number" and type(p4) == "number" then
     local ty = v.type
-    local ok
+    local ok, word
     if ty == 0 then
-      -- A whole 24-bit colour at alpha 1 (the common case) takes integer tests only.
-      ok = p4 == 1 and band(p3, 0xffffff) == p3 or p3 >= 0 and p3 < 4294967296 and p4 > -3e38 and p4 < 3e38
+      -- A 24-bit colour at alpha 1 (the common case): its colour word (the bytes and a mark).
+      if p4 == 1 and p3 >= 0 and p3 < 16777216 then
+        ok, word = true, floor(p3) + 0x1000000
+      else
+        ok = p3 >= 0 and p3 < 4294967296 and p4 > -3e38 and p4 < 3e38
+      end
     else
       ok = ty == 1 and type(p5) == "number" and type(p6) == "number" and p3 > -1e38 and p3 < 1e38
         and p4 > -1e38 and p4 < 1e38 and p5 > -1e38 and p5 < 1e38 and p6 > -1e38 and p6 < 1e38
     end
     if ok then
-      local h = v.writeHeight
+      local w, h = v.width, v.height
       if x >= 0 and x < w and y >= 0 and y < h then
         y = floor(y)
         local float = v.rows[y] ~= 0
-        if ty == 0 and p4 == 1 and not float then
-          -- An opaque "col" write into a row not made float: its colour word (the bytes and a
-          -- mark), made 16-bit when the row is next read.
-          v.words[y * w + floor(x)] = bor(band(floor(p3), 0xffffff), 0x1000000)
+        if word and not float then
+          -- An opaque "col" write into a row not made float: its colour word, made 16-bit when
+          -- the row is next read.
+          v.words[y * w + floor(x)] = word
           v.wordRows[y] = 1
           return
         elseif float then

@@ -78,7 +78,8 @@ void ScriptPluginInstance::closePixelReads()
 {
   if (!pixelView)
     return;
-  pixelView->readWidth = pixelView->readHeight = pixelView->readStride = 0;
+  pixelView->reading = 0;
+  pixelView->readStride = 0;
   pixelView->read = nullptr;
 }
 
@@ -86,7 +87,7 @@ void ScriptPluginInstance::closePixelWrites()
 {
   if (!pixelView)
     return;
-  pixelView->writeWidth = pixelView->writeHeight = 0;
+  pixelView->writing = 0;
   pixelView->pixels = nullptr;
   pixelView->rows = nullptr;
   pixelView->words = nullptr;

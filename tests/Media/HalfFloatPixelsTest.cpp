@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "GpuTestSupport.h"
 #include "Media/HalfFloatPixels.h"
@@ -149,6 +150,32 @@ TEST(HalfFloatPixels, ReadBackEqualsTheConversionPassesOnEveryValue)
         }
     }
   }
+}
+
+TEST(HalfFloatPixels, EveryVectorWidthConvertsAsTheScalarSteps)
+{
+  // The test above holds the machine's widest path to the passes; the narrower ones must give its
+  // bytes. 255 of the 256 pixels a row: the last three take the scalar tail.
+  const Media::VectorWidth machine = Media::vectorWidth();
+  const Media::HalfTo8 modes[] = {Media::HalfTo8::Clamp, Media::HalfTo8::ClampPremultiplied, Media::HalfTo8::Straight,
+                                  Media::HalfTo8::Opaque};
+  for (const auto& image : {everyHalf(), wholeAlphas(), zeroSteps()})
+    for (const Media::HalfTo8 mode : modes)
+      for (const bool bgr : {false, true}) {
+        std::vector<std::uint8_t> scalar;
+        for (const auto width : {Media::VectorWidth::Scalar, Media::VectorWidth::Avx2, Media::VectorWidth::Avx512}) {
+          if (width > machine)
+            break;
+          Media::limitVectorWidth(width);
+          std::vector<std::uint8_t> out(256 * 256 * 4);
+          Media::convertHalfRowsHere(image->data(), image->pitch(), out.data(), 256 * 4, 255, 256, mode, bgr);
+          Media::limitVectorWidth(Media::VectorWidth::Avx512);
+          if (scalar.empty())
+            scalar = out;
+          else
+            ASSERT_EQ(out, scalar) << "width " << int(width) << " mode " << int(mode) << " bgr " << bgr;
+        }
+      }
 }
 
 TEST(HalfFloatPixels, OddWidthsAndNonFiniteValuesConvertOnTheCpu)

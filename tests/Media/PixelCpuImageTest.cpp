@@ -29,6 +29,11 @@ std::vector<std::uint16_t> bits(Media::ResourceBuffer& image)
 
 bool nan(std::uint16_t h) { return (h & 0x7C00u) == 0x7C00u && (h & 0x3FFu); }
 
+struct WidthLimit {
+  explicit WidthLimit(Media::VectorWidth width) { Media::limitVectorWidth(width); }
+  ~WidthLimit() { Media::limitVectorWidth(Media::VectorWidth::Avx512); }
+};
+
 struct Write {
   std::int64_t x, y;
   float color[4];
@@ -134,90 +139,98 @@ TEST(PixelCpuImage, ColourWordsStoreWhatOpaquePutsStore)
   // must end as put's own opaque stores would, whatever follows them: a put over the same pixel,
   // a blend that makes the row float, a read of the straight copy between writes.
   GpuTest::service();
-  std::uint32_t seed = 4242;
-  const auto next = [&] {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-  };
-  std::vector<GpuTest::Pixel> start;
-  for (std::uint32_t i = 0; i < kSide * kSide; ++i) {
-    const float a = float(next() % 256) / 255.0f;
-    start.push_back({float(next() % 256) / 255.0f * a, float(next() % 256) / 255.0f * a, 0.5f * a, a});
-  }
-  std::shared_ptr<Media::ResourceBuffer> byPut = GpuTest::makeBuffer(kSide, kSide, start);
-  std::shared_ptr<Media::ResourceBuffer> byWord = GpuTest::makeBuffer(kSide, kSide, start);
-  Media::PixelCpuImage reference, copy;
-  reference.load(byPut);
-  copy.load(byWord);
-  copy.writable();
-  Media::ImageBuffer straightPut(Media::FORMAT_B8G8R8A8_UNORM), straightWord(Media::FORMAT_B8G8R8A8_UNORM);
-  straightPut.allocate(kSide, kSide, kSide * 4);
-  straightWord.allocate(kSide, kSide, kSide * 4);
-  const auto opaquePut = [&](std::uint32_t x, std::uint32_t y, std::uint32_t rgb) {
-    const float opaque[4] = {float(rgb >> 16) / 255.0f, float((rgb >> 8) & 255) / 255.0f, float(rgb & 255) / 255.0f,
-                             1.0f};
-    reference.put(x, y, opaque, -1);
-    if (copy.readyRows()[y]) {
-      copy.put(x, y, opaque, -1);
-    } else {
-      copy.colourWords()[y * kSide + x] = 0x1000000u | rgb;
-      copy.colourRows()[y] = 1;
+  // Every vector width the machine has, the scalar steps too.
+  const Media::VectorWidth machine = Media::vectorWidth();
+  for (const auto width : {Media::VectorWidth::Scalar, Media::VectorWidth::Avx2, Media::VectorWidth::Avx512}) {
+    if (width > machine)
+      break;
+    SCOPED_TRACE(int(width));
+    const WidthLimit limit(width);
+    std::uint32_t seed = 4242;
+    const auto next = [&] {
+      seed = seed * 1664525u + 1013904223u;
+      return seed >> 8;
+    };
+    std::vector<GpuTest::Pixel> start;
+    for (std::uint32_t i = 0; i < kSide * kSide; ++i) {
+      const float a = float(next() % 256) / 255.0f;
+      start.push_back({float(next() % 256) / 255.0f * a, float(next() % 256) / 255.0f * a, 0.5f * a, a});
     }
-  };
-  // Every byte in every channel once, then writes of every kind in random order.
-  for (std::uint32_t i = 0; i < 256; ++i)
-    opaquePut(i % kSide, i / kSide, i << 16 | ((i * 7) & 255) << 8 | (255 - i));
-  // An opaque put over a word in a row not made float replaces it.
-  const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
-  for (std::uint32_t x = 0; x < 4; ++x) {
-    reference.put(x, 1, green, -1);
-    copy.put(x, 1, green, -1);
-  }
-  const auto sameStraight = [&] {
-    reference.straightInto(straightPut);
-    copy.straightInto(straightWord);
-    return std::memcmp(straightPut.row(0), straightWord.row(0), kSide * kSide * 4) == 0;
-  };
-  EXPECT_TRUE(sameStraight());
-  const std::int32_t blends[] = {-1, -1, 0, 1, 2, 3};
-  for (int i = 0; i < 4000; ++i) {
-    const std::uint32_t x = next() % kSide, y = next() % (kSide - 2); // the last rows stay as they were
-    if (i == 2000)
-      EXPECT_TRUE(sameStraight());
-    if (next() % 8 != 0) {
-      opaquePut(x, y, next() & 0xFFFFFF);
-    } else {
-      const float a = next() % 2 ? 1.0f : 0.5f;
-      const float color[4] = {0.25f * a, 0.75f * a, float(next() % 256) / 255.0f * a, a};
-      const std::int32_t blend = blends[next() % 6];
-      reference.put(x, y, color, blend);
-      copy.put(x, y, color, blend);
-    }
-  }
-  reference.flush();
-  copy.flush();
-  EXPECT_EQ(bits(*byWord), bits(*byPut));
-
-  // Words a copy forgot (released, or dropped unflushed) never reach the next copy of the thread.
-  for (const bool destroyed : {false, true}) {
-    SCOPED_TRACE(destroyed);
-    {
-      Media::PixelCpuImage first;
-      first.load(byWord);
-      first.writable();
-      for (std::uint32_t y = 0; y < kSide; y += 3) {
-        first.colourWords()[y * kSide + 5] = 0x1FFFFFFu;
-        first.colourRows()[y] = 1;
+    std::shared_ptr<Media::ResourceBuffer> byPut = GpuTest::makeBuffer(kSide, kSide, start);
+    std::shared_ptr<Media::ResourceBuffer> byWord = GpuTest::makeBuffer(kSide, kSide, start);
+    Media::PixelCpuImage reference, copy;
+    reference.load(byPut);
+    copy.load(byWord);
+    copy.writable();
+    Media::ImageBuffer straightPut(Media::FORMAT_B8G8R8A8_UNORM), straightWord(Media::FORMAT_B8G8R8A8_UNORM);
+    straightPut.allocate(kSide, kSide, kSide * 4);
+    straightWord.allocate(kSide, kSide, kSide * 4);
+    const auto opaquePut = [&](std::uint32_t x, std::uint32_t y, std::uint32_t rgb) {
+      const float opaque[4] = {float(rgb >> 16) / 255.0f, float((rgb >> 8) & 255) / 255.0f, float(rgb & 255) / 255.0f,
+                               1.0f};
+      reference.put(x, y, opaque, -1);
+      if (copy.readyRows()[y]) {
+        copy.put(x, y, opaque, -1);
+      } else {
+        copy.colourWords()[y * kSide + x] = 0x1000000u | rgb;
+        copy.colourRows()[y] = 1;
       }
-      if (!destroyed)
-        first.release();
+    };
+    // Every byte in every channel once, then writes of every kind in random order.
+    for (std::uint32_t i = 0; i < 256; ++i)
+      opaquePut(i % kSide, i / kSide, i << 16 | ((i * 7) & 255) << 8 | (255 - i));
+    // An opaque put over a word in a row not made float replaces it.
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    for (std::uint32_t x = 0; x < 4; ++x) {
+      reference.put(x, 1, green, -1);
+      copy.put(x, 1, green, -1);
     }
-    Media::PixelCpuImage next;
-    next.load(byPut);
-    next.writable();
-    for (std::uint32_t i = 0; i < kSide * kSide; ++i)
-      ASSERT_EQ(next.colourWords()[i], 0u) << i;
-    for (std::uint32_t y = 0; y < kSide; ++y)
-      ASSERT_EQ(next.colourRows()[y], 0u) << y;
+    const auto sameStraight = [&] {
+      reference.straightInto(straightPut);
+      copy.straightInto(straightWord);
+      return std::memcmp(straightPut.row(0), straightWord.row(0), kSide * kSide * 4) == 0;
+    };
+    EXPECT_TRUE(sameStraight());
+    const std::int32_t blends[] = {-1, -1, 0, 1, 2, 3};
+    for (int i = 0; i < 4000; ++i) {
+      const std::uint32_t x = next() % kSide, y = next() % (kSide - 2); // the last rows stay as they were
+      if (i == 2000)
+        EXPECT_TRUE(sameStraight());
+      if (next() % 8 != 0) {
+        opaquePut(x, y, next() & 0xFFFFFF);
+      } else {
+        const float a = next() % 2 ? 1.0f : 0.5f;
+        const float color[4] = {0.25f * a, 0.75f * a, float(next() % 256) / 255.0f * a, a};
+        const std::int32_t blend = blends[next() % 6];
+        reference.put(x, y, color, blend);
+        copy.put(x, y, color, blend);
+      }
+    }
+    reference.flush();
+    copy.flush();
+    EXPECT_EQ(bits(*byWord), bits(*byPut));
+
+    // Words a copy forgot (released, or dropped unflushed) never reach the next copy of the thread.
+    for (const bool destroyed : {false, true}) {
+      SCOPED_TRACE(destroyed);
+      {
+        Media::PixelCpuImage first;
+        first.load(byWord);
+        first.writable();
+        for (std::uint32_t y = 0; y < kSide; y += 3) {
+          first.colourWords()[y * kSide + 5] = 0x1FFFFFFu;
+          first.colourRows()[y] = 1;
+        }
+        if (!destroyed)
+          first.release();
+      }
+      Media::PixelCpuImage next;
+      next.load(byPut);
+      next.writable();
+      for (std::uint32_t i = 0; i < kSide * kSide; ++i)
+        ASSERT_EQ(next.colourWords()[i], 0u) << i;
+      for (std::uint32_t y = 0; y < kSide; ++y)
+        ASSERT_EQ(next.colourRows()[y], 0u) << y;
+    }
   }
 }
