@@ -2,8 +2,8 @@
 // The render bench's loop, shared by its programs: load a project through the editor's own loader,
 // render the current scene's frames one after another through the render service as the preview
 // does (one preview request per frame, the frame read back in the callback) and print frames per
-// second and CPU seconds per frame. With --out every frame is also written as DIR/NNNNNN.png (not
-// counted in the figures).
+// second and CPU seconds per frame, then the time the services take to end. With --out every frame
+// is also written as DIR/NNNNNN.png (not counted in the figures).
 #include <QApplication>
 #include <QImage>
 
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -117,7 +118,7 @@ inline int run(int argc, char** argv, const char* program, const std::function<v
   Media::GpuDisplay::startOpening(); // as the editor's main does
   const double atMain = secondsSinceExec();
   QApplication app(argc, argv);
-  Bench::Services services;
+  std::optional<Bench::Services> services(std::in_place);
   const double servicesUp = secondsSinceExec();
   Edit::EditService& edit = *Edit::EditService::Get();
   const std::filesystem::path project = std::filesystem::absolute(options.project);
@@ -187,6 +188,10 @@ inline int run(int argc, char** argv, const char* program, const std::function<v
   std::printf("cpu per frame %.4f s\n", frames ? cpu / frames : 0.0);
   std::printf("since exec: main %.2f s, services %.2f s, project %.2f s, first frame %.2f s\n", atMain, servicesUp,
               projectLoaded, firstFrame);
+  // The services' end: the render threads stop and the project and caches go.
+  const auto ending = std::chrono::steady_clock::now();
+  services.reset();
+  std::printf("shutdown %.3f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - ending).count());
   return 0;
 }
 

@@ -3,6 +3,8 @@
 // from an audio file or, with no file, from the current scene's own sound.
 #include <array>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,17 @@ public:
 
   // What the file control shows while the path is empty.
   static constexpr const wchar_t* kSceneSoundText = L"現在のシーンの音声";
+
+private:
+  // The last image of the pass over lit rows and the triangles it was drawn over (transparent
+  // everywhere else). When nothing wrote into it after the input and nobody holds it any more,
+  // the next frame draws over those triangles and its own instead of clearing the whole image.
+  struct KeptImage {
+    std::mutex mutex;
+    std::shared_ptr<Media::ResourceBuffer> image;
+    std::vector<float> triangles;
+  };
+  KeptImage kept_;
 };
 
 } // namespace Effect

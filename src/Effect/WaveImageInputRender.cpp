@@ -18,6 +18,8 @@
 #include "Render/ObjectContext.h"
 #include "Render/RenderAudioWorker.h"
 #include "Render/RenderService.h"
+#include "Resource/SharedResourceSet.h"
+#include "Shader/PixelShaderList.h"
 
 namespace Effect {
 
@@ -213,22 +215,62 @@ VideoImage WaveImageInput::inputVideo(Render::ObjectContext& context)
   const Constants k = bars ? spectrumConstants(*this, context, w, h, n) : waveConstants(*this, context, w, h, n);
   shared.constants.update(&k);
   auto samples = dataTexture(data);
-  auto image =
-      Media::ResourceBuffer::create(std::uint32_t(w), std::uint32_t(h), Media::Direct3DService::require().pixelFormat,
-                                    Media::ResourceBuffer::Contents::Overwritten);
+  const std::uint32_t format = Media::Direct3DService::require().pixelFormat;
   std::vector<float> triangles;
   if (!bars && litRowsOnly && waveTriangles(data, k, triangles)) {
-    if (triangles.empty()) {
-      const float transparent[4] = {0, 0, 0, 0};
-      image->clear(transparent);
-    } else {
-      Media::VertexBufferCommon list;
-      Media::VertexBufferCommon::create(list, triangles.data(), std::uint32_t(triangles.size() / 3), 12);
-      list.topology = Media::VertexBufferCommon::TriangleList;
-      shared.wave.drawSourceConstantOver(*image, *samples, &shared.constants, list);
+    // Only what follows reading the image lets it be drawn again next frame.
+    std::unique_lock keptLock(kept_.mutex, std::defer_lock);
+    std::shared_ptr<Media::ResourceBuffer> image;
+    std::vector<float> over; // the triangles of the last image
+    if (context.imageReadOnly) {
+      keptLock.lock();
+      if (kept_.image && kept_.image.use_count() == 1 && kept_.image->width() == std::uint32_t(w) &&
+          kept_.image->height() == std::uint32_t(h) && kept_.image->format() == format && kept_.image->onlyUsedHere()) {
+        image = std::move(kept_.image);
+        over = std::move(kept_.triangles);
+      }
+      kept_.image.reset();
+      kept_.triangles.clear();
     }
-    return VideoImage(image.release());
+    if (image) {
+      // Outside the last triangles the image is transparent: they are made transparent again
+      // (a constant pass over a small part of the image costs less than a whole clear) and the
+      // new ones drawn, which gives the pixels of a cleared image.
+      const auto draw = [&](Media::PixelShader& pass, Media::ConstantBufferCommon& constants,
+                            std::vector<float>& list) {
+        if (list.empty())
+          return;
+        Media::VertexBufferCommon vertices;
+        Media::VertexBufferCommon::create(vertices, list.data(), std::uint32_t(list.size() / 3), 12);
+        vertices.topology = Media::VertexBufferCommon::TriangleList;
+        pass.drawSourceConstantInto(*image, *samples, &constants, vertices);
+      };
+      Shader::PixelShaderList& list = Resource::SharedResourceSet::require().shaders();
+      const float transparent[4] = {0, 0, 0, 0};
+      list.smallConstants.update(transparent);
+      draw(list.fillColor, list.smallConstants, over);
+      draw(shared.wave, shared.constants, triangles);
+    } else {
+      image = Media::ResourceBuffer::create(std::uint32_t(w), std::uint32_t(h), format,
+                                            Media::ResourceBuffer::Contents::Overwritten);
+      if (triangles.empty()) {
+        const float transparent[4] = {0, 0, 0, 0};
+        image->clear(transparent);
+      } else {
+        Media::VertexBufferCommon list;
+        Media::VertexBufferCommon::create(list, triangles.data(), std::uint32_t(triangles.size() / 3), 12);
+        list.topology = Media::VertexBufferCommon::TriangleList;
+        shared.wave.drawSourceConstantOver(*image, *samples, &shared.constants, list);
+      }
+    }
+    if (keptLock.owns_lock()) {
+      kept_.image = image;
+      kept_.triangles = std::move(triangles);
+    }
+    return image;
   }
+  auto image = Media::ResourceBuffer::create(std::uint32_t(w), std::uint32_t(h), format,
+                                             Media::ResourceBuffer::Contents::Overwritten);
   Media::PixelShader& pass = !bars ? shared.wave : mirror.value ? shared.mirror : shared.spectrum;
   pass.drawSourceConstant(*image, *samples, &shared.constants, nullptr);
   return VideoImage(image.release());

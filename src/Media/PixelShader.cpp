@@ -130,24 +130,40 @@ void PixelShader::drawSourceConstantToRenderBuffer(RenderBuffer& destination, Re
   drawBound(*this, {source.getShaderResourceView()}, constants, blend);
 }
 
-void PixelShader::drawSourceConstantOver(ResourceBuffer& destination, ResourceBuffer& source,
-                                         ConstantBufferCommon* constants, const VertexBufferCommon& triangles)
+namespace {
+void drawTriangles(PixelShader& shader, ResourceBuffer& destination, ResourceBuffer& source,
+                   ConstantBufferCommon* constants, const VertexBufferCommon& triangles, bool clearFirst)
 {
   Resource::SharedResourceSet& set = Resource::SharedResourceSet::require();
-  Direct3D.setResourceBufferTarget(destination);
-  // As a framebuffer clear, which the rasterizer does lazily per tile.
-  const float transparent[4] = {0, 0, 0, 0};
-  glClearNamedFramebufferfv(GpuContext::current().framebuffer, GL_COLOR, 0, transparent);
+  shader.Direct3D.setResourceBufferTarget(destination);
+  if (clearFirst) {
+    // As a framebuffer clear, which the rasterizer does lazily per tile.
+    const float transparent[4] = {0, 0, 0, 0};
+    glClearNamedFramebufferfv(GpuContext::current().framebuffer, GL_COLOR, 0, transparent);
+  }
   glBindTextureUnit(0, source.getShaderResourceView());
   if (constants)
     constants->bind(0);
   set.rasterizers().get(0)->bind();
   set.blends().get(4)->bind(nullptr);
   set.shaders().fullScreenVertex.bind();
-  bind();
-  Direct3D.drawVertexBuffer(triangles);
+  shader.bind();
+  shader.Direct3D.drawVertexBuffer(triangles);
   glBindTextureUnit(0, 0);
-  Direct3D.unbindRenderTargets();
+  shader.Direct3D.unbindRenderTargets();
+}
+} // namespace
+
+void PixelShader::drawSourceConstantOver(ResourceBuffer& destination, ResourceBuffer& source,
+                                         ConstantBufferCommon* constants, const VertexBufferCommon& triangles)
+{
+  drawTriangles(*this, destination, source, constants, triangles, true);
+}
+
+void PixelShader::drawSourceConstantInto(ResourceBuffer& destination, ResourceBuffer& source,
+                                         ConstantBufferCommon* constants, const VertexBufferCommon& triangles)
+{
+  drawTriangles(*this, destination, source, constants, triangles, false);
 }
 
 void PixelShader::drawSourceBlendToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source,

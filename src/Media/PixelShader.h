@@ -49,6 +49,9 @@ public:
   // transparent black: for passes that leave most pixels at zero and know where the rest lie.
   void drawSourceConstantOver(ResourceBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants,
                               const VertexBufferCommon& triangles);
+  // The same pass over the triangles on the target as it is (the pixels outside them are kept).
+  void drawSourceConstantInto(ResourceBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants,
+                              const VertexBufferCommon& triangles);
   void drawSourceBlendToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source, const Shader::BlendState* blend,
                                      const float* blendFactor);
   void drawSource(ResourceBuffer& destination, ResourceBuffer& source, const Shader::BlendState* blend);

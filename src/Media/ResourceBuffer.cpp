@@ -199,6 +199,11 @@ void ResourceBuffer::noteUse() const
     shared_ = true;
 }
 
+bool ResourceBuffer::onlyUsedHere() const
+{
+  return texture_ && !shared_ && GpuContext::hasCurrent() && GpuContext::current().id == owner_;
+}
+
 std::uint32_t ResourceBuffer::texture() const
 {
   noteUse();

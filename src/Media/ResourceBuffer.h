@@ -69,6 +69,9 @@ public:
   void setSize(std::uint32_t width, std::uint32_t height);
   // The texture name; a use on another context than the creator's keeps it out of the pool.
   std::uint32_t texture() const;
+  // Whether only the calling context has used the texture: its own later commands come after every
+  // use, so it may be written again as it is.
+  bool onlyUsedHere() const;
   std::uint32_t getShaderResourceView();
   std::uint32_t getRenderTargetView();
   std::uint32_t getUnorderedAccessView();

@@ -39,6 +39,14 @@ void RenderService::stop()
 {
   if (player_)
     player_->stop(false);
+  // Each worker's tasks may wait for the next one's (a frame's jobs for its object thread, the
+  // waveform's for the sound of the scene): their tasks end in that order, then the threads are
+  // joined, so that their ends (each tearing down its GL context) run together.
+  for (Worker::WorkerThread* thread :
+       {video_ ? &video_->taskThread() : nullptr, video_ ? &video_->objectThread() : nullptr,
+        audio_ ? &audio_->taskThread() : nullptr, audio_ ? &audio_->objectThread() : nullptr})
+    if (thread)
+      thread->endTasks();
   if (video_)
     video_->stop();
   if (audio_)

@@ -105,6 +105,22 @@ void WorkerThread::waitTasks()
   }
 }
 
+void WorkerThread::endTasks()
+{
+  if (!thread_.joinable()) {
+    return;
+  }
+  if (isWorkerThread()) {
+    throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    running_ = false;
+    wake_.set();
+  }
+  loopEnded_.wait();
+}
+
 void WorkerThread::stop()
 {
   if (!running_.load() && !thread_.joinable()) {
@@ -174,6 +190,7 @@ void WorkerThread::threadMain()
     while (running_ && processTask()) {
     }
   }
+  loopEnded_.set();
 }
 
 bool WorkerThread::processTask()

@@ -41,6 +41,10 @@ public:
   // Clears the running flag, wakes and joins the thread, drops the queued tasks (a barrier among
   // them is released). Refused from the worker's own thread; nothing when stopped.
   void stop();
+  // The first half of stop: clears the running flag and wakes the thread, which ends after the
+  // task it runs, and waits until no task runs any more. What the thread's end tears down (its
+  // GL context) goes on while the caller ends other workers; stop() joins it.
+  void endTasks();
 
   // The queue bound: setMax(n) right after construction.
   Sync::Semaphore semaphore;
@@ -69,6 +73,7 @@ private:
   std::deque<Task> queue_;
   std::atomic<bool> running_{true};
   std::atomic<bool> busy_{false};
+  Sync::Event loopEnded_; // set when the thread runs no task any more
   std::thread thread_;
 };
 

@@ -148,7 +148,8 @@ std::filesystem::path mixedWave()
 
 } // namespace
 
-// The pass over the rows each column may light gives the pixels of the pass over every pixel.
+// The pass over the rows each column may light gives the pixels of the pass over every pixel, also
+// on the image of the frame before.
 TEST_F(FrameInputs, WaveformOverLitRowsDrawsWhatTheWholePassDraws)
 {
   scene->videoRate = 30;
@@ -176,7 +177,14 @@ TEST_F(FrameInputs, WaveformOverLitRowsDrawsWhatTheWholePassDraws)
     wave.horizontalSpace.value = c.spaceAcross;
     wave.verticalSpace.value = c.spaceDown;
     set(wave.volume, c.volume);
-    for (int frame : {0, 7}) {
+    // Frames in turn: from the second on, the last image is drawn again over its own triangles;
+    // frame 12's image is painted over by a filter and so is not drawn again.
+    for (int frame : {0, 7, 12, 29, 3}) {
+      if (frame == 12) {
+        object->chain.insert(object->chain.begin() + 1, registry->createEffect(L"塗りテスト"));
+        render(frame);
+        object->chain.erase(object->chain.begin() + 1);
+      }
       const auto rows = render(frame);
       Effect::WaveImageInput::setLitRowsOnly(false);
       const auto whole = render(frame);

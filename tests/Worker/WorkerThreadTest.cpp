@@ -191,3 +191,34 @@ TEST(WorkerThread, AStopWhileTheWorkerGoesIdleReturns)
     EXPECT_LE(ran.load(), 1);
   }
 }
+
+// Ending the tasks of workers in turn: the running task finishes, served by the next worker that
+// is still running; what was queued behind it is dropped; the threads are joined afterwards.
+TEST(WorkerThread, EndTasksWaitsForTheRunningTaskOnly)
+{
+  WorkerThread first("RenderVideoWorker"), next("RenderObjectWorkerVideo");
+  Gate gate;
+  std::atomic<int> jobs{0}, queued{0};
+  first.pushTask(1, [&] {
+    gate.entered.set();
+    gate.open.wait();
+    next.pushTask(1, [&] { ++jobs; });
+    next.waitTasks();
+  });
+  first.pushTask(1, [&] { ++queued; });
+  gate.entered.wait();
+  std::thread opener([&] {
+    std::this_thread::sleep_for(20ms);
+    gate.open.set();
+  });
+  first.endTasks();
+  EXPECT_EQ(jobs, 1);
+  EXPECT_FALSE(first.isRunning());
+  next.endTasks();
+  first.endTasks(); // again: nothing
+  first.stop();
+  next.stop();
+  opener.join();
+  EXPECT_EQ(queued, 0);
+  EXPECT_FALSE(next.isRunning());
+}
