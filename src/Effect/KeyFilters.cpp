@@ -1,5 +1,7 @@
 #include "Effect/KeyFilters.h"
 
+#include <string>
+
 #include "Shader/BuiltinShaders.h"
 
 namespace Effect {
@@ -17,11 +19,9 @@ ChromaKeyFilter::CommonResource::CommonResource()
 {
   map.loadBuiltin(Shader::findBuiltinShader("chromaKeyMap"));
   combine.loadBuiltin(Shader::findBuiltinShader("chromaKeyCombine"));
-  combineEdge.loadBuiltin(Shader::findBuiltinShader("chromaKeyCombineEdge"));
   rowSum.loadBuiltin(Shader::findBuiltinShader("keyRowSum"));
-  weight.loadBuiltin(Shader::findBuiltinShader("chromaKeyWeight"));
-  weightRows.loadBuiltin(Shader::findBuiltinShader("chromaKeyWeightRows"));
-  factorEdge.loadBuiltin(Shader::findBuiltinShader("chromaKeyFactorEdge"));
+  for (int r = 1; r <= 8; ++r)
+    edge[r - 1].loadBuiltin(Shader::findBuiltinShader("chromaKeyEdge" + std::to_string(r)));
   Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));
 }
 static_assert(sizeof(ChromaKeyFilter::Constants) == 48);

@@ -15,8 +15,8 @@ class ChromaKeyFilter : public EffectClass<ChromaKeyFilter> {
 public:
   struct CommonResource {
     CommonResource();
-    Media::PixelShader map, combine, combineEdge, rowSum;
-    Media::PixelShader weight, weightRows, factorEdge;
+    Media::PixelShader map, combine, rowSum;
+    Media::ComputeShader edge[8]; // the key with edge correction 1 .. 8
     Media::ConstantBufferCommon constants;
   };
   // The constants of the map and combine passes (48 bytes).

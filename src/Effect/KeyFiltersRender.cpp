@@ -17,10 +17,8 @@ namespace Effect {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr std::uint32_t kFloatFormat = 10;  // RGBA16F: the key map keeps signed U and V
-constexpr std::uint32_t kSumFormat = 41;    // R32F: row sums of the full map's weights (特定色域変換)
-constexpr std::uint32_t kWeightFormat = 16; // RG32F: the map's saturation distance and key weight
-constexpr std::uint32_t kRowsFormat = 2;    // RGBA32F: row sums of weights, the pixel's own distance and weight
+constexpr std::uint32_t kFloatFormat = 10; // RGBA16F: the key map keeps signed U and V
+constexpr std::uint32_t kSumFormat = 41;   // R32F: row sums of the full map's weights (特定色域変換)
 
 struct Yuv {
   float y, u, v;
@@ -141,26 +139,17 @@ VideoImage ChromaKeyFilter::filterVideo(VideoImage image, Render::ObjectContext&
     resource.combine.drawSourceConstant(*out, *image, &resource.constants, nullptr);
     return out;
   }
-  // The map's saturation distance and weight, their row sums with each pixel's own two values, then
-  // the column sums in the combine pass: the map is made once a pixel, and only the colour
-  // correction makes it again (for U and V).
-  auto weights = Media::ResourceBuffer::create(image->width(), image->height(), kWeightFormat,
-                                               Media::ResourceBuffer::Contents::Overwritten);
-  resource.weight.drawSourceConstant(*weights, *image, &resource.constants, nullptr);
-  auto rows = Media::ResourceBuffer::create(image->width(), image->height(), kRowsFormat,
-                                            Media::ResourceBuffer::Contents::Overwritten);
-  resource.weightRows.drawSourceConstant(*rows, *weights, &resource.constants, nullptr);
+  // One pass makes the map once a pixel and sums the weights over each pixel's square (see
+  // ChromaKeyEdge.hlsli): 64 columns by 120 rows a group.
+  VideoImage out = newImage(*image);
+  Media::Direct3DService& d3d = Media::Direct3DService::require();
+  d3d.setPixelShaderResource(0, image->getShaderResourceView());
+  d3d.setComputeUav(0, *out);
   resource.constants.bind(0);
-  if (colorCorrection.value) {
-    VideoImage out = newImage(*image);
-    resource.combineEdge.drawTwoSources(*out, *image, *rows, nullptr);
-    return out;
-  }
-  // Without colour correction the key only scales each pixel: a copy of the image multiplied by the
-  // kept share in the blend, which reads the copy for less than the pass would load the image.
-  VideoImage kept(image->clone().release());
-  resource.factorEdge.drawSource(*kept, *rows, Resource::SharedResourceSet::require().blends().get(8));
-  return kept;
+  resource.edge[r - 1].dispatch((image->width() + 63) / 64, (image->height() + 119) / 120, 1);
+  d3d.clearPixelShaderResources(0, 1);
+  d3d.unbindRenderTargets();
+  return out;
 }
 
 VideoImage ColorKeyFilter::filterVideo(VideoImage image, Render::ObjectContext& context)

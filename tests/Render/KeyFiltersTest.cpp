@@ -1,5 +1,7 @@
 // The keying filters on small images: which pixels become transparent, how the edge correction
 // erodes key boundaries (and only them), and the luminance key's modes.
+#include <algorithm>
+
 #include "Effect/KeyFilters.h"
 #include "FilterPixelSupport.h"
 
@@ -143,6 +145,53 @@ TEST_F(FilterFixture, KeyEdgeCorrectionErodesTheKeyBoundaryButNoImageBorder)
     for (std::size_t i = 0; i < px.size(); ++i)
       ASSERT_TRUE(near(px[i], kRed)) << (chroma ? "chroma " : "colour ") << i % 17 << "," << i / 17;
   }
+}
+
+TEST_F(FilterFixture, ChromaKeyEdgeCorrectionCountsEverySquareAcrossAWholeImage)
+{
+  // 150 x 250, wider and taller than the pieces the image is keyed in, of pure key and pure red
+  // pixels at random (some half transparent): a kept pixel's weight is 1, so its share is
+  // max(0, (n / (2R + 1)^2 - 1) R + 1) with n the kept pixels of its square, the coordinates
+  // clamped to the image. All three roads give it (colour and transparency correction leave
+  // these colours alone).
+  const int w = 150, h = 250;
+  std::vector<Pixel> in;
+  std::vector<bool> kept;
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < w * h; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const bool red = (seed >> 16) % 3 != 0;
+    const float a = (seed >> 8) % 5 == 0 ? 0.5f : 1.0f;
+    kept.push_back(red);
+    in.push_back(scaled(red ? kRed : kGreen, a));
+  }
+  const auto at = [&](int x, int y) { return std::size_t(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1); };
+  for (const int radius : {1, 4, 8})
+    for (const int road : {0, 1, 2}) {
+      auto& key = add<Effect::ChromaKeyFilter>(L"クロマキー");
+      setColor(key.keyColor, 0, 255, 0);
+      set(key.edge, radius);
+      key.colorCorrection.value = road == 1;
+      key.transparencyCorrection.value = road == 2;
+      auto c = context();
+      auto out = key.filterVideo(image(w, h, in), c);
+      ASSERT_TRUE(out);
+      const auto px = GpuTest::readPixels(*out);
+      int wrong = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          int n = 0;
+          for (int dy = -radius; dy <= radius; ++dy)
+            for (int dx = -radius; dx <= radius; ++dx)
+              n += kept[at(x + dx, y + dy)] ? 1 : 0;
+          const float side = float(2 * radius + 1);
+          const float share = kept[at(x, y)] ? std::max(0.0f, (float(n) / (side * side) - 1) * radius + 1) : 0.0f;
+          const auto i = at(x, y);
+          if (!near(px[i], scaled(in[i], share), 2e-3f) && ++wrong <= 3)
+            ADD_FAILURE() << "R" << radius << " road " << road << " at " << x << "," << y;
+        }
+      EXPECT_EQ(wrong, 0) << "R" << radius << " road " << road;
+    }
 }
 
 TEST_F(FilterFixture, ColorKeyWithoutCorrectionCopiesTheMap)

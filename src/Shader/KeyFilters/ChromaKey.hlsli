@@ -45,15 +45,3 @@ float4 keyMap(float4 p)
   float es = max(abs(s - keyS) - lenS, 0.0);
   return float4(max(abs(keyS - s) / keyS, 8.0 * eh), u, v, min(8.0 * (eh + es), 1.0));
 }
-
-// The row sums of t (their x) added over the 2 range + 1 texels of q's column, the coordinates
-// clamped to the image (outside counts as the edge texel); own is t's texel at q.
-float columnSum(Texture2D t, int2 q, float3 own)
-{
-  uint w, h;
-  t.GetDimensions(w, h);
-  float s = own.x;
-  for (int dy = 1; dy <= range; ++dy)
-    s += t.Load(int3(q.x, max(q.y - dy, 0), 0)).r + t.Load(int3(q.x, min(q.y + dy, int(h) - 1), 0)).r;
-  return s;
-}

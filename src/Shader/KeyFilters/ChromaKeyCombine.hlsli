@@ -21,16 +21,3 @@ float4 combineKey(float4 p, float4 m, float w)
 
 // The kept weight with edge correction from S, the sum of the weights over the square.
 float erodedWeight(float s, float w) { return max(0.0, (s * w * divie - 1.0) * float(range) + 1.0); }
-
-// The key with edge correction: own holds the pixel's (saturation distance, weight) from
-// chromaKeyWeight, s the sum of the weights over its square. Only the colour correction needs the
-// rest of the map (U, V), made again from the pixel then.
-float4 combineEroded(float4 p, float2 own, float s)
-{
-  if (own.y < 0.001)
-    return float4(0, 0, 0, 0);
-  float w = erodedWeight(s, own.y);
-  if (correct == 0.0)
-    return w * min(max(own.x, transparent), 1.0) * p;
-  return combineKey(p, keyMap(p), w);
-}

@@ -1,0 +1,2 @@
+#define RANGE 1
+#include "KeyFilters/ChromaKeyEdge.hlsli"

@@ -1,0 +1,2 @@
+#define RANGE 2
+#include "KeyFilters/ChromaKeyEdge.hlsli"

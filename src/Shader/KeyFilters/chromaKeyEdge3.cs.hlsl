@@ -1,0 +1,2 @@
+#define RANGE 3
+#include "KeyFilters/ChromaKeyEdge.hlsli"

@@ -1,0 +1,2 @@
+#define RANGE 4
+#include "KeyFilters/ChromaKeyEdge.hlsli"

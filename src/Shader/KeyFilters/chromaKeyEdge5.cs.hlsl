@@ -1,0 +1,2 @@
+#define RANGE 5
+#include "KeyFilters/ChromaKeyEdge.hlsli"

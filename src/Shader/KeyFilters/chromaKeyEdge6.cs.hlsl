@@ -1,0 +1,2 @@
+#define RANGE 6
+#include "KeyFilters/ChromaKeyEdge.hlsli"

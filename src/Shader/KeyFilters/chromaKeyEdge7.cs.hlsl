@@ -1,0 +1,2 @@
+#define RANGE 7
+#include "KeyFilters/ChromaKeyEdge.hlsli"

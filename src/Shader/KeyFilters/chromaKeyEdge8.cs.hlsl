@@ -1,0 +1,2 @@
+#define RANGE 8
+#include "KeyFilters/ChromaKeyEdge.hlsli"
