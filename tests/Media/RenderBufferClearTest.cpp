@@ -88,3 +88,91 @@ TEST(RenderBufferClear, AnotherColourOrANewSizeClearsEverything)
   frame.clear(kInk);
   EXPECT_EQ(pixelsNotOf(frame, kInk), 0);
 }
+
+// A whole clear is made only when the pixels are next used: every use after it sees the clear
+// colour where nothing else was written, and a copy that leaves pixels uncovered keeps the clear.
+TEST(RenderBufferClear, AClearNotMadeYetHoldsForEveryUseOfThePixels)
+{
+  GpuTest::service();
+  constexpr int w = 8, h = 6;
+  const GpuTest::Pixel ink{kInk[0], kInk[1], kInk[2], kInk[3]};
+  // Transparent black: the clear that copyOverClear copies over.
+  constexpr float kClear[4] = {0, 0, 0, 0};
+  const GpuTest::Pixel bg{0, 0, 0, 0};
+  const GpuTest::Pixel green{0, 1, 0, 1};
+  const auto patch = [&](int pw, int ph) {
+    return GpuTest::makeBuffer(std::uint32_t(pw), std::uint32_t(ph), std::vector<GpuTest::Pixel>(pw * ph, green));
+  };
+  const auto expectPixels = [&](const std::vector<GpuTest::Pixel>& got, const char* what,
+                                const std::function<GpuTest::Pixel(int, int)>& want) {
+    ASSERT_EQ(got.size(), std::size_t(w * h)) << what;
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        wrong += got[std::size_t(y * w + x)] != want(x, y);
+    EXPECT_EQ(wrong, 0) << what;
+  };
+  const auto all = [](GpuTest::Pixel p) { return [p](int, int) { return p; }; };
+  // Reads the frame's texture straight, without any of the frame's own read calls.
+  const auto rawRead = [&](Media::RenderBuffer& frame) {
+    auto copy = Media::ResourceBuffer::create(w, h, 10);
+    glCopyImageSubData(frame.texture(), GL_TEXTURE_2D, 0, 0, 0, 0, copy->texture(), GL_TEXTURE_2D, 0, 0, 0, 0, w, h, 1);
+    return GpuTest::readPixels(*copy);
+  };
+  struct Case {
+    const char* what;
+    std::function<std::vector<GpuTest::Pixel>(Media::RenderBuffer&)> use;
+    std::function<GpuTest::Pixel(int, int)> want;
+  } cases[] = {
+      {"a copy", [](Media::RenderBuffer& f) { return GpuTest::readPixels(*f.createResourceBuffer(true)); }, all(bg)},
+      {"the texture itself", rawRead, all(bg)},
+      {"the image taken out", [](Media::RenderBuffer& f) { return GpuTest::readPixels(*f.takeImage()); }, all(bg)},
+      {"a bounded draw of part",
+       [&](Media::RenderBuffer& f) {
+         fill(f, 2, 1, 4, 3, true);
+         return rawRead(f);
+       },
+       [&](int x, int y) { return x >= 2 && x < 4 && y >= 1 && y < 3 ? ink : bg; }},
+      {"an image copied over part",
+       [&](Media::RenderBuffer& f) {
+         EXPECT_TRUE(f.copyOverClear(*patch(3, 2), 5, 4));
+         return rawRead(f);
+       },
+       [&](int x, int y) { return x >= 5 && y >= 4 ? green : bg; }},
+      {"an image copied over every pixel",
+       [&](Media::RenderBuffer& f) {
+         EXPECT_TRUE(f.copyOverClear(*patch(w + 2, h + 1), -1, 0));
+         return rawRead(f);
+       },
+       all(green)},
+  };
+  for (const Case& c : cases) {
+    Media::RenderBuffer frame(10);
+    frame.createTexture2D(w, h);
+    frame.clear(kInk);
+    fill(frame, 0, 0, w, h, false);
+    // Another colour first: only the last clear counts.
+    frame.clear(kBackground);
+    frame.clear(kClear);
+    expectPixels(c.use(frame), c.what, c.want);
+  }
+}
+
+// A frame whose texture went out as an image takes one again when it is next made (the image's,
+// once released) and clears it whole; the image keeps the frame's pixels.
+TEST(RenderBufferClear, AFrameTakenOutAsAnImageTakesATextureAgain)
+{
+  GpuTest::service();
+  Media::RenderBuffer frame(10);
+  frame.createTexture2D(8, 6);
+  frame.clear(kInk);
+  auto image = frame.takeImage();
+  for (const GpuTest::Pixel& p : GpuTest::readPixels(*image))
+    EXPECT_EQ(p, (GpuTest::Pixel{kInk[0], kInk[1], kInk[2], kInk[3]}));
+  const std::uint32_t released = image->texture();
+  image.reset();
+  frame.createTexture2D(8, 6);
+  EXPECT_EQ(frame.texture(), released);
+  frame.clear(kBackground);
+  EXPECT_EQ(pixelsNotOf(frame, kBackground), 0);
+}
