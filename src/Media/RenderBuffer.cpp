@@ -42,7 +42,7 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
       unsigned(std::clamp<std::uint64_t>(std::min<std::uint64_t>(height / kChunkRows, byArea), 1, pool.width()));
   const std::size_t chunkPitch = std::size_t(width) * 8;
   const auto rowOf = [&](unsigned part) { return std::uint32_t(std::uint64_t(height) * part / parts); };
-  pool.run(parts, [&](unsigned part) {
+  const auto band = [&](unsigned part) {
     GpuContext::current();
     // Kept for the next frame: a band of rows that stays in the thread's cache.
     thread_local std::vector<std::uint8_t> chunk;
@@ -54,7 +54,8 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
       convertHalfRowsHere(chunk.data(), chunkPitch, destination + std::size_t(y) * pitch, pitch, width, rows, mode,
                           bgr);
     }
-  });
+  };
+  pool.run(parts, band, true);
 }
 } // namespace
 
