@@ -118,44 +118,9 @@ void RenderBuffer::release()
     glDeleteTextures(1, &texture_);
   texture_ = 0;
   cleared_.reset();
-  owedClear_.reset();
 }
 
-void RenderBuffer::settle() const
-{
-  if (!owedClear_ || !texture_)
-    return;
-  const std::array<float, 4> colour = *owedClear_;
-  owedClear_.reset();
-  // On the read framebuffer, so that a bound draw target stays; a whole clear whatever the
-  // scissor and colour mask of the moment.
-  GpuContext& c = GpuContext::current();
-  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-  GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-  glGetBooleani_v(GL_COLOR_WRITEMASK, 0, mask);
-  if (scissor)
-    glDisable(GL_SCISSOR_TEST);
-  glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glNamedFramebufferTexture(c.readFramebuffer, GL_COLOR_ATTACHMENT0, texture_, 0);
-  glNamedFramebufferDrawBuffer(c.readFramebuffer, GL_COLOR_ATTACHMENT0);
-  glClearNamedFramebufferfv(c.readFramebuffer, GL_COLOR, 0, colour.data());
-  glNamedFramebufferTexture(c.readFramebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
-  glColorMaski(0, mask[0], mask[1], mask[2], mask[3]);
-  if (scissor)
-    glEnable(GL_SCISSOR_TEST);
-}
-
-std::uint32_t RenderBuffer::texture() const
-{
-  settle();
-  return texture_;
-}
-
-void RenderBuffer::handOver()
-{
-  settle();
-  fence_ = std::make_shared<GpuFence>();
-}
+void RenderBuffer::handOver() { fence_ = std::make_shared<GpuFence>(); }
 
 void RenderBuffer::waitHandOver()
 {
@@ -206,10 +171,6 @@ bool RenderBuffer::copyOverClear(ResourceBuffer& image, std::int32_t x, std::int
   if (!source)
     return false;
   waitHandOver();
-  // A copy over every pixel makes the clear still owed needless.
-  if (r.x0 == 0 && r.y0 == 0 && r.x1 == std::int32_t(width_) && r.y1 == std::int32_t(height_))
-    owedClear_.reset();
-  settle();
   if (r.x1 > r.x0 && r.y1 > r.y0) {
     glCopyImageSubData(source, GL_TEXTURE_2D, 0, r.x0 - x, r.y0 - y, 0, texture_, GL_TEXTURE_2D, 0, r.x0, r.y0, 0,
                        r.x1 - r.x0, r.y1 - r.y0, 1);
@@ -223,14 +184,12 @@ std::uint32_t RenderBuffer::getRenderTargetView()
 {
   markWritten(true);
   waitHandOver();
-  settle();
   return texture_;
 }
 
 std::uint32_t RenderBuffer::getShaderResourceView()
 {
   waitHandOver();
-  settle();
   return texture_;
 }
 
@@ -238,7 +197,6 @@ std::uint32_t RenderBuffer::getUnorderedAccessView()
 {
   markWritten(false);
   waitHandOver();
-  settle();
   return texture_;
 }
 
@@ -260,25 +218,21 @@ void RenderBuffer::clear(const float rgba[4])
   for (const Rect& r : written_)
     area += std::int64_t(r.x1 - r.x0) * (r.y1 - r.y0);
   partial = partial && area * 4 < std::int64_t(width_) * height_;
-  if (!partial) {
-    // Owed until the pixels are next used: a copy over the whole frame (an image that fills it)
-    // needs none.
-    owedClear_ = colour;
-    cleared_ = colour;
-    written_.clear();
-    return;
-  }
   // As a framebuffer clear: drivers clear render targets lazily and in parallel, where a texture
   // clear writes every texel at once.
   GpuContext& c = GpuContext::current();
   glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, texture_, 0);
   glNamedFramebufferDrawBuffer(c.framebuffer, GL_COLOR_ATTACHMENT0);
-  glEnable(GL_SCISSOR_TEST);
-  for (const Rect& r : written_) {
-    glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+  if (partial) {
+    glEnable(GL_SCISSOR_TEST);
+    for (const Rect& r : written_) {
+      glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+      glClearNamedFramebufferfv(c.framebuffer, GL_COLOR, 0, rgba);
+    }
+    glDisable(GL_SCISSOR_TEST);
+  } else {
     glClearNamedFramebufferfv(c.framebuffer, GL_COLOR, 0, rgba);
   }
-  glDisable(GL_SCISSOR_TEST);
   glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
   cleared_ = colour;
   written_.clear();
@@ -287,7 +241,6 @@ void RenderBuffer::clear(const float rgba[4])
 std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool exact)
 {
   waitHandOver();
-  settle();
   auto out = ResourceBuffer::create(width_, height_, Direct3D.pixelFormat);
   GpuContext& c = GpuContext::current();
   if (samples_.count > 1) {
@@ -313,7 +266,6 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::takeImage()
       height_ > ResourceBuffer::maxSide || owner_ != GpuContext::current().id)
     return createResourceBuffer(true);
   waitHandOver();
-  settle();
   // The texture is this context's: the image stays poolable. The frame takes a texture again when
   // it is next made (createTexture2D), by then often the one this image leaves in the pool.
   auto out = std::make_unique<ResourceBuffer>();
@@ -333,7 +285,6 @@ ResourceBuffer& RenderBuffer::copyFrame() { return copyFrame(0, 0, std::int32_t(
 ResourceBuffer& RenderBuffer::copyFrame(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
 {
   waitHandOver();
-  settle();
   if (!frameCopy_ || frameCopy_->width() != width_ || frameCopy_->height() != height_ || samples_.count > 1) {
     frameCopy_ = createResourceBuffer(true);
     return *frameCopy_;
@@ -456,7 +407,6 @@ ResourceBuffer& RenderBuffer::getShadowBuffer(std::size_t i)
 std::shared_ptr<ImageBuffer> RenderBuffer::copyToImage()
 {
   waitHandOver();
-  settle();
   const GlFormat& f = glFormat(format_, "Media::RenderBuffer::copyToImage");
   auto image = std::make_shared<ImageBuffer>(format_);
   // Rows of the read-back pitch (32-byte multiples), read straight into the new image.
@@ -470,7 +420,6 @@ void RenderBuffer::readInto(ImageBuffer& image)
   if (image.width() != width_ || image.height() != height_ || image.format() != format_)
     throwGpuMessage("Media::RenderBuffer::readInto", "invalid pixel format.");
   waitHandOver();
-  settle();
   CpuAccessBuffer::readTexture(texture_, width_, height_, format_, image.data(), image.pitch());
 }
 
@@ -516,7 +465,6 @@ std::shared_ptr<ImageBuffer> RenderBuffer::convertToImage(std::uint32_t format, 
 std::shared_ptr<ImageBuffer> RenderBuffer::copyToYuy2Image()
 {
   waitHandOver();
-  settle();
   CpuAccessBuffer staging(width_, height_, FORMAT_R8G8B8A8_UNORM);
   staging.copyFrom(texture_);
   CpuAccessBuffer::Mapping map(staging);
@@ -530,7 +478,6 @@ void RenderBuffer::copyToRGBA(void* pixels)
   if (format_ != FORMAT_R8G8B8A8_UNORM && format_ != FORMAT_B8G8R8A8_UNORM)
     throwGpuMessage("Media::RenderBuffer::copyToRGBA", "invalid pixel format.");
   waitHandOver();
-  settle();
   CpuAccessBuffer staging(width_, height_, format_);
   staging.copyFrom(texture_);
   CpuAccessBuffer::Mapping map(staging);

@@ -67,8 +67,7 @@ public:
   std::shared_ptr<ImageBuffer> copyToYuy2Image();
   void copyToRGBA(void* pixels);
   // Every pixel to the colour. After a clear to the same colour only what was written since is
-  // cleared again. A whole clear is made when the pixels are next used (drawn, read, copied,
-  // bound, handed over), and not at all when copyOverClear covers every pixel first.
+  // cleared again.
   void clear(const float rgba[4]);
   // The pixels [x0, x1) x [y0, y1) hold everything the next render-target bind writes (a draw
   // that knows its bounds); every other bind, and every unordered-access bind, counts as writing
@@ -89,8 +88,7 @@ public:
   std::uint32_t height() const { return height_; }
   std::uint32_t format() const { return format_; }
   SampleDesc sampleDesc() const { return samples_; }
-  // The texture, with every pixel as the calls so far left it (a clear still owed is made).
-  std::uint32_t texture() const;
+  std::uint32_t texture() const { return texture_; }
   // The texture to read the frame from: its own, or a resolved copy (kept in `resolved`) when it
   // is multisampled.
   std::uint32_t singleSampledTexture(std::unique_ptr<ResourceBuffer>& resolved);
@@ -101,17 +99,12 @@ private:
     std::int32_t x0, y0, x1, y1;
   };
   void markWritten(bool bounded);
-  // Makes the clear still owed, if any.
-  void settle() const;
   std::uint32_t width_ = 0, height_ = 0, format_ = 0;
   // The colour of the last clear, which every pixel outside `written_` still holds (none: unknown),
   // and the rectangles written since (at most a few; beyond that the whole buffer counts).
   std::optional<std::array<float, 4>> cleared_;
   std::vector<Rect> written_;
   std::optional<Rect> nextWrite_;
-  // A whole clear to this colour not made yet: the next use of the pixels makes it, a copy over
-  // every pixel drops it.
-  mutable std::optional<std::array<float, 4>> owedClear_;
   // The pixels of the depth, translucency and normal buffers written since clearSceneDepth (none:
   // every pixel holds its clear value).
   std::optional<Rect> sceneWritten_;
