@@ -92,6 +92,11 @@ void VramCache::prefetchImageResource(const std::wstring& path)
     return;
   }
   images_.prefetchImage(path);
+  // When the frame will take the image from this cache, the loader makes the GPU image as soon
+  // as the picture is decoded, beside the frame's other work, instead of when a job asks for it.
+  if (isEnabled() && lastFrame_ < limit_) {
+    prefetch(key, vramLoader(key));
+  }
 }
 
 } // namespace Cache

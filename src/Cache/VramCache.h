@@ -33,6 +33,7 @@ public:
   std::shared_ptr<Media::ResourceBuffer> getImageResource(const std::wstring& path);
   // A GPU image owned by the caller.
   std::unique_ptr<Media::ResourceBuffer> createImageResource(const std::wstring& path);
+  // Starts decoding the picture, and making its GPU image when the cache would keep it.
   void prefetchImageResource(const std::wstring& path);
 
   // At the start of every rendered video frame: this frame's count becomes the last frame's.

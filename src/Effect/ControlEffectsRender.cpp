@@ -419,7 +419,8 @@ void CameraControl::drawGuides(Render::ObjectContext& context, Media::RenderBuff
   if (!lines.list.vertices.empty()) {
     uploadProjection(Media::Float4x4{});
     bindStates(nullptr, false, true);
-    bindSceneWithDepth(frame);
+    // The lines are tested against the opaque depth and write the frame alone.
+    bindSceneWithDepth(frame, nullptr, true);
     set.shaders().objectColoredDepthVertex.bind();
     commonResource().guide.bind();
     drawVertices(nullptr, lines.list);

@@ -309,14 +309,14 @@ void OutputShaderEffect::uploadObjectConstants(const Shader::ObjectConstants& co
   buffer.bind(0);
 }
 
-void OutputShaderEffect::bindSceneWithDepth(Media::RenderBuffer& frame, const std::int32_t* bounds)
+void OutputShaderEffect::bindSceneWithDepth(Media::RenderBuffer& frame, const std::int32_t* bounds, bool readOnly)
 {
-  if (bounds) {
+  if (bounds)
     frame.boundNextWrite(bounds[0], bounds[1], bounds[2], bounds[3]);
+  if (!readOnly && bounds)
     frame.boundSceneWrite(bounds[0], bounds[1], bounds[2], bounds[3]);
-  } else {
+  else if (!readOnly)
     frame.boundSceneWrite();
-  }
   Media::ResourceBuffer* views[3] = {&frame.getDepthBuffer(), &frame.getTransparentBuffer(),
                                      &frame.getTransparentDepthBuffer()};
   device().setRenderBufferTargetWithUav(frame, 3, views);

@@ -75,8 +75,10 @@ public:
   static void bindStates(const Shader::SamplerState* sampler, bool cullBackFace, bool ownVertices);
   static void uploadObjectConstants(const Shader::ObjectConstants& constants);
   // The frame with its depth and translucency buffers as the target of a draw that writes no
-  // pixel outside `bounds` ({x0, y0, x1, y1}; none: anywhere).
-  static void bindSceneWithDepth(Media::RenderBuffer& frame, const std::int32_t* bounds = nullptr);
+  // pixel outside `bounds` ({x0, y0, x1, y1}; none: anywhere). `readOnly`: the draw only reads
+  // those buffers (it writes the frame alone), so what they hold is not marked written.
+  static void bindSceneWithDepth(Media::RenderBuffer& frame, const std::int32_t* bounds = nullptr,
+                                 bool readOnly = false);
   static void drawVertices(Media::ResourceBuffer* image, Media::VertexList& vertexList);
 
   // The blend mode objects are drawn with: 20 and more, and negative values, draw as 0.

@@ -1,5 +1,7 @@
 #include "Media/GpuThreadPool.h"
 
+#include "Media/GpuContext.h"
+
 #include <algorithm>
 #include <pthread.h>
 #include <sched.h>
@@ -74,18 +76,27 @@ void GpuThreadPool::helperLoop()
   pthread_setname_np(pthread_self(), "GpuThreadPool");
   std::uint64_t seen = 0;
   for (;;) {
+    bool gpu = false;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
       if (stopping_)
         return;
       seen = generation_;
+      gpu = gpu_;
+    }
+    if (gpu && !GpuContext::hasCurrent()) {
+      // A context that cannot be made fails the part that needs it, in the job.
+      try {
+        GpuContext::current();
+      } catch (...) {
+      }
     }
     takeParts();
   }
 }
 
-void GpuThreadPool::run(unsigned parts, const std::function<void(unsigned part)>& job)
+void GpuThreadPool::run(unsigned parts, const std::function<void(unsigned part)>& job, bool gpu)
 {
   if (parts == 0)
     return;
@@ -100,6 +111,7 @@ void GpuThreadPool::run(unsigned parts, const std::function<void(unsigned part)>
     job_ = &job;
     parts_ = parts;
     next_ = done_ = 0;
+    gpu_ = gpu;
     failure_ = nullptr;
     ++generation_;
   }

@@ -27,8 +27,10 @@ public:
   unsigned width() const { return unsigned(threads_.size()) + 1; }
   // Runs job(part) for every part in [0, parts) on the helpers and the calling thread and returns
   // when all have run; the first exception of a part is rethrown here. Callers take turns: a run
-  // waits for the one before it.
-  void run(unsigned parts, const std::function<void(unsigned part)>& job);
+  // waits for the one before it. For a job on the GPU (`gpu`, the caller has a context) a helper
+  // without a context makes it before it takes a part: the display makes contexts one after
+  // another, and the first run would wait for all of them; its parts go to the threads ready.
+  void run(unsigned parts, const std::function<void(unsigned part)>& job, bool gpu = false);
 
 private:
   void helperLoop();
@@ -39,6 +41,7 @@ private:
   std::condition_variable wake_, finished_;
   const std::function<void(unsigned)>* job_ = nullptr;
   unsigned parts_ = 0, next_ = 0, done_ = 0;
+  bool gpu_ = false;
   std::uint64_t generation_ = 0;
   std::exception_ptr failure_;
   bool stopping_ = false;

@@ -47,6 +47,20 @@ void checkSize(const QSize& size, const std::wstring& path, const char* place)
   }
 }
 
+// 32-bit BGRA rows (QImage's ARGB32 and RGB32 in memory) as RGBA in place; opaque sets every alpha
+// to 255, as a conversion of RGB32 does.
+void bgraToRgba(ImageBuffer& image, bool opaque)
+{
+  const std::uint32_t orAlpha = opaque ? 0xff000000u : 0;
+  for (std::uint32_t y = 0; y < image.height(); ++y) {
+    auto* p = reinterpret_cast<std::uint32_t*>(image.row(y));
+    for (std::uint32_t x = 0; x < image.width(); ++x) {
+      const std::uint32_t v = p[x];
+      p[x] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16) | orAlpha;
+    }
+  }
+}
+
 // Opens the reader and checks the header: a missing file, an unknown format and a size beyond the
 // limits are errors before anything is decoded. Returns the size the first frame decodes to.
 QSize openChecked(QImageReader& reader, const std::wstring& path, const char* place)
@@ -74,8 +88,18 @@ std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::wstring& path
 {
   constexpr const char* place = "Media::ImageService::loadFromFile";
   QImageReader reader;
-  openChecked(reader, path, place);
+  const QSize size = openChecked(reader, path, place);
+  // A decoder that makes 32-bit BGRA rows decodes straight into the image's rows (it reuses an
+  // image of its size and format), which are then turned into RGBA in place: no decoded copy and
+  // no converted copy of a large picture, whose fresh pages cost more than the decoding.
+  std::shared_ptr<ImageBuffer> direct;
   QImage frame;
+  const QImage::Format decodedFormat = reader.format() == "gif" ? QImage::Format_Invalid : reader.imageFormat();
+  if (decodedFormat == QImage::Format_ARGB32 || decodedFormat == QImage::Format_RGB32) {
+    direct = std::make_shared<ImageBuffer>(28);
+    direct->allocate(std::uint32_t(size.width()), std::uint32_t(size.height()));
+    frame = QImage(direct->data(), size.width(), size.height(), qsizetype(direct->pitch()), decodedFormat);
+  }
   if (!reader.read(&frame) || frame.isNull()) {
     const std::string note = reader.errorString().toStdString() + " : " + qpath(path).toStdString();
     throw System::makeException(place, "image file can not be decoded.", note);
@@ -83,6 +107,12 @@ std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::wstring& path
   // A decoder whose header size was not the size it decodes to is held to the same limits (its
   // memory was bounded by the allocation limit).
   checkSize(frame.size(), path, place);
+  if (direct && frame.constBits() == direct->data() && frame.format() == decodedFormat && frame.size() == size) {
+    frame = QImage();
+    bgraToRgba(*direct, decodedFormat == QImage::Format_RGB32);
+    return direct;
+  }
+  direct.reset();
   const QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
   if (rgba.isNull())
     throw System::makeException(place, "IWICFormatConverter can not convert.");

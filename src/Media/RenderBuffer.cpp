@@ -16,6 +16,7 @@
 #include "Media/PixelShader.h"
 #include "Media/ResourceBuffer.h"
 #include "Media/ResourceConvert.h"
+#include "Media/TexturePool.h"
 #include "Resource/SharedResourceSet.h"
 #include "Shader/PixelShaderList.h"
 
@@ -78,7 +79,7 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
   const std::uint32_t readWidth = x1 - x0;
   const std::size_t chunkPitch = std::size_t(readWidth) * 8;
   const auto rowOf = [&](unsigned part) { return std::uint32_t(std::uint64_t(height) * part / parts); };
-  pool.run(parts, [&](unsigned part) {
+  const auto band = [&](unsigned part) {
     GpuContext::current();
     // Kept for the next frame: a band of rows that stays in the thread's cache.
     thread_local std::vector<std::uint8_t> chunk;
@@ -99,7 +100,8 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
       convertHalfRowsHere(chunk.data(), chunkPitch, destination + std::size_t(y) * pitch + std::size_t(x0) * 4, pitch,
                           readWidth, rows, mode, bgr);
     }
-  });
+  };
+  pool.run(parts, band, true);
 }
 } // namespace
 
@@ -133,6 +135,13 @@ void RenderBuffer::createTexture2D(std::uint32_t width, std::uint32_t height)
   cleared_.reset();
   owner_ = GpuContext::current().id;
   const GlFormat& f = glFormat(format_, place);
+  // A released image of this context (the before image of the last frame's scene change) serves
+  // again; its pixels are unknown, as the next whole clear expects.
+  if (samples_.count <= 1 && width != 0 && height != 0)
+    if (const std::uint32_t kept = TexturePool::instance().take({owner_, width, height, format_})) {
+      texture_ = kept;
+      return;
+    }
   clearGlErrors();
   GLuint t = 0;
   if (samples_.count > 1) {
@@ -317,9 +326,14 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::takeImage()
       height_ > ResourceBuffer::maxSide || owner_ != GpuContext::current().id)
     return createResourceBuffer(true);
   waitHandOver();
-  // Both textures are of this context, the same size and format: each side stays poolable.
-  auto out = ResourceBuffer::create(width_, height_, format_, ResourceBuffer::Contents::Overwritten);
-  std::swap(texture_, out->texture_);
+  // The texture is this context's: the image stays poolable. The frame takes a texture again when
+  // it is next made (createTexture2D), by then often the one this image leaves in the pool.
+  auto out = std::make_unique<ResourceBuffer>();
+  out->format_ = format_;
+  out->width_ = width_;
+  out->height_ = height_;
+  out->owner_ = owner_;
+  out->texture_ = std::exchange(texture_, 0);
   cleared_.reset();
   written_.clear();
   nextWrite_.reset();

@@ -32,8 +32,8 @@ public:
 
   std::unique_ptr<ResourceBuffer> createResourceBuffer(bool exact);
   // The frame's pixels as an image of their own. A single-sampled frame of the image format made
-  // on this context hands its texture over and takes a fresh one of unknown contents (the next
-  // clear clears it whole); any other frame is copied.
+  // on this context hands its texture over and is left without one until createTexture2D, which
+  // takes one of unknown contents (the next clear clears it whole); any other frame is copied.
   std::unique_ptr<ResourceBuffer> takeImage();
   ResourceBuffer& getDepthBuffer();
   ResourceBuffer& getTransparentDepthBuffer();

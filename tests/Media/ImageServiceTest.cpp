@@ -220,3 +220,41 @@ TEST(ImageService, PngReadsBackAsTheSamePixelsAndIsRgbWhenOpaque)
       EXPECT_EQ(wrong, 0);
     }
 }
+
+// Pictures the decoder writes straight into the image's rows (32-bit colour) and those it does not
+// (palette, grey, 16-bit, GIF) hold what Qt's own conversion of the picture to RGBA gives, byte for
+// byte, at a width whose rows are padded.
+TEST(ImageService, DecodedPicturesHoldQtsRgbaConversion)
+{
+  TestSupport::TempDir dir;
+  constexpr int w = 37, h = 9;
+  QImage argb(w, h, QImage::Format_ARGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      argb.setPixel(x, y, qRgba((x * 7) & 0xFF, (y * 29) & 0xFF, (x * y * 3) & 0xFF, (x * 13 + y * 5) & 0xFF));
+  const struct {
+    const char* file;
+    QImage picture;
+  } cases[] = {
+      {"argb.png", argb},
+      {"rgb.png", argb.convertToFormat(QImage::Format_RGB32)},
+      {"rgb.jpg", argb.convertToFormat(QImage::Format_RGB32)},
+      {"palette.png", argb.convertToFormat(QImage::Format_Indexed8)},
+      {"grey.png", argb.convertToFormat(QImage::Format_Grayscale8)},
+      {"deep.png", argb.convertToFormat(QImage::Format_RGBA64)},
+      {"rgb.bmp", argb.convertToFormat(QImage::Format_RGB32)},
+  };
+  for (const auto& c : cases) {
+    const QString path = QString::fromStdString((dir / c.file).string());
+    ASSERT_TRUE(c.picture.save(path)) << c.file;
+    const QImage want = QImage(path).convertToFormat(QImage::Format_RGBA8888);
+    auto image = ImageService::loadFromFile(path.toStdWString());
+    ASSERT_EQ(image->width(), std::uint32_t(w)) << c.file;
+    ASSERT_EQ(image->height(), std::uint32_t(h)) << c.file;
+    ASSERT_GT(image->pitch(), std::uint32_t(w * 4));
+    int wrongRows = 0;
+    for (int y = 0; y < h; ++y)
+      wrongRows += std::memcmp(image->row(std::uint32_t(y)), want.constScanLine(y), std::size_t(w) * 4) != 0;
+    EXPECT_EQ(wrongRows, 0) << c.file;
+  }
+}

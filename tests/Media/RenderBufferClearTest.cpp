@@ -88,3 +88,22 @@ TEST(RenderBufferClear, AnotherColourOrANewSizeClearsEverything)
   frame.clear(kInk);
   EXPECT_EQ(pixelsNotOf(frame, kInk), 0);
 }
+
+// A frame whose texture went out as an image takes one again when it is next made (the image's,
+// once released) and clears it whole; the image keeps the frame's pixels.
+TEST(RenderBufferClear, AFrameTakenOutAsAnImageTakesATextureAgain)
+{
+  GpuTest::service();
+  Media::RenderBuffer frame(10);
+  frame.createTexture2D(8, 6);
+  frame.clear(kInk);
+  auto image = frame.takeImage();
+  for (const GpuTest::Pixel& p : GpuTest::readPixels(*image))
+    EXPECT_EQ(p, (GpuTest::Pixel{kInk[0], kInk[1], kInk[2], kInk[3]}));
+  const std::uint32_t released = image->texture();
+  image.reset();
+  frame.createTexture2D(8, 6);
+  EXPECT_EQ(frame.texture(), released);
+  frame.clear(kBackground);
+  EXPECT_EQ(pixelsNotOf(frame, kBackground), 0);
+}
