@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchGpu.h"
 #include "Media/Direct3DService.h"
 #include "Media/HalfFloatPixels.h"
 #include "Media/ImageBuffer.h"
@@ -19,20 +20,7 @@
 namespace {
 constexpr std::uint32_t W = 640, H = 360;
 
-void gpu()
-{
-  static const bool made = [] {
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    Media::Direct3DService::setWarningHandler([](const std::wstring&, const std::wstring&) {});
-    Media::Direct3DService::Settings s;
-    s.yuv2rgb = {{"BT.601,0,1,0,1.402,1,-0.344136,-0.714136,1,1.772,0", L""}};
-    s.rgb2yuv = {{"BT.601,0,0.299,0.587,0.114,-0.168736,-0.331264,0.5,0.5,-0.418688,-0.081312", L""}};
-    new Media::Direct3DService(s);
-    new Resource::SharedResourceSet();
-    return true;
-  }();
-  (void)made;
-}
+using Bench::gpu;
 
 bool useWidth(benchmark::State& state)
 {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchGpu.h"
 #include "Media/Direct3DService.h"
 #include "Media/ResourceBuffer.h"
 #include "Media/TextDraw.h"
@@ -24,12 +25,7 @@ void setUp()
     static char name[] = "bench_text_draw";
     static char* argv[] = {name, nullptr};
     new QGuiApplication(argc, argv);
-    Media::Direct3DService::setWarningHandler([](const std::wstring&, const std::wstring&) {});
-    Media::Direct3DService::Settings s;
-    s.yuv2rgb = {{"BT.601,0,1,0,1.402,1,-0.344136,-0.714136,1,1.772,0", L""}};
-    s.rgb2yuv = {{"BT.601,0,0.299,0.587,0.114,-0.168736,-0.331264,0.5,0.5,-0.418688,-0.081312", L""}};
-    new Media::Direct3DService(s);
-    new Resource::SharedResourceSet();
+    Bench::gpu();
     return true;
   }();
   (void)made;
