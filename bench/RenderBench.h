@@ -122,7 +122,10 @@ inline int run(int argc, char** argv, const char* program, const std::function<v
   const double servicesUp = secondsSinceExec();
   Edit::EditService& edit = *Edit::EditService::Get();
   const std::filesystem::path project = std::filesystem::absolute(options.project);
-  if (!edit.loadProject(System::utf8ToWide(project.string()), false, false, false)) {
+  // A file that is not there would be a message box that nobody answers.
+  std::error_code missing;
+  if (!std::filesystem::is_regular_file(project, missing) ||
+      !edit.loadProject(System::utf8ToWide(project.string()), false, false, false)) {
     std::fprintf(stderr, "%s: cannot load %s\n", program, project.string().c_str());
     return 1;
   }
