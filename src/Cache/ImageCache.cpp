@@ -23,9 +23,9 @@ void ImageCache::setCacheSize(std::int32_t megabytes)
   setLimit(std::uint64_t(std::max(megabytes, 0)) << 20);
 }
 
-ImageCache::Loader ImageCache::fileLoader(const ImageCacheKey& key)
+ImageCache::Loader ImageCache::fileLoader(const ImageCacheKey& key, bool played)
 {
-  return [this, key] {
+  return [this, key, played] {
     Plugin::InputService* input = Plugin::InputService::Get();
     auto file = input ? input->getInputFile(key.name, 1) : nullptr;
     if (!file) {
@@ -33,7 +33,11 @@ ImageCache::Loader ImageCache::fileLoader(const ImageCacheKey& key)
     }
     if (auto image = file->readVideo(key.index)) {
       const std::uint64_t size = image->size();
-      put(key, std::move(image), size);
+      if (played) {
+        putTransient(key, std::move(image), size, kPlayedPictures);
+      } else {
+        put(key, std::move(image), size);
+      }
     }
   };
 }
@@ -81,7 +85,7 @@ std::shared_ptr<Media::ImageBuffer> ImageCache::getFrameImage(const std::wstring
     return nullptr;
   }
   const ImageCacheKey key{{name, file->timeToFrame(seconds)}};
-  return get(key, fileLoader(key));
+  return get(key, fileLoader(key, playing_.load()));
 }
 
 void ImageCache::prefetchFrameImage(const std::wstring& path, std::int32_t track, double seconds)
@@ -116,7 +120,7 @@ void ImageCache::prefetchFrameImage(const std::wstring& path, std::int32_t track
     return;
   }
   const ImageCacheKey key{{name, file->timeToFrame(seconds)}};
-  prefetch(key, fileLoader(key));
+  prefetch(key, fileLoader(key, playing_.load()));
 }
 
 } // namespace Cache

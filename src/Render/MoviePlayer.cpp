@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "Cache/CacheService.h"
 #include "Dialog/MessageBox.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
@@ -133,6 +134,8 @@ void MoviePlayer::play(bool bufferedStart)
   }
   setClock(startTime - (bufferedStart ? kBufferedLead : kLeadTime));
   videoWorker_.skipMark = 0;
+  if (Cache::CacheService* caches = Cache::CacheService::Get())
+    caches->getImageCache().setPlaying(true);
 
   timer_.setInterval(12);
   if (ui.addWaitHandle) {
@@ -410,6 +413,8 @@ void MoviePlayer::stop(bool restoreCursor)
     tasks->cancelTasks(int(RenderTaskType::Playback));
     tasks->waitTasks();
   }
+  if (Cache::CacheService* caches = Cache::CacheService::Get())
+    caches->getImageCache().setPlaying(false);
   {
     std::lock_guard lock(frameMutex_);
     for (FrameEntry& entry : frames_)

@@ -8,7 +8,9 @@
 //
 // The mutex is held only for the maps and the list, never while a loader runs or a caller waits.
 // A derived cache whose loaders use its own members calls stop() first in its destructor.
+#include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <list>
@@ -110,28 +112,14 @@ public:
   }
 
   // Stores a loaded buffer and wakes the key's waiters with it; an empty buffer is ignored.
-  void put(const Key& key, std::shared_ptr<Buffer> buffer, std::uint64_t size)
+  void put(const Key& key, std::shared_ptr<Buffer> buffer, std::uint64_t size) { store(key, buffer, size, 0); }
+
+  // put for a buffer wanted only briefly (a played movie's picture, seldom asked for again soon):
+  // it is served like any other, but only the newest `kept` such entries stay, so the memory of
+  // older ones goes back to whoever recycles it instead of filling the cache.
+  void putTransient(const Key& key, std::shared_ptr<Buffer> buffer, std::uint64_t size, std::size_t kept)
   {
-    if (!buffer) {
-      return;
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto old = index_.find(key);
-    if (old != index_.end()) {
-      total_ -= old->second->size;
-      entries_.erase(old->second);
-      index_.erase(old);
-    }
-    entries_.push_front({size, key, buffer});
-    index_.emplace(key, entries_.begin());
-    total_ += size;
-    trim();
-    const auto p = pending_.find(key);
-    if (p != pending_.end()) {
-      p->second->result = std::move(buffer);
-      p->second->event.set();
-      pending_.erase(p);
-    }
+    store(key, buffer, size, std::max<std::size_t>(kept, 1));
   }
 
   // Gives up a claim (a load or an empty-loader get whose buffer will not come): the waiters
@@ -201,6 +189,7 @@ public:
     std::lock_guard<std::mutex> lock(mutex_);
     index_.clear();
     entries_.clear();
+    transient_.clear();
     total_ = 0;
   }
 
@@ -250,8 +239,54 @@ private:
     std::uint64_t size;
     Key key;
     std::shared_ptr<Buffer> buffer;
+    bool transient = false; // stored by putTransient
   };
   using EntryList = std::list<Entry>;
+
+  // kept: 0 for a lasting entry, else the transient entries to keep (putTransient).
+  void store(const Key& key, std::shared_ptr<Buffer>& buffer, std::uint64_t size, std::size_t kept)
+  {
+    if (!buffer) {
+      return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto old = index_.find(key);
+    if (old != index_.end()) {
+      erase(old);
+    }
+    entries_.push_front({size, key, buffer, kept != 0});
+    index_.emplace(key, entries_.begin());
+    total_ += size;
+    if (kept != 0) {
+      const auto listed = std::find(transient_.begin(), transient_.end(), key);
+      if (listed != transient_.end()) {
+        transient_.erase(listed);
+      }
+      transient_.push_back(key);
+      while (transient_.size() > kept) {
+        // A key whose entry left meanwhile, or was stored again to last, is passed over.
+        const auto oldest = index_.find(transient_.front());
+        transient_.pop_front();
+        if (oldest != index_.end() && oldest->second->transient) {
+          erase(oldest);
+        }
+      }
+    }
+    trim();
+    const auto p = pending_.find(key);
+    if (p != pending_.end()) {
+      p->second->result = std::move(buffer);
+      p->second->event.set();
+      pending_.erase(p);
+    }
+  }
+
+  void erase(typename std::unordered_map<Key, typename EntryList::iterator, Hash>::iterator it)
+  {
+    total_ -= it->second->size;
+    entries_.erase(it->second);
+    index_.erase(it);
+  }
 
   // Under the mutex: the entry moved to the front, or empty.
   std::shared_ptr<Buffer> touch(const Key& key)
@@ -317,6 +352,7 @@ private:
   std::unordered_map<Key, typename EntryList::iterator, Hash> index_;
   std::uint64_t limit_ = 0;
   std::uint64_t total_ = 0;
+  std::deque<Key> transient_; // keys of transient entries, oldest first
   Worker::WorkerThread loader_{"PreLoadCache"};
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <future>
 
@@ -111,6 +112,50 @@ TEST(MediaCache, FramesByTimeAndStills)
   // A scene name without a project gives nothing and claims nothing.
   EXPECT_FALSE(images.getFrameImage(L"*1", 0, 0.0));
   EXPECT_FALSE(images.isPending({{L"*1", 0}}));
+}
+
+TEST(MediaCache, PlayedPicturesStayOnlyAmongTheNewest)
+{
+  Services services;
+  TestSupport::TempDir dir;
+  AviSpec spec;
+  const int count = int(Cache::ImageCache::kPlayedPictures) + 8;
+  for (int k = 0; k < count; ++k) {
+    spec.frames.push_back(rawFrame(8, 4, 24, k, true));
+  }
+  TestSupport::writeFile(dir / "movie.avi", buildAvi(spec));
+  Cache::ImageCache& images = services.caches().getImageCache();
+  const std::wstring movie = wide(dir / "movie.avi");
+  const auto at = [](int frame) { return frame / 30.0; };
+  // Frames 0 and 1 were looked at before playback: they stay whatever is played after them.
+  const auto looked = images.getFrameImage(movie, 0, at(0));
+  ASSERT_TRUE(looked);
+  images.getFrameImage(movie, 0, at(1));
+  images.setPlaying(true);
+  for (int k = 0; k < count; ++k) {
+    images.prefetchFrameImage(movie, 0, at(k));
+    const auto played = images.getFrameImage(movie, 0, at(k));
+    ASSERT_TRUE(played) << k;
+    EXPECT_EQ(played->row(0)[2], 200 - k) << k;
+  }
+  EXPECT_EQ(images.find({{movie, 0}}), looked);
+  for (int k = 2; k < count; ++k) {
+    EXPECT_EQ(bool(images.find({{movie, k}})), k >= count - int(Cache::ImageCache::kPlayedPictures)) << k;
+  }
+  EXPECT_EQ(images.getEntryCount(), Cache::ImageCache::kPlayedPictures + 2);
+  // A played picture is the one a read outside playback gives.
+  const auto played = images.getFrameImage(movie, 0, at(2));
+  images.setPlaying(false);
+  images.removeIf([](const Cache::ImageCacheKey& key) { return key.index == 2; });
+  const auto lasting = images.getFrameImage(movie, 0, at(2));
+  ASSERT_TRUE(played && lasting);
+  ASSERT_EQ(played->size(), lasting->size());
+  EXPECT_EQ(std::memcmp(played->data(), lasting->data(), played->size()), 0);
+  // After playback pictures are kept again.
+  for (int k = 0; k < count; ++k) {
+    images.getFrameImage(movie, 0, at(k));
+  }
+  EXPECT_EQ(images.getEntryCount(), std::size_t(count));
 }
 
 TEST(MediaCache, AudioReadsAtEverySpeedAndRate)

@@ -1,5 +1,5 @@
 // The pre-load cache: one load per key however many threads ask, the byte limit and its
-// least-recently-used eviction, and every way a load can end without a buffer (a loader that
+// least-recently-used eviction, the short turn of transient entries, and every way a load can end without a buffer (a loader that
 // throws, a claim given up, a stop while callers wait).
 #include <gtest/gtest.h>
 
@@ -109,6 +109,51 @@ TEST(PreLoadCache, ByteLimitEvictsTheLeastRecentlyUsed)
   cache.clear();
   EXPECT_EQ(cache.getEntryCount(), 0u);
   EXPECT_EQ(cache.getTotal(), 0u);
+}
+
+TEST(PreLoadCache, TransientEntriesKeepOnlyTheNewestAndLeaveLastingOnesAlone)
+{
+  Cache cache;
+  cache.setLimit(1000);
+  std::atomic<int> runs{0};
+  cache.get(100, storing(cache, 100, 10, runs)); // a lasting entry
+  // A transient load reaches its waiters like any other.
+  const auto first = cache.get(1, [&] { cache.putTransient(1, std::make_shared<std::string>("t1"), 10, 3); });
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, "t1");
+  for (int k = 2; k <= 5; ++k) {
+    cache.putTransient(k, std::make_shared<std::string>("t" + std::to_string(k)), 10, 3);
+  }
+  // Only the newest three transient entries stay; the lasting one is not among those counted.
+  EXPECT_FALSE(cache.find(1));
+  EXPECT_FALSE(cache.find(2));
+  for (int k = 3; k <= 5; ++k) {
+    EXPECT_TRUE(cache.find(k)) << k;
+  }
+  EXPECT_TRUE(cache.find(100));
+  EXPECT_EQ(cache.getTotal(), 40u);
+  EXPECT_EQ(*first, "t1"); // a holder keeps its buffer
+  // Stored again as transient, a key becomes the newest (no stale turn of it evicts it early);
+  // stored as lasting, it leaves the transient turn.
+  cache.putTransient(3, std::make_shared<std::string>("t3"), 10, 3);
+  cache.put(4, std::make_shared<std::string>("v4"), 10);
+  cache.putTransient(6, std::make_shared<std::string>("t6"), 10, 3);
+  cache.putTransient(7, std::make_shared<std::string>("t7"), 10, 3);
+  EXPECT_FALSE(cache.find(5));
+  EXPECT_TRUE(cache.find(3));
+  ASSERT_TRUE(cache.find(4));
+  EXPECT_EQ(*cache.find(4), "v4");
+  cache.putTransient(8, std::make_shared<std::string>("t8"), 10, 3);
+  EXPECT_FALSE(cache.find(3));
+  EXPECT_TRUE(cache.find(4));
+  EXPECT_TRUE(cache.find(100));
+  EXPECT_EQ(cache.getTotal(), 50u); // 100, 4 and the transient 6, 7, 8
+  // The byte limit still counts transient entries; after clear they start anew.
+  cache.clear();
+  for (int k = 1; k <= 3; ++k) {
+    cache.putTransient(k, std::make_shared<std::string>("t"), 10, 3);
+  }
+  EXPECT_EQ(cache.getEntryCount(), 3u);
 }
 
 TEST(PreLoadCache, FailedLoadsWakeEveryWaiterWithNothing)
