@@ -115,10 +115,18 @@ void ResourceBuffer::initializeFromImage(const ImageBuffer& image, YuvOptions op
 {
   // 8-bit CPU images hold straight alpha: in the 8-bit composition format they are premultiplied
   // on the way up like any other 8-bit image, never uploaded as they are.
-  if (image.format() == Direct3D.pixelFormat && image.format() != FORMAT_R8G8B8A8_UNORM)
+  if (image.format() == Direct3D.pixelFormat && image.format() != FORMAT_R8G8B8A8_UNORM) {
     uploadImage(image);
-  else
-    ResourceConvert::convert(image, *this, options);
+    return;
+  }
+  // Every conversion is one opaque pass over the whole image: a reused texture is not cleared
+  // first.
+  const std::uint32_t w = std::min(image.width(), maxSide), h = std::min(image.height(), maxSide);
+  if (width_ != w || height_ != h || !texture_) {
+    setSize(w, h);
+    allocate(nullptr, 0, Contents::Overwritten);
+  }
+  ResourceConvert::convert(image, *this, options);
 }
 
 void ResourceBuffer::uploadImage(const ImageBuffer& image)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <epoxy/gl.h>
 
 #include "Media/ConstantBufferCommon.h"
@@ -35,16 +36,42 @@ void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& destinat
     destination.setSize(w, h);
     destination.createTexture2D();
   }
-  ResourceBuffer temp;
-  temp.uploadImage(image);
   // Either composition format: 16-bit float, or 8-bit RGBA (premultiplied like the float one).
   if (destination.format() != FORMAT_R16G16B16A16_FLOAT && destination.format() != FORMAT_R8G8B8A8_UNORM)
-    unsupported(temp.format(), destination.format());
+    unsupported(image.format() == FORMAT_YUY2 ? std::uint32_t(FORMAT_G8R8_G8B8_UNORM) : image.format(),
+                destination.format());
   Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
   const auto yuvBlock = [&](bool wide) {
     const YUVformat::Entry& e = YUVformat::choose(YUVformat::yuvToRgb(), options.choice, std::int32_t(image.height()));
     return wide ? e.wide16 : (options.range == 0 ? e.limited : e.full);
   };
+  ResourceBuffer temp;
+  if (image.format() == FORMAT_YUY2) {
+    // The rows go up as RGBA8 texels of pixel pairs, so the unpacking fetches once a pixel (an odd
+    // width's last pair takes the two bytes of row padding after it).
+    const std::uint32_t pairs = (w + 1) / 2;
+    const ImageBuffer* rows = &image;
+    ImageBuffer padded(FORMAT_YUY2);
+    if (image.pitch() % 4 != 0 || image.pitch() < pairs * 4) {
+      // Rows of another pitch are copied into rows of the default one first.
+      padded.allocate(w, h);
+      for (std::uint32_t y = 0; y < h; ++y)
+        std::memcpy(padded.row(y), image.row(y), std::min<std::size_t>(image.pitch(), std::size_t(w) * 2));
+      rows = &padded;
+    }
+    temp.setFormat(FORMAT_R8G8B8A8_UNORM);
+    temp.setSize(pairs, h);
+    temp.createTexture2D(rows->data(), rows->pitch());
+    struct {
+      YUVformat::Block block;
+      std::int32_t columns[4];
+    } b{yuvBlock(false), {std::int32_t(w), 0, 0, 0}};
+    ConstantBufferCommon cb;
+    ConstantBufferCommon::create(cb, &b, sizeof b);
+    list.yuy2ToRgb.drawSourceConstant(destination, temp, &cb, nullptr);
+    return;
+  }
+  temp.uploadImage(image);
   switch (temp.format()) {
   case FORMAT_R16G16B16A16_FLOAT:
   case FORMAT_R16G16B16A16_UNORM:
@@ -61,13 +88,6 @@ void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& destinat
   case FORMAT_B8G8R8A8_UNORM:
     list.premultiply.drawSource(destination, temp, nullptr);
     break;
-  case FORMAT_G8R8_G8B8_UNORM: {
-    const YUVformat::Block b = yuvBlock(false);
-    ConstantBufferCommon cb;
-    ConstantBufferCommon::create(cb, &b, sizeof b);
-    list.yuy2ToRgb.drawSourceConstant(destination, temp, &cb, nullptr);
-    break;
-  }
   case FORMAT_B8G8R8X8_UNORM:
     list.opaqueCopy.drawSource(destination, temp, nullptr);
     break;

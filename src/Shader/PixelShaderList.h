@@ -23,7 +23,7 @@ public:
       multiplyAlpha, offsetMultiplyAlpha, sampleCopy, premultiply, unpremultiply, opaqueCopy, clampPremultiplied,
       saturateCopy, boxAverageX, boxAverageY, resample, brightExtract, expEncode, logDecode, luminanceMask,
       blendComposite, blendCompositeOffset;
-  // YUY2 stored as RG8 at full width: unpacks (Cb, Y, Cr) from texels x & ~1 and x | 1, then as yuvToRgb.
+  // YUY2 stored as RGBA8 texels of pixel pairs: unpacks (Cb, Y, Cr) from texel x / 2, then as yuvToRgb.
   Media::PixelShader yuy2ToRgb;
   // objectTexturedPixel without the per-pixel footprint test: one sample for images magnified
   // everywhere (Single), the sample counts given per draw for a footprint that is the same at every

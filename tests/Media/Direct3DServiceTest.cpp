@@ -473,6 +473,47 @@ TEST(Direct3DService, YuvTablesRoundTripInEveryRange)
   GpuTest::service().outputYUVColorRange = 0;
 }
 
+TEST(Direct3DService, Yuy2UnpackingByPairsGivesWhatFullWidthTexelsGave)
+{
+  GpuTest::service();
+  // The unpacking as it was: the rows as RG8 texels at full width, three fetches a pixel.
+  Media::PixelShader fullWidth;
+  fullWidth.loadFromSource("yuy2FullWidth.hlsl", R"(
+Texture2D texture0 : register(t0);
+cbuffer Constant : register(b0) { float4 transform[4]; float4 offset; };
+float4 main(float4 pos : SV_Position) : SV_Target
+{
+  uint w, h;
+  texture0.GetDimensions(w, h);
+  int2 p = int2(pos.xy);
+  float y = texture0.Load(int3(p, 0)).r;
+  float cb = texture0.Load(int3(p.x & ~1, p.y, 0)).g;
+  float cr = texture0.Load(int3(min(p.x | 1, int(w) - 1), p.y, 0)).g;
+  float4 t = float4(cb, y, cr, 1) + offset;
+  return float4(dot(transform[0], t), dot(transform[1], t), dot(transform[2], t), dot(transform[3], t));
+})",
+                           "main");
+  // Every byte value in every place of a pair, at an even and an odd width, in both ranges.
+  for (const std::uint32_t width : {64u, 7u}) {
+    auto image = Media::createImageBuffer(107, width, 8);
+    for (std::size_t i = 0; i < image->size(); ++i)
+      image->data()[i] = std::uint8_t(i / 4 + (i % 4) * 64);
+    for (const Media::YuvOptions options : {Media::YuvOptions{1, 0}, Media::YuvOptions{2, 1}}) {
+      SCOPED_TRACE(std::to_string(width) + " range " + std::to_string(options.range));
+      Media::ResourceBuffer now(*image, options);
+      Media::ResourceBuffer rows;
+      rows.uploadImage(*image);
+      auto before = Media::ResourceBuffer::create(width, 8, now.format());
+      const Media::YUVformat::Entry& e = Media::YUVformat::choose(Media::YUVformat::yuvToRgb(), options.choice, 8);
+      const Media::YUVformat::Block block = options.range == 0 ? e.limited : e.full;
+      Media::ConstantBufferCommon cb;
+      Media::ConstantBufferCommon::create(cb, &block, sizeof block);
+      fullWidth.drawSourceConstant(*before, rows, &cb, nullptr);
+      EXPECT_EQ(GpuTest::readPixels(now), GpuTest::readPixels(*before));
+    }
+  }
+}
+
 TEST(Direct3DService, CropAndRegionCopy)
 {
   GpuTest::service();

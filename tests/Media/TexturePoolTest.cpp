@@ -1,5 +1,6 @@
 // Released GPU images come back for the same size and format on the same context, start as a fresh
-// image would, and never cross contexts, keys or the pool's bounds.
+// image would (or, written whole by a conversion, end as one), and never cross contexts, keys or
+// the pool's bounds.
 #include <gtest/gtest.h>
 
 #include <epoxy/gl.h>
@@ -7,6 +8,7 @@
 
 #include "GpuTestSupport.h"
 #include "Media/Direct3DService.h"
+#include "Media/ImageBuffer.h"
 #include "Media/PixelFormat.h"
 #include "Media/ResourceBuffer.h"
 #include "Media/TexturePool.h"
@@ -138,6 +140,25 @@ TEST_F(TexturePoolTest, BoundByBytesAndAge)
   std::this_thread::sleep_for(std::chrono::milliseconds(40));
   EXPECT_NE(ResourceBuffer::create(8, 8, 10)->texture(), aged);
   EXPECT_FALSE(glIsTexture(aged));
+}
+
+TEST_F(TexturePoolTest, ConversionsIntoAReusedImageGiveWhatAFreshOneGives)
+{
+  // The conversion of a CPU image writes every pixel of its target, so a reused target is not
+  // cleared first: YUY2 (an odd width, whose last column has no pair), 8-bit BGRA and RGBA.
+  for (const std::uint32_t format : {107u, 87u, 28u}) {
+    SCOPED_TRACE(format);
+    auto image = Media::createImageBuffer(format, 7, 3);
+    for (std::size_t i = 0; i < image->size(); ++i)
+      image->data()[i] = std::uint8_t(i * 37 + 11);
+    pool().clear();
+    ResourceBuffer fresh(*image, {});
+    const std::vector<GpuTest::Pixel> expected = GpuTest::readPixels(fresh);
+    const std::uint32_t inked = releaseInked(7, 3, fresh.format());
+    ResourceBuffer reused(*image, {});
+    EXPECT_EQ(reused.texture(), inked);
+    EXPECT_EQ(GpuTest::readPixels(reused), expected);
+  }
 }
 
 TEST_F(TexturePoolTest, EmptiedWhenTheGpuServiceGoes)
