@@ -134,8 +134,6 @@ void MoviePlayer::play(bool bufferedStart)
   }
   setClock(startTime - (bufferedStart ? kBufferedLead : kLeadTime));
   videoWorker_.skipMark = 0;
-  if (Cache::CacheService* caches = Cache::CacheService::Get())
-    caches->getImageCache().setPlaying(true);
 
   timer_.setInterval(12);
   if (ui.addWaitHandle) {
@@ -144,6 +142,8 @@ void MoviePlayer::play(bool bufferedStart)
   }
   scene->playPosition = startFrame_;
   scene->playing = true;
+  if (Cache::CacheService* caches = Cache::CacheService::Get())
+    caches->getImageCache().setPlaying(true);
   playing_ = true;
   if (eventService_)
     eventService_->playing.call(true);
