@@ -39,7 +39,12 @@ NoiseReductionFilter::CommonResource::CommonResource()
   reduce.loadBuiltin(Shader::findBuiltinShader("noiseReduction"));
 }
 
-MosaicFilter::CommonResource::CommonResource() { mosaic.loadBuiltin(Shader::findBuiltinShader("mosaic")); }
+MosaicFilter::CommonResource::CommonResource()
+{
+  mosaic.loadBuiltin(Shader::findBuiltinShader("mosaic"));
+  blockRows.loadBuiltin(Shader::findBuiltinShader("mosaicBlockRows"));
+  Media::ConstantBufferCommon::create(blockConstants, nullptr, 32);
+}
 
 NoiseFilter::CommonResource::CommonResource()
 {

@@ -31,6 +31,9 @@ public:
   struct CommonResource {
     CommonResource();
     Media::PixelShader mosaic; // offset, block length per axis in the shared small constants
+    // The block means in one pass, written as one row per block row (RGBA16F images).
+    Media::ComputeShader blockRows;
+    Media::ConstantBufferCommon blockConstants; // length, origin x and y, columns, rows, width, height
   };
   MosaicFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
@@ -38,6 +41,8 @@ public:
   // Off: every pixel is drawn by the pass instead of one row per block row copied down (the test
   // of the copies).
   static void setRowCopies(bool on);
+  // Off: the block means come from two box passes (the test of the one-pass means).
+  static void setOnePassMeans(bool on);
   EffectItemNumber size{&items, L"サイズ", 12, 1, 2000, 1};
 };
 

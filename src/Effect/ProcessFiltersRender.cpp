@@ -10,6 +10,7 @@
 #include "Effect/FilterImage.h"
 #include "Effect/ProcessFilters.h"
 #include "Effect/ShakeRandom.h"
+#include "Media/Direct3DService.h"
 #include "Media/NoiseTexture.h"
 #include "Media/PixelFormat.h"
 #include "Media/ResourceBuffer.h"
@@ -26,12 +27,16 @@ namespace {
 Resource::SharedResourceSet& shared() { return Resource::SharedResourceSet::require(); }
 
 std::atomic<bool> rowCopies{true};
+std::atomic<bool> onePassMeans{true};
 
 struct StepOffset {
   std::int32_t step, offset, pad0, pad1;
 };
 struct MosaicConstants {
   float offsetX, offsetY, lengthX, lengthY;
+};
+struct BlockRowConstants {
+  std::int32_t length, originX, originY, columns, rows, width, height, pad;
 };
 struct ReductionConstants {
   std::int32_t range;
@@ -47,6 +52,7 @@ struct NoiseConstants {
   float depthWeights[8];  // per octave: the weight of its upper layer
 };
 static_assert(sizeof(StepOffset) == 16 && sizeof(MosaicConstants) == 16 && sizeof(ReductionConstants) == 16);
+static_assert(sizeof(BlockRowConstants) == 32);
 static_assert(sizeof(NoiseConstants) == 112 && offsetof(NoiseConstants, layers) == 48);
 
 // Seconds since the object's start at the context's (possibly fractional) time.
@@ -73,29 +79,53 @@ VideoImage MosaicFilter::filterVideo(VideoImage image, Render::ObjectContext& co
   const std::uint32_t ox = (w % (2 * un)) / 2, oy = (h % (2 * un)) / 2;
   const std::uint32_t rows = h / un + 2, columns = w / un + 2;
   Shader::PixelShaderList& list = shared().shaders();
-  const StepOffset vertical{n, std::int32_t(oy) - n, 0, 0};
-  list.smallConstants.update(&vertical);
-  auto tall = Media::ResourceBuffer::create(w, rows, image->format(), Media::ResourceBuffer::Contents::Overwritten);
-  list.boxAverageY.drawSourceConstant(*tall, *image, &list.smallConstants, nullptr);
-  const StepOffset horizontal{n, std::int32_t(ox) - n, 0, 0};
-  list.smallConstants.update(&horizontal);
-  auto blocks =
-      Media::ResourceBuffer::create(columns, rows, image->format(), Media::ResourceBuffer::Contents::Overwritten);
-  list.boxAverageX.drawSourceConstant(*blocks, *tall, &list.smallConstants, nullptr);
   VideoImage out = Media::ResourceBuffer::create(w, h, image->format(), Media::ResourceBuffer::Contents::Overwritten);
-  if (!rowCopies) {
-    tall.reset();
-    const MosaicConstants k{float(n) - float(ox), float(n) - float(oy), float(n), float(n)};
+  std::shared_ptr<Media::ResourceBuffer> tall;
+  if (rowCopies && onePassMeans && image->format() == Media::FORMAT_R16G16B16A16_FLOAT) {
+    // One invocation a block reads its texels once and writes its mean into its pixels of the
+    // block row's row: no column pass image, no row pass.
+    CommonResource& res = commonResource();
+    const BlockRowConstants k{n,
+                              std::int32_t(ox) - n,
+                              std::int32_t(oy) - n,
+                              std::int32_t(columns),
+                              std::int32_t(rows),
+                              std::int32_t(w),
+                              std::int32_t(h),
+                              0};
+    res.blockConstants.update(&k);
+    tall = Media::ResourceBuffer::create(w, rows, image->format(), Media::ResourceBuffer::Contents::Overwritten);
+    Media::Direct3DService& d3d = Media::Direct3DService::require();
+    d3d.setPixelShaderResource(0, image->getShaderResourceView());
+    d3d.setComputeUav(0, *tall);
+    res.blockConstants.bind(0);
+    res.blockRows.dispatch((columns + 7) / 8, (rows + 7) / 8, 1);
+    d3d.clearPixelShaderResources(0, 1);
+    d3d.unbindRenderTargets();
+  } else {
+    const StepOffset vertical{n, std::int32_t(oy) - n, 0, 0};
+    list.smallConstants.update(&vertical);
+    tall = Media::ResourceBuffer::create(w, rows, image->format(), Media::ResourceBuffer::Contents::Overwritten);
+    list.boxAverageY.drawSourceConstant(*tall, *image, &list.smallConstants, nullptr);
+    const StepOffset horizontal{n, std::int32_t(ox) - n, 0, 0};
+    list.smallConstants.update(&horizontal);
+    auto blocks =
+        Media::ResourceBuffer::create(columns, rows, image->format(), Media::ResourceBuffer::Contents::Overwritten);
+    list.boxAverageX.drawSourceConstant(*blocks, *tall, &list.smallConstants, nullptr);
+    if (!rowCopies) {
+      tall.reset();
+      const MosaicConstants k{float(n) - float(ox), float(n) - float(oy), float(n), float(n)};
+      list.smallConstants.update(&k);
+      commonResource().mosaic.drawSourceConstant(*out, *blocks, &list.smallConstants, nullptr);
+      return out;
+    }
+    // Every row of a block row is the same: the pass draws one row per block row (into the column
+    // pass's input, no longer needed), and copies repeat it down the block, each copy doubling the
+    // rows done. Pixel row y lies in block row (y + n - oy) / n, the pass's trunc((y + 0.5 + n - oy) / n).
+    const MosaicConstants k{float(n) - float(ox), 0, float(n), 1};
     list.smallConstants.update(&k);
-    commonResource().mosaic.drawSourceConstant(*out, *blocks, &list.smallConstants, nullptr);
-    return out;
+    commonResource().mosaic.drawSourceConstant(*tall, *blocks, &list.smallConstants, nullptr);
   }
-  // Every row of a block row is the same: the pass draws one row per block row (into the column
-  // pass's input, no longer needed), and copies repeat it down the block, each copy doubling the
-  // rows done. Pixel row y lies in block row (y + n - oy) / n, the pass's trunc((y + 0.5 + n - oy) / n).
-  const MosaicConstants k{float(n) - float(ox), 0, float(n), 1};
-  list.smallConstants.update(&k);
-  commonResource().mosaic.drawSourceConstant(*tall, *blocks, &list.smallConstants, nullptr);
   const std::int64_t first = std::int64_t(oy) - n; // the first pixel row of block row 0
   for (std::uint32_t r = 0; r < rows; ++r) {
     const std::int64_t y0 = std::max<std::int64_t>(first + std::int64_t(r) * n, 0);
@@ -110,6 +140,7 @@ VideoImage MosaicFilter::filterVideo(VideoImage image, Render::ObjectContext& co
 }
 
 void MosaicFilter::setRowCopies(bool on) { rowCopies = on; }
+void MosaicFilter::setOnePassMeans(bool on) { onePassMeans = on; }
 
 Media::ResourceBuffer& NoiseFilter::CommonResource::cellTable()
 {

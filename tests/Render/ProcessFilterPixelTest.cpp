@@ -70,29 +70,39 @@ TEST_F(FilterFixture, MosaicTakesTheMeanOfCentredBlocks)
   EXPECT_EQ(mosaic->filterVideo(in, c), in);
 }
 
-TEST_F(FilterFixture, MosaicRowCopiesGiveWhatThePassGivesAtEveryPixel)
+TEST_F(FilterFixture, MosaicRowCopiesAndOnePassMeansGiveWhatThePassesGiveAtEveryPixel)
 {
   auto mosaic = make<Effect::MosaicFilter>(L"モザイク");
   // Odd and even sides, left-over rows on both sides, blocks taller than the image, one-row blocks
-  // at the edges, and sizes where a block row needs a partial last copy.
+  // at the edges, and sizes where a block row needs a partial last copy; the last two hold values
+  // with every mantissa bit in use, so a column mean rounded unlike the box pass's image shows.
   const struct {
     int w, h, n;
-  } cases[] = {{7, 5, 2}, {5, 3, 12}, {37, 23, 3}, {40, 30, 4}, {19, 41, 7}, {16, 16, 16}};
+    bool fine;
+  } cases[] = {{7, 5, 2, false},   {5, 3, 12, false},   {37, 23, 3, false},   {40, 30, 4, false},
+               {19, 41, 7, false}, {16, 16, 16, false}, {250, 131, 12, true}, {61, 47, 5, true}};
   for (const auto& k : cases) {
     Image source(k.w, k.h);
     for (int y = 0; y < k.h; ++y)
       for (int x = 0; x < k.w; ++x) {
-        const float v = float((x * 7 + y * 13) % 11) / 10.0f;
-        source.at(x, y) = {v, 1 - v, x / 64.0f, y / 64.0f};
+        const float v =
+            k.fine ? float((x * 2654435761u + y * 40503u) % 65521u) / 65521.0f : float((x * 7 + y * 13) % 11) / 10.0f;
+        // The fine cases also take negative values and ones below the half floats' normal range.
+        source.at(x, y) = k.fine ? Pixel{v, 2 * v - 1, v * 1e-5f, (x + y) % 3 ? v * 3e-7f : 4 * v}
+                                 : Pixel{v, 1 - v, x / 64.0f, y / 64.0f};
       }
     set(mosaic->size, k.n);
+    const Image onePass = run(*mosaic, source);
+    Effect::MosaicFilter::setOnePassMeans(false);
     const Image copied = run(*mosaic, source);
     Effect::MosaicFilter::setRowCopies(false);
     const Image drawn = run(*mosaic, source);
     Effect::MosaicFilter::setRowCopies(true);
-    ASSERT_EQ(copied.width, k.w);
-    ASSERT_EQ(copied.height, k.h);
+    Effect::MosaicFilter::setOnePassMeans(true);
+    ASSERT_EQ(onePass.width, k.w);
+    ASSERT_EQ(onePass.height, k.h);
     EXPECT_EQ(FilterTest::maxDifference(copied, drawn), 0.0f) << k.w << "x" << k.h << " size " << k.n;
+    EXPECT_EQ(FilterTest::maxDifference(onePass, drawn), 0.0f) << k.w << "x" << k.h << " size " << k.n;
   }
 }
 
