@@ -426,7 +426,9 @@ void RenderBuffer::clearSceneDepth()
   // written since the last emptying.
   if (sceneWritten_) {
     const Rect r = *sceneWritten_;
-    const bool whole = r.x0 == 0 && r.y0 == 0 && r.x1 == std::int32_t(width_) && r.y1 == std::int32_t(height_);
+    // A clear of part of a buffer is drawn; a whole clear is done lazily per tile by the rasterizer
+    // and costs less once the written part is large (as the frame's own clear).
+    const bool whole = std::int64_t(r.x1 - r.x0) * (r.y1 - r.y0) * 4 >= std::int64_t(width_) * height_;
     const auto clear = [&](std::unique_ptr<ResourceBuffer>& slot, const float* value) {
       if (!slot)
         return;

@@ -42,7 +42,8 @@ public:
   ResourceBuffer& getNormalTransparentBuffer();
   // Empties the depth, translucency and normal buffers (a camera opens on an empty 3-D scene; the
   // frame buffer is reused from frame to frame). Makes the first three when they are missing. Only
-  // what the draws since the last emptying reached is cleared again.
+  // what the draws since the last emptying reached is cleared again, or everything once that
+  // covers a quarter of the frame (a whole clear is lazy, a partial one drawn).
   void clearSceneDepth();
   // The pixels [x0, x1) x [y0, y1) hold everything the next draw into those buffers writes there;
   // boundSceneWrite() counts as the whole frame. Every writer of the buffers announces its pixels.
