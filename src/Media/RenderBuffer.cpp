@@ -27,81 +27,144 @@ std::uint32_t transferPitch(const GlFormat& f, std::uint32_t width) { return (wi
 
 std::atomic<bool> readOnlyWritten{true};
 
+// The pixels a read-back reads: bands of rows [y0, y1), each with the sorted, disjoint column
+// spans [x0, x1) of its rows that are read; the other pixels of the frame hold its last clear.
+struct ReadSpan {
+  std::uint32_t x0, x1;
+};
+struct ReadBand {
+  std::uint32_t y0, y1;
+  std::vector<ReadSpan> spans;
+};
+
+// The bands of the written rectangles ({x0, y0, x1, y1}, within the frame): each band's spans are
+// the union of the rectangles over its rows, with gaps narrower than kJoin read as well (one read
+// costs more than a few pixels more). Bands with the same spans are joined.
+std::vector<ReadBand> readBands(const std::vector<std::array<std::int32_t, 4>>& rects, std::uint32_t width,
+                                std::uint32_t height)
+{
+  constexpr std::uint32_t kJoin = 64;
+  const auto side = [](std::int32_t v, std::uint32_t limit) {
+    return std::uint32_t(std::clamp<std::int64_t>(v, 0, limit));
+  };
+  std::vector<std::uint32_t> edges{0, height};
+  for (const auto& r : rects) {
+    edges.push_back(side(r[1], height));
+    edges.push_back(side(r[3], height));
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::vector<ReadBand> bands;
+  std::vector<ReadSpan> covering;
+  for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+    const std::uint32_t y0 = edges[i], y1 = edges[i + 1];
+    covering.clear();
+    for (const auto& r : rects) {
+      const std::uint32_t x0 = side(r[0], width), x1 = side(r[2], width);
+      if (x1 > x0 && side(r[1], height) <= y0 && y0 < side(r[3], height))
+        covering.push_back({x0, x1});
+    }
+    std::sort(covering.begin(), covering.end(), [](const ReadSpan& a, const ReadSpan& b) { return a.x0 < b.x0; });
+    std::vector<ReadSpan> spans;
+    for (const ReadSpan& c : covering)
+      if (!spans.empty() && c.x0 <= spans.back().x1 + kJoin)
+        spans.back().x1 = std::max(spans.back().x1, c.x1);
+      else
+        spans.push_back(c);
+    const auto same = [&](const ReadBand& b) {
+      return b.spans.size() == spans.size() &&
+             std::equal(spans.begin(), spans.end(), b.spans.begin(),
+                        [](const ReadSpan& a, const ReadSpan& b) { return a.x0 == b.x0 && a.x1 == b.x1; });
+    };
+    if (!bands.empty() && bands.back().y1 == y0 && same(bands.back()))
+      bands.back().y1 = y1;
+    else
+      bands.push_back({y0, y1, std::move(spans)});
+  }
+  return bands;
+}
+
 // A single-sampled 16-bit float texture of this size read back and converted to 8 bits in bands,
 // one per thread of the shared pool: each thread reads its band a few rows at a time through its
 // own context and converts them while they are in its cache, so that neither the copy out of the
 // texture nor the conversion runs on one thread. The caller's work on the texture (the hand-over
 // wait, a resolve) is complete before the first band is read.
 //
-// `written` ({x0, y0, x1, y1}, possibly empty) bounds the pixels that may differ from the frame's
-// last clear: only those are read; the others take the conversion of one cleared pixel read back.
+// `written` (rectangles {x0, y0, x1, y1}, possibly none) holds every pixel that may differ from
+// the frame's last clear: only the rows and columns they cover are read; the others take the
+// conversion of one cleared pixel read back. Without it every pixel is read.
 void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t height, std::uint8_t* destination,
                        std::size_t pitch, HalfTo8 mode, bool bgr,
-                       std::optional<std::array<std::int32_t, 4>> written = std::nullopt)
+                       const std::optional<std::vector<std::array<std::int32_t, 4>>>& written = std::nullopt)
 {
   constexpr std::uint32_t kChunkRows = 16;
+  // A read of a narrow span takes more rows at once, up to about this many pixels.
+  constexpr std::uint32_t kChunkPixels = 1920 * kChunkRows;
   constexpr std::uint64_t kMinBandPixels = 256 * 1024;
   GpuFence().waitOnCpu();
-  // {x0, y0, x1, y1} of what is read; the rest of each row is the cleared pixel's conversion.
-  std::uint32_t x0 = 0, y0 = 0, x1 = width, y1 = height;
+  std::vector<ReadBand> bands;
+  if (written && readOnlyWritten)
+    bands = readBands(*written, width, height);
+  else
+    bands.push_back({0, height, {{0, width}}});
+  // A pixel outside the read spans, as the texture holds it, converted as the others are.
   std::vector<std::uint8_t> clearRow;
-  if (written && readOnlyWritten) {
-    const auto& r = *written;
-    const bool empty = r[2] <= r[0] || r[3] <= r[1];
-    if (empty) {
-      x1 = 0;
-      y1 = 0;
-    } else {
-      x0 = std::uint32_t(r[0]);
-      y0 = std::uint32_t(r[1]);
-      x1 = std::uint32_t(r[2]);
-      y1 = std::uint32_t(r[3]);
-    }
-    if (empty || x0 > 0 || y0 > 0 || x1 < width || y1 < height) {
-      // A pixel outside the written part, as the texture holds it, converted as the others are.
-      const std::uint32_t cx = empty || x0 > 0 ? 0 : x1 < width ? width - 1 : 0;
-      const std::uint32_t cy = empty || y0 > 0 ? 0 : y1 < height ? height - 1 : 0;
-      std::vector<std::uint8_t> pixel(std::size_t(width) * 8);
-      glGetTextureSubImage(texture, 0, GLint(cx), GLint(cy), 0, 1, 1, 1, GL_RGBA, GL_HALF_FLOAT, 8, pixel.data());
-      for (std::uint32_t x = 1; x < width; ++x)
-        std::memcpy(&pixel[std::size_t(x) * 8], pixel.data(), 8);
-      clearRow.resize(std::size_t(width) * 4);
-      convertHalfRowsHere(pixel.data(), pixel.size(), clearRow.data(), clearRow.size(), width, 1, mode, bgr);
-    }
+  for (const ReadBand& b : bands) {
+    const std::uint32_t cx = b.spans.empty() || b.spans.front().x0 > 0 ? 0 : b.spans.front().x1;
+    if (cx >= width)
+      continue;
+    std::vector<std::uint8_t> pixel(std::size_t(width) * 8);
+    glGetTextureSubImage(texture, 0, GLint(cx), GLint(b.y0), 0, 1, 1, 1, GL_RGBA, GL_HALF_FLOAT, 8, pixel.data());
+    for (std::uint32_t x = 1; x < width; ++x)
+      std::memcpy(&pixel[std::size_t(x) * 8], pixel.data(), 8);
+    clearRow.resize(std::size_t(width) * 4);
+    convertHalfRowsHere(pixel.data(), pixel.size(), clearRow.data(), clearRow.size(), width, 1, mode, bgr);
+    break;
   }
-  if (x1 <= x0 || y1 <= y0)
-    x0 = x1 = y0 = y1 = 0;
   GpuThreadPool& pool = GpuThreadPool::shared();
   // Each band at least kMinBandPixels: waking a helper costs more than it saves on a small frame.
   const std::uint64_t byArea = std::max<std::uint64_t>(std::uint64_t(width) * height / kMinBandPixels, 1);
   const unsigned parts =
       unsigned(std::clamp<std::uint64_t>(std::min<std::uint64_t>(height / kChunkRows, byArea), 1, pool.width()));
-  const std::uint32_t readWidth = x1 - x0;
-  const std::size_t chunkPitch = std::size_t(readWidth) * 8;
   const auto rowOf = [&](unsigned part) { return std::uint32_t(std::uint64_t(height) * part / parts); };
-  const auto band = [&](unsigned part) {
+  const auto part = [&](unsigned index) {
     GpuContext::current();
     // Kept for the next frame: a band of rows that stays in the thread's cache.
     thread_local std::vector<std::uint8_t> chunk;
-    chunk.resize(chunkPitch * kChunkRows);
-    const std::uint32_t begin = rowOf(part), end = rowOf(part + 1);
-    for (std::uint32_t y = begin; y < end; ++y)
-      if (y < y0 || y >= y1) {
-        std::memcpy(destination + std::size_t(y) * pitch, clearRow.data(), clearRow.size());
-      } else if (!clearRow.empty()) {
+    const std::uint32_t begin = rowOf(index), end = rowOf(index + 1);
+    for (const ReadBand& b : bands) {
+      const std::uint32_t first = std::max(begin, b.y0), last = std::min(end, b.y1);
+      if (first >= last)
+        continue;
+      // The columns between the spans hold the clear.
+      for (std::uint32_t y = first; y < last; ++y) {
         std::uint8_t* row = destination + std::size_t(y) * pitch;
-        std::memcpy(row, clearRow.data(), std::size_t(x0) * 4);
-        std::memcpy(row + std::size_t(x1) * 4, clearRow.data() + std::size_t(x1) * 4, std::size_t(width - x1) * 4);
+        std::uint32_t x = 0;
+        for (const ReadSpan& s : b.spans) {
+          if (s.x0 > x)
+            std::memcpy(row + std::size_t(x) * 4, clearRow.data() + std::size_t(x) * 4, std::size_t(s.x0 - x) * 4);
+          x = s.x1;
+        }
+        if (x < width)
+          std::memcpy(row + std::size_t(x) * 4, clearRow.data() + std::size_t(x) * 4, std::size_t(width - x) * 4);
       }
-    for (std::uint32_t y = std::max(begin, y0), last = std::min(end, y1); y < last; y += kChunkRows) {
-      const std::uint32_t rows = std::min(kChunkRows, last - y);
-      glGetTextureSubImage(texture, 0, GLint(x0), GLint(y), 0, GLsizei(readWidth), GLsizei(rows), 1, GL_RGBA,
-                           GL_HALF_FLOAT, GLsizei(chunkPitch * rows), chunk.data());
-      convertHalfRowsHere(chunk.data(), chunkPitch, destination + std::size_t(y) * pitch + std::size_t(x0) * 4, pitch,
-                          readWidth, rows, mode, bgr);
+      for (const ReadSpan& s : b.spans) {
+        const std::uint32_t readWidth = s.x1 - s.x0;
+        const std::uint32_t chunkRows = std::max(kChunkRows, kChunkPixels / readWidth);
+        const std::size_t chunkPitch = std::size_t(readWidth) * 8;
+        if (chunk.size() < chunkPitch * chunkRows)
+          chunk.resize(chunkPitch * chunkRows);
+        for (std::uint32_t y = first; y < last; y += chunkRows) {
+          const std::uint32_t rows = std::min(chunkRows, last - y);
+          glGetTextureSubImage(texture, 0, GLint(s.x0), GLint(y), 0, GLsizei(readWidth), GLsizei(rows), 1, GL_RGBA,
+                               GL_HALF_FLOAT, GLsizei(chunkPitch * rows), chunk.data());
+          convertHalfRowsHere(chunk.data(), chunkPitch, destination + std::size_t(y) * pitch + std::size_t(s.x0) * 4,
+                              pitch, readWidth, rows, mode, bgr);
+        }
+      }
     }
   };
-  pool.run(parts, band, true);
+  pool.run(parts, part, true);
 }
 } // namespace
 
@@ -198,6 +261,17 @@ void RenderBuffer::markWritten(bool bounded)
   }
   if (bound->x1 > bound->x0 && bound->y1 > bound->y0)
     written_.push_back(*bound);
+}
+
+std::optional<std::vector<std::array<std::int32_t, 4>>> RenderBuffer::writtenRectsSinceClear() const
+{
+  if (!texture_ || samples_.count != 1 || !cleared_)
+    return std::nullopt;
+  std::vector<std::array<std::int32_t, 4>> rects;
+  rects.reserve(written_.size());
+  for (const Rect& r : written_)
+    rects.push_back({r.x0, r.y0, r.x1, r.y1});
+  return rects;
 }
 
 std::optional<std::array<std::int32_t, 4>> RenderBuffer::writtenSinceClear() const
@@ -510,7 +584,7 @@ std::shared_ptr<ImageBuffer> RenderBuffer::convertToImage(std::uint32_t format, 
                          : straight                      ? HalfTo8::Straight
                                                          : HalfTo8::ClampPremultiplied;
     readHalfConverted(view, width_, height_, image->data(), image->pitch(), mode, format != FORMAT_R8G8B8A8_UNORM,
-                      writtenSinceClear());
+                      writtenRectsSinceClear());
     return image;
   }
   Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
@@ -643,7 +717,8 @@ void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer)
     std::lock_guard lock(holder.mutex);
     reuseImage();
     readHalfConverted(view, buffer.width(), buffer.height(), holder.image->data(), pitch,
-                      holder.display ? HalfTo8::Opaque : HalfTo8::Clamp, holder.display, buffer.writtenSinceClear());
+                      holder.display ? HalfTo8::Opaque : HalfTo8::Clamp, holder.display,
+                      buffer.writtenRectsSinceClear());
     return;
   }
   if (!holder.converted)

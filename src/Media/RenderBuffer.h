@@ -83,6 +83,9 @@ public:
   // nothing was), when every pixel outside it still holds that clear; none when unknown
   // (multisampled, written unbounded, never cleared).
   std::optional<std::array<std::int32_t, 4>> writtenSinceClear() const;
+  // The same as the rectangles written since the clear, each {x0, y0, x1, y1} (none when nothing
+  // was): read-backs read only the rows and columns they cover.
+  std::optional<std::vector<std::array<std::int32_t, 4>>> writtenRectsSinceClear() const;
   // Off: read-backs read and convert every pixel, cleared or not (the test of the skipped part).
   static void setReadOnlyWritten(bool on);
 

@@ -254,8 +254,8 @@ TEST(HalfFloatPixels, CapturesLeaveHeldImagesAlone)
   }
 }
 
-// A frame cleared and then written only in places is read only there: the rest is the conversion
-// of a cleared pixel. Each setup (on the same frame, so that the later clears clear only what was
+// A frame cleared and then written only in places is read only there (the rows and columns of the
+// written rectangles): the rest is the conversion of a cleared pixel. Each setup (on the same frame, so that the later clears clear only what was
 // written) against reading every pixel, in every mode, with two bands.
 TEST(HalfFloatPixels, ReadBackOfWrittenPartsGivesWhatReadingEveryPixelGives)
 {
@@ -286,6 +286,10 @@ TEST(HalfFloatPixels, ReadBackOfWrittenPartsGivesWhatReadingEveryPixelGives)
       {{0, 0, 0, 0}, {{0, 0, 50, 40}, {300, 500, 60, 60}}}, // from the top left corner
       {{0, 0, 0, 0}, {{600, 700, 100, 100}}},               // to the bottom right corner
       {{0, 0, 0, 0}, {{0, 200, W, 100}}},                   // whole rows
+      // Several on the same rows: the columns between them are not read.
+      {{0, 0, 0, 0}, {{10, 100, 80, 50}, {400, 120, 90, 70}, {200, 110, 30, 200}, {640, 90, 60, 30}}},
+      // Gaps narrower than one read, overlaps, one rectangle inside another's rows, the left edge.
+      {{0, 0, 0, 0}, {{0, 300, 40, 40}, {60, 310, 20, 100}, {90, 280, 300, 10}, {100, 600, 50, 50}}},
   };
   for (std::size_t s = 0; s < std::size(setups); ++s) {
     frame.clear(setups[s].clear);
