@@ -27,6 +27,7 @@
 #include "Effect/EffectService.h"
 #include "Event/EventService.h"
 #include "Media/Direct3DService.h"
+#include "Media/FontManager.h"
 #include "Media/GpuContext.h"
 #include "Media/ImageBuffer.h"
 #include "Media/PixelFormat.h"
@@ -118,6 +119,12 @@ inline int run(int argc, char** argv, const char* program, const std::function<v
   Media::GpuDisplay::startOpening(); // as the editor's main does
   const double atMain = secondsSinceExec();
   QApplication app(argc, argv);
+  // The font families are listed beside the services, as the editor's main does; the listing
+  // ends before the toolkit goes.
+  Media::FontManager::startListing();
+  struct ListingWait {
+    ~ListingWait() { Media::FontManager::waitListing(); }
+  } listingWait;
   std::optional<Bench::Services> services(std::in_place);
   const double servicesUp = secondsSinceExec();
   Edit::EditService& edit = *Edit::EditService::Get();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Dialog/AnswerSeam.h"
+#include "Media/FontManager.h"
 #include "Media/GpuContext.h"
 #include "RenderBench.h"
 #include "Startup/Application.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
   auto since = [&] { return atMain + std::chrono::duration<double>(std::chrono::steady_clock::now() - zero).count(); };
   Media::GpuDisplay::startOpening();
   QApplication app(argc, argv);
+  Media::FontManager::startListing();
   std::printf("%8.3f s  main\n%8.3f s  toolkit\n", atMain, since());
   std::string current;
   double started = 0;
@@ -52,6 +54,7 @@ int main(int argc, char** argv)
     Startup::Application application(std::move(arguments));
     code = application.run();
   }
+  Media::FontManager::waitListing();
   finish();
   std::printf("%8.3f s  ended (exit code %d)\n", since(), code);
   Startup::Application::setObserver(nullptr);

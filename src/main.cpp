@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Media/FontManager.h"
 #include "Media/GpuContext.h"
 #include "Startup/Application.h"
 #include "System/File.h"
@@ -13,10 +14,17 @@ int main(int argc, char** argv)
   // start-up row takes it (and reports its failure).
   Media::GpuDisplay::startOpening();
   QApplication app(argc, argv);
+  // The system's font families are listed beside the start-up rows before the font registry's.
+  Media::FontManager::startListing();
   std::vector<std::wstring> arguments;
   for (int i = 0; i < argc; ++i) {
     arguments.push_back(System::File::fromNativePath(argv[i]));
   }
-  Startup::Application application(std::move(arguments));
-  return application.run();
+  int code = 0;
+  {
+    Startup::Application application(std::move(arguments));
+    code = application.run();
+  }
+  Media::FontManager::waitListing(); // also after a start-up that ended before the registry
+  return code;
 }

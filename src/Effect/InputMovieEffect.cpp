@@ -1,7 +1,9 @@
 #include "Effect/InputMovieEffect.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Cache/CacheKey.h"
@@ -284,7 +286,7 @@ std::unique_ptr<Media::AudioBuffer> InputMovieEffect::readFrameAudio(const Rende
                                            time - getElapsedAtSpeed(context), getPlaySpeed(context));
 }
 
-void InputMovieEffect::prefetchFrameAudio(const Render::ObjectContext& context)
+void InputMovieEffect::prefetchFrameAudio(const Render::ObjectContext& context, double aheadSeconds)
 {
   Cache::CacheService* caches = Cache::CacheService::Get();
   const MediaInfo info = getMediaInfo();
@@ -296,9 +298,18 @@ void InputMovieEffect::prefetchFrameAudio(const Render::ObjectContext& context)
     return;
   }
   const auto range = context.getAudioSampleRange();
+  const double speed = getPlaySpeed(context);
+  std::int64_t count = std::max(range.sampleCount, 0);
+  if (aheadSeconds > 0.0 && speed > 0.0 && range.rate > 0) {
+    // Target samples up to the media's end, less a sample: no block past the end is asked for.
+    const double toEnd = (info.duration - time) / speed * range.rate - 1.0;
+    const double ahead = std::min(aheadSeconds * range.rate, toEnd - double(count));
+    if (ahead >= 1.0)
+      count += std::int64_t(ahead);
+  }
   caches->getAudioCache().prefetchAudio(mediaName(), mediaTrack(info), {range.sampleOffset, range.rate},
-                                        std::uint32_t(std::max(range.sampleCount, 0)),
-                                        time - getElapsedAtSpeed(context), getPlaySpeed(context));
+                                        std::uint32_t(std::min<std::int64_t>(count, UINT32_MAX)),
+                                        time - getElapsedAtSpeed(context), speed);
 }
 
 bool InputMovieEffect::keepMediaOnRangeChange(EffectEvent& event)

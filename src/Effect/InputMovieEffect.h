@@ -81,9 +81,11 @@ public:
   double getElapsedAtSpeed(const Render::ObjectContext& context) const;
 
   // The sound of the context's frame (its sample range at the scene's rate) through the audio
-  // cache; none without valid media or outside the play range. The prefetch asks ahead.
+  // cache; none without valid media or outside the play range. The prefetch asks ahead, also for
+  // the sound of the next aheadSeconds (forward play, up to the end of the media), so the blocks of
+  // the frames that follow load beside them.
   std::unique_ptr<Media::AudioBuffer> readFrameAudio(const Render::ObjectContext& context);
-  void prefetchFrameAudio(const Render::ObjectContext& context);
+  void prefetchFrameAudio(const Render::ObjectContext& context, double aheadSeconds = 0.0);
 
   // Item events; each returns whether it handled the event.
   bool keepMediaOnRangeChange(EffectEvent& event);

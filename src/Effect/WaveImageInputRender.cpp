@@ -26,6 +26,7 @@ namespace Effect {
 namespace {
 
 constexpr std::size_t kMaxData = 8000;
+constexpr double kPrefetchAheadSeconds = 0.25;
 
 std::atomic<bool> litRowsOnly{true};
 
@@ -167,7 +168,9 @@ void WaveImageInput::preInputVideo(Render::ObjectContext& context)
 {
   context.preInput.reset();
   if (!file.path.empty()) {
-    prefetchFrameAudio(context);
+    // A quarter second ahead: the next block of the file is decoded beside the frames before it,
+    // not in front of the frame that first reads it.
+    prefetchFrameAudio(context, kPrefetchAheadSeconds);
     return;
   }
   Render::RenderService* render = Render::RenderService::Get();

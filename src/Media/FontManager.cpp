@@ -1,6 +1,9 @@
 #include "Media/FontManager.h"
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -71,6 +74,24 @@ std::vector<FcFace> listFaces()
   return faces;
 }
 
+// The system's families listed ahead on a thread of their own (FontManager::startListing).
+struct EarlyListing {
+  std::mutex mutex;
+  std::thread thread;
+  std::optional<std::vector<FontFamilyNames>> families;
+  ~EarlyListing()
+  {
+    if (thread.joinable())
+      thread.join();
+  }
+};
+
+EarlyListing& earlyListing()
+{
+  static EarlyListing early;
+  return early;
+}
+
 } // namespace
 
 FontManager& FontManager::Get()
@@ -91,11 +112,8 @@ std::string FontManager::userLanguage()
   return name.section(QLatin1Char('_'), 0, 0).toLower().toStdString();
 }
 
-void FontManager::registerFont()
+std::vector<FontFamilyNames> FontManager::systemFamilies()
 {
-  // The font database needs the GUI application; without one there are no fonts to list.
-  if (!QGuiApplication::instance())
-    return;
   const std::vector<FcFace> faces = listFaces();
   std::vector<FontFamilyNames> families;
   for (const QString& qtFamily : QFontDatabase::families()) {
@@ -124,7 +142,49 @@ void FontManager::registerFont()
     entry.weight = bestWeight < 0 ? 400 : bestWeight;
     families.push_back(std::move(entry));
   }
-  registerFamilies(families, userLanguage());
+  return families;
+}
+
+void FontManager::startListing()
+{
+  EarlyListing& early = earlyListing();
+  std::lock_guard lock(early.mutex);
+  if (early.thread.joinable() || early.families || !QGuiApplication::instance())
+    return;
+  early.thread = std::thread([&early] {
+    std::vector<FontFamilyNames> families = systemFamilies();
+    std::lock_guard lock(early.mutex);
+    early.families = std::move(families);
+  });
+}
+
+void FontManager::waitListing()
+{
+  EarlyListing& early = earlyListing();
+  std::unique_lock lock(early.mutex);
+  if (!early.thread.joinable())
+    return;
+  std::thread thread = std::move(early.thread);
+  lock.unlock();
+  thread.join();
+}
+
+void FontManager::registerFont()
+{
+  // The font database needs the GUI application; without one there are no fonts to list.
+  if (!QGuiApplication::instance())
+    return;
+  // The listing begun by startListing, or one made here.
+  waitListing();
+  std::optional<std::vector<FontFamilyNames>> families;
+  {
+    EarlyListing& early = earlyListing();
+    std::lock_guard lock(early.mutex);
+    families.swap(early.families);
+  }
+  if (!families)
+    families = systemFamilies();
+  registerFamilies(*families, userLanguage());
 }
 
 void FontManager::registerFont(const std::vector<std::wstring>& families)

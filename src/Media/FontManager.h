@@ -38,8 +38,17 @@ public:
   // it right after the GPU service, so the definitions read their saved menu settings).
   static FontManager& Get();
 
-  // Registers the system's families (needs the GUI application).
+  // Registers the system's families (needs the GUI application): the listing startListing began,
+  // else one made now.
   void registerFont();
+  // Begins listing the system's families (the font configuration and the toolkit's font database,
+  // tens of milliseconds) on a thread of its own, so that it runs beside the rest of start-up;
+  // nothing is registered until Get(). Needs the GUI application, and waitListing() before it goes.
+  static void startListing();
+  // Waits for a listing begun by startListing (its result stays for the registry).
+  static void waitListing();
+  // The system's families as the font configuration and the toolkit's font database list them.
+  static std::vector<FontFamilyNames> systemFamilies();
   // Registers families in the given order under plain names; a name already registered is skipped.
   void registerFont(const std::vector<std::wstring>& families);
   // Registers families with their names by language for a user language ("ja"; empty = none, then

@@ -70,3 +70,25 @@ TEST(FontManager, TheSystemRegistryFindsAFamilyUnderItsOtherLanguagesName)
     GTEST_SKIP() << "IPAGothic is not installed";
   EXPECT_EQ(fonts.findFont(L"IPAゴシック"), ipa);
 }
+
+// Start-up lists the families on a thread of its own before the registry is made: the registry
+// made from that listing holds what one listed on the spot holds, in the same order.
+TEST(FontManager, TheListingBegunAheadRegistersWhatAListingOnTheSpotDoes)
+{
+  Media::FontManager onTheSpot;
+  onTheSpot.registerFont();
+  Media::FontManager::startListing();
+  Media::FontManager ahead;
+  ahead.registerFont();
+  const auto expected = onTheSpot.getFontList();
+  const auto got = ahead.getFontList();
+  ASSERT_FALSE(expected.empty());
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i]->name, expected[i]->name);
+    EXPECT_EQ(got[i]->family, expected[i]->family);
+    EXPECT_EQ(got[i]->names, expected[i]->names);
+    EXPECT_EQ(got[i]->weight, expected[i]->weight);
+    EXPECT_EQ(got[i]->hide, expected[i]->hide);
+  }
+}

@@ -2,8 +2,11 @@
 // waveform image of a sound file (音声波形表示), as pixels of rendered frames.
 #include <QImage>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
+#include "Cache/CacheService.h"
 #include "Effect/BufferInputs.h"
 #include "Effect/EffectService.h"
 #include "Effect/MediaInputs.h"
@@ -12,6 +15,7 @@
 #include "Media/ImageBuffer.h"
 #include "Media/ResourceBuffer.h"
 #include "MediaTestSupport.h"
+#include "Plugin/InputService.h"
 #include "RenderTestSupport.h"
 #include "TestSupport.h"
 
@@ -195,6 +199,30 @@ TEST_F(FrameInputs, WaveformOverLitRowsDrawsWhatTheWholePassDraws)
           << c.width << "x" << c.height << " frame " << frame;
     }
   }
+}
+
+// A frame's prefetch asks for the sound a quarter second ahead: the file's next second is in the
+// audio cache before any frame reads it (the frames' own reads are those above).
+TEST_F(FrameInputs, WaveformLoadsTheNextSecondOfItsFileAhead)
+{
+  scene->videoRate = 30;
+  scene->videoScale = 1;
+  scene->audioRate = 48000;
+  auto object = place(L"音声波形表示", 0, 0, 59);
+  auto& wave = dynamic_cast<Effect::WaveImageInput&>(*object->chain.at(0));
+  const std::filesystem::path path = MediaTest::ffmpegFile(
+      "two-seconds.wav", "-f lavfi -i \"sine=frequency=220:sample_rate=48000:duration=2\" -c:a pcm_s16le");
+  wave.file.path = MediaTest::wide(path);
+  Cache::AudioCache& audio = Cache::CacheService::Get()->getAudioCache();
+  const std::wstring name = Plugin::InputService::MakeMultiTrackFileName(wave.file.path, 0);
+  const auto loaded = [&](std::int32_t block) {
+    for (int i = 0; i < 500 && !audio.getLoaded({{name, block}}); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return audio.getLoaded({{name, block}}) != nullptr;
+  };
+  ASSERT_TRUE(render(22).image); // 0.733 .. 0.767 s, and ahead up to 1.017 s
+  EXPECT_TRUE(loaded(0));
+  EXPECT_TRUE(loaded(1));
 }
 
 TEST_F(FrameInputs, WaveformColumnsOfAGeneratedWave)
