@@ -128,6 +128,22 @@ void removeBindingBases(std::vector<std::uint32_t>& spirv)
   }
 }
 
+// Whether the code can end an invocation without its outputs: OpKill (discard, clip),
+// OpTerminateInvocation, OpDemoteToHelperInvocation.
+bool mayDiscard(const std::uint32_t* words, std::size_t count)
+{
+  constexpr std::uint32_t opKill = 252, opTerminateInvocation = 4416, opDemoteToHelperInvocation = 5380;
+  for (std::size_t i = 5; i < count;) {
+    const std::uint32_t op = words[i] & 0xFFFFu, length = words[i] >> 16;
+    if (length == 0)
+      return true; // unreadable: assume the worst
+    if (op == opKill || op == opTerminateInvocation || op == opDemoteToHelperInvocation)
+      return true;
+    i += length;
+  }
+  return false;
+}
+
 // Parses SPIR-V, pairs textures with samplers, reflects and optionally emits GLSL. `flatten` turns
 // constant blocks into plain vec4 arrays (HLSL packing such as `float a; float2 b;` has no GLSL
 // block layout).
@@ -231,6 +247,18 @@ void translate(const std::uint32_t* words, std::size_t count, const std::string*
 
   spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &n);
   r.outputCount = std::uint32_t(n);
+  if (r.stage == ShaderReflection::Stage::Pixel && n == 1) {
+    spvc_type type = spvc_compiler_get_type_handle(comp, list[0].type_id);
+    const spvc_reflected_builtin_resource* builtinOutputs = nullptr;
+    size_t builtinOutputCount = 0;
+    spvc_resources_get_builtin_resource_list_for_type(res, SPVC_BUILTIN_RESOURCE_TYPE_STAGE_OUTPUT, &builtinOutputs,
+                                                      &builtinOutputCount);
+    r.writesEveryPixel = builtinOutputCount == 0 &&
+                         spvc_compiler_get_decoration(comp, list[0].id, SpvDecorationLocation) == 0 &&
+                         spvc_type_get_num_array_dimensions(type) == 0 && spvc_type_get_columns(type) == 1 &&
+                         spvc_type_get_vector_size(type) == 4 && spvc_type_get_basetype(type) == SPVC_BASETYPE_FP32 &&
+                         !mayDiscard(words, count);
+  }
   spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list, &n);
   for (size_t i = 0; i < n; ++i) {
     ShaderReflection::ConstantBuffer b;

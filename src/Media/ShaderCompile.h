@@ -36,6 +36,10 @@ struct ShaderReflection {
   std::vector<ConstantBuffer> constantBuffers;
   std::vector<std::uint32_t> imageUnits; // u# registers
   std::uint32_t outputCount = 0;
+  // A pixel shader that writes all of a float4 SV_Target0 at every pixel it runs on: no discard
+  // or clip, no other output (depth, coverage, further targets). A full-screen pass of it with a
+  // plain overwrite leaves nothing of the target's old contents.
+  bool writesEveryPixel = false;
 };
 
 // The product of a compilation: SPIR-V and the GLSL made from it.

@@ -154,6 +154,23 @@ void bindInputs(std::vector<ShaderBuffer>& inputs, std::vector<ShaderBuffer>& ou
   }
 }
 
+// Whether a pass may draw into a new image in place of its output: the output is also read (else
+// it is drawn into as it is, with nothing to copy), it is the object image or a cache entry, and
+// the pass overwrites every pixel of it (a full-screen draw without blending of a shader that
+// writes every pixel).
+bool drawsIntoNewImage(LuaInstance& run, const Media::PixelShader& shader, const Shader::BlendState* blend,
+                       ShaderBuffer& output, std::vector<ShaderBuffer>& inputs)
+{
+  if (output.random || !shader.reflection().writesEveryPixel || shader.drawKind() == Media::PixelShader::DrawKind::None)
+    return false;
+  if ((blend ? blend : Resource::SharedResourceSet::require().blends().get(4))->enable)
+    return false;
+  bool read = false;
+  for (auto& in : inputs)
+    read = read || in.buffer().identity() == output.buffer().identity();
+  return read && output.named.replaceable(run);
+}
+
 int runPixelShader(lua_State* L, const char* name)
 {
   LuaInstance& run = currentInstance();
@@ -178,6 +195,20 @@ int runPixelShader(lua_State* L, const char* name)
   if (sampler)
     sampler->bind();
   BoundSlots bound;
+  if (drawsIntoNewImage(run, *shader, blend, outputs[0], inputs)) {
+    // The pass leaves nothing of the output's old pixels: it reads the image as it is and its
+    // result goes to the output as a new image, without a copy of the input.
+    const Media::ResourceBuffer& old = *outputs[0].named.resource();
+    std::shared_ptr<Media::ResourceBuffer> image = Media::ResourceBuffer::create(
+        old.width(), old.height(), old.format(), Media::ResourceBuffer::Contents::Overwritten);
+    Media::Direct3DService::require().setResourceBufferTarget(*image);
+    bound.target = true;
+    std::vector<ShaderBuffer> none;
+    bindInputs(inputs, none, bound);
+    shader->draw(blend);
+    outputs[0].named.replaceImage(run, std::move(image));
+    return 0;
+  }
   outputs[0].buffer().bind();
   bound.target = true;
   bindInputs(inputs, outputs, bound);

@@ -115,6 +115,34 @@ const void* ScriptBuffer::identity() const
   return resource_ ? static_cast<const void*>(resource_.get()) : static_cast<const void*>(frame_);
 }
 
+bool ScriptBuffer::replaceable(ScriptPluginInstance& instance) const
+{
+  if (!resource_)
+    return false;
+  if (kind_ == Kind::Object)
+    return instance.objectImage == resource_;
+  if (kind_ != Kind::Cache)
+    return false;
+  Render::ResourceCache* cache = instance.getRenderVideoTarget().resources;
+  return cache && cache->holds(name_, resource_.get());
+}
+
+bool ScriptBuffer::replaceImage(ScriptPluginInstance& instance, std::shared_ptr<Media::ResourceBuffer> image)
+{
+  if (!image || !replaceable(instance))
+    return false;
+  if (kind_ == Kind::Object) {
+    instance.setObjectBuffer(image);
+  } else {
+    instance.getRenderVideoTarget().resources->replace(name_, resource_.get(), image);
+    if (instance.drawTarget == resource_)
+      instance.drawTarget = image;
+  }
+  resource_ = std::move(image);
+  shader_.reset();
+  return true;
+}
+
 Media::ShaderBufferInstance& ScriptBuffer::shaderBuffer()
 {
   if (!shader_) {

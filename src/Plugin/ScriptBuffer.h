@@ -58,6 +58,13 @@ public:
   Media::RenderBuffer* frame() const { return frame_; }
   // The ResourceBuffer or RenderBuffer itself (to compare with getpixel's cached source).
   const void* identity() const;
+  // Whether replaceImage can put a new image in place of this one: the object image or a cache
+  // entry the cache still holds (the frame buffer keeps its own texture).
+  bool replaceable(ScriptPluginInstance& instance) const;
+  // Hands a new image of this size to the object or the cache entry in place of the one resolved,
+  // which stays as it is for whoever else holds it (a draw target on the entry follows it);
+  // false, and nothing changed, when the buffer is not replaceable.
+  bool replaceImage(ScriptPluginInstance& instance, std::shared_ptr<Media::ResourceBuffer> image);
   // The buffer as shaders bind it: views, render-target binding, a private copy (made on first use).
   Media::ShaderBufferInstance& shaderBuffer();
 

@@ -79,4 +79,19 @@ void ResourceCache::insertImage(const std::string& name, std::shared_ptr<Media::
   insert(name, std::move(image), cost);
 }
 
+bool ResourceCache::holds(const std::string& name, const Media::ResourceBuffer* image) const
+{
+  const auto found = names_.find(name);
+  return found != names_.end() && found->second->image.get() == image;
+}
+
+bool ResourceCache::replace(const std::string& name, const Media::ResourceBuffer* old,
+                            std::shared_ptr<Media::ResourceBuffer> image)
+{
+  if (!holds(name, old))
+    return false;
+  names_.find(name)->second->image = std::move(image);
+  return true;
+}
+
 } // namespace Render

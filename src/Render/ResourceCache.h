@@ -36,6 +36,11 @@ public:
                                                            std::uint32_t height);
   // Inserts an image under the name with cost width x height.
   void insertImage(const std::string& name, std::shared_ptr<Media::ResourceBuffer> image);
+  // Whether the named entry holds that image (the order of use unchanged).
+  bool holds(const std::string& name, const Media::ResourceBuffer* image) const;
+  // Puts another image in the named entry while it holds `old`, keeping its cost and place; false
+  // (and nothing changed) when the entry is gone or holds another image.
+  bool replace(const std::string& name, const Media::ResourceBuffer* old, std::shared_ptr<Media::ResourceBuffer> image);
 
   std::int64_t limit() const { return limit_; }
   std::int64_t costInUse() const { return used_; }

@@ -263,3 +263,113 @@ TEST_F(ScriptShader, TheShaderListKeepsWhatCompiledBeforeAnError)
   first->drawConstant(*target, nullptr, nullptr);
   EXPECT_NEAR(GpuTest::readPixels(*target)[0][0], 0.25f, 0.002f);
 }
+
+namespace {
+
+// The invert pass three ways: as it is (it writes every pixel), with a clip that never discards,
+// and discarding the pixels of alpha below 0.3.
+const char* const kInvertShaders = "--[[pixelshader@invert:\n"
+                                   "Texture2D src;\n"
+                                   "float4 invert(float4 pos : SV_Position) : SV_Target {\n"
+                                   "  float4 c = src.Load(int3(pos.xy, 0));\n"
+                                   "  return float4(c.a - c.rgb, c.a);\n"
+                                   "}\n"
+                                   "]]\n"
+                                   "--[[pixelshader@clipped:\n"
+                                   "Texture2D src;\n"
+                                   "float4 clipped(float4 pos : SV_Position) : SV_Target {\n"
+                                   "  float4 c = src.Load(int3(pos.xy, 0)); clip(c.a + 1);\n"
+                                   "  return float4(c.a - c.rgb, c.a);\n"
+                                   "}\n"
+                                   "]]\n"
+                                   "--[[pixelshader@keep:\n"
+                                   "Texture2D src;\n"
+                                   "float4 keep(float4 pos : SV_Position) : SV_Target {\n"
+                                   "  float4 c = src.Load(int3(pos.xy, 0)); if (c.a < 0.3) discard;\n"
+                                   "  return float4(c.a - c.rgb, c.a);\n"
+                                   "}\n"
+                                   "]]\n";
+
+Pixel inverted(const Pixel& p) { return {p[3] - p[0], p[3] - p[1], p[3] - p[2], p[3]}; }
+
+} // namespace
+
+// A pass that reads its own output and overwrites every pixel of it draws into a new image handed
+// to the buffer; one that may keep pixels (discard, clip, blending) draws into the buffer itself
+// from a copy. Both give the pixels of one pass, and the new-image road leaves the image it read
+// as it was for whoever else holds it (the object's image may be a cached still).
+TEST_F(ScriptShader, APassOverItsOwnOutputGivesThePixelsOfOnePassOnEitherRoad)
+{
+  auto effect = filter(kInvertShaders);
+  struct Case {
+    const char* shader;
+    const char* blend; // none: the default
+    bool newImage;
+    Pixel (*expected)(const Pixel& old);
+  };
+  const Case cases[] = {
+      {"invert", nullptr, true, inverted},
+      {"invert", "copy", true, inverted},
+      {"clipped", nullptr, false, inverted},
+      {"keep", nullptr, false, [](const Pixel& p) { return p[3] < 0.3f ? p : inverted(p); }},
+      {"invert", "add", false,
+       [](const Pixel& p) {
+         const Pixel s = inverted(p);
+         return Pixel{s[0] + p[0], s[1] + p[1], s[2] + p[2], s[3] + p[3] * (1 - s[3])};
+       }},
+  };
+  for (const char* buffer : {"object", "tempbuffer"}) {
+    std::vector<Pixel> newRoad, copyRoad;
+    for (const Case& c : cases) {
+      const std::string body = std::string("obj.pixelshader('") + c.shader + "', '" + buffer + "', '" + buffer + "'" +
+                               (c.blend ? std::string(", nil, '") + c.blend + "'" : std::string()) + ")";
+      SCOPED_TRACE(body);
+      std::shared_ptr<Media::ResourceBuffer> held = GpuTest::makeBuffer(3, 2, kImage);
+      std::shared_ptr<Media::ResourceBuffer> image = held;
+      const bool object = std::string(buffer) == "object";
+      if (!object) {
+        cache.insert("tempbuffer", held, 6);
+        image = GpuTest::makeBuffer(1, 1, {{1, 1, 1, 1}});
+      }
+      ASSERT_EQ(run(*effect, body, image), "");
+      const std::shared_ptr<Media::ResourceBuffer> result = object ? image : cache.find("tempbuffer");
+      ASSERT_TRUE(result);
+      std::vector<Pixel> expected;
+      for (const Pixel& p : kImage)
+        expected.push_back(c.expected(p));
+      const std::vector<Pixel> pixels = GpuTest::readPixels(*result);
+      expectPixels(pixels, expected, "after the pass");
+      EXPECT_EQ(result != held, c.newImage);
+      if (c.newImage)
+        expectPixels(GpuTest::readPixels(*held), kImage, "the image read");
+      if (c.shader == std::string("invert") && !c.blend)
+        newRoad = pixels;
+      if (c.shader == std::string("clipped"))
+        copyRoad = pixels;
+    }
+    EXPECT_EQ(newRoad, copyRoad) << buffer << ": the same pass on both roads";
+  }
+}
+
+// A pass from the object into another buffer leaves the object; getpixel reads what a pass wrote
+// into the object.
+TEST_F(ScriptShader, WhatReadsTheBuffersAfterAPassSeesItsPixels)
+{
+  auto effect = filter(kInvertShaders);
+  std::shared_ptr<Media::ResourceBuffer> image = GpuTest::makeBuffer(3, 2, kImage);
+  const std::shared_ptr<Media::ResourceBuffer> object = image;
+  cache.insert("tempbuffer", GpuTest::makeBuffer(3, 2, std::vector<Pixel>(6, {1, 1, 1, 1})), 6);
+  ASSERT_EQ(run(*effect, "obj.pixelshader('invert', 'tempbuffer', 'object')", image), "");
+  EXPECT_EQ(image, object);
+  expectPixels(GpuTest::readPixels(*image), kImage, "the object");
+  std::vector<Pixel> expected;
+  for (const Pixel& p : kImage)
+    expected.push_back(inverted(p));
+  expectPixels(GpuTest::readPixels(*cache.find("tempbuffer")), expected, "the temporary buffer");
+
+  EXPECT_EQ(run(*effect,
+                "local r0 = obj.getpixel(0, 0, 'rgb') obj.pixelshader('invert', 'object', 'object')"
+                "local r1 = obj.getpixel(0, 0, 'rgb') assert(r0 < 30 and r1 > 220, r0 .. ' ' .. r1)",
+                image),
+            "");
+}

@@ -55,6 +55,42 @@ TEST(ShaderCompile, DrawFunctionFollowsTheInputSignature)
   EXPECT_FLOAT_EQ(GpuTest::readPixels(*kept)[0][0], 1.0f);
 }
 
+// What lets a pass over its own output draw into a new image: a whole float4 target written at every
+// pixel. Anything that can keep an old pixel, or writes more than that target, says no.
+TEST(ShaderCompile, WritesEveryPixelOnlyWithOneWholeTargetAndNoDiscard)
+{
+  GpuTest::service();
+  const std::pair<const char*, bool> cases[] = {
+      {"Texture2D t; float4 main(float4 p : SV_Position) : SV_Target { return t.Load(int3(p.xy, 0)); }", true},
+      {"Texture2D t; SamplerState s;\n"
+       "float4 main(float4 p : SV_Position, float2 uv : TEXCOORD0) : SV_Target0 { return t.Sample(s, uv); }",
+       true},
+      {"Texture2D t; float4 main(float4 p : SV_Position) : SV_Target {\n"
+       "  float4 c = t.Load(int3(p.xy, 0)); if (c.a < 0.5) discard; return c; }",
+       false},
+      {"Texture2D t; float4 main(float4 p : SV_Position) : SV_Target {\n"
+       "  float4 c = t.Load(int3(p.xy, 0)); clip(c.a - 0.5); return c; }",
+       false},
+      {"float main(float4 p : SV_Position) : SV_Target { return 0.5; }", false},
+      {"float4 main(float4 p : SV_Position) : SV_Target1 { return 0.5; }", false},
+      {"struct O { float4 c : SV_Target; float d : SV_Depth; };\n"
+       "O main(float4 p : SV_Position) { O o; o.c = 0.5; o.d = 0.5; return o; }",
+       false},
+      {"struct O { float4 a : SV_Target0; float4 b : SV_Target1; };\n"
+       "O main(float4 p : SV_Position) { O o; o.a = 0.5; o.b = 0.25; return o; }",
+       false},
+  };
+  for (const auto& [source, every] : cases) {
+    Media::PixelShader shader;
+    shader.loadFromSource("script.hlsl", source, "main");
+    EXPECT_EQ(shader.reflection().writesEveryPixel, every) << source;
+  }
+  Media::ComputeShader compute;
+  compute.loadFromSource("cs.hlsl", "RWTexture2D<float4> o; [numthreads(1, 1, 1)] void main() { o[uint2(0, 0)] = 1; }",
+                         "main");
+  EXPECT_FALSE(compute.reflection().writesEveryPixel);
+}
+
 TEST(ShaderCompile, VertexLayoutFromTheSignature)
 {
   GpuTest::service();
