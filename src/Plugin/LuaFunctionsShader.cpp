@@ -105,6 +105,9 @@ const Shader::BlendState* blendState(const std::string& name)
   throw std::runtime_error("invalid shader blend mode");
 }
 
+// A pass given no blend mode copies.
+const Shader::BlendState* blendOrCopy(const Shader::BlendState* blend) { return blend ? blend : blendState("copy"); }
+
 const Shader::SamplerState* samplerState(const std::string& name)
 {
   static const std::pair<const char*, std::size_t> names[] = {
@@ -140,16 +143,21 @@ struct BoundSlots {
   }
 };
 
+bool listsBuffer(std::vector<ShaderBuffer>& list, Media::ShaderBufferInstance& buffer)
+{
+  for (auto& entry : list)
+    if (entry.buffer().identity() == buffer.identity())
+      return true;
+  return false;
+}
+
 // Binds input i to texture unit i; an input that is also an output is read from a copy taken now.
 void bindInputs(std::vector<ShaderBuffer>& inputs, std::vector<ShaderBuffer>& outputs, BoundSlots& bound)
 {
   Media::Direct3DService& d3d = Media::Direct3DService::require();
   for (std::uint32_t i = 0; i < inputs.size(); ++i) {
     Media::ShaderBufferInstance& in = inputs[i].buffer();
-    bool isOutput = false;
-    for (auto& out : outputs)
-      isOutput = isOutput || out.buffer().identity() == in.identity();
-    d3d.setPixelShaderResource(i, isOutput ? in.snapshot() : in.getShaderResourceView());
+    d3d.setPixelShaderResource(i, listsBuffer(outputs, in) ? in.snapshot() : in.getShaderResourceView());
     bound.textures = i + 1;
   }
 }
@@ -163,12 +171,9 @@ bool drawsIntoNewImage(LuaInstance& run, const Media::PixelShader& shader, const
 {
   if (output.random || !shader.reflection().writesEveryPixel || shader.drawKind() == Media::PixelShader::DrawKind::None)
     return false;
-  if ((blend ? blend : Resource::SharedResourceSet::require().blends().get(4))->enable)
+  if (blendOrCopy(blend)->enable)
     return false;
-  bool read = false;
-  for (auto& in : inputs)
-    read = read || in.buffer().identity() == output.buffer().identity();
-  return read && output.named.replaceable(run);
+  return listsBuffer(inputs, output.buffer()) && output.named.replaceable(run);
 }
 
 int runPixelShader(lua_State* L, const char* name)
