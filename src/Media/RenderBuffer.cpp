@@ -227,17 +227,48 @@ void RenderBuffer::release()
     glDeleteTextures(1, &texture_);
   texture_ = 0;
   cleared_.reset();
+  pendingClear_.reset();
 }
 
-void RenderBuffer::handOver() { fence_ = std::make_shared<GpuFence>(); }
+std::uint32_t RenderBuffer::texture() const
+{
+  makePendingClear();
+  return texture_;
+}
 
-void RenderBuffer::waitHandOver()
+void RenderBuffer::handOver()
+{
+  makePendingClear();
+  fence_ = std::make_shared<GpuFence>();
+}
+
+void RenderBuffer::waitFence()
 {
   if (fence_) {
     fence_->waitOnGpu();
     if (fence_->producer() != GpuContext::current().id)
       fence_.reset();
   }
+}
+
+void RenderBuffer::waitHandOver()
+{
+  waitFence();
+  makePendingClear();
+}
+
+void RenderBuffer::makePendingClear() const
+{
+  if (!pendingClear_)
+    return;
+  const std::array<float, 4> colour = *pendingClear_;
+  pendingClear_.reset();
+  if (!texture_)
+    return;
+  // As a texture clear, made now: a framebuffer clear made here, right before the draw that
+  // follows on the same context, now and then left the draw out of the frame on the software
+  // rasterizer (a moved 3-D model's frame came out empty); a texture clear is ordered.
+  glClearTexImage(texture_, 0, GL_RGBA, GL_FLOAT, colour.data());
 }
 
 void RenderBuffer::boundNextWrite(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
@@ -304,7 +335,11 @@ bool RenderBuffer::copyOverClear(ResourceBuffer& image, std::int32_t x, std::int
   const std::uint32_t source = image.getShaderResourceView();
   if (!source)
     return false;
-  waitHandOver();
+  waitFence();
+  // A copy over every pixel leaves nothing of a clear still waiting.
+  if (r.x0 == 0 && r.y0 == 0 && r.x1 == std::int32_t(width_) && r.y1 == std::int32_t(height_))
+    pendingClear_.reset();
+  makePendingClear();
   if (r.x1 > r.x0 && r.y1 > r.y0) {
     glCopyImageSubData(source, GL_TEXTURE_2D, 0, r.x0 - x, r.y0 - y, 0, texture_, GL_TEXTURE_2D, 0, r.x0, r.y0, 0,
                        r.x1 - r.x0, r.y1 - r.y0, 1);
@@ -336,7 +371,7 @@ std::uint32_t RenderBuffer::getUnorderedAccessView()
 
 void RenderBuffer::clear(const float rgba[4])
 {
-  waitHandOver();
+  waitFence();
   nextWrite_.reset();
   if (!texture_)
     return;
@@ -352,6 +387,15 @@ void RenderBuffer::clear(const float rgba[4])
   for (const Rect& r : written_)
     area += std::int64_t(r.x1 - r.x0) * (r.y1 - r.y0);
   partial = partial && area * 4 < std::int64_t(width_) * height_;
+  if (!partial && samples_.count == 1) {
+    // Made at the next use, which may be a copy over the whole frame (a clear waiting for another
+    // colour is replaced: nothing used it).
+    pendingClear_ = colour;
+    cleared_ = colour;
+    written_.clear();
+    return;
+  }
+  makePendingClear();
   // As a framebuffer clear: drivers clear render targets lazily and in parallel, where a texture
   // clear writes every texel at once.
   GpuContext& c = GpuContext::current();

@@ -68,7 +68,8 @@ public:
   std::shared_ptr<ImageBuffer> copyToYuy2Image();
   void copyToRGBA(void* pixels);
   // Every pixel to the colour. After a clear to the same colour only what was written since is
-  // cleared again.
+  // cleared again. A whole clear of a single-sampled frame is made at the next use of the frame,
+  // unless that use is a copy that covers every pixel (copyOverClear).
   void clear(const float rgba[4]);
   // The pixels [x0, x1) x [y0, y1) hold everything the next render-target bind writes (a draw
   // that knows its bounds); every other bind, and every unordered-access bind, counts as writing
@@ -98,7 +99,8 @@ public:
   std::uint32_t height() const { return height_; }
   std::uint32_t format() const { return format_; }
   SampleDesc sampleDesc() const { return samples_; }
-  std::uint32_t texture() const { return texture_; }
+  // The texture name (a whole clear still waiting is made first).
+  std::uint32_t texture() const;
   // The texture to read the frame from: its own, or a resolved copy (kept in `resolved`) when it
   // is multisampled.
   std::uint32_t singleSampledTexture(std::unique_ptr<ResourceBuffer>& resolved);
@@ -109,10 +111,15 @@ private:
     std::int32_t x0, y0, x1, y1;
   };
   void markWritten(bool bounded);
+  // The hand-over wait alone, and the waiting whole clear made now.
+  void waitFence();
+  void makePendingClear() const;
   std::uint32_t width_ = 0, height_ = 0, format_ = 0;
   // The colour of the last clear, which every pixel outside `written_` still holds (none: unknown),
   // and the rectangles written since (at most a few; beyond that the whole buffer counts).
   std::optional<std::array<float, 4>> cleared_;
+  // A whole clear to this colour not yet made.
+  mutable std::optional<std::array<float, 4>> pendingClear_;
   std::vector<Rect> written_;
   std::optional<Rect> nextWrite_;
   // The pixels of the depth, translucency and normal buffers written since clearSceneDepth (none:

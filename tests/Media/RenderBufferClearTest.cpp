@@ -107,3 +107,89 @@ TEST(RenderBufferClear, AFrameTakenOutAsAnImageTakesATextureAgain)
   frame.clear(kBackground);
   EXPECT_EQ(pixelsNotOf(frame, kBackground), 0);
 }
+
+// A whole clear waits for the frame's next use: a copy over every pixel makes it unneeded, any
+// other use sees it made first, also one that comes after another target was bound.
+TEST(RenderBufferClear, AWaitingClearIsSeenByEveryUse)
+{
+  GpuTest::service();
+  constexpr float kTransparent[4] = {0, 0, 0, 0};
+  const auto image = [](std::uint32_t w, std::uint32_t h) {
+    auto b = Media::ResourceBuffer::create(w, h, 10);
+    b->clear(kBackground);
+    return b;
+  };
+  const auto pixelsOf = [](Media::ResourceBuffer& b, const float(&colour)[4]) {
+    int n = 0;
+    for (const GpuTest::Pixel& p : GpuTest::readPixels(b))
+      n += p[0] == colour[0] && p[1] == colour[1] && p[2] == colour[2] && p[3] == colour[3];
+    return n;
+  };
+  struct Case {
+    const char* what;
+    // Uses the frame right after the clear; answers the pixels that use leaves to be counted.
+    std::function<std::unique_ptr<Media::ResourceBuffer>(Media::RenderBuffer&)> use;
+    int background, transparent; // pixels of each colour seen
+  } cases[] = {
+      {"a copy over every pixel",
+       [&](Media::RenderBuffer& f) {
+         EXPECT_TRUE(f.copyOverClear(*image(40, 30), 0, 0));
+         return f.createResourceBuffer(true);
+       },
+       1200, 0},
+      {"a copy over part of it",
+       [&](Media::RenderBuffer& f) {
+         EXPECT_TRUE(f.copyOverClear(*image(10, 5), 3, 4));
+         return f.createResourceBuffer(true);
+       },
+       50, 1150},
+      {"a read", [](Media::RenderBuffer& f) { return f.createResourceBuffer(true); }, 0, 1200},
+      {"the texture taken", [](Media::RenderBuffer& f) { return f.takeImage(); }, 0, 1200},
+      {"a hand-over",
+       [](Media::RenderBuffer& f) {
+         f.handOver();
+         return f.createResourceBuffer(true);
+       },
+       0, 1200},
+      {"the texture name",
+       [](Media::RenderBuffer& f) {
+         auto out = Media::ResourceBuffer::create(40, 30, 10, Media::ResourceBuffer::Contents::Overwritten);
+         glCopyImageSubData(f.texture(), GL_TEXTURE_2D, 0, 0, 0, 0, out->texture(), GL_TEXTURE_2D, 0, 0, 0, 0, 40, 30,
+                            1);
+         return out;
+       },
+       0, 1200},
+      {"a draw",
+       [](Media::RenderBuffer& f) {
+         fill(f, 0, 0, 2, 1, true);
+         return f.createResourceBuffer(true);
+       },
+       0, 1198},
+      // A pass that reads the frame into another image binds that image first: the clear made
+      // then leaves the bound target and its scissor as they were.
+      {"a read as a source under another bound target",
+       [&](Media::RenderBuffer& f) {
+         auto out = image(40, 30);
+         GpuTest::service().setResourceBufferTarget(*out);
+         glEnable(GL_SCISSOR_TEST);
+         glScissor(0, 0, 4, 1);
+         f.getShaderResourceView();
+         glClearBufferfv(GL_COLOR, 0, kTransparent);
+         glDisable(GL_SCISSOR_TEST);
+         GpuTest::service().unbindRenderTargets();
+         EXPECT_EQ(pixelsNotOf(f, kTransparent), 0);
+         return out;
+       },
+       1196, 4},
+  };
+  for (const Case& c : cases) {
+    Media::RenderBuffer frame(10);
+    frame.createTexture2D(40, 30);
+    fill(frame, 0, 0, 40, 30, false);
+    frame.clear(kBackground); // replaced by the next clear before any use
+    frame.clear(kTransparent);
+    const auto seen = c.use(frame);
+    EXPECT_EQ(pixelsOf(*seen, kBackground), c.background) << c.what;
+    EXPECT_EQ(pixelsOf(*seen, kTransparent), c.transparent) << c.what;
+  }
+}
