@@ -2,8 +2,8 @@
 // Pixel shader wrapper with its draw function and the full-screen passes built on it.
 #include <array>
 #include <cstdint>
-#include <vector>
 #include <functional>
+#include <vector>
 
 #include "Media/ShaderBase.h"
 
