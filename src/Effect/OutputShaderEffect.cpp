@@ -120,6 +120,7 @@ Media::ObjectSampling samplingFor(const Media::Float4x4& m, const VideoImage& im
 }
 
 std::atomic<bool> plainCopy{true};
+std::atomic<bool> compositeOverRects{true};
 
 // The frame pixel the image's top-left texel lands on, when the transform maps its texels one to
 // one onto whole pixels (no turn, scale, mirror or perspective, a whole-pixel offset).
@@ -330,10 +331,17 @@ void OutputShaderEffect::compositeTransparent(Media::RenderBuffer& frame)
   if (!box)
     return;
   Resource::SharedResourceSet& set = shared();
-  set.shaders().transparentCompositePixel.drawThreeSourcesToRenderBuffer(
-      frame, frame.getDepthBuffer(), frame.getTransparentBuffer(), frame.getTransparentDepthBuffer(),
-      set.blends().get(0), box->data());
+  Media::PixelShader& pass = set.shaders().transparentCompositePixel;
+  if (compositeOverRects)
+    pass.drawThreeSourcesToRenderBuffer(frame, frame.getDepthBuffer(), frame.getTransparentBuffer(),
+                                        frame.getTransparentDepthBuffer(), set.blends().get(0),
+                                        frame.sceneWrittenRects());
+  else
+    pass.drawThreeSourcesToRenderBuffer(frame, frame.getDepthBuffer(), frame.getTransparentBuffer(),
+                                        frame.getTransparentDepthBuffer(), set.blends().get(0), box->data());
 }
+
+void OutputShaderEffect::setCompositeOverRects(bool on) { compositeOverRects = on; }
 
 namespace {
 

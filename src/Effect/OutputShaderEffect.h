@@ -60,6 +60,9 @@ public:
   // The translucent layer of a camera's objects "over" the frame wherever it lies in front of
   // their opaque depth (only where the camera's draws reached: elsewhere it is empty).
   static void compositeTransparent(Media::RenderBuffer& frame);
+  // Off: the composite covers the bounding rectangle of the draws' pixels instead of their own
+  // rectangles (the same pixels: outside them the translucent layer is empty).
+  static void setCompositeOverRects(bool on);
   // The light each pixel of the camera's objects (opaque and translucent) receives from the lights
   // of the context's camera multiplies it; `cornerRays` as the camera computes them.
   static void applyLighting(Render::ObjectContext& context, Media::RenderBuffer& frame,

@@ -223,6 +223,45 @@ void PixelShader::drawThreeSourcesToRenderBuffer(RenderBuffer& destination, Reso
     glDisable(GL_SCISSOR_TEST);
 }
 
+void PixelShader::drawThreeSourcesToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source0,
+                                                 ResourceBuffer& source1, ResourceBuffer& source2,
+                                                 const Shader::BlendState* blend,
+                                                 const std::vector<std::array<std::int32_t, 4>>& rects)
+{
+  if (rects.empty())
+    return;
+  glMemoryBarrier(GL_TEXTURE_FETCH_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
+  // Two triangles a rectangle, in clip space (rows from the top); their edges lie on pixel edges,
+  // so every pixel centre of a rectangle is drawn once.
+  const float w = float(destination.width()), h = float(destination.height());
+  std::vector<float> corners;
+  corners.reserve(rects.size() * 18);
+  std::array<std::int32_t, 4> all = rects.front();
+  for (const std::array<std::int32_t, 4>& r : rects) {
+    const float l = 2 * float(r[0]) / w - 1, right = 2 * float(r[2]) / w - 1;
+    const float t = 1 - 2 * float(r[1]) / h, b = 1 - 2 * float(r[3]) / h;
+    corners.insert(corners.end(), {l, t, 0, right, t, 0, l, b, 0, right, t, 0, right, b, 0, l, b, 0});
+    all = {std::min(all[0], r[0]), std::min(all[1], r[1]), std::max(all[2], r[2]), std::max(all[3], r[3])};
+  }
+  VertexBufferCommon triangles;
+  VertexBufferCommon::create(triangles, corners.data(), std::uint32_t(corners.size() / 3), 12);
+  triangles.topology = VertexBufferCommon::TriangleList;
+  destination.boundNextWrite(all[0], all[1], all[2], all[3]);
+  Direct3D.setRenderBufferTarget(destination);
+  std::uint32_t unit = 0;
+  for (ResourceBuffer* source : {&source0, &source1, &source2})
+    glBindTextureUnit(unit++, source->getShaderResourceView());
+  Resource::SharedResourceSet& set = Resource::SharedResourceSet::require();
+  set.rasterizers().get(0)->bind();
+  (blend ? blend : set.blends().get(4))->bind(nullptr);
+  set.shaders().fullScreenVertex.bind();
+  bind();
+  Direct3D.drawVertexBuffer(triangles);
+  for (std::uint32_t u = 0; u < unit; ++u)
+    glBindTextureUnit(u, 0);
+  Direct3D.unbindRenderTargets();
+}
+
 void PixelShader::drawRenderBufferSource(ResourceBuffer& destination, RenderBuffer& source)
 {
   Direct3D.setResourceBufferTarget(destination);

@@ -1,7 +1,9 @@
 #pragma once
 // Pixel shader wrapper with its draw function and the full-screen passes built on it.
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "Media/ShaderBase.h"
 
@@ -66,6 +68,11 @@ public:
   void drawThreeSourcesToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1,
                                       ResourceBuffer& source2, const Shader::BlendState* blend,
                                       const std::int32_t* box = nullptr);
+  // The same over the rectangles ({x0, y0, x1, y1}, none overlapping another) in one draw of
+  // their triangles.
+  void drawThreeSourcesToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source0, ResourceBuffer& source1,
+                                      ResourceBuffer& source2, const Shader::BlendState* blend,
+                                      const std::vector<std::array<std::int32_t, 4>>& rects);
   void drawRenderBufferSource(ResourceBuffer& destination, RenderBuffer& source);
 
   DrawFunction drawFunction;

@@ -190,7 +190,7 @@ void RenderBuffer::createTexture2D(std::uint32_t width, std::uint32_t height)
     transparentDepth_.reset();
     normal_.reset();
     normalTransparent_.reset();
-    sceneWritten_.reset();
+    sceneWritten_.clear();
   }
   width_ = width;
   height_ = height;
@@ -513,6 +513,11 @@ ResourceBuffer& RenderBuffer::getNormalTransparentBuffer()
   return auxiliary(normalTransparent_, FORMAT_R16G16B16A16_FLOAT, none);
 }
 
+namespace {
+// Beyond this many pieces the announced rectangles count as their bounding rectangle.
+constexpr std::size_t kSceneRects = 512;
+} // namespace
+
 void RenderBuffer::boundSceneWrite(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
 {
   const Rect r{
@@ -520,20 +525,62 @@ void RenderBuffer::boundSceneWrite(std::int32_t x0, std::int32_t y0, std::int32_
       std::clamp<std::int32_t>(x1, 0, std::int32_t(width_)), std::clamp<std::int32_t>(y1, 0, std::int32_t(height_))};
   if (!(r.x1 > r.x0 && r.y1 > r.y0))
     return;
-  if (!sceneWritten_)
-    sceneWritten_ = r;
-  else
-    sceneWritten_ = Rect{std::min(sceneWritten_->x0, r.x0), std::min(sceneWritten_->y0, r.y0),
-                         std::max(sceneWritten_->x1, r.x1), std::max(sceneWritten_->y1, r.y1)};
+  // Rectangles the new one holds go; the new one keeps only what the others leave.
+  std::erase_if(sceneWritten_,
+                [&](const Rect& e) { return r.x0 <= e.x0 && r.y0 <= e.y0 && e.x1 <= r.x1 && e.y1 <= r.y1; });
+  std::vector<Rect> pieces{r}, next;
+  for (const Rect& e : sceneWritten_) {
+    next.clear();
+    for (const Rect& p : pieces) {
+      if (p.x1 <= e.x0 || e.x1 <= p.x0 || p.y1 <= e.y0 || e.y1 <= p.y0) {
+        next.push_back(p);
+        continue;
+      }
+      const std::int32_t top = std::max(p.y0, e.y0), bottom = std::min(p.y1, e.y1);
+      if (p.y0 < e.y0)
+        next.push_back({p.x0, p.y0, p.x1, e.y0});
+      if (e.y1 < p.y1)
+        next.push_back({p.x0, e.y1, p.x1, p.y1});
+      if (p.x0 < e.x0)
+        next.push_back({p.x0, top, e.x0, bottom});
+      if (e.x1 < p.x1)
+        next.push_back({e.x1, top, p.x1, bottom});
+    }
+    pieces.swap(next);
+    if (pieces.empty())
+      return;
+  }
+  sceneWritten_.insert(sceneWritten_.end(), pieces.begin(), pieces.end());
+  if (sceneWritten_.size() > kSceneRects) {
+    Rect all = sceneWritten_.front();
+    for (const Rect& e : sceneWritten_)
+      all = Rect{std::min(all.x0, e.x0), std::min(all.y0, e.y0), std::max(all.x1, e.x1), std::max(all.y1, e.y1)};
+    sceneWritten_.assign(1, all);
+  }
 }
 
-void RenderBuffer::boundSceneWrite() { sceneWritten_ = Rect{0, 0, std::int32_t(width_), std::int32_t(height_)}; }
+void RenderBuffer::boundSceneWrite()
+{
+  sceneWritten_.assign(1, Rect{0, 0, std::int32_t(width_), std::int32_t(height_)});
+}
 
 std::optional<std::array<std::int32_t, 4>> RenderBuffer::sceneWritten() const
 {
-  if (!sceneWritten_)
+  if (sceneWritten_.empty())
     return std::nullopt;
-  return std::array<std::int32_t, 4>{sceneWritten_->x0, sceneWritten_->y0, sceneWritten_->x1, sceneWritten_->y1};
+  Rect all = sceneWritten_.front();
+  for (const Rect& e : sceneWritten_)
+    all = Rect{std::min(all.x0, e.x0), std::min(all.y0, e.y0), std::max(all.x1, e.x1), std::max(all.y1, e.y1)};
+  return std::array<std::int32_t, 4>{all.x0, all.y0, all.x1, all.y1};
+}
+
+std::vector<std::array<std::int32_t, 4>> RenderBuffer::sceneWrittenRects() const
+{
+  std::vector<std::array<std::int32_t, 4>> out;
+  out.reserve(sceneWritten_.size());
+  for (const Rect& e : sceneWritten_)
+    out.push_back({e.x0, e.y0, e.x1, e.y1});
+  return out;
 }
 
 void RenderBuffer::clearSceneDepth()
@@ -541,9 +588,9 @@ void RenderBuffer::clearSceneDepth()
   const float zero[4] = {0, 0, 0, 0};
   const float none[4] = {0, 0, 0, -1};
   // A buffer made now is cleared by its making; the others hold their clear value outside what was
-  // written since the last emptying.
-  if (sceneWritten_) {
-    const Rect r = *sceneWritten_;
+  // written since the last emptying, cleared here as its bounding rectangle.
+  if (const std::optional<std::array<std::int32_t, 4>> box = sceneWritten()) {
+    const Rect r{(*box)[0], (*box)[1], (*box)[2], (*box)[3]};
     // A clear of part of a buffer is drawn; a whole clear is done lazily per tile by the rasterizer
     // and costs less once the written part is large (as the frame's own clear).
     const bool whole = std::int64_t(r.x1 - r.x0) * (r.y1 - r.y0) * 4 >= std::int64_t(width_) * height_;
@@ -559,7 +606,7 @@ void RenderBuffer::clearSceneDepth()
       clear(*slot, zero);
     for (std::unique_ptr<ResourceBuffer>* slot : {&normal_, &normalTransparent_})
       clear(*slot, none);
-    sceneWritten_.reset();
+    sceneWritten_.clear();
   }
   getDepthBuffer();
   getTransparentDepthBuffer();

@@ -52,6 +52,10 @@ public:
   // The bounding rectangle of what the buffers were written in since they were emptied, as
   // {x0, y0, x1, y1} (the whole frame when unknown); none when nothing was written.
   std::optional<std::array<std::int32_t, 4>> sceneWritten() const;
+  // The same pixels as rectangles that do not overlap (empty when nothing was written): the
+  // announced rectangles less what earlier ones hold, or their bounding rectangle once they
+  // break into too many pieces.
+  std::vector<std::array<std::int32_t, 4>> sceneWrittenRects() const;
   // Slot i of the shadow-map list (sized by the caller through shadowMaps().resize).
   ResourceBuffer& getShadowBuffer(std::size_t i);
   std::vector<std::unique_ptr<ResourceBuffer>>& shadowMaps() { return shadowMaps_; }
@@ -122,9 +126,9 @@ private:
   mutable std::optional<std::array<float, 4>> pendingClear_;
   std::vector<Rect> written_;
   std::optional<Rect> nextWrite_;
-  // The pixels of the depth, translucency and normal buffers written since clearSceneDepth (none:
-  // every pixel holds its clear value).
-  std::optional<Rect> sceneWritten_;
+  // The pixels of the depth, translucency and normal buffers written since clearSceneDepth, as
+  // rectangles that do not overlap (none: every pixel holds its clear value).
+  std::vector<Rect> sceneWritten_;
   SampleDesc samples_;
   std::uint32_t texture_ = 0;
   std::uint64_t owner_ = 0; // the context that made the texture

@@ -857,6 +857,36 @@ TEST(Direct3DService, ReusedFrameStartsEachCameraOnEmptyDepthAtItsOwnSize)
   EXPECT_EQ(frame.getTransparentDepthBuffer().height(), 3u);
 }
 
+// The announced rectangles come back as pieces that cover each pixel of their union once:
+// overlapping, held by an earlier one, holding earlier ones, reaching past the frame.
+TEST(Direct3DService, SceneWritesComeBackAsRectanglesThatDoNotOverlap)
+{
+  GpuTest::service();
+  Media::RenderBuffer frame(10);
+  frame.createTexture2D(16, 12);
+  const std::array<std::int32_t, 4> announced[] = {{1, 1, 6, 5},  {4, 3, 9, 8},   {2, 2, 4, 4}, {8, 0, 20, 2},
+                                                   {0, 9, 3, 30}, {3, 6, 10, 11}, {4, 7, 6, 9}};
+  std::vector<int> expected(16 * 12, 0);
+  for (const auto& r : announced) {
+    frame.boundSceneWrite(r[0], r[1], r[2], r[3]);
+    for (int y = std::max(r[1], 0); y < std::min(r[3], 12); ++y)
+      for (int x = std::max(r[0], 0); x < std::min(r[2], 16); ++x)
+        expected[std::size_t(y * 16 + x)] = 1;
+  }
+  std::vector<int> covered(16 * 12, 0);
+  for (const auto& r : frame.sceneWrittenRects())
+    for (int y = r[1]; y < r[3]; ++y)
+      for (int x = r[0]; x < r[2]; ++x)
+        ++covered[std::size_t(y * 16 + x)];
+  EXPECT_EQ(covered, expected);
+  EXPECT_EQ(frame.sceneWritten(), (std::array<std::int32_t, 4>{0, 0, 16, 12}));
+  // An unbounded write is the whole frame; the emptying leaves nothing.
+  frame.boundSceneWrite();
+  EXPECT_EQ(frame.sceneWrittenRects(), (std::vector<std::array<std::int32_t, 4>>{{0, 0, 16, 12}}));
+  frame.clearSceneDepth();
+  EXPECT_TRUE(frame.sceneWrittenRects().empty());
+}
+
 // The driver loaded ahead of the service (as the program's main begins it): the service's thread
 // gets the root context, the next threads the contexts made ahead, a later thread one of its own,
 // and all of them see one share group. Run in a fresh process, where nothing has opened the

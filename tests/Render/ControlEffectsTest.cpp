@@ -1,6 +1,7 @@
 // The built-in controls at work: time control mappings, group placement, the camera's projection,
 // depth order and translucency, its target, and the camera option.
 #include <cmath>
+#include <cstring>
 
 #include "Anchor/AnchorDrag.h"
 #include "Anchor/AnchorList.h"
@@ -11,8 +12,10 @@
 #include "Effect/ControlEffects.h"
 #include "Effect/EffectService.h"
 #include "Effect/MovementDefine.h"
+#include "Effect/OutputShaderEffect.h"
 #include "Effect/PartEffect.h"
 #include "Event/EventService.h"
+#include "Media/ImageBuffer.h"
 #include "RenderTestSupport.h"
 
 using RenderTest::journal;
@@ -298,6 +301,43 @@ TEST_F(ControlFixture, CameraDrawsNearerOverFartherAndTranslucentOverOpaqueOnly)
     EXPECT_TRUE(near(frame.at(960, 540), c.centre)) << c.what;
     EXPECT_TRUE(near(frame.at(960 + 150, 540), kBlue)) << c.what;
   }
+}
+
+// The translucent layer is composited over the draws' own rectangles, which overlap here, or over
+// their bounding rectangle: the same bits, also where translucent objects overlap opaque ones and
+// each other, and far from the objects.
+TEST_F(ControlFixture, CameraCompositesTheSameOverItsDrawsOwnRectanglesAsOverTheirBounds)
+{
+  scene = std::make_shared<Edit::Scene>(1, 0);
+  scene->width = 640;
+  scene->height = 360;
+  camera();
+  struct Placed {
+    std::uint32_t side;
+    Pixel color;
+    float x, y, z, alpha, turn;
+  } placed[] = {
+      {120, kBlue, -150, -60, 200, 0, 0},  {80, kRed, -110, -30, -50, 40, 20}, {60, kGreen, -60, 10, 0, 60, 0},
+      {90, kRed, 170, 90, 100, 0, 35},     {70, kBlue, 140, 70, -100, 30, 0},  {40, kGreen, 200, 120, 50, 50, 60},
+      {50, kBlue, -230, 130, 300, 20, 10},
+  };
+  int layer = 1;
+  for (const Placed& p : placed) {
+    auto object = solidAt(layer++, p.side, p.color, p.x, p.y, p.z);
+    set(output(*object).alpha, p.alpha);
+    set(output(*object).rotationY, p.turn);
+  }
+  const auto overRects = render();
+  Effect::OutputShaderEffect::setCompositeOverRects(false);
+  const auto overBounds = render();
+  Effect::OutputShaderEffect::setCompositeOverRects(true);
+  ASSERT_EQ(overRects.image->pitch(), overBounds.image->pitch());
+  ASSERT_EQ(overRects.height, overBounds.height);
+  EXPECT_EQ(std::memcmp(overRects.image->data(), overBounds.image->data(),
+                        std::size_t(overRects.image->pitch()) * std::size_t(overRects.height)),
+            0);
+  // The translucent red one shows the blue one behind it.
+  EXPECT_FALSE(near(overRects.at(320 - 110, 180 - 30), kRed));
 }
 
 TEST_F(ControlFixture, CameraStartsOnEmptyDepthAfterEarlierFramesAndCameras)
