@@ -88,7 +88,8 @@ void PixelShader::selectDrawFunction()
   auto isPosition = [](const ShaderReflection::Input& i) {
     return i.semantic.rfind("SV_Position", 0) == 0 && i.type == ShaderReflection::BaseType::Float;
   };
-  if (in.size() == 1 && isPosition(in[0])) {
+  // A shader that reads no input (one that takes its pixel from the target) draws the same quad.
+  if (in.empty() || (in.size() == 1 && isPosition(in[0]))) {
     kind_ = DrawKind::Position;
     drawFunction = [](PixelShader& s, const Shader::BlendState* b, const float* f) { drawQuad(s, b, f, false); };
   } else if (in.size() == 2 && isPosition(in[0]) && in[1].semantic.rfind("TEXCOORD", 0) == 0 &&
