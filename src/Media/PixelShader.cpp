@@ -73,6 +73,12 @@ void PixelShader::loadBuiltin(const Shader::BuiltinShader& shader)
   deferFrom(GL_FRAGMENT_SHADER, shader.spirv, shader.spirvWords, shader.glsl, "Direct3D.device->CreatePixelShader",
             "Media::PixelShader::loadFromMemory");
   selectDrawFunction();
+  // A built-in shader that reads no input (one that takes its pixel from the target) draws the
+  // position quad.
+  if (kind_ == DrawKind::None && reflection_.inputs.empty()) {
+    kind_ = DrawKind::Position;
+    drawFunction = [](PixelShader& s, const Shader::BlendState* b, const float* f) { drawQuad(s, b, f, false); };
+  }
 }
 
 void PixelShader::loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint)
@@ -88,8 +94,7 @@ void PixelShader::selectDrawFunction()
   auto isPosition = [](const ShaderReflection::Input& i) {
     return i.semantic.rfind("SV_Position", 0) == 0 && i.type == ShaderReflection::BaseType::Float;
   };
-  // A shader that reads no input (one that takes its pixel from the target) draws the same quad.
-  if (in.empty() || (in.size() == 1 && isPosition(in[0]))) {
+  if (in.size() == 1 && isPosition(in[0])) {
     kind_ = DrawKind::Position;
     drawFunction = [](PixelShader& s, const Shader::BlendState* b, const float* f) { drawQuad(s, b, f, false); };
   } else if (in.size() == 2 && isPosition(in[0]) && in[1].semantic.rfind("TEXCOORD", 0) == 0 &&
