@@ -3,7 +3,9 @@
 # time by glslc (HLSL -> SPIR-V) and spirv-cross (SPIR-V -> GLSL 4.50) and embedded into the library:
 # the GLSL is what the driver compiles, the SPIR-V is kept for reflection (inputs, bindings, constant
 # blocks). A shader is found by its name alone, so names are unique across the folders; a family
-# shader includes the shared helpers as "Common.hlsli" and its own as "<family>/<file>.hlsli".
+# shader includes the shared helpers as "Common.hlsli" and its own as "<family>/<file>.hlsli". A
+# pixel shader named <name>InPlace reads its target's pixel through its input attachment 0, which
+# becomes a framebuffer fetch (GL_EXT_shader_framebuffer_fetch) of colour target 0.
 find_program(TAVRIN2_GLSLC glslc REQUIRED)
 find_program(TAVRIN2_SPIRV_CROSS spirv-cross REQUIRED)
 
@@ -30,17 +32,24 @@ function(tavrin2_add_shaders target)
     list(APPEND names ${name})
     if(kind STREQUAL "ps")
       set(stage frag)
+      if(name MATCHES "InPlace$")
+        set(cross_options --glsl-remap-ext-framebuffer-fetch 0 0)
+      else()
+        set(cross_options)
+      endif()
     elseif(kind STREQUAL "vs")
       set(stage vert)
+      set(cross_options)
     else()
       set(stage comp)
+      set(cross_options)
     endif()
     add_custom_command(
       OUTPUT ${out}/${name}.spv ${out}/${name}.glsl
       COMMAND ${TAVRIN2_GLSLC} -x hlsl -fhlsl-iomap -fhlsl-functionality1 -fshader-stage=${stage}
               -fentry-point=main -I ${dir} -o ${out}/${name}.spv ${src}
       COMMAND ${TAVRIN2_SPIRV_CROSS} ${out}/${name}.spv --version 450 --no-es
-              --separate-shader-objects --combined-samplers-inherit-bindings --output ${out}/${name}.glsl
+              --separate-shader-objects --combined-samplers-inherit-bindings ${cross_options} --output ${out}/${name}.glsl
       DEPENDS ${src} ${includes}
       COMMENT "Shader ${name}"
       VERBATIM)

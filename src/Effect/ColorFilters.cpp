@@ -1,5 +1,6 @@
 #include "Effect/ColorFilters.h"
 
+#include "Media/Direct3DService.h"
 #include "Shader/BuiltinShaders.h"
 
 namespace Effect {
@@ -13,6 +14,9 @@ ColorFilter::ColorFilter() : EffectClass(L"色調補正", EffectType::Filter, Me
 ColorFilter::CommonResource::CommonResource()
 {
   correct.loadBuiltin(Shader::findBuiltinShader("colorCorrection"));
+  inPlace = Media::Direct3DService::require().framebufferFetch;
+  if (inPlace)
+    correctInPlace.loadBuiltin(Shader::findBuiltinShader("colorCorrectionInPlace"));
   Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));
 }
 static_assert(sizeof(ColorFilter::Constants) == 64 && offsetof(ColorFilter::Constants, processSaturate) == 48);

@@ -23,6 +23,10 @@ public:
   struct CommonResource {
     CommonResource();
     Media::PixelShader correct;
+    // The same over a copy of the source, read from the target; loaded where the driver has
+    // framebuffer fetch.
+    Media::PixelShader correctInPlace;
+    bool inPlace = false;
     Media::ConstantBufferCommon constants;
   };
   // The whole step on the straight colour as M c + b: rows of M with b in the fourth column.
@@ -37,6 +41,8 @@ public:
   ColorFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   bool filterReadsImageOnly() const override { return true; }
+  // Off: the pass always reads the source as a texture (the test of the in-place pass).
+  static void setInPlace(bool on);
 
   EffectItemNumber brightness{&items, L"明るさ", 100, 0, 200, 0.01};
   EffectItemNumber contrast{&items, L"コントラスト", 100, 0, 200, 0.01};

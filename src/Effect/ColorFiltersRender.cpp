@@ -1,5 +1,6 @@
 // What the colour filters do at render time.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string_view>
 
@@ -19,6 +20,8 @@ namespace Effect {
 namespace {
 
 constexpr float kRadian = 0.017453292f;
+
+std::atomic<bool> inPlacePass{true};
 
 struct Yuv {
   float y, u, v;
@@ -88,9 +91,17 @@ VideoImage ColorFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   const Constants k = constantsAt(context);
   resource.constants.update(&k);
   VideoImage out = newImage(*image);
+  if (resource.inPlace && inPlacePass && image->format() == out->format()) {
+    // A copy and a pass that reads its target cost the rasterizer less than a texel load a pixel.
+    out->copyRegion(*image, 0, 0, image->width(), image->height());
+    resource.correctInPlace.drawConstant(*out, &resource.constants, nullptr);
+    return out;
+  }
   resource.correct.drawSourceConstant(*out, *image, &resource.constants, nullptr);
   return out;
 }
+
+void ColorFilter::setInPlace(bool on) { inPlacePass = on; }
 
 VideoImage MonochromeFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
 {

@@ -1,5 +1,6 @@
 #include "Effect/ProcessFilters.h"
 
+#include "Media/Direct3DService.h"
 #include "Shader/BuiltinShaders.h"
 
 namespace Effect {
@@ -53,6 +54,9 @@ NoiseFilter::CommonResource::CommonResource()
   rings.loadBuiltin(Shader::findBuiltinShader("noiseRings"));
   shuffled.loadBuiltin(Shader::findBuiltinShader("noiseShuffled"));
   layers.loadBuiltin(Shader::findBuiltinShader("noiseLayers"));
+  inPlace = Media::Direct3DService::require().framebufferFetch;
+  if (inPlace)
+    noiseInPlace.loadBuiltin(Shader::findBuiltinShader("noiseInPlace"));
   Media::ConstantBufferCommon::create(constants, nullptr, 112);
 }
 

@@ -58,6 +58,10 @@ public:
     Media::PixelShader rings;    // type 5
     Media::PixelShader shuffled; // type 3
     Media::PixelShader layers;   // the lattice shaders' table for the frame
+    // Types 0 to 2 over a copy of the image, read from the target; loaded where the driver has
+    // framebuffer fetch.
+    Media::PixelShader noiseInPlace;
+    bool inPlace = false;
     Media::PixelShader& shaderOf(int type);
     // offset, cycle, step, type, keepAlpha, level, limit, limitRatio, shuffledDepth, then each
     // octave's layer shift and depth weight (112 bytes)
@@ -74,6 +78,8 @@ public:
   NoiseFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   bool filterReadsImageOnly() const override { return true; }
+  // Off: types 0 to 2 always read the image as a texture (the test of the in-place pass).
+  static void setInPlace(bool on);
   EffectItemNumber strength{&items, L"強さ", 100, 0, 200, 0.1};
   EffectItemNumber speedX{&items, L"速度X", 0, -800, 800, 0.1};
   EffectItemNumber speedY{&items, L"速度Y", 0, -800, 800, 0.1};

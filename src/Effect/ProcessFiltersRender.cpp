@@ -28,6 +28,7 @@ Resource::SharedResourceSet& shared() { return Resource::SharedResourceSet::requ
 
 std::atomic<bool> rowCopies{true};
 std::atomic<bool> onePassMeans{true};
+std::atomic<bool> noiseInPlace{true};
 
 struct StepOffset {
   std::int32_t step, offset, pad0, pad1;
@@ -141,6 +142,7 @@ VideoImage MosaicFilter::filterVideo(VideoImage image, Render::ObjectContext& co
 
 void MosaicFilter::setRowCopies(bool on) { rowCopies = on; }
 void MosaicFilter::setOnePassMeans(bool on) { onePassMeans = on; }
+void NoiseFilter::setInPlace(bool on) { noiseInPlace = on; }
 
 Media::ResourceBuffer& NoiseFilter::CommonResource::cellTable()
 {
@@ -230,6 +232,14 @@ VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   auto layers = Media::ResourceBuffer::create(256, 256 * 6, Media::FORMAT_R32G32B32A32_FLOAT,
                                               Media::ResourceBuffer::Contents::Overwritten);
   res.layers.drawSourceConstant(*layers, res.cellTable(), &res.constants, nullptr);
+  if (res.inPlace && noiseInPlace && &res.shaderOf(kind.value) == &res.noise && image->format() == out->format() &&
+      out->width() == w && out->height() == h) {
+    // The image copied into the target and read from there: a copy costs the rasterizer less
+    // than a texel load a pixel.
+    out->copyRegion(*image, 0, 0, w, h);
+    res.noiseInPlace.drawSourceConstant(*out, *layers, &res.constants, nullptr);
+    return out;
+  }
   res.constants.bind(0);
   res.shaderOf(kind.value).drawTwoSources(*out, *layers, *image, nullptr);
   return out;

@@ -133,6 +133,7 @@ void Direct3DService::construct(const Settings& settings)
   defaultSampleDesc = {1, 0};
 
   rovsSupported = GpuDisplay::hasExtension("GL_ARB_fragment_shader_interlock");
+  framebufferFetch = GpuDisplay::hasExtension("GL_EXT_shader_framebuffer_fetch");
   gpuLogInfo(place, "D3D ROVsSupported : %d", rovsSupported ? 1 : 0);
   if (!rovsSupported) {
     const std::wstring message = L"D3D ROVs not supported.\n\n一部の機能が正しく動作しない可能性があります";

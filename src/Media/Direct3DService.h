@@ -68,6 +68,9 @@ public:
   // GL level achieved (0x4500 = 4.5) and whether rasterizer-ordered views exist.
   std::uint32_t featureLevel = 0;
   bool rovsSupported = false;
+  // Whether a pixel shader may read its target's pixel (GL_EXT_shader_framebuffer_fetch): the
+  // shaders named ...InPlace need it.
+  bool framebufferFetch = false;
 
   std::uint32_t pixelFormat = 10;
   std::uint32_t maskFormat = 65;

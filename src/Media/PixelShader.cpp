@@ -73,6 +73,12 @@ void PixelShader::loadBuiltin(const Shader::BuiltinShader& shader)
   deferFrom(GL_FRAGMENT_SHADER, shader.spirv, shader.spirvWords, shader.glsl, "Direct3D.device->CreatePixelShader",
             "Media::PixelShader::loadFromMemory");
   selectDrawFunction();
+  // A built-in shader that reads no input (one that takes its pixel from the target) draws the
+  // position quad.
+  if (kind_ == DrawKind::None && reflection_.inputs.empty()) {
+    kind_ = DrawKind::Position;
+    drawFunction = [](PixelShader& s, const Shader::BlendState* b, const float* f) { drawQuad(s, b, f, false); };
+  }
 }
 
 void PixelShader::loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint)

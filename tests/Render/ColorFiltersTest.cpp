@@ -72,6 +72,43 @@ TEST_F(FilterFixture, ColorCorrectionTable)
   }
 }
 
+TEST_F(FilterFixture, ColorCorrectionInPlaceGivesWhatTheTexturePassGives)
+{
+  if (!GpuTest::service().framebufferFetch)
+    GTEST_SKIP() << "no framebuffer fetch";
+  // Values over the half floats' range: fine mantissas, negatives, ones below the normal range,
+  // colour above alpha, alpha at and around the transparent cut, on a side that fills no tile.
+  const std::uint32_t w = 37, h = 19;
+  std::vector<Pixel> pixels;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const float v = float((x * 2654435761u + y * 40503u) % 65521u) / 65521.0f;
+      const float a = (x + y) % 5 == 0 ? 0.0f : (x + y) % 5 == 1 ? 0.001f * v * 2 : v;
+      pixels.push_back({v * a, (2 * v - 1) * a, v * 1e-5f, a});
+    }
+  pixels[1] = {1.5f, 0.25f, 0.75f, 0.5f};
+  const struct {
+    double brightness, contrast, hue, luminance, saturation;
+    bool saturate;
+  } cases[] = {{100, 100, 0, 100, 100, true}, {120, 150, -30, 80, 120, true}, {60, 180, 45, 130, 30, false}};
+  for (const auto& k : cases) {
+    auto& filter = add<Effect::ColorFilter>(L"色調補正");
+    set(filter.brightness, k.brightness);
+    set(filter.contrast, k.contrast);
+    set(filter.hue, k.hue);
+    set(filter.luminance, k.luminance);
+    set(filter.saturation, k.saturation);
+    filter.saturate.value = k.saturate;
+    auto c = context();
+    const auto source = image(w, h, pixels);
+    const auto inPlace = GpuTest::readPixels(*filter.filterVideo(source, c));
+    Effect::ColorFilter::setInPlace(false);
+    const auto sampled = GpuTest::readPixels(*filter.filterVideo(source, c));
+    Effect::ColorFilter::setInPlace(true);
+    EXPECT_EQ(inPlace, sampled) << k.brightness << " " << k.contrast << " " << k.hue;
+  }
+}
+
 TEST_F(FilterFixture, MonochromeTintsTowardsTheColour)
 {
   // Straight green at alpha 1 and blue at alpha 0.5, tinted red (U -0.169, V 0.5).

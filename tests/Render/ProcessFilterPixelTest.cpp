@@ -206,6 +206,39 @@ TEST_F(FilterFixture, NoiseMultipliesByItsLatticeNoise)
   EXPECT_GT(FilterTest::maxDifference(first, other), 0.05f);
 }
 
+TEST_F(FilterFixture, NoiseInPlaceGivesWhatTheTexturePassGives)
+{
+  if (!GpuTest::service().framebufferFetch)
+    GTEST_SKIP() << "no framebuffer fetch";
+  auto noise = make<Effect::NoiseFilter>(L"ノイズ");
+  // A coloured, partly transparent image on a side that fills no tile, moving in depth, under the
+  // three lattice shapings, both compositions and a threshold.
+  Image source(37, 19);
+  for (int y = 0; y < 19; ++y)
+    for (int x = 0; x < 37; ++x) {
+      const float v = float((x * 2654435761u + y * 40503u) % 65521u) / 65521.0f;
+      source.at(x, y) = Pixel{v * v, v * 0.5f, v * 1e-5f, v};
+    }
+  set(noise->changeSpeed, 10);
+  set(noise->speedX, 10);
+  const struct {
+    int type, composition;
+    double strength, threshold;
+  } cases[] = {{0, 0, 100, 0}, {1, 1, 60, 30}, {2, 0, 150, 10}};
+  for (const auto& k : cases) {
+    noise->kind.value = k.type;
+    noise->composition.value = k.composition;
+    set(noise->strength, k.strength);
+    set(noise->threshold, k.threshold);
+    const Image inPlace = run(*noise, source);
+    Effect::NoiseFilter::setInPlace(false);
+    const Image sampled = run(*noise, source);
+    Effect::NoiseFilter::setInPlace(true);
+    ASSERT_EQ(inPlace.width, 37);
+    EXPECT_EQ(FilterTest::maxDifference(inPlace, sampled), 0.0f) << "type " << k.type;
+  }
+}
+
 TEST_F(FilterFixture, NoiseAtItsEndsClearsDarkensOrLeavesTheImage)
 {
   auto noise = make<Effect::NoiseFilter>(L"ノイズ");

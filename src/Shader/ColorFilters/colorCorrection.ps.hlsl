@@ -1,22 +1,5 @@
-// Brightness, contrast, hue, luminance and saturation: on the straight colour c they are one affine
-// step M c + b (the YUV conversion, the hue turn and the scales folded together on the CPU), so on
-// the premultiplied colour they are M rgb + b a, and saturating c is clamping to [0, a].
+// 色調補正 from the source image into a new one.
 #include "Common.hlsli"
+#include "ColorFilters/ColorCorrection.hlsli"
 Texture2D texture0 : register(t0);
-cbuffer constant0 : register(b0)
-{
-  float4 row0; // the rows of M, b in w
-  float4 row1;
-  float4 row2;
-  int processSaturate;
-};
-float4 main(float4 pos : SV_Position) : SV_Target
-{
-  float4 p = texture0.Load(int3(pos.xy, 0));
-  if (p.a < 0.001)
-    return p;
-  float3 c = float3(dot(row0, p), dot(row1, p), dot(row2, p));
-  if (processSaturate != 0)
-    c = clamp(c, 0.0, p.a);
-  return float4(c, p.a);
-}
+float4 main(float4 pos : SV_Position) : SV_Target { return correctColor(texture0.Load(int3(pos.xy, 0))); }

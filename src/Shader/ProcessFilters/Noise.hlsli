@@ -8,7 +8,12 @@
 #define TAVRIN2_NOISE_HLSLI
 SamplerState sampler0 : register(s0);
 Texture2D noise : register(t0);
+#ifdef NOISE_IN_PLACE
+// The image is a copy already in the target: its pixel is read from there (framebuffer fetch).
+[[vk::input_attachment_index(0)]] SubpassInput<float4> frame : register(t1);
+#else
 Texture2D texture0 : register(t1);
+#endif
 cbuffer constant0 : register(b0)
 {
   float2 offset;
@@ -72,7 +77,11 @@ float4 applyNoise(float4 pos, float n)
 {
   n = clamp(n, 0.0, 1.0);
   float alpha = level > 1.0 ? (2.0 - level) * n : (n - 1.0) * level + 1.0;
+#ifdef NOISE_IN_PLACE
+  float4 c = frame.SubpassLoad();
+#else
   float4 c = texture0.Load(int3(pos.xy, 0));
+#endif
   return keepAlpha != 0 ? float4(c.rgb * alpha, c.a) : c * alpha;
 }
 #endif
