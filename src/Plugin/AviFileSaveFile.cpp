@@ -263,11 +263,11 @@ void AviFileSaveFile::writeFrame(std::int32_t index)
   // Both chunks in one write.
   const std::uint32_t videoHead[2] = {kChunkVideo, videoBytes}, audioHead[2] = {kChunkAudio, audioBytes};
   const System::FilePiece pieces[] = {{videoHead, 8},
-                                        {video, videoBytes},
-                                        {kZeros, videoBytes & 1},
-                                        {audioHead, 8},
-                                        {audio->data.data, audioBytes},
-                                        {kZeros, audioBytes & 1}};
+                                      {video, videoBytes},
+                                      {kZeros, videoBytes & 1},
+                                      {audioHead, 8},
+                                      {audio->data.data, audioBytes},
+                                      {kZeros, audioBytes & 1}};
   System::writePieces(file_, pieces, std::size(pieces));
   position_ += frameBytes;
 }
