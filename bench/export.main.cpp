@@ -98,6 +98,12 @@ public:
       store(frame, image_);
     });
   }
+  void requestBitmapVideo(std::int32_t frame, std::uint32_t format, bool straight, VideoStore store) override
+  {
+    if (!writerOnly_)
+      return rendered_.requestBitmapVideo(frame, format, straight, std::move(store));
+    requestVideo(frame, format, straight, std::move(store));
+  }
   void waitVideo() override { writerOnly_ ? video_.waitTasks() : rendered_.waitVideo(); }
   void requestAudio(std::int32_t frame, AudioStore store) override
   {

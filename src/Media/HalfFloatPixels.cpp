@@ -83,9 +83,10 @@ std::uint8_t toUnorm8(float v)
 float maxOf(float a, float b) { return a > b ? a : b; }
 float minOf(float a, float b) { return a < b ? a : b; }
 
-void convertRowScalar(const std::uint16_t* s, std::uint8_t* d, std::uint32_t width, HalfTo8 mode, bool bgr)
+void convertRowScalar(const std::uint16_t* s, std::uint8_t* d, std::uint32_t width, HalfTo8 mode, Layout8 layout)
 {
-  for (std::uint32_t x = 0; x < width; ++x, s += 4, d += 4) {
+  const bool bgr = layout != Layout8::Rgba, packed = layout == Layout8::Bgr;
+  for (std::uint32_t x = 0; x < width; ++x, s += 4, d += packed ? 3 : 4) {
     float c[4] = {halfToFloat(s[0]), halfToFloat(s[1]), halfToFloat(s[2]), halfToFloat(s[3])};
     switch (mode) {
     case HalfTo8::Clamp:
@@ -109,7 +110,8 @@ void convertRowScalar(const std::uint16_t* s, std::uint8_t* d, std::uint32_t wid
     d[bgr ? 2 : 0] = toUnorm8(c[0]);
     d[1] = toUnorm8(c[1]);
     d[bgr ? 0 : 2] = toUnorm8(c[2]);
-    d[3] = toUnorm8(c[3]);
+    if (!packed)
+      d[3] = toUnorm8(c[3]);
   }
 }
 
@@ -140,17 +142,36 @@ TAVRIN2_SIMD_TARGET inline __m256i convertTwo(__m256 c, __m256 a)
   return _mm256_cvtps_epi32(_mm256_mul_ps(c, _mm256_set1_ps(255.0f)));
 }
 
-template <HalfTo8 Mode>
-TAVRIN2_SIMD_TARGET void convertRowSimd(const std::uint16_t* s, std::uint8_t* d, std::uint32_t width, bool bgr)
+// The byte order of four converted pixels (R G B A each) in the layout. For Bgr the first twelve
+// bytes are the pixels and the last four are left over: the next store overwrites them, so the
+// vector loop stops while two pixels of the row (six bytes) are still to come.
+TAVRIN2_SIMD_TARGET inline __m128i orderOf(Layout8 layout)
 {
-  const __m128i order = bgr ? _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15)
-                            : _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  switch (layout) {
+  case Layout8::Rgba:
+    return _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  case Layout8::Bgra:
+    return _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  case Layout8::Bgr:
+    break;
+  }
+  return _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, 3, 7, 11, 15);
+}
+
+// Pixels of the row the vector loop leaves to the scalar steps.
+constexpr std::uint32_t vectorTail(bool packed) { return packed ? 2 : 0; }
+
+template <HalfTo8 Mode, bool Packed>
+TAVRIN2_SIMD_TARGET void convertRowSimd(const std::uint16_t* s, std::uint8_t* d, std::uint32_t width, Layout8 layout)
+{
+  const __m128i order = orderOf(layout);
+  constexpr std::uint32_t step = Packed ? 12 : 16, tail = vectorTail(Packed);
   const __m256 one = _mm256_set1_ps(1.0f);
   // Four pixels of +0 in every channel (an empty part of a frame) give 0 in every mode but
-  // Opaque, which gives alpha 255.
-  const __m128i empty = Mode == HalfTo8::Opaque ? _mm_set1_epi32(int(0xFF000000u)) : _mm_setzero_si128();
+  // Opaque, which gives alpha 255 (dropped in Bgr).
+  const __m128i empty = Mode == HalfTo8::Opaque && !Packed ? _mm_set1_epi32(int(0xFF000000u)) : _mm_setzero_si128();
   std::uint32_t x = 0;
-  for (; x + 4 <= width; x += 4, s += 16, d += 16) {
+  for (; x + 4 + tail <= width; x += 4, s += 16, d += step) {
     const __m128i h01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     const __m128i h23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
     const __m128i any = _mm_or_si128(h01, h23);
@@ -177,21 +198,22 @@ TAVRIN2_SIMD_TARGET void convertRowSimd(const std::uint16_t* s, std::uint8_t* d,
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(_mm_packus_epi16(w01, w23), order));
   }
   if (x < width)
-    convertRowScalar(s, d, width - x, Mode, bgr);
+    convertRowScalar(s, d, width - x, Mode, layout);
 }
 
+template <bool Packed>
 TAVRIN2_SIMD_TARGET void convertRowSimd(const std::uint16_t* s, std::uint8_t* d, std::uint32_t width, HalfTo8 mode,
-                                        bool bgr)
+                                        Layout8 layout)
 {
   switch (mode) {
   case HalfTo8::Clamp:
-    return convertRowSimd<HalfTo8::Clamp>(s, d, width, bgr);
+    return convertRowSimd<HalfTo8::Clamp, Packed>(s, d, width, layout);
   case HalfTo8::ClampPremultiplied:
-    return convertRowSimd<HalfTo8::ClampPremultiplied>(s, d, width, bgr);
+    return convertRowSimd<HalfTo8::ClampPremultiplied, Packed>(s, d, width, layout);
   case HalfTo8::Straight:
-    return convertRowSimd<HalfTo8::Straight>(s, d, width, bgr);
+    return convertRowSimd<HalfTo8::Straight, Packed>(s, d, width, layout);
   case HalfTo8::Opaque:
-    return convertRowSimd<HalfTo8::Opaque>(s, d, width, bgr);
+    return convertRowSimd<HalfTo8::Opaque, Packed>(s, d, width, layout);
   }
 }
 
@@ -221,15 +243,16 @@ TAVRIN2_SIMD512_TARGET inline __m512i convertFour(__m512 c, __m512 a)
   return _mm512_cvtps_epi32(_mm512_mul_ps(c, _mm512_set1_ps(255.0f)));
 }
 
-template <HalfTo8 Mode>
-TAVRIN2_SIMD512_TARGET void convertRowSimd512(const std::uint16_t* s, std::uint8_t* d, std::uint32_t width, bool bgr)
+template <HalfTo8 Mode, bool Packed>
+TAVRIN2_SIMD512_TARGET void convertRowSimd512(const std::uint16_t* s, std::uint8_t* d, std::uint32_t width,
+                                              Layout8 layout)
 {
-  const __m128i order = bgr ? _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15)
-                            : _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i order = orderOf(layout);
+  constexpr std::uint32_t step = Packed ? 12 : 16, tail = vectorTail(Packed);
   const __m512 one = _mm512_set1_ps(1.0f);
-  const __m128i empty = Mode == HalfTo8::Opaque ? _mm_set1_epi32(int(0xFF000000u)) : _mm_setzero_si128();
+  const __m128i empty = Mode == HalfTo8::Opaque && !Packed ? _mm_set1_epi32(int(0xFF000000u)) : _mm_setzero_si128();
   std::uint32_t x = 0;
-  for (; x + 4 <= width; x += 4, s += 16, d += 16) {
+  for (; x + 4 + tail <= width; x += 4, s += 16, d += step) {
     const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
     if (_mm256_testz_si256(h, h)) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d), empty);
@@ -245,47 +268,51 @@ TAVRIN2_SIMD512_TARGET void convertRowSimd512(const std::uint16_t* s, std::uint8
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(_mm512_cvtusepi32_epi8(p), order));
   }
   if (x < width)
-    convertRowScalar(s, d, width - x, Mode, bgr);
+    convertRowScalar(s, d, width - x, Mode, layout);
 }
 
+template <bool Packed>
 TAVRIN2_SIMD512_TARGET void convertRowSimd512(const std::uint16_t* s, std::uint8_t* d, std::uint32_t width,
-                                              HalfTo8 mode, bool bgr)
+                                              HalfTo8 mode, Layout8 layout)
 {
   switch (mode) {
   case HalfTo8::Clamp:
-    return convertRowSimd512<HalfTo8::Clamp>(s, d, width, bgr);
+    return convertRowSimd512<HalfTo8::Clamp, Packed>(s, d, width, layout);
   case HalfTo8::ClampPremultiplied:
-    return convertRowSimd512<HalfTo8::ClampPremultiplied>(s, d, width, bgr);
+    return convertRowSimd512<HalfTo8::ClampPremultiplied, Packed>(s, d, width, layout);
   case HalfTo8::Straight:
-    return convertRowSimd512<HalfTo8::Straight>(s, d, width, bgr);
+    return convertRowSimd512<HalfTo8::Straight, Packed>(s, d, width, layout);
   case HalfTo8::Opaque:
-    return convertRowSimd512<HalfTo8::Opaque>(s, d, width, bgr);
+    return convertRowSimd512<HalfTo8::Opaque, Packed>(s, d, width, layout);
   }
 }
 #pragma GCC diagnostic pop
 #endif
 
 void convertRows(const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* destination,
-                 std::size_t destinationPitch, std::uint32_t width, std::uint32_t first, std::uint32_t last,
-                 HalfTo8 mode, bool bgr)
+                 std::ptrdiff_t destinationPitch, std::uint32_t width, std::uint32_t first, std::uint32_t last,
+                 HalfTo8 mode, Layout8 layout)
 {
   const VectorWidth vector = vectorWidth();
+  const bool packed = layout == Layout8::Bgr;
   for (std::uint32_t y = first; y < last; ++y) {
     const auto* s = reinterpret_cast<const std::uint16_t*>(source + y * sourcePitch);
-    std::uint8_t* d = destination + y * destinationPitch;
+    std::uint8_t* d = destination + std::ptrdiff_t(y) * destinationPitch;
 #ifdef TAVRIN2_HALF_SIMD
     if (vector == VectorWidth::Avx512) {
-      convertRowSimd512(s, d, width, mode, bgr);
+      (packed ? convertRowSimd512<true> : convertRowSimd512<false>)(s, d, width, mode, layout);
       continue;
     }
     if (vector == VectorWidth::Avx2) {
-      convertRowSimd(s, d, width, mode, bgr);
+      (packed ? convertRowSimd<true> : convertRowSimd<false>)(s, d, width, mode, layout);
       continue;
     }
 #endif
-    convertRowScalar(s, d, width, mode, bgr);
+    convertRowScalar(s, d, width, mode, layout);
   }
 }
+
+Layout8 layoutOf(bool bgr) { return bgr ? Layout8::Bgra : Layout8::Rgba; }
 
 } // namespace
 
@@ -293,7 +320,15 @@ void convertHalfRowsHere(const std::uint8_t* source, std::size_t sourcePitch, st
                          std::size_t destinationPitch, std::uint32_t width, std::uint32_t height, HalfTo8 mode,
                          bool bgr)
 {
-  convertRows(source, sourcePitch, destination, destinationPitch, width, 0, height, mode, bgr);
+  convertRows(source, sourcePitch, destination, std::ptrdiff_t(destinationPitch), width, 0, height, mode,
+              layoutOf(bgr));
+}
+
+void convertHalfRowsHere(const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* destination,
+                         std::ptrdiff_t destinationPitch, std::uint32_t width, std::uint32_t height, HalfTo8 mode,
+                         Layout8 layout)
+{
+  convertRows(source, sourcePitch, destination, destinationPitch, width, 0, height, mode, layout);
 }
 
 void convertHalfRows(const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* destination,
@@ -305,7 +340,8 @@ void convertHalfRows(const std::uint8_t* source, std::size_t sourcePitch, std::u
       unsigned(std::clamp<std::uint64_t>(std::uint64_t(width) * height / kPixelsPerPart, 1, pool.width()));
   const auto rowOf = [&](unsigned part) { return std::uint32_t(std::uint64_t(height) * part / parts); };
   pool.run(parts, [&](unsigned part) {
-    convertRows(source, sourcePitch, destination, destinationPitch, width, rowOf(part), rowOf(part + 1), mode, bgr);
+    convertRows(source, sourcePitch, destination, std::ptrdiff_t(destinationPitch), width, rowOf(part), rowOf(part + 1),
+                mode, layoutOf(bgr));
   });
 }
 

@@ -80,6 +80,17 @@ void ImageBuffer::allocate(std::uint32_t width, std::uint32_t height, std::uint3
   width_ = width;
   height_ = height;
   pitch_ = pitch;
+  bitmap_ = false;
+}
+
+void ImageBuffer::allocateBitmap(std::uint32_t width, std::uint32_t height)
+{
+  // The checks and the size of allocate; the bitmap is never larger.
+  allocate(width, height);
+  const BitmapInfoHeader h = getBitmapInfoHeader();
+  pixels_.allocMemory(h.biSizeImage);
+  pitch_ = dibRowBytes(width, h.biBitCount);
+  bitmap_ = true;
 }
 
 BitmapInfoHeader ImageBuffer::getBitmapInfoHeader() const
@@ -220,7 +231,10 @@ void ImageBuffer::convertTo(const BitmapInfoHeader& header, void* pixels) const
   auto* dst = static_cast<std::uint8_t*>(pixels);
   const std::uint32_t bits = header.biBitCount;
   const std::uint32_t rowBytes = dibRowBytes(width_, bits);
-  if (bits == 16 && format_ == 107) {
+  if (bitmap_) {
+    if (getBitmapInfoHeader().biBitCount == bits)
+      std::memcpy(dst, data(), pixels_.size);
+  } else if (bits == 16 && format_ == 107) {
     for (std::uint32_t y = 0; y < height_; ++y)
       std::memcpy(dst + std::size_t(y) * rowBytes, row(y), std::size_t(width_) * 2);
   } else if (bits == 24 && format_ == 88) {
@@ -298,9 +312,9 @@ void giveBack(ImageBuffer* image)
     list.free.push_back({std::move(owned), now});
 }
 
-} // namespace
-
-std::shared_ptr<ImageBuffer> createRecycledImageBuffer(std::uint32_t format, std::uint32_t width, std::uint32_t height)
+// The memory of a recycled image is matched by its capacity: an image and a bitmap of a size both
+// take the image's bytes (allocate's), the bitmap using fewer of them.
+std::shared_ptr<ImageBuffer> recycledImage(std::uint32_t format, std::uint32_t width, std::uint32_t height, bool bitmap)
 {
   const std::uint64_t bytes = std::uint64_t(height) * ImageBuffer::getDefaultPitchSize(format, width);
   RecycledImages& list = RecycledImages::get();
@@ -319,8 +333,23 @@ std::shared_ptr<ImageBuffer> createRecycledImageBuffer(std::uint32_t format, std
   if (!image)
     image = std::make_unique<ImageBuffer>(format);
   image->setFormat(format);
-  image->allocate(width, height);
+  if (bitmap)
+    image->allocateBitmap(width, height);
+  else
+    image->allocate(width, height);
   return std::shared_ptr<ImageBuffer>(image.release(), giveBack);
+}
+
+} // namespace
+
+std::shared_ptr<ImageBuffer> createRecycledImageBuffer(std::uint32_t format, std::uint32_t width, std::uint32_t height)
+{
+  return recycledImage(format, width, height, false);
+}
+
+std::shared_ptr<ImageBuffer> createRecycledBitmapBuffer(std::uint32_t format, std::uint32_t width, std::uint32_t height)
+{
+  return recycledImage(format, width, height, true);
 }
 
 void packYuy2(const std::uint8_t* source, std::uint32_t sourcePitch, ImageBuffer& destination)

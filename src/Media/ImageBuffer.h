@@ -40,6 +40,12 @@ public:
   // Sets the size and (re)allocates height x pitch bytes; pitch 0 = the default pitch.
   void allocate(std::uint32_t width, std::uint32_t height, std::uint32_t pitch = 0);
 
+  // Sets the size and (re)allocates the bytes of the bitmap getBitmapInfoHeader describes (rows
+  // bottom up, each padded to four bytes), which the image then holds as a writer stores them
+  // (holdsBitmap): row() and pitch() do not apply to them, convertTo copies them.
+  void allocateBitmap(std::uint32_t width, std::uint32_t height);
+  bool holdsBitmap() const { return bitmap_; }
+
   BitmapInfoHeader getBitmapInfoHeader() const;
   void convertFrom(const BitmapInfoHeader& header, const void* pixels);
   void convertTo(const BitmapInfoHeader& header, void* pixels) const;
@@ -58,6 +64,7 @@ public:
 
 private:
   std::uint32_t width_ = 0, height_ = 0, pitch_ = 0, format_ = 28;
+  bool bitmap_ = false;
   System::AlignedBuffer pixels_;
 };
 
@@ -68,6 +75,9 @@ std::shared_ptr<ImageBuffer> createImageBuffer(std::uint32_t format, std::uint32
 // handed out again for an image of the same size, so that frames made one after another (an
 // export's) reuse pages already mapped instead of faulting in fresh memory every frame.
 std::shared_ptr<ImageBuffer> createRecycledImageBuffer(std::uint32_t format, std::uint32_t width, std::uint32_t height);
+// The same holding the bytes of its bitmap (ImageBuffer::allocateBitmap).
+std::shared_ptr<ImageBuffer> createRecycledBitmapBuffer(std::uint32_t format, std::uint32_t width,
+                                                        std::uint32_t height);
 
 // YUY2 packing of rows of 4-byte (Y, Cb, Cr, x) pixels: Y0 Cb0 Y1 Cr0 per pair; an odd last pixel
 // repeats its own luma.

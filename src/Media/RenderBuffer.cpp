@@ -93,10 +93,14 @@ std::vector<ReadBand> readBands(const std::vector<std::array<std::int32_t, 4>>& 
 // `written` (rectangles {x0, y0, x1, y1}, possibly none) holds every pixel that may differ from
 // the frame's last clear: only the rows and columns they cover are read; the others take the
 // conversion of one cleared pixel read back. Without it every pixel is read.
+//
+// Row y goes to destination + y x pitch (a negative pitch writes the rows bottom up), its pixels in
+// the layout; bytes of a row past its pixels are left as they are.
 void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t height, std::uint8_t* destination,
-                       std::size_t pitch, HalfTo8 mode, bool bgr,
+                       std::ptrdiff_t pitch, HalfTo8 mode, Layout8 layout,
                        const std::optional<std::vector<std::array<std::int32_t, 4>>>& written = std::nullopt)
 {
+  const std::size_t bpp = layout == Layout8::Bgr ? 3 : 4;
   constexpr std::uint32_t kChunkRows = 16;
   // A read of a narrow span takes more rows at once, up to about this many pixels.
   constexpr std::uint32_t kChunkPixels = 1920 * kChunkRows;
@@ -117,8 +121,9 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
     glGetTextureSubImage(texture, 0, GLint(cx), GLint(b.y0), 0, 1, 1, 1, GL_RGBA, GL_HALF_FLOAT, 8, pixel.data());
     for (std::uint32_t x = 1; x < width; ++x)
       std::memcpy(&pixel[std::size_t(x) * 8], pixel.data(), 8);
-    clearRow.resize(std::size_t(width) * 4);
-    convertHalfRowsHere(pixel.data(), pixel.size(), clearRow.data(), clearRow.size(), width, 1, mode, bgr);
+    clearRow.resize(std::size_t(width) * bpp);
+    convertHalfRowsHere(pixel.data(), pixel.size(), clearRow.data(), std::ptrdiff_t(clearRow.size()), width, 1, mode,
+                        layout);
     break;
   }
   GpuThreadPool& pool = GpuThreadPool::shared();
@@ -138,15 +143,15 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
         continue;
       // The columns between the spans hold the clear.
       for (std::uint32_t y = first; y < last; ++y) {
-        std::uint8_t* row = destination + std::size_t(y) * pitch;
+        std::uint8_t* row = destination + std::ptrdiff_t(y) * pitch;
         std::uint32_t x = 0;
         for (const ReadSpan& s : b.spans) {
           if (s.x0 > x)
-            std::memcpy(row + std::size_t(x) * 4, clearRow.data() + std::size_t(x) * 4, std::size_t(s.x0 - x) * 4);
+            std::memcpy(row + x * bpp, clearRow.data() + x * bpp, (s.x0 - x) * bpp);
           x = s.x1;
         }
         if (x < width)
-          std::memcpy(row + std::size_t(x) * 4, clearRow.data() + std::size_t(x) * 4, std::size_t(width - x) * 4);
+          std::memcpy(row + x * bpp, clearRow.data() + x * bpp, (width - x) * bpp);
       }
       for (const ReadSpan& s : b.spans) {
         const std::uint32_t readWidth = s.x1 - s.x0;
@@ -158,8 +163,8 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
           const std::uint32_t rows = std::min(chunkRows, last - y);
           glGetTextureSubImage(texture, 0, GLint(s.x0), GLint(y), 0, GLsizei(readWidth), GLsizei(rows), 1, GL_RGBA,
                                GL_HALF_FLOAT, GLsizei(chunkPitch * rows), chunk.data());
-          convertHalfRowsHere(chunk.data(), chunkPitch, destination + std::size_t(y) * pitch + std::size_t(s.x0) * 4,
-                              pitch, readWidth, rows, mode, bgr);
+          convertHalfRowsHere(chunk.data(), chunkPitch, destination + std::ptrdiff_t(y) * pitch + s.x0 * bpp, pitch,
+                              readWidth, rows, mode, layout);
         }
       }
     }
@@ -674,8 +679,8 @@ std::shared_ptr<ImageBuffer> RenderBuffer::convertToImage(std::uint32_t format, 
     const HalfTo8 mode = format == FORMAT_B8G8R8X8_UNORM ? HalfTo8::Opaque
                          : straight                      ? HalfTo8::Straight
                                                          : HalfTo8::ClampPremultiplied;
-    readHalfConverted(view, width_, height_, image->data(), image->pitch(), mode, format != FORMAT_R8G8B8A8_UNORM,
-                      writtenRectsSinceClear());
+    readHalfConverted(view, width_, height_, image->data(), image->pitch(), mode,
+                      format != FORMAT_R8G8B8A8_UNORM ? Layout8::Bgra : Layout8::Rgba, writtenRectsSinceClear());
     return image;
   }
   Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
@@ -688,6 +693,26 @@ std::shared_ptr<ImageBuffer> RenderBuffer::convertToImage(std::uint32_t format, 
     shader = &list.opaqueCopy;
   shader->drawViewToRenderBuffer(temp, getShaderResourceView(), nullptr);
   return temp.copyToImage();
+}
+
+std::shared_ptr<ImageBuffer> RenderBuffer::convertToBitmap(std::uint32_t format, bool straight)
+{
+  if (format_ != FORMAT_R16G16B16A16_FLOAT || (format != FORMAT_B8G8R8X8_UNORM && format != FORMAT_B8G8R8A8_UNORM))
+    return convertToImage(format, straight);
+  std::unique_ptr<ResourceBuffer> resolved;
+  const std::uint32_t view = singleSampledTexture(resolved);
+  auto image = createRecycledBitmapBuffer(format, width_, height_);
+  const bool packed = format == FORMAT_B8G8R8X8_UNORM;
+  const std::size_t rowBytes = image->pitch(), pixelBytes = std::size_t(width_) * (packed ? 3 : 4);
+  // The padding of each row is 0; the pixels are all written below.
+  if (rowBytes > pixelBytes)
+    for (std::uint32_t y = 0; y < height_; ++y)
+      std::memset(image->data() + y * rowBytes + pixelBytes, 0, rowBytes - pixelBytes);
+  const HalfTo8 mode = packed ? HalfTo8::Opaque : straight ? HalfTo8::Straight : HalfTo8::ClampPremultiplied;
+  // The top row is the bitmap's last.
+  readHalfConverted(view, width_, height_, image->data() + (height_ - 1) * rowBytes, -std::ptrdiff_t(rowBytes), mode,
+                    packed ? Layout8::Bgr : Layout8::Bgra, writtenRectsSinceClear());
+  return image;
 }
 
 std::shared_ptr<ImageBuffer> RenderBuffer::copyToYuy2Image()
@@ -808,7 +833,7 @@ void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer)
     std::lock_guard lock(holder.mutex);
     reuseImage();
     readHalfConverted(view, buffer.width(), buffer.height(), holder.image->data(), pitch,
-                      holder.display ? HalfTo8::Opaque : HalfTo8::Clamp, holder.display,
+                      holder.display ? HalfTo8::Opaque : HalfTo8::Clamp, holder.display ? Layout8::Bgra : Layout8::Rgba,
                       buffer.writtenRectsSinceClear());
     return;
   }

@@ -64,6 +64,11 @@ public:
   // Reads the pixels into an image of this size and format (rows at the image's pitch).
   void readInto(ImageBuffer& image);
   std::shared_ptr<ImageBuffer> convertToImage(std::uint32_t format, bool straight);
+  // The same as an image that holds the bytes of its bitmap (ImageBuffer::holdsBitmap), the rows
+  // a writer stores: for B8G8R8X8 (24-bit rows) and B8G8R8A8 from a float frame these are
+  // converted straight from the read-back, with no image of rows between; other formats and
+  // frames give convertToImage's image.
+  std::shared_ptr<ImageBuffer> convertToBitmap(std::uint32_t format, bool straight);
   // A copy of the frame as it is now, for passes that read the frame while they draw into it. The
   // buffer is kept and refilled by the next call; it is valid until then. The second form brings
   // only the pixels [x0, x1) x [y0, y1) up to date (the rest holds what an earlier call left).

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 
 #include "Media/SharedDibBuffer.h"
 #include "Plugin/AviFileSave.h"
 #include "System/Exception.h"
+#include "System/FilePieces.h"
 
 namespace Plugin {
 
@@ -216,20 +219,27 @@ std::uint64_t AviFileSaveFile::finishBytes(std::uint64_t videoChunks, std::uint6
 void AviFileSaveFile::writeFrame(std::int32_t index)
 {
   const std::int32_t frame = firstFrame + index;
-  const auto image = requireVideo(frame, videoFormat_, true);
+  // Where the source makes them, the frame comes as the bytes of its bitmap, written as they are.
+  const auto image = requireVideo(frame, videoFormat_, true, true);
   const auto audio = requireAudio(frame, audioTag_);
   const std::uint32_t audioBytes = audio->samples * audio->blockAlign;
 
-  Media::SharedDibBuffer& buffer = Media::SharedDibBuffer::output();
-  std::lock_guard<std::mutex> lock(buffer.mutex);
-  buffer.header = image->getBitmapInfoHeader();
-  const std::uint32_t videoBytes = buffer.header.biSizeImage;
-  buffer.buffer.allocMemory(videoBytes);
-  // Rows whose pixels do not fill them end in padding that the conversion leaves as it was: 0,
-  // not whatever the buffer held.
-  if (std::uint64_t(buffer.header.biBitCount / 8) * image->width() * image->height() != videoBytes)
-    std::memset(buffer.buffer.data, 0, videoBytes);
-  image->convertTo(buffer.header, buffer.buffer.data);
+  const std::uint8_t* video = image->data();
+  std::uint32_t videoBytes = image->getBitmapInfoHeader().biSizeImage;
+  std::unique_lock<std::mutex> lock;
+  if (!image->holdsBitmap()) {
+    Media::SharedDibBuffer& buffer = Media::SharedDibBuffer::output();
+    lock = std::unique_lock<std::mutex>(buffer.mutex);
+    buffer.header = image->getBitmapInfoHeader();
+    videoBytes = buffer.header.biSizeImage;
+    buffer.buffer.allocMemory(videoBytes);
+    // Rows whose pixels do not fill them end in padding that the conversion leaves as it was: 0,
+    // not whatever the buffer held.
+    if (std::uint64_t(buffer.header.biBitCount / 8) * image->width() * image->height() != videoBytes)
+      std::memset(buffer.buffer.data, 0, videoBytes);
+    image->convertTo(buffer.header, buffer.buffer.data);
+    video = buffer.buffer.data;
+  }
 
   // A piece that the chunks of its frames took past the threshold ends here, before the next
   // frame: no piece begins without a frame, so the last frame never opens an empty piece (which
@@ -246,12 +256,20 @@ void AviFileSaveFile::writeFrame(std::int32_t index)
   chunks_.push_back({position_, videoBytes, 0});
   largestVideo_ = std::max(largestVideo_, videoBytes);
   ++videoFrames_;
-  writeChunk(kChunkVideo, buffer.buffer.data, videoBytes);
-
-  chunks_.push_back({position_, audioBytes, 1});
+  chunks_.push_back({position_ + chunkBytes(videoBytes), audioBytes, 1});
   largestAudio_ = std::max(largestAudio_, audioBytes);
   audioSamples_ += audio->samples;
-  writeChunk(kChunkAudio, audio->data.data, audioBytes);
+
+  // Both chunks in one write.
+  const std::uint32_t videoHead[2] = {kChunkVideo, videoBytes}, audioHead[2] = {kChunkAudio, audioBytes};
+  const System::FilePiece pieces[] = {{videoHead, 8},
+                                      {video, videoBytes},
+                                      {kZeros, videoBytes & 1},
+                                      {audioHead, 8},
+                                      {audio->data.data, audioBytes},
+                                      {kZeros, audioBytes & 1}};
+  System::writePieces(file_, pieces, std::size(pieces));
+  position_ += frameBytes;
 }
 
 void AviFileSaveFile::changeRiffChunk()

@@ -256,7 +256,7 @@ void* ExternalOutputFile::video(int frame, std::uint32_t format)
     if (imageFormat == 0) {
       throw System::makeException(place, "invalid video format.");
     }
-    auto image = OutputFile::getVideo(firstFrame + std::max(frame, 0), imageFormat, true);
+    auto image = OutputFile::getVideo(firstFrame + std::max(frame, 0), imageFormat, true, true);
     if (!image) {
       throw System::makeException(place, "getVideo() failed.");
     }

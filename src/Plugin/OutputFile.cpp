@@ -107,7 +107,8 @@ OutputFile::~OutputFile()
   }
 }
 
-std::shared_ptr<Media::ImageBuffer> OutputFile::getVideo(std::int32_t frame, std::uint32_t format, bool straight)
+std::shared_ptr<Media::ImageBuffer> OutputFile::getVideo(std::int32_t frame, std::uint32_t format, bool straight,
+                                                         bool bitmap)
 {
   OutputReadAhead::VideoCache* cache = &readAhead_.video;
   // Frames are asked of the renderer straight away, each holding its key's claim until its store
@@ -123,10 +124,14 @@ std::shared_ptr<Media::ImageBuffer> OutputFile::getVideo(std::int32_t frame, std
     if (!claim || !source)
       return;
     videoRequested_ = true;
-    source->requestVideo(f, format, straight,
-                         [cache, claim](std::int32_t rendered, std::shared_ptr<Media::ImageBuffer> image) {
-                           cache->put(rendered, std::move(image), 1);
-                         });
+    OutputRenderSource::VideoStore store = [cache, claim](std::int32_t rendered,
+                                                          std::shared_ptr<Media::ImageBuffer> image) {
+      cache->put(rendered, std::move(image), 1);
+    };
+    if (bitmap)
+      source->requestBitmapVideo(f, format, straight, std::move(store));
+    else
+      source->requestVideo(f, format, straight, std::move(store));
   };
   // The frame is asked for (and, once stored, taken as the newest entry) before the frames ahead:
   // a frame loaded ahead is then never evicted by older frames being read before its turn comes.
@@ -170,9 +175,10 @@ std::shared_ptr<Media::RawAudioBuffer> OutputFile::getAudio(std::int32_t frame, 
   return result;
 }
 
-std::shared_ptr<Media::ImageBuffer> OutputFile::requireVideo(std::int32_t frame, std::uint32_t format, bool straight)
+std::shared_ptr<Media::ImageBuffer> OutputFile::requireVideo(std::int32_t frame, std::uint32_t format, bool straight,
+                                                             bool bitmap)
 {
-  auto image = getVideo(frame, format, straight);
+  auto image = getVideo(frame, format, straight, bitmap);
   if (!image || image->width() != std::uint32_t(scene_.width) || image->height() != std::uint32_t(scene_.height))
     throw System::makeFormattedException("Plugin::OutputFile::requireVideo", "export frame could not be rendered.",
                                          L"frame = %d", int(frame));

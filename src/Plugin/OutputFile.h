@@ -64,12 +64,15 @@ public:
   virtual bool save() = 0;
 
   // The frame (clamped to the scene) in the pixel format, after asking ahead for depth / 2 more
-  // frames; empty when it could not be rendered.
-  std::shared_ptr<Media::ImageBuffer> getVideo(std::int32_t frame, std::uint32_t format, bool straight);
+  // frames; empty when it could not be rendered. With bitmap the image may hold the bytes of its
+  // bitmap instead of rows (OutputRenderSource::requestBitmapVideo).
+  std::shared_ptr<Media::ImageBuffer> getVideo(std::int32_t frame, std::uint32_t format, bool straight,
+                                               bool bitmap = false);
   // The audio of one frame as interleaved stereo: tag 1 16-bit PCM, any other tag 32-bit float.
   std::shared_ptr<Media::RawAudioBuffer> getAudio(std::int32_t frame, std::int32_t formatTag);
   // As the getters, but a frame that cannot be delivered throws an error naming it.
-  std::shared_ptr<Media::ImageBuffer> requireVideo(std::int32_t frame, std::uint32_t format, bool straight);
+  std::shared_ptr<Media::ImageBuffer> requireVideo(std::int32_t frame, std::uint32_t format, bool straight,
+                                                   bool bitmap = false);
   std::shared_ptr<Media::RawAudioBuffer> requireAudio(std::int32_t frame, std::int32_t formatTag);
 
   // Depths below 1 count as 1; the depth is the capacity of the matching cache at once.

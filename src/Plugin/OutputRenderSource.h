@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace Media {
 class AudioBuffer;
@@ -25,6 +26,12 @@ public:
   // The frame in the pixel format (converted as RenderBuffer::convertToImage does with the
   // flag).
   virtual void requestVideo(std::int32_t frame, std::uint32_t format, bool straight, VideoStore store) = 0;
+  // The same, as an image that may hold the bytes of its bitmap (Media::ImageBuffer::holdsBitmap)
+  // where the source makes them straight from its read-back; by default requestVideo's image.
+  virtual void requestBitmapVideo(std::int32_t frame, std::uint32_t format, bool straight, VideoStore store)
+  {
+    requestVideo(frame, format, straight, std::move(store));
+  }
   virtual void waitVideo() = 0;
   // The mixed audio of one video frame.
   virtual void requestAudio(std::int32_t frame, AudioStore store) = 0;

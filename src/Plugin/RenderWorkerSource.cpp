@@ -28,6 +28,16 @@ Render::RenderAudioWorker* RenderWorkerSource::audioWorker() const
 
 void RenderWorkerSource::requestVideo(std::int32_t frame, std::uint32_t format, bool straight, VideoStore store)
 {
+  request(frame, format, straight, false, std::move(store));
+}
+
+void RenderWorkerSource::requestBitmapVideo(std::int32_t frame, std::uint32_t format, bool straight, VideoStore store)
+{
+  request(frame, format, straight, true, std::move(store));
+}
+
+void RenderWorkerSource::request(std::int32_t frame, std::uint32_t format, bool straight, bool bitmap, VideoStore store)
+{
   Render::RenderVideoWorker* worker = videoWorker();
   if (!worker)
     return;
@@ -37,9 +47,9 @@ void RenderWorkerSource::requestVideo(std::int32_t frame, std::uint32_t format, 
                    format == Media::FORMAT_B8G8R8X8_UNORM;
   worker->requestRenderingFrame(
       Render::RenderTaskType::OneOff, frame,
-      [format, straight, store = std::move(store)](std::int32_t rendered, Media::RenderBuffer& buffer,
-                                                   Anchor::AnchorList&) {
-        store(rendered, buffer.convertToImage(format, straight));
+      [format, straight, bitmap, store = std::move(store)](std::int32_t rendered, Media::RenderBuffer& buffer,
+                                                           Anchor::AnchorList&) {
+        store(rendered, bitmap ? buffer.convertToBitmap(format, straight) : buffer.convertToImage(format, straight));
       },
       cpu ? Render::RenderVideoWorker::FrameUse::ReadPixels : Render::RenderVideoWorker::FrameUse::Any);
 }

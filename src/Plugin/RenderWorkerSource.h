@@ -19,11 +19,13 @@ public:
   {}
 
   void requestVideo(std::int32_t frame, std::uint32_t format, bool straight, VideoStore store) override;
+  void requestBitmapVideo(std::int32_t frame, std::uint32_t format, bool straight, VideoStore store) override;
   void waitVideo() override;
   void requestAudio(std::int32_t frame, AudioStore store) override;
   void waitAudio() override;
 
 private:
+  void request(std::int32_t frame, std::uint32_t format, bool straight, bool bitmap, VideoStore store);
   Render::RenderVideoWorker* videoWorker() const;
   Render::RenderAudioWorker* audioWorker() const;
   Render::RenderVideoWorker* video_;

@@ -1,10 +1,12 @@
 #include "System/File.h"
+#include "System/FilePieces.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "Platform/ErrorCode.h"
@@ -125,6 +127,45 @@ void File::write(const void* buffer, std::uint32_t size)
       throw makeErrorCodeException("System::File::write", 29);
     }
     done += static_cast<std::uint32_t>(n);
+  }
+}
+
+void writePieces(File& file, const FilePiece* pieces, std::size_t count)
+{
+  constexpr std::size_t kMaxPieces = 64;
+  iovec vectors[kMaxPieces];
+  while (count > 0) {
+    std::size_t n = 0;
+    for (; n < count && n < kMaxPieces; ++n)
+      vectors[n] = {const_cast<void*>(pieces[n].data), pieces[n].size};
+    std::size_t first = 0;
+    for (;;) {
+      while (first < n && vectors[first].iov_len == 0)
+        ++first;
+      if (first == n)
+        break;
+      const ssize_t written = ::writev(file.handle(), vectors + first, int(n - first));
+      if (written < 0) {
+        if (errno == EINTR)
+          continue;
+        throw makeLastErrorException("write", "System::File::write");
+      }
+      if (written == 0)
+        throw makeErrorCodeException("System::File::write", 29);
+      // Past the pieces written whole, into the first one written in part.
+      for (std::size_t left = std::size_t(written); left > 0;) {
+        if (left >= vectors[first].iov_len) {
+          left -= vectors[first].iov_len;
+          ++first;
+        } else {
+          vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + left;
+          vectors[first].iov_len -= left;
+          left = 0;
+        }
+      }
+    }
+    pieces += n;
+    count -= n;
   }
 }
 

@@ -155,25 +155,43 @@ TEST(HalfFloatPixels, ReadBackEqualsTheConversionPassesOnEveryValue)
 TEST(HalfFloatPixels, EveryVectorWidthConvertsAsTheScalarSteps)
 {
   // The test above holds the machine's widest path to the passes; the narrower ones must give its
-  // bytes. 255 of the 256 pixels a row: the last three take the scalar tail.
+  // bytes, in every layout. 255 of the 256 pixels a row: the last ones take the scalar tail, and
+  // the bytes of a row past its pixels stay as they were. The three-byte rows are the four-byte
+  // BGRA rows without their alphas.
   const Media::VectorWidth machine = Media::vectorWidth();
   const Media::HalfTo8 modes[] = {Media::HalfTo8::Clamp, Media::HalfTo8::ClampPremultiplied, Media::HalfTo8::Straight,
                                   Media::HalfTo8::Opaque};
+  constexpr std::size_t kPitch = 256 * 4;
   for (const auto& image : {everyHalf(), wholeAlphas(), zeroSteps()})
     for (const Media::HalfTo8 mode : modes)
-      for (const bool bgr : {false, true}) {
-        std::vector<std::uint8_t> scalar;
-        for (const auto width : {Media::VectorWidth::Scalar, Media::VectorWidth::Avx2, Media::VectorWidth::Avx512}) {
-          if (width > machine)
-            break;
-          Media::limitVectorWidth(width);
-          std::vector<std::uint8_t> out(256 * 256 * 4);
-          Media::convertHalfRowsHere(image->data(), image->pitch(), out.data(), 256 * 4, 255, 256, mode, bgr);
-          Media::limitVectorWidth(Media::VectorWidth::Avx512);
-          if (scalar.empty())
-            scalar = out;
-          else
-            ASSERT_EQ(out, scalar) << "width " << int(width) << " mode " << int(mode) << " bgr " << bgr;
+      for (const std::uint32_t w : {255u, 4u, 6u, 9u}) {
+        std::vector<std::uint8_t> bgra;
+        for (const Media::Layout8 layout : {Media::Layout8::Rgba, Media::Layout8::Bgra, Media::Layout8::Bgr}) {
+          const std::size_t bpp = layout == Media::Layout8::Bgr ? 3 : 4;
+          std::vector<std::uint8_t> scalar;
+          for (const auto width : {Media::VectorWidth::Scalar, Media::VectorWidth::Avx2, Media::VectorWidth::Avx512}) {
+            if (width > machine)
+              break;
+            Media::limitVectorWidth(width);
+            std::vector<std::uint8_t> out(256 * kPitch, 0xCD);
+            Media::convertHalfRowsHere(image->data(), image->pitch(), out.data(), kPitch, w, 256, mode, layout);
+            Media::limitVectorWidth(Media::VectorWidth::Avx512);
+            if (scalar.empty())
+              scalar = out;
+            else
+              ASSERT_EQ(out, scalar) << "width " << int(width) << " mode " << int(mode) << " layout " << int(layout)
+                                     << " pixels " << w;
+          }
+          for (std::size_t y = 0; y < 256; ++y)
+            for (std::size_t i = w * bpp; i < kPitch; ++i)
+              ASSERT_EQ(scalar[y * kPitch + i], 0xCD) << "layout " << int(layout) << " pixels " << w << " row " << y;
+          if (layout == Media::Layout8::Bgra)
+            bgra = scalar;
+          if (layout == Media::Layout8::Bgr)
+            for (std::size_t y = 0; y < 256; ++y)
+              for (std::size_t x = 0; x < w; ++x)
+                ASSERT_EQ(std::memcmp(&scalar[y * kPitch + 3 * x], &bgra[y * kPitch + 4 * x], 3), 0)
+                    << "mode " << int(mode) << " pixel " << x << " row " << y;
         }
       }
 }
@@ -315,6 +333,62 @@ TEST(HalfFloatPixels, ReadBackOfWrittenPartsGivesWhatReadingEveryPixelGives)
       for (std::uint32_t y = 0; y < H; ++y)
         ASSERT_EQ(std::memcmp(got[0]->row(y), got[1]->row(y), std::size_t(W) * 4), 0)
             << "setup " << s << " mode " << mode << " row " << y;
+    }
+  }
+}
+
+// A writer's bitmap made straight from the read-back holds the bytes that the image of rows gives
+// through ImageBuffer::convertTo: rows bottom up, three bytes a pixel padded with zeros (a width of
+// 701), or four, over two bands, with the frame read in part or whole, in recycled memory that
+// held other bytes.
+TEST(HalfFloatPixels, BitmapsReadStraightHoldTheConvertedRows)
+{
+  GpuTest::service();
+  Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
+  constexpr std::uint32_t W = 701, H = 800;
+  auto pixels = Media::createImageBuffer(Media::FORMAT_R16G16B16A16_FLOAT, W, H);
+  for (std::uint32_t y = 0; y < H; ++y)
+    for (std::uint32_t x = 0; x < W; ++x) {
+      const std::uint16_t c[4] = {std::uint16_t(0x2000 + (y * 37) % 2000), std::uint16_t(0x3000 + (x * 13) % 2000),
+                                  std::uint16_t(0x3400 + (x + y) % 1000), std::uint16_t(0x3800 + (x * y) % 1100)};
+      std::memcpy(pixels->row(y) + x * 8, c, 8);
+    }
+  Media::ResourceBuffer source(*pixels);
+  auto part = Media::createImageBuffer(Media::FORMAT_R16G16B16A16_FLOAT, 90, 300);
+  std::memcpy(part->data(), pixels->data(), part->size());
+  Media::ResourceBuffer small(*part);
+  Media::RenderBuffer frame(Media::FORMAT_R16G16B16A16_FLOAT);
+  frame.createTexture2D(W, H);
+  for (const bool whole : {false, true}) {
+    if (whole) {
+      list.copy.drawViewToRenderBuffer(frame, source.getShaderResourceView(), nullptr);
+    } else {
+      const float clear[4] = {0, 0, 0, 0};
+      frame.clear(clear);
+      ASSERT_TRUE(frame.copyOverClear(small, 13, 250));
+      ASSERT_TRUE(frame.copyOverClear(small, 600, 450));
+    }
+    for (const auto [format, straight] : {std::pair{Media::FORMAT_B8G8R8X8_UNORM, true},
+                                          {Media::FORMAT_B8G8R8A8_UNORM, true},
+                                          {Media::FORMAT_B8G8R8A8_UNORM, false}}) {
+      const auto rows = frame.convertToImage(format, straight);
+      const Media::BitmapInfoHeader header = rows->getBitmapInfoHeader();
+      std::vector<std::uint8_t> expected(header.biSizeImage, 0);
+      rows->convertTo(header, expected.data());
+      // Memory of other bytes for the bitmap to take.
+      {
+        auto dirty = Media::createRecycledImageBuffer(format, W, H);
+        std::memset(dirty->data(), 0xA5, dirty->size());
+      }
+      const auto bitmap = frame.convertToBitmap(format, straight);
+      ASSERT_TRUE(bitmap->holdsBitmap());
+      EXPECT_EQ(bitmap->getBitmapInfoHeader().biSizeImage, header.biSizeImage);
+      std::vector<std::uint8_t> actual(header.biSizeImage, 0xEE);
+      bitmap->convertTo(header, actual.data());
+      ASSERT_TRUE(std::memcmp(bitmap->data(), actual.data(), actual.size()) == 0);
+      for (std::uint32_t y = 0; y < H; ++y)
+        ASSERT_EQ(std::memcmp(&actual[y * bitmap->pitch()], &expected[y * bitmap->pitch()], bitmap->pitch()), 0)
+            << "format " << format << " straight " << straight << " whole " << whole << " bitmap row " << y;
     }
   }
 }

@@ -24,6 +24,7 @@
 #include "Render/RenderAudioWorker.h"
 #include "Render/RenderVideoWorker.h"
 #include "Setting/SettingService.h"
+#include "System/Text.h"
 #include "TestSupport.h"
 
 namespace {
@@ -102,12 +103,26 @@ struct RenderedExport : ::testing::Test {
     Setting::SettingService::release();
   }
 
+  // The render workers' frames, always as images of rows (never bitmaps): the writer converts them.
+  struct RowsSource : Plugin::OutputRenderSource {
+    Plugin::RenderWorkerSource& inner;
+    explicit RowsSource(Plugin::RenderWorkerSource& source) : inner(source) {}
+    void requestVideo(std::int32_t frame, std::uint32_t format, bool straight, VideoStore store) override
+    {
+      inner.requestVideo(frame, format, straight, std::move(store));
+    }
+    void waitVideo() override { inner.waitVideo(); }
+    void requestAudio(std::int32_t frame, AudioStore store) override { inner.requestAudio(frame, std::move(store)); }
+    void waitAudio() override { inner.waitAudio(); }
+  };
+
   // The export of the scene with the video type (read-ahead depth 4).
-  std::filesystem::path save(const wchar_t* type)
+  std::filesystem::path save(const wchar_t* type, bool rowsOnly = false)
   {
     Plugin::OutputReadAhead readAhead;
     Plugin::RenderWorkerSource source(worker.get(), audio.get());
-    readAhead.source = &source;
+    RowsSource rows(source);
+    readAhead.source = rowsOnly ? static_cast<Plugin::OutputRenderSource*>(&rows) : &source;
     Plugin::AviFileSave writer;
     writer.VideoType = type;
     const auto file = dir / "rendered.avi";
@@ -195,6 +210,20 @@ TEST_F(RenderedExport, FramesInFlightWriteTheFileOfOneFrameAtATime)
   EXPECT_GT(worker->overlappedFrames.load(), 0u);
   ASSERT_GT(single.size(), 30u * 64 * 36 * 3);
   EXPECT_TRUE(single == overlapped);
+}
+
+// Frames come as the bytes of their bitmaps, converted straight from the read-back: the file is
+// the one written from images of rows, byte for byte (rows of 65 pixels end in padding).
+TEST_F(RenderedExport, BitmapsFromTheReadBackWriteTheFileOfConvertedRows)
+{
+  edit->getCurrentScene()->width = 65;
+  s = Plugin::OutputScene::from(*edit->getCurrentScene());
+  for (const wchar_t* type : {L"RGB24bit", L"RGBA32bit"}) {
+    const std::string rows = TestSupport::readFile(save(type, true));
+    const std::string bitmaps = TestSupport::readFile(save(type));
+    ASSERT_GT(rows.size(), 30u * 65 * 36 * 3);
+    EXPECT_TRUE(rows == bitmaps) << System::wideToUtf8(type);
+  }
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "LogCapture.h"
 #include "System/AlignedBuffer.h"
 #include "System/DataBuffer.h"
 #include "System/File.h"
+#include "System/FilePieces.h"
 #include "System/Text.h"
 #include "TestSupport.h"
 
@@ -70,6 +73,29 @@ TEST(File, ModesWriteReadAndShortRead)
     EXPECT_TRUE(fs::exists(dir / "x.tmp"));
   }
   EXPECT_FALSE(fs::exists(dir / "x.tmp"));
+}
+
+TEST(File, PiecesWriteInOrderAtThePosition)
+{
+  // More pieces than one system call takes, empty ones among them, after a seek.
+  TestSupport::TempDir dir;
+  std::vector<std::string> parts;
+  for (int i = 0; i < 150; ++i)
+    parts.push_back(std::string(std::size_t(i % 7 == 0 ? 0 : (i * 37) % 300), char('a' + i % 26)));
+  std::vector<System::FilePiece> pieces;
+  std::string expected = "12";
+  for (const std::string& p : parts) {
+    pieces.push_back({p.data(), std::uint32_t(p.size())});
+    expected += p;
+  }
+  {
+    File f(widePath(dir / "p.bin"), File::Write);
+    f.write("1234", 4);
+    f.seek(2);
+    System::writePieces(f, pieces.data(), pieces.size());
+    System::writePieces(f, pieces.data(), 0);
+  }
+  EXPECT_TRUE(TestSupport::readFile(dir / "p.bin") == expected);
 }
 
 TEST(File, ReadDecodesUtf8OrCp932AsAWhole)
