@@ -1,8 +1,10 @@
 // bench_render PROJECT.tvp2 [--frames A-B] [--out DIR] [--no-texture-pool] [--no-plain-copy]
-// [--wave-whole-pass]: the scene's frames through the render service, with frames per second and
-// CPU seconds per frame (RenderBench.h). --no-texture-pool makes every GPU image fresh (the figures
-// without reuse of released textures); --no-plain-copy draws images that land texel on pixel
-// instead of copying them; --wave-whole-pass runs the waveform's pass over every pixel of its image.
+// [--no-over-clear] [--wave-whole-pass]: the scene's frames through the render service, with frames
+// per second and CPU seconds per frame (RenderBench.h). --no-texture-pool makes every GPU image fresh
+// (the figures without reuse of released textures); --no-plain-copy draws images that land texel on
+// pixel instead of copying them; --no-over-clear blends images over pixels still holding the
+// transparent clear instead of drawing them without blending; --wave-whole-pass runs the waveform's
+// pass over every pixel of its image.
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -20,6 +22,8 @@ int main(int argc, char** argv)
       Media::TexturePool::instance().setLimits(0, std::chrono::milliseconds(0));
     else if (std::strcmp(argv[i], "--no-plain-copy") == 0)
       Effect::OutputShaderEffect::setPlainCopy(false);
+    else if (std::strcmp(argv[i], "--no-over-clear") == 0)
+      Effect::OutputShaderEffect::setDrawOverClear(false);
     else if (std::strcmp(argv[i], "--wave-whole-pass") == 0)
       Effect::WaveImageInput::setLitRowsOnly(false);
     else

@@ -97,6 +97,55 @@ std::optional<PixelBounds> quadBounds(const Media::Float4x4& m, const VideoImage
   return PixelBounds{pixel(x0) - 2, pixel(y0) - 2, pixel(x1) + 3, pixel(y1) + 3};
 }
 
+// Rectangles within the bounds that hold every pixel a turned quad covers: bands of its rows, each
+// as wide as the quad over the band's rows with the bounds' margins. None for a quad that fills
+// most of its bounds, or one behind the viewer.
+std::vector<std::array<std::int32_t, 4>> quadCover(const Media::Float4x4& m, const VideoImage& image,
+                                                   const PixelBounds& b, float targetWidth, float targetHeight)
+{
+  constexpr int kBands = 8;
+  const float w = float(image->width()) / 2, h = float(image->height()) / 2;
+  double x[4], y[4];
+  int i = 0;
+  for (const auto& [cx, cy] : {std::pair{-w, -h}, {w, -h}, {w, h}, {-w, h}}) {
+    const Media::Float4 p = Media::transformPoint(cx, cy, 0, m);
+    if (!(p.w > 0))
+      return {};
+    x[i] = (double(p.x) / p.w + 1) * 0.5 * targetWidth;
+    y[i] = (1 - double(p.y) / p.w) * 0.5 * targetHeight;
+    ++i;
+  }
+  double area = 0;
+  for (int j = 0; j < 4; ++j)
+    area += x[j] * y[(j + 1) % 4] - x[(j + 1) % 4] * y[j];
+  const double boundsArea = double(b.x1 - b.x0) * double(b.y1 - b.y0);
+  if (!(std::fabs(area) / 2 < 0.75 * boundsArea) || b.y1 - b.y0 < 4 * kBands)
+    return {};
+  std::vector<std::array<std::int32_t, 4>> cover;
+  for (int band = 0; band < kBands; ++band) {
+    const std::int32_t r0 = b.y0 + (b.y1 - b.y0) * band / kBands, r1 = b.y0 + (b.y1 - b.y0) * (band + 1) / kBands;
+    // Pixel centres of rows [r0, r1), with a row to spare on either side.
+    const double ya = r0 - 1.0, yb = r1 + 1.0;
+    double x0 = 1e30, x1 = -1e30;
+    for (int j = 0; j < 4; ++j) {
+      const double px = x[j], py = y[j], qx = x[(j + 1) % 4], qy = y[(j + 1) % 4];
+      if (std::max(py, qy) < ya || std::min(py, qy) > yb)
+        continue;
+      for (const double t : {ya, yb, py, qy}) {
+        const double at = std::clamp(t, std::max(std::min(py, qy), ya), std::min(std::max(py, qy), yb));
+        const double ex = py == qy ? (t == py ? px : qx) : px + (qx - px) * (at - py) / (qy - py);
+        x0 = std::min(x0, ex);
+        x1 = std::max(x1, ex);
+      }
+    }
+    if (!(x0 <= x1))
+      continue;
+    const auto pixel = [](double v) { return std::int32_t(std::clamp(v, -1.0, 32768.0)); };
+    cover.push_back({std::max(pixel(x0) - 2, b.x0), r0, std::min(pixel(x1) + 3, b.x1), r1});
+  }
+  return cover;
+}
+
 // The frame copy a blended draw reads: only the pixels the object can cover, when its quad lies in
 // front of the viewer (else the whole frame).
 Media::ResourceBuffer& copyUnder(Media::RenderBuffer& frame, const Media::Float4x4& m, const VideoImage& image,
@@ -121,6 +170,7 @@ Media::ObjectSampling samplingFor(const Media::Float4x4& m, const VideoImage& im
 
 std::atomic<bool> plainCopy{true};
 std::atomic<bool> compositeOverRects{true};
+std::atomic<bool> drawOverClear{true};
 
 // The frame pixel the image's top-left texel lands on, when the transform maps its texels one to
 // one onto whole pixels (no turn, scale, mirror or perspective, a whole-pixel offset).
@@ -153,6 +203,8 @@ std::optional<std::pair<std::int32_t, std::int32_t>> texelOnPixel(const Media::F
 } // namespace
 
 void OutputShaderEffect::setPlainCopy(bool on) { plainCopy = on; }
+
+void OutputShaderEffect::setDrawOverClear(bool on) { drawOverClear = on; }
 
 // How the object shaders sample the image's quad drawn with the transform into a target of that
 // size. Under an affine mapping every pixel has the same texel footprint, so the per-pixel
@@ -525,9 +577,33 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
   uploadObjectConstants(k);
   bindStates(view.sampler, view.cullBackFace, context.vertexList != nullptr);
   Media::Direct3DService& d3d = device();
-  if (blend != 0)
+  // Outside a camera the image's own quad of mode 0 or 1 is drawn once for each piece of its
+  // bounds: over pixels that still hold the transparent clear the blend reads nothing but zeros,
+  // so there the shader works it out and the rasterizer neither reads nor blends the frame (nor
+  // does mode 1 need the frame's copy).
+  std::optional<PixelBounds> plainBounds;
+  std::vector<Media::RenderBuffer::ClearPiece> pieces;
+  if (ownQuad && !underCamera) {
+    plainBounds = quadBounds(transform, image, float(frame.width()), float(frame.height()));
+    if (plainBounds && (blend == 0 || blend == 1) && sampling != Media::ObjectSampling::Footprint && drawOverClear)
+      pieces = frame.splitByClear(plainBounds->x0, plainBounds->y0, plainBounds->x1, plainBounds->y1);
+    if (std::none_of(pieces.begin(), pieces.end(), [](const auto& p) { return p.clear; }))
+      pieces.clear();
+  }
+  if (blend != 0 && !pieces.empty()) {
+    std::optional<PixelBounds> under;
+    for (const auto& p : pieces)
+      if (!p.clear)
+        under = PixelBounds{
+            std::min(under ? under->x0 : p.rect[0], p.rect[0]), std::min(under ? under->y0 : p.rect[1], p.rect[1]),
+            std::max(under ? under->x1 : p.rect[2], p.rect[2]), std::max(under ? under->y1 : p.rect[3], p.rect[3])};
+    if (under)
+      d3d.setPixelShaderResource(1,
+                                 frame.copyFrame(under->x0, under->y0, under->x1, under->y1).getShaderResourceView());
+  } else if (blend != 0) {
     d3d.setPixelShaderResource(
         1, copyUnder(frame, transform, image, context.vertexList != nullptr).getShaderResourceView());
+  }
   Media::VertexList& list = listFor(context.vertexList.get(), image);
   if (lit) {
     Media::ResourceBuffer* views[5] = {&frame.getDepthBuffer(), &frame.getTransparentBuffer(),
@@ -569,10 +645,35 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
     else
       list.bindDepthShader();
   } else {
-    if (const std::optional<PixelBounds> b =
-            ownQuad ? quadBounds(transform, image, float(frame.width()), float(frame.height())) : std::nullopt)
-      frame.boundNextWrite(b->x0, b->y0, b->x1, b->y1);
+    if (const std::optional<PixelBounds>& b = plainBounds)
+      frame.boundNextWrite(b->x0, b->y0, b->x1, b->y1,
+                           quadCover(transform, image, *b, float(frame.width()), float(frame.height())));
     d3d.setRenderBufferTarget(frame);
+    if (!pieces.empty()) {
+      Resource::SharedResourceSet& set = shared();
+      d3d.setPixelShaderResource(0, image->getShaderResourceView());
+      for (const bool clear : {true, false}) {
+        if (std::none_of(pieces.begin(), pieces.end(), [clear](const auto& p) { return p.clear == clear; }))
+          continue;
+        if (clear) {
+          set.blends().get(4)->bind();
+          Media::bindTexturedOverClearShaderFor(sampling, blend);
+        } else {
+          set.blends().get(0)->bind();
+          bindPlainShader(list, ownQuad, sampling, blend);
+        }
+        for (const auto& p : pieces)
+          if (p.clear == clear) {
+            d3d.setScissor(p.rect.data());
+            list.draw();
+          }
+      }
+      d3d.setScissor(nullptr);
+      set.blends().get(0)->bind();
+      d3d.clearPixelShaderResources(0, 2);
+      d3d.unbindRenderTargets();
+      return;
+    }
     bindPlainShader(list, ownQuad, sampling, blend);
   }
   drawVertices(image.get(), list);

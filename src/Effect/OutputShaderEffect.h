@@ -48,6 +48,9 @@ public:
   // hold the frame's transparent clear is copied into the frame instead of drawn (the same pixels).
   // Off: always drawn (tests and benches compare the two).
   static void setPlainCopy(bool on);
+  // An image of blend mode 0 whose bounds still hold the transparent clear is drawn without
+  // blending by a shader that gives the blended bits. Off: drawn with blending.
+  static void setDrawOverClear(bool on);
 
   // How the object shaders sample an image of that size drawn with the transform into a target of
   // that size; for the grid it writes the sample counts and their spread into the constants.

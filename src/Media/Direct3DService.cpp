@@ -1,6 +1,7 @@
 #include "Media/Direct3DService.h"
 #include "Media/TexturePool.h"
 
+#include <algorithm>
 #include <epoxy/gl.h>
 #include <mutex>
 
@@ -246,6 +247,16 @@ void Direct3DService::unbindRenderTargets()
     if (c.imageUnitsBound & (1u << u))
       glBindImageTexture(u, 0, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA8);
   c.imageUnitsBound = 0;
+}
+
+void Direct3DService::setScissor(const std::int32_t* box)
+{
+  if (!box) {
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(box[0], box[1], std::max(box[2] - box[0], 0), std::max(box[3] - box[1], 0));
 }
 
 void Direct3DService::setPixelShaderResource(std::uint32_t slotIndex, std::uint32_t view)

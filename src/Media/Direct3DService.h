@@ -98,6 +98,8 @@ public:
   // unordered-access view 0 (shadow maps).
   void setUnorderedAccessTarget(ResourceBuffer& buffer);
   void unbindRenderTargets();
+  // Draws write only the pixels [x0, x1) x [y0, y1) of `box` ({x0, y0, x1, y1}); null: every pixel.
+  void setScissor(const std::int32_t* box);
   // Texture register t# of the pixel stage: a buffer's shader-resource view, or 0 to unbind.
   void setPixelShaderResource(std::uint32_t slot, std::uint32_t view);
   void clearPixelShaderResources(std::uint32_t first, std::uint32_t count);

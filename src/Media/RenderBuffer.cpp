@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <epoxy/gl.h>
 #include <stdexcept>
@@ -276,11 +277,34 @@ void RenderBuffer::makePendingClear() const
   glClearTexImage(texture_, 0, GL_RGBA, GL_FLOAT, colour.data());
 }
 
-void RenderBuffer::boundNextWrite(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
+void RenderBuffer::boundNextWrite(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                                  const std::vector<std::array<std::int32_t, 4>>& cover)
 {
-  nextWrite_ = Rect{
+  const Rect bound{
       std::clamp<std::int32_t>(x0, 0, std::int32_t(width_)), std::clamp<std::int32_t>(y0, 0, std::int32_t(height_)),
       std::clamp<std::int32_t>(x1, 0, std::int32_t(width_)), std::clamp<std::int32_t>(y1, 0, std::int32_t(height_))};
+  nextWrite_ = bound;
+  nextCover_.clear();
+  for (const auto& c : cover) {
+    const Rect r{std::max(c[0], bound.x0), std::max(c[1], bound.y0), std::min(c[2], bound.x1),
+                 std::min(c[3], bound.y1)};
+    if (r.x0 < r.x1 && r.y0 < r.y1)
+      nextCover_.push_back(r);
+  }
+  // A cover that holds nothing says the write changes no pixel: the bounds say the same more simply.
+  if (!cover.empty() && nextCover_.empty())
+    nextWrite_ = Rect{bound.x0, bound.y0, bound.x0, bound.y0};
+}
+
+template <class F>
+void RenderBuffer::forEachCovered(F f) const
+{
+  for (std::size_t i = 0; i < written_.size(); ++i)
+    if (covers_[i].empty())
+      f(written_[i]);
+    else
+      for (const Rect& r : covers_[i])
+        f(r);
 }
 
 void RenderBuffer::markWritten(bool bounded)
@@ -288,15 +312,20 @@ void RenderBuffer::markWritten(bool bounded)
   constexpr std::size_t kMaxRects = 16;
   const std::optional<Rect> bound = bounded ? nextWrite_ : std::nullopt;
   nextWrite_.reset();
+  std::vector<Rect> cover = std::move(nextCover_);
+  nextCover_.clear();
   if (!cleared_)
     return;
   if (!bound || written_.size() >= kMaxRects) {
     cleared_.reset();
     written_.clear();
+    covers_.clear();
     return;
   }
-  if (bound->x1 > bound->x0 && bound->y1 > bound->y0)
+  if (bound->x1 > bound->x0 && bound->y1 > bound->y0) {
     written_.push_back(*bound);
+    covers_.push_back(std::move(cover));
+  }
 }
 
 std::optional<std::vector<std::array<std::int32_t, 4>>> RenderBuffer::writtenRectsSinceClear() const
@@ -304,9 +333,7 @@ std::optional<std::vector<std::array<std::int32_t, 4>>> RenderBuffer::writtenRec
   if (!texture_ || samples_.count != 1 || !cleared_)
     return std::nullopt;
   std::vector<std::array<std::int32_t, 4>> rects;
-  rects.reserve(written_.size());
-  for (const Rect& r : written_)
-    rects.push_back({r.x0, r.y0, r.x1, r.y1});
+  forEachCovered([&rects](const Rect& r) { rects.push_back({r.x0, r.y0, r.x1, r.y1}); });
   return rects;
 }
 
@@ -334,9 +361,10 @@ bool RenderBuffer::copyOverClear(ResourceBuffer& image, std::int32_t x, std::int
   };
   const Rect r{side(x, width_), side(y, height_), side(std::int64_t(x) + image.width(), width_),
                side(std::int64_t(y) + image.height(), height_)};
-  for (const Rect& w : written_)
-    if (w.x0 < r.x1 && r.x0 < w.x1 && w.y0 < r.y1 && r.y0 < w.y1)
-      return false;
+  bool over = false;
+  forEachCovered([&](const Rect& w) { over = over || (w.x0 < r.x1 && r.x0 < w.x1 && w.y0 < r.y1 && r.y0 < w.y1); });
+  if (over)
+    return false;
   const std::uint32_t source = image.getShaderResourceView();
   if (!source)
     return false;
@@ -349,9 +377,110 @@ bool RenderBuffer::copyOverClear(ResourceBuffer& image, std::int32_t x, std::int
     glCopyImageSubData(source, GL_TEXTURE_2D, 0, r.x0 - x, r.y0 - y, 0, texture_, GL_TEXTURE_2D, 0, r.x0, r.y0, 0,
                        r.x1 - r.x0, r.y1 - r.y0, 1);
     nextWrite_ = r;
+    nextCover_.clear();
     markWritten(true);
   }
   return true;
+}
+
+std::vector<RenderBuffer::ClearPiece> RenderBuffer::splitByClear(std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                                                 std::int32_t y1) const
+{
+  // Each piece is a draw of its own; a cleared one narrower or lower than this is drawn blended
+  // with its neighbours.
+  constexpr std::int32_t kLeastSide = 32;
+  constexpr std::size_t kMostPieces = 8;
+  const Rect whole{
+      std::clamp<std::int32_t>(x0, 0, std::int32_t(width_)), std::clamp<std::int32_t>(y0, 0, std::int32_t(height_)),
+      std::clamp<std::int32_t>(x1, 0, std::int32_t(width_)), std::clamp<std::int32_t>(y1, 0, std::int32_t(height_))};
+  if (whole.x1 <= whole.x0 || whole.y1 <= whole.y0)
+    return {};
+  const auto piece = [](const Rect& r, bool clear) { return ClearPiece{{r.x0, r.y0, r.x1, r.y1}, clear}; };
+  // +0 bits only: a blend over a clear of -0 leaves other zeros than over +0.
+  if (!texture_ || samples_.count != 1 || !cleared_ ||
+      !std::all_of(cleared_->begin(), cleared_->end(), [](float c) { return c == 0 && !std::signbit(c); }))
+    return {piece(whole, false)};
+  std::vector<Rect> hits;
+  forEachCovered([&](const Rect& w) {
+    const Rect h{std::max(w.x0, whole.x0), std::max(w.y0, whole.y0), std::min(w.x1, whole.x1),
+                 std::min(w.y1, whole.y1)};
+    if (h.x0 < h.x1 && h.y0 < h.y1)
+      hits.push_back(h);
+  });
+  if (hits.empty())
+    return {piece(whole, true)};
+  // Bands of rows between the edges of what was written, each with the written columns as
+  // spans (gaps under kLeastSide joined); bands with the same spans are one.
+  std::vector<std::int32_t> edges{whole.y0, whole.y1};
+  for (const Rect& h : hits) {
+    edges.push_back(h.y0);
+    edges.push_back(h.y1);
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  struct Band {
+    std::int32_t y0, y1;
+    std::vector<std::pair<std::int32_t, std::int32_t>> spans;
+  };
+  std::vector<Band> bands;
+  for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+    Band band{edges[i], edges[i + 1], {}};
+    for (const Rect& h : hits)
+      if (h.y0 <= band.y0 && band.y0 < h.y1)
+        band.spans.emplace_back(h.x0, h.x1);
+    std::sort(band.spans.begin(), band.spans.end());
+    std::vector<std::pair<std::int32_t, std::int32_t>> joined;
+    for (const auto& s : band.spans)
+      if (!joined.empty() && s.first < joined.back().second + kLeastSide)
+        joined.back().second = std::max(joined.back().second, s.second);
+      else
+        joined.push_back(s);
+    if (!joined.empty() && joined.front().first < whole.x0 + kLeastSide)
+      joined.front().first = whole.x0;
+    if (!joined.empty() && joined.back().second > whole.x1 - kLeastSide)
+      joined.back().second = whole.x1;
+    band.spans = std::move(joined);
+    if (!bands.empty() && bands.back().spans == band.spans)
+      bands.back().y1 = band.y1;
+    else
+      bands.push_back(std::move(band));
+  }
+  // A band too low to draw on its own is drawn blended whole, and joins its blended neighbours.
+  std::vector<Band> kept;
+  for (Band& band : bands) {
+    if (band.y1 - band.y0 < kLeastSide)
+      band.spans = {{whole.x0, whole.x1}};
+    if (!kept.empty() && kept.back().spans == band.spans)
+      kept.back().y1 = band.y1;
+    else
+      kept.push_back(std::move(band));
+  }
+  std::vector<ClearPiece> pieces;
+  for (const Band& band : kept) {
+    std::int32_t x = whole.x0;
+    for (const auto& s : band.spans) {
+      if (s.first > x)
+        pieces.push_back(piece({x, band.y0, s.first, band.y1}, true));
+      pieces.push_back(piece({s.first, band.y0, s.second, band.y1}, false));
+      x = s.second;
+    }
+    if (x < whole.x1)
+      pieces.push_back(piece({x, band.y0, whole.x1, band.y1}, true));
+  }
+  if (pieces.size() <= kMostPieces)
+    return pieces;
+  // Too many: whole bands, cleared or not.
+  pieces.clear();
+  for (const Band& band : kept) {
+    const bool clear = band.spans.empty();
+    if (!pieces.empty() && pieces.back().clear == clear)
+      pieces.back().rect[3] = band.y1;
+    else
+      pieces.push_back(piece({whole.x0, band.y0, whole.x1, band.y1}, clear));
+  }
+  if (pieces.size() <= kMostPieces)
+    return pieces;
+  return {piece(whole, false)};
 }
 
 std::uint32_t RenderBuffer::getRenderTargetView()
@@ -378,6 +507,7 @@ void RenderBuffer::clear(const float rgba[4])
 {
   waitFence();
   nextWrite_.reset();
+  nextCover_.clear();
   if (!texture_)
     return;
   const std::array<float, 4> colour{rgba[0], rgba[1], rgba[2], rgba[3]};
@@ -419,6 +549,7 @@ void RenderBuffer::clear(const float rgba[4])
   glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
   cleared_ = colour;
   written_.clear();
+  covers_.clear();
 }
 
 std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool exact)
@@ -459,7 +590,9 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::takeImage()
   out->texture_ = std::exchange(texture_, 0);
   cleared_.reset();
   written_.clear();
+  covers_.clear();
   nextWrite_.reset();
+  nextCover_.clear();
   return out;
 }
 

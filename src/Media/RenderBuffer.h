@@ -83,12 +83,24 @@ public:
   // The pixels [x0, x1) x [y0, y1) hold everything the next render-target bind writes (a draw
   // that knows its bounds); every other bind, and every unordered-access bind, counts as writing
   // the whole buffer.
-  void boundNextWrite(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+  // When given, the rectangles of `cover` ({x0, y0, x1, y1}) hold all of it too (the rows of a
+  // turned quad): read-backs and draws over the clear go by them, clears by the bounds.
+  void boundNextWrite(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                      const std::vector<std::array<std::int32_t, 4>>& cover = {});
   // Copies the image's texels to the pixels from (x, y) on when every pixel it covers still holds
   // the transparent black of the last clear: what a draw of the image texel on pixel at full
   // opacity with normal blending gives there. Answers false and does nothing otherwise (another
   // format, multisampled, written there since, cleared to another colour).
   bool copyOverClear(ResourceBuffer& image, std::int32_t x, std::int32_t y);
+  // [x0, x1) x [y0, y1) within the frame as disjoint rectangles {x0, y0, x1, y1}, each marked
+  // whether every pixel of it still holds a transparent clear of +0 in every component
+  // (single-sampled, nothing written there since): a few of them at most, the cleared ones none
+  // too small to be worth a draw of their own.
+  struct ClearPiece {
+    std::array<std::int32_t, 4> rect;
+    bool clear;
+  };
+  std::vector<ClearPiece> splitByClear(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) const;
   // The bounding rectangle {x0, y0, x1, y1} of what was written since the last clear (empty when
   // nothing was), when every pixel outside it still holds that clear; none when unknown
   // (multisampled, written unbounded, never cleared).
@@ -130,7 +142,13 @@ private:
   // A whole clear to this colour not yet made.
   mutable std::optional<std::array<float, 4>> pendingClear_;
   std::vector<Rect> written_;
+  // The cover of each rectangle of `written_` (empty: the rectangle itself).
+  std::vector<std::vector<Rect>> covers_;
   std::optional<Rect> nextWrite_;
+  std::vector<Rect> nextCover_;
+  // Calls f with each rectangle of what was written since the clear, as tight as it is known.
+  template <class F>
+  void forEachCovered(F f) const;
   // The pixels of the depth, translucency and normal buffers written since clearSceneDepth, as
   // rectangles that do not overlap (none: every pixel holds its clear value).
   std::vector<Rect> sceneWritten_;

@@ -19,6 +19,9 @@ enum class ObjectSampling { Footprint, Single, Grid };
 // in every sampling, for modes 2 to 12 with one sample or the grid; other modes take the set that
 // reads the mode from the constants.
 void bindTexturedShaderFor(ObjectSampling sampling, int blend);
+// The set of blend mode 0 or 1 (add) with one sample (Single) or the grid (Grid) for a draw without
+// blending onto pixels that still hold the transparent clear.
+void bindTexturedOverClearShaderFor(ObjectSampling sampling, int blend);
 void bindTexturedDepthShader();
 // The textured depth set for one sample (Single) or the per-pixel test (any other sampling), without
 // the other modes' code for blend mode 0.

@@ -17,6 +17,8 @@ cbuffer Constant : register(b0)
   float shine;
   float spreadX;
   float spreadY;
+  // The value of every component of the transparent clear under a draw without blending (0).
+  float under;
 };
 
 struct Output { float4 position : SV_Position; float2 uv : TEXCOORD0; float alpha : TEXCOORD1; float depth : TEXCOORD2; };

@@ -5,8 +5,11 @@
 // test would choose given by the drawing code; OBJECT_BLEND_NONE for draws of
 // blend mode 0 (the drawing code knows the mode), without the other modes' code, which the
 // software rasterizer would otherwise run masked for every pixel; OBJECT_BLEND_ADD likewise for
-// blend mode 1, and OBJECT_BLEND_MODE (the mode's number) for one of the others. With OBJECT_DEPTH
-// only OBJECT_SINGLE_SAMPLE and OBJECT_BLEND_NONE are made.
+// blend mode 1, and OBJECT_BLEND_MODE (the mode's number) for one of the others; OBJECT_OVER_CLEAR
+// (with OBJECT_BLEND_NONE or OBJECT_BLEND_ADD) for draws of mode 0 or 1 onto pixels that still hold
+// the transparent clear, drawn without blending: the shader works the mode and the blend out itself
+// over the clear's `under`, so the bits are the same (the sign of a zero included). With OBJECT_DEPTH only OBJECT_SINGLE_SAMPLE and
+// OBJECT_BLEND_NONE are made.
 #include "Object.hlsli"
 
 #ifdef OBJECT_TEXTURED
@@ -89,7 +92,18 @@ float4 main(INPUT i, bool front : SV_IsFrontFace) : SV_Target
 #endif
   float opacity;
   float4 s = sourceColor(i, footprint, size, opacity);
-#if defined(OBJECT_BLEND_NONE) && !defined(OBJECT_DEPTH)
+#if defined(OBJECT_OVER_CLEAR)
+  // What the blend (one, one minus source alpha) gives over the clear: under is a constant 0 that
+  // the compiler cannot fold away.
+#ifdef OBJECT_BLEND_ADD
+  if (s.a < 0.001)
+    discard;
+  float4 c = blendMode(s, float4(under, under, under, under), 1, opacity);
+#else
+  float4 c = s * opacity;
+#endif
+  return c + under * (1.0 - c.a);
+#elif defined(OBJECT_BLEND_NONE) && !defined(OBJECT_DEPTH)
   return s * opacity;
 #elif defined(OBJECT_BLEND_ADD)
   if (s.a < 0.001)

@@ -64,6 +64,10 @@ PixelShaderList::PixelShaderList()
       {&objectTexturedGridPixel, "objectTexturedGridPixel"},
       {&objectTexturedGridPlainPixel, "objectTexturedGridPlainPixel"},
       {&objectTexturedGridAddPixel, "objectTexturedGridAddPixel"},
+      {&objectTexturedSingleOverClearPixel, "objectTexturedSingleOverClearPixel"},
+      {&objectTexturedGridOverClearPixel, "objectTexturedGridOverClearPixel"},
+      {&objectTexturedSingleAddOverClearPixel, "objectTexturedSingleAddOverClearPixel"},
+      {&objectTexturedGridAddOverClearPixel, "objectTexturedGridAddOverClearPixel"},
       {&objectTexturedDepthPixel, "objectTexturedDepthPixel"},
       {&objectTexturedDepthSinglePixel, "objectTexturedDepthSinglePixel"},
       {&objectTexturedDepthPlainPixel, "objectTexturedDepthPlainPixel"},
@@ -167,6 +171,16 @@ void bindTexturedShaderFor(ObjectSampling sampling, int blend)
   }
   const int variant = blend == 0 ? 1 : blend == 1 ? 2 : 0;
   bindPair(l.objectTexturedVertex, *set[int(sampling)][variant]);
+}
+void bindTexturedOverClearShaderFor(ObjectSampling sampling, int blend)
+{
+  Shader::PixelShaderList& l = list();
+  const bool grid = sampling == ObjectSampling::Grid;
+  if (blend == 1)
+    bindPair(l.objectTexturedVertex,
+             grid ? l.objectTexturedGridAddOverClearPixel : l.objectTexturedSingleAddOverClearPixel);
+  else
+    bindPair(l.objectTexturedVertex, grid ? l.objectTexturedGridOverClearPixel : l.objectTexturedSingleOverClearPixel);
 }
 void bindTexturedDepthShader() { bindPair(list().objectTexturedDepthVertex, list().objectTexturedDepthPixel); }
 void bindTexturedDepthShaderFor(ObjectSampling sampling, int blend)

@@ -31,6 +31,10 @@ public:
   Media::PixelShader objectTexturedSinglePixel, objectTexturedPlainPixel, objectTexturedSinglePlainPixel;
   Media::PixelShader objectTexturedAddPixel, objectTexturedSingleAddPixel;
   Media::PixelShader objectTexturedGridPixel, objectTexturedGridPlainPixel, objectTexturedGridAddPixel;
+  // The Single and Grid sets of blend modes 0 and 1 for pixels still holding the transparent
+  // clear, drawn without blending: the same bits as the blended draw.
+  Media::PixelShader objectTexturedSingleOverClearPixel, objectTexturedGridOverClearPixel;
+  Media::PixelShader objectTexturedSingleAddOverClearPixel, objectTexturedGridAddOverClearPixel;
   // The Single or Grid set for one of blend modes 2 to 12 only, made on first use (most projects
   // need few of them).
   static constexpr int firstModeShader = 2, lastModeShader = 12;
@@ -82,7 +86,8 @@ struct ObjectConstants {
   float normalWorld[4][4];
   float shine;
   float spreadX, spreadY;
-  float pad;
+  // Every component of the clear under a draw without blending (the over-clear shaders): 0.
+  float under;
 };
 static_assert(offsetof(ObjectConstants, alpha) == 64 && offsetof(ObjectConstants, blend) == 68);
 static_assert(offsetof(ObjectConstants, samplesX) == 72 && offsetof(ObjectConstants, samplesY) == 76);

@@ -11,6 +11,11 @@
 #include "Render/RenderVideoWorker.h"
 #include "RenderTestSupport.h"
 
+#include <array>
+#include <cstring>
+#include <limits>
+#include <tuple>
+
 using RenderTest::kBlack;
 using RenderTest::kGreen;
 using RenderTest::kRed;
@@ -326,4 +331,116 @@ TEST_F(RenderFixture, ImagesCopiedTexelOnPixelGiveTheFrameTheDrawGives)
         ASSERT_TRUE(near(copied.at(342 + x, 228 + y), pattern[std::size_t(y * 36 + x)], 5e-4f)) << x << ", " << y;
     EXPECT_TRUE(near(copied.at(341, 240), kBlack, 0) && near(copied.at(378, 240), kBlack, 0));
   }
+}
+
+// Images of blend mode 0 whose bounds still hold the transparent clear are drawn without blending
+// by a shader that works the blend out itself: the frame has the bits of the blended draw, zeros of
+// either sign, over-range alphas and infinities included, for one sample (a fractional place, a
+// turn) and the grid (shrunk, shrunk and turned), half opaque, clipped at the frame's edge, partly
+// over earlier objects (drawn in pieces), added (mode 1), and where the blend must stay (over
+// another object, over a background colour).
+TEST_F(RenderFixture, ImagesDrawnOverTheClearWithoutBlendingGiveTheBlendedBits)
+{
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<Pixel> pattern;
+  std::uint32_t seed = 11;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1 << 24);
+  };
+  for (int i = 0; i < 200 * 160; ++i) {
+    const float a = std::array<float, 7>{0.0f, 1.0f, 0.5f, 2.0f, next(), 1.0f, next()}[std::size_t(i % 7)];
+    Pixel p{next() * a, -next() * a, -0.0f, a};
+    if (i % 11 == 0)
+      p = {-0.0f, -0.0f, -0.0f, -0.0f};
+    if (i % 13 == 0)
+      p[0] = i % 2 ? inf : -inf;
+    if (i == 97)
+      p[3] = inf;
+    pattern.push_back(p);
+  }
+  const auto patterned = [&](int layer, double x, double y, std::uint32_t w = 48, std::uint32_t h = 32) {
+    auto object = solid(layer, w, h, kRed);
+    input(*object).pixels = std::vector<Pixel>(pattern.begin(), pattern.begin() + w * h);
+    set(output(*object).x, x);
+    set(output(*object).y, y);
+    return object;
+  };
+  patterned(0, -600.3, -300.6);
+  set(output(*patterned(1, -300, -300)).rotationZ, 30);
+  set(output(*patterned(2, 0, -300)).scale, 45);
+  auto shrunkTurned = patterned(3, 300, -300);
+  set(output(*shrunkTurned).scale, 40);
+  set(output(*shrunkTurned).rotationZ, -50);
+  set(output(*patterned(4, 600.5, -300)).alpha, 50);
+  patterned(5, -955.25, -535.5);
+  patterned(6, -300, 200);
+  set(output(*patterned(7, -280.5, 210.25)).rotationZ, 10); // over the one before
+  // Partly over the ones before: drawn in pieces, blended where they lie.
+  set(output(*patterned(8, -250, 250, 200, 160)).rotationZ, 20);
+  auto overBoth = patterned(9, -130.5, 300, 200, 160);
+  set(output(*overBoth).scale, 60);
+  set(output(*overBoth).rotationZ, -35);
+  // Added: over the clear without the frame's copy, in pieces over another.
+  for (const auto& [layer, x, turn] : {std::tuple{10, 400.0, 15.0}, {11, 520.5, -25.0}}) {
+    auto added = patterned(layer, x, 250, 200, 160);
+    set(output(*added).rotationZ, turn);
+    output(*added).blend.value = 1;
+  }
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "over a background" : "over the transparent clear");
+    if (background)
+      scene->background = {0, 0, 1, 0.5f};
+    const auto unblended = render();
+    Effect::OutputShaderEffect::setDrawOverClear(false);
+    const auto blended = render();
+    Effect::OutputShaderEffect::setDrawOverClear(true);
+    ASSERT_EQ(unblended.image->format(), 10u);
+    int differing = 0;
+    for (int y = 0; y < unblended.height; ++y)
+      for (int x = 0; x < unblended.width; ++x)
+        differing += std::memcmp(unblended.image->row(std::uint32_t(y)) + x * 8,
+                                 blended.image->row(std::uint32_t(y)) + x * 8, 8) != 0;
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// A turned image announces the rows it lies on band by band: the preview's read-back of only those
+// gives what reading every pixel gives, at any turn, shrunk, tilted in perspective, clipped at the
+// frame's edges, one over another.
+TEST_F(RenderFixture, TurnedImagesReadBackWhereTheyLieGiveWhatReadingEveryPixelGives)
+{
+  const struct {
+    double x, y, turn, scale, tilt;
+  } placements[] = {{-700, -350, 10, 100, 0}, {-300, -350, 45, 100, 0},  {100, -350, 80, 100, 0},
+                    {500, -350, 135, 60, 0},  {-700, 150, -30, 100, 50}, {-960, 540, 30, 100, 0},
+                    {900, -500, 60, 100, 0},  {-200, 200, 20, 100, 0},   {-150, 250, -40, 100, 0}};
+  for (std::size_t i = 0; i < std::size(placements); ++i) {
+    const auto& p = placements[i];
+    auto object = solid(int(i), 300, 160, {0.25f + 0.05f * float(i), 0.5f, 1, 1});
+    set(output(*object).x, p.x);
+    set(output(*object).y, p.y);
+    set(output(*object).rotationZ, p.turn);
+    set(output(*object).scale, p.scale);
+    set(output(*object).rotationX, p.tilt);
+  }
+  const Media::Direct3DService& d3d = worker->direct3D();
+  auto buffer = std::make_shared<Media::RenderBuffer>(d3d.pixelFormat, d3d.defaultSampleDesc);
+  renderInto(buffer);
+  std::shared_ptr<Media::ImageBuffer> got[2];
+  worker->pushJob([&] {
+    for (int every = 0; every < 2; ++every) {
+      Media::RenderBuffer::setReadOnlyWritten(every == 0);
+      Media::FrameCaptureHolder holder;
+      holder.display = true;
+      Media::captureFrameImage(holder, *buffer);
+      got[every] = holder.image;
+    }
+    Media::RenderBuffer::setReadOnlyWritten(true);
+  });
+  worker->objectThread().waitTasks();
+  ASSERT_TRUE(got[0] && got[1]);
+  ASSERT_TRUE(buffer->writtenSinceClear());
+  for (std::uint32_t y = 0; y < 1080; ++y)
+    ASSERT_EQ(std::memcmp(got[0]->row(y), got[1]->row(y), 1920 * 4), 0) << "row " << y;
 }

@@ -1,0 +1,5 @@
+#define OBJECT_TEXTURED
+#define OBJECT_SINGLE_SAMPLE
+#define OBJECT_BLEND_NONE
+#define OBJECT_OVER_CLEAR
+#include "ObjectPixel.hlsli"
