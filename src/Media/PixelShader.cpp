@@ -72,8 +72,9 @@ void PixelShader::loadBuiltin(const Shader::BuiltinShader& shader)
 {
   deferFrom(GL_FRAGMENT_SHADER, shader.spirv, shader.spirvWords, shader.glsl, "Direct3D.device->CreatePixelShader",
             "Media::PixelShader::loadFromMemory");
-  selectDrawFunction();
 }
+
+void PixelShader::reflected() const { chooseDrawFunction(); }
 
 void PixelShader::loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint)
 {
@@ -82,8 +83,11 @@ void PixelShader::loadFromSource(const std::string& name, const std::string& sou
   loadFromMemory(c.spirv.data(), c.spirv.size(), c.glsl.c_str());
 }
 
-void PixelShader::selectDrawFunction()
+void PixelShader::selectDrawFunction() { chooseDrawFunction(); }
+
+void PixelShader::chooseDrawFunction() const
 {
+  // reflection_ directly: a deferred shader comes here while it is being reflected.
   const auto& in = reflection_.inputs;
   auto isPosition = [](const ShaderReflection::Input& i) {
     return i.semantic.rfind("SV_Position", 0) == 0 && i.type == ShaderReflection::BaseType::Float;
@@ -274,7 +278,7 @@ void ComputeShader::loadFromSource(const std::string& name, const std::string& s
 
 void ComputeShader::bindSampler(std::uint32_t reg, const Shader::SamplerState& sampler) const
 {
-  for (const auto& t : reflection_.textures)
+  for (const auto& t : reflection().textures)
     if (t.samplerRegister >= 0 && std::uint32_t(t.samplerRegister) == reg)
       glBindSampler(t.unit, sampler.sampler);
 }
