@@ -63,6 +63,7 @@ PixelShader::~PixelShader()
 
 void PixelShader::loadFromMemory(const std::uint32_t* spirv, std::size_t words, const char* glsl)
 {
+  builtin_ = false;
   createFrom(GL_FRAGMENT_SHADER, spirv, words, glsl, source_, "Direct3D.device->CreatePixelShader",
              "Media::PixelShader::loadFromMemory");
   selectDrawFunction();
@@ -70,16 +71,12 @@ void PixelShader::loadFromMemory(const std::uint32_t* spirv, std::size_t words, 
 
 void PixelShader::loadBuiltin(const Shader::BuiltinShader& shader)
 {
+  builtin_ = true;
   deferFrom(GL_FRAGMENT_SHADER, shader.spirv, shader.spirvWords, shader.glsl, "Direct3D.device->CreatePixelShader",
             "Media::PixelShader::loadFromMemory");
-  selectDrawFunction();
-  // A built-in shader that reads no input (one that takes its pixel from the target) draws the
-  // position quad.
-  if (kind_ == DrawKind::None && reflection_.inputs.empty()) {
-    kind_ = DrawKind::Position;
-    drawFunction = [](PixelShader& s, const Shader::BlendState* b, const float* f) { drawQuad(s, b, f, false); };
-  }
 }
+
+void PixelShader::reflected() const { chooseDrawFunction(); }
 
 void PixelShader::loadFromSource(const std::string& name, const std::string& source, const std::string& entryPoint)
 {
@@ -88,8 +85,11 @@ void PixelShader::loadFromSource(const std::string& name, const std::string& sou
   loadFromMemory(c.spirv.data(), c.spirv.size(), c.glsl.c_str());
 }
 
-void PixelShader::selectDrawFunction()
+void PixelShader::selectDrawFunction() { chooseDrawFunction(); }
+
+void PixelShader::chooseDrawFunction() const
 {
+  // reflection_ directly: a deferred shader comes here while it is being reflected.
   const auto& in = reflection_.inputs;
   auto isPosition = [](const ShaderReflection::Input& i) {
     return i.semantic.rfind("SV_Position", 0) == 0 && i.type == ShaderReflection::BaseType::Float;
@@ -101,6 +101,11 @@ void PixelShader::selectDrawFunction()
              in[1].type == ShaderReflection::BaseType::Float) {
     kind_ = DrawKind::Textured;
     drawFunction = [](PixelShader& s, const Shader::BlendState* b, const float* f) { drawQuad(s, b, f, true); };
+  } else if (builtin_ && in.empty()) {
+    // A built-in shader that reads no input (one that takes its pixel from the target) draws the
+    // position quad.
+    kind_ = DrawKind::Position;
+    drawFunction = [](PixelShader& s, const Shader::BlendState* b, const float* f) { drawQuad(s, b, f, false); };
   }
 }
 
@@ -319,7 +324,7 @@ void ComputeShader::loadFromSource(const std::string& name, const std::string& s
 
 void ComputeShader::bindSampler(std::uint32_t reg, const Shader::SamplerState& sampler) const
 {
-  for (const auto& t : reflection_.textures)
+  for (const auto& t : reflection().textures)
     if (t.samplerRegister >= 0 && std::uint32_t(t.samplerRegister) == reg)
       glBindSampler(t.unit, sampler.sampler);
 }

@@ -33,12 +33,17 @@ public:
   // Position only -> position quad; position + TEXCOORD -> textured quad; else nothing is drawn.
   void selectDrawFunction();
   enum class DrawKind { None, Position, Textured };
-  DrawKind drawKind() const { return kind_; }
+  DrawKind drawKind() const
+  {
+    reflection(); // a built-in shader's kind is told by its reflection
+    return kind_;
+  }
 
   // Binds this shader through the bound-state cache (slot 2).
   void bind() const;
   void draw(const Shader::BlendState* blend = nullptr, const float* blendFactor = nullptr)
   {
+    reflection();
     drawFunction(*this, blend, blendFactor);
   }
 
@@ -75,10 +80,14 @@ public:
                                       const std::vector<std::array<std::int32_t, 4>>& rects);
   void drawRenderBufferSource(ResourceBuffer& destination, RenderBuffer& source);
 
-  DrawFunction drawFunction;
+  // Chosen with the reflection (for a built-in shader on its first use).
+  mutable DrawFunction drawFunction;
 
 private:
-  DrawKind kind_ = DrawKind::None;
+  void reflected() const override;
+  void chooseDrawFunction() const;
+  mutable DrawKind kind_ = DrawKind::None;
+  bool builtin_ = false; // loaded from the built-in list
   const std::string* source_ = nullptr;
 };
 

@@ -21,6 +21,7 @@ void ShaderBase::releaseProgram()
   flattened_.clear();
   deferred_.reset();
   made_.store(true, std::memory_order_release);
+  reflected_.store(true, std::memory_order_release);
 }
 
 void ShaderBase::makeProgram(std::uint32_t glStage, const std::string& glsl, const char* call, const char* place) const
@@ -45,15 +46,29 @@ void ShaderBase::deferFrom(std::uint32_t glStage, const std::uint32_t* spirv, st
 {
   GpuContext::current();
   releaseProgram();
-  reflection_ = ShaderCompile::getShaderReflection(spirv, words, nullptr);
+  reflection_ = ShaderReflection{};
   deferred_ = Deferred{glStage, spirv, words, glsl, call, place};
+  reflected_.store(false, std::memory_order_release);
   made_.store(false, std::memory_order_release);
+}
+
+void ShaderBase::reflect() const
+{
+  std::lock_guard lock(reflecting_);
+  if (reflected_.load(std::memory_order_relaxed))
+    return;
+  // deferred_ stays until the program is made, which reflects first.
+  const Deferred& d = *deferred_;
+  reflection_ = ShaderCompile::getShaderReflection(d.spirv, d.words, nullptr);
+  reflected();
+  reflected_.store(true, std::memory_order_release);
 }
 
 std::uint32_t ShaderBase::ensureProgram() const
 {
   if (made_.load(std::memory_order_acquire))
     return program_;
+  reflection(); // the program's flattened blocks are looked up from it
   std::lock_guard lock(making_);
   if (!made_.load(std::memory_order_relaxed)) {
     GpuContext::current();
@@ -94,7 +109,7 @@ void ShaderBase::setConstants(std::uint32_t reg, const float* values, std::size_
                               ConstantBufferCommon& holder) const
 {
   std::size_t blockSize = 0;
-  for (const auto& block : reflection_.constantBuffers)
+  for (const auto& block : reflection().constantBuffers)
     if (block.binding == reg)
       blockSize = block.size;
   ensureProgram();

@@ -27,7 +27,13 @@ public:
 
   // The GL program; a built-in shader's is made here on its first use.
   std::uint32_t program() const { return ensureProgram(); }
-  const ShaderReflection& reflection() const { return reflection_; }
+  // A built-in shader is reflected on its first use too (a run reflects only what it draws).
+  const ShaderReflection& reflection() const
+  {
+    if (!reflected_.load(std::memory_order_acquire))
+      reflect();
+    return reflection_;
+  }
   // Sets the constant block of register b# from whole float4s, zeros after the given values. A
   // block the program holds flattened is set on the program; any other is a uniform buffer made
   // in `holder` (at least the block's size) and bound at b#.
@@ -37,14 +43,16 @@ protected:
   // Creates the program of the stage from GLSL (translated from the SPIR-V when none is given).
   void createFrom(std::uint32_t glStage, const std::uint32_t* spirv, std::size_t words, const char* glsl,
                   const std::string* source, const char* call, const char* place);
-  // Reflects a built-in shader now and leaves its program to its first use (start-up compiles
-  // only what is drawn); the code is static data of the binary.
+  // Leaves a built-in shader's reflection and program to their first use (start-up reflects and
+  // compiles nothing); the code is static data of the binary.
   void deferFrom(std::uint32_t glStage, const std::uint32_t* spirv, std::size_t words, const char* glsl,
                  const char* call, const char* place);
   std::uint32_t ensureProgram() const;
   void releaseProgram();
+  // Called once a deferred shader's reflection is made, before reflection() hands it out.
+  virtual void reflected() const {}
   mutable std::uint32_t program_ = 0;
-  ShaderReflection reflection_;
+  mutable ShaderReflection reflection_;
   // Register and uniform location of each constant block compiled as a flattened array.
   mutable std::vector<std::pair<std::uint32_t, std::int32_t>> flattened_;
 
@@ -58,10 +66,14 @@ private:
     const char* place;
   };
   void makeProgram(std::uint32_t glStage, const std::string& glsl, const char* call, const char* place) const;
+  void reflect() const;
   // Set once the program exists or nothing waits to be compiled; render threads of several
   // contexts may bind a shader first at the same time.
   mutable std::atomic<bool> made_{true};
   mutable std::mutex making_;
+  // Set once reflection_ holds the shader's reflection (under reflecting_ for a deferred one).
+  mutable std::atomic<bool> reflected_{true};
+  mutable std::mutex reflecting_;
   mutable std::optional<Deferred> deferred_;
 };
 

@@ -36,7 +36,7 @@ void VertexShader::createInputLayout()
 {
   std::vector<InputElement> layout;
   std::uint32_t offset = 0;
-  for (const ShaderReflection::Input& in : reflection_.inputs) {
+  for (const ShaderReflection::Input& in : reflection().inputs) {
     if (in.systemValue)
       continue;
     InputElement e;

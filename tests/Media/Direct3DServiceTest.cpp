@@ -183,8 +183,8 @@ TEST(Direct3DService, EveryStateAndBuiltInShaderIsCreated)
   EXPECT_NE(shaders().putPixel.program(), 0u);
 }
 
-// Built-in programs are made on first use: every one links, and one first used by two threads at
-// once is made once and draws on a third context.
+// Built-in programs are reflected and made on first use: every one links, and one first used by
+// two threads at once is reflected and made once and draws on a third context.
 TEST(Direct3DService, BuiltInShadersLinkOnFirstUseFromAnyThread)
 {
   GpuTest::service();
@@ -211,12 +211,21 @@ TEST(Direct3DService, BuiltInShadersLinkOnFirstUseFromAnyThread)
   Media::PixelShader white;
   white.loadBuiltin(Shader::findBuiltinShader("white"));
   std::uint32_t made[2] = {};
-  std::thread a([&] { made[0] = white.program(); });
-  std::thread b([&] { made[1] = white.program(); });
+  Media::PixelShader::DrawKind kinds[2] = {};
+  std::thread a([&] {
+    kinds[0] = white.drawKind();
+    made[0] = white.program();
+  });
+  std::thread b([&] {
+    made[1] = white.program();
+    kinds[1] = white.drawKind();
+  });
   a.join();
   b.join();
   EXPECT_NE(made[0], 0u);
   EXPECT_EQ(made[0], made[1]);
+  EXPECT_EQ(kinds[0], Media::PixelShader::DrawKind::Position);
+  EXPECT_EQ(kinds[1], Media::PixelShader::DrawKind::Position);
   auto target = GpuTest::makeBuffer(2, 2, std::vector<Pixel>(4, {0, 0, 0, 0}));
   white.drawConstant(*target, nullptr, nullptr);
   expectNear(GpuTest::readPixels(*target)[3], {1, 1, 1, 1}, 1e-3f, "drawn by the shader made on other threads");
