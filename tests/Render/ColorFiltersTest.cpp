@@ -23,6 +23,22 @@ void setColor(Effect::EffectItemColor& item, std::uint8_t r, std::uint8_t g, std
 
 Pixel straight(const std::array<float, 3>& c, float a) { return premultiplied(c[0], c[1], c[2], a); }
 
+// Sets 色調補正's items from a case of the tables.
+template <class Case>
+Effect::ColorFilter& setCorrection(Effect::ColorFilter& filter, const Case& k)
+{
+  const std::pair<Effect::EffectItemNumber*, double> items[] = {{&filter.brightness, k.brightness},
+                                                                {&filter.contrast, k.contrast},
+                                                                {&filter.hue, k.hue},
+                                                                {&filter.luminance, k.luminance},
+                                                                {&filter.saturation, k.saturation}};
+  for (const auto& [item, value] : items)
+    for (int i = 0; i < item->pointCount(); ++i)
+      item->setValue(value, i);
+  filter.saturate.value = k.saturate;
+  return filter;
+}
+
 // An input with one colour item, for the extended colour walk.
 class ColorInput : public Effect::EffectClass<ColorInput> {
 public:
@@ -55,13 +71,7 @@ TEST_F(FilterFixture, ColorCorrectionTable)
   };
   const Pixel transparent{0.3f, 0.2f, 0.1f, 0};
   for (const Case& k : cases) {
-    auto& filter = add<Effect::ColorFilter>(L"色調補正");
-    set(filter.brightness, k.brightness);
-    set(filter.contrast, k.contrast);
-    set(filter.hue, k.hue);
-    set(filter.luminance, k.luminance);
-    set(filter.saturation, k.saturation);
-    filter.saturate.value = k.saturate;
+    auto& filter = setCorrection(add<Effect::ColorFilter>(L"色調補正"), k);
     auto c = context();
     auto out = filter.filterVideo(image(2, 1, {premultiplied(0.2f, 0.5f, 0.8f, 0.5f), transparent}), c);
     const auto px = GpuTest::readPixels(*out);
@@ -92,13 +102,7 @@ TEST_F(FilterFixture, ColorCorrectionInPlaceGivesWhatTheTexturePassGives)
     bool saturate;
   } cases[] = {{100, 100, 0, 100, 100, true}, {120, 150, -30, 80, 120, true}, {60, 180, 45, 130, 30, false}};
   for (const auto& k : cases) {
-    auto& filter = add<Effect::ColorFilter>(L"色調補正");
-    set(filter.brightness, k.brightness);
-    set(filter.contrast, k.contrast);
-    set(filter.hue, k.hue);
-    set(filter.luminance, k.luminance);
-    set(filter.saturation, k.saturation);
-    filter.saturate.value = k.saturate;
+    auto& filter = setCorrection(add<Effect::ColorFilter>(L"色調補正"), k);
     auto c = context();
     const auto source = image(w, h, pixels);
     const auto inPlace = GpuTest::readPixels(*filter.filterVideo(source, c));
