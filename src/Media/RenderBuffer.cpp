@@ -296,6 +296,12 @@ void RenderBuffer::boundNextWrite(std::int32_t x0, std::int32_t y0, std::int32_t
     nextWrite_ = Rect{bound.x0, bound.y0, bound.x0, bound.y0};
 }
 
+void RenderBuffer::forgetWritten()
+{
+  written_.clear();
+  covers_.clear();
+}
+
 template <class F>
 void RenderBuffer::forEachCovered(F f) const
 {
@@ -318,8 +324,7 @@ void RenderBuffer::markWritten(bool bounded)
     return;
   if (!bound || written_.size() >= kMaxRects) {
     cleared_.reset();
-    written_.clear();
-    covers_.clear();
+    forgetWritten();
     return;
   }
   if (bound->x1 > bound->x0 && bound->y1 > bound->y0) {
@@ -527,7 +532,7 @@ void RenderBuffer::clear(const float rgba[4])
     // colour is replaced: nothing used it).
     pendingClear_ = colour;
     cleared_ = colour;
-    written_.clear();
+    forgetWritten();
     return;
   }
   makePendingClear();
@@ -548,8 +553,7 @@ void RenderBuffer::clear(const float rgba[4])
   }
   glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
   cleared_ = colour;
-  written_.clear();
-  covers_.clear();
+  forgetWritten();
 }
 
 std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool exact)
@@ -589,8 +593,7 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::takeImage()
   out->owner_ = owner_;
   out->texture_ = std::exchange(texture_, 0);
   cleared_.reset();
-  written_.clear();
-  covers_.clear();
+  forgetWritten();
   nextWrite_.reset();
   nextCover_.clear();
   return out;

@@ -146,6 +146,8 @@ private:
   std::vector<std::vector<Rect>> covers_;
   std::optional<Rect> nextWrite_;
   std::vector<Rect> nextCover_;
+  // Empties `written_` and `covers_` together: they are read side by side.
+  void forgetWritten();
   // Calls f with each rectangle of what was written since the clear, as tight as it is known.
   template <class F>
   void forEachCovered(F f) const;

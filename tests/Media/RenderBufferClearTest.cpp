@@ -193,3 +193,22 @@ TEST(RenderBufferClear, AWaitingClearIsSeenByEveryUse)
     EXPECT_EQ(pixelsOf(*seen, kTransparent), c.transparent) << c.what;
   }
 }
+
+// What a frame reads back as written is what was drawn since its last clear, also after a whole
+// clear that is still waiting and a draw announced with a tighter cover before it.
+TEST(RenderBufferClear, AClearForgetsTheCoversOfWhatWasWrittenBefore)
+{
+  GpuTest::service();
+  Media::RenderBuffer frame(10);
+  frame.createTexture2D(40, 30);
+  const float transparent[4] = {0, 0, 0, 0};
+  frame.clear(transparent);
+  frame.boundNextWrite(0, 0, 40, 30, {{2, 2, 6, 6}});
+  GpuTest::service().setRenderBufferTarget(frame);
+  GpuTest::service().unbindRenderTargets();
+  frame.clear(transparent);
+  fill(frame, 20, 10, 30, 20, true);
+  const auto written = frame.writtenRectsSinceClear();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(*written, (std::vector<std::array<std::int32_t, 4>>{{20, 10, 30, 20}}));
+}
