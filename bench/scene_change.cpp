@@ -31,12 +31,17 @@ float4 main(float4 pos : SV_Position) : SV_Target
 }
 )";
 
+// A 1080p source image and the frame a pass draws it into.
+struct Pass {
+  std::shared_ptr<Media::ResourceBuffer> before = (gpu(), Media::ResourceBuffer::create(W, H, 10));
+  Media::RenderBuffer frame{10};
+  Pass() { frame.createTexture2D(W, H); }
+};
+
 void FadeBlend(benchmark::State& state)
 {
-  gpu();
-  auto before = Media::ResourceBuffer::create(W, H, 10);
-  Media::RenderBuffer frame(10);
-  frame.createTexture2D(W, H);
+  Pass p;
+  auto& [before, frame] = p;
   auto& set = *Resource::SharedResourceSet::Get();
   const float f[4] = {0.3f, 0.3f, 0.3f, 0.3f};
   set.shaders().copy.drawSourceBlendToRenderBuffer(frame, *before, set.blends().get(21), f);
@@ -49,11 +54,9 @@ void FadeBlend(benchmark::State& state)
 
 void FadeTwoSources(benchmark::State& state)
 {
-  gpu();
-  auto before = Media::ResourceBuffer::create(W, H, 10);
+  Pass p;
+  auto& [before, frame] = p;
   auto after = Media::ResourceBuffer::create(W, H, 10);
-  Media::RenderBuffer frame(10);
-  frame.createTexture2D(W, H);
   Media::PixelShader shader;
   shader.loadFromSource("crossFadeTwoSources", kTwoSources, "main");
   Media::ConstantBufferCommon constants;
@@ -73,10 +76,8 @@ void FadeTwoSources(benchmark::State& state)
 
 void Copy(benchmark::State& state)
 {
-  gpu();
-  auto before = Media::ResourceBuffer::create(W, H, 10);
-  Media::RenderBuffer frame(10);
-  frame.createTexture2D(W, H);
+  Pass p;
+  auto& [before, frame] = p;
   auto& set = *Resource::SharedResourceSet::Get();
   set.shaders().copy.drawSourceToRenderBuffer(frame, *before);
   glFinish();

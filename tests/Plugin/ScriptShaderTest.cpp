@@ -20,6 +20,17 @@ namespace {
 
 using GpuTest::Pixel;
 
+// The object image sampled and drawn back inverted.
+#define INVERT_SHADER                                                                                                  \
+  "--[[pixelshader@invert:\n"                                                                                          \
+  "Texture2D src;\n"                                                                                                   \
+  "float4 invert(float4 pos : SV_Position) : SV_Target {\n"                                                            \
+  "  float4 c = src.Load(int3(pos.xy, 0));\n"                                                                          \
+  "  return float4(c.a - c.rgb, c.a);\n"                                                                               \
+  "}\n"                                                                                                                \
+  "]]\n"
+const char* const kInvertShader = INVERT_SHADER;
+
 class ScriptShader : public ::testing::Test {
 protected:
   void SetUp() override
@@ -69,14 +80,7 @@ const std::vector<Pixel> kImage = {{0.1f, 0.2f, 0.3f, 1.0f}, {0.5f, 0.25f, 0.0f,
 // The script as a user writes it: the object image sampled and drawn back into itself.
 TEST_F(ScriptShader, InvertShaderRewritesEveryPixelOfTheObject)
 {
-  auto effect = filter("--[[pixelshader@invert:\n"
-                       "Texture2D src;\n"
-                       "float4 invert(float4 pos : SV_Position) : SV_Target {\n"
-                       "  float4 c = src.Load(int3(pos.xy, 0));\n"
-                       "  return float4(c.a - c.rgb, c.a);\n"
-                       "}\n"
-                       "]]\n"
-                       "obj.pixelshader(\"invert\", \"object\", \"object\")\n");
+  auto effect = filter(std::string(kInvertShader) + "obj.pixelshader(\"invert\", \"object\", \"object\")\n");
   std::shared_ptr<Media::ResourceBuffer> image = GpuTest::makeBuffer(3, 2, kImage);
   TestSupport::LogCapture log;
   image = effect->filterVideo(image, f.context);
@@ -268,27 +272,20 @@ namespace {
 
 // The invert pass three ways: as it is (it writes every pixel), with a clip that never discards,
 // and discarding the pixels of alpha below 0.3.
-const char* const kInvertShaders = "--[[pixelshader@invert:\n"
-                                   "Texture2D src;\n"
-                                   "float4 invert(float4 pos : SV_Position) : SV_Target {\n"
-                                   "  float4 c = src.Load(int3(pos.xy, 0));\n"
-                                   "  return float4(c.a - c.rgb, c.a);\n"
-                                   "}\n"
-                                   "]]\n"
-                                   "--[[pixelshader@clipped:\n"
-                                   "Texture2D src;\n"
-                                   "float4 clipped(float4 pos : SV_Position) : SV_Target {\n"
-                                   "  float4 c = src.Load(int3(pos.xy, 0)); clip(c.a + 1);\n"
-                                   "  return float4(c.a - c.rgb, c.a);\n"
-                                   "}\n"
-                                   "]]\n"
-                                   "--[[pixelshader@keep:\n"
-                                   "Texture2D src;\n"
-                                   "float4 keep(float4 pos : SV_Position) : SV_Target {\n"
-                                   "  float4 c = src.Load(int3(pos.xy, 0)); if (c.a < 0.3) discard;\n"
-                                   "  return float4(c.a - c.rgb, c.a);\n"
-                                   "}\n"
-                                   "]]\n";
+const char* const kInvertShaders = INVERT_SHADER "--[[pixelshader@clipped:\n"
+                                                 "Texture2D src;\n"
+                                                 "float4 clipped(float4 pos : SV_Position) : SV_Target {\n"
+                                                 "  float4 c = src.Load(int3(pos.xy, 0)); clip(c.a + 1);\n"
+                                                 "  return float4(c.a - c.rgb, c.a);\n"
+                                                 "}\n"
+                                                 "]]\n"
+                                                 "--[[pixelshader@keep:\n"
+                                                 "Texture2D src;\n"
+                                                 "float4 keep(float4 pos : SV_Position) : SV_Target {\n"
+                                                 "  float4 c = src.Load(int3(pos.xy, 0)); if (c.a < 0.3) discard;\n"
+                                                 "  return float4(c.a - c.rgb, c.a);\n"
+                                                 "}\n"
+                                                 "]]\n";
 
 Pixel inverted(const Pixel& p) { return {p[3] - p[0], p[3] - p[1], p[3] - p[2], p[3]}; }
 
