@@ -37,6 +37,7 @@
 #include "Render/RenderVideoWorker.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
+#include "System/Process.h"
 #include "System/Text.h"
 #include "Undo/UndoService.h"
 #include "Worker/WorkerThread.h"
@@ -131,6 +132,7 @@ private:
 
 int main(int argc, char** argv)
 {
+  System::Process::UseLargePages(argv); // as the editor's main does
   Options options;
   if (!parse(argc, argv, options))
     return usage();

@@ -24,6 +24,7 @@
 #include "Render/RenderService.h"
 #include "Render/RenderVideoWorker.h"
 #include "RenderBench.h"
+#include "System/Process.h"
 #include "System/Text.h"
 
 namespace {
@@ -46,6 +47,7 @@ int usage()
 
 int main(int argc, char** argv)
 {
+  System::Process::UseLargePages(argv); // as the editor's main does
   std::string project;
   double seconds = 60.0;
   bool buffered = false;

@@ -13,9 +13,11 @@
 #include "Effect/WaveImageInput.h"
 #include "Media/TexturePool.h"
 #include "RenderBench.h"
+#include "System/Process.h"
 
 int main(int argc, char** argv)
 {
+  System::Process::UseLargePages(argv); // as the editor's main does
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-texture-pool") == 0)

@@ -9,6 +9,7 @@
 #include "Media/ImageService.h"
 #include "Media/ResourceBuffer.h"
 #include "RenderBench.h"
+#include "System/Process.h"
 
 namespace {
 
@@ -39,4 +40,8 @@ void standIn(Edit::Scene& scene)
 
 } // namespace
 
-int main(int argc, char** argv) { return RenderBench::run(argc, argv, "bench_render_stand_in", standIn); }
+int main(int argc, char** argv)
+{
+  System::Process::UseLargePages(argv); // as the editor's main does
+  return RenderBench::run(argc, argv, "bench_render_stand_in", standIn);
+}

@@ -17,9 +17,11 @@
 #include "RenderBench.h"
 #include "Startup/Application.h"
 #include "System/File.h"
+#include "System/Process.h"
 
 int main(int argc, char** argv)
 {
+  System::Process::UseLargePages(argv); // as the editor's main does
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("EGL_PLATFORM", "surfaceless", 0);
   const double atMain = RenderBench::secondsSinceExec();

@@ -7,9 +7,11 @@
 #include "Media/GpuContext.h"
 #include "Startup/Application.h"
 #include "System/File.h"
+#include "System/Process.h"
 
 int main(int argc, char** argv)
 {
+  System::Process::UseLargePages(argv);
   // The graphics driver loads while the toolkit and the first services start; the GPU service's
   // start-up row takes it (and reports its failure).
   Media::GpuDisplay::startOpening();

@@ -1,6 +1,10 @@
 #include "System/Process.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -27,6 +31,42 @@ void SetThreadPriority(const char* key)
     }
   } catch (const std::exception&) {
     // ignored; the builder has logged it
+  }
+}
+
+std::string LargePageTunables(const char* tunables, const std::string& pageMode)
+{
+  static constexpr const char* kTunable = "glibc.malloc.hugetlb";
+  if ((tunables && std::strstr(tunables, kTunable)) || pageMode.find("[madvise]") == std::string::npos) {
+    return {};
+  }
+  const std::string set = std::string(kTunable) + "=1";
+  return tunables && *tunables ? std::string(tunables) + ":" + set : set;
+}
+
+void UseLargePages(char** argv)
+{
+  if (!argv || !argv[0]) {
+    return;
+  }
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string line;
+  std::getline(mode, line);
+  const std::string value = LargePageTunables(tunables, line);
+  if (value.empty()) {
+    return;
+  }
+  const std::string previous = tunables ? tunables : "";
+  if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0) {
+    return;
+  }
+  ::execv("/proc/self/exe", argv);
+  // Not restarted: go on as before.
+  if (tunables) {
+    ::setenv("GLIBC_TUNABLES", previous.c_str(), 1);
+  } else {
+    ::unsetenv("GLIBC_TUNABLES");
   }
 }
 
