@@ -219,6 +219,8 @@ std::uint64_t AviFileSaveFile::finishBytes(std::uint64_t videoChunks, std::uint6
 void AviFileSaveFile::writeFrame(std::int32_t index)
 {
   const std::int32_t frame = firstFrame + index;
+  // The frame's audio renders while its video is awaited (the first frame's is not asked ahead).
+  prefetchAudio(frame, audioTag_);
   // Where the source makes them, the frame comes as the bytes of its bitmap, written as they are.
   const auto image = requireVideo(frame, videoFormat_, true, true);
   const auto audio = requireAudio(frame, audioTag_);
@@ -270,6 +272,8 @@ void AviFileSaveFile::writeFrame(std::int32_t index)
                                       {kZeros, audioBytes & 1}};
   System::writePieces(file_, pieces, std::size(pieces));
   position_ += frameBytes;
+  // Each frame is written once: its bitmap's memory serves a frame being converted.
+  releaseVideo(frame);
 }
 
 void AviFileSaveFile::changeRiffChunk()

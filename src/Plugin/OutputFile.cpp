@@ -143,36 +143,53 @@ std::shared_ptr<Media::ImageBuffer> OutputFile::getVideo(std::int32_t frame, std
   return cache->getLoaded(c);
 }
 
-std::shared_ptr<Media::RawAudioBuffer> OutputFile::getAudio(std::int32_t frame, std::int32_t formatTag)
+OutputFile::AudioLoader OutputFile::audioLoader(std::int32_t f, std::int32_t formatTag)
 {
   OutputReadAhead::AudioCache* cache = &readAhead_.audio;
   OutputReadAhead* readAhead = &readAhead_;
   const std::int32_t tag = formatTag == Media::kWaveFormatPcm ? Media::kWaveFormatPcm : Media::kWaveFormatIeeeFloat;
-  auto loader = [cache, readAhead, tag](std::int32_t f) -> OutputReadAhead::AudioCache::Loader {
-    return [cache, readAhead, tag, f] {
-      OutputRenderSource* source = readAhead->source.load();
-      if (!source)
-        return;
-      source->requestAudio(f, [cache, tag](std::int32_t rendered, const Media::AudioBuffer& audio) {
-        auto raw = std::make_shared<Media::RawAudioBuffer>();
-        raw->formatTag = tag;
-        raw->bitsPerSample = tag == Media::kWaveFormatPcm ? 16 : 32;
-        raw->blockAlign = tag == Media::kWaveFormatPcm ? 4 : 8;
-        raw->channels = 2;
-        audio.convertTo(*raw);
-        cache->put(rendered, std::move(raw), 1);
-      });
-      source->waitAudio();
-    };
+  return [cache, readAhead, tag, f] {
+    OutputRenderSource* source = readAhead->source.load();
+    if (!source)
+      return;
+    source->requestAudio(f, [cache, tag](std::int32_t rendered, const Media::AudioBuffer& audio) {
+      auto raw = std::make_shared<Media::RawAudioBuffer>();
+      raw->formatTag = tag;
+      raw->bitsPerSample = tag == Media::kWaveFormatPcm ? 16 : 32;
+      raw->blockAlign = tag == Media::kWaveFormatPcm ? 4 : 8;
+      raw->channels = 2;
+      audio.convertTo(*raw);
+      cache->put(rendered, std::move(raw), 1);
+    });
+    source->waitAudio();
   };
+}
+
+std::shared_ptr<Media::RawAudioBuffer> OutputFile::getAudio(std::int32_t frame, std::int32_t formatTag)
+{
+  OutputReadAhead::AudioCache* cache = &readAhead_.audio;
   // The frame is taken (and so made the newest entry) before the frames ahead are queued: a frame
   // loaded ahead is then never evicted by older frames being read before its turn comes.
   const std::int32_t c = clampFrame(frame);
-  auto result = cache->get(c, loader(c));
+  auto result = cache->get(c, audioLoader(c, formatTag));
   const std::int32_t ahead = clampFrame(c + audioDepth_ / 2);
   for (std::int32_t f = c + 1; f <= ahead; ++f)
-    cache->prefetch(f, loader(f));
+    cache->prefetch(f, audioLoader(f, formatTag));
   return result;
+}
+
+void OutputFile::prefetchAudio(std::int32_t frame, std::int32_t formatTag)
+{
+  // The frame alone: getAudio asks for the frames ahead once it has made the frame the newest
+  // entry, so that none of them evicts it.
+  const std::int32_t c = clampFrame(frame);
+  readAhead_.audio.prefetch(c, audioLoader(c, formatTag));
+}
+
+void OutputFile::releaseVideo(std::int32_t frame)
+{
+  const std::int32_t c = clampFrame(frame);
+  readAhead_.video.removeIf([c](std::int32_t key) { return key == c; });
 }
 
 std::shared_ptr<Media::ImageBuffer> OutputFile::requireVideo(std::int32_t frame, std::uint32_t format, bool straight,

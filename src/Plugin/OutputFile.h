@@ -5,6 +5,7 @@
 // runs on the export worker ("OutputFileWorker").
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -74,6 +75,12 @@ public:
   std::shared_ptr<Media::ImageBuffer> requireVideo(std::int32_t frame, std::uint32_t format, bool straight,
                                                    bool bitmap = false);
   std::shared_ptr<Media::RawAudioBuffer> requireAudio(std::int32_t frame, std::int32_t formatTag);
+  // Asks for the audio of the frame without waiting, so that it renders beside the frame's video
+  // (getAudio then finds it, or waits for it, and asks for the frames ahead).
+  void prefetchAudio(std::int32_t frame, std::int32_t formatTag);
+  // Drops a frame that will not be asked for again from the read-ahead cache: its image goes back
+  // to whoever recycles its memory once the caller lets it go, instead of when it is evicted.
+  void releaseVideo(std::int32_t frame);
 
   // Depths below 1 count as 1; the depth is the capacity of the matching cache at once.
   void setVideoReadAhead(std::int32_t depth);
@@ -105,6 +112,8 @@ public:
 
 private:
   std::int32_t clampFrame(std::int32_t frame) const;
+  using AudioLoader = std::function<void()>;
+  AudioLoader audioLoader(std::int32_t frame, std::int32_t formatTag);
 
   OutputScene scene_;
   OutputReadAhead& readAhead_;
