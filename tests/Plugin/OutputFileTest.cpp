@@ -89,6 +89,25 @@ TEST_F(ReadAhead, DepthFourRendersEveryFrameOnceAndKeepsFourFrames)
   EXPECT_EQ(source.videoRequests(29), 2);
 }
 
+TEST_F(ReadAhead, AReleasedFrameLeavesTheCacheAndTheFramesAheadStay)
+{
+  Job job(L"x", false, s, readAhead);
+  job.setVideoReadAhead(4);
+  for (std::int32_t f = 0; f < 10; ++f) {
+    auto image = job.getVideo(f, Media::FORMAT_B8G8R8X8_UNORM, true);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(frameOf(*image), f);
+    job.releaseVideo(f);
+    EXPECT_FALSE(readAhead.video.find(f)) << f;
+  }
+  // Only the released frame went: the frames asked for ahead were each rendered once.
+  for (std::int32_t f = 0; f < 12; ++f)
+    EXPECT_EQ(source.videoRequests(f), 1) << f;
+  // Asked for again, a released frame is rendered again.
+  EXPECT_EQ(frameOf(*job.getVideo(3, Media::FORMAT_B8G8R8X8_UNORM, true)), 3);
+  EXPECT_EQ(source.videoRequests(3), 2);
+}
+
 TEST_F(ReadAhead, FramesAskedAheadByAnOldJobNeverReachTheNextJob)
 {
   // The frames ahead of 0 are still rendering when the next job empties the caches.
