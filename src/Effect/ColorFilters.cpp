@@ -14,6 +14,7 @@ ColorFilter::ColorFilter() : EffectClass(L"色調補正", EffectType::Filter, Me
 ColorFilter::CommonResource::CommonResource()
 {
   correct.loadBuiltin(Shader::findBuiltinShader("colorCorrection"));
+  correctVertex.loadBuiltin(Shader::findBuiltinShader("colorCorrectionVertex"));
   inPlace = Media::Direct3DService::require().framebufferFetch;
   if (inPlace)
     correctInPlace.loadBuiltin(Shader::findBuiltinShader("colorCorrectionInPlace"));

@@ -12,6 +12,7 @@
 #include "Effect/EffectItemSelect.h"
 #include "Media/ConstantBufferCommon.h"
 #include "Media/PixelShader.h"
+#include "Media/VertexShader.h"
 
 namespace Effect {
 
@@ -26,6 +27,8 @@ public:
     // The same over a copy of the source, read from the target; loaded where the driver has
     // framebuffer fetch.
     Media::PixelShader correctInPlace;
+    // The full-screen quad with the constants as flat inputs of either pass.
+    Media::VertexShader correctVertex;
     bool inPlace = false;
     Media::ConstantBufferCommon constants;
   };

@@ -94,10 +94,10 @@ VideoImage ColorFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   if (resource.inPlace && inPlacePass && image->format() == out->format()) {
     // A copy and a pass that reads its target cost the rasterizer less than a texel load a pixel.
     out->copyRegion(*image, 0, 0, image->width(), image->height());
-    resource.correctInPlace.drawConstant(*out, &resource.constants, nullptr);
+    resource.correctInPlace.drawConstantThrough(*out, &resource.constants, resource.correctVertex);
     return out;
   }
-  resource.correct.drawSourceConstant(*out, *image, &resource.constants, nullptr);
+  resource.correct.drawSourceConstantThrough(*out, *image, &resource.constants, resource.correctVertex);
   return out;
 }
 

@@ -142,6 +142,39 @@ void PixelShader::drawSourceConstantToRenderBuffer(RenderBuffer& destination, Re
 }
 
 namespace {
+void drawQuadThrough(PixelShader& shader, ResourceBuffer& destination, ResourceBuffer* source,
+                     ConstantBufferCommon* constants, const VertexShader& vertex)
+{
+  Resource::SharedResourceSet& set = Resource::SharedResourceSet::require();
+  shader.Direct3D.setResourceBufferTarget(destination);
+  if (source)
+    glBindTextureUnit(0, source->getShaderResourceView());
+  if (constants)
+    constants->bind(0);
+  set.rasterizers().get(0)->bind();
+  set.blends().get(4)->bind(nullptr);
+  vertex.bind();
+  shader.bind();
+  shader.Direct3D.drawVertexBuffer(set.shaders().fullScreenQuad);
+  if (source)
+    glBindTextureUnit(0, 0);
+  shader.Direct3D.unbindRenderTargets();
+}
+} // namespace
+
+void PixelShader::drawConstantThrough(ResourceBuffer& destination, ConstantBufferCommon* constants,
+                                      const VertexShader& vertex)
+{
+  drawQuadThrough(*this, destination, nullptr, constants, vertex);
+}
+
+void PixelShader::drawSourceConstantThrough(ResourceBuffer& destination, ResourceBuffer& source,
+                                            ConstantBufferCommon* constants, const VertexShader& vertex)
+{
+  drawQuadThrough(*this, destination, &source, constants, vertex);
+}
+
+namespace {
 void drawTriangles(PixelShader& shader, ResourceBuffer& destination, ResourceBuffer& source,
                    ConstantBufferCommon* constants, const VertexBufferCommon& triangles, bool clearFirst)
 {

@@ -16,6 +16,7 @@ namespace Media {
 
 class ResourceBuffer;
 class RenderBuffer;
+class VertexShader;
 struct ConstantBufferCommon;
 struct VertexBufferCommon;
 
@@ -52,6 +53,12 @@ public:
                           const Shader::BlendState* blend);
   void drawSourceConstantToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source,
                                         ConstantBufferCommon* constants, const Shader::BlendState* blend);
+  // The full-screen quad through `vertex` instead of the full-screen vertex shader, without
+  // blending: for a vertex shader that hands the constants to the pass as flat inputs, which the
+  // rasterizer reads once per block of pixels (a constant-buffer value it reads for every pixel).
+  void drawConstantThrough(ResourceBuffer& destination, ConstantBufferCommon* constants, const VertexShader& vertex);
+  void drawSourceConstantThrough(ResourceBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants,
+                                 const VertexShader& vertex);
   // The pass over the given clip-space triangles (a position list) only, on a target first made
   // transparent black: for passes that leave most pixels at zero and know where the rest lie.
   void drawSourceConstantOver(ResourceBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants,
