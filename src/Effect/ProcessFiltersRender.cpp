@@ -244,8 +244,8 @@ VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   }
   // Types 0 to 2 point-sample the table's texels (nearest, their centres).
   shared().samplers().get(6)->bind();
-  if (res.inPlace && noiseInPlace && lattice && image->format() == out->format() &&
-      out->width() == w && out->height() == h) {
+  if (res.inPlace && noiseInPlace && lattice && image->format() == out->format() && out->width() == w &&
+      out->height() == h) {
     // The image copied into the target and read from there: a copy costs the rasterizer less
     // than a texel load a pixel.
     out->copyRegion(*image, 0, 0, w, h);
