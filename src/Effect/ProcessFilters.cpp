@@ -54,6 +54,7 @@ NoiseFilter::CommonResource::CommonResource()
   rings.loadBuiltin(Shader::findBuiltinShader("noiseRings"));
   shuffled.loadBuiltin(Shader::findBuiltinShader("noiseShuffled"));
   layers.loadBuiltin(Shader::findBuiltinShader("noiseLayers"));
+  noiseLoaded.loadBuiltin(Shader::findBuiltinShader("noiseLoaded"));
   inPlace = Media::Direct3DService::require().framebufferFetch;
   if (inPlace)
     noiseInPlace.loadBuiltin(Shader::findBuiltinShader("noiseInPlace"));

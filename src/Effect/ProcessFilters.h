@@ -61,6 +61,8 @@ public:
     // Types 0 to 2 over a copy of the image, read from the target; loaded where the driver has
     // framebuffer fetch.
     Media::PixelShader noiseInPlace;
+    // Types 0 to 2 with the table's texels loaded (setSampledTable(false)).
+    Media::PixelShader noiseLoaded;
     bool inPlace = false;
     Media::PixelShader& shaderOf(int type);
     // offset, cycle, step, type, keepAlpha, level, limit, limitRatio, shuffledDepth, then each
@@ -80,6 +82,9 @@ public:
   bool filterReadsImageOnly() const override { return true; }
   // Off: types 0 to 2 always read the image as a texture (the test of the in-place pass).
   static void setInPlace(bool on);
+  // Off: types 0 to 2 load the table's texels instead of point-sampling them (the test of the
+  // sampled table).
+  static void setSampledTable(bool on);
   EffectItemNumber strength{&items, L"強さ", 100, 0, 200, 0.1};
   EffectItemNumber speedX{&items, L"速度X", 0, -800, 800, 0.1};
   EffectItemNumber speedY{&items, L"速度Y", 0, -800, 800, 0.1};

@@ -29,6 +29,7 @@ Resource::SharedResourceSet& shared() { return Resource::SharedResourceSet::requ
 std::atomic<bool> rowCopies{true};
 std::atomic<bool> onePassMeans{true};
 std::atomic<bool> noiseInPlace{true};
+std::atomic<bool> sampledTable{true};
 
 struct StepOffset {
   std::int32_t step, offset, pad0, pad1;
@@ -100,7 +101,9 @@ VideoImage MosaicFilter::filterVideo(VideoImage image, Render::ObjectContext& co
     d3d.setPixelShaderResource(0, image->getShaderResourceView());
     d3d.setComputeUav(0, *tall);
     res.blockConstants.bind(0);
+    res.blockRows.bindSampler(0, *shared().samplers().get(6));
     res.blockRows.dispatch((columns + 7) / 8, (rows + 7) / 8, 1);
+    Shader::applySamplerRegisters();
     d3d.clearPixelShaderResources(0, 1);
     d3d.unbindRenderTargets();
   } else {
@@ -143,6 +146,7 @@ VideoImage MosaicFilter::filterVideo(VideoImage image, Render::ObjectContext& co
 void MosaicFilter::setRowCopies(bool on) { rowCopies = on; }
 void MosaicFilter::setOnePassMeans(bool on) { onePassMeans = on; }
 void NoiseFilter::setInPlace(bool on) { noiseInPlace = on; }
+void NoiseFilter::setSampledTable(bool on) { sampledTable = on; }
 
 Media::ResourceBuffer& NoiseFilter::CommonResource::cellTable()
 {
@@ -232,8 +236,16 @@ VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   auto layers = Media::ResourceBuffer::create(256, 256 * 6, Media::FORMAT_R32G32B32A32_FLOAT,
                                               Media::ResourceBuffer::Contents::Overwritten);
   res.layers.drawSourceConstant(*layers, res.cellTable(), &res.constants, nullptr);
-  if (res.inPlace && noiseInPlace && &res.shaderOf(kind.value) == &res.noise && image->format() == out->format() &&
-      out->width() == w && out->height() == h) {
+  const bool lattice = &res.shaderOf(kind.value) == &res.noise;
+  if (lattice && !sampledTable) {
+    res.constants.bind(0);
+    res.noiseLoaded.drawTwoSources(*out, *layers, *image, nullptr);
+    return out;
+  }
+  // Types 0 to 2 point-sample the table's texels (nearest, their centres).
+  shared().samplers().get(6)->bind();
+  if (res.inPlace && noiseInPlace && lattice && image->format() == out->format() && out->width() == w &&
+      out->height() == h) {
     // The image copied into the target and read from there: a copy costs the rasterizer less
     // than a texel load a pixel.
     out->copyRegion(*image, 0, 0, w, h);

@@ -239,6 +239,39 @@ TEST_F(FilterFixture, NoiseInPlaceGivesWhatTheTexturePassGives)
   }
 }
 
+TEST_F(FilterFixture, NoiseSampledTableGivesWhatItsTexelLoadsGive)
+{
+  auto noise = make<Effect::NoiseFilter>(L"ノイズ");
+  // A side wider than the table's 256 cells; at period 100 the six octaves reach cells in every row
+  // of the table's six blocks, where a sample off its texel's centre would show.
+  Image source(263, 70);
+  for (int y = 0; y < 70; ++y)
+    for (int x = 0; x < 263; ++x) {
+      const float v = float((x * 2654435761u + y * 40503u) % 65521u) / 65521.0f;
+      source.at(x, y) = Pixel{v, 1 - v, v * 1e-5f, 0.25f + v / 2};
+    }
+  set(noise->changeSpeed, 10);
+  set(noise->speedY, -7);
+  const struct {
+    int type, composition;
+    double strength, threshold, cycle;
+  } cases[] = {{0, 0, 100, 0, 1}, {1, 1, 60, 30, 100}, {2, 0, 150, 10, 100}, {0, 1, 100, 0, 0.37}};
+  for (const auto& k : cases) {
+    noise->kind.value = k.type;
+    noise->composition.value = k.composition;
+    set(noise->strength, k.strength);
+    set(noise->threshold, k.threshold);
+    set(noise->cycleX, k.cycle);
+    set(noise->cycleY, k.cycle);
+    const Image sampled = run(*noise, source);
+    Effect::NoiseFilter::setSampledTable(false);
+    const Image loaded = run(*noise, source);
+    Effect::NoiseFilter::setSampledTable(true);
+    ASSERT_EQ(sampled.width, 263);
+    EXPECT_EQ(FilterTest::maxDifference(sampled, loaded), 0.0f) << "type " << k.type << " period " << k.cycle;
+  }
+}
+
 TEST_F(FilterFixture, NoiseAtItsEndsClearsDarkensOrLeavesTheImage)
 {
   auto noise = make<Effect::NoiseFilter>(L"ノイズ");

@@ -50,7 +50,13 @@ float valueNoise(float2 q, int o)
   float2 b = floor(q);
   float2 w = cellWeight(q - b);
   int2 c = int2(b) & 255;
+#ifdef NOISE_TABLE_SAMPLED
+  // A point sample at the texel's centre (sampler0 nearest, bound by the drawing code): the
+  // rasterizer's sampling at level 0 costs less than its texel load, and gives the same texel.
+  float4 k = noise.SampleLevel(sampler0, (float2(c.x, c.y + 256 * o) + 0.5) * float2(1.0 / 256.0, 1.0 / 1536.0), 0);
+#else
   float4 k = noise.Load(int3(c.x, c.y + 256 * o, 0));
+#endif
   return lerp(lerp(k.x, k.y, w.x), lerp(k.z, k.w, w.x), w.y);
 }
 float octave(inout float2 q, float a, bool absolute, int o)

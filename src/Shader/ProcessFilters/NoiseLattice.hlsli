@@ -1,6 +1,10 @@
 // ノイズ types 0 to 2 (and any other but 3 to 5, which give no noise): the shaping of the lattice sum.
 #ifndef TAVRIN2_NOISE_LATTICE_HLSLI
 #define TAVRIN2_NOISE_LATTICE_HLSLI
+// The table is sampled unless the shader asks for texel loads (noiseLoaded, the reference).
+#ifndef NOISE_TABLE_LOADED
+#define NOISE_TABLE_SAMPLED
+#endif
 #include "ProcessFilters/Noise.hlsli"
 float4 main(float4 pos : SV_Position) : SV_Target
 {

@@ -1,8 +1,11 @@
 // モザイク's block means in one pass: each invocation takes one block (n x n texels, the edges
 // clamped) and writes its mean into the block's pixels of row r of the destination (one row per
 // block row, copied down the block afterwards). The sums keep the box passes' order and their
-// half-float column means, so the result is the box passes' to the bit.
+// half-float column means, so the result is the box passes' to the bit. Texels are point-sampled at
+// their centres (sampler0 nearest): the rasterizer's sampling at level 0 costs less than its texel
+// load and gives the same texel.
 Texture2D texture0 : register(t0);
+SamplerState sampler0 : register(s0);
 RWTexture2D<float4> destination : register(u0);
 cbuffer constant0 : register(b0)
 {
@@ -35,11 +38,12 @@ void main(uint3 id : SV_DispatchThreadID)
   int x0 = originX + c * length, y0 = originY + r * length;
   float n = float(length);
   float4 sum = float4(0, 0, 0, 0);
+  float2 texel = 1.0 / float2(width, height);
   for (int i = 0; i < length; ++i) {
-    int x = clamp(x0 + i, 0, width - 1);
+    float u = (float(clamp(x0 + i, 0, width - 1)) + 0.5) * texel.x;
     float4 column = float4(0, 0, 0, 0);
     for (int j = 0; j < length; ++j)
-      column += texture0.Load(int3(x, clamp(y0 + j, 0, height - 1), 0));
+      column += texture0.SampleLevel(sampler0, float2(u, (float(clamp(y0 + j, 0, height - 1)) + 0.5) * texel.y), 0);
     sum += toHalf(column / n);
   }
   float4 mean = toHalf(sum / n);
