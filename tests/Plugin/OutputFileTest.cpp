@@ -100,8 +100,9 @@ TEST_F(ReadAhead, AReleasedFrameLeavesTheCacheAndTheFramesAheadStay)
     job.releaseVideo(f);
     EXPECT_FALSE(readAhead.video.find(f)) << f;
   }
-  // Only the released frame went: the frames asked for ahead were each rendered once.
-  for (std::int32_t f = 0; f < 12; ++f)
+  // Only the released frame went: the frames asked for ahead were each rendered once (10 and 11,
+  // ahead of the last, may still be queued).
+  for (std::int32_t f = 0; f < 10; ++f)
     EXPECT_EQ(source.videoRequests(f), 1) << f;
   // Asked for again, a released frame is rendered again.
   EXPECT_EQ(frameOf(*job.getVideo(3, Media::FORMAT_B8G8R8X8_UNORM, true)), 3);
