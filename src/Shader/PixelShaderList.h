@@ -42,6 +42,8 @@ public:
   // objectTexturedDepthPixel with one sample (images magnified everywhere under the camera), for
   // blend mode 0 only (Plain), and both.
   Media::PixelShader objectTexturedDepthSinglePixel, objectTexturedDepthPlainPixel, objectTexturedDepthSinglePlainPixel;
+  // objectTexturedDepthPlainPixel with its sample counts fixed at 2 x 2.
+  Media::PixelShader objectTexturedDepthSamples22PlainPixel;
 
   // Full-screen set.
   Media::VertexShader fullScreenVertex, fullScreenTexturedVertex;
