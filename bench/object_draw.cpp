@@ -2,8 +2,9 @@
 // they sample (0: the footprint test per pixel, 1: what the drawing code chooses for the placement)
 // and whether the set is the blend mode's own (1) or reads the mode from the constants (0); then
 // the blend mode and the scale in percent. CameraDraw: the same image under a camera (turned, at
-// 1.8 texels a pixel) through the depth set of mode 0 with the footprint test per pixel (0) or with
-// the sample counts the drawing code fixes for it (1).
+// 1.8 texels a pixel) through the depth set of mode 0 with the footprint test per pixel (0), with
+// the sample counts the drawing code fixes for it (1) or without the test's branch of one sample
+// (2); with or without emptying the scene's buffers before each draw.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -97,8 +98,8 @@ void CameraDraw(benchmark::State& state)
   std::int32_t samples[2] = {0, 0};
   Media::ObjectSampling sampling =
       Effect::OutputShaderEffect::choosePerspectiveSampling(placement, 640, 360, float(W), float(H), samples);
-  if (state.range(0) == 0)
-    sampling = Media::ObjectSampling::Footprint;
+  if (state.range(0) != 1)
+    sampling = state.range(0) == 0 ? Media::ObjectSampling::Footprint : Media::ObjectSampling::Multiple;
   else if (sampling != Media::ObjectSampling::Counts)
     state.SkipWithError("the placement has no fixed counts");
   Shader::ObjectConstants k{};
@@ -128,8 +129,8 @@ void CameraDraw(benchmark::State& state)
 } // namespace
 
 BENCHMARK(CameraDraw)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"counts", "clear"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"sampling", "clear"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -372,17 +372,16 @@ Media::ObjectSampling OutputShaderEffect::choosePerspectiveSampling(const Media:
   // The test's count per axis is int(f / 2 + 1.5): 2 for a footprint from 1 up to 3; it takes one
   // sample where both footprints are under 1.05. Each bound keeps 4% from those steps.
   constexpr double margin = 1.04;
+  bool twoByTwo = true;
   for (int i = 0; i < kCells; ++i)
     for (int j = 0; j < kCells; ++j) {
-      double widest = 0;
-      for (int axis = 0; axis < 2; ++axis) {
-        if (!(low[axis][i][j] > margin && high[axis][i][j] * margin < 3))
-          return ObjectSampling::Footprint;
-        widest = std::max(widest, low[axis][i][j]);
-      }
-      if (!(widest > 1.05 * margin))
+      if (!(std::max(low[0][i][j], low[1][i][j]) > 1.05 * margin))
         return ObjectSampling::Footprint;
+      for (int axis = 0; axis < 2; ++axis)
+        twoByTwo = twoByTwo && low[axis][i][j] > margin && high[axis][i][j] * margin < 3;
     }
+  if (!twoByTwo)
+    return ObjectSampling::Multiple;
   samples[0] = samples[1] = 2;
   return ObjectSampling::Counts;
 }

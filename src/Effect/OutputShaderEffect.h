@@ -59,8 +59,8 @@ public:
                                               float targetWidth, float targetHeight, Shader::ObjectConstants& k);
   // The same for a perspective placement (a camera's): one sample when the image is magnified at
   // every pixel its quad can reach; Counts with the per-pixel test's sample counts in `samples`
-  // (x, y) when they are 2 x 2 at every such pixel, none of which takes one sample; else the
-  // per-pixel test.
+  // (x, y) when they are 2 x 2 at every such pixel, none of which takes one sample; Multiple when
+  // only the latter holds; else the per-pixel test.
   static Media::ObjectSampling choosePerspectiveSampling(const Media::Float4x4& transform, float imageWidth,
                                                          float imageHeight, float targetWidth, float targetHeight,
                                                          std::int32_t samples[2] = nullptr);

@@ -11,7 +11,8 @@
 // over the clear's `under`, so the bits are the same (the sign of a zero included). With OBJECT_DEPTH only OBJECT_SINGLE_SAMPLE,
 // OBJECT_BLEND_NONE and OBJECT_SAMPLES_X / OBJECT_SAMPLES_Y are made: the per-pixel footprint with
 // the sample counts the drawing code found the same at every pixel of a perspective draw (2 x 2,
-// no pixel taking the one-sample branch), so the loop is unrolled.
+// no pixel taking the one-sample branch), so the loop is unrolled, and OBJECT_MULTIPLE_SAMPLES: the
+// per-pixel test without its one-sample branch, for draws where no pixel takes it.
 #include "Object.hlsli"
 
 #ifdef OBJECT_TEXTURED
@@ -60,6 +61,9 @@ float4 sourceColor(INPUT i, float2 footprint, float2 size, out float opacity)
 #if defined(OBJECT_SINGLE_SAMPLE)
   opacity = i.alpha;
   return texture0.SampleLevel(sampler0, i.uv, 0);
+#elif defined(OBJECT_MULTIPLE_SAMPLES)
+  opacity = i.alpha;
+  return sampleFootprintMultiple(texture0, sampler0, i.uv, footprint, 1.0 / size);
 #elif defined(OBJECT_SAMPLES_X)
   opacity = i.alpha;
   return sampleFootprintCounts(texture0, sampler0, i.uv, footprint, 1.0 / size, OBJECT_SAMPLES_X, OBJECT_SAMPLES_Y);

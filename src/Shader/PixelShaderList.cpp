@@ -73,6 +73,7 @@ PixelShaderList::PixelShaderList()
       {&objectTexturedDepthPlainPixel, "objectTexturedDepthPlainPixel"},
       {&objectTexturedDepthSinglePlainPixel, "objectTexturedDepthSinglePlainPixel"},
       {&objectTexturedDepthSamples22PlainPixel, "objectTexturedDepthSamples22PlainPixel"},
+      {&objectTexturedDepthMultiplePlainPixel, "objectTexturedDepthMultiplePlainPixel"},
       {&objectTexturedNormalPixel, "objectTexturedNormalPixel"},
       {&lightingPixel, "lightingPixel"},
       {&transparentCompositePixel, "transparentCompositePixel"},
@@ -161,7 +162,7 @@ void bindTexturedShader() { bindPair(list().objectTexturedVertex, list().objectT
 void bindTexturedShaderFor(ObjectSampling sampling, int blend)
 {
   Shader::PixelShaderList& l = list();
-  if (sampling == ObjectSampling::Counts)
+  if (sampling == ObjectSampling::Counts || sampling == ObjectSampling::Multiple)
     sampling = ObjectSampling::Footprint;
   // [sampling][any mode, mode 0, mode 1]
   const PixelShader* const set[3][3] = {
@@ -191,6 +192,10 @@ void bindTexturedDepthShaderFor(ObjectSampling sampling, int blend, int samplesX
   Shader::PixelShaderList& l = list();
   if (sampling == ObjectSampling::Counts && blend == 0 && samplesX == 2 && samplesY == 2) {
     bindPair(l.objectTexturedDepthVertex, l.objectTexturedDepthSamples22PlainPixel);
+    return;
+  }
+  if (sampling == ObjectSampling::Multiple && blend == 0) {
+    bindPair(l.objectTexturedDepthVertex, l.objectTexturedDepthMultiplePlainPixel);
     return;
   }
   const bool single = sampling == ObjectSampling::Single;

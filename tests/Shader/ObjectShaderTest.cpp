@@ -361,7 +361,7 @@ TEST(ObjectShaders, DepthSetsDrawWhatTheFullDepthSetDraws)
                {14, 0.5f, ObjectSampling::Single},
                {40, 0.0f, ObjectSampling::Footprint},
                {30, 1.2f, ObjectSampling::Footprint},
-               {120, 0.4f, ObjectSampling::Footprint}};
+               {120, 0.4f, ObjectSampling::Multiple}};
   for (const Case& c : cases)
     for (int blend : {0, 3}) {
       ObjectSampling chosen{};
@@ -383,31 +383,31 @@ TEST(ObjectShaders, DepthSetsDrawWhatTheFullDepthSetDraws)
     }
 }
 
-// Under a camera the sample counts of the per-pixel test are fixed for the draw only where every
-// pixel the quad reaches takes 2 x 2 samples and none takes one sample (not at a footprint near 1,
-// near 3, or varying from under 1 to over 3 across a steeply turned image); that set draws the very
-// bits of the full depth set and of the per-pixel set of mode 0.
-TEST(ObjectShaders, DepthSetWithFixedCountsDrawsTheSameBits)
+// Under a camera the per-pixel test loses its branch of one sample where no pixel the quad reaches
+// takes it (not at a footprint near 1), and its sample counts are fixed for the draw where every such
+// pixel takes 2 x 2 (not near 3, nor across a steeply turned image whose footprint passes 3); those
+// sets draw the very bits of the full depth set and of the per-pixel set of mode 0.
+TEST(ObjectShaders, DepthSetsWithoutTheOneSampleBranchDrawTheSameBits)
 {
   struct Case {
     float distance, turn;
     ObjectSampling expected;
-  } cases[] = {{60, 0.0f, ObjectSampling::Counts},
-               {90, 0.3f, ObjectSampling::Counts},
-               {42, 0.0f, ObjectSampling::Footprint},
-               {116, 0.0f, ObjectSampling::Footprint},
-               {50, 1.3f, ObjectSampling::Footprint}};
+  } cases[] = {{60, 0.0f, ObjectSampling::Counts},    {90, 0.3f, ObjectSampling::Counts},
+               {42, 0.0f, ObjectSampling::Footprint}, {116, 0.0f, ObjectSampling::Multiple},
+               {50, 1.3f, ObjectSampling::Multiple},  {160, 0.2f, ObjectSampling::Multiple}};
   for (const Case& c : cases) {
     ObjectSampling chosen{};
     std::int32_t samples[2] = {0, 0};
     const auto full = drawUnderCamera(c.distance, c.turn, std::nullopt, 0, &chosen, nullptr, samples);
     ASSERT_EQ(chosen, c.expected) << "distance " << c.distance << " turn " << c.turn;
-    if (chosen != ObjectSampling::Counts)
+    if (chosen == ObjectSampling::Footprint)
       continue;
-    EXPECT_EQ(samples[0], 2) << "distance " << c.distance;
-    EXPECT_EQ(samples[1], 2) << "distance " << c.distance;
+    if (chosen == ObjectSampling::Counts) {
+      EXPECT_EQ(samples[0], 2) << "distance " << c.distance;
+      EXPECT_EQ(samples[1], 2) << "distance " << c.distance;
+    }
     const auto perPixel = drawUnderCamera(c.distance, c.turn, ObjectSampling::Footprint, 0);
-    const auto counted = drawUnderCamera(c.distance, c.turn, ObjectSampling::Counts, 0, nullptr, samples);
+    const auto counted = drawUnderCamera(c.distance, c.turn, chosen, 0, nullptr, samples);
     ASSERT_EQ(full.size(), counted.size());
     int drawn = 0;
     for (std::size_t i = 0; i < full.size(); ++i) {
