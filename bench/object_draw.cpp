@@ -1,7 +1,10 @@
 // One 640 x 360 image drawn turned into a 1920 x 1080 RGBA16F frame by the object shaders, by how
 // they sample (0: the footprint test per pixel, 1: what the drawing code chooses for the placement)
 // and whether the set is the blend mode's own (1) or reads the mode from the constants (0); then
-// the blend mode and the scale in percent.
+// the blend mode and the scale in percent. CameraDraw: the same image under a camera (turned, at
+// 1.8 texels a pixel) through the depth set of mode 0 with the footprint test per pixel (0), with
+// the sample counts the drawing code fixes for it (1) or without the test's branch of one sample
+// (2); with or without emptying the scene's buffers before each draw.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -71,7 +74,65 @@ void ObjectDraw(benchmark::State& state)
   for (auto _ : state)
     draw();
 }
+
+void CameraDraw(benchmark::State& state)
+{
+  Media::Direct3DService& d3d = gpu();
+  auto& set = Resource::SharedResourceSet::require();
+  auto image = Media::ResourceBuffer::create(640, 360, 10);
+  const float colour[4] = {0.3f, 0.4f, 0.2f, 0.8f};
+  image->clear(colour);
+  Media::RenderBuffer frame(10);
+  frame.createTexture2D(W, H);
+  const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+  frame.clear(grey);
+  const float focal = 1000;
+  Media::Float4x4 p;
+  p.m[0][0] = 2 * focal / W;
+  p.m[1][1] = -2 * focal / H;
+  p.m[2][2] = 0;
+  p.m[2][3] = 1;
+  p.m[3][2] = focal / 20;
+  p.m[3][3] = 0;
+  const Media::Float4x4 placement = Media::rotationY(0.3f) * Media::translation(0, 0, 1800) * p;
+  std::int32_t samples[2] = {0, 0};
+  Media::ObjectSampling sampling =
+      Effect::OutputShaderEffect::choosePerspectiveSampling(placement, 640, 360, float(W), float(H), samples);
+  if (state.range(0) != 1)
+    sampling = state.range(0) == 0 ? Media::ObjectSampling::Footprint : Media::ObjectSampling::Multiple;
+  else if (sampling != Media::ObjectSampling::Counts)
+    state.SkipWithError("the placement has no fixed counts");
+  Shader::ObjectConstants k{};
+  const Media::Float4x4 m = Media::transpose(placement);
+  std::memcpy(k.projection, m.m, sizeof k.projection);
+  k.alpha = 1;
+  set.shaders().objectConstants.update(&k);
+  const auto draw = [&] {
+    if (state.range(1))
+      frame.clearSceneDepth();
+    set.shaders().objectConstants.bind(0);
+    set.samplers().get(0)->bind();
+    set.blends().get(0)->bind();
+    set.rasterizers().get(0)->bind();
+    Effect::OutputShaderEffect::bindSceneWithDepth(frame);
+    Media::bindTexturedDepthShaderFor(sampling, 0, samples[0], samples[1]);
+    d3d.setPixelShaderResource(0, image->getShaderResourceView());
+    Media::VertexListQuadPosUvCommon::getQuad(640, 360).draw();
+    d3d.clearPixelShaderResources(0, 2);
+    d3d.unbindRenderTargets();
+    glFinish();
+  };
+  draw(); // the rasterizer compiles the shader on its first draw
+  for (auto _ : state)
+    draw();
+}
 } // namespace
+
+BENCHMARK(CameraDraw)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"sampling", "clear"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(ObjectDraw)
     ->ArgsProduct({{0, 1}, {0, 1}, {0, 3}, {100, 50}})

@@ -269,7 +269,8 @@ Media::ObjectSampling OutputShaderEffect::chooseSampling(const Media::Float4x4& 
 // neighbours the shader's differences reach, and the bound has to stay under 1: a margin for the
 // differences being taken between pixels and in single precision.
 Media::ObjectSampling OutputShaderEffect::choosePerspectiveSampling(const Media::Float4x4& m, float w, float h,
-                                                                    float targetWidth, float targetHeight)
+                                                                    float targetWidth, float targetHeight,
+                                                                    std::int32_t samples[2])
 {
   using Media::ObjectSampling;
   if (!(w > 0 && h > 0 && targetWidth > 0 && targetHeight > 0))
@@ -314,7 +315,8 @@ Media::ObjectSampling OutputShaderEffect::choosePerspectiveSampling(const Media:
   // over the whole where the depth changes across the image.
   constexpr int kCells = 8;
   const auto column = [&](int j, double x, double y) { return n[0][j] * x + n[1][j] * y + n[2][j]; };
-  double w2[kCells + 1][kCells + 1], num[2][kCells + 1][kCells + 1];
+  // At each corner: the square of c.s, and per axis the numerators of the derivatives by x and y.
+  double w2[kCells + 1][kCells + 1], byXs[2][kCells + 1][kCells + 1], byYs[2][kCells + 1][kCells + 1];
   int sign = 0;
   for (int i = 0; i <= kCells; ++i)
     for (int j = 0; j <= kCells; ++j) {
@@ -329,22 +331,59 @@ Media::ObjectSampling OutputShaderEffect::choosePerspectiveSampling(const Media:
       for (int axis = 0; axis < 2; ++axis) {
         // d(a.s / c.s)/dx and /dy of the axis's column a: their numerators.
         const double ax = n[0][axis], ay = n[1][axis], a1 = n[2][axis];
-        const double byX = (ax * cy - cx * ay) * y + (ax * c1 - cx * a1);
-        const double byY = (ay * cx - cy * ax) * x + (ay * c1 - cy * a1);
-        num[axis][i][j] = std::max(std::fabs(byX), std::fabs(byY));
+        byXs[axis][i][j] = (ax * cy - cx * ay) * y + (ax * c1 - cx * a1);
+        byYs[axis][i][j] = (ay * cx - cy * ax) * x + (ay * c1 - cy * a1);
       }
     }
+  // Per cell and axis the footprint lies between `low` and `high`: each numerator is linear, so its
+  // size over the cell is largest at a corner and, unless it changes sign there, smallest at one.
+  double low[2][kCells][kCells], high[2][kCells][kCells];
+  bool single = true;
   for (int i = 0; i < kCells; ++i)
     for (int j = 0; j < kCells; ++j) {
-      const double smallest = std::min({w2[i][j], w2[i + 1][j], w2[i][j + 1], w2[i + 1][j + 1]});
+      const double corners[4] = {w2[i][j], w2[i + 1][j], w2[i][j + 1], w2[i + 1][j + 1]};
+      const double smallest = *std::min_element(corners, corners + 4);
+      const double widest = *std::max_element(corners, corners + 4);
       for (int axis = 0; axis < 2; ++axis) {
-        const double largest =
-            std::max({num[axis][i][j], num[axis][i + 1][j], num[axis][i][j + 1], num[axis][i + 1][j + 1]});
-        if (!(largest < smallest))
-          return ObjectSampling::Footprint;
+        double largest = 0, least = 0;
+        for (const auto* by : {byXs[axis], byYs[axis]}) {
+          const double v[4] = {by[i][j], by[i + 1][j], by[i][j + 1], by[i + 1][j + 1]};
+          double big = 0, small = 1e300;
+          bool positive = true, negative = true;
+          for (const double e : v) {
+            big = std::max(big, std::fabs(e));
+            small = std::min(small, std::fabs(e));
+            positive = positive && e > 0;
+            negative = negative && e < 0;
+          }
+          largest = std::max(largest, big);
+          if (positive || negative)
+            least = std::max(least, small);
+        }
+        single = single && largest < smallest;
+        high[axis][i][j] = largest / smallest;
+        low[axis][i][j] = least / widest;
       }
     }
-  return ObjectSampling::Single;
+  if (single)
+    return ObjectSampling::Single;
+  if (!samples)
+    return ObjectSampling::Footprint;
+  // The test's count per axis is int(f / 2 + 1.5): 2 for a footprint from 1 up to 3; it takes one
+  // sample where both footprints are under 1.05. Each bound keeps 4% from those steps.
+  constexpr double margin = 1.04;
+  bool twoByTwo = true;
+  for (int i = 0; i < kCells; ++i)
+    for (int j = 0; j < kCells; ++j) {
+      if (!(std::max(low[0][i][j], low[1][i][j]) > 1.05 * margin))
+        return ObjectSampling::Footprint;
+      for (int axis = 0; axis < 2; ++axis)
+        twoByTwo = twoByTwo && low[axis][i][j] > margin && high[axis][i][j] * margin < 3;
+    }
+  if (!twoByTwo)
+    return ObjectSampling::Multiple;
+  samples[0] = samples[1] = 2;
+  return ObjectSampling::Counts;
 }
 
 void OutputShaderEffect::bindStates(const Shader::SamplerState* sampler, bool cullBackFace, bool ownVertices)
@@ -637,12 +676,13 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
         ownQuad ? quadBounds(transform, image, float(frame.width()), float(frame.height())) : std::nullopt;
     const std::int32_t bounds[4] = {b ? b->x0 : 0, b ? b->y0 : 0, b ? b->x1 : 0, b ? b->y1 : 0};
     bindSceneWithDepth(frame, b ? bounds : nullptr);
-    if (ownQuad)
-      Media::bindTexturedDepthShaderFor(choosePerspectiveSampling(transform, float(image->width()),
-                                                                  float(image->height()), float(frame.width()),
-                                                                  float(frame.height())),
-                                        blend);
-    else
+    if (ownQuad) {
+      std::int32_t samples[2] = {0, 0};
+      const Media::ObjectSampling chosen =
+          choosePerspectiveSampling(transform, float(image->width()), float(image->height()), float(frame.width()),
+                                    float(frame.height()), samples);
+      Media::bindTexturedDepthShaderFor(chosen, blend, samples[0], samples[1]);
+    } else
       list.bindDepthShader();
   } else {
     if (const std::optional<PixelBounds>& b = plainBounds)

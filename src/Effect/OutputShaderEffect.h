@@ -3,6 +3,7 @@
 // context's own vertex list) is drawn with its view's transform, opacity and blend mode, under a
 // camera with depth and one translucent layer per pixel. Everything goes through the device
 // service's bound-state cache; on return texture slots 0 and 1 and every target are unbound.
+#include <cstdint>
 #include <memory>
 
 #include "Effect/EffectTypes.h"
@@ -57,9 +58,12 @@ public:
   static Media::ObjectSampling chooseSampling(const Media::Float4x4& transform, float imageWidth, float imageHeight,
                                               float targetWidth, float targetHeight, Shader::ObjectConstants& k);
   // The same for a perspective placement (a camera's): one sample when the image is magnified at
-  // every pixel its quad can reach, else the per-pixel test.
+  // every pixel its quad can reach; Counts with the per-pixel test's sample counts in `samples`
+  // (x, y) when they are 2 x 2 at every such pixel, none of which takes one sample; Multiple when
+  // only the latter holds; else the per-pixel test.
   static Media::ObjectSampling choosePerspectiveSampling(const Media::Float4x4& transform, float imageWidth,
-                                                         float imageHeight, float targetWidth, float targetHeight);
+                                                         float imageHeight, float targetWidth, float targetHeight,
+                                                         std::int32_t samples[2] = nullptr);
   // The translucent layer of a camera's objects "over" the frame wherever it lies in front of
   // their opaque depth (only where the camera's draws reached: elsewhere it is empty).
   static void compositeTransparent(Media::RenderBuffer& frame);

@@ -13,8 +13,11 @@ namespace Media {
 void bindTexturedShader();
 // How the textured object shaders sample the image: a footprint test per pixel; one filtered
 // sample per pixel (images magnified everywhere); or the sample counts and spread of the object
-// constants (samplesX, samplesY, spreadX, spreadY), for a footprint that is the same at every pixel.
-enum class ObjectSampling { Footprint, Single, Grid };
+// constants (samplesX, samplesY, spreadX, spreadY), for a footprint that is the same at every pixel;
+// or (under perspective) the footprint per pixel with sample counts known to be the same at every
+// pixel, which the depth set of mode 0 has unrolled (Counts), or known to take more than one sample
+// at every pixel (Multiple); any other set takes these as Footprint.
+enum class ObjectSampling { Footprint, Single, Grid, Counts, Multiple };
 // The textured set for the sampling, without the other modes' code: for blend modes 0 and 1 (add)
 // in every sampling, for modes 2 to 12 with one sample or the grid; other modes take the set that
 // reads the mode from the constants.
@@ -24,8 +27,10 @@ void bindTexturedShaderFor(ObjectSampling sampling, int blend);
 void bindTexturedOverClearShaderFor(ObjectSampling sampling, int blend);
 void bindTexturedDepthShader();
 // The textured depth set for one sample (Single) or the per-pixel test (any other sampling), without
-// the other modes' code for blend mode 0.
-void bindTexturedDepthShaderFor(ObjectSampling sampling, int blend);
+// the other modes' code for blend mode 0; for mode 0 with Counts of 2 x 2, the set with those
+// counts unrolled (other counts take the per-pixel test); for mode 0 with Multiple, the per-pixel
+// test without its branch of one sample.
+void bindTexturedDepthShaderFor(ObjectSampling sampling, int blend, int samplesX = 0, int samplesY = 0);
 void bindTexturedNormalShader();
 void bindTexturedShadowShader();
 void bindColoredShader();

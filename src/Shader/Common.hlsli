@@ -103,6 +103,34 @@ float4 sampleFootprint(Texture2D t, SamplerState s, float2 uv, float2 footprint,
   return sum / float(n * m);
 }
 
+// sampleFootprint for a draw none of whose pixels takes one sample: the same loop.
+float4 sampleFootprintMultiple(Texture2D t, SamplerState s, float2 uv, float2 footprint, float2 texel)
+{
+  int n = clamp(int(footprint.x * 0.5 + 1.5), 1, 16);
+  int m = clamp(int(footprint.y * 0.5 + 1.5), 1, 16);
+  float4 sum = float4(0, 0, 0, 0);
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < n; ++i) {
+      float2 o = (float2((i + 0.5) / n, (j + 0.5) / m) - 0.5) * footprint * texel;
+      sum += t.SampleLevel(s, uv + o, 0);
+    }
+  return sum / float(n * m);
+}
+
+// sampleFootprint for a draw whose every pixel takes n x m samples (the drawing code found the
+// counts the same at every pixel, and none that takes one sample): the same samples and sum.
+float4 sampleFootprintCounts(Texture2D t, SamplerState s, float2 uv, float2 footprint, float2 texel, int n, int m)
+{
+  // Kept exact, as the sum of the loop with counts unknown to the compiler is: 0 + the first sample.
+  precise float4 sum = float4(0, 0, 0, 0);
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < n; ++i) {
+      float2 o = (float2((i + 0.5) / n, (j + 0.5) / m) - 0.5) * footprint * texel;
+      sum += t.SampleLevel(s, uv + o, 0);
+    }
+  return sum / float(n * m);
+}
+
 // The same n x m samples with the counts and the footprint (here in uv units) fixed for the draw.
 float4 sampleGrid(Texture2D t, SamplerState s, float2 uv, int n, int m, float2 spread)
 {

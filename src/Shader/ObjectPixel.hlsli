@@ -8,8 +8,11 @@
 // blend mode 1, and OBJECT_BLEND_MODE (the mode's number) for one of the others; OBJECT_OVER_CLEAR
 // (with OBJECT_BLEND_NONE or OBJECT_BLEND_ADD) for draws of mode 0 or 1 onto pixels that still hold
 // the transparent clear, drawn without blending: the shader works the mode and the blend out itself
-// over the clear's `under`, so the bits are the same (the sign of a zero included). With OBJECT_DEPTH only OBJECT_SINGLE_SAMPLE and
-// OBJECT_BLEND_NONE are made.
+// over the clear's `under`, so the bits are the same (the sign of a zero included). With OBJECT_DEPTH only OBJECT_SINGLE_SAMPLE,
+// OBJECT_BLEND_NONE and OBJECT_SAMPLES_X / OBJECT_SAMPLES_Y are made: the per-pixel footprint with
+// the sample counts the drawing code found the same at every pixel of a perspective draw (2 x 2,
+// no pixel taking the one-sample branch), so the loop is unrolled, and OBJECT_MULTIPLE_SAMPLES: the
+// per-pixel test without its one-sample branch, for draws where no pixel takes it.
 #include "Object.hlsli"
 
 #ifdef OBJECT_TEXTURED
@@ -58,6 +61,12 @@ float4 sourceColor(INPUT i, float2 footprint, float2 size, out float opacity)
 #if defined(OBJECT_SINGLE_SAMPLE)
   opacity = i.alpha;
   return texture0.SampleLevel(sampler0, i.uv, 0);
+#elif defined(OBJECT_MULTIPLE_SAMPLES)
+  opacity = i.alpha;
+  return sampleFootprintMultiple(texture0, sampler0, i.uv, footprint, 1.0 / size);
+#elif defined(OBJECT_SAMPLES_X)
+  opacity = i.alpha;
+  return sampleFootprintCounts(texture0, sampler0, i.uv, footprint, 1.0 / size, OBJECT_SAMPLES_X, OBJECT_SAMPLES_Y);
 #elif defined(OBJECT_GRID)
   opacity = i.alpha;
   return sampleGrid(texture0, sampler0, i.uv, samplesX, samplesY, float2(spreadX, spreadY));

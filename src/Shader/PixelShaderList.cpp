@@ -72,6 +72,8 @@ PixelShaderList::PixelShaderList()
       {&objectTexturedDepthSinglePixel, "objectTexturedDepthSinglePixel"},
       {&objectTexturedDepthPlainPixel, "objectTexturedDepthPlainPixel"},
       {&objectTexturedDepthSinglePlainPixel, "objectTexturedDepthSinglePlainPixel"},
+      {&objectTexturedDepthSamples22PlainPixel, "objectTexturedDepthSamples22PlainPixel"},
+      {&objectTexturedDepthMultiplePlainPixel, "objectTexturedDepthMultiplePlainPixel"},
       {&objectTexturedNormalPixel, "objectTexturedNormalPixel"},
       {&lightingPixel, "lightingPixel"},
       {&transparentCompositePixel, "transparentCompositePixel"},
@@ -160,6 +162,8 @@ void bindTexturedShader() { bindPair(list().objectTexturedVertex, list().objectT
 void bindTexturedShaderFor(ObjectSampling sampling, int blend)
 {
   Shader::PixelShaderList& l = list();
+  if (sampling == ObjectSampling::Counts || sampling == ObjectSampling::Multiple)
+    sampling = ObjectSampling::Footprint;
   // [sampling][any mode, mode 0, mode 1]
   const PixelShader* const set[3][3] = {
       {&l.objectTexturedPixel, &l.objectTexturedPlainPixel, &l.objectTexturedAddPixel},
@@ -183,9 +187,17 @@ void bindTexturedOverClearShaderFor(ObjectSampling sampling, int blend)
     bindPair(l.objectTexturedVertex, grid ? l.objectTexturedGridOverClearPixel : l.objectTexturedSingleOverClearPixel);
 }
 void bindTexturedDepthShader() { bindPair(list().objectTexturedDepthVertex, list().objectTexturedDepthPixel); }
-void bindTexturedDepthShaderFor(ObjectSampling sampling, int blend)
+void bindTexturedDepthShaderFor(ObjectSampling sampling, int blend, int samplesX, int samplesY)
 {
   Shader::PixelShaderList& l = list();
+  if (sampling == ObjectSampling::Counts && blend == 0 && samplesX == 2 && samplesY == 2) {
+    bindPair(l.objectTexturedDepthVertex, l.objectTexturedDepthSamples22PlainPixel);
+    return;
+  }
+  if (sampling == ObjectSampling::Multiple && blend == 0) {
+    bindPair(l.objectTexturedDepthVertex, l.objectTexturedDepthMultiplePlainPixel);
+    return;
+  }
   const bool single = sampling == ObjectSampling::Single;
   const PixelShader& p = blend == 0 ? (single ? l.objectTexturedDepthSinglePlainPixel : l.objectTexturedDepthPlainPixel)
                                     : (single ? l.objectTexturedDepthSinglePixel : l.objectTexturedDepthPixel);

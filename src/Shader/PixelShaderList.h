@@ -42,6 +42,9 @@ public:
   // objectTexturedDepthPixel with one sample (images magnified everywhere under the camera), for
   // blend mode 0 only (Plain), and both.
   Media::PixelShader objectTexturedDepthSinglePixel, objectTexturedDepthPlainPixel, objectTexturedDepthSinglePlainPixel;
+  // objectTexturedDepthPlainPixel with its sample counts fixed at 2 x 2, and without its branch of
+  // one sample.
+  Media::PixelShader objectTexturedDepthSamples22PlainPixel, objectTexturedDepthMultiplePlainPixel;
 
   // Full-screen set.
   Media::VertexShader fullScreenVertex, fullScreenTexturedVertex;

@@ -219,10 +219,12 @@ std::vector<GpuTest::Pixel> drawImage(float scaleX, float scaleY, float turn, st
 
 // The random image under a camera (focal length 40, the image at distance `distance` turned by
 // `turn` about y) drawn with the blend mode, opacity 1 and depth into an empty 48 x 40 scene over a
-// background, through the textured depth set of that sampling (none: the full set); gives the
-// frame, then the translucency buffer, then the depth buffer.
+// background, through the textured depth set of that sampling (none: the full set) with those
+// sample counts; gives the frame, then the translucency buffer, then the depth buffer. `chosen` and
+// `samples` receive the drawing code's choice.
 std::vector<GpuTest::Pixel> drawUnderCamera(float distance, float turn, std::optional<ObjectSampling> sampling,
-                                            int blend, ObjectSampling* chosen = nullptr)
+                                            int blend, ObjectSampling* chosen = nullptr,
+                                            const std::int32_t* counts = nullptr, std::int32_t* samples = nullptr)
 {
   GpuTest::service();
   auto& set = Resource::SharedResourceSet::require();
@@ -241,7 +243,9 @@ std::vector<GpuTest::Pixel> drawUnderCamera(float distance, float turn, std::opt
   p.m[3][2] = f / 20;
   p.m[3][3] = 0;
   const Media::Float4x4 placement = Media::rotationY(turn) * Media::translation(0, 0, distance) * p;
-  const ObjectSampling choice = Effect::OutputShaderEffect::choosePerspectiveSampling(placement, 24, 16, 48, 40);
+  std::int32_t own[2] = {0, 0};
+  const ObjectSampling choice =
+      Effect::OutputShaderEffect::choosePerspectiveSampling(placement, 24, 16, 48, 40, samples ? samples : own);
   if (chosen)
     *chosen = choice;
   Shader::ObjectConstants k{};
@@ -258,7 +262,7 @@ std::vector<GpuTest::Pixel> drawUnderCamera(float distance, float turn, std::opt
     GpuTest::service().setPixelShaderResource(1, frame.copyFrame().getShaderResourceView());
   Effect::OutputShaderEffect::bindSceneWithDepth(frame);
   if (sampling)
-    Media::bindTexturedDepthShaderFor(*sampling, blend);
+    Media::bindTexturedDepthShaderFor(*sampling, blend, counts ? counts[0] : 0, counts ? counts[1] : 0);
   else
     Media::bindTexturedDepthShader();
   GpuTest::service().setPixelShaderResource(0, image->getShaderResourceView());
@@ -357,13 +361,14 @@ TEST(ObjectShaders, DepthSetsDrawWhatTheFullDepthSetDraws)
                {14, 0.5f, ObjectSampling::Single},
                {40, 0.0f, ObjectSampling::Footprint},
                {30, 1.2f, ObjectSampling::Footprint},
-               {120, 0.4f, ObjectSampling::Footprint}};
+               {120, 0.4f, ObjectSampling::Multiple}};
   for (const Case& c : cases)
     for (int blend : {0, 3}) {
       ObjectSampling chosen{};
-      const auto full = drawUnderCamera(c.distance, c.turn, std::nullopt, blend, &chosen);
+      std::int32_t samples[2] = {0, 0};
+      const auto full = drawUnderCamera(c.distance, c.turn, std::nullopt, blend, &chosen, nullptr, samples);
       EXPECT_EQ(chosen, c.expected) << "distance " << c.distance << " turn " << c.turn;
-      const auto fast = drawUnderCamera(c.distance, c.turn, chosen, blend);
+      const auto fast = drawUnderCamera(c.distance, c.turn, chosen, blend, nullptr, samples);
       ASSERT_EQ(full.size(), fast.size());
       int drawn = 0;
       for (std::size_t i = 0; i < full.size(); ++i) {
@@ -376,4 +381,41 @@ TEST(ObjectShaders, DepthSetsDrawWhatTheFullDepthSetDraws)
       }
       EXPECT_GT(drawn, 10) << "the image covers part of the frame at distance " << c.distance;
     }
+}
+
+// Under a camera the per-pixel test loses its branch of one sample where no pixel the quad reaches
+// takes it (not at a footprint near 1), and its sample counts are fixed for the draw where every such
+// pixel takes 2 x 2 (not near 3, nor across a steeply turned image whose footprint passes 3); those
+// sets draw the very bits of the full depth set and of the per-pixel set of mode 0.
+TEST(ObjectShaders, DepthSetsWithoutTheOneSampleBranchDrawTheSameBits)
+{
+  struct Case {
+    float distance, turn;
+    ObjectSampling expected;
+  } cases[] = {{60, 0.0f, ObjectSampling::Counts},    {90, 0.3f, ObjectSampling::Counts},
+               {42, 0.0f, ObjectSampling::Footprint}, {116, 0.0f, ObjectSampling::Multiple},
+               {50, 1.3f, ObjectSampling::Multiple},  {160, 0.2f, ObjectSampling::Multiple}};
+  for (const Case& c : cases) {
+    ObjectSampling chosen{};
+    std::int32_t samples[2] = {0, 0};
+    const auto full = drawUnderCamera(c.distance, c.turn, std::nullopt, 0, &chosen, nullptr, samples);
+    ASSERT_EQ(chosen, c.expected) << "distance " << c.distance << " turn " << c.turn;
+    if (chosen == ObjectSampling::Footprint)
+      continue;
+    if (chosen == ObjectSampling::Counts) {
+      EXPECT_EQ(samples[0], 2) << "distance " << c.distance;
+      EXPECT_EQ(samples[1], 2) << "distance " << c.distance;
+    }
+    const auto perPixel = drawUnderCamera(c.distance, c.turn, ObjectSampling::Footprint, 0);
+    const auto counted = drawUnderCamera(c.distance, c.turn, chosen, 0, nullptr, samples);
+    ASSERT_EQ(full.size(), counted.size());
+    int drawn = 0;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+      drawn += i < 48 * 40 ? full[i][3] != 0.5f : i < 2 * 48 * 40 && full[i][3] != 0;
+      ASSERT_EQ(std::memcmp(full[i].data(), perPixel[i].data(), sizeof full[i]), 0) << "value " << i;
+      ASSERT_EQ(std::memcmp(full[i].data(), counted[i].data(), sizeof full[i]), 0)
+          << "distance " << c.distance << " turn " << c.turn << " value " << i;
+    }
+    EXPECT_GT(drawn, 10) << "the image covers part of the frame at distance " << c.distance;
+  }
 }
