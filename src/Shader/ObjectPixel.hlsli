@@ -9,14 +9,21 @@
 // (with OBJECT_BLEND_NONE or OBJECT_BLEND_ADD) for draws of mode 0 or 1 onto pixels that still hold
 // the transparent clear, drawn without blending: the shader works the mode and the blend out itself
 // over the clear's `under`, so the bits are the same (the sign of a zero included). With OBJECT_DEPTH only OBJECT_SINGLE_SAMPLE and
-// OBJECT_BLEND_NONE are made.
+// OBJECT_BLEND_NONE are made. OBJECT_TARGET_FETCH (with OBJECT_BLEND_ADD, in shaders named ...InPlace)
+// reads the frame's pixel from the target itself instead of from a copy of the frame.
 #include "Object.hlsli"
 
 #ifdef OBJECT_TEXTURED
 SamplerState sampler0 : register(s0);
 Texture2D texture0 : register(t0);
 #endif
+#ifdef OBJECT_TARGET_FETCH
+[[vk::input_attachment_index(0)]] SubpassInput<float4> frameTarget : register(t1);
+#define FRAME_PIXEL(p) frameTarget.SubpassLoad()
+#else
 Texture2D frameBuffer : register(t1);
+#define FRAME_PIXEL(p) frameBuffer.Load(int3(p, 0))
+#endif
 #ifdef OBJECT_DEPTH
 RWTexture2D<float> depthBuffer : register(u1);
 RWTexture2D<float4> transparentBuffer : register(u2);
@@ -108,7 +115,7 @@ float4 main(INPUT i, bool front : SV_IsFrontFace) : SV_Target
 #elif defined(OBJECT_BLEND_ADD)
   if (s.a < 0.001)
     discard;
-  return blendMode(s, frameBuffer.Load(int3(p, 0)), 1, opacity);
+  return blendMode(s, FRAME_PIXEL(p), 1, opacity);
 #elif defined(OBJECT_BLEND_MODE)
   if (s.a < 0.001)
     discard;

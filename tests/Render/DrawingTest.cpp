@@ -338,7 +338,8 @@ TEST_F(RenderFixture, ImagesCopiedTexelOnPixelGiveTheFrameTheDrawGives)
 // either sign, over-range alphas and infinities included, for one sample (a fractional place, a
 // turn) and the grid (shrunk, shrunk and turned), half opaque, clipped at the frame's edge, partly
 // over earlier objects (drawn in pieces), added (mode 1), and where the blend must stay (over
-// another object, over a background colour).
+// another object, over a background colour); added images read the frame's pixels from the frame
+// itself and give what reading its copy gives.
 TEST_F(RenderFixture, ImagesDrawnOverTheClearWithoutBlendingGiveTheBlendedBits)
 {
   const float inf = std::numeric_limits<float>::infinity();
@@ -393,8 +394,10 @@ TEST_F(RenderFixture, ImagesDrawnOverTheClearWithoutBlendingGiveTheBlendedBits)
       scene->background = {0, 0, 1, 0.5f};
     const auto unblended = render();
     Effect::OutputShaderEffect::setDrawOverClear(false);
+    Effect::OutputShaderEffect::setAddReadsTarget(false);
     const auto blended = render();
     Effect::OutputShaderEffect::setDrawOverClear(true);
+    Effect::OutputShaderEffect::setAddReadsTarget(true);
     ASSERT_EQ(unblended.image->format(), 10u);
     int differing = 0;
     for (int y = 0; y < unblended.height; ++y)
