@@ -382,10 +382,13 @@ TEST_F(RenderFixture, ImagesDrawnOverTheClearWithoutBlendingGiveTheBlendedBits)
   auto overBoth = patterned(9, -130.5, 300, 200, 160);
   set(output(*overBoth).scale, 60);
   set(output(*overBoth).rotationZ, -35);
-  // Added: over the clear without the frame's copy, in pieces over another.
-  for (const auto& [layer, x, turn] : {std::tuple{10, 400.0, 15.0}, {11, 520.5, -25.0}}) {
+  // Added: over the clear without the frame's copy, in pieces over another, shrunk (the grid) over
+  // both.
+  for (const auto& [layer, x, turn, scale] :
+       {std::tuple{10, 400.0, 15.0, 100.0}, {11, 520.5, -25.0, 100.0}, {12, 455.5, 5.0, 55.0}}) {
     auto added = patterned(layer, x, 250, 200, 160);
     set(output(*added).rotationZ, turn);
+    set(output(*added).scale, scale);
     output(*added).blend.value = 1;
   }
   for (const bool background : {false, true}) {
