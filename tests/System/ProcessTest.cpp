@@ -8,7 +8,7 @@ TEST(Process, LargePageTunablesOnlyWhereTheKernelGivesThemOnRequest)
 {
   const std::string madvise = "always [madvise] never";
   const std::string heap =
-      "glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456:glibc.malloc.top_pad=67108864";
+      "glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864:glibc.malloc.top_pad=67108864";
   struct Case {
     const char* tunables;
     std::string mode;
@@ -20,7 +20,7 @@ TEST(Process, LargePageTunablesOnlyWhereTheKernelGivesThemOnRequest)
       // the user's own heap settings stay
       {"glibc.malloc.top_pad=0:glibc.malloc.mmap_threshold=65536", madvise,
        "glibc.malloc.top_pad=0:glibc.malloc.mmap_threshold=65536:glibc.malloc.hugetlb=1:"
-       "glibc.malloc.trim_threshold=268435456"},
+       "glibc.malloc.trim_threshold=67108864"},
       {"glibc.malloc.hugetlb=1", madvise, ""}, // restarted already
       {"glibc.malloc.hugetlb=0", madvise, ""}, // the user's own choice
       {nullptr, "[always] madvise never", ""},
