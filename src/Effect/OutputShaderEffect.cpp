@@ -171,6 +171,7 @@ Media::ObjectSampling samplingFor(const Media::Float4x4& m, const VideoImage& im
 std::atomic<bool> plainCopy{true};
 std::atomic<bool> compositeOverRects{true};
 std::atomic<bool> drawOverClear{true};
+std::atomic<bool> addReadsTarget{true};
 
 // The frame pixel the image's top-left texel lands on, when the transform maps its texels one to
 // one onto whole pixels (no turn, scale, mirror or perspective, a whole-pixel offset).
@@ -205,6 +206,8 @@ std::optional<std::pair<std::int32_t, std::int32_t>> texelOnPixel(const Media::F
 void OutputShaderEffect::setPlainCopy(bool on) { plainCopy = on; }
 
 void OutputShaderEffect::setDrawOverClear(bool on) { drawOverClear = on; }
+
+void OutputShaderEffect::setAddReadsTarget(bool on) { addReadsTarget = on; }
 
 // How the object shaders sample the image's quad drawn with the transform into a target of that
 // size. Under an affine mapping every pixel has the same texel footprint, so the per-pixel
@@ -616,6 +619,11 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
   uploadObjectConstants(k);
   bindStates(view.sampler, view.cullBackFace, context.vertexList != nullptr);
   Media::Direct3DService& d3d = device();
+  // The add shader reads the frame's pixel from the target where the driver can: the quad's two
+  // triangles draw each pixel once, so it reads what a copy made before the draw would hold.
+  const bool addInPlace = blend == 1 && ownQuad && !underCamera && image &&
+                          sampling != Media::ObjectSampling::Footprint && addReadsTarget && d3d.framebufferFetch &&
+                          frame.sampleDesc().count <= 1;
   // Outside a camera the image's own quad of mode 0 or 1 is drawn once for each piece of its
   // bounds: over pixels that still hold the transparent clear the blend reads nothing but zeros,
   // so there the shader works it out and the rasterizer neither reads nor blends the frame (nor
@@ -629,7 +637,7 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
     if (std::none_of(pieces.begin(), pieces.end(), [](const auto& p) { return p.clear; }))
       pieces.clear();
   }
-  if (blend != 0 && !pieces.empty()) {
+  if (blend != 0 && !addInPlace && !pieces.empty()) {
     std::optional<PixelBounds> under;
     for (const auto& p : pieces)
       if (!p.clear)
@@ -639,7 +647,7 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
     if (under)
       d3d.setPixelShaderResource(1,
                                  frame.copyFrame(under->x0, under->y0, under->x1, under->y1).getShaderResourceView());
-  } else if (blend != 0) {
+  } else if (blend != 0 && !addInPlace) {
     d3d.setPixelShaderResource(
         1, copyUnder(frame, transform, image, context.vertexList != nullptr).getShaderResourceView());
   }
@@ -700,7 +708,10 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
           Media::bindTexturedOverClearShaderFor(sampling, blend);
         } else {
           set.blends().get(0)->bind();
-          bindPlainShader(list, ownQuad, sampling, blend);
+          if (addInPlace)
+            Media::bindTexturedAddInPlaceShaderFor(sampling);
+          else
+            bindPlainShader(list, ownQuad, sampling, blend);
         }
         for (const auto& p : pieces)
           if (p.clear == clear) {
@@ -714,7 +725,10 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
       d3d.unbindRenderTargets();
       return;
     }
-    bindPlainShader(list, ownQuad, sampling, blend);
+    if (addInPlace)
+      Media::bindTexturedAddInPlaceShaderFor(sampling);
+    else
+      bindPlainShader(list, ownQuad, sampling, blend);
   }
   drawVertices(image.get(), list);
 }

@@ -52,6 +52,10 @@ public:
   // An image of blend mode 0 whose bounds still hold the transparent clear is drawn without
   // blending by a shader that gives the blended bits. Off: drawn with blending.
   static void setDrawOverClear(bool on);
+  // An image of blend mode 1 (add) drawn with one sample or the grid reads the frame's pixels
+  // from the frame itself where the driver fetches from the target, instead of from a copy of the
+  // frame made before the draw (the same pixels). Off: the copy.
+  static void setAddReadsTarget(bool on);
 
   // How the object shaders sample an image of that size drawn with the transform into a target of
   // that size; for the grid it writes the sample counts and their spread into the constants.

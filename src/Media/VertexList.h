@@ -25,6 +25,9 @@ void bindTexturedShaderFor(ObjectSampling sampling, int blend);
 // The set of blend mode 0 or 1 (add) with one sample (Single) or the grid (Grid) for a draw without
 // blending onto pixels that still hold the transparent clear.
 void bindTexturedOverClearShaderFor(ObjectSampling sampling, int blend);
+// The Single or Grid set of blend mode 1 that reads the frame's pixel from its target (the
+// driver's framebuffer fetch, Direct3DService::framebufferFetch) instead of from texture unit 1.
+void bindTexturedAddInPlaceShaderFor(ObjectSampling sampling);
 void bindTexturedDepthShader();
 // The textured depth set for one sample (Single) or the per-pixel test (any other sampling), without
 // the other modes' code for blend mode 0; for mode 0 with Counts of 2 x 2, the set with those

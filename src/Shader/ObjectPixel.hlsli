@@ -13,13 +13,21 @@
 // the sample counts the drawing code found the same at every pixel of a perspective draw (2 x 2,
 // no pixel taking the one-sample branch), so the loop is unrolled, and OBJECT_MULTIPLE_SAMPLES: the
 // per-pixel test without its one-sample branch, for draws where no pixel takes it.
+// OBJECT_TARGET_FETCH (with OBJECT_BLEND_ADD, in shaders named ...InPlace) reads the frame's pixel
+// from the target itself instead of from a copy of the frame.
 #include "Object.hlsli"
 
 #ifdef OBJECT_TEXTURED
 SamplerState sampler0 : register(s0);
 Texture2D texture0 : register(t0);
 #endif
+#ifdef OBJECT_TARGET_FETCH
+[[vk::input_attachment_index(0)]] SubpassInput<float4> frameTarget : register(t1);
+#define FRAME_PIXEL(p) frameTarget.SubpassLoad()
+#else
 Texture2D frameBuffer : register(t1);
+#define FRAME_PIXEL(p) frameBuffer.Load(int3(p, 0))
+#endif
 #ifdef OBJECT_DEPTH
 RWTexture2D<float> depthBuffer : register(u1);
 RWTexture2D<float4> transparentBuffer : register(u2);
@@ -117,7 +125,7 @@ float4 main(INPUT i, bool front : SV_IsFrontFace) : SV_Target
 #elif defined(OBJECT_BLEND_ADD)
   if (s.a < 0.001)
     discard;
-  return blendMode(s, frameBuffer.Load(int3(p, 0)), 1, opacity);
+  return blendMode(s, FRAME_PIXEL(p), 1, opacity);
 #elif defined(OBJECT_BLEND_MODE)
   if (s.a < 0.001)
     discard;

@@ -68,6 +68,8 @@ PixelShaderList::PixelShaderList()
       {&objectTexturedGridOverClearPixel, "objectTexturedGridOverClearPixel"},
       {&objectTexturedSingleAddOverClearPixel, "objectTexturedSingleAddOverClearPixel"},
       {&objectTexturedGridAddOverClearPixel, "objectTexturedGridAddOverClearPixel"},
+      {&objectTexturedSingleAddInPlace, "objectTexturedSingleAddInPlace"},
+      {&objectTexturedGridAddInPlace, "objectTexturedGridAddInPlace"},
       {&objectTexturedDepthPixel, "objectTexturedDepthPixel"},
       {&objectTexturedDepthSinglePixel, "objectTexturedDepthSinglePixel"},
       {&objectTexturedDepthPlainPixel, "objectTexturedDepthPlainPixel"},
@@ -185,6 +187,12 @@ void bindTexturedOverClearShaderFor(ObjectSampling sampling, int blend)
              grid ? l.objectTexturedGridAddOverClearPixel : l.objectTexturedSingleAddOverClearPixel);
   else
     bindPair(l.objectTexturedVertex, grid ? l.objectTexturedGridOverClearPixel : l.objectTexturedSingleOverClearPixel);
+}
+void bindTexturedAddInPlaceShaderFor(ObjectSampling sampling)
+{
+  Shader::PixelShaderList& l = list();
+  bindPair(l.objectTexturedVertex,
+           sampling == ObjectSampling::Grid ? l.objectTexturedGridAddInPlace : l.objectTexturedSingleAddInPlace);
 }
 void bindTexturedDepthShader() { bindPair(list().objectTexturedDepthVertex, list().objectTexturedDepthPixel); }
 void bindTexturedDepthShaderFor(ObjectSampling sampling, int blend, int samplesX, int samplesY)

@@ -35,6 +35,9 @@ public:
   // clear, drawn without blending: the same bits as the blended draw.
   Media::PixelShader objectTexturedSingleOverClearPixel, objectTexturedGridOverClearPixel;
   Media::PixelShader objectTexturedSingleAddOverClearPixel, objectTexturedGridAddOverClearPixel;
+  // The Single and Grid sets of blend mode 1 that read the frame's pixel from the target (framebuffer
+  // fetch) instead of from its copy, for the image's own quad, whose pixels are drawn once each.
+  Media::PixelShader objectTexturedSingleAddInPlace, objectTexturedGridAddInPlace;
   // The Single or Grid set for one of blend modes 2 to 12 only, made on first use (most projects
   // need few of them).
   static constexpr int firstModeShader = 2, lastModeShader = 12;

@@ -40,8 +40,22 @@ std::string LargePageTunables(const char* tunables, const std::string& pageMode)
   if ((tunables && std::strstr(tunables, kTunable)) || pageMode.find("[madvise]") == std::string::npos) {
     return {};
   }
-  const std::string set = std::string(kTunable) + "=1";
-  return tunables && *tunables ? std::string(tunables) + ":" + set : set;
+  // Blocks up to 32 MB (a frame's texture) come from the heaps, which ask for huge pages, instead of
+  // mappings of their own, which do not below 2 MB and are unmapped when freed; the heaps grow by
+  // 64 MB at once and keep up to 64 MB freed: every fresh page is a fault, a costly one where
+  // the machine is virtual.
+  static constexpr const char* kHeap[] = {"glibc.malloc.mmap_threshold=33554432",
+                                          "glibc.malloc.trim_threshold=67108864", "glibc.malloc.top_pad=67108864"};
+  std::string value = tunables ? tunables : "";
+  const auto add = [&value](const std::string& setting) { value += (value.empty() ? "" : ":") + setting; };
+  add(std::string(kTunable) + "=1");
+  for (const std::string setting : kHeap) {
+    // A tunable the user set stays as set.
+    if (!(tunables && std::strstr(tunables, setting.substr(0, setting.find('=') + 1).c_str()))) {
+      add(setting);
+    }
+  }
+  return value;
 }
 
 void UseLargePages(char** argv)

@@ -338,7 +338,8 @@ TEST_F(RenderFixture, ImagesCopiedTexelOnPixelGiveTheFrameTheDrawGives)
 // either sign, over-range alphas and infinities included, for one sample (a fractional place, a
 // turn) and the grid (shrunk, shrunk and turned), half opaque, clipped at the frame's edge, partly
 // over earlier objects (drawn in pieces), added (mode 1), and where the blend must stay (over
-// another object, over a background colour).
+// another object, over a background colour); added images read the frame's pixels from the frame
+// itself and give what reading its copy gives.
 TEST_F(RenderFixture, ImagesDrawnOverTheClearWithoutBlendingGiveTheBlendedBits)
 {
   const float inf = std::numeric_limits<float>::infinity();
@@ -381,10 +382,13 @@ TEST_F(RenderFixture, ImagesDrawnOverTheClearWithoutBlendingGiveTheBlendedBits)
   auto overBoth = patterned(9, -130.5, 300, 200, 160);
   set(output(*overBoth).scale, 60);
   set(output(*overBoth).rotationZ, -35);
-  // Added: over the clear without the frame's copy, in pieces over another.
-  for (const auto& [layer, x, turn] : {std::tuple{10, 400.0, 15.0}, {11, 520.5, -25.0}}) {
+  // Added: over the clear without the frame's copy, in pieces over another, shrunk (the grid) over
+  // both.
+  for (const auto& [layer, x, turn, scale] :
+       {std::tuple{10, 400.0, 15.0, 100.0}, {11, 520.5, -25.0, 100.0}, {12, 455.5, 5.0, 55.0}}) {
     auto added = patterned(layer, x, 250, 200, 160);
     set(output(*added).rotationZ, turn);
+    set(output(*added).scale, scale);
     output(*added).blend.value = 1;
   }
   for (const bool background : {false, true}) {
@@ -393,8 +397,10 @@ TEST_F(RenderFixture, ImagesDrawnOverTheClearWithoutBlendingGiveTheBlendedBits)
       scene->background = {0, 0, 1, 0.5f};
     const auto unblended = render();
     Effect::OutputShaderEffect::setDrawOverClear(false);
+    Effect::OutputShaderEffect::setAddReadsTarget(false);
     const auto blended = render();
     Effect::OutputShaderEffect::setDrawOverClear(true);
+    Effect::OutputShaderEffect::setAddReadsTarget(true);
     ASSERT_EQ(unblended.image->format(), 10u);
     int differing = 0;
     for (int y = 0; y < unblended.height; ++y)
