@@ -2,6 +2,7 @@
 // sound rendered by the audio worker) becomes a one-row float texture of samples or spectrum
 // bands, which one pass of the waveform or spectrum shader turns into the image.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -73,7 +74,9 @@ void fillCommon(WaveImageInput::Constants& k, const WaveImageInput& self, const 
 // rows with a row and a pixel to spare (clip space, y down from the top edge), so the pass runs
 // where it may light something. False when a row might not come out as the shader's float math
 // gives it (values no row of an image reaches, or not numbers): the pass then covers everything.
-bool waveTriangles(const std::vector<float>& data, const WaveImageInput::Constants& k, std::vector<float>& out)
+// `bounds` ({x0, y0, x1, y1}, pixels) takes a rectangle that holds every triangle.
+bool waveTriangles(const std::vector<float>& data, const WaveImageInput::Constants& k, std::vector<float>& out,
+                   std::array<std::int32_t, 4>& bounds)
 {
   const int n = int(data.size());
   const int columns = k.res[0], rows = k.res[1];
@@ -95,7 +98,12 @@ bool waveTriangles(const std::vector<float>& data, const WaveImageInput::Constan
   constexpr double kSlack = 4;
   double qx0 = 0, qx1 = 0, qy0 = 0, qy1 = 0, tallest = 0;
   bool open = false;
+  double bx0 = w, by0 = h, bx1 = 0, by1 = 0;
   const auto emit = [&] {
+    bx0 = std::min(bx0, qx0);
+    by0 = std::min(by0, qy0);
+    bx1 = std::max(bx1, qx1);
+    by1 = std::max(by1, qy1);
     const float l = float(2 * qx0 / w - 1), r = float(2 * qx1 / w - 1);
     const float t = float(1 - 2 * qy0 / h), b = float(1 - 2 * qy1 / h);
     out.insert(out.end(), {l, t, 0, r, t, 0, l, b, 0, r, t, 0, r, b, 0, l, b, 0});
@@ -132,6 +140,11 @@ bool waveTriangles(const std::vector<float>& data, const WaveImageInput::Constan
   }
   if (open)
     emit();
+  // A pixel to spare on each side: the corners went through single-precision clip space.
+  bounds = {0, 0, 0, 0};
+  if (bx1 > bx0 && by1 > by0)
+    bounds = {std::int32_t(std::max(std::floor(bx0) - 1, 0.0)), std::int32_t(std::max(std::floor(by0) - 1, 0.0)),
+              std::int32_t(std::min(std::ceil(bx1) + 1, w)), std::int32_t(std::min(std::ceil(by1) + 1, h))};
   return true;
 }
 
@@ -220,7 +233,8 @@ VideoImage WaveImageInput::inputVideo(Render::ObjectContext& context)
   auto samples = dataTexture(data);
   const std::uint32_t format = Media::Direct3DService::require().pixelFormat;
   std::vector<float> triangles;
-  if (!bars && litRowsOnly && waveTriangles(data, k, triangles)) {
+  std::array<std::int32_t, 4> bounds{};
+  if (!bars && litRowsOnly && waveTriangles(data, k, triangles, bounds)) {
     // Only what follows reading the image lets it be drawn again next frame.
     std::unique_lock keptLock(kept_.mutex, std::defer_lock);
     std::shared_ptr<Media::ResourceBuffer> image;
@@ -266,6 +280,8 @@ VideoImage WaveImageInput::inputVideo(Render::ObjectContext& context)
         shared.wave.drawSourceConstantOver(*image, *samples, &shared.constants, list);
       }
     }
+    // Outside the triangles every texel holds the clear (or was made transparent again).
+    image->setClearOutside(bounds);
     if (keptLock.owns_lock()) {
       kept_.image = image;
       kept_.triangles = std::move(triangles);
