@@ -97,9 +97,14 @@ std::vector<ReadBand> readBands(const std::vector<std::array<std::int32_t, 4>>& 
 //
 // Row y goes to destination + y x pitch (a negative pitch writes the rows bottom up), its pixels in
 // the layout; bytes of a row past its pixels are left as they are.
+//
+// `held` (1 or 0 a row, possibly empty: none known) says which rows of the destination hold the
+// conversion `heldPixel` of a cleared pixel throughout: where that is this read's too, they are
+// not written again. Both are brought up to date for the next read into the same rows.
 void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t height, std::uint8_t* destination,
                        std::ptrdiff_t pitch, HalfTo8 mode, Layout8 layout,
-                       const std::optional<std::vector<std::array<std::int32_t, 4>>>& written = std::nullopt)
+                       const std::optional<std::vector<std::array<std::int32_t, 4>>>& written = std::nullopt,
+                       std::vector<std::uint8_t>* held = nullptr, std::array<std::uint8_t, 4>* heldPixel = nullptr)
 {
   const std::size_t bpp = layout == Layout8::Bgr ? 3 : 4;
   constexpr std::uint32_t kChunkRows = 16;
@@ -127,6 +132,14 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
                         layout);
     break;
   }
+  if (held) {
+    std::array<std::uint8_t, 4> now{};
+    if (!clearRow.empty())
+      std::memcpy(now.data(), clearRow.data(), std::min<std::size_t>(bpp, now.size()));
+    if (clearRow.empty() || bpp != now.size() || held->size() != height || now != *heldPixel)
+      held->assign(height, 0);
+    *heldPixel = now;
+  }
   GpuThreadPool& pool = GpuThreadPool::shared();
   // Each band at least kMinBandPixels: waking a helper costs more than it saves on a small frame.
   const std::uint64_t byArea = std::max<std::uint64_t>(std::uint64_t(width) * height / kMinBandPixels, 1);
@@ -142,8 +155,15 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
       const std::uint32_t first = std::max(begin, b.y0), last = std::min(end, b.y1);
       if (first >= last)
         continue;
-      // The columns between the spans hold the clear.
+      // The columns between the spans hold the clear (left alone in a row that holds it
+      // throughout already).
       for (std::uint32_t y = first; y < last; ++y) {
+        if (held) {
+          const bool was = (*held)[y] != 0;
+          (*held)[y] = b.spans.empty() && !clearRow.empty();
+          if (was)
+            continue;
+        }
         std::uint8_t* row = destination + std::ptrdiff_t(y) * pitch;
         std::uint32_t x = 0;
         for (const ReadSpan& s : b.spans) {
@@ -997,9 +1017,14 @@ void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer)
     // made opaque for the screen).
     std::lock_guard lock(holder.mutex);
     reuseImage();
+    FrameCaptureHolder::ClearRows& clear = holder.clearRows;
+    if (clear.image.lock() != holder.image) {
+      clear.image = holder.image;
+      clear.rows.clear();
+    }
     readHalfConverted(view, buffer.width(), buffer.height(), holder.image->data(), pitch,
                       holder.display ? HalfTo8::Opaque : HalfTo8::Clamp, holder.display ? Layout8::Bgra : Layout8::Rgba,
-                      buffer.writtenRectsSinceClear());
+                      buffer.writtenRectsSinceClear(), &clear.rows, &clear.clearPixel);
     return;
   }
   if (!holder.converted)

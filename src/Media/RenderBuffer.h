@@ -224,6 +224,14 @@ struct FrameCaptureHolder {
   std::unique_ptr<RenderBuffer> converted;
   // Images of earlier captures, written again once nobody else holds them (used under the mutex).
   std::array<std::shared_ptr<ImageBuffer>, 3> spares;
+  // The rows of `image` that hold one converted pixel of a clear throughout (the bytes of that
+  // pixel in `clearPixel`): a capture into the same image leaves the ones that would hold the
+  // same again as they are (used under the mutex).
+  struct ClearRows {
+    std::weak_ptr<ImageBuffer> image;
+    std::array<std::uint8_t, 4> clearPixel{};
+    std::vector<std::uint8_t> rows; // 1: the row holds the clear pixel throughout
+  } clearRows;
 };
 void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer);
 
