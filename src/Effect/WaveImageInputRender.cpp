@@ -71,8 +71,9 @@ void fillCommon(WaveImageInput::Constants& k, const WaveImageInput& self, const 
 
 // The waveform lights a column's pixels only between the rows of its neighbours' samples (the
 // shader's `below` .. `above`); all others are transparent. Two triangles a column cover those
-// rows with a row and a pixel to spare (clip space, y down from the top edge), so the pass runs
-// where it may light something. False when a row might not come out as the shader's float math
+// rows with a row to spare, and a pixel where a cell is not one pixel (its edges then come out of
+// the shader's float math), in clip space, y down from the top edge, so the pass runs where it
+// may light something. False when a row might not come out as the shader's float math
 // gives it (values no row of an image reaches, or not numbers): the pass then covers everything.
 // `bounds` ({x0, y0, x1, y1}, pixels) takes a rectangle that holds every triangle.
 bool waveTriangles(const std::vector<float>& data, const WaveImageInput::Constants& k, std::vector<float>& out,
@@ -96,6 +97,7 @@ bool waveTriangles(const std::vector<float>& data, const WaveImageInput::Constan
   // while it stays within a few pixels of its tallest column (fewer, larger triangles draw
   // faster).
   constexpr double kSlack = 4;
+  const double spare = columns == k.size[0] && rows == k.size[1] ? 0 : 1;
   double qx0 = 0, qx1 = 0, qy0 = 0, qy1 = 0, tallest = 0;
   bool open = false;
   double bx0 = w, by0 = h, bx1 = 0, by1 = 0;
@@ -113,10 +115,10 @@ bool waveTriangles(const std::vector<float>& data, const WaveImageInput::Constan
     const long lo = std::min(h1, h2), hi = std::max(h1, h2) + 1;
     const long below = std::min(lo, std::min(h0, h3)) - 1;
     const long above = std::max(hi, std::max(h0, h3) + 1) + 1;
-    const double x0 = std::max(double(i) * w / columns - 1, 0.0);
-    const double x1 = std::min(double(i + 1) * w / columns + 1, w);
-    const double y0 = std::max(h - double(above + 1) * h / rows - 1, 0.0);
-    const double y1 = std::min(h - double(below) * h / rows + 1, h);
+    const double x0 = std::max(double(i) * w / columns - spare, 0.0);
+    const double x1 = std::min(double(i + 1) * w / columns + spare, w);
+    const double y0 = std::max(h - double(above + 1) * h / rows - spare, 0.0);
+    const double y1 = std::min(h - double(below) * h / rows + spare, h);
     if (x0 >= x1 || y0 >= y1)
       continue;
     if (open && x0 <= qx1) {
@@ -265,8 +267,10 @@ VideoImage WaveImageInput::inputVideo(Render::ObjectContext& context)
       Shader::PixelShaderList& list = Resource::SharedResourceSet::require().shaders();
       const float transparent[4] = {0, 0, 0, 0};
       list.smallConstants.update(transparent);
-      draw(list.fillColor, list.smallConstants, over);
-      draw(shared.wave, shared.constants, triangles);
+      if (!getenv("W26_NOFILL"))
+        draw(list.fillColor, list.smallConstants, over);
+      if (!getenv("W26_NOWAVE"))
+        draw(shared.wave, shared.constants, triangles);
     } else {
       image = Media::ResourceBuffer::create(std::uint32_t(w), std::uint32_t(h), format,
                                             Media::ResourceBuffer::Contents::Overwritten);
