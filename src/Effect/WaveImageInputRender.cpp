@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "Edit/EditService.h"
@@ -19,8 +20,6 @@
 #include "Render/ObjectContext.h"
 #include "Render/RenderAudioWorker.h"
 #include "Render/RenderService.h"
-#include "Resource/SharedResourceSet.h"
-#include "Shader/PixelShaderList.h"
 
 namespace Effect {
 
@@ -240,56 +239,36 @@ VideoImage WaveImageInput::inputVideo(Render::ObjectContext& context)
     // Only what follows reading the image lets it be drawn again next frame.
     std::unique_lock keptLock(kept_.mutex, std::defer_lock);
     std::shared_ptr<Media::ResourceBuffer> image;
-    std::vector<float> over; // the triangles of the last image
     if (context.imageReadOnly) {
       keptLock.lock();
       if (kept_.image && kept_.image.use_count() == 1 && kept_.image->width() == std::uint32_t(w) &&
-          kept_.image->height() == std::uint32_t(h) && kept_.image->format() == format && kept_.image->onlyUsedHere()) {
+          kept_.image->height() == std::uint32_t(h) && kept_.image->format() == format && kept_.image->onlyUsedHere())
         image = std::move(kept_.image);
-        over = std::move(kept_.triangles);
-      }
       kept_.image.reset();
-      kept_.triangles.clear();
     }
-    if (image) {
-      // Outside the last triangles the image is transparent: they are made transparent again
-      // (a constant pass over a small part of the image costs less than a whole clear) and the
-      // new ones drawn, which gives the pixels of a cleared image.
-      const auto draw = [&](Media::PixelShader& pass, Media::ConstantBufferCommon& constants,
-                            std::vector<float>& list) {
-        if (list.empty())
-          return;
-        Media::VertexBufferCommon vertices;
-        Media::VertexBufferCommon::create(vertices, list.data(), std::uint32_t(list.size() / 3), 12);
-        vertices.topology = Media::VertexBufferCommon::TriangleList;
-        pass.drawSourceConstantInto(*image, *samples, &constants, vertices);
-      };
-      Shader::PixelShaderList& list = Resource::SharedResourceSet::require().shaders();
-      const float transparent[4] = {0, 0, 0, 0};
-      list.smallConstants.update(transparent);
-      if (!getenv("W26_NOFILL"))
-        draw(list.fillColor, list.smallConstants, over);
-      if (!getenv("W26_NOWAVE"))
-        draw(shared.wave, shared.constants, triangles);
-    } else {
+    // The last image is transparent outside the part it said: only that part is cleared again
+    // (a scissored clear with the pass, less than a whole one), which gives the pixels of a
+    // cleared image. A new image, or one that does not say, is cleared whole.
+    const std::optional<std::array<std::int32_t, 4>> last = image ? image->clearOutside() : std::nullopt;
+    if (!image)
       image = Media::ResourceBuffer::create(std::uint32_t(w), std::uint32_t(h), format,
                                             Media::ResourceBuffer::Contents::Overwritten);
-      if (triangles.empty()) {
-        const float transparent[4] = {0, 0, 0, 0};
+    if (triangles.empty()) {
+      const float transparent[4] = {0, 0, 0, 0};
+      if (last)
+        image->clear(transparent, (*last)[0], (*last)[1], (*last)[2], (*last)[3]);
+      else
         image->clear(transparent);
-      } else {
-        Media::VertexBufferCommon list;
-        Media::VertexBufferCommon::create(list, triangles.data(), std::uint32_t(triangles.size() / 3), 12);
-        list.topology = Media::VertexBufferCommon::TriangleList;
-        shared.wave.drawSourceConstantOver(*image, *samples, &shared.constants, list);
-      }
+    } else {
+      Media::VertexBufferCommon list;
+      Media::VertexBufferCommon::create(list, triangles.data(), std::uint32_t(triangles.size() / 3), 12);
+      list.topology = Media::VertexBufferCommon::TriangleList;
+      shared.wave.drawSourceConstantOver(*image, *samples, &shared.constants, list, last ? last->data() : nullptr);
     }
-    // Outside the triangles every texel holds the clear (or was made transparent again).
+    // Outside the triangles every texel holds the clear.
     image->setClearOutside(bounds);
-    if (keptLock.owns_lock()) {
+    if (keptLock.owns_lock())
       kept_.image = image;
-      kept_.triangles = std::move(triangles);
-    }
     return image;
   }
   auto image = Media::ResourceBuffer::create(std::uint32_t(w), std::uint32_t(h), format,
