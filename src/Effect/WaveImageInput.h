@@ -102,13 +102,12 @@ public:
   static constexpr const wchar_t* kSceneSoundText = L"現在のシーンの音声";
 
 private:
-  // The last image of the pass over lit rows and the triangles it was drawn over (transparent
-  // everywhere else). When nothing wrote into it after the input and nobody holds it any more,
-  // the next frame draws over those triangles and its own instead of clearing the whole image.
+  // The last image of the pass over lit rows (transparent outside the part it says). When
+  // nothing wrote into it after the input and nobody holds it any more, the next frame clears
+  // only that part before its pass instead of the whole image.
   struct KeptImage {
     std::mutex mutex;
     std::shared_ptr<Media::ResourceBuffer> image;
-    std::vector<float> triangles;
   };
   KeptImage kept_;
 };

@@ -2,8 +2,10 @@
 // sound rendered by the audio worker) becomes a one-row float texture of samples or spectrum
 // bands, which one pass of the waveform or spectrum shader turns into the image.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "Edit/EditService.h"
@@ -18,8 +20,6 @@
 #include "Render/ObjectContext.h"
 #include "Render/RenderAudioWorker.h"
 #include "Render/RenderService.h"
-#include "Resource/SharedResourceSet.h"
-#include "Shader/PixelShaderList.h"
 
 namespace Effect {
 
@@ -70,10 +70,13 @@ void fillCommon(WaveImageInput::Constants& k, const WaveImageInput& self, const 
 
 // The waveform lights a column's pixels only between the rows of its neighbours' samples (the
 // shader's `below` .. `above`); all others are transparent. Two triangles a column cover those
-// rows with a row and a pixel to spare (clip space, y down from the top edge), so the pass runs
-// where it may light something. False when a row might not come out as the shader's float math
+// rows with a row to spare, and a pixel where a cell is not one pixel (its edges then come out of
+// the shader's float math), in clip space, y down from the top edge, so the pass runs where it
+// may light something. False when a row might not come out as the shader's float math
 // gives it (values no row of an image reaches, or not numbers): the pass then covers everything.
-bool waveTriangles(const std::vector<float>& data, const WaveImageInput::Constants& k, std::vector<float>& out)
+// `bounds` ({x0, y0, x1, y1}, pixels) takes a rectangle that holds every triangle.
+bool waveTriangles(const std::vector<float>& data, const WaveImageInput::Constants& k, std::vector<float>& out,
+                   std::array<std::int32_t, 4>& bounds)
 {
   const int n = int(data.size());
   const int columns = k.res[0], rows = k.res[1];
@@ -93,9 +96,15 @@ bool waveTriangles(const std::vector<float>& data, const WaveImageInput::Constan
   // while it stays within a few pixels of its tallest column (fewer, larger triangles draw
   // faster).
   constexpr double kSlack = 4;
+  const double spare = columns == k.size[0] && rows == k.size[1] ? 0 : 1;
   double qx0 = 0, qx1 = 0, qy0 = 0, qy1 = 0, tallest = 0;
   bool open = false;
+  double bx0 = w, by0 = h, bx1 = 0, by1 = 0;
   const auto emit = [&] {
+    bx0 = std::min(bx0, qx0);
+    by0 = std::min(by0, qy0);
+    bx1 = std::max(bx1, qx1);
+    by1 = std::max(by1, qy1);
     const float l = float(2 * qx0 / w - 1), r = float(2 * qx1 / w - 1);
     const float t = float(1 - 2 * qy0 / h), b = float(1 - 2 * qy1 / h);
     out.insert(out.end(), {l, t, 0, r, t, 0, l, b, 0, r, t, 0, r, b, 0, l, b, 0});
@@ -105,10 +114,10 @@ bool waveTriangles(const std::vector<float>& data, const WaveImageInput::Constan
     const long lo = std::min(h1, h2), hi = std::max(h1, h2) + 1;
     const long below = std::min(lo, std::min(h0, h3)) - 1;
     const long above = std::max(hi, std::max(h0, h3) + 1) + 1;
-    const double x0 = std::max(double(i) * w / columns - 1, 0.0);
-    const double x1 = std::min(double(i + 1) * w / columns + 1, w);
-    const double y0 = std::max(h - double(above + 1) * h / rows - 1, 0.0);
-    const double y1 = std::min(h - double(below) * h / rows + 1, h);
+    const double x0 = std::max(double(i) * w / columns - spare, 0.0);
+    const double x1 = std::min(double(i + 1) * w / columns + spare, w);
+    const double y0 = std::max(h - double(above + 1) * h / rows - spare, 0.0);
+    const double y1 = std::min(h - double(below) * h / rows + spare, h);
     if (x0 >= x1 || y0 >= y1)
       continue;
     if (open && x0 <= qx1) {
@@ -132,6 +141,11 @@ bool waveTriangles(const std::vector<float>& data, const WaveImageInput::Constan
   }
   if (open)
     emit();
+  // A pixel to spare on each side: the corners went through single-precision clip space.
+  bounds = {0, 0, 0, 0};
+  if (bx1 > bx0 && by1 > by0)
+    bounds = {std::int32_t(std::max(std::floor(bx0) - 1, 0.0)), std::int32_t(std::max(std::floor(by0) - 1, 0.0)),
+              std::int32_t(std::min(std::ceil(bx1) + 1, w)), std::int32_t(std::min(std::ceil(by1) + 1, h))};
   return true;
 }
 
@@ -220,56 +234,41 @@ VideoImage WaveImageInput::inputVideo(Render::ObjectContext& context)
   auto samples = dataTexture(data);
   const std::uint32_t format = Media::Direct3DService::require().pixelFormat;
   std::vector<float> triangles;
-  if (!bars && litRowsOnly && waveTriangles(data, k, triangles)) {
+  std::array<std::int32_t, 4> bounds{};
+  if (!bars && litRowsOnly && waveTriangles(data, k, triangles, bounds)) {
     // Only what follows reading the image lets it be drawn again next frame.
     std::unique_lock keptLock(kept_.mutex, std::defer_lock);
     std::shared_ptr<Media::ResourceBuffer> image;
-    std::vector<float> over; // the triangles of the last image
     if (context.imageReadOnly) {
       keptLock.lock();
       if (kept_.image && kept_.image.use_count() == 1 && kept_.image->width() == std::uint32_t(w) &&
-          kept_.image->height() == std::uint32_t(h) && kept_.image->format() == format && kept_.image->onlyUsedHere()) {
+          kept_.image->height() == std::uint32_t(h) && kept_.image->format() == format && kept_.image->onlyUsedHere())
         image = std::move(kept_.image);
-        over = std::move(kept_.triangles);
-      }
       kept_.image.reset();
-      kept_.triangles.clear();
     }
-    if (image) {
-      // Outside the last triangles the image is transparent: they are made transparent again
-      // (a constant pass over a small part of the image costs less than a whole clear) and the
-      // new ones drawn, which gives the pixels of a cleared image.
-      const auto draw = [&](Media::PixelShader& pass, Media::ConstantBufferCommon& constants,
-                            std::vector<float>& list) {
-        if (list.empty())
-          return;
-        Media::VertexBufferCommon vertices;
-        Media::VertexBufferCommon::create(vertices, list.data(), std::uint32_t(list.size() / 3), 12);
-        vertices.topology = Media::VertexBufferCommon::TriangleList;
-        pass.drawSourceConstantInto(*image, *samples, &constants, vertices);
-      };
-      Shader::PixelShaderList& list = Resource::SharedResourceSet::require().shaders();
-      const float transparent[4] = {0, 0, 0, 0};
-      list.smallConstants.update(transparent);
-      draw(list.fillColor, list.smallConstants, over);
-      draw(shared.wave, shared.constants, triangles);
-    } else {
+    // The last image is transparent outside the part it said: only that part is cleared again
+    // (a scissored clear with the pass, less than a whole one), which gives the pixels of a
+    // cleared image. A new image, or one that does not say, is cleared whole.
+    const std::optional<std::array<std::int32_t, 4>> last = image ? image->clearOutside() : std::nullopt;
+    if (!image)
       image = Media::ResourceBuffer::create(std::uint32_t(w), std::uint32_t(h), format,
                                             Media::ResourceBuffer::Contents::Overwritten);
-      if (triangles.empty()) {
-        const float transparent[4] = {0, 0, 0, 0};
+    if (triangles.empty()) {
+      const float transparent[4] = {0, 0, 0, 0};
+      if (last)
+        image->clear(transparent, (*last)[0], (*last)[1], (*last)[2], (*last)[3]);
+      else
         image->clear(transparent);
-      } else {
-        Media::VertexBufferCommon list;
-        Media::VertexBufferCommon::create(list, triangles.data(), std::uint32_t(triangles.size() / 3), 12);
-        list.topology = Media::VertexBufferCommon::TriangleList;
-        shared.wave.drawSourceConstantOver(*image, *samples, &shared.constants, list);
-      }
+    } else {
+      Media::VertexBufferCommon list;
+      Media::VertexBufferCommon::create(list, triangles.data(), std::uint32_t(triangles.size() / 3), 12);
+      list.topology = Media::VertexBufferCommon::TriangleList;
+      shared.wave.drawSourceConstantOver(*image, *samples, &shared.constants, list, last ? last->data() : nullptr);
     }
-    if (keptLock.owns_lock()) {
+    // Outside the triangles every texel holds the clear.
+    image->setClearOutside(bounds);
+    if (keptLock.owns_lock())
       kept_.image = image;
-      kept_.triangles = std::move(triangles);
-    }
     return image;
   }
   auto image = Media::ResourceBuffer::create(std::uint32_t(w), std::uint32_t(h), format,

@@ -4,6 +4,7 @@
 #include <epoxy/egl.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <epoxy/gl.h>
@@ -38,10 +39,14 @@ struct DisplayState {
   // render service's workers).
   Driver driver;
   bool open = false;
-  // The load begun by GpuDisplay::startOpening, taken by the next open().
+  // The load begun by GpuDisplay::startOpening, taken by the next open(); its spares come after
+  // the root context, into `opened` or, once open, `driver` (`sparesToCome` until then).
   std::thread opener;
   std::optional<Driver> opened;
   std::exception_ptr openFailure;
+  int sparesToCome = 0;
+  bool openerDone = false;
+  std::condition_variable changed;
   ~DisplayState()
   {
     if (opener.joinable())
@@ -104,9 +109,8 @@ EGLContext makeContext(EGLDisplay display, EGLConfig config, EGLContext share)
 // while the first frame waits (tens of milliseconds each with the software rasterizer).
 constexpr int kSpareContexts = 2;
 
-// Loads the driver: display, root context and, when asked, the spares. Throws the error of the
-// first call that fails.
-Driver loadDriver(bool spares)
+// Loads the driver: display and root context. Throws the error of the first call that fails.
+Driver loadDriver()
 {
   Driver d;
   d.display = openDisplay();
@@ -131,9 +135,6 @@ Driver loadDriver(bool spares)
   d.root = makeContext(d.display, d.config, EGL_NO_CONTEXT);
   if (d.root == EGL_NO_CONTEXT)
     eglFail("eglCreateContext");
-  for (int i = 0; spares && i < kSpareContexts; ++i)
-    if (EGLContext spare = makeContext(d.display, d.config, d.root); spare != EGL_NO_CONTEXT)
-      d.spares.push_back(spare); // one that cannot be made now is made (or refused) by its thread
   return d;
 }
 
@@ -149,14 +150,38 @@ void GpuDisplay::startOpening()
     std::optional<Driver> driver;
     std::exception_ptr failure;
     try {
-      driver = loadDriver(true);
+      driver = loadDriver();
     } catch (...) {
       failure = std::current_exception();
     }
+    EGLDisplay display = driver ? driver->display : EGL_NO_DISPLAY;
+    EGLConfig config = driver ? driver->config : nullptr;
+    EGLContext root = driver ? driver->root : EGL_NO_CONTEXT;
+    {
+      std::lock_guard lock(s.mutex);
+      s.opened = std::move(driver);
+      s.openFailure = failure;
+      s.sparesToCome = root != EGL_NO_CONTEXT ? kSpareContexts : 0;
+    }
+    s.changed.notify_all();
+    // The spares are made while open() goes on with the root context: one that cannot be made
+    // now is made (or refused) by its thread.
+    for (int i = 0; root != EGL_NO_CONTEXT && i < kSpareContexts; ++i) {
+      const EGLContext spare = makeContext(display, config, root);
+      {
+        std::lock_guard lock(s.mutex);
+        if (spare != EGL_NO_CONTEXT)
+          (s.open ? s.driver : *s.opened).spares.push_back(spare);
+        --s.sparesToCome;
+      }
+      s.changed.notify_all();
+    }
     eglReleaseThread();
-    std::lock_guard lock(s.mutex);
-    s.opened = std::move(driver);
-    s.openFailure = failure;
+    {
+      std::lock_guard lock(s.mutex);
+      s.openerDone = true;
+    }
+    s.changed.notify_all();
   });
 }
 
@@ -165,12 +190,8 @@ void GpuDisplay::open()
   DisplayState& s = state();
   {
     std::unique_lock lock(s.mutex);
-    if (s.opener.joinable()) {
-      std::thread opener = std::move(s.opener);
-      lock.unlock();
-      opener.join();
-      lock.lock();
-    }
+    if (s.opener.joinable())
+      s.changed.wait(lock, [&s] { return s.open || s.opened || s.openFailure || s.openerDone; });
     if (!s.open) {
       // The load begun ahead, or one made here; a load that failed ahead fails this open with its
       // error (the next open tries again).
@@ -179,7 +200,7 @@ void GpuDisplay::open()
       if (std::exception_ptr failure = std::exchange(s.openFailure, nullptr))
         std::rethrow_exception(failure);
       if (!driver)
-        driver = loadDriver(false);
+        driver = loadDriver();
       s.driver = std::move(*driver);
       s.open = true;
     }
@@ -217,10 +238,12 @@ GpuContext* GpuDisplay::createContext()
   DisplayState& s = state();
   EGLContext ctx;
   {
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     if (!s.open)
       throwGpuMessage("Media::GpuContext::current", "GPU display not open.");
     eglBindAPI(EGL_OPENGL_API); // the bound API is per thread
+    // A spare still being made is waited for rather than a context made beside it.
+    s.changed.wait(lock, [&s] { return !s.driver.spares.empty() || s.sparesToCome == 0; });
     if (!s.driver.spares.empty()) {
       ctx = s.driver.spares.back();
       s.driver.spares.pop_back();

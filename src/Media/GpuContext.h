@@ -74,8 +74,9 @@ private:
 class GpuDisplay {
 public:
   // Begins the driver's load (display, root context, the spare contexts) on a thread of its own,
-  // so that it overlaps the rest of start-up; the next open() waits for it and reports its
-  // failure. Nothing is current on the caller.
+  // so that it overlaps the rest of start-up; the next open() waits for the display and the root
+  // context (the spares follow beside what comes after) and reports its failure. Nothing is
+  // current on the caller.
   static void startOpening();
   // Opens the display and creates the root context, current on the calling thread.
   static void open();

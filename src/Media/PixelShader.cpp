@@ -176,14 +176,22 @@ void PixelShader::drawSourceConstantThrough(ResourceBuffer& destination, Resourc
 
 namespace {
 void drawTriangles(PixelShader& shader, ResourceBuffer& destination, ResourceBuffer& source,
-                   ConstantBufferCommon* constants, const VertexBufferCommon& triangles, bool clearFirst)
+                   ConstantBufferCommon* constants, const VertexBufferCommon& triangles, bool clearFirst,
+                   const std::int32_t* clearBox = nullptr)
 {
   Resource::SharedResourceSet& set = Resource::SharedResourceSet::require();
   shader.Direct3D.setResourceBufferTarget(destination);
   if (clearFirst) {
-    // As a framebuffer clear, which the rasterizer does lazily per tile.
+    // As a framebuffer clear, which the rasterizer does lazily per tile (of the box's tiles only).
     const float transparent[4] = {0, 0, 0, 0};
+    if (clearBox) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(clearBox[0], clearBox[1], std::max(clearBox[2] - clearBox[0], 0),
+                std::max(clearBox[3] - clearBox[1], 0));
+    }
     glClearNamedFramebufferfv(GpuContext::current().framebuffer, GL_COLOR, 0, transparent);
+    if (clearBox)
+      glDisable(GL_SCISSOR_TEST);
   }
   glBindTextureUnit(0, source.getShaderResourceView());
   if (constants)
@@ -199,9 +207,10 @@ void drawTriangles(PixelShader& shader, ResourceBuffer& destination, ResourceBuf
 } // namespace
 
 void PixelShader::drawSourceConstantOver(ResourceBuffer& destination, ResourceBuffer& source,
-                                         ConstantBufferCommon* constants, const VertexBufferCommon& triangles)
+                                         ConstantBufferCommon* constants, const VertexBufferCommon& triangles,
+                                         const std::int32_t* clearBox)
 {
-  drawTriangles(*this, destination, source, constants, triangles, true);
+  drawTriangles(*this, destination, source, constants, triangles, true, clearBox);
 }
 
 void PixelShader::drawSourceConstantInto(ResourceBuffer& destination, ResourceBuffer& source,

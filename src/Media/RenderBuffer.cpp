@@ -97,9 +97,14 @@ std::vector<ReadBand> readBands(const std::vector<std::array<std::int32_t, 4>>& 
 //
 // Row y goes to destination + y x pitch (a negative pitch writes the rows bottom up), its pixels in
 // the layout; bytes of a row past its pixels are left as they are.
+//
+// `held` (1 or 0 a row, possibly empty: none known) says which rows of the destination hold the
+// conversion `heldPixel` of a cleared pixel throughout: where that is this read's too, they are
+// not written again. Both are brought up to date for the next read into the same rows.
 void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t height, std::uint8_t* destination,
                        std::ptrdiff_t pitch, HalfTo8 mode, Layout8 layout,
-                       const std::optional<std::vector<std::array<std::int32_t, 4>>>& written = std::nullopt)
+                       const std::optional<std::vector<std::array<std::int32_t, 4>>>& written = std::nullopt,
+                       std::vector<std::uint8_t>* held = nullptr, std::array<std::uint8_t, 4>* heldPixel = nullptr)
 {
   const std::size_t bpp = layout == Layout8::Bgr ? 3 : 4;
   constexpr std::uint32_t kChunkRows = 16;
@@ -127,6 +132,14 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
                         layout);
     break;
   }
+  if (held) {
+    std::array<std::uint8_t, 4> now{};
+    if (!clearRow.empty())
+      std::memcpy(now.data(), clearRow.data(), std::min<std::size_t>(bpp, now.size()));
+    if (clearRow.empty() || bpp != now.size() || held->size() != height || now != *heldPixel)
+      held->assign(height, 0);
+    *heldPixel = now;
+  }
   GpuThreadPool& pool = GpuThreadPool::shared();
   // Each band at least kMinBandPixels: waking a helper costs more than it saves on a small frame.
   const std::uint64_t byArea = std::max<std::uint64_t>(std::uint64_t(width) * height / kMinBandPixels, 1);
@@ -142,8 +155,15 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
       const std::uint32_t first = std::max(begin, b.y0), last = std::min(end, b.y1);
       if (first >= last)
         continue;
-      // The columns between the spans hold the clear.
+      // The columns between the spans hold the clear (left alone in a row that holds it
+      // throughout already).
       for (std::uint32_t y = first; y < last; ++y) {
+        if (held) {
+          const bool was = (*held)[y] != 0;
+          (*held)[y] = b.spans.empty() && !clearRow.empty();
+          if (was)
+            continue;
+        }
         std::uint8_t* row = destination + std::ptrdiff_t(y) * pitch;
         std::uint32_t x = 0;
         for (const ReadSpan& s : b.spans) {
@@ -234,6 +254,7 @@ void RenderBuffer::release()
   texture_ = 0;
   cleared_.reset();
   pendingClear_.reset();
+  pendingRects_.clear();
 }
 
 std::uint32_t RenderBuffer::texture() const
@@ -269,12 +290,17 @@ void RenderBuffer::makePendingClear() const
     return;
   const std::array<float, 4> colour = *pendingClear_;
   pendingClear_.reset();
+  const std::vector<Rect> rects = std::move(pendingRects_);
+  pendingRects_.clear();
   if (!texture_)
     return;
   // As a texture clear, made now: a framebuffer clear made here, right before the draw that
   // follows on the same context, now and then left the draw out of the frame on the software
   // rasterizer (a moved 3-D model's frame came out empty); a texture clear is ordered.
-  glClearTexImage(texture_, 0, GL_RGBA, GL_FLOAT, colour.data());
+  if (rects.empty())
+    glClearTexImage(texture_, 0, GL_RGBA, GL_FLOAT, colour.data());
+  for (const Rect& r : rects)
+    glClearTexSubImage(texture_, 0, r.x0, r.y0, 0, r.x1 - r.x0, r.y1 - r.y0, 1, GL_RGBA, GL_FLOAT, colour.data());
 }
 
 void RenderBuffer::boundNextWrite(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
@@ -374,14 +400,45 @@ bool RenderBuffer::copyOverClear(ResourceBuffer& image, std::int32_t x, std::int
   if (!source)
     return false;
   waitFence();
-  // A copy over every pixel leaves nothing of a clear still waiting.
-  if (r.x0 == 0 && r.y0 == 0 && r.x1 == std::int32_t(width_) && r.y1 == std::int32_t(height_))
+  const auto within = [&r](const Rect& p) { return p.x0 >= r.x0 && p.y0 >= r.y0 && p.x1 <= r.x1 && p.y1 <= r.y1; };
+  const bool whole = r.x0 == 0 && r.y0 == 0 && r.x1 == std::int32_t(width_) && r.y1 == std::int32_t(height_);
+  // What the copy writes (r, or less) and the part of it the image's texels may light: outside
+  // that the image holds the clear's own bits.
+  Rect copy = r, lit = r;
+  const std::optional<std::array<std::int32_t, 4>>& inside = image.clearOutside();
+  const bool plusZero = std::none_of(cleared_->begin(), cleared_->end(), [](float c) { return std::signbit(c); });
+  if (inside && plusZero) {
+    const auto clip = [](std::int64_t v, std::int32_t lo, std::int32_t hi) {
+      return std::int32_t(std::clamp<std::int64_t>(v, lo, hi));
+    };
+    lit = Rect{clip(std::int64_t(x) + (*inside)[0], r.x0, r.x1), clip(std::int64_t(y) + (*inside)[1], r.y0, r.y1),
+               clip(std::int64_t(x) + (*inside)[2], r.x0, r.x1), clip(std::int64_t(y) + (*inside)[3], r.y0, r.y1)};
+    if (lit.x1 <= lit.x0 || lit.y1 <= lit.y0)
+      lit = Rect{r.x0, r.y0, r.x0, r.y0};
+  }
+  if (pendingClear_ &&
+      (pendingRects_.empty() ? whole : std::all_of(pendingRects_.begin(), pendingRects_.end(), within))) {
+    // The copy takes over what the clear still owes: every pixel (the whole of r), or the owed
+    // rectangles under the image, whose texels there are the clear's own bits outside `lit`.
+    if (!pendingRects_.empty()) {
+      copy = lit;
+      for (const Rect& p : pendingRects_)
+        copy = copy.x1 > copy.x0 ? Rect{std::min(copy.x0, p.x0), std::min(copy.y0, p.y0), std::max(copy.x1, p.x1),
+                                        std::max(copy.y1, p.y1)}
+                                 : p;
+    }
     pendingClear_.reset();
-  makePendingClear();
-  if (r.x1 > r.x0 && r.y1 > r.y0) {
-    glCopyImageSubData(source, GL_TEXTURE_2D, 0, r.x0 - x, r.y0 - y, 0, texture_, GL_TEXTURE_2D, 0, r.x0, r.y0, 0,
-                       r.x1 - r.x0, r.y1 - r.y0, 1);
-    nextWrite_ = r;
+    pendingRects_.clear();
+  } else {
+    // The pixels of r outside `lit` hold the clear (once a clear still owed is made).
+    makePendingClear();
+    copy = lit;
+  }
+  if (copy.x1 > copy.x0 && copy.y1 > copy.y0)
+    glCopyImageSubData(source, GL_TEXTURE_2D, 0, copy.x0 - x, copy.y0 - y, 0, texture_, GL_TEXTURE_2D, 0, copy.x0,
+                       copy.y0, 0, copy.x1 - copy.x0, copy.y1 - copy.y0, 1);
+  if (lit.x1 > lit.x0 && lit.y1 > lit.y0) {
+    nextWrite_ = lit;
     nextCover_.clear();
     markWritten(true);
   }
@@ -521,36 +578,28 @@ void RenderBuffer::clear(const float rgba[4])
   bool partial = samples_.count == 1 && cleared_ && *cleared_ == colour;
   if (partial && written_.empty())
     return;
-  // A clear of part of the frame is drawn; a whole clear is done lazily per tile by the
-  // rasterizer and costs less once the written part is large.
+  // Once the written part is large a whole clear costs less than one of its rectangles.
   std::int64_t area = 0;
   for (const Rect& r : written_)
     area += std::int64_t(r.x1 - r.x0) * (r.y1 - r.y0);
   partial = partial && area * 4 < std::int64_t(width_) * height_;
-  if (!partial && samples_.count == 1) {
-    // Made at the next use, which may be a copy over the whole frame (a clear waiting for another
-    // colour is replaced: nothing used it).
+  if (samples_.count == 1) {
+    // Made at the next use (as a texture clear), which may be a copy over the pixels it clears
+    // (a clear waiting for another colour is replaced: nothing used it).
     pendingClear_ = colour;
+    pendingRects_.clear();
+    if (partial)
+      pendingRects_ = written_;
     cleared_ = colour;
     forgetWritten();
     return;
   }
-  makePendingClear();
-  // As a framebuffer clear: drivers clear render targets lazily and in parallel, where a texture
-  // clear writes every texel at once.
+  // A multisampled frame, as a framebuffer clear: drivers clear render targets lazily and in
+  // parallel, where a texture clear writes every texel at once.
   GpuContext& c = GpuContext::current();
   glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, texture_, 0);
   glNamedFramebufferDrawBuffer(c.framebuffer, GL_COLOR_ATTACHMENT0);
-  if (partial) {
-    glEnable(GL_SCISSOR_TEST);
-    for (const Rect& r : written_) {
-      glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-      glClearNamedFramebufferfv(c.framebuffer, GL_COLOR, 0, rgba);
-    }
-    glDisable(GL_SCISSOR_TEST);
-  } else {
-    glClearNamedFramebufferfv(c.framebuffer, GL_COLOR, 0, rgba);
-  }
+  glClearNamedFramebufferfv(c.framebuffer, GL_COLOR, 0, rgba);
   glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
   cleared_ = colour;
   forgetWritten();
@@ -968,9 +1017,14 @@ void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer)
     // made opaque for the screen).
     std::lock_guard lock(holder.mutex);
     reuseImage();
+    FrameCaptureHolder::ClearRows& clear = holder.clearRows;
+    if (clear.image.lock() != holder.image) {
+      clear.image = holder.image;
+      clear.rows.clear();
+    }
     readHalfConverted(view, buffer.width(), buffer.height(), holder.image->data(), pitch,
                       holder.display ? HalfTo8::Opaque : HalfTo8::Clamp, holder.display ? Layout8::Bgra : Layout8::Rgba,
-                      buffer.writtenRectsSinceClear());
+                      buffer.writtenRectsSinceClear(), &clear.rows, &clear.clearPixel);
     return;
   }
   if (!holder.converted)

@@ -77,8 +77,8 @@ public:
   std::shared_ptr<ImageBuffer> copyToYuy2Image();
   void copyToRGBA(void* pixels);
   // Every pixel to the colour. After a clear to the same colour only what was written since is
-  // cleared again. A whole clear of a single-sampled frame is made at the next use of the frame,
-  // unless that use is a copy that covers every pixel (copyOverClear).
+  // cleared again. The clear of a single-sampled frame is made at the next use of the frame,
+  // unless that use is a copy that covers every pixel it clears (copyOverClear).
   void clear(const float rgba[4]);
   // The pixels [x0, x1) x [y0, y1) hold everything the next render-target bind writes (a draw
   // that knows its bounds); every other bind, and every unordered-access bind, counts as writing
@@ -90,7 +90,10 @@ public:
   // Copies the image's texels to the pixels from (x, y) on when every pixel it covers still holds
   // the transparent black of the last clear: what a draw of the image texel on pixel at full
   // opacity with normal blending gives there. Answers false and does nothing otherwise (another
-  // format, multisampled, written there since, cleared to another colour).
+  // format, multisampled, written there since, cleared to another colour). Over a clear of +0
+  // an image that is +0 outside a part of it (ResourceBuffer::clearOutside) gives only that part,
+  // and the pixels of a clear still owed under the image (those written before it), which its
+  // texels clear.
   bool copyOverClear(ResourceBuffer& image, std::int32_t x, std::int32_t y);
   // [x0, x1) x [y0, y1) within the frame as disjoint rectangles {x0, y0, x1, y1}, each marked
   // whether every pixel of it still holds a transparent clear of +0 in every component
@@ -139,9 +142,11 @@ private:
   // The colour of the last clear, which every pixel outside `written_` still holds (none: unknown),
   // and the rectangles written since (at most a few; beyond that the whole buffer counts).
   std::optional<std::array<float, 4>> cleared_;
-  // A whole clear to this colour not yet made.
+  // A clear to this colour not yet made: of the rectangles `pendingRects_`, or of the whole
+  // buffer when there are none.
   mutable std::optional<std::array<float, 4>> pendingClear_;
   std::vector<Rect> written_;
+  mutable std::vector<Rect> pendingRects_;
   // The cover of each rectangle of `written_` (empty: the rectangle itself).
   std::vector<std::vector<Rect>> covers_;
   std::optional<Rect> nextWrite_;
@@ -219,6 +224,14 @@ struct FrameCaptureHolder {
   std::unique_ptr<RenderBuffer> converted;
   // Images of earlier captures, written again once nobody else holds them (used under the mutex).
   std::array<std::shared_ptr<ImageBuffer>, 3> spares;
+  // The rows of `image` that hold one converted pixel of a clear throughout (the bytes of that
+  // pixel in `clearPixel`): a capture into the same image leaves the ones that would hold the
+  // same again as they are (used under the mutex).
+  struct ClearRows {
+    std::weak_ptr<ImageBuffer> image;
+    std::array<std::uint8_t, 4> clearPixel{};
+    std::vector<std::uint8_t> rows; // 1: the row holds the clear pixel throughout
+  } clearRows;
 };
 void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer);
 

@@ -107,12 +107,14 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::create(std::uint32_t width, std:
 
 void ResourceBuffer::setSize(std::uint32_t width, std::uint32_t height)
 {
+  clearOutside_.reset();
   width_ = std::min(width, maxSide);
   height_ = std::min(height, maxSide);
 }
 
 void ResourceBuffer::initializeFromImage(const ImageBuffer& image, YuvOptions options)
 {
+  clearOutside_.reset();
   // 8-bit CPU images hold straight alpha: in the 8-bit composition format they are premultiplied
   // on the way up like any other 8-bit image, never uploaded as they are.
   if (image.format() == Direct3D.pixelFormat && image.format() != FORMAT_R8G8B8A8_UNORM) {
@@ -131,6 +133,7 @@ void ResourceBuffer::initializeFromImage(const ImageBuffer& image, YuvOptions op
 
 void ResourceBuffer::uploadImage(const ImageBuffer& image)
 {
+  clearOutside_.reset();
   release();
   width_ = image.width();
   height_ = image.height();
@@ -140,6 +143,7 @@ void ResourceBuffer::uploadImage(const ImageBuffer& image)
 
 void ResourceBuffer::copyFromRGBA(std::uint32_t format, const void* pixels, std::uint32_t width, std::uint32_t height)
 {
+  clearOutside_.reset();
   constexpr const char* place = "Media::ResourceBuffer::copyFromRGBA";
   if (width_ != 0 || height_ != 0 || texture_)
     throwGpuMessage(place, "already allocated resource buffer.");
@@ -158,6 +162,7 @@ void ResourceBuffer::createTexture2D(const void* initial, std::uint32_t pitch)
 
 void ResourceBuffer::allocate(const void* initial, std::uint32_t pitch, Contents contents)
 {
+  clearOutside_.reset();
   constexpr const char* place = "Media::ResourceBuffer::createTexture2D";
   GpuContext& context = GpuContext::current();
   release();
@@ -184,6 +189,7 @@ void ResourceBuffer::allocate(const void* initial, std::uint32_t pitch, Contents
 
 void ResourceBuffer::release()
 {
+  clearOutside_.reset();
   if (texture_ && GpuContext::hasCurrent()) {
     // Only the creating context has touched the texture: its own later commands are ordered after
     // every use, so it can be written again without a fence.
@@ -214,6 +220,7 @@ bool ResourceBuffer::onlyUsedHere() const
 
 std::uint32_t ResourceBuffer::texture() const
 {
+  clearOutside_.reset();
   noteUse();
   return texture_;
 }
@@ -242,18 +249,21 @@ std::uint32_t ResourceBuffer::getShaderResourceView()
 
 std::uint32_t ResourceBuffer::getRenderTargetView()
 {
+  clearOutside_.reset();
   waitHandOver();
   return texture_;
 }
 
 std::uint32_t ResourceBuffer::getUnorderedAccessView()
 {
+  clearOutside_.reset();
   waitHandOver();
   return texture_;
 }
 
 void ResourceBuffer::clear(const float rgba[4])
 {
+  clearOutside_.reset();
   waitHandOver();
   if (texture_)
     clearPixels(texture_, format_, rgba, nullptr);
@@ -261,6 +271,7 @@ void ResourceBuffer::clear(const float rgba[4])
 
 void ResourceBuffer::clear(const float rgba[4], std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
 {
+  clearOutside_.reset();
   waitHandOver();
   const std::int32_t box[4] = {
       std::clamp<std::int32_t>(x0, 0, std::int32_t(width_)), std::clamp<std::int32_t>(y0, 0, std::int32_t(height_)),
@@ -284,6 +295,7 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::clone()
 void ResourceBuffer::copyRegion(ResourceBuffer& source, std::int32_t x, std::int32_t y, std::uint32_t width,
                                 std::uint32_t height)
 {
+  clearOutside_.reset();
   // The box [x, x + width) x [y, y + height) of the source goes to this buffer's origin. A box
   // smaller than this buffer copies what it holds and leaves the rest; parts of the box outside the
   // source or beyond this buffer are skipped instead of making the whole copy fail.
@@ -299,6 +311,7 @@ void ResourceBuffer::copyRegion(ResourceBuffer& source, std::int32_t x, std::int
 
 void ResourceBuffer::copyRows(ResourceBuffer& source, std::uint32_t from, std::uint32_t to, std::uint32_t count)
 {
+  clearOutside_.reset();
   source.waitHandOver();
   waitHandOver();
   const std::uint64_t n = std::min<std::uint64_t>(
@@ -311,6 +324,7 @@ void ResourceBuffer::copyRows(ResourceBuffer& source, std::uint32_t from, std::u
 
 void ResourceBuffer::copyFrom(RenderBuffer& frame)
 {
+  clearOutside_.reset();
   const std::uint32_t w = std::min(frame.width(), maxSide), h = std::min(frame.height(), maxSide);
   const std::uint32_t source = frame.getShaderResourceView();
   if (!texture_ || width_ != w || height_ != h || format_ != frame.format()) {

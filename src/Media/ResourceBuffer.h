@@ -2,8 +2,10 @@
 // The GPU image an effect produces and the next consumes: one single-sampled 2D texture. In GL the
 // texture itself serves as shader-resource view (texture unit), render-target view (framebuffer
 // attachment) and unordered-access view (image unit).
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "Media/Direct3DInstance.h"
 #include "Media/GpuContext.h"
@@ -62,10 +64,21 @@ public:
   // Hand-over to another thread: the producer fences, the consumer's context waits on first use.
   void handOver();
 
+  // Said by a writer that knows every texel outside {x0, y0, x1, y1} is transparent black of +0
+  // after its write; any later write or size change, and any use of the texture name, forgets it.
+  // A copy of the image over a frame's clear of +0 copies only that part
+  // (RenderBuffer::copyOverClear).
+  void setClearOutside(const std::array<std::int32_t, 4>& rect) { clearOutside_ = rect; }
+  const std::optional<std::array<std::int32_t, 4>>& clearOutside() const { return clearOutside_; }
+
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
   std::uint32_t format() const { return format_; }
-  void setFormat(std::uint32_t format) { format_ = format; }
+  void setFormat(std::uint32_t format)
+  {
+    format_ = format;
+    clearOutside_.reset();
+  }
   void setSize(std::uint32_t width, std::uint32_t height);
   // The texture name; a use on another context than the creator's keeps it out of the pool.
   std::uint32_t texture() const;
@@ -86,6 +99,7 @@ private:
   std::uint64_t owner_ = 0;     // the context that made the texture
   mutable bool shared_ = false; // seen by another context or handed over: never pooled
   std::shared_ptr<GpuFence> fence_;
+  mutable std::optional<std::array<std::int32_t, 4>> clearOutside_;
 };
 
 } // namespace Media

@@ -274,7 +274,8 @@ TEST(HalfFloatPixels, CapturesLeaveHeldImagesAlone)
 
 // A frame cleared and then written only in places is read only there (the rows and columns of the
 // written rectangles): the rest is the conversion of a cleared pixel. Each setup (on the same frame, so that the later clears clear only what was
-// written) against reading every pixel, in every mode, with two bands.
+// written) against reading every pixel, in every mode, with two bands; captures also into the
+// same image setup after setup, which keeps the rows that hold the clear already.
 TEST(HalfFloatPixels, ReadBackOfWrittenPartsGivesWhatReadingEveryPixelGives)
 {
   GpuTest::service();
@@ -309,6 +310,8 @@ TEST(HalfFloatPixels, ReadBackOfWrittenPartsGivesWhatReadingEveryPixelGives)
       // Gaps narrower than one read, overlaps, one rectangle inside another's rows, the left edge.
       {{0, 0, 0, 0}, {{0, 300, 40, 40}, {60, 310, 20, 100}, {90, 280, 300, 10}, {100, 600, 50, 50}}},
   };
+  Media::FrameCaptureHolder kept[2];
+  kept[0].display = true;
   for (std::size_t s = 0; s < std::size(setups); ++s) {
     frame.clear(setups[s].clear);
     for (const Copy& c : setups[s].copies)
@@ -333,6 +336,12 @@ TEST(HalfFloatPixels, ReadBackOfWrittenPartsGivesWhatReadingEveryPixelGives)
       for (std::uint32_t y = 0; y < H; ++y)
         ASSERT_EQ(std::memcmp(got[0]->row(y), got[1]->row(y), std::size_t(W) * 4), 0)
             << "setup " << s << " mode " << mode << " row " << y;
+      if (mode < 2) {
+        Media::captureFrameImage(kept[mode], frame);
+        for (std::uint32_t y = 0; y < H; ++y)
+          ASSERT_EQ(std::memcmp(kept[mode].image->row(y), got[1]->row(y), std::size_t(W) * 4), 0)
+              << "setup " << s << " mode " << mode << " row " << y << " into the same image";
+      }
     }
   }
 }

@@ -212,3 +212,45 @@ TEST(RenderBufferClear, AClearForgetsTheCoversOfWhatWasWrittenBefore)
   ASSERT_TRUE(written);
   EXPECT_EQ(*written, (std::vector<std::array<std::int32_t, 4>>{{20, 10, 30, 20}}));
 }
+
+// An image that is transparent +0 outside a part of it, copied over the frame's clear of +0,
+// gives the pixels a copy of all of it gives; what the clear still owed under the image goes with
+// the copy, and only that part counts as written.
+TEST(RenderBufferClear, AnImageClearOutsideAPartCopiesThatPart)
+{
+  GpuTest::service();
+  constexpr float kTransparent[4] = {0, 0, 0, 0};
+  struct Case {
+    const char* what;
+    std::array<std::int32_t, 4> earlier; // written before the last clear (none: empty)
+    std::uint32_t imageWidth, imageHeight;
+    bool writtenAfterItsPart; // the image is written again after it said where it is clear
+    std::vector<std::array<std::int32_t, 4>> written;
+  } cases[] = {
+      {"nothing owed", {0, 0, 0, 0}, 40, 30, false, {{10, 10, 20, 15}}},
+      {"an owed clear under the image", {30, 20, 35, 25}, 40, 30, false, {{10, 10, 20, 15}}},
+      {"an owed clear beside the image", {30, 20, 35, 25}, 25, 18, false, {{10, 10, 20, 15}}},
+      {"a write after the image said so", {30, 20, 35, 25}, 40, 30, true, {{0, 0, 40, 30}}},
+  };
+  for (const Case& c : cases) {
+    Media::RenderBuffer frame(10);
+    frame.createTexture2D(40, 30);
+    frame.clear(kTransparent);
+    if (c.earlier[2] > c.earlier[0])
+      fill(frame, c.earlier[0], c.earlier[1], c.earlier[2], c.earlier[3], true);
+    frame.clear(kTransparent);
+    auto image = Media::ResourceBuffer::create(c.imageWidth, c.imageHeight, 10);
+    image->clear(kInk, 10, 10, 20, 15);
+    image->setClearOutside({10, 10, 20, 15});
+    int ink = 50;
+    if (c.writtenAfterItsPart) {
+      image->clear(kInk, 0, 0, 2, 2);
+      ink += 4;
+    }
+    EXPECT_EQ(image->clearOutside().has_value(), !c.writtenAfterItsPart) << c.what;
+    ASSERT_TRUE(frame.copyOverClear(*image, 0, 0)) << c.what;
+    EXPECT_EQ(frame.writtenRectsSinceClear(), c.written) << c.what;
+    EXPECT_EQ(pixelsNotOf(frame, kTransparent), ink) << c.what;
+    EXPECT_EQ(pixelsNotOf(frame, kInk), 1200 - ink) << c.what;
+  }
+}
