@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <epoxy/gl.h>
+#include <memory>
 
 #include "BenchGpu.h"
 #include "Effect/OutputShaderEffect.h"
@@ -25,6 +26,30 @@ constexpr std::uint32_t W = 1920, H = 1080;
 
 using Bench::gpu;
 
+std::shared_ptr<Media::ResourceBuffer> greenImage()
+{
+  auto image = Media::ResourceBuffer::create(640, 360, 10);
+  const float colour[4] = {0.3f, 0.4f, 0.2f, 0.8f};
+  image->clear(colour);
+  return image;
+}
+
+void greyFrame(Media::RenderBuffer& frame)
+{
+  frame.createTexture2D(W, H);
+  const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+  frame.clear(grey);
+}
+
+// The object constants, the first sampler, blend and rasterizer states.
+void bindStates(Resource::SharedResourceSet& set)
+{
+  set.shaders().objectConstants.bind(0);
+  set.samplers().get(0)->bind();
+  set.blends().get(0)->bind();
+  set.rasterizers().get(0)->bind();
+}
+
 void ObjectDraw(benchmark::State& state)
 {
   Media::Direct3DService& d3d = gpu();
@@ -33,13 +58,9 @@ void ObjectDraw(benchmark::State& state)
   const bool own = state.range(1) != 0;
   const int blend = int(state.range(2));
   const float scale = float(state.range(3)) / 100;
-  auto image = Media::ResourceBuffer::create(640, 360, 10);
-  const float colour[4] = {0.3f, 0.4f, 0.2f, 0.8f};
-  image->clear(colour);
+  auto image = greenImage();
   Media::RenderBuffer frame(10);
-  frame.createTexture2D(W, H);
-  const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
-  frame.clear(grey);
+  greyFrame(frame);
   auto under = frame.createResourceBuffer(true);
   Media::Float4x4 screen;
   screen.m[0][0] = 2.0f / W;
@@ -56,10 +77,7 @@ void ObjectDraw(benchmark::State& state)
   k.blend = blend;
   set.shaders().objectConstants.update(&k);
   const auto draw = [&] {
-    set.shaders().objectConstants.bind(0);
-    set.samplers().get(0)->bind();
-    set.blends().get(0)->bind();
-    set.rasterizers().get(0)->bind();
+    bindStates(set);
     d3d.setRenderBufferTarget(frame);
     Media::bindTexturedShaderFor(sampling, own ? blend : -1);
     d3d.setPixelShaderResource(0, image->getShaderResourceView());
@@ -79,13 +97,9 @@ void CameraDraw(benchmark::State& state)
 {
   Media::Direct3DService& d3d = gpu();
   auto& set = Resource::SharedResourceSet::require();
-  auto image = Media::ResourceBuffer::create(640, 360, 10);
-  const float colour[4] = {0.3f, 0.4f, 0.2f, 0.8f};
-  image->clear(colour);
+  auto image = greenImage();
   Media::RenderBuffer frame(10);
-  frame.createTexture2D(W, H);
-  const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
-  frame.clear(grey);
+  greyFrame(frame);
   const float focal = 1000;
   Media::Float4x4 p;
   p.m[0][0] = 2 * focal / W;
@@ -110,10 +124,7 @@ void CameraDraw(benchmark::State& state)
   const auto draw = [&] {
     if (state.range(1))
       frame.clearSceneDepth();
-    set.shaders().objectConstants.bind(0);
-    set.samplers().get(0)->bind();
-    set.blends().get(0)->bind();
-    set.rasterizers().get(0)->bind();
+    bindStates(set);
     Effect::OutputShaderEffect::bindSceneWithDepth(frame);
     Media::bindTexturedDepthShaderFor(sampling, 0, samples[0], samples[1]);
     d3d.setPixelShaderResource(0, image->getShaderResourceView());
