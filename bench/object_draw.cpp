@@ -41,6 +41,23 @@ void greyFrame(Media::RenderBuffer& frame)
   frame.clear(grey);
 }
 
+// Draws the image's quad with what is bound and waits for the rasterizer.
+void finishQuad(Media::Direct3DService& d3d)
+{
+  Media::VertexListQuadPosUvCommon::getQuad(640, 360).draw();
+  d3d.clearPixelShaderResources(0, 2);
+  d3d.unbindRenderTargets();
+  glFinish();
+}
+
+template <typename Draw>
+void timeDraws(benchmark::State& state, const Draw& draw)
+{
+  draw(); // the rasterizer compiles the shader on its first draw
+  for (auto _ : state)
+    draw();
+}
+
 // The object constants, the first sampler, blend and rasterizer states.
 void bindStates(Resource::SharedResourceSet& set)
 {
@@ -83,14 +100,9 @@ void ObjectDraw(benchmark::State& state)
     d3d.setPixelShaderResource(0, image->getShaderResourceView());
     if (blend != 0)
       d3d.setPixelShaderResource(1, under->getShaderResourceView());
-    Media::VertexListQuadPosUvCommon::getQuad(640, 360).draw();
-    d3d.clearPixelShaderResources(0, 2);
-    d3d.unbindRenderTargets();
-    glFinish();
+    finishQuad(d3d);
   };
-  draw(); // the rasterizer compiles the shader on its first draw
-  for (auto _ : state)
-    draw();
+  timeDraws(state, draw);
 }
 
 void CameraDraw(benchmark::State& state)
@@ -128,14 +140,9 @@ void CameraDraw(benchmark::State& state)
     Effect::OutputShaderEffect::bindSceneWithDepth(frame);
     Media::bindTexturedDepthShaderFor(sampling, 0, samples[0], samples[1]);
     d3d.setPixelShaderResource(0, image->getShaderResourceView());
-    Media::VertexListQuadPosUvCommon::getQuad(640, 360).draw();
-    d3d.clearPixelShaderResources(0, 2);
-    d3d.unbindRenderTargets();
-    glFinish();
+    finishQuad(d3d);
   };
-  draw(); // the rasterizer compiles the shader on its first draw
-  for (auto _ : state)
-    draw();
+  timeDraws(state, draw);
 }
 } // namespace
 
