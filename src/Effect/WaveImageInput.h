@@ -27,6 +27,7 @@ public:
   struct CommonResource {
     CommonResource();
     Media::PixelShader wave;
+    Media::PixelShader waveLoaded; // the same with texel loads of the samples
     Media::PixelShader spectrum;
     Media::PixelShader mirror;
     Media::ConstantBufferCommon constants;
@@ -77,6 +78,9 @@ public:
   // image made transparent first (the same pixels). Off: over every pixel (tests and benches
   // compare the two).
   static void setLitRowsOnly(bool on);
+  // On (the default), the waveform's pass point-samples its samples (cheaper in the rasterizer);
+  // off, it loads them as texels (the same pixels; tests compare the two).
+  static void setSampledData(bool on);
 
   // What the builders compute on the CPU before their pass (w x h image, data width n).
   static Constants waveConstants(const WaveImageInput& self, const Render::ObjectContext& context, int w, int h, int n);

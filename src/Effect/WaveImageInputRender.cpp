@@ -20,6 +20,8 @@
 #include "Render/ObjectContext.h"
 #include "Render/RenderAudioWorker.h"
 #include "Render/RenderService.h"
+#include "Resource/SharedResourceSet.h"
+#include "Shader/BlendStateList.h"
 
 namespace Effect {
 
@@ -29,6 +31,8 @@ constexpr std::size_t kMaxData = 8000;
 constexpr double kPrefetchAheadSeconds = 0.25;
 
 std::atomic<bool> litRowsOnly{true};
+std::atomic<bool> sampledData{true};
+constexpr std::size_t kPointClamped = 6;
 
 // A one-row texture of 32-bit floats.
 std::unique_ptr<Media::ResourceBuffer> dataTexture(const std::vector<float>& values)
@@ -152,6 +156,7 @@ bool waveTriangles(const std::vector<float>& data, const WaveImageInput::Constan
 } // namespace
 
 void WaveImageInput::setLitRowsOnly(bool on) { litRowsOnly = on; }
+void WaveImageInput::setSampledData(bool on) { sampledData = on; }
 
 WaveImageInput::Constants WaveImageInput::waveConstants(const WaveImageInput& self,
                                                         const Render::ObjectContext& context, int w, int h, int n)
@@ -235,6 +240,9 @@ VideoImage WaveImageInput::inputVideo(Render::ObjectContext& context)
   const std::uint32_t format = Media::Direct3DService::require().pixelFormat;
   std::vector<float> triangles;
   std::array<std::int32_t, 4> bounds{};
+  Media::PixelShader& wavePass = sampledData ? shared.wave : shared.waveLoaded;
+  if (!bars && sampledData)
+    Resource::SharedResourceSet::require().samplers().get(kPointClamped)->bind();
   if (!bars && litRowsOnly && waveTriangles(data, k, triangles, bounds)) {
     // Only what follows reading the image lets it be drawn again next frame.
     std::unique_lock keptLock(kept_.mutex, std::defer_lock);
@@ -263,7 +271,7 @@ VideoImage WaveImageInput::inputVideo(Render::ObjectContext& context)
       Media::VertexBufferCommon list;
       Media::VertexBufferCommon::create(list, triangles.data(), std::uint32_t(triangles.size() / 3), 12);
       list.topology = Media::VertexBufferCommon::TriangleList;
-      shared.wave.drawSourceConstantOver(*image, *samples, &shared.constants, list, last ? last->data() : nullptr);
+      wavePass.drawSourceConstantOver(*image, *samples, &shared.constants, list, last ? last->data() : nullptr);
     }
     // Outside the triangles every texel holds the clear.
     image->setClearOutside(bounds);
@@ -273,7 +281,7 @@ VideoImage WaveImageInput::inputVideo(Render::ObjectContext& context)
   }
   auto image = Media::ResourceBuffer::create(std::uint32_t(w), std::uint32_t(h), format,
                                              Media::ResourceBuffer::Contents::Overwritten);
-  Media::PixelShader& pass = !bars ? shared.wave : mirror.value ? shared.mirror : shared.spectrum;
+  Media::PixelShader& pass = !bars ? wavePass : mirror.value ? shared.mirror : shared.spectrum;
   pass.drawSourceConstant(*image, *samples, &shared.constants, nullptr);
   return VideoImage(image.release());
 }

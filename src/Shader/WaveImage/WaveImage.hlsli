@@ -17,7 +17,20 @@ cbuffer constant0 : register(b0)
 };
 
 // One value of the data row; indices past either end take the end's value.
+#ifdef WAVE_DATA_SAMPLED
+// A point sample at the texel's centre (sampler0 nearest, clamped to the edge, bound by the
+// drawing code): the rasterizer's sampling at level 0 costs less than its texel load and gives the
+// same texel, the ends' texels past either end.
+SamplerState sampler0 : register(s0);
+float dataAt(int i)
+{
+  uint w, h;
+  texture0.GetDimensions(w, h);
+  return texture0.SampleLevel(sampler0, float2((float(i) + 0.5) / float(w), 0.5), 0).r;
+}
+#else
 float dataAt(int i) { return loadClamped(texture0, int2(i, 0)).r; }
+#endif
 
 struct Cell {
   int i;
