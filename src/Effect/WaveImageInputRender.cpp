@@ -31,7 +31,7 @@ constexpr std::size_t kMaxData = 8000;
 constexpr double kPrefetchAheadSeconds = 0.25;
 
 std::atomic<bool> litRowsOnly{true};
-std::atomic<bool> sampledData{true};
+std::atomic<bool> fastReads{true};
 constexpr std::size_t kPointClamped = 6;
 
 // A one-row texture of 32-bit floats.
@@ -156,7 +156,7 @@ bool waveTriangles(const std::vector<float>& data, const WaveImageInput::Constan
 } // namespace
 
 void WaveImageInput::setLitRowsOnly(bool on) { litRowsOnly = on; }
-void WaveImageInput::setSampledData(bool on) { sampledData = on; }
+void WaveImageInput::setFastReads(bool on) { fastReads = on; }
 
 WaveImageInput::Constants WaveImageInput::waveConstants(const WaveImageInput& self,
                                                         const Render::ObjectContext& context, int w, int h, int n)
@@ -240,8 +240,9 @@ VideoImage WaveImageInput::inputVideo(Render::ObjectContext& context)
   const std::uint32_t format = Media::Direct3DService::require().pixelFormat;
   std::vector<float> triangles;
   std::array<std::int32_t, 4> bounds{};
-  Media::PixelShader& wavePass = sampledData ? shared.wave : shared.waveLoaded;
-  if (!bars && sampledData)
+  Media::PixelShader& wavePass = fastReads ? shared.wave : shared.waveLoaded;
+  const Media::VertexShader* waveVertex = fastReads ? &shared.waveVertex : nullptr;
+  if (!bars && fastReads)
     Resource::SharedResourceSet::require().samplers().get(kPointClamped)->bind();
   if (!bars && litRowsOnly && waveTriangles(data, k, triangles, bounds)) {
     // Only what follows reading the image lets it be drawn again next frame.
@@ -271,7 +272,8 @@ VideoImage WaveImageInput::inputVideo(Render::ObjectContext& context)
       Media::VertexBufferCommon list;
       Media::VertexBufferCommon::create(list, triangles.data(), std::uint32_t(triangles.size() / 3), 12);
       list.topology = Media::VertexBufferCommon::TriangleList;
-      wavePass.drawSourceConstantOver(*image, *samples, &shared.constants, list, last ? last->data() : nullptr);
+      wavePass.drawSourceConstantOver(*image, *samples, &shared.constants, list, last ? last->data() : nullptr,
+                                      waveVertex);
     }
     // Outside the triangles every texel holds the clear.
     image->setClearOutside(bounds);
@@ -282,7 +284,10 @@ VideoImage WaveImageInput::inputVideo(Render::ObjectContext& context)
   auto image = Media::ResourceBuffer::create(std::uint32_t(w), std::uint32_t(h), format,
                                              Media::ResourceBuffer::Contents::Overwritten);
   Media::PixelShader& pass = !bars ? wavePass : mirror.value ? shared.mirror : shared.spectrum;
-  pass.drawSourceConstant(*image, *samples, &shared.constants, nullptr);
+  if (!bars && waveVertex)
+    pass.drawSourceConstantThrough(*image, *samples, &shared.constants, *waveVertex);
+  else
+    pass.drawSourceConstant(*image, *samples, &shared.constants, nullptr);
   return VideoImage(image.release());
 }
 

@@ -153,7 +153,8 @@ std::filesystem::path mixedWave()
 } // namespace
 
 // The pass over the rows each column may light gives the pixels of the pass over every pixel, also
-// on the image of the frame before; point-sampling the samples gives the pixels of loading them.
+// on the image of the frame before; the pass's cheaper reads (point samples, flat constants) give
+// the pixels of texel loads and constant-buffer reads.
 TEST_F(FrameInputs, WaveformOverLitRowsDrawsWhatTheWholePassDraws)
 {
   scene->videoRate = 30;
@@ -193,16 +194,16 @@ TEST_F(FrameInputs, WaveformOverLitRowsDrawsWhatTheWholePassDraws)
       const auto rows = render(frame);
       Effect::WaveImageInput::setLitRowsOnly(false);
       const auto whole = render(frame);
-      Effect::WaveImageInput::setSampledData(false);
+      Effect::WaveImageInput::setFastReads(false);
       const auto loaded = render(frame);
       Effect::WaveImageInput::setLitRowsOnly(true);
       const auto rowsLoaded = render(frame);
-      Effect::WaveImageInput::setSampledData(true);
+      Effect::WaveImageInput::setFastReads(true);
       ASSERT_TRUE(rows.image && whole.image && loaded.image && rowsLoaded.image);
       ASSERT_EQ(rows.image->size(), loaded.image->size());
       for (const auto* other : {&rows, &whole, &rowsLoaded})
         EXPECT_EQ(0, std::memcmp(other->image->data(), loaded.image->data(), loaded.image->size()))
-            << c.width << "x" << c.height << " frame " << frame << " sampled " << (other != &rowsLoaded) << " lit rows "
+            << c.width << "x" << c.height << " frame " << frame << " fast " << (other != &rowsLoaded) << " lit rows "
             << (other != &whole);
     }
   }

@@ -6,6 +6,32 @@
 #include "Common.hlsli"
 
 Texture2D texture0 : register(t0);
+
+// The constants as flat outputs of waveImageVertex: the rasterizer reads a flat input once per
+// block of pixels, a constant-buffer value for every pixel.
+struct WaveConstants {
+  float4 position : SV_Position;
+  nointerpolation float4 color : COLOR0;
+  nointerpolation int4 sizeRes : SIZERES; // size, res
+  nointerpolation float4 padVol : PADVOL; // pad, vol, unused
+};
+
+#ifdef WAVE_FLAT_CONSTANTS
+// Set from the pass's inputs before anything below reads them.
+static float4 color;
+static int2 size;
+static int2 res;
+static float2 pad;
+static float vol;
+void takeConstants(WaveConstants k)
+{
+  color = k.color;
+  size = k.sizeRes.xy;
+  res = k.sizeRes.zw;
+  pad = k.padVol.xy;
+  vol = k.padVol.z;
+}
+#else
 cbuffer constant0 : register(b0)
 {
   float4 color;
@@ -15,6 +41,7 @@ cbuffer constant0 : register(b0)
   float vol;
   float unused;
 };
+#endif
 
 // One value of the data row; indices past either end take the end's value.
 #ifdef WAVE_DATA_SAMPLED

@@ -6,9 +6,9 @@
 // The row of a sample: silence at the middle row, positive values above it.
 int rowOf(float s) { return int(floor(float(res.y) * (s * vol + 0.5))); }
 
-float4 main(float4 pos : SV_Position) : SV_Target
+float4 waveAt(float2 pos)
 {
-  Cell c = cellOf(pos.xy, rowsFromBottom(pos.xy));
+  Cell c = cellOf(pos, rowsFromBottom(pos));
   if (c.gap)
     return float4(0, 0, 0, 0);
   int h0 = rowOf(dataAt(c.i - 1));
@@ -31,5 +31,15 @@ float4 main(float4 pos : SV_Position) : SV_Target
     coverage = 1.0 - float(c.j - hi) / float(above - hi + 1);
   return color * coverage;
 }
+
+#ifdef WAVE_FLAT_CONSTANTS
+float4 main(WaveConstants k) : SV_Target
+{
+  takeConstants(k);
+  return waveAt(k.position.xy);
+}
+#else
+float4 main(float4 pos : SV_Position) : SV_Target { return waveAt(pos.xy); }
+#endif
 
 #endif
