@@ -41,7 +41,7 @@ public:
     std::int32_t res[2];  // cells across, down
     float pad[2];         // half the lit part of a cell, across and down (0.5: no gap)
     float vol;
-    float unused;
+    float texel; // 1 / the data row's width (the waveform's point samples)
   };
   static_assert(sizeof(Constants) == 48);
 

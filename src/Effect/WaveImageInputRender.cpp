@@ -69,7 +69,7 @@ void fillCommon(WaveImageInput::Constants& k, const WaveImageInput& self, const 
   k.size[1] = h;
   k.pad[0] = float(100 - std::clamp(self.horizontalSpace.value, 0, 100)) * 0.005f;
   k.pad[1] = float(100 - std::clamp(self.verticalSpace.value, 0, 100)) * 0.005f;
-  k.unused = 0.0f;
+  k.texel = 0.0f;
 }
 
 // The waveform lights a column's pixels only between the rows of its neighbours' samples (the
@@ -168,6 +168,7 @@ WaveImageInput::Constants WaveImageInput::waveConstants(const WaveImageInput& se
   const int down = self.verticalResolution.value;
   k.res[1] = down >= 1 && down <= h ? down : h;
   k.vol = float(self.volume.getValue(context) * 0.01 * 0.25);
+  k.texel = 1.0f / float(std::max(n, 1));
   return k;
 }
 

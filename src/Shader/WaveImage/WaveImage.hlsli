@@ -13,7 +13,7 @@ struct WaveConstants {
   float4 position : SV_Position;
   nointerpolation float4 color : COLOR0;
   nointerpolation int4 sizeRes : SIZERES; // size, res
-  nointerpolation float4 padVol : PADVOL; // pad, vol, unused
+  nointerpolation float4 padVol : PADVOL; // pad, vol, texel
 };
 
 #ifdef WAVE_FLAT_CONSTANTS
@@ -23,6 +23,7 @@ static int2 size;
 static int2 res;
 static float2 pad;
 static float vol;
+static float texel;
 void takeConstants(WaveConstants k)
 {
   color = k.color;
@@ -30,6 +31,7 @@ void takeConstants(WaveConstants k)
   res = k.sizeRes.zw;
   pad = k.padVol.xy;
   vol = k.padVol.z;
+  texel = k.padVol.w;
 }
 #else
 cbuffer constant0 : register(b0)
@@ -39,7 +41,7 @@ cbuffer constant0 : register(b0)
   int2 res;
   float2 pad;
   float vol;
-  float unused;
+  float texel; // 1 / the data row's width
 };
 #endif
 
@@ -49,12 +51,7 @@ cbuffer constant0 : register(b0)
 // drawing code): the rasterizer's sampling at level 0 costs less than its texel load and gives the
 // same texel, the ends' texels past either end.
 SamplerState sampler0 : register(s0);
-float dataAt(int i)
-{
-  uint w, h;
-  texture0.GetDimensions(w, h);
-  return texture0.SampleLevel(sampler0, float2((float(i) + 0.5) / float(w), 0.5), 0).r;
-}
+float dataAt(int i) { return texture0.SampleLevel(sampler0, float2((float(i) + 0.5) * texel, 0.5), 0).r; }
 #else
 float dataAt(int i) { return loadClamped(texture0, int2(i, 0)).r; }
 #endif

@@ -6,6 +6,6 @@ WaveConstants main(float4 position : POSITION)
   k.position = float4(position.xyz, 1);
   k.color = color;
   k.sizeRes = int4(size, res);
-  k.padVol = float4(pad, vol, unused);
+  k.padVol = float4(pad, vol, texel);
   return k;
 }
