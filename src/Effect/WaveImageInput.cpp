@@ -32,6 +32,8 @@ const bool builtEarly = (WaveImageInput::presets(), true);
 WaveImageInput::CommonResource::CommonResource()
 {
   wave.loadBuiltin(Shader::findBuiltinShader("waveImageWavePixel"));
+  waveVertex.loadBuiltin(Shader::findBuiltinShader("waveImageVertex"));
+  waveLoaded.loadBuiltin(Shader::findBuiltinShader("waveImageWaveLoadedPixel"));
   spectrum.loadBuiltin(Shader::findBuiltinShader("waveImageSpectrumPixel"));
   mirror.loadBuiltin(Shader::findBuiltinShader("waveImageMirrorPixel"));
   Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));

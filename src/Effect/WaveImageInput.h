@@ -18,6 +18,7 @@
 #include "Effect/InputMovieEffect.h"
 #include "Media/ConstantBufferCommon.h"
 #include "Media/PixelShader.h"
+#include "Media/VertexShader.h"
 
 namespace Effect {
 
@@ -27,6 +28,8 @@ public:
   struct CommonResource {
     CommonResource();
     Media::PixelShader wave;
+    Media::VertexShader waveVertex; // hands the constants to `wave` as flat inputs
+    Media::PixelShader waveLoaded;  // the same pass with texel loads and constant-buffer reads
     Media::PixelShader spectrum;
     Media::PixelShader mirror;
     Media::ConstantBufferCommon constants;
@@ -38,7 +41,7 @@ public:
     std::int32_t res[2];  // cells across, down
     float pad[2];         // half the lit part of a cell, across and down (0.5: no gap)
     float vol;
-    float unused;
+    float texel; // 1 / the data row's width (the waveform's point samples)
   };
   static_assert(sizeof(Constants) == 48);
 
@@ -77,6 +80,10 @@ public:
   // image made transparent first (the same pixels). Off: over every pixel (tests and benches
   // compare the two).
   static void setLitRowsOnly(bool on);
+  // On (the default), the waveform's pass point-samples its samples and takes its constants as
+  // flat inputs (cheaper in the rasterizer); off, it loads texels and reads the constant buffer
+  // for every pixel (the same pixels; tests compare the two).
+  static void setFastReads(bool on);
 
   // What the builders compute on the CPU before their pass (w x h image, data width n).
   static Constants waveConstants(const WaveImageInput& self, const Render::ObjectContext& context, int w, int h, int n);

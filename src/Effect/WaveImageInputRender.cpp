@@ -20,6 +20,8 @@
 #include "Render/ObjectContext.h"
 #include "Render/RenderAudioWorker.h"
 #include "Render/RenderService.h"
+#include "Resource/SharedResourceSet.h"
+#include "Shader/BlendStateList.h"
 
 namespace Effect {
 
@@ -29,6 +31,8 @@ constexpr std::size_t kMaxData = 8000;
 constexpr double kPrefetchAheadSeconds = 0.25;
 
 std::atomic<bool> litRowsOnly{true};
+std::atomic<bool> fastReads{true};
+constexpr std::size_t kPointClamped = 6;
 
 // A one-row texture of 32-bit floats.
 std::unique_ptr<Media::ResourceBuffer> dataTexture(const std::vector<float>& values)
@@ -65,7 +69,7 @@ void fillCommon(WaveImageInput::Constants& k, const WaveImageInput& self, const 
   k.size[1] = h;
   k.pad[0] = float(100 - std::clamp(self.horizontalSpace.value, 0, 100)) * 0.005f;
   k.pad[1] = float(100 - std::clamp(self.verticalSpace.value, 0, 100)) * 0.005f;
-  k.unused = 0.0f;
+  k.texel = 0.0f;
 }
 
 // The waveform lights a column's pixels only between the rows of its neighbours' samples (the
@@ -152,6 +156,7 @@ bool waveTriangles(const std::vector<float>& data, const WaveImageInput::Constan
 } // namespace
 
 void WaveImageInput::setLitRowsOnly(bool on) { litRowsOnly = on; }
+void WaveImageInput::setFastReads(bool on) { fastReads = on; }
 
 WaveImageInput::Constants WaveImageInput::waveConstants(const WaveImageInput& self,
                                                         const Render::ObjectContext& context, int w, int h, int n)
@@ -163,6 +168,7 @@ WaveImageInput::Constants WaveImageInput::waveConstants(const WaveImageInput& se
   const int down = self.verticalResolution.value;
   k.res[1] = down >= 1 && down <= h ? down : h;
   k.vol = float(self.volume.getValue(context) * 0.01 * 0.25);
+  k.texel = 1.0f / float(std::max(n, 1));
   return k;
 }
 
@@ -235,6 +241,10 @@ VideoImage WaveImageInput::inputVideo(Render::ObjectContext& context)
   const std::uint32_t format = Media::Direct3DService::require().pixelFormat;
   std::vector<float> triangles;
   std::array<std::int32_t, 4> bounds{};
+  Media::PixelShader& wavePass = fastReads ? shared.wave : shared.waveLoaded;
+  const Media::VertexShader* waveVertex = fastReads ? &shared.waveVertex : nullptr;
+  if (!bars && fastReads)
+    Resource::SharedResourceSet::require().samplers().get(kPointClamped)->bind();
   if (!bars && litRowsOnly && waveTriangles(data, k, triangles, bounds)) {
     // Only what follows reading the image lets it be drawn again next frame.
     std::unique_lock keptLock(kept_.mutex, std::defer_lock);
@@ -263,7 +273,8 @@ VideoImage WaveImageInput::inputVideo(Render::ObjectContext& context)
       Media::VertexBufferCommon list;
       Media::VertexBufferCommon::create(list, triangles.data(), std::uint32_t(triangles.size() / 3), 12);
       list.topology = Media::VertexBufferCommon::TriangleList;
-      shared.wave.drawSourceConstantOver(*image, *samples, &shared.constants, list, last ? last->data() : nullptr);
+      wavePass.drawSourceConstantOver(*image, *samples, &shared.constants, list, last ? last->data() : nullptr,
+                                      waveVertex);
     }
     // Outside the triangles every texel holds the clear.
     image->setClearOutside(bounds);
@@ -273,8 +284,11 @@ VideoImage WaveImageInput::inputVideo(Render::ObjectContext& context)
   }
   auto image = Media::ResourceBuffer::create(std::uint32_t(w), std::uint32_t(h), format,
                                              Media::ResourceBuffer::Contents::Overwritten);
-  Media::PixelShader& pass = !bars ? shared.wave : mirror.value ? shared.mirror : shared.spectrum;
-  pass.drawSourceConstant(*image, *samples, &shared.constants, nullptr);
+  Media::PixelShader& pass = !bars ? wavePass : mirror.value ? shared.mirror : shared.spectrum;
+  if (!bars && waveVertex)
+    pass.drawSourceConstantThrough(*image, *samples, &shared.constants, *waveVertex);
+  else
+    pass.drawSourceConstant(*image, *samples, &shared.constants, nullptr);
   return VideoImage(image.release());
 }
 

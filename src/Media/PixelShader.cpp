@@ -177,7 +177,7 @@ void PixelShader::drawSourceConstantThrough(ResourceBuffer& destination, Resourc
 namespace {
 void drawTriangles(PixelShader& shader, ResourceBuffer& destination, ResourceBuffer& source,
                    ConstantBufferCommon* constants, const VertexBufferCommon& triangles, bool clearFirst,
-                   const std::int32_t* clearBox = nullptr)
+                   const std::int32_t* clearBox = nullptr, const VertexShader* vertex = nullptr)
 {
   Resource::SharedResourceSet& set = Resource::SharedResourceSet::require();
   shader.Direct3D.setResourceBufferTarget(destination);
@@ -198,7 +198,7 @@ void drawTriangles(PixelShader& shader, ResourceBuffer& destination, ResourceBuf
     constants->bind(0);
   set.rasterizers().get(0)->bind();
   set.blends().get(4)->bind(nullptr);
-  set.shaders().fullScreenVertex.bind();
+  (vertex ? *vertex : set.shaders().fullScreenVertex).bind();
   shader.bind();
   shader.Direct3D.drawVertexBuffer(triangles);
   glBindTextureUnit(0, 0);
@@ -208,9 +208,9 @@ void drawTriangles(PixelShader& shader, ResourceBuffer& destination, ResourceBuf
 
 void PixelShader::drawSourceConstantOver(ResourceBuffer& destination, ResourceBuffer& source,
                                          ConstantBufferCommon* constants, const VertexBufferCommon& triangles,
-                                         const std::int32_t* clearBox)
+                                         const std::int32_t* clearBox, const VertexShader* vertex)
 {
-  drawTriangles(*this, destination, source, constants, triangles, true, clearBox);
+  drawTriangles(*this, destination, source, constants, triangles, true, clearBox, vertex);
 }
 
 void PixelShader::drawSourceConstantInto(ResourceBuffer& destination, ResourceBuffer& source,

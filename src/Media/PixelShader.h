@@ -62,9 +62,10 @@ public:
   // The pass over the given clip-space triangles (a position list) only, on a target first made
   // transparent black: for passes that leave most pixels at zero and know where the rest lie.
   // With `clearBox` ({x0, y0, x1, y1}) only those pixels are made transparent first (the others
-  // hold it already).
+  // hold it already). `vertex` replaces the full-screen vertex shader (one with flat outputs).
   void drawSourceConstantOver(ResourceBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants,
-                              const VertexBufferCommon& triangles, const std::int32_t* clearBox = nullptr);
+                              const VertexBufferCommon& triangles, const std::int32_t* clearBox = nullptr,
+                              const VertexShader* vertex = nullptr);
   // The same pass over the triangles on the target as it is (the pixels outside them are kept).
   void drawSourceConstantInto(ResourceBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants,
                               const VertexBufferCommon& triangles);

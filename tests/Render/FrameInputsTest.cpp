@@ -153,7 +153,8 @@ std::filesystem::path mixedWave()
 } // namespace
 
 // The pass over the rows each column may light gives the pixels of the pass over every pixel, also
-// on the image of the frame before.
+// on the image of the frame before; the pass's cheaper reads (point samples, flat constants) give
+// the pixels of texel loads and constant-buffer reads.
 TEST_F(FrameInputs, WaveformOverLitRowsDrawsWhatTheWholePassDraws)
 {
   scene->videoRate = 30;
@@ -172,6 +173,7 @@ TEST_F(FrameInputs, WaveformOverLitRowsDrawsWhatTheWholePassDraws)
       {200, 100, 400, 0, 0, 0, 300},  // more columns than pixels
       {90, 41, 0, 7, 0, 0, 350},      // rows of several pixels
       {300, 200, 0, 0, 0, 0, 0},      // silence at any volume
+      {1700, 24, 0, 0, 0, 0, 300},    // more columns than samples: the last ones take the last sample
   };
   for (const Case& c : cases) {
     set(wave.width, c.width);
@@ -192,11 +194,17 @@ TEST_F(FrameInputs, WaveformOverLitRowsDrawsWhatTheWholePassDraws)
       const auto rows = render(frame);
       Effect::WaveImageInput::setLitRowsOnly(false);
       const auto whole = render(frame);
+      Effect::WaveImageInput::setFastReads(false);
+      const auto loaded = render(frame);
       Effect::WaveImageInput::setLitRowsOnly(true);
-      ASSERT_TRUE(rows.image && whole.image);
-      ASSERT_EQ(rows.image->size(), whole.image->size());
-      EXPECT_EQ(0, std::memcmp(rows.image->data(), whole.image->data(), rows.image->size()))
-          << c.width << "x" << c.height << " frame " << frame;
+      const auto rowsLoaded = render(frame);
+      Effect::WaveImageInput::setFastReads(true);
+      ASSERT_TRUE(rows.image && whole.image && loaded.image && rowsLoaded.image);
+      ASSERT_EQ(rows.image->size(), loaded.image->size());
+      for (const auto* other : {&rows, &whole, &rowsLoaded})
+        EXPECT_EQ(0, std::memcmp(other->image->data(), loaded.image->data(), loaded.image->size()))
+            << c.width << "x" << c.height << " frame " << frame << " fast " << (other != &rowsLoaded) << " lit rows "
+            << (other != &whole);
     }
   }
 }

@@ -6,6 +6,34 @@
 #include "Common.hlsli"
 
 Texture2D texture0 : register(t0);
+
+// The constants as flat outputs of waveImageVertex: the rasterizer reads a flat input once per
+// block of pixels, a constant-buffer value for every pixel.
+struct WaveConstants {
+  float4 position : SV_Position;
+  nointerpolation float4 color : COLOR0;
+  nointerpolation int4 sizeRes : SIZERES; // size, res
+  nointerpolation float4 padVol : PADVOL; // pad, vol, texel
+};
+
+#ifdef WAVE_FLAT_CONSTANTS
+// Set from the pass's inputs before anything below reads them.
+static float4 color;
+static int2 size;
+static int2 res;
+static float2 pad;
+static float vol;
+static float texel;
+void takeConstants(WaveConstants k)
+{
+  color = k.color;
+  size = k.sizeRes.xy;
+  res = k.sizeRes.zw;
+  pad = k.padVol.xy;
+  vol = k.padVol.z;
+  texel = k.padVol.w;
+}
+#else
 cbuffer constant0 : register(b0)
 {
   float4 color;
@@ -13,11 +41,20 @@ cbuffer constant0 : register(b0)
   int2 res;
   float2 pad;
   float vol;
-  float unused;
+  float texel; // 1 / the data row's width
 };
+#endif
 
 // One value of the data row; indices past either end take the end's value.
+#ifdef WAVE_DATA_SAMPLED
+// A point sample at the texel's centre (sampler0 nearest, clamped to the edge, bound by the
+// drawing code): the rasterizer's sampling at level 0 costs less than its texel load and gives the
+// same texel, the ends' texels past either end.
+SamplerState sampler0 : register(s0);
+float dataAt(int i) { return texture0.SampleLevel(sampler0, float2((float(i) + 0.5) * texel, 0.5), 0).r; }
+#else
 float dataAt(int i) { return loadClamped(texture0, int2(i, 0)).r; }
+#endif
 
 struct Cell {
   int i;

@@ -1,30 +1,5 @@
-#include "WaveImage/WaveImage.hlsli"
-
-// The row of a sample: silence at the middle row, positive values above it.
-int rowOf(float s) { return int(floor(float(res.y) * (s * vol + 0.5))); }
-
-float4 main(float4 pos : SV_Position) : SV_Target
-{
-  Cell c = cellOf(pos.xy, rowsFromBottom(pos.xy));
-  if (c.gap)
-    return float4(0, 0, 0, 0);
-  int h0 = rowOf(dataAt(c.i - 1));
-  int h1 = rowOf(dataAt(c.i));
-  int h2 = rowOf(dataAt(c.i + 1));
-  int h3 = rowOf(dataAt(c.i + 2));
-  // The line from this column's sample to the next one's, one row thicker at the top.
-  int lo = min(h1, h2);
-  int hi = max(h1, h2) + 1;
-  if (c.j >= lo && c.j <= hi)
-    return color;
-  // A soft edge towards the rows of the neighbouring columns: full next to the line, fading to
-  // nothing at the neighbour's row; nothing beyond it.
-  int below = min(lo, min(h0, h3));
-  int above = max(hi, max(h0, h3) + 1);
-  float coverage = 0.0;
-  if (c.j < lo && c.j >= below)
-    coverage = 1.0 - float(lo - c.j) / float(lo - below + 1);
-  else if (c.j > hi && c.j <= above)
-    coverage = 1.0 - float(c.j - hi) / float(above - hi + 1);
-  return color * coverage;
-}
+// The waveform, its samples point-sampled (the drawing code binds the nearest sampler) and its
+// constants flat inputs from waveImageVertex.
+#define WAVE_DATA_SAMPLED
+#define WAVE_FLAT_CONSTANTS
+#include "WaveImage/WaveLine.hlsli"
