@@ -24,6 +24,23 @@
 namespace Media {
 
 namespace {
+
+// The smallest rectangle holding both.
+template <class R>
+R bounding(const R& a, const R& b)
+{
+  return R{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// The smallest rectangle holding every one of a list that is not empty.
+template <class R>
+R boundingAll(const std::vector<R>& rects)
+{
+  R all = rects.front();
+  for (const R& r : rects)
+    all = bounding(all, r);
+  return all;
+}
 std::uint32_t transferPitch(const GlFormat& f, std::uint32_t width) { return (width * f.bytesPerPixel + 31) & ~31u; }
 
 std::atomic<bool> readOnlyWritten{true};
@@ -374,9 +391,7 @@ std::optional<std::array<std::int32_t, 4>> RenderBuffer::writtenSinceClear() con
     return std::nullopt;
   if (written_.empty())
     return std::array<std::int32_t, 4>{0, 0, 0, 0};
-  Rect b = written_.front();
-  for (const Rect& r : written_)
-    b = Rect{std::min(b.x0, r.x0), std::min(b.y0, r.y0), std::max(b.x1, r.x1), std::max(b.y1, r.y1)};
+  const Rect b = boundingAll(written_);
   return std::array<std::int32_t, 4>{b.x0, b.y0, b.x1, b.y1};
 }
 
@@ -423,9 +438,7 @@ bool RenderBuffer::copyOverClear(ResourceBuffer& image, std::int32_t x, std::int
     if (!pendingRects_.empty()) {
       copy = lit;
       for (const Rect& p : pendingRects_)
-        copy = copy.x1 > copy.x0 ? Rect{std::min(copy.x0, p.x0), std::min(copy.y0, p.y0), std::max(copy.x1, p.x1),
-                                        std::max(copy.y1, p.y1)}
-                                 : p;
+        copy = copy.x1 > copy.x0 ? bounding(copy, p) : p;
     }
     pendingClear_.reset();
     pendingRects_.clear();
@@ -742,9 +755,7 @@ void RenderBuffer::boundSceneWrite(std::int32_t x0, std::int32_t y0, std::int32_
   }
   sceneWritten_.insert(sceneWritten_.end(), pieces.begin(), pieces.end());
   if (sceneWritten_.size() > kSceneRects) {
-    Rect all = sceneWritten_.front();
-    for (const Rect& e : sceneWritten_)
-      all = Rect{std::min(all.x0, e.x0), std::min(all.y0, e.y0), std::max(all.x1, e.x1), std::max(all.y1, e.y1)};
+    const Rect all = boundingAll(sceneWritten_);
     sceneWritten_.assign(1, all);
   }
 }
@@ -758,9 +769,7 @@ std::optional<std::array<std::int32_t, 4>> RenderBuffer::sceneWritten() const
 {
   if (sceneWritten_.empty())
     return std::nullopt;
-  Rect all = sceneWritten_.front();
-  for (const Rect& e : sceneWritten_)
-    all = Rect{std::min(all.x0, e.x0), std::min(all.y0, e.y0), std::max(all.x1, e.x1), std::max(all.y1, e.y1)};
+  const Rect all = boundingAll(sceneWritten_);
   return std::array<std::int32_t, 4>{all.x0, all.y0, all.x1, all.y1};
 }
 
