@@ -240,9 +240,21 @@ TEST(PreLoadCache, StopReleasesWaitersAndDropsQueuedLoads)
   std::promise<void> gate;
   std::shared_future<void> open = gate.get_future().share();
   std::atomic<int> ran{0};
-  auto blocked = [&] { open.wait(); };
+  std::atomic<bool> running{false};
+  auto blocked = [&] {
+    running = true;
+    open.wait();
+  };
   auto waiter = std::async(std::launch::async, [&] { return cache->get(1, blocked); });
-  waitPending(*cache, 1);
+  // The key is pending before its load is queued: wait until the loader runs it, so that the
+  // prefetch below is queued behind it.
+  for (int i = 0; i < 5000 && !running; ++i) {
+    std::this_thread::sleep_for(1ms);
+  }
+  if (!running) {
+    gate.set_value();
+    FAIL() << "the loader never ran the first load";
+  }
   cache->prefetch(2, [&] { ++ran; });
   auto stopper = std::async(std::launch::async, [&] { cache->stop(); });
   // Once the stop has begun (however slow the machine), the running load ends and the queued
