@@ -56,8 +56,10 @@ NoiseFilter::CommonResource::CommonResource()
   layers.loadBuiltin(Shader::findBuiltinShader("noiseLayers"));
   noiseLoaded.loadBuiltin(Shader::findBuiltinShader("noiseLoaded"));
   inPlace = Media::Direct3DService::require().framebufferFetch;
-  if (inPlace)
+  if (inPlace) {
     noiseInPlace.loadBuiltin(Shader::findBuiltinShader("noiseInPlace"));
+    noiseVertex.loadBuiltin(Shader::findBuiltinShader("noiseVertex"));
+  }
   Media::ConstantBufferCommon::create(constants, nullptr, 112);
 }
 

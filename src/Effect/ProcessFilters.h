@@ -7,6 +7,7 @@
 #include "Media/ConstantBufferCommon.h"
 #include "Media/PixelShader.h"
 #include "Media/ResourceBuffer.h"
+#include "Media/VertexShader.h"
 
 #include <memory>
 #include <mutex>
@@ -58,9 +59,10 @@ public:
     Media::PixelShader rings;    // type 5
     Media::PixelShader shuffled; // type 3
     Media::PixelShader layers;   // the lattice shaders' table for the frame
-    // Types 0 to 2 over a copy of the image, read from the target; loaded where the driver has
-    // framebuffer fetch.
+    // Types 0 to 2 over a copy of the image, read from the target, the table read as an image and
+    // the constants as flat inputs from noiseVertex; loaded where the driver has framebuffer fetch.
     Media::PixelShader noiseInPlace;
+    Media::VertexShader noiseVertex;
     // Types 0 to 2 with the table's texels loaded (setSampledTable(false)).
     Media::PixelShader noiseLoaded;
     bool inPlace = false;

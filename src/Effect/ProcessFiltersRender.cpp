@@ -249,7 +249,10 @@ VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext& con
     // The image copied into the target and read from there: a copy costs the rasterizer less
     // than a texel load a pixel.
     out->copyRegion(*image, 0, 0, w, h);
-    res.noiseInPlace.drawSourceConstant(*out, *layers, &res.constants, nullptr);
+    Media::Direct3DService& d3d = Media::Direct3DService::require();
+    d3d.setReadOnlyImage(0, *layers);
+    res.noiseInPlace.drawConstantThrough(*out, &res.constants, res.noiseVertex);
+    d3d.clearReadOnlyImage(0);
     return out;
   }
   res.constants.bind(0);
