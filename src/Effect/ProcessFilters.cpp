@@ -54,6 +54,8 @@ NoiseFilter::CommonResource::CommonResource()
   rings.loadBuiltin(Shader::findBuiltinShader("noiseRings"));
   shuffled.loadBuiltin(Shader::findBuiltinShader("noiseShuffled"));
   layers.loadBuiltin(Shader::findBuiltinShader("noiseLayers"));
+  layersVertex.loadBuiltin(Shader::findBuiltinShader("noiseLayersVertex"));
+  layersLoaded.loadBuiltin(Shader::findBuiltinShader("noiseLayersLoaded"));
   noiseLoaded.loadBuiltin(Shader::findBuiltinShader("noiseLoaded"));
   inPlace = Media::Direct3DService::require().framebufferFetch;
   if (inPlace) {

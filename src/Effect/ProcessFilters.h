@@ -59,6 +59,8 @@ public:
     Media::PixelShader rings;    // type 5
     Media::PixelShader shuffled; // type 3
     Media::PixelShader layers;   // the lattice shaders' table for the frame
+    Media::VertexShader layersVertex; // its quad, the octaves' layers as flat inputs
+    Media::PixelShader layersLoaded;  // the table with texel loads (setSampledTable(false))
     // Types 0 to 2 over a copy of the image, read from the target, the table read as an image and
     // the constants as flat inputs from noiseVertex; loaded where the driver has framebuffer fetch.
     Media::PixelShader noiseInPlace;
@@ -84,8 +86,8 @@ public:
   bool filterReadsImageOnly() const override { return true; }
   // Off: types 0 to 2 always read the image as a texture (the test of the in-place pass).
   static void setInPlace(bool on);
-  // Off: types 0 to 2 load the table's texels instead of point-sampling them (the test of the
-  // sampled table).
+  // Off: types 0 to 2 load the table's texels instead of point-sampling them, and the table is
+  // made from texel loads too (the test of the sampled table and of the table's image loads).
   static void setSampledTable(bool on);
   EffectItemNumber strength{&items, L"強さ", 100, 0, 200, 0.1};
   EffectItemNumber speedX{&items, L"速度X", 0, -800, 800, 0.1};
