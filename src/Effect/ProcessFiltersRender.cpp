@@ -252,7 +252,7 @@ VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   if (res.inPlace && noiseInPlace && lattice && image->format() == out->format() && out->width() == w &&
       out->height() == h) {
     // The image copied into the target and read from there: a copy costs the rasterizer less
-    // than a texel load a pixel.
+    // than a texel load a pixel. The table is read as an image, the constants as flat inputs.
     out->copyRegion(*image, 0, 0, w, h);
     d3d.setReadOnlyImage(0, *layers);
     res.noiseInPlace.drawConstantThrough(*out, &res.constants, res.noiseVertex);

@@ -222,7 +222,7 @@ void Direct3DService::setComputeUav(std::uint32_t slotIndex, ResourceBuffer& buf
 void Direct3DService::setReadOnlyImage(std::uint32_t slotIndex, ResourceBuffer& buffer)
 {
   const GlFormat& f = glFormat(buffer.format(), "Media::Direct3DService::setReadOnlyImage");
-  glBindImageTexture(slotIndex, buffer.getUnorderedAccessView(), 0, GL_FALSE, 0, GL_READ_ONLY, f.imageFormat);
+  glBindImageTexture(slotIndex, buffer.getShaderResourceView(), 0, GL_FALSE, 0, GL_READ_ONLY, f.imageFormat);
 }
 
 void Direct3DService::clearReadOnlyImage(std::uint32_t slotIndex)
