@@ -54,10 +54,14 @@ NoiseFilter::CommonResource::CommonResource()
   rings.loadBuiltin(Shader::findBuiltinShader("noiseRings"));
   shuffled.loadBuiltin(Shader::findBuiltinShader("noiseShuffled"));
   layers.loadBuiltin(Shader::findBuiltinShader("noiseLayers"));
+  layersVertex.loadBuiltin(Shader::findBuiltinShader("noiseLayersVertex"));
+  layersLoaded.loadBuiltin(Shader::findBuiltinShader("noiseLayersLoaded"));
   noiseLoaded.loadBuiltin(Shader::findBuiltinShader("noiseLoaded"));
   inPlace = Media::Direct3DService::require().framebufferFetch;
-  if (inPlace)
+  if (inPlace) {
     noiseInPlace.loadBuiltin(Shader::findBuiltinShader("noiseInPlace"));
+    noiseVertex.loadBuiltin(Shader::findBuiltinShader("noiseVertex"));
+  }
   Media::ConstantBufferCommon::create(constants, nullptr, 112);
 }
 

@@ -7,6 +7,7 @@
 #include "Media/ConstantBufferCommon.h"
 #include "Media/PixelShader.h"
 #include "Media/ResourceBuffer.h"
+#include "Media/VertexShader.h"
 
 #include <memory>
 #include <mutex>
@@ -58,9 +59,12 @@ public:
     Media::PixelShader rings;    // type 5
     Media::PixelShader shuffled; // type 3
     Media::PixelShader layers;   // the lattice shaders' table for the frame
-    // Types 0 to 2 over a copy of the image, read from the target; loaded where the driver has
-    // framebuffer fetch.
+    Media::VertexShader layersVertex; // its quad, the octaves' layers as flat inputs
+    Media::PixelShader layersLoaded;  // the table with texel loads (setSampledTable(false))
+    // Types 0 to 2 over a copy of the image, read from the target, the table read as an image and
+    // the constants as flat inputs from noiseVertex; loaded where the driver has framebuffer fetch.
     Media::PixelShader noiseInPlace;
+    Media::VertexShader noiseVertex;
     // Types 0 to 2 with the table's texels loaded (setSampledTable(false)).
     Media::PixelShader noiseLoaded;
     bool inPlace = false;
@@ -82,8 +86,8 @@ public:
   bool filterReadsImageOnly() const override { return true; }
   // Off: types 0 to 2 always read the image as a texture (the test of the in-place pass).
   static void setInPlace(bool on);
-  // Off: types 0 to 2 load the table's texels instead of point-sampling them (the test of the
-  // sampled table).
+  // Off: types 0 to 2 load the table's texels instead of point-sampling them, and the table is
+  // made from texel loads too (the test of the sampled table and of the table's image loads).
   static void setSampledTable(bool on);
   EffectItemNumber strength{&items, L"強さ", 100, 0, 200, 0.1};
   EffectItemNumber speedX{&items, L"速度X", 0, -800, 800, 0.1};

@@ -235,21 +235,28 @@ VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   // octaves' cells, each with its two depth layers mixed.
   auto layers = Media::ResourceBuffer::create(256, 256 * 6, Media::FORMAT_R32G32B32A32_FLOAT,
                                               Media::ResourceBuffer::Contents::Overwritten);
-  res.layers.drawSourceConstant(*layers, res.cellTable(), &res.constants, nullptr);
   const bool lattice = &res.shaderOf(kind.value) == &res.noise;
   if (lattice && !sampledTable) {
+    res.layersLoaded.drawSourceConstant(*layers, res.cellTable(), &res.constants, nullptr);
     res.constants.bind(0);
     res.noiseLoaded.drawTwoSources(*out, *layers, *image, nullptr);
     return out;
   }
+  // The cells as image loads, the octaves' layers as flat inputs.
+  Media::Direct3DService& d3d = Media::Direct3DService::require();
+  d3d.setReadOnlyImage(0, res.cellTable());
+  res.layers.drawConstantThrough(*layers, &res.constants, res.layersVertex);
+  d3d.clearReadOnlyImage(0);
   // Types 0 to 2 point-sample the table's texels (nearest, their centres).
   shared().samplers().get(6)->bind();
   if (res.inPlace && noiseInPlace && lattice && image->format() == out->format() && out->width() == w &&
       out->height() == h) {
     // The image copied into the target and read from there: a copy costs the rasterizer less
-    // than a texel load a pixel.
+    // than a texel load a pixel. The table is read as an image, the constants as flat inputs.
     out->copyRegion(*image, 0, 0, w, h);
-    res.noiseInPlace.drawSourceConstant(*out, *layers, &res.constants, nullptr);
+    d3d.setReadOnlyImage(0, *layers);
+    res.noiseInPlace.drawConstantThrough(*out, &res.constants, res.noiseVertex);
+    d3d.clearReadOnlyImage(0);
     return out;
   }
   res.constants.bind(0);

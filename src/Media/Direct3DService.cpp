@@ -219,6 +219,17 @@ void Direct3DService::setComputeUav(std::uint32_t slotIndex, ResourceBuffer& buf
   GpuContext::current().imageUnitsBound |= 1u << slotIndex;
 }
 
+void Direct3DService::setReadOnlyImage(std::uint32_t slotIndex, ResourceBuffer& buffer)
+{
+  const GlFormat& f = glFormat(buffer.format(), "Media::Direct3DService::setReadOnlyImage");
+  glBindImageTexture(slotIndex, buffer.getShaderResourceView(), 0, GL_FALSE, 0, GL_READ_ONLY, f.imageFormat);
+}
+
+void Direct3DService::clearReadOnlyImage(std::uint32_t slotIndex)
+{
+  glBindImageTexture(slotIndex, 0, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
+}
+
 void Direct3DService::setUnorderedAccessTarget(ResourceBuffer& buffer)
 {
   GpuContext& c = GpuContext::current();

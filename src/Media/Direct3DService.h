@@ -94,6 +94,10 @@ public:
   void setRenderBufferTargetWithUav(RenderBuffer& buffer, std::uint32_t count, ResourceBuffer* const* views);
   void setResourceBufferTarget(ResourceBuffer& buffer);
   void setComputeUav(std::uint32_t slot, ResourceBuffer& buffer);
+  // Image unit `slot` for a pass that only reads the buffer through it: no barrier after the pass
+  // (unbindRenderTargets leaves it bound; clearReadOnlyImage unbinds it).
+  void setReadOnlyImage(std::uint32_t slot, ResourceBuffer& buffer);
+  void clearReadOnlyImage(std::uint32_t slot);
   // No render target: a draw of the buffer's size that writes only through the buffer as
   // unordered-access view 0 (shadow maps).
   void setUnorderedAccessTarget(ResourceBuffer& buffer);

@@ -243,7 +243,9 @@ TEST_F(FilterFixture, NoiseSampledTableGivesWhatItsTexelLoadsGive)
 {
   auto noise = make<Effect::NoiseFilter>(L"ノイズ");
   // A side wider than the table's 256 cells; at period 100 the six octaves reach cells in every row
-  // of the table's six blocks, where a sample off its texel's centre would show.
+  // of the table's six blocks, where a sample off its texel's centre would show. The reference
+  // also makes the frame's table from texel loads and the constant buffer: at the start and 1.5 s
+  // later, where every octave's depth layers are shifted and weighted differently.
   Image source(263, 70);
   for (int y = 0; y < 70; ++y)
     for (int x = 0; x < 263; ++x) {
@@ -263,12 +265,21 @@ TEST_F(FilterFixture, NoiseSampledTableGivesWhatItsTexelLoadsGive)
     set(noise->threshold, k.threshold);
     set(noise->cycleX, k.cycle);
     set(noise->cycleY, k.cycle);
-    const Image sampled = run(*noise, source);
-    Effect::NoiseFilter::setSampledTable(false);
-    const Image loaded = run(*noise, source);
-    Effect::NoiseFilter::setSampledTable(true);
-    ASSERT_EQ(sampled.width, 263);
-    EXPECT_EQ(FilterTest::maxDifference(sampled, loaded), 0.0f) << "type " << k.type << " period " << k.cycle;
+    for (const double time : {0.0, 45.0}) {
+      auto c = FilterTest::contextAtStart(scene.get());
+      c.time = time;
+      auto at = [&] {
+        auto out = noise->filterVideo(FilterTest::upload(source), c);
+        return out ? FilterTest::download(*out) : Image();
+      };
+      const Image sampled = at();
+      Effect::NoiseFilter::setSampledTable(false);
+      const Image loaded = at();
+      Effect::NoiseFilter::setSampledTable(true);
+      ASSERT_EQ(sampled.width, 263);
+      EXPECT_EQ(FilterTest::maxDifference(sampled, loaded), 0.0f)
+          << "type " << k.type << " period " << k.cycle << " frame " << time;
+    }
   }
 }
 

@@ -6,14 +6,43 @@
 // weights across a cell are a polynomial.
 #ifndef TAVRIN2_NOISE_HLSLI
 #define TAVRIN2_NOISE_HLSLI
-SamplerState sampler0 : register(s0);
-Texture2D noise : register(t0);
 #ifdef NOISE_IN_PLACE
 // The image is a copy already in the target: its pixel is read from there (framebuffer fetch).
+// The table's texels are image loads, which the rasterizer's code does in place, where it calls a
+// function for every sample (and keeps the pass's values on the stack across the call); the
+// constants come from noiseVertex as flat inputs, read once per block of pixels where a
+// constant-buffer value is read for every pixel.
+#define NOISE_TABLE_IMAGE
+#define NOISE_FLAT_CONSTANTS
+RWTexture2D<float4> noiseTable : register(u0);
 [[vk::input_attachment_index(0)]] SubpassInput<float4> frame : register(t1);
 #else
+SamplerState sampler0 : register(s0);
+Texture2D noise : register(t0);
 Texture2D texture0 : register(t1);
 #endif
+#ifdef NOISE_FLAT_CONSTANTS
+#include "ProcessFilters/NoiseInput.hlsli"
+static float2 offset;
+static float2 cycle;
+static float2 octaveStep;
+static int type;
+static int keepAlpha;
+static float level;
+static float limit;
+static float limitRatio;
+void takeConstants(NoiseInput k)
+{
+  offset = k.place.xy;
+  cycle = k.place.zw;
+  octaveStep = k.shape.xy;
+  level = k.shape.z;
+  limit = k.shape.w;
+  limitRatio = k.limitRatio;
+  type = k.mode.x;
+  keepAlpha = k.mode.y;
+}
+#else
 cbuffer constant0 : register(b0)
 {
   float2 offset;
@@ -30,6 +59,7 @@ cbuffer constant0 : register(b0)
   float4 depthA; // per octave: the weight of its upper layer
   float4 depthB;
 };
+#endif
 static const float PI = 3.14159265;
 
 // (1 - cos(pi f)) / 2 for f in [0, 1]: 0.5 + sin(pi t) / 2 with t = f - 0.5, odd series to t^9
@@ -50,7 +80,9 @@ float valueNoise(float2 q, int o)
   float2 b = floor(q);
   float2 w = cellWeight(q - b);
   int2 c = int2(b) & 255;
-#ifdef NOISE_TABLE_SAMPLED
+#if defined(NOISE_TABLE_IMAGE)
+  float4 k = noiseTable[int2(c.x, c.y + 256 * o)];
+#elif defined(NOISE_TABLE_SAMPLED)
   // A point sample at the texel's centre (sampler0 nearest, bound by the drawing code): the
   // rasterizer's sampling at level 0 costs less than its texel load, and gives the same texel.
   float4 k = noise.SampleLevel(sampler0, (float2(c.x, c.y + 256 * o) + 0.5) * float2(1.0 / 256.0, 1.0 / 1536.0), 0);

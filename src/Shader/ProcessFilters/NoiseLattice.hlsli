@@ -6,8 +6,15 @@
 #define NOISE_TABLE_SAMPLED
 #endif
 #include "ProcessFilters/Noise.hlsli"
+#ifdef NOISE_FLAT_CONSTANTS
+float4 main(NoiseInput input) : SV_Target
+{
+  takeConstants(input);
+  float4 pos = input.position;
+#else
 float4 main(float4 pos : SV_Position) : SV_Target
 {
+#endif
   float a = latticeSum(noisePoint(pos));
   float n = 0.0;
   if (type == 0)
