@@ -38,6 +38,15 @@ QSize gifScreen(const QString& path)
   return QSize(word(6), word(8));
 }
 
+// Whether the file begins with the PNG signature.
+bool startsAsPng(const QString& path)
+{
+  QFile file(path);
+  char head[8];
+  return file.open(QIODevice::ReadOnly) && file.read(head, sizeof head) == qint64(sizeof head) &&
+         std::memcmp(head, "\x89PNG\r\n\x1a\n", sizeof head) == 0;
+}
+
 void checkSize(const QSize& size, const std::wstring& path, const char* place)
 {
   const std::int64_t w = size.width(), h = size.height();
@@ -67,6 +76,12 @@ QSize openChecked(QImageReader& reader, const std::wstring& path, const char* pl
 {
   reader.setFileName(qpath(path));
   reader.setAutoTransform(false);
+  // A PNG goes straight to the toolkit's own decoder, where the format search ends anyway: the
+  // search first asks every image format plug-in, which loads them all (about 20 libraries).
+  if (startsAsPng(qpath(path))) {
+    reader.setFormat("png");
+    reader.setAutoDetectImageFormat(false);
+  }
   // Qt's own guard against giant decodes, in megabytes of decoded image.
   reader.setAllocationLimit(int((ImageService::maxPixels * 4) >> 20));
   if (!QFile::exists(qpath(path)))

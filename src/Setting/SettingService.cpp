@@ -120,7 +120,7 @@ SettingService::System::~System()
   }
 }
 
-int SettingService::System::getConfigInt(const std::string& key, int defaultValue) const
+int SettingService::System::getConfigInt(std::string_view key, int defaultValue) const
 {
   const auto it = configSnapshot_.find(key);
   if (it == configSnapshot_.end()) {

@@ -7,8 +7,10 @@
 // everything is loaded.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "System/Config.h"
@@ -44,8 +46,9 @@ public:
     SectionHandle keyCode;       // system.conf [KeyCode]
     SectionHandle presetExclude; // system.conf [PresetExclude]
     // The [Config] integers as loaded, for readers on other threads (thread priorities): the
-    // model itself is only touched on the UI thread.
-    int getConfigInt(const std::string& key, int defaultValue) const;
+    // model itself is only touched on the UI thread. A lookup allocates nothing: a worker thread
+    // that has run no task yet takes no allocator arena, whose first block is a fresh huge page.
+    int getConfigInt(std::string_view key, int defaultValue) const;
 
     // Time origin of the program in System::PerformanceCounter ticks, and their frequency.
     std::int64_t counterFrequency = 1000000000;
@@ -70,7 +73,7 @@ public:
     void setMeasuredMetrics(int repeatInterval, int caretBlink, int dragX, int dragY, int doubleClick);
 
   private:
-    std::unordered_map<std::string, std::string> configSnapshot_;
+    std::map<std::string, std::string, std::less<>> configSnapshot_;
   };
 
   SettingService();

@@ -47,6 +47,23 @@ TEST(ImageService, ReadsEveryContainerAsStraightRgba)
   }
 }
 
+TEST(ImageService, APictureUnderAnotherFormatsNameReadsByItsContents)
+{
+  // A PNG is opened by its signature, anything else by the toolkit's search, which checks the
+  // name's format against the contents.
+  TestSupport::TempDir dir;
+  const std::pair<const char*, const char*> renamed[] = {{"rgba4x3.png", "png.jpg"}, {"green8.jpg", "jpeg.png"}};
+  for (const auto& [file, name] : renamed) {
+    std::filesystem::copy_file(TestSupport::fixture(std::string("images/") + file), dir / name);
+    const auto original = ImageService::loadFromFile(fixturePath(file));
+    const auto image = ImageService::loadFromFile((dir / name).wstring());
+    ASSERT_EQ(image->width(), original->width()) << name;
+    ASSERT_EQ(image->height(), original->height()) << name;
+    for (std::uint32_t y = 0; y < image->height(); ++y)
+      EXPECT_EQ(std::memcmp(image->row(y), original->row(y), 4 * image->width()), 0) << name << " row " << y;
+  }
+}
+
 TEST(ImageService, BadFilesGiveClearErrors)
 {
   struct Case {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -16,6 +18,20 @@
 
 using Setting::SettingService;
 namespace fs = std::filesystem;
+
+// Blocks taken through operator new on the calling thread.
+thread_local int t_allocations = 0;
+
+void* operator new(std::size_t size)
+{
+  ++t_allocations;
+  if (void* p = std::malloc(size ? size : 1)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 using TestSupport::widePath;
@@ -205,6 +221,22 @@ TEST_F(SettingsFixture, WorkerThreadPriorityIsApplied)
   SettingService::acquire();
   EXPECT_EQ(niceOfWorker(), std::min(19, base + 2));
   SettingService::release();
+}
+
+// A thread's first block gives it an allocator arena of its own, with huge pages 2 MB of fresh
+// memory: a worker that never runs a task (most caches' loaders) should not pay it for reading
+// its priority.
+TEST_F(SettingsFixture, AWorkerStartsWithoutAllocating)
+{
+  SettingService::acquire();
+  int atFirstTask = -1;
+  {
+    Worker::WorkerThread w("IdleWorker");
+    w.pushTask(1, [&] { atFirstTask = t_allocations; });
+    w.waitTasks();
+  }
+  SettingService::release();
+  EXPECT_EQ(atFirstTask, 0);
 }
 
 TEST(SettingServiceSystem, KeyboardMetrics)
