@@ -312,6 +312,15 @@ TEST(RenderBufferClear, AnOwedCopyIsSeenByEveryUseAndDroppedByTheNextClear)
          return read(f);
        },
        0, 0, 1200},
+      {"the next clear and another copy over it",
+       [&](Media::RenderBuffer& f) {
+         f.clear(kTransparent);
+         auto other = Media::ResourceBuffer::create(40, 30, 10);
+         other->clear(kInk);
+         EXPECT_TRUE(f.copyOverClear(std::shared_ptr<Media::ResourceBuffer>(std::move(other)), 0, 0));
+         return read(f);
+       },
+       0, 1200, 0},
       {"two clears, a read of the frame's pixels between",
        [&](Media::RenderBuffer& f) {
          f.clear(kTransparent);
