@@ -1,17 +1,20 @@
 // bench_render PROJECT.tvp2 [--frames A-B] [--out DIR] [--no-texture-pool] [--no-plain-copy]
-// [--no-over-clear] [--add-from-copy] [--wave-whole-pass]: the scene's frames through the render
-// service, with frames per second and CPU seconds per frame (RenderBench.h). --no-texture-pool makes
-// every GPU image fresh (the figures without reuse of released textures); --no-plain-copy draws
-// images that land texel on pixel instead of copying them; --no-over-clear blends images over pixels
-// still holding the transparent clear instead of drawing them without blending; --add-from-copy has
-// added images read the frame from a copy made before their draw instead of from the frame itself;
-// --wave-whole-pass runs the waveform's pass over every pixel of its image.
+// [--no-over-clear] [--add-from-copy] [--wave-whole-pass] [--copy-now]: the scene's frames through
+// the render service, with frames per second and CPU seconds per frame (RenderBench.h).
+// --no-texture-pool makes every GPU image fresh (the figures without reuse of released textures);
+// --no-plain-copy draws images that land texel on pixel instead of copying them; --no-over-clear
+// blends images over pixels still holding the transparent clear instead of drawing them without
+// blending; --add-from-copy has added images read the frame from a copy made before their draw
+// instead of from the frame itself; --wave-whole-pass runs the waveform's pass over every pixel of
+// its image; --copy-now makes the copy of a frame-sized image over the clear at once instead of
+// owing it to the frame.
 #include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "Effect/OutputShaderEffect.h"
 #include "Effect/WaveImageInput.h"
+#include "Media/RenderBuffer.h"
 #include "Media/TexturePool.h"
 #include "RenderBench.h"
 #include "System/Process.h"
@@ -31,6 +34,8 @@ int main(int argc, char** argv)
       Effect::OutputShaderEffect::setAddReadsTarget(false);
     else if (std::strcmp(argv[i], "--wave-whole-pass") == 0)
       Effect::WaveImageInput::setLitRowsOnly(false);
+    else if (std::strcmp(argv[i], "--copy-now") == 0)
+      Media::RenderBuffer::setOwedCopies(false);
     else
       args.push_back(argv[i]);
   }

@@ -602,7 +602,7 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
   const bool ownQuad = !context.vertexList;
   if (ownQuad && !underCamera && image && blend == 0 && view.alpha == 1.0f && plainCopy)
     if (const auto at = texelOnPixel(transform, image, float(frame.width()), float(frame.height())))
-      if (frame.copyOverClear(*image, at->first, at->second))
+      if (frame.copyOverClear(image, at->first, at->second))
         return;
   const Media::ObjectSampling sampling =
       ownQuad && !underCamera ? samplingFor(transform, image, float(frame.width()), float(frame.height()), k)

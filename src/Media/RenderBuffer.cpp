@@ -44,6 +44,7 @@ R boundingAll(const std::vector<R>& rects)
 std::uint32_t transferPitch(const GlFormat& f, std::uint32_t width) { return (width * f.bytesPerPixel + 31) & ~31u; }
 
 std::atomic<bool> readOnlyWritten{true};
+std::atomic<bool> owedCopies{true};
 
 // The pixels a read-back reads: bands of rows [y0, y1), each with the sorted, disjoint column
 // spans [x0, x1) of its rows that are read; the other pixels of the frame hold its last clear.
@@ -272,6 +273,7 @@ void RenderBuffer::release()
   cleared_.reset();
   pendingClear_.reset();
   pendingRects_.clear();
+  owedCopy_.reset();
 }
 
 std::uint32_t RenderBuffer::texture() const
@@ -282,7 +284,8 @@ std::uint32_t RenderBuffer::texture() const
 
 void RenderBuffer::handOver()
 {
-  makePendingClear();
+  // A copy still owed stays owed: the fence comes after the commands that made its image.
+  makePendingClear(false);
   fence_ = std::make_shared<GpuFence>();
 }
 
@@ -301,8 +304,21 @@ void RenderBuffer::waitHandOver()
   makePendingClear();
 }
 
-void RenderBuffer::makePendingClear() const
+void RenderBuffer::waitHandOverToRead()
 {
+  waitFence();
+  makePendingClear(false);
+}
+
+void RenderBuffer::makePendingClear(bool withCopy) const
+{
+  if (withCopy && owedCopy_) {
+    const std::shared_ptr<ResourceBuffer> image = std::move(owedCopy_);
+    owedCopy_.reset();
+    if (texture_ && image->texture_)
+      glCopyImageSubData(image->texture_, GL_TEXTURE_2D, 0, 0, 0, 0, texture_, GL_TEXTURE_2D, 0, 0, 0, 0,
+                         GLsizei(width_), GLsizei(height_), 1);
+  }
   if (!pendingClear_)
     return;
   const std::array<float, 4> colour = *pendingClear_;
@@ -397,6 +413,8 @@ std::optional<std::array<std::int32_t, 4>> RenderBuffer::writtenSinceClear() con
 
 void RenderBuffer::setReadOnlyWritten(bool on) { readOnlyWritten = on; }
 
+void RenderBuffer::setOwedCopies(bool on) { owedCopies = on; }
+
 bool RenderBuffer::copyOverClear(ResourceBuffer& image, std::int32_t x, std::int32_t y)
 {
   if (!texture_ || samples_.count != 1 || image.format() != format_ || !cleared_ ||
@@ -455,6 +473,30 @@ bool RenderBuffer::copyOverClear(ResourceBuffer& image, std::int32_t x, std::int
     nextCover_.clear();
     markWritten(true);
   }
+  return true;
+}
+
+bool RenderBuffer::copyOverClear(const std::shared_ptr<ResourceBuffer>& image, std::int32_t x, std::int32_t y)
+{
+  // Owed when the copy would take over a whole clear still owed and cover every pixel with the
+  // image's texels as they are.
+  if (!image)
+    return false;
+  if (!owedCopies || x != 0 || y != 0 || image->width() != width_ || image->height() != height_ || !pendingClear_ ||
+      !pendingRects_.empty() || owedCopy_ || image->clearOutside() || !texture_ || samples_.count != 1 ||
+      image->format() != format_ || !cleared_ || *cleared_ != std::array<float, 4>{0, 0, 0, 0} ||
+      !image->getShaderResourceView())
+    return copyOverClear(*image, x, y);
+  bool over = false;
+  forEachCovered([&](const Rect&) { over = true; });
+  if (over)
+    return false;
+  waitFence();
+  pendingClear_.reset();
+  owedCopy_ = image;
+  nextWrite_ = Rect{0, 0, std::int32_t(width_), std::int32_t(height_)};
+  nextCover_.clear();
+  markWritten(true);
   return true;
 }
 
@@ -586,9 +628,13 @@ void RenderBuffer::clear(const float rgba[4])
   if (!texture_)
     return;
   const std::array<float, 4> colour{rgba[0], rgba[1], rgba[2], rgba[3]};
+  // A copy still owed is not made: the texture holds what it held before it (no clear owed
+  // then), so the whole clear is owed.
+  const bool copyDropped = owedCopy_ != nullptr;
+  owedCopy_.reset();
   // Pixels that kept the same colour since the last clear need no new one (the frame of a
   // scene is cleared before every draw, and most of it is often background).
-  bool partial = samples_.count == 1 && cleared_ && *cleared_ == colour;
+  bool partial = !copyDropped && samples_.count == 1 && cleared_ && *cleared_ == colour;
   if (partial && written_.empty())
     return;
   // Once the written part is large a whole clear costs less than one of its rectangles.
@@ -851,6 +897,14 @@ void RenderBuffer::readInto(ImageBuffer& image)
 
 std::uint32_t RenderBuffer::singleSampledTexture(std::unique_ptr<ResourceBuffer>& resolved)
 {
+  if (owedCopy_) {
+    // The image is read as it is: the frame keeps it, unwritten, until the copy is made or dropped;
+    // the name is not noted as used here (the reads are done before the frame lets it go, so the
+    // image stays poolable).
+    waitHandOverToRead();
+    if (owedCopy_)
+      return owedCopy_->texture_;
+  }
   const std::uint32_t view = getShaderResourceView();
   if (samples_.count == 1)
     return view;

@@ -95,6 +95,12 @@ public:
   // and the pixels of a clear still owed under the image (those written before it), which its
   // texels clear.
   bool copyOverClear(ResourceBuffer& image, std::int32_t x, std::int32_t y);
+  // The same; a copy of an image of the frame's size over a whole clear still owed is owed in
+  // turn (the frame keeps the image): made at the next use of the frame's pixels, except a
+  // hand-over and a read through singleSampledTexture, which reads the image itself; the next
+  // clear drops it. An image that says it is transparent outside a part is copied now (its
+  // maker may draw it again once nobody else holds it).
+  bool copyOverClear(const std::shared_ptr<ResourceBuffer>& image, std::int32_t x, std::int32_t y);
   // [x0, x1) x [y0, y1) within the frame as disjoint rectangles {x0, y0, x1, y1}, each marked
   // whether every pixel of it still holds a transparent clear of +0 in every component
   // (single-sampled, nothing written there since): a few of them at most, the cleared ones none
@@ -113,11 +119,15 @@ public:
   std::optional<std::vector<std::array<std::int32_t, 4>>> writtenRectsSinceClear() const;
   // Off: read-backs read and convert every pixel, cleared or not (the test of the skipped part).
   static void setReadOnlyWritten(bool on);
+  // Off: a copy over the clear is made at once, never owed (the test of the owed copy).
+  static void setOwedCopies(bool on);
 
   // Hand-over to another thread: the producing thread fences its work on the buffer; the first
   // use on another thread's context waits for it.
   void handOver();
   void waitHandOver();
+  // The hand-over wait of a reader of the pixels: a copy still owed stays owed.
+  void waitHandOverToRead();
 
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
@@ -125,8 +135,8 @@ public:
   SampleDesc sampleDesc() const { return samples_; }
   // The texture name (a whole clear still waiting is made first).
   std::uint32_t texture() const;
-  // The texture to read the frame from: its own, or a resolved copy (kept in `resolved`) when it
-  // is multisampled.
+  // The texture to read the frame from: its own, a resolved copy (kept in `resolved`) when it is
+  // multisampled, or the image whose copy it still owes (the same pixels).
   std::uint32_t singleSampledTexture(std::unique_ptr<ResourceBuffer>& resolved);
 
 private:
@@ -137,7 +147,8 @@ private:
   void markWritten(bool bounded);
   // The hand-over wait alone, and the waiting whole clear made now.
   void waitFence();
-  void makePendingClear() const;
+  // The waiting clear and the copy still owed made now (`withCopy` false: the clear only).
+  void makePendingClear(bool withCopy = true) const;
   std::uint32_t width_ = 0, height_ = 0, format_ = 0;
   // The colour of the last clear, which every pixel outside `written_` still holds (none: unknown),
   // and the rectangles written since (at most a few; beyond that the whole buffer counts).
@@ -147,6 +158,9 @@ private:
   mutable std::optional<std::array<float, 4>> pendingClear_;
   std::vector<Rect> written_;
   mutable std::vector<Rect> pendingRects_;
+  // An image of the frame's size whose copy over every pixel is owed: the frame's pixels are its
+  // texels (no clear is owed then).
+  mutable std::shared_ptr<ResourceBuffer> owedCopy_;
   // The cover of each rectangle of `written_` (empty: the rectangle itself).
   std::vector<std::vector<Rect>> covers_;
   std::optional<Rect> nextWrite_;

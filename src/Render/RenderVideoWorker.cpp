@@ -156,7 +156,7 @@ void RenderVideoWorker::requestRenderingFrame(RenderTaskType kind, std::int32_t 
 void RenderVideoWorker::deliver(std::int32_t frame, Media::RenderBuffer& buffer, const FrameCallback& callback,
                                 Anchor::AnchorList& anchors)
 {
-  buffer.waitHandOver();
+  buffer.waitHandOverToRead();
   try {
     callback(frame, buffer, anchors);
   } catch (...) {

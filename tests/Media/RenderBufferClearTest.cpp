@@ -254,3 +254,96 @@ TEST(RenderBufferClear, AnImageClearOutsideAPartCopiesThatPart)
     EXPECT_EQ(pixelsNotOf(frame, kInk), 1200 - ink) << c.what;
   }
 }
+
+// A copy of a frame-sized image over a whole clear still owed is owed in turn: a read through
+// singleSampledTexture takes the image's texels, every other use sees the copy made, and the next
+// clear drops it and clears every pixel (the texture still holds what was drawn before).
+TEST(RenderBufferClear, AnOwedCopyIsSeenByEveryUseAndDroppedByTheNextClear)
+{
+  GpuTest::service();
+  constexpr float kTransparent[4] = {0, 0, 0, 0};
+  const auto pixelsOf = [](const std::vector<GpuTest::Pixel>& pixels, const float(&colour)[4]) {
+    int n = 0;
+    for (const GpuTest::Pixel& p : pixels)
+      n += p == GpuTest::Pixel{colour[0], colour[1], colour[2], colour[3]};
+    return n;
+  };
+  const auto read = [](Media::RenderBuffer& f) { return GpuTest::readPixels(*f.createResourceBuffer(true)); };
+  struct Case {
+    const char* what;
+    // Uses the frame after the copy; answers its pixels as that use leaves them.
+    std::function<std::vector<GpuTest::Pixel>(Media::RenderBuffer&)> use;
+    int background, ink, transparent;
+  } cases[] = {
+      {"a read of the frame's pixels",
+       [](Media::RenderBuffer& f) {
+         std::unique_ptr<Media::ResourceBuffer> resolved;
+         std::vector<GpuTest::Pixel> pixels(1200);
+         glGetTextureImage(f.singleSampledTexture(resolved), 0, GL_RGBA, GL_FLOAT, GLsizei(pixels.size() * 16),
+                           pixels.data());
+         return pixels;
+       },
+       1200, 0, 0},
+      {"a hand-over, then a copy of the frame",
+       [&](Media::RenderBuffer& f) {
+         f.handOver();
+         f.waitHandOverToRead();
+         return read(f);
+       },
+       1200, 0, 0},
+      {"the texture taken", [](Media::RenderBuffer& f) { return GpuTest::readPixels(*f.takeImage()); }, 1200, 0, 0},
+      {"a draw over part of it",
+       [&](Media::RenderBuffer& f) {
+         fill(f, 0, 0, 2, 1, true);
+         return read(f);
+       },
+       1198, 2, 0},
+      {"another copy over it",
+       [&](Media::RenderBuffer& f) {
+         auto other = Media::ResourceBuffer::create(40, 30, 10);
+         other->clear(kInk);
+         EXPECT_FALSE(f.copyOverClear(std::shared_ptr<Media::ResourceBuffer>(std::move(other)), 0, 0));
+         return read(f);
+       },
+       1200, 0, 0},
+      {"the next clear",
+       [&](Media::RenderBuffer& f) {
+         f.clear(kTransparent);
+         return read(f);
+       },
+       0, 0, 1200},
+      {"the next clear and another copy over it",
+       [&](Media::RenderBuffer& f) {
+         f.clear(kTransparent);
+         auto other = Media::ResourceBuffer::create(40, 30, 10);
+         other->clear(kInk);
+         EXPECT_TRUE(f.copyOverClear(std::shared_ptr<Media::ResourceBuffer>(std::move(other)), 0, 0));
+         return read(f);
+       },
+       0, 1200, 0},
+      {"two clears, a read of the frame's pixels between",
+       [&](Media::RenderBuffer& f) {
+         f.clear(kTransparent);
+         std::unique_ptr<Media::ResourceBuffer> resolved;
+         EXPECT_EQ(f.singleSampledTexture(resolved), f.texture());
+         f.clear(kTransparent);
+         return read(f);
+       },
+       0, 0, 1200},
+  };
+  for (const Case& c : cases) {
+    Media::RenderBuffer frame(10);
+    frame.createTexture2D(40, 30);
+    fill(frame, 0, 0, 40, 30, false);
+    frame.clear(kTransparent);
+    std::shared_ptr<Media::ResourceBuffer> image = Media::ResourceBuffer::create(40, 30, 10);
+    image->clear(kBackground);
+    ASSERT_TRUE(frame.copyOverClear(image, 0, 0)) << c.what;
+    image.reset(); // the frame keeps it
+    EXPECT_EQ(frame.writtenRectsSinceClear(), (std::vector<std::array<std::int32_t, 4>>{{0, 0, 40, 30}})) << c.what;
+    const std::vector<GpuTest::Pixel> seen = c.use(frame);
+    EXPECT_EQ(pixelsOf(seen, kBackground), c.background) << c.what;
+    EXPECT_EQ(pixelsOf(seen, kInk), c.ink) << c.what;
+    EXPECT_EQ(pixelsOf(seen, kTransparent), c.transparent) << c.what;
+  }
+}

@@ -8,10 +8,13 @@
 #include "GpuTestSupport.h"
 #include "Media/ImageBuffer.h"
 #include "Media/RenderBuffer.h"
+#include "Render/RenderSection.h"
 #include "Render/RenderVideoWorker.h"
+#include "Render/ResourceCache.h"
 #include "RenderTestSupport.h"
 
 #include <array>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <tuple>
@@ -449,4 +452,67 @@ TEST_F(RenderFixture, TurnedImagesReadBackWhereTheyLieGiveWhatReadingEveryPixelG
   ASSERT_TRUE(buffer->writtenSinceClear());
   for (std::uint32_t y = 0; y < 1080; ++y)
     ASSERT_EQ(std::memcmp(got[0]->row(y), got[1]->row(y), 1920 * 4), 0) << "row " << y;
+}
+
+// A frame that one frame-sized image fills owes the image's copy: the preview's read-back takes the
+// image, a later use the copy, the next frame's clear drops it. Frame by frame in one buffer the
+// read-backs and the frame's bits are those of the copy made at once: the image alone, under a
+// smaller object, followed by a frame without it, and by a frame of another such image.
+TEST_F(RenderFixture, AFrameSizedImageOwedToTheFrameReadsAsItsCopy)
+{
+  std::vector<Pixel> pattern;
+  pattern.reserve(1920 * 1080);
+  for (int i = 0; i < 1920 * 1080; ++i) {
+    const float a = i % 7 == 0 ? 0.0f : i % 7 == 1 ? 0.5f : 1.0f;
+    pattern.push_back({float(i % 251) / 250 * a, float(i % 13) / 12 * a, float(i % 1021) / 1020 * a, a});
+  }
+  const auto filling = [&](int layer, int start, int end) {
+    auto object = solid(layer, 1920, 1080, kRed, start, end);
+    input(*object).pixels = pattern;
+    return object;
+  };
+  filling(0, 0, 0);
+  auto small = solid(1, 40, 30, kGreen, 1, 1);
+  set(output(*small).x, -300);
+  input(*filling(2, 3, 3)).pixels.assign(pattern.rbegin(), pattern.rend());
+  const Media::Direct3DService& d3d = worker->direct3D();
+  for (const bool under : {false, true}) {
+    SCOPED_TRACE(under ? "under a smaller object" : "alone");
+    if (under)
+      set(output(*solid(3, 40, 30, kGreen, 0, 0)).y, 200);
+    std::vector<std::shared_ptr<Media::ImageBuffer>> shown[2], frames[2];
+    for (const bool owed : {true, false}) {
+      Media::RenderBuffer::setOwedCopies(owed);
+      auto buffer = std::make_shared<Media::RenderBuffer>(d3d.pixelFormat, d3d.defaultSampleDesc);
+      for (int frame = 0; frame < 4; ++frame) {
+        auto resources = std::make_shared<Render::ResourceCache>(worker->getTemporaryImageCacheSize());
+        {
+          Render::RenderWorkerBase::RenderSection section(*worker, *scene, frame, *buffer, *resources, nullptr, INT_MAX,
+                                                          false, 0);
+        }
+        worker->pushJob([&, buffer, resources] {
+          buffer->handOver();
+          buffer->waitHandOverToRead();
+          Media::FrameCaptureHolder holder;
+          Media::captureFrameImage(holder, *buffer);
+          shown[owed].push_back(holder.image);
+          // Every other frame goes on to the next clear with its copy still owed.
+          if (frame % 2 == 1)
+            frames[owed].push_back(buffer->copyToImage());
+        });
+        worker->objectThread().waitTasks();
+      }
+    }
+    Media::RenderBuffer::setOwedCopies(true);
+    ASSERT_EQ(shown[0].size(), 4u);
+    ASSERT_EQ(shown[1].size(), 4u);
+    for (std::size_t f = 0; f < 4; ++f)
+      for (std::uint32_t y = 0; y < 1080; ++y)
+        ASSERT_EQ(std::memcmp(shown[1][f]->row(y), shown[0][f]->row(y), 1920 * 4), 0) << "frame " << f << " row " << y;
+    ASSERT_EQ(frames[1].size(), 2u);
+    for (std::size_t f = 0; f < 2; ++f)
+      for (std::uint32_t y = 0; y < 1080; ++y)
+        ASSERT_EQ(std::memcmp(frames[1][f]->row(y), frames[0][f]->row(y), 1920 * 8), 0)
+            << "frame " << f << " row " << y;
+  }
 }
