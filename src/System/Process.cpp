@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -62,6 +64,12 @@ void UseLargePages(char** argv)
 {
   if (!argv || !argv[0]) {
     return;
+  }
+  // The restart runs /proc/self/exe, whose name the system would show for the process and the
+  // threads it starts: they keep the program's name instead.
+  const std::string name = std::filesystem::path(argv[0]).filename().string().substr(0, 15);
+  if (!name.empty()) {
+    ::prctl(PR_SET_NAME, name.c_str(), 0, 0, 0);
   }
   const char* tunables = std::getenv("GLIBC_TUNABLES");
   std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
