@@ -1,10 +1,11 @@
 // bench_render PROJECT.tvp2 [--frames A-B] [--out DIR] [--no-texture-pool] [--no-plain-copy]
-// [--no-over-clear] [--add-from-copy] [--no-scene-batches] [--wave-whole-pass]: the scene's frames through the render
-// service, with frames per second and CPU seconds per frame (RenderBench.h). --no-texture-pool makes
-// every GPU image fresh (the figures without reuse of released textures); --no-plain-copy draws
-// images that land texel on pixel instead of copying them; --no-over-clear blends images over pixels
-// still holding the transparent clear instead of drawing them without blending; --add-from-copy has
-// added images read the frame from a copy made before their draw instead of from the frame itself;
+// [--no-over-clear] [--add-from-copy] [--no-scene-batches] [--wave-whole-pass]: the scene's frames
+// through the render service, with frames per second and CPU seconds per frame (RenderBench.h).
+// --no-texture-pool makes every GPU image fresh (the figures without reuse of released textures);
+// --no-plain-copy draws images that land texel on pixel instead of copying them; --no-over-clear
+// blends images over pixels still holding the transparent clear instead of drawing them without
+// blending; --add-from-copy has added images read the frame from a copy made before their draw
+// instead of from the frame itself;
 // --no-scene-batches binds and unbinds every camera draw's buffers and ends it with a barrier;
 // --wave-whole-pass runs the waveform's pass over every pixel of its image.
 #include <chrono>

@@ -53,17 +53,17 @@ public:
   std::uint32_t pipeline = 0; // vertex + fragment stages
   std::uint32_t computePipeline = 0;
   std::uint32_t imageUnitsBound = 0;          // bit mask of image units bound since the last barrier
+  const VertexShader* layoutShader = nullptr; // owner of the layout applied to the vertex array
+  std::uint32_t enabledAttributes = 0;
+  // Sampler objects bound to sampler registers s0..s15 (applied to the units that sample with them).
+  std::array<std::uint32_t, 16> samplerRegisters{};
+  std::uint64_t id = 0; // unique per context, for hand-over fences
   // The last camera draw left its frame attached, the scene buffers on image units 1..3 and its
   // image on texture unit 0 (Direct3DService::beginSceneDraw); its writes through the image units
   // and those of the draws before it since the last barrier lie in these pixel rectangles.
   bool sceneDrawKept = false;
   bool inSceneDraw = false;
   std::vector<std::array<std::int32_t, 4>> unbarrieredRects;
-  const VertexShader* layoutShader = nullptr; // owner of the layout applied to the vertex array
-  std::uint32_t enabledAttributes = 0;
-  // Sampler objects bound to sampler registers s0..s15 (applied to the units that sample with them).
-  std::array<std::uint32_t, 16> samplerRegisters{};
-  std::uint64_t id = 0; // unique per context, for hand-over fences
 
   void applyInputLayout(const VertexShader* shader, const InputElement* elements, std::size_t count);
   // Memory barrier after draws or dispatches that wrote through image units.
