@@ -1,12 +1,14 @@
 // bench_render PROJECT.tvp2 [--frames A-B] [--out DIR] [--no-texture-pool] [--no-plain-copy]
-// [--no-over-clear] [--add-from-copy] [--wave-whole-pass] [--copy-now]: the scene's frames through
-// the render service, with frames per second and CPU seconds per frame (RenderBench.h).
+// [--no-over-clear] [--add-from-copy] [--no-scene-batches] [--wave-whole-pass] [--copy-now]: the
+// scene's frames through the render service, with frames per second and CPU seconds per frame
+// (RenderBench.h).
 // --no-texture-pool makes every GPU image fresh (the figures without reuse of released textures);
 // --no-plain-copy draws images that land texel on pixel instead of copying them; --no-over-clear
 // blends images over pixels still holding the transparent clear instead of drawing them without
 // blending; --add-from-copy has added images read the frame from a copy made before their draw
-// instead of from the frame itself; --wave-whole-pass runs the waveform's pass over every pixel of
-// its image; --copy-now makes the copy of a frame-sized image over the clear at once instead of
+// instead of from the frame itself; --no-scene-batches binds and unbinds every camera draw's
+// buffers and ends it with a barrier; --wave-whole-pass runs the waveform's pass over every pixel
+// of its image; --copy-now makes the copy of a frame-sized image over the clear at once instead of
 // owing it to the frame.
 #include <chrono>
 #include <cstring>
@@ -32,6 +34,8 @@ int main(int argc, char** argv)
       Effect::OutputShaderEffect::setDrawOverClear(false);
     else if (std::strcmp(argv[i], "--add-from-copy") == 0)
       Effect::OutputShaderEffect::setAddReadsTarget(false);
+    else if (std::strcmp(argv[i], "--no-scene-batches") == 0)
+      Effect::OutputShaderEffect::setSceneBatches(false);
     else if (std::strcmp(argv[i], "--wave-whole-pass") == 0)
       Effect::WaveImageInput::setLitRowsOnly(false);
     else if (std::strcmp(argv[i], "--copy-now") == 0)

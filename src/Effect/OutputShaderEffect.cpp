@@ -13,6 +13,7 @@
 #include "Effect/OutputView.h"
 #include "Media/ConstantBufferCommon.h"
 #include "Media/Direct3DService.h"
+#include "Media/GpuContext.h"
 #include "Media/RenderBuffer.h"
 #include "Media/ResourceBuffer.h"
 #include "Media/VertexBufferCommon.h"
@@ -172,6 +173,7 @@ std::atomic<bool> plainCopy{true};
 std::atomic<bool> compositeOverRects{true};
 std::atomic<bool> drawOverClear{true};
 std::atomic<bool> addReadsTarget{true};
+std::atomic<bool> sceneBatches{true};
 
 // The frame pixel the image's top-left texel lands on, when the transform maps its texels one to
 // one onto whole pixels (no turn, scale, mirror or perspective, a whole-pixel offset).
@@ -208,6 +210,8 @@ void OutputShaderEffect::setPlainCopy(bool on) { plainCopy = on; }
 void OutputShaderEffect::setDrawOverClear(bool on) { drawOverClear = on; }
 
 void OutputShaderEffect::setAddReadsTarget(bool on) { addReadsTarget = on; }
+
+void OutputShaderEffect::setSceneBatches(bool on) { sceneBatches = on; }
 
 // How the object shaders sample the image's quad drawn with the transform into a target of that
 // size. Under an affine mapping every pixel has the same texel footprint, so the per-pixel
@@ -683,6 +687,32 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
     const std::optional<PixelBounds> b =
         ownQuad ? quadBounds(transform, image, float(frame.width()), float(frame.height())) : std::nullopt;
     const std::int32_t bounds[4] = {b ? b->x0 : 0, b ? b->y0 : 0, b ? b->x1 : 0, b ? b->y1 : 0};
+    if (b && blend == 0 && sceneBatches) {
+      // Drawn in a batch with the camera draws around it (Direct3DService::beginSceneDraw).
+      frame.boundNextWrite(bounds[0], bounds[1], bounds[2], bounds[3]);
+      frame.boundSceneWrite(bounds[0], bounds[1], bounds[2], bounds[3]);
+      Media::ResourceBuffer* views[3] = {&frame.getDepthBuffer(), &frame.getTransparentBuffer(),
+                                         &frame.getTransparentDepthBuffer()};
+      d3d.beginSceneDraw(frame, views, image->getShaderResourceView(), bounds);
+      std::int32_t samples[2] = {0, 0};
+      Media::ObjectSampling chosen = choosePerspectiveSampling(transform, float(image->width()), float(image->height()),
+                                                               float(frame.width()), float(frame.height()), samples);
+      // Binding another depth set would finish the batch: one already bound that draws the same
+      // bits stays (the per-pixel test where no pixel is known to take one sample, the set without
+      // its one-sample branch where every pixel takes 2 x 2).
+      const void* bound = Media::GpuContext::current().stateSlots[Media::GpuContext::PixelShaderSlot];
+      const Shader::PixelShaderList& shaders = shared().shaders();
+      if (chosen != Media::ObjectSampling::Single) {
+        if (bound == &shaders.objectTexturedDepthPlainPixel)
+          chosen = Media::ObjectSampling::Footprint;
+        else if (bound == &shaders.objectTexturedDepthMultiplePlainPixel && chosen == Media::ObjectSampling::Counts)
+          chosen = Media::ObjectSampling::Multiple;
+      }
+      Media::bindTexturedDepthShaderFor(chosen, blend, samples[0], samples[1]);
+      list.draw();
+      d3d.endSceneDraw(bounds);
+      return;
+    }
     bindSceneWithDepth(frame, b ? bounds : nullptr);
     if (ownQuad) {
       std::int32_t samples[2] = {0, 0};

@@ -56,6 +56,11 @@ public:
   // from the frame itself where the driver fetches from the target, instead of from a copy of the
   // frame made before the draw (the same pixels). Off: the copy.
   static void setAddReadsTarget(bool on);
+  // A camera's unlit images of blend mode 0 keep the frame, the scene buffers and their image
+  // bound from one draw to the next and have the barrier before them only where they meet pixels
+  // written since the last one. Off: every camera draw binds and unbinds them and ends with the
+  // barrier.
+  static void setSceneBatches(bool on);
 
   // How the object shaders sample an image of that size drawn with the transform into a target of
   // that size; for the grid it writes the sample counts and their spread into the constants.

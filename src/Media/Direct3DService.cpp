@@ -179,6 +179,7 @@ void Direct3DService::clearBoundState() { GpuContext::current().resetState(); }
 
 void Direct3DService::bindTarget(std::uint32_t texture, std::uint32_t width, std::uint32_t height)
 {
+  settleSceneDraw();
   GpuContext& c = GpuContext::current();
   glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
   glNamedFramebufferDrawBuffer(c.framebuffer, GL_COLOR_ATTACHMENT0);
@@ -214,6 +215,7 @@ void Direct3DService::setResourceBufferTarget(ResourceBuffer& buffer)
 
 void Direct3DService::setComputeUav(std::uint32_t slotIndex, ResourceBuffer& buffer)
 {
+  settleSceneDraw();
   const GlFormat& f = glFormat(buffer.format(), "Media::Direct3DService::setComputeUav");
   glBindImageTexture(slotIndex, buffer.getUnorderedAccessView(), 0, GL_FALSE, 0, GL_READ_WRITE, f.imageFormat);
   GpuContext::current().imageUnitsBound |= 1u << slotIndex;
@@ -232,6 +234,7 @@ void Direct3DService::clearReadOnlyImage(std::uint32_t slotIndex)
 
 void Direct3DService::setUnorderedAccessTarget(ResourceBuffer& buffer)
 {
+  settleSceneDraw();
   GpuContext& c = GpuContext::current();
   glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
   glNamedFramebufferDrawBuffer(c.framebuffer, GL_NONE);
@@ -248,6 +251,10 @@ void Direct3DService::setUnorderedAccessTarget(ResourceBuffer& buffer)
 void Direct3DService::unbindRenderTargets()
 {
   GpuContext& c = GpuContext::current();
+  if (c.sceneDrawKept && !c.inSceneDraw) {
+    settleSceneDraw();
+    return;
+  }
   glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
   if (c.drawBufferOff) {
     glNamedFramebufferDrawBuffer(c.framebuffer, GL_COLOR_ATTACHMENT0);
@@ -272,11 +279,13 @@ void Direct3DService::setScissor(const std::int32_t* box)
 
 void Direct3DService::setPixelShaderResource(std::uint32_t slotIndex, std::uint32_t view)
 {
+  settleSceneDraw();
   glBindTextureUnit(slotIndex, view);
 }
 
 void Direct3DService::clearPixelShaderResources(std::uint32_t first, std::uint32_t count)
 {
+  settleSceneDraw();
   for (std::uint32_t u = first; u < first + count; ++u)
     glBindTextureUnit(u, 0);
 }
@@ -284,9 +293,82 @@ void Direct3DService::clearPixelShaderResources(std::uint32_t first, std::uint32
 void Direct3DService::drawVertexBuffer(const VertexBufferCommon& buffer)
 {
   GpuContext& c = GpuContext::current();
+  if (!c.inSceneDraw)
+    settleSceneDraw();
   glVertexArrayVertexBuffer(c.vertexArray, 0, buffer.buffer, 0, GLsizei(buffer.stride));
   glDrawArrays(buffer.topology == 5 ? GL_TRIANGLE_STRIP : GL_TRIANGLES, 0, GLsizei(buffer.count));
-  c.barrierIfImagesBound();
+  if (!c.inSceneDraw)
+    c.barrierIfImagesBound();
+}
+
+void Direct3DService::beginSceneDraw(RenderBuffer& frame, ResourceBuffer* const views[3], std::uint32_t texture,
+                                     const std::int32_t box[4])
+{
+  GpuContext& c = GpuContext::current();
+  const std::uint32_t target = frame.getRenderTargetView();
+  std::uint32_t images[3];
+  for (int i = 0; i < 3; ++i)
+    images[i] = views[i]->getUnorderedAccessView();
+  // What the last camera draw left bound, if nothing has bound anything else since.
+  bool kept = c.sceneDrawKept && !c.drawBufferOff;
+  if (kept) {
+    GLint framebuffer = 0, attached = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetNamedFramebufferAttachmentParameteriv(c.framebuffer, GL_COLOR_ATTACHMENT0,
+                                               GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+    kept = GLuint(framebuffer) == c.framebuffer && GLuint(attached) == target;
+    for (int i = 0; i < 3 && kept; ++i) {
+      GLint name = 0;
+      glGetIntegeri_v(GL_IMAGE_BINDING_NAME, GLuint(1 + i), &name);
+      kept = (c.imageUnitsBound & (1u << (1 + i))) && GLuint(name) == images[i];
+    }
+  }
+  if (kept) {
+    const bool meets = std::any_of(c.unbarrieredRects.begin(), c.unbarrieredRects.end(), [&](const auto& r) {
+      return box[0] < r[2] && r[0] < box[2] && box[1] < r[3] && r[1] < box[3];
+    });
+    if (meets) {
+      glMemoryBarrier(GL_ALL_BARRIER_BITS);
+      c.unbarrieredRects.clear();
+    }
+    glViewport(0, 0, GLsizei(frame.width()), GLsizei(frame.height()));
+    glDepthRangef(0.0f, 1.0f);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    if (GLuint(bound) != texture)
+      glBindTextureUnit(0, texture);
+  } else {
+    settleSceneDraw();
+    bindTarget(target, frame.width(), frame.height());
+    for (int i = 0; i < 3; ++i) {
+      const GlFormat& f = glFormat(views[i]->format(), "Media::Direct3DService::beginSceneDraw");
+      glBindImageTexture(GLuint(1 + i), images[i], 0, GL_FALSE, 0, GL_READ_WRITE, f.imageFormat);
+      c.imageUnitsBound |= 1u << (1 + i);
+    }
+    glBindTextureUnit(0, texture);
+  }
+  c.inSceneDraw = true;
+}
+
+void Direct3DService::endSceneDraw(const std::int32_t box[4])
+{
+  GpuContext& c = GpuContext::current();
+  c.inSceneDraw = false;
+  c.sceneDrawKept = true;
+  c.unbarrieredRects.push_back({box[0], box[1], box[2], box[3]});
+}
+
+void Direct3DService::settleSceneDraw()
+{
+  GpuContext& c = GpuContext::current();
+  if (!c.sceneDrawKept || c.inSceneDraw)
+    return;
+  // As each camera draw ended before it kept its bindings.
+  c.sceneDrawKept = false;
+  c.unbarrieredRects.clear();
+  for (GLuint u = 0; u < 2; ++u)
+    glBindTextureUnit(u, 0);
+  unbindRenderTargets();
 }
 
 } // namespace Media

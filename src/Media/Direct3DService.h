@@ -108,6 +108,17 @@ public:
   void setPixelShaderResource(std::uint32_t slot, std::uint32_t view);
   void clearPixelShaderResources(std::uint32_t first, std::uint32_t count);
   void drawVertexBuffer(const VertexBufferCommon& buffer);
+  // A camera draw into `frame` with its scene buffers `views` as image units 1..3 and `texture` on
+  // texture unit 0, that reads and writes the buffers only in the pixels `box` ({x0, y0, x1, y1}).
+  // The software rasterizer finishes everything queued whenever an image unit, a texture or the
+  // target is bound while draws that write through image units are queued, and on every barrier:
+  // consecutive camera draws keep these bindings (endSceneDraw), and a draw has the barrier before
+  // it only when its box meets the pixels written since the last one. Anything else bound or drawn
+  // ends the batch first (settleSceneDraw): the barrier its writes owe, the image units unbound.
+  void beginSceneDraw(RenderBuffer& frame, ResourceBuffer* const views[3], std::uint32_t texture,
+                      const std::int32_t box[4]);
+  void endSceneDraw(const std::int32_t box[4]);
+  void settleSceneDraw();
   void drawTriangle(const XYZ_COL vertices[3]);
 
 private:

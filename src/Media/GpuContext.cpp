@@ -319,6 +319,11 @@ void GpuContext::resetState()
   enabledAttributes = 0;
   layoutShader = nullptr;
   samplerRegisters.fill(0);
+  if (sceneDrawKept)
+    glMemoryBarrier(GL_ALL_BARRIER_BITS);
+  sceneDrawKept = false;
+  inSceneDraw = false;
+  unbarrieredRects.clear();
   imageUnitsBound = 0;
 }
 

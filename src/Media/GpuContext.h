@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Media {
 
@@ -57,6 +58,12 @@ public:
   // Sampler objects bound to sampler registers s0..s15 (applied to the units that sample with them).
   std::array<std::uint32_t, 16> samplerRegisters{};
   std::uint64_t id = 0; // unique per context, for hand-over fences
+  // The last camera draw left its frame attached, the scene buffers on image units 1..3 and its
+  // image on texture unit 0 (Direct3DService::beginSceneDraw); its writes through the image units
+  // and those of the draws before it since the last barrier lie in these pixel rectangles.
+  bool sceneDrawKept = false;
+  bool inSceneDraw = false;
+  std::vector<std::array<std::int32_t, 4>> unbarrieredRects;
 
   void applyInputLayout(const VertexShader* shader, const InputElement* elements, std::size_t count);
   // Memory barrier after draws or dispatches that wrote through image units.

@@ -830,6 +830,9 @@ std::vector<std::array<std::int32_t, 4>> RenderBuffer::sceneWrittenRects() const
 
 void RenderBuffer::clearSceneDepth()
 {
+  // The camera draws still kept bound owe their barrier before the buffers are cleared.
+  if (GpuContext::current().sceneDrawKept)
+    Direct3D.settleSceneDraw();
   const float zero[4] = {0, 0, 0, 0};
   const float none[4] = {0, 0, 0, -1};
   // A buffer made now is cleared by its making; the others hold their clear value outside what was

@@ -340,6 +340,65 @@ TEST_F(ControlFixture, CameraCompositesTheSameOverItsDrawsOwnRectanglesAsOverThe
   EXPECT_FALSE(near(overRects.at(320 - 110, 180 - 30), kRed));
 }
 
+// Camera draws apart from each other keep their bindings and skip the barrier between them; one
+// that meets pixels written since the last barrier has it first; an added object (drawn unbatched,
+// over a copy of the frame) and the next frame end the batch. The bits are those of draws that each
+// bind, unbind and end with the barrier.
+TEST_F(ControlFixture, BatchedCameraDrawsGiveTheBitsOfDrawsThatEachEndWithTheBarrier)
+{
+  scene = std::make_shared<Edit::Scene>(1, 0);
+  scene->width = 640;
+  scene->height = 360;
+  camera();
+  struct Placed {
+    std::uint32_t side;
+    Pixel color;
+    float x, y, z, alpha, turn;
+    int blend;
+  } placed[] = {
+      // Apart, side by side.
+      {60, kRed, -250, -120, 0, 0, 0, 0},
+      {60, kGreen, -150, -120, 0, 0, 0, 0},
+      {60, kBlue, -50, -120, 0, 0, 0, 0},
+      // Overlapping at one depth, where the later one is blended in by its nearness.
+      {80, kRed, 100, -100, 0, 0, 0, 0},
+      {80, kBlue, 130, -80, 0, 0, 0, 0},
+      // Translucent ones over an opaque one and over each other.
+      {100, kGreen, -150, 80, 100, 0, 25, 0},
+      {70, kRed, -120, 100, -80, 40, 0, 0},
+      {50, kBlue, -100, 90, -150, 60, 0, 0},
+      // Near and magnified (one sample), far and turned (several), an added one over them.
+      {30, kGreen, 200, 100, -800, 0, 0, 0},
+      {200, kBlue, 220, 60, 1500, 0, 40, 0},
+      {60, kRed, 210, 80, 50, 0, 0, 1},
+  };
+  int layer = 1;
+  for (const Placed& p : placed) {
+    auto object = solidAt(layer++, p.side, p.color, p.x, p.y, p.z);
+    set(output(*object).alpha, p.alpha);
+    set(output(*object).rotationY, p.turn);
+    output(*object).blend.value = p.blend;
+  }
+  const auto twice = [&] {
+    render();
+    return render();
+  };
+  const auto batched = twice();
+  Effect::OutputShaderEffect::setSceneBatches(false);
+  const auto unbatched = twice();
+  Effect::OutputShaderEffect::setSceneBatches(true);
+  ASSERT_EQ(batched.image->pitch(), unbatched.image->pitch());
+  ASSERT_EQ(batched.height, unbatched.height);
+  EXPECT_EQ(std::memcmp(batched.image->data(), unbatched.image->data(),
+                        std::size_t(batched.image->pitch()) * std::size_t(batched.height)),
+            0);
+  int drawn = 0;
+  for (int y = 0; y < batched.height; y += 4)
+    for (int x = 0; x < 640; x += 4)
+      drawn += near(batched.at(x, y), kBlack) ? 0 : 1;
+  EXPECT_GT(drawn, 500);
+}
+
 TEST_F(ControlFixture, CameraStartsOnEmptyDepthAfterEarlierFramesAndCameras)
 {
   const Pixel purple{0.5f, 0, 0.5f, 1};
