@@ -220,7 +220,8 @@ TEST(HalfFloatPixels, BandedReadBackKeepsEveryRowInPlace)
 {
   GpuTest::service();
   Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
-  for (const auto [w, h] : {std::pair{7u, 83u}, {3u, 1u}, {40u, 35u}}) {
+  // The last one is read in a band on every thread of the pool, its rows in partial chunks.
+  for (const auto [w, h] : {std::pair{7u, 83u}, {3u, 1u}, {40u, 35u}, {1024u, 1100u}}) {
     auto image = Media::createImageBuffer(Media::FORMAT_R16G16B16A16_FLOAT, w, h);
     for (std::uint32_t y = 0; y < h; ++y)
       for (std::uint32_t x = 0; x < w; ++x) {
