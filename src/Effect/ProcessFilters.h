@@ -54,11 +54,11 @@ public:
 
   struct CommonResource {
     CommonResource();
-    Media::PixelShader noise;    // types 0 to 2 (and unknown types: no noise)
-    Media::PixelShader wave;     // type 4
-    Media::PixelShader rings;    // type 5
-    Media::PixelShader shuffled; // type 3
-    Media::PixelShader layers;   // the lattice shaders' table for the frame
+    Media::PixelShader noise;         // types 0 to 2 (and unknown types: no noise)
+    Media::PixelShader wave;          // type 4
+    Media::PixelShader rings;         // type 5
+    Media::PixelShader shuffled;      // type 3
+    Media::PixelShader layers;        // the lattice shaders' table for the frame
     Media::VertexShader layersVertex; // its quad, the octaves' layers as flat inputs
     Media::PixelShader layersLoaded;  // the table with texel loads (setSampledTable(false))
     // Types 0 to 2 over a copy of the image, read from the target, the table read as an image and
