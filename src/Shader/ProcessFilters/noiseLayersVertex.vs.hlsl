@@ -2,19 +2,7 @@
 #include "ProcessFilters/NoiseInput.hlsli"
 cbuffer constant0 : register(b0)
 {
-  float2 offset;
-  float2 cycle;
-  float2 octaveStep;
-  int type;
-  int keepAlpha;
-  float level;
-  float limit;
-  float limitRatio;
-  float shuffledDepth;
-  int4 layersA;
-  int4 layersB;
-  float4 depthA;
-  float4 depthB;
+#include "ProcessFilters/NoiseConstants.hlsli"
 };
 NoiseLayersInput main(float4 position : POSITION)
 {

@@ -2,14 +2,7 @@
 #include "ProcessFilters/NoiseInput.hlsli"
 cbuffer constant0 : register(b0)
 {
-  float2 offset;
-  float2 cycle;
-  float2 octaveStep;
-  int type;
-  int keepAlpha;
-  float level;
-  float limit;
-  float limitRatio;
+#include "ProcessFilters/NoiseConstants.hlsli"
 };
 NoiseInput main(float4 position : POSITION)
 {
