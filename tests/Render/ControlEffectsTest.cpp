@@ -68,6 +68,31 @@ protected:
     set(output(*object).z, z);
     return object;
   }
+  // Solids under the camera, one a layer from layer 1, each placed, translucent, turned about y and
+  // blended as given.
+  struct Placed {
+    std::uint32_t side;
+    Pixel color;
+    float x, y, z, alpha, turn;
+    int blend = 0;
+  };
+  void placeAll(const std::vector<Placed>& placed)
+  {
+    int layer = 1;
+    for (const Placed& p : placed) {
+      auto object = solidAt(layer++, p.side, p.color, p.x, p.y, p.z);
+      set(output(*object).alpha, p.alpha);
+      set(output(*object).rotationY, p.turn);
+      output(*object).blend.value = p.blend;
+    }
+  }
+  template <class Frame>
+  static void expectSameBits(const Frame& a, const Frame& b)
+  {
+    ASSERT_EQ(a.image->pitch(), b.image->pitch());
+    ASSERT_EQ(a.height, b.height);
+    EXPECT_EQ(std::memcmp(a.image->data(), b.image->data(), std::size_t(a.image->pitch()) * std::size_t(a.height)), 0);
+  }
   static void setMovement(Effect::EffectItemNumber& item, const wchar_t* movement, std::vector<double> values)
   {
     item.setMovement(Effect::EffectService::findMovementDefine(movement)->movement.get());
@@ -312,30 +337,20 @@ TEST_F(ControlFixture, CameraCompositesTheSameOverItsDrawsOwnRectanglesAsOverThe
   scene->width = 640;
   scene->height = 360;
   camera();
-  struct Placed {
-    std::uint32_t side;
-    Pixel color;
-    float x, y, z, alpha, turn;
-  } placed[] = {
-      {120, kBlue, -150, -60, 200, 0, 0},  {80, kRed, -110, -30, -50, 40, 20}, {60, kGreen, -60, 10, 0, 60, 0},
-      {90, kRed, 170, 90, 100, 0, 35},     {70, kBlue, 140, 70, -100, 30, 0},  {40, kGreen, 200, 120, 50, 50, 60},
+  placeAll({
+      {120, kBlue, -150, -60, 200, 0, 0},
+      {80, kRed, -110, -30, -50, 40, 20},
+      {60, kGreen, -60, 10, 0, 60, 0},
+      {90, kRed, 170, 90, 100, 0, 35},
+      {70, kBlue, 140, 70, -100, 30, 0},
+      {40, kGreen, 200, 120, 50, 50, 60},
       {50, kBlue, -230, 130, 300, 20, 10},
-  };
-  int layer = 1;
-  for (const Placed& p : placed) {
-    auto object = solidAt(layer++, p.side, p.color, p.x, p.y, p.z);
-    set(output(*object).alpha, p.alpha);
-    set(output(*object).rotationY, p.turn);
-  }
+  });
   const auto overRects = render();
   Effect::OutputShaderEffect::setCompositeOverRects(false);
   const auto overBounds = render();
   Effect::OutputShaderEffect::setCompositeOverRects(true);
-  ASSERT_EQ(overRects.image->pitch(), overBounds.image->pitch());
-  ASSERT_EQ(overRects.height, overBounds.height);
-  EXPECT_EQ(std::memcmp(overRects.image->data(), overBounds.image->data(),
-                        std::size_t(overRects.image->pitch()) * std::size_t(overRects.height)),
-            0);
+  expectSameBits(overRects, overBounds);
   // The translucent red one shows the blue one behind it.
   EXPECT_FALSE(near(overRects.at(320 - 110, 180 - 30), kRed));
 }
@@ -350,12 +365,7 @@ TEST_F(ControlFixture, BatchedCameraDrawsGiveTheBitsOfDrawsThatEachEndWithTheBar
   scene->width = 640;
   scene->height = 360;
   camera();
-  struct Placed {
-    std::uint32_t side;
-    Pixel color;
-    float x, y, z, alpha, turn;
-    int blend;
-  } placed[] = {
+  placeAll({
       // Apart, side by side.
       {60, kRed, -250, -120, 0, 0, 0, 0},
       {60, kGreen, -150, -120, 0, 0, 0, 0},
@@ -371,14 +381,7 @@ TEST_F(ControlFixture, BatchedCameraDrawsGiveTheBitsOfDrawsThatEachEndWithTheBar
       {30, kGreen, 200, 100, -800, 0, 0, 0},
       {200, kBlue, 220, 60, 1500, 0, 40, 0},
       {60, kRed, 210, 80, 50, 0, 0, 1},
-  };
-  int layer = 1;
-  for (const Placed& p : placed) {
-    auto object = solidAt(layer++, p.side, p.color, p.x, p.y, p.z);
-    set(output(*object).alpha, p.alpha);
-    set(output(*object).rotationY, p.turn);
-    output(*object).blend.value = p.blend;
-  }
+  });
   const auto twice = [&] {
     render();
     return render();
@@ -387,11 +390,7 @@ TEST_F(ControlFixture, BatchedCameraDrawsGiveTheBitsOfDrawsThatEachEndWithTheBar
   Effect::OutputShaderEffect::setSceneBatches(false);
   const auto unbatched = twice();
   Effect::OutputShaderEffect::setSceneBatches(true);
-  ASSERT_EQ(batched.image->pitch(), unbatched.image->pitch());
-  ASSERT_EQ(batched.height, unbatched.height);
-  EXPECT_EQ(std::memcmp(batched.image->data(), unbatched.image->data(),
-                        std::size_t(batched.image->pitch()) * std::size_t(batched.height)),
-            0);
+  expectSameBits(batched, unbatched);
   int drawn = 0;
   for (int y = 0; y < batched.height; y += 4)
     for (int x = 0; x < 640; x += 4)
