@@ -18,6 +18,7 @@
 #include "Media/RenderBuffer.h"
 #include "Media/ResourceBuffer.h"
 #include "Media/VertexList.h"
+#include "Render/ControlMatrices.h"
 #include "Resource/SharedResourceSet.h"
 #include "Shader/PixelShaderList.h"
 
@@ -113,14 +114,8 @@ void CameraDraw(benchmark::State& state)
   Media::RenderBuffer frame(10);
   greyFrame(frame);
   const float focal = 1000;
-  Media::Float4x4 p;
-  p.m[0][0] = 2 * focal / W;
-  p.m[1][1] = -2 * focal / H;
-  p.m[2][2] = 0;
-  p.m[2][3] = 1;
-  p.m[3][2] = focal / 20;
-  p.m[3][3] = 0;
-  const Media::Float4x4 placement = Media::rotationY(0.3f) * Media::translation(0, 0, 1800) * p;
+  const Media::Float4x4 placement =
+      Media::rotationY(0.3f) * Media::translation(0, 0, 1800) * Render::cameraProjection(focal, W, H);
   std::int32_t samples[2] = {0, 0};
   Media::ObjectSampling sampling =
       Effect::OutputShaderEffect::choosePerspectiveSampling(placement, 640, 360, float(W), float(H), samples);

@@ -220,14 +220,7 @@ Render::CameraMatrices CameraControl::calcMatrices(const Record& record, float w
   const float focal = record.focal > 1e-3f ? record.focal : 1e-3f;
   m.focal = focal;
   m.record = record;
-  Media::Float4x4 p;
-  p.m[0][0] = 2 * focal / width;
-  p.m[1][1] = -2 * focal / height;
-  p.m[2][2] = 0;
-  p.m[2][3] = 1;
-  p.m[3][2] = focal / 20;
-  p.m[3][3] = 0;
-  m.viewProjection = m.view * p;
+  m.viewProjection = m.view * Render::cameraProjection(focal, width, height);
   return m;
 }
 

@@ -36,6 +36,20 @@ struct BloomRecord {
   int spread = 0;
 };
 
+// A camera's projection of a focal distance (pixels) onto a width x height frame: eye space to
+// clip space, with the depth kept in w.
+inline Media::Float4x4 cameraProjection(float focal, float width, float height)
+{
+  Media::Float4x4 p;
+  p.m[0][0] = 2 * focal / width;
+  p.m[1][1] = -2 * focal / height;
+  p.m[2][2] = 0;
+  p.m[2][3] = 1;
+  p.m[3][2] = focal / 20;
+  p.m[3][3] = 0;
+  return p;
+}
+
 struct CameraMatrices {
   Media::Float4x4 viewProjection;
   Media::Float4 eye{0, 0, -1024, 1};

@@ -12,6 +12,7 @@
 #include "Media/RenderBuffer.h"
 #include "Media/ResourceBuffer.h"
 #include "Render/AudioObjectContext.h"
+#include "Render/ControlMatrices.h"
 #include "Render/RenderSection.h"
 #include "Render/ResourceCache.h"
 #include "Setting/SettingService.h"
@@ -109,14 +110,8 @@ void TestCameraControl::preInputVideo(Render::ObjectContext& context)
     return;
   auto camera = std::make_shared<Render::CameraMatrices>();
   const float f = 1024, w = float(context.scene->width), h = float(context.scene->height);
-  Media::Float4x4 p;
-  p.m[0][0] = 2 * f / w;
-  p.m[1][1] = -2 * f / h;
-  p.m[2][2] = 0;
-  p.m[2][3] = 1;
-  p.m[3][2] = f / 20;
-  p.m[3][3] = 0;
-  camera->viewProjection = Media::lookTo(camera->eye, camera->direction, {0, 1, 0, 0}) * p;
+  camera->viewProjection =
+      Media::lookTo(camera->eye, camera->direction, {0, 1, 0, 0}) * Render::cameraProjection(f, w, h);
   context.madeCamera = camera;
 }
 
