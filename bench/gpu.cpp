@@ -125,11 +125,13 @@ void fillFrame(Media::RenderBuffer& frame, std::uint32_t width = W, std::uint32_
 }
 
 // The capture of a frame of the given size (1080p, and the small frames that are read in fewer
-// bands).
+// bands); a third argument of 0 reads the bands as texture images instead of framebuffer pixels.
 void CaptureBanded(benchmark::State& state)
 {
   gpu();
   const auto width = std::uint32_t(state.range(0)), height = std::uint32_t(state.range(1));
+  const bool throughFramebuffer = state.range(2) != 0;
+  Media::RenderBuffer::setReadThroughFramebuffer(throughFramebuffer);
   Media::RenderBuffer frame(10);
   fillFrame(frame, width, height);
   Media::FrameCaptureHolder holder;
@@ -138,6 +140,7 @@ void CaptureBanded(benchmark::State& state)
     Media::captureFrameImage(holder, frame);
     benchmark::DoNotOptimize(holder.image->data());
   }
+  Media::RenderBuffer::setReadThroughFramebuffer(true);
   state.SetBytesProcessed(std::int64_t(state.iterations()) * width * height * 8);
 }
 
@@ -164,11 +167,13 @@ BENCHMARK(ReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadBackReused)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CaptureBanded)
-    ->Args({1920, 1080})
-    ->Args({1280, 720})
-    ->Args({800, 400})
-    ->Args({640, 360})
-    ->Args({320, 180})
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 0})
+    ->Args({800, 400, 1})
+    ->Args({640, 360, 1})
+    ->Args({320, 180, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(CaptureOneReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -44,6 +44,7 @@ R boundingAll(const std::vector<R>& rects)
 std::uint32_t transferPitch(const GlFormat& f, std::uint32_t width) { return (width * f.bytesPerPixel + 31) & ~31u; }
 
 std::atomic<bool> readOnlyWritten{true};
+std::atomic<bool> readThroughFramebuffer{true};
 std::atomic<bool> owedCopies{true};
 
 // The pixels a read-back reads: bands of rows [y0, y1), each with the sorted, disjoint column
@@ -107,7 +108,9 @@ std::vector<ReadBand> readBands(const std::vector<std::array<std::int32_t, 4>>& 
 // one per thread of the shared pool: each thread reads its band a few rows at a time through its
 // own context and converts them while they are in its cache, so that neither the copy out of the
 // texture nor the conversion runs on one thread. The caller's work on the texture (the hand-over
-// wait, a resolve) is complete before the first band is read.
+// wait, a resolve) is complete before the first band is read. The rows are read as pixels of the
+// context's read framebuffer: the driver copies texture images (glGetTextureSubImage) for one
+// context of the share group at a time, framebuffer pixels on all at once.
 //
 // `written` (rectangles {x0, y0, x1, y1}, possibly none) holds every pixel that may differ from
 // the frame's last clear: only the rows and columns they cover are read; the others take the
@@ -164,11 +167,26 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
   const unsigned parts =
       unsigned(std::clamp<std::uint64_t>(std::min<std::uint64_t>(height / kChunkRows, byArea), 1, pool.width()));
   const auto rowOf = [&](unsigned part) { return std::uint32_t(std::uint64_t(height) * part / parts); };
+  const bool throughFramebuffer = readThroughFramebuffer;
   const auto part = [&](unsigned index) {
-    GpuContext::current();
+    GpuContext& c = GpuContext::current();
     // Kept for the next frame: a band of rows that stays in the thread's cache.
     thread_local std::vector<std::uint8_t> chunk;
     const std::uint32_t begin = rowOf(index), end = rowOf(index + 1);
+    if (throughFramebuffer) {
+      glNamedFramebufferTexture(c.readFramebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
+      glNamedFramebufferReadBuffer(c.readFramebuffer, GL_COLOR_ATTACHMENT0);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, c.readFramebuffer);
+    }
+    // Rows of the texture, from row y and column x on.
+    const auto read = [&](std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t rows) {
+      const auto bytes = GLsizei(std::size_t(w) * 8 * rows);
+      if (throughFramebuffer)
+        glReadnPixels(GLint(x), GLint(y), GLsizei(w), GLsizei(rows), GL_RGBA, GL_HALF_FLOAT, bytes, chunk.data());
+      else
+        glGetTextureSubImage(texture, 0, GLint(x), GLint(y), 0, GLsizei(w), GLsizei(rows), 1, GL_RGBA, GL_HALF_FLOAT,
+                             bytes, chunk.data());
+    };
     for (const ReadBand& b : bands) {
       const std::uint32_t first = std::max(begin, b.y0), last = std::min(end, b.y1);
       if (first >= last)
@@ -200,13 +218,14 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
           chunk.resize(chunkPitch * chunkRows);
         for (std::uint32_t y = first; y < last; y += chunkRows) {
           const std::uint32_t rows = std::min(chunkRows, last - y);
-          glGetTextureSubImage(texture, 0, GLint(s.x0), GLint(y), 0, GLsizei(readWidth), GLsizei(rows), 1, GL_RGBA,
-                               GL_HALF_FLOAT, GLsizei(chunkPitch * rows), chunk.data());
+          read(s.x0, y, readWidth, rows);
           convertHalfRowsHere(chunk.data(), chunkPitch, destination + std::ptrdiff_t(y) * pitch + s.x0 * bpp, pitch,
                               readWidth, rows, mode, layout);
         }
       }
     }
+    if (throughFramebuffer)
+      glNamedFramebufferTexture(c.readFramebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
   };
   pool.run(parts, part, true);
 }
@@ -412,6 +431,8 @@ std::optional<std::array<std::int32_t, 4>> RenderBuffer::writtenSinceClear() con
 }
 
 void RenderBuffer::setReadOnlyWritten(bool on) { readOnlyWritten = on; }
+
+void RenderBuffer::setReadThroughFramebuffer(bool on) { readThroughFramebuffer = on; }
 
 void RenderBuffer::setOwedCopies(bool on) { owedCopies = on; }
 

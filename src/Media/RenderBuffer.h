@@ -119,6 +119,9 @@ public:
   std::optional<std::vector<std::array<std::int32_t, 4>>> writtenRectsSinceClear() const;
   // Off: read-backs read and convert every pixel, cleared or not (the test of the skipped part).
   static void setReadOnlyWritten(bool on);
+  // Off: the float frame's read-backs copy the texture image (glGetTextureSubImage), which the
+  // driver does for one context at a time, instead of reading the framebuffer's pixels.
+  static void setReadThroughFramebuffer(bool on);
   // Off: a copy over the clear is made at once, never owed (the test of the owed copy).
   static void setOwedCopies(bool on);
 

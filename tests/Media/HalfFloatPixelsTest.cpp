@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -399,6 +400,80 @@ TEST(HalfFloatPixels, BitmapsReadStraightHoldTheConvertedRows)
       for (std::uint32_t y = 0; y < H; ++y)
         ASSERT_EQ(std::memcmp(&actual[y * bitmap->pitch()], &expected[y * bitmap->pitch()], bitmap->pitch()), 0)
             << "format " << format << " straight " << straight << " whole " << whole << " bitmap row " << y;
+    }
+  }
+}
+
+// Reading the frame's rows as framebuffer pixels gives the bytes that reading them as texture
+// images gives, for every read-back (captures, images, bitmaps), over a frame read in bands on
+// every thread of the pool, written whole or in parts over its clear.
+TEST(HalfFloatPixels, FramebufferReadsGiveWhatTextureImageReadsGive)
+{
+  GpuTest::service();
+  Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
+  constexpr std::uint32_t W = 1101, H = 1000;
+  // Every finite value and the edge alphas, over and over.
+  const auto values = everyHalf();
+  auto pixels = Media::createImageBuffer(Media::FORMAT_R16G16B16A16_FLOAT, W, H);
+  for (std::uint32_t y = 0; y < H; ++y)
+    for (std::uint32_t x = 0; x < W; ++x) {
+      const std::uint32_t i = (y * W + x) % 65536;
+      std::memcpy(pixels->row(y) + x * 8, values->row(i / 256) + (i % 256) * 8, 8);
+    }
+  Media::ResourceBuffer source(*pixels);
+  auto part = Media::createImageBuffer(Media::FORMAT_R16G16B16A16_FLOAT, 300, 420);
+  for (std::uint32_t y = 0; y < part->height(); ++y)
+    std::memcpy(part->row(y), pixels->row(y + 100), std::size_t(part->width()) * 8);
+  Media::ResourceBuffer small(*part);
+  Media::RenderBuffer frame(Media::FORMAT_R16G16B16A16_FLOAT);
+  frame.createTexture2D(W, H);
+  struct Read {
+    const char* name;
+    std::function<std::shared_ptr<Media::ImageBuffer>()> run;
+  };
+  const Read reads[] = {
+      {"preview capture",
+       [&] {
+         Media::FrameCaptureHolder holder;
+         holder.display = true;
+         Media::captureFrameImage(holder, frame);
+         return holder.image;
+       }},
+      {"capture",
+       [&] {
+         Media::FrameCaptureHolder holder;
+         Media::captureFrameImage(holder, frame);
+         return holder.image;
+       }},
+      {"straight RGBA", [&] { return frame.convertToImage(Media::FORMAT_R8G8B8A8_UNORM, true); }},
+      {"premultiplied BGRA", [&] { return frame.convertToImage(Media::FORMAT_B8G8R8A8_UNORM, false); }},
+      {"24-bit bitmap", [&] { return frame.convertToBitmap(Media::FORMAT_B8G8R8X8_UNORM, true); }},
+      {"32-bit bitmap", [&] { return frame.convertToBitmap(Media::FORMAT_B8G8R8A8_UNORM, true); }},
+  };
+  for (const bool whole : {true, false}) {
+    if (whole) {
+      list.copy.drawViewToRenderBuffer(frame, source.getShaderResourceView(), nullptr);
+    } else {
+      const float clear[4] = {0, 0, 0, 0};
+      frame.clear(clear);
+      ASSERT_TRUE(frame.copyOverClear(small, 17, 90));
+      ASSERT_TRUE(frame.copyOverClear(small, 700, 500));
+    }
+    for (const Read& read : reads) {
+      std::shared_ptr<Media::ImageBuffer> got[2];
+      for (int texture = 0; texture < 2; ++texture) {
+        Media::RenderBuffer::setReadThroughFramebuffer(texture == 0);
+        got[texture] = read.run();
+        Media::RenderBuffer::setReadThroughFramebuffer(true);
+        ASSERT_TRUE(got[texture]);
+      }
+      ASSERT_EQ(got[0]->pitch(), got[1]->pitch());
+      ASSERT_EQ(got[0]->height(), H);
+      for (std::uint32_t y = 0; y < H; ++y)
+        ASSERT_EQ(std::memcmp(got[0]->data() + std::size_t(y) * got[0]->pitch(),
+                              got[1]->data() + std::size_t(y) * got[1]->pitch(), got[0]->pitch()),
+                  0)
+            << read.name << " whole " << whole << " row " << y;
     }
   }
 }
