@@ -133,6 +133,28 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
   constexpr std::uint32_t kChunkPixels = 1920 * kChunkRows;
   constexpr std::uint64_t kMinBandPixels = 256 * 1024;
   GpuFence().waitOnCpu();
+  const bool throughFramebuffer = readThroughFramebuffer;
+  // The texture as the read framebuffer of this thread's context, from attach to detach.
+  const auto attach = [&](GpuContext& c) {
+    if (!throughFramebuffer)
+      return;
+    glNamedFramebufferTexture(c.readFramebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
+    glNamedFramebufferReadBuffer(c.readFramebuffer, GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, c.readFramebuffer);
+  };
+  const auto detach = [&](GpuContext& c) {
+    if (throughFramebuffer)
+      glNamedFramebufferTexture(c.readFramebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
+  };
+  // Rows of the texture from column x and row y on into memory (attached).
+  const auto read = [&](std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t rows, std::uint8_t* into) {
+    const auto bytes = GLsizei(std::size_t(w) * 8 * rows);
+    if (throughFramebuffer)
+      glReadnPixels(GLint(x), GLint(y), GLsizei(w), GLsizei(rows), GL_RGBA, GL_HALF_FLOAT, bytes, into);
+    else
+      glGetTextureSubImage(texture, 0, GLint(x), GLint(y), 0, GLsizei(w), GLsizei(rows), 1, GL_RGBA, GL_HALF_FLOAT,
+                           bytes, into);
+  };
   std::vector<ReadBand> bands;
   if (written && readOnlyWritten)
     bands = readBands(*written, width, height);
@@ -145,7 +167,10 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
     if (cx >= width)
       continue;
     std::vector<std::uint8_t> pixel(std::size_t(width) * 8);
-    glGetTextureSubImage(texture, 0, GLint(cx), GLint(b.y0), 0, 1, 1, 1, GL_RGBA, GL_HALF_FLOAT, 8, pixel.data());
+    GpuContext& c = GpuContext::current();
+    attach(c);
+    read(cx, b.y0, 1, 1, pixel.data());
+    detach(c);
     for (std::uint32_t x = 1; x < width; ++x)
       std::memcpy(&pixel[std::size_t(x) * 8], pixel.data(), 8);
     clearRow.resize(std::size_t(width) * bpp);
@@ -167,26 +192,12 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
   const unsigned parts =
       unsigned(std::clamp<std::uint64_t>(std::min<std::uint64_t>(height / kChunkRows, byArea), 1, pool.width()));
   const auto rowOf = [&](unsigned part) { return std::uint32_t(std::uint64_t(height) * part / parts); };
-  const bool throughFramebuffer = readThroughFramebuffer;
   const auto part = [&](unsigned index) {
     GpuContext& c = GpuContext::current();
     // Kept for the next frame: a band of rows that stays in the thread's cache.
     thread_local std::vector<std::uint8_t> chunk;
     const std::uint32_t begin = rowOf(index), end = rowOf(index + 1);
-    if (throughFramebuffer) {
-      glNamedFramebufferTexture(c.readFramebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
-      glNamedFramebufferReadBuffer(c.readFramebuffer, GL_COLOR_ATTACHMENT0);
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, c.readFramebuffer);
-    }
-    // Rows of the texture, from row y and column x on.
-    const auto read = [&](std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t rows) {
-      const auto bytes = GLsizei(std::size_t(w) * 8 * rows);
-      if (throughFramebuffer)
-        glReadnPixels(GLint(x), GLint(y), GLsizei(w), GLsizei(rows), GL_RGBA, GL_HALF_FLOAT, bytes, chunk.data());
-      else
-        glGetTextureSubImage(texture, 0, GLint(x), GLint(y), 0, GLsizei(w), GLsizei(rows), 1, GL_RGBA, GL_HALF_FLOAT,
-                             bytes, chunk.data());
-    };
+    attach(c);
     for (const ReadBand& b : bands) {
       const std::uint32_t first = std::max(begin, b.y0), last = std::min(end, b.y1);
       if (first >= last)
@@ -218,14 +229,13 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
           chunk.resize(chunkPitch * chunkRows);
         for (std::uint32_t y = first; y < last; y += chunkRows) {
           const std::uint32_t rows = std::min(chunkRows, last - y);
-          read(s.x0, y, readWidth, rows);
+          read(s.x0, y, readWidth, rows, chunk.data());
           convertHalfRowsHere(chunk.data(), chunkPitch, destination + std::ptrdiff_t(y) * pitch + s.x0 * bpp, pitch,
                               readWidth, rows, mode, layout);
         }
       }
     }
-    if (throughFramebuffer)
-      glNamedFramebufferTexture(c.readFramebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
+    detach(c);
   };
   pool.run(parts, part, true);
 }
