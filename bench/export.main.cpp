@@ -130,9 +130,11 @@ private:
 
 } // namespace
 
+// Restarted with large pages as the editor is.
+TAVRIN2_LARGE_PAGES
+
 int main(int argc, char** argv)
 {
-  System::Process::UseLargePages(argv); // as the editor's main does
   Options options;
   if (!parse(argc, argv, options))
     return usage();

@@ -45,9 +45,11 @@ int usage()
 
 } // namespace
 
+// Restarted with large pages as the editor is.
+TAVRIN2_LARGE_PAGES
+
 int main(int argc, char** argv)
 {
-  System::Process::UseLargePages(argv); // as the editor's main does
   std::string project;
   double seconds = 60.0;
   bool buffered = false;

@@ -23,9 +23,11 @@
 #include "RenderBench.h"
 #include "System/Process.h"
 
+// Restarted with large pages as the editor is.
+TAVRIN2_LARGE_PAGES
+
 int main(int argc, char** argv)
 {
-  System::Process::UseLargePages(argv); // as the editor's main does
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-texture-pool") == 0)

@@ -40,8 +40,7 @@ void standIn(Edit::Scene& scene)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-  System::Process::UseLargePages(argv); // as the editor's main does
-  return RenderBench::run(argc, argv, "bench_render_stand_in", standIn);
-}
+// Restarted with large pages as the editor is.
+TAVRIN2_LARGE_PAGES
+
+int main(int argc, char** argv) { return RenderBench::run(argc, argv, "bench_render_stand_in", standIn); }

@@ -19,9 +19,11 @@
 #include "System/File.h"
 #include "System/Process.h"
 
+// Restarted with large pages as the editor is.
+TAVRIN2_LARGE_PAGES
+
 int main(int argc, char** argv)
 {
-  System::Process::UseLargePages(argv); // as the editor's main does
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("EGL_PLATFORM", "surfaceless", 0);
   const double atMain = RenderBench::secondsSinceExec();

@@ -9,9 +9,11 @@
 #include "System/File.h"
 #include "System/Process.h"
 
+// Restarted with large pages before the libraries' constructors run.
+TAVRIN2_LARGE_PAGES
+
 int main(int argc, char** argv)
 {
-  System::Process::UseLargePages(argv);
   // The graphics driver loads while the toolkit and the first services start; the GPU service's
   // start-up row takes it (and reports its failure).
   Media::GpuDisplay::startOpening();

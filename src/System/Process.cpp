@@ -1,15 +1,16 @@
 #include "System/Process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 #include "Setting/SettingService.h"
 #include "System/Exception.h"
@@ -60,36 +61,64 @@ std::string LargePageTunables(const char* tunables, const std::string& pageMode)
   return value;
 }
 
-void UseLargePages(char** argv)
+std::vector<std::string> LargePageEnvironment(char* const* environment, const std::string& pageMode)
+{
+  static constexpr char kName[] = "GLIBC_TUNABLES=";
+  static constexpr std::size_t kNameLength = sizeof kName - 1;
+  std::vector<std::string> entries;
+  std::size_t at = std::string::npos;
+  for (char* const* e = environment; e && *e; ++e) {
+    if (at == std::string::npos && std::strncmp(*e, kName, kNameLength) == 0) {
+      at = entries.size();
+    }
+    entries.emplace_back(*e);
+  }
+  const std::string value =
+      LargePageTunables(at == std::string::npos ? nullptr : entries[at].c_str() + kNameLength, pageMode);
+  if (value.empty()) {
+    return {};
+  }
+  if (at == std::string::npos) {
+    entries.emplace_back(kName + value);
+  } else {
+    entries[at] = kName + value;
+  }
+  return entries;
+}
+
+void UseLargePages(int, char** argv, char** envp)
 {
   if (!argv || !argv[0]) {
     return;
   }
   // The restart runs /proc/self/exe, whose name the system would show for the process and the
   // threads it starts: they keep the program's name instead.
-  const std::string name = std::filesystem::path(argv[0]).filename().string().substr(0, 15);
+  const char* slash = std::strrchr(argv[0], '/');
+  const std::string name = std::string(slash ? slash + 1 : argv[0]).substr(0, 15);
   if (!name.empty()) {
     ::prctl(PR_SET_NAME, name.c_str(), 0, 0, 0);
   }
-  const char* tunables = std::getenv("GLIBC_TUNABLES");
-  std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+  // Read without the stream library, whose constructors have not run yet.
   std::string line;
-  std::getline(mode, line);
-  const std::string value = LargePageTunables(tunables, line);
-  if (value.empty()) {
+  const int mode = ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
+  if (mode >= 0) {
+    char buffer[256];
+    const ssize_t n = ::read(mode, buffer, sizeof buffer);
+    ::close(mode);
+    line.assign(buffer, n > 0 ? std::size_t(n) : 0);
+    line.resize(std::min(line.find('\n'), line.size()));
+  }
+  const std::vector<std::string> environment = LargePageEnvironment(envp, line);
+  if (environment.empty()) {
     return;
   }
-  const std::string previous = tunables ? tunables : "";
-  if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0) {
-    return;
+  std::vector<char*> pointers;
+  for (const std::string& entry : environment) {
+    pointers.push_back(const_cast<char*>(entry.c_str()));
   }
-  ::execv("/proc/self/exe", argv);
-  // Not restarted: go on as before.
-  if (tunables) {
-    ::setenv("GLIBC_TUNABLES", previous.c_str(), 1);
-  } else {
-    ::unsetenv("GLIBC_TUNABLES");
-  }
+  pointers.push_back(nullptr);
+  ::execve("/proc/self/exe", argv, pointers.data());
+  // Not restarted: go on as before (the environment was not changed).
 }
 
 } // namespace System::Process

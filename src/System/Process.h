@@ -1,17 +1,31 @@
 #pragma once
 #include <string>
+#include <vector>
 
 // Thread priorities from "system.conf" [Config]; the process's memory set-up.
 namespace System::Process {
 
-// Called first in main, before any thread starts. Where the kernel gives transparent huge pages
-// only on request, restarts the program (same arguments and environment) with the C library's
-// allocator asking for them: the driver fills every new texture's memory, and 2 MB pages make
-// those first writes fault 512 times less often. Blocks below 32 MB then come from the heaps
-// (which ask for huge pages), and the heaps grow in large steps and keep what is freed. Does
-// nothing when the allocator is already set (GLIBC_TUNABLES names glibc.malloc.hugetlb), when the
-// kernel gives huge pages always or never, or when the restart fails.
-void UseLargePages(char** argv);
+// Where the kernel gives transparent huge pages only on request, restarts the program (same
+// arguments and environment) with the C library's allocator asking for them: the driver fills
+// every new texture's memory, and 2 MB pages make those first writes fault 512 times less often.
+// Blocks below 32 MB then come from the heaps (which ask for huge pages), and the heaps grow in
+// large steps and keep what is freed. Does nothing when the allocator is already set
+// (GLIBC_TUNABLES names glibc.malloc.hugetlb), when the kernel gives huge pages always or never,
+// or when the restart fails. Names the process after argv[0] first (the restart runs
+// /proc/self/exe). Runs from the program's pre-initialisation (TAVRIN2_LARGE_PAGES), before any
+// shared library's constructor and any thread: it reads and passes the environment it is given.
+void UseLargePages(int argc, char** argv, char** envp);
+
+// In a program's main file: the restart above, made before the constructors of the libraries and
+// of the program run (the first process then spends nothing on them).
+#define TAVRIN2_LARGE_PAGES                                                                                            \
+  [[gnu::used, gnu::section(".preinit_array")]] static void (*tavrin2LargePages)(int, char**, char**) =                \
+      &System::Process::UseLargePages;
+
+// The environment of the restart: `environment` (null-terminated) with GLIBC_TUNABLES set to
+// LargePageTunables of its value, in its place or added at the end; empty when there is to be no
+// restart.
+std::vector<std::string> LargePageEnvironment(char* const* environment, const std::string& pageMode);
 
 // The GLIBC_TUNABLES value the restart sets, from the present one (null when unset) and the first
 // line of /sys/kernel/mm/transparent_hugepage/enabled; empty when there is to be no restart.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "System/Process.h"
 
 // The restart asks for huge pages only where the kernel gives them on request, and never twice; it
@@ -31,4 +34,40 @@ TEST(Process, LargePageTunablesOnlyWhereTheKernelGivesThemOnRequest)
     EXPECT_EQ(System::Process::LargePageTunables(c.tunables, c.mode), c.expected)
         << (c.tunables ? c.tunables : "(unset)") << " / " << c.mode;
   }
+}
+
+// The restart's environment is the program's own with GLIBC_TUNABLES set in its place (or added
+// last); a variable whose name only begins the same is not taken for it.
+TEST(Process, LargePageEnvironmentKeepsEveryOtherVariableInItsPlace)
+{
+  const std::string madvise = "always [madvise] never";
+  const std::string set = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:"
+                          "glibc.malloc.trim_threshold=67108864:glibc.malloc.top_pad=67108864";
+  struct Case {
+    std::vector<std::string> environment;
+    std::string mode;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {{"HOME=/h", "PATH=/bin"}, madvise, {"HOME=/h", "PATH=/bin", set}},
+      {{}, madvise, {set}},
+      {{"A=1", "GLIBC_TUNABLES=", "B=2"}, madvise, {"A=1", set, "B=2"}},
+      {{"GLIBC_TUNABLES_OLD=glibc.malloc.hugetlb=0", "B=2"},
+       madvise,
+       {"GLIBC_TUNABLES_OLD=glibc.malloc.hugetlb=0", "B=2", set}},
+      {{"A=1", "GLIBC_TUNABLES=glibc.malloc.arena_max=2"},
+       madvise,
+       {"A=1", "GLIBC_TUNABLES=glibc.malloc.arena_max=2:" + set.substr(std::string("GLIBC_TUNABLES=").size())}},
+      {{"A=1", "GLIBC_TUNABLES=glibc.malloc.hugetlb=0"}, madvise, {}}, // the user's choice
+      {{"A=1"}, "[always] madvise never", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> pointers;
+    for (const std::string& e : c.environment) {
+      pointers.push_back(const_cast<char*>(e.c_str()));
+    }
+    pointers.push_back(nullptr);
+    EXPECT_EQ(System::Process::LargePageEnvironment(pointers.data(), c.mode), c.expected)
+        << (c.environment.empty() ? "(empty)" : c.environment.back());
+  }
+  EXPECT_TRUE(System::Process::LargePageEnvironment(nullptr, "[always] madvise never").empty());
 }
