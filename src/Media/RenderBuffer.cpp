@@ -640,11 +640,16 @@ void RenderBuffer::clear(const float rgba[4])
   bool partial = !copyDropped && samples_.count == 1 && cleared_ && *cleared_ == colour;
   if (partial && written_.empty())
     return;
-  // A texture clear costs about the same per pixel for a rectangle as for the whole frame (the
-  // five-image scene's five rectangles, 55% of the frame: 0.2 ms, the whole 0.4 ms), so the
-  // rectangles are cleared while they add up to less than the frame.
+  // A texture clear costs about the same per pixel for a rectangle as for the whole frame, so the
+  // rectangles written (as tight as their covers tell) are cleared while they add up to less than
+  // the frame.
+  std::vector<Rect> covered;
+  if (largePartialClears)
+    forEachCovered([&covered](const Rect& r) { covered.push_back(r); });
+  else
+    covered = written_;
   std::int64_t area = 0;
-  for (const Rect& r : written_)
+  for (const Rect& r : covered)
     area += std::int64_t(r.x1 - r.x0) * (r.y1 - r.y0);
   const std::int64_t frame = std::int64_t(width_) * height_;
   partial = partial && (largePartialClears ? area < frame : area * 4 < frame);
@@ -654,7 +659,7 @@ void RenderBuffer::clear(const float rgba[4])
     pendingClear_ = colour;
     pendingRects_.clear();
     if (partial)
-      pendingRects_ = written_;
+      pendingRects_ = std::move(covered);
     cleared_ = colour;
     forgetWritten();
     return;

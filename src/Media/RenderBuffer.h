@@ -122,8 +122,9 @@ public:
   static void setReadOnlyWritten(bool on);
   // Off: a copy over the clear is made at once, never owed (the test of the owed copy).
   static void setOwedCopies(bool on);
-  // Off: what was written since the last clear is cleared as its rectangles only while they cover
-  // under a quarter of the frame (else the whole frame), not while they add up to less than it.
+  // Off: what was written since the last clear is cleared as its bounding rectangles only while
+  // they cover under a quarter of the frame (else the whole frame), not as its covers while they
+  // add up to less than it.
   static void setLargePartialClears(bool on);
 
   // Hand-over to another thread: the producing thread fences its work on the buffer; the first
