@@ -11,6 +11,7 @@
 
 #include "BenchGpu.h"
 #include "Media/Direct3DService.h"
+#include "Media/GpuContext.h"
 #include "Media/HalfFloatPixels.h"
 #include "Media/ImageBuffer.h"
 #include "Media/PixelFormat.h"
@@ -53,6 +54,66 @@ void Clear(benchmark::State& state)
     glFinish();
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frameBytes));
+}
+
+// Five 640 x 360 rectangles, 55% of the frame (the five-image scene's last frame), cleared again by
+// each way there is: 0 a whole texture clear, 1 a texture clear per rectangle, 2 a whole
+// framebuffer clear, 3 a scissored framebuffer clear per rectangle, 4 a copy from a transparent
+// image per rectangle; and the whole frame as 5 one texture clear of its rectangle, 6 sixteen
+// texture clears of bands. The wall time includes the rasterizer's share (glFinish).
+void ClearRects(benchmark::State& state)
+{
+  gpu();
+  const int method = int(state.range(0));
+  constexpr int rects[5][2] = {{100, 0}, {1180, 180}, {640, 360}, {100, 540}, {1180, 720}};
+  constexpr int rw = 640, rh = 360;
+  Media::RenderBuffer frame(10);
+  frame.createTexture2D(W, H);
+  const float zero[4] = {0, 0, 0, 0};
+  const std::uint32_t t = frame.texture();
+  auto blank = Media::ResourceBuffer::create(rw, rh, 10);
+  glClearTexImage(blank->texture(), 0, GL_RGBA, GL_FLOAT, zero);
+  Media::GpuContext& c = Media::GpuContext::current();
+  glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, t, 0);
+  glNamedFramebufferDrawBuffer(c.framebuffer, GL_COLOR_ATTACHMENT0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.framebuffer);
+  glFinish();
+  for (auto _ : state) {
+    switch (method) {
+    case 0:
+      glClearTexImage(t, 0, GL_RGBA, GL_FLOAT, zero);
+      break;
+    case 1:
+      for (const auto& r : rects)
+        glClearTexSubImage(t, 0, r[0], r[1], 0, rw, rh, 1, GL_RGBA, GL_FLOAT, zero);
+      break;
+    case 2:
+      glClearNamedFramebufferfv(c.framebuffer, GL_COLOR, 0, zero);
+      break;
+    case 3:
+      glEnable(GL_SCISSOR_TEST);
+      for (const auto& r : rects) {
+        glScissor(r[0], r[1], rw, rh);
+        glClearNamedFramebufferfv(c.framebuffer, GL_COLOR, 0, zero);
+      }
+      glDisable(GL_SCISSOR_TEST);
+      break;
+    case 4:
+      for (const auto& r : rects)
+        glCopyImageSubData(blank->texture(), GL_TEXTURE_2D, 0, 0, 0, 0, t, GL_TEXTURE_2D, 0, r[0], r[1], 0, rw, rh, 1);
+      break;
+    case 5:
+      glClearTexSubImage(t, 0, 0, 0, 0, W, H, 1, GL_RGBA, GL_FLOAT, zero);
+      break;
+    case 6:
+      for (std::uint32_t y = 0; y < H; y += H / 16)
+        glClearTexSubImage(t, 0, 0, GLint(y), 0, W, H / 16, 1, GL_RGBA, GL_FLOAT, zero);
+      break;
+    }
+    glFinish();
+  }
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glNamedFramebufferTexture(c.framebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
 }
 
 void Upload(benchmark::State& state)
@@ -162,6 +223,7 @@ void CaptureOneReadBack(benchmark::State& state)
 
 BENCHMARK(FullScreenPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Clear)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ClearRects)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Upload)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadBackReused)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,6 @@
 // bench_render PROJECT.tvp2 [--frames A-B] [--out DIR] [--no-texture-pool] [--no-plain-copy]
 // [--no-over-clear] [--add-from-copy] [--no-scene-batches] [--wave-whole-pass] [--copy-now]
-// [--read-texture-image]: the
+// [--read-texture-image] [--quarter-partial-clears]: the
 // scene's frames through the render service, with frames per second and CPU seconds per frame
 // (RenderBench.h).
 // --no-texture-pool makes every GPU image fresh (the figures without reuse of released textures);
@@ -11,7 +11,8 @@
 // buffers and ends it with a barrier; --wave-whole-pass runs the waveform's pass over every pixel
 // of its image; --copy-now makes the copy of a frame-sized image over the clear at once instead of
 // owing it to the frame; --read-texture-image reads frames back as texture images (one context at
-// a time) instead of framebuffer pixels.
+// a time) instead of framebuffer pixels; --quarter-partial-clears clears what the last frame wrote
+// as its rectangles only while they cover under a quarter of the frame, else the whole frame.
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -46,6 +47,8 @@ int main(int argc, char** argv)
       Media::RenderBuffer::setOwedCopies(false);
     else if (std::strcmp(argv[i], "--read-texture-image") == 0)
       Media::RenderBuffer::setReadThroughFramebuffer(false);
+    else if (std::strcmp(argv[i], "--quarter-partial-clears") == 0)
+      Media::RenderBuffer::setLargePartialClears(false);
     else
       args.push_back(argv[i]);
   }

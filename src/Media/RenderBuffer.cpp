@@ -46,6 +46,7 @@ std::uint32_t transferPitch(const GlFormat& f, std::uint32_t width) { return (wi
 std::atomic<bool> readOnlyWritten{true};
 std::atomic<bool> readThroughFramebuffer{true};
 std::atomic<bool> owedCopies{true};
+std::atomic<bool> largePartialClears{true};
 
 // The pixels a read-back reads: bands of rows [y0, y1), each with the sorted, disjoint column
 // spans [x0, x1) of its rows that are read; the other pixels of the frame hold its last clear.
@@ -446,6 +447,8 @@ void RenderBuffer::setReadThroughFramebuffer(bool on) { readThroughFramebuffer =
 
 void RenderBuffer::setOwedCopies(bool on) { owedCopies = on; }
 
+void RenderBuffer::setLargePartialClears(bool on) { largePartialClears = on; }
+
 bool RenderBuffer::copyOverClear(ResourceBuffer& image, std::int32_t x, std::int32_t y)
 {
   if (!texture_ || samples_.count != 1 || image.format() != format_ || !cleared_ ||
@@ -668,18 +671,26 @@ void RenderBuffer::clear(const float rgba[4])
   bool partial = !copyDropped && samples_.count == 1 && cleared_ && *cleared_ == colour;
   if (partial && written_.empty())
     return;
-  // Once the written part is large a whole clear costs less than one of its rectangles.
+  // A texture clear costs about the same per pixel for a rectangle as for the whole frame, so the
+  // rectangles written (as tight as their covers tell) are cleared while they add up to less than
+  // the frame.
+  std::vector<Rect> covered;
+  if (largePartialClears)
+    forEachCovered([&covered](const Rect& r) { covered.push_back(r); });
+  else
+    covered = written_;
   std::int64_t area = 0;
-  for (const Rect& r : written_)
+  for (const Rect& r : covered)
     area += std::int64_t(r.x1 - r.x0) * (r.y1 - r.y0);
-  partial = partial && area * 4 < std::int64_t(width_) * height_;
+  const std::int64_t frame = std::int64_t(width_) * height_;
+  partial = partial && (largePartialClears ? area < frame : area * 4 < frame);
   if (samples_.count == 1) {
     // Made at the next use (as a texture clear), which may be a copy over the pixels it clears
     // (a clear waiting for another colour is replaced: nothing used it).
     pendingClear_ = colour;
     pendingRects_.clear();
     if (partial)
-      pendingRects_ = written_;
+      pendingRects_ = std::move(covered);
     cleared_ = colour;
     forgetWritten();
     return;

@@ -77,8 +77,9 @@ public:
   std::shared_ptr<ImageBuffer> copyToYuy2Image();
   void copyToRGBA(void* pixels);
   // Every pixel to the colour. After a clear to the same colour only what was written since is
-  // cleared again. The clear of a single-sampled frame is made at the next use of the frame,
-  // unless that use is a copy that covers every pixel it clears (copyOverClear).
+  // cleared again (while its rectangles add up to less than the frame). The clear of a
+  // single-sampled frame is made at the next use of the frame, unless that use is a copy that
+  // covers every pixel it clears (copyOverClear).
   void clear(const float rgba[4]);
   // The pixels [x0, x1) x [y0, y1) hold everything the next render-target bind writes (a draw
   // that knows its bounds); every other bind, and every unordered-access bind, counts as writing
@@ -124,6 +125,10 @@ public:
   static void setReadThroughFramebuffer(bool on);
   // Off: a copy over the clear is made at once, never owed (the test of the owed copy).
   static void setOwedCopies(bool on);
+  // Off: what was written since the last clear is cleared as its bounding rectangles only while
+  // they cover under a quarter of the frame (else the whole frame), not as its covers while they
+  // add up to less than it.
+  static void setLargePartialClears(bool on);
 
   // Hand-over to another thread: the producing thread fences its work on the buffer; the first
   // use on another thread's context waits for it.

@@ -516,3 +516,55 @@ TEST_F(RenderFixture, AFrameSizedImageOwedToTheFrameReadsAsItsCopy)
             << "frame " << f << " row " << y;
   }
 }
+
+// A frame's clear after a frame that wrote a large part of it (about half) clears only the
+// rectangles written: frame by frame in one buffer (moved, turned, shrunk, added and
+// half-transparent images, a frame that draws nothing, one small image, and the large part again)
+// the frames have the bits of whole clears, over the transparent clear and over a background colour.
+TEST_F(RenderFixture, LargeWrittenPartsClearedAsTheirRectanglesGiveTheFramesOfWholeClears)
+{
+  auto moved = solid(0, 800, 400, kRed, 0, 1);
+  auto turned = solid(1, 600, 400, kGreen, 0, 1);
+  auto shrunk = solid(2, 900, 500, {0.25f, 0.5f, 1, 1}, 0, 1);
+  set(output(*shrunk).scale, 40);
+  auto added = solid(3, 500, 300, {0.5f, 0.25f, 0, 1}, 0, 1);
+  output(*added).blend.value = 1;
+  auto faint = solid(4, 300, 200, kGreen, 0, 1);
+  set(output(*faint).alpha, 50);
+  auto small = solid(5, 40, 30, kRed, 3, 3);
+  const auto place = [&](int frame) {
+    set(output(*moved).x, -500 + 13.37 * frame);
+    set(output(*moved).y, -200.5 + 7.25 * frame);
+    set(output(*turned).x, 400.25 - 11.5 * frame);
+    set(output(*turned).rotationZ, 20 + 9 * frame);
+    set(output(*shrunk).x, 100.5 * frame);
+    set(output(*added).y, 250.75 - 30 * frame);
+    set(output(*faint).x, -700.5 + 20 * frame);
+    set(output(*small).y, 300.5);
+  };
+  const Media::Direct3DService& d3d = worker->direct3D();
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "over a background" : "over the transparent clear");
+    if (background)
+      scene->background = {0, 0, 1, 0.5f};
+    std::vector<RenderTest::Frame> frames[2];
+    for (const bool rectangles : {true, false}) {
+      Media::RenderBuffer::setLargePartialClears(rectangles);
+      auto buffer = std::make_shared<Media::RenderBuffer>(d3d.pixelFormat, d3d.defaultSampleDesc);
+      // Frame 2 draws nothing, frame 3 the small image alone; then frames 0 and 1 again.
+      for (const int frame : {0, 1, 2, 3, 0, 1}) {
+        place(frame);
+        frames[rectangles].push_back(renderInto(buffer, frame));
+      }
+    }
+    Media::RenderBuffer::setLargePartialClears(true);
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    for (std::size_t f = 0; f < frames[0].size(); ++f) {
+      ASSERT_EQ(frames[1][f].image->format(), 10u);
+      for (std::uint32_t y = 0; y < 1080; ++y)
+        ASSERT_EQ(std::memcmp(frames[1][f].image->row(y), frames[0][f].image->row(y), 1920 * 8), 0)
+            << "frame " << f << " row " << y;
+    }
+    EXPECT_TRUE(near(frames[1][0].at(460, 340), kRed));
+  }
+}
