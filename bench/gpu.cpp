@@ -1,7 +1,8 @@
 // One frame of 1920 x 1080 RGBA16F on the GPU: a full-screen pass, the frame's clear, the upload and
 // the read-back, each next to a plain memcpy of the same bytes (bytes per second are reported as
 // GB/s); the preview's capture (read-back and conversion to 8 bits) in bands on the shared pool next
-// to one read-back on the calling thread followed by the conversion on the pool.
+// to one read-back on the calling thread followed by the conversion on the pool; a frame-sized copy
+// between two images on the calling thread next to one in bands on the pool.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -205,6 +206,33 @@ void CaptureBanded(benchmark::State& state)
   state.SetBytesProcessed(std::int64_t(state.iterations()) * width * height * 8);
 }
 
+// A frame-sized image copied into another (copyRegion): range 0 selects bands on the shared pool
+// (1) or one copy on the calling thread (0); range 1 evicts both images from the caches before
+// each copy (a render's copy of a still finds it cold).
+void CopyImage(benchmark::State& state)
+{
+  gpu();
+  auto source = Media::ResourceBuffer::create(W, H, 10);
+  auto target = Media::ResourceBuffer::create(W, H, 10);
+  const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+  source->clear(grey);
+  glFinish();
+  Media::ResourceBuffer::setBandedCopies(state.range(0) != 0);
+  std::vector<std::uint8_t> evict(state.range(1) ? std::size_t(256) << 20 : 0, 1);
+  for (auto _ : state) {
+    if (!evict.empty()) {
+      state.PauseTiming();
+      for (std::size_t i = 0; i < evict.size(); i += 64)
+        ++evict[i];
+      state.ResumeTiming();
+    }
+    target->copyRegion(*source, 0, 0, W, H);
+    glFinish();
+  }
+  Media::ResourceBuffer::setBandedCopies(true);
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frameBytes));
+}
+
 void CaptureOneReadBack(benchmark::State& state)
 {
   gpu();
@@ -239,3 +267,10 @@ BENCHMARK(CaptureBanded)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(CaptureOneReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CopyImage)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

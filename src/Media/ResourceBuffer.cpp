@@ -1,12 +1,14 @@
 #include "Media/ResourceBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <epoxy/gl.h>
 #include <vector>
 
 #include "Media/Direct3DService.h"
 #include "Media/GpuError.h"
+#include "Media/GpuThreadPool.h"
 #include "Media/ImageBuffer.h"
 #include "Media/PixelFormat.h"
 #include "Media/RenderBuffer.h"
@@ -16,6 +18,39 @@
 namespace Media {
 
 namespace {
+std::atomic<bool> bandedCopies{true};
+
+// Copies the w x h texels from (sx, sy) of one texture to (dx, dy) of another (the same one where
+// the boxes do not overlap). The driver copies on the calling thread, row after row, and one thread
+// does not fill the memory's bandwidth: a large copy runs in bands of rows, one per thread of the
+// shared pool, each through its own context, after the calling context's work is complete (that
+// may write either texture); each band is complete before the copy returns.
+void copyTexels(std::uint32_t from, std::int64_t sx, std::int64_t sy, std::uint32_t to, std::int64_t dx,
+                std::int64_t dy, std::int64_t w, std::int64_t h)
+{
+  // Each band at least this many pixels: waking a helper costs more than it saves on a small copy.
+  constexpr std::uint64_t kMinBandPixels = 256 * 1024;
+  const auto copy = [&](std::int64_t y0, std::int64_t y1) {
+    glCopyImageSubData(from, GL_TEXTURE_2D, 0, GLint(sx), GLint(sy + y0), 0, to, GL_TEXTURE_2D, 0, GLint(dx),
+                       GLint(dy + y0), 0, GLsizei(w), GLsizei(y1 - y0), 1);
+  };
+  const std::uint64_t bands = std::uint64_t(w) * std::uint64_t(h) / kMinBandPixels;
+  if (!bandedCopies || bands < 2 || h < 2) {
+    copy(0, h);
+    return;
+  }
+  GpuThreadPool& pool = GpuThreadPool::shared();
+  const auto parts = unsigned(std::min<std::uint64_t>({bands, pool.width(), std::uint64_t(h)}));
+  GpuFence().waitOnCpu();
+  pool.run(
+      parts,
+      [&](unsigned part) {
+        copy(h * part / parts, h * (part + 1) / parts);
+        glFinish();
+      },
+      true);
+}
+
 // Creates an immutable single-level texture of the format; 0 on GL failure (error code out).
 std::uint32_t makeTexture(const GlFormat& f, std::uint32_t width, std::uint32_t height, GLenum& error)
 {
@@ -280,6 +315,8 @@ void ResourceBuffer::clear(const float rgba[4], std::int32_t x0, std::int32_t y0
     clearPixels(texture_, format_, rgba, box);
 }
 
+void ResourceBuffer::setBandedCopies(bool on) { bandedCopies = on; }
+
 std::unique_ptr<ResourceBuffer> ResourceBuffer::clone()
 {
   // A copy of the same format writes every pixel of the new image.
@@ -287,8 +324,7 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::clone()
                   format_ == Direct3D.pixelFormat ? Contents::Overwritten : Contents::Cleared);
   waitHandOver();
   if (texture_ && b->texture_)
-    glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, 0, 0, 0, b->texture_, GL_TEXTURE_2D, 0, 0, 0, 0, GLsizei(width_),
-                       GLsizei(height_), 1);
+    copyTexels(texture_, 0, 0, b->texture_, 0, 0, width_, height_);
   return b;
 }
 
@@ -305,8 +341,7 @@ void ResourceBuffer::copyRegion(ResourceBuffer& source, std::int32_t x, std::int
   const std::int64_t y1 = std::min({std::int64_t(y) + height, std::int64_t(source.height_), std::int64_t(y) + height_});
   if (x1 <= x0 || y1 <= y0 || !texture_ || !source.texture_)
     return;
-  glCopyImageSubData(source.texture_, GL_TEXTURE_2D, 0, GLint(x0), GLint(y0), 0, texture_, GL_TEXTURE_2D, 0,
-                     GLint(x0 - x), GLint(y0 - y), 0, GLsizei(x1 - x0), GLsizei(y1 - y0), 1);
+  copyTexels(source.texture_, x0, y0, texture_, x0 - x, y0 - y, x1 - x0, y1 - y0);
 }
 
 void ResourceBuffer::copyRows(ResourceBuffer& source, std::uint32_t from, std::uint32_t to, std::uint32_t count)
@@ -318,8 +353,7 @@ void ResourceBuffer::copyRows(ResourceBuffer& source, std::uint32_t from, std::u
       {count, from < source.height_ ? source.height_ - from : 0, to < height_ ? height_ - to : 0});
   if (n == 0 || !texture_ || !source.texture_ || source.width_ != width_ || source.format_ != format_)
     return;
-  glCopyImageSubData(source.texture_, GL_TEXTURE_2D, 0, 0, GLint(from), 0, texture_, GL_TEXTURE_2D, 0, 0, GLint(to), 0,
-                     GLsizei(width_), GLsizei(n), 1);
+  copyTexels(source.texture_, 0, from, texture_, 0, to, width_, std::int64_t(n));
 }
 
 void ResourceBuffer::copyFrom(RenderBuffer& frame)
@@ -333,7 +367,7 @@ void ResourceBuffer::copyFrom(RenderBuffer& frame)
     height_ = h;
     allocate(nullptr, 0, Contents::Overwritten); // the copy below writes every pixel
   }
-  glCopyImageSubData(source, GL_TEXTURE_2D, 0, 0, 0, 0, texture_, GL_TEXTURE_2D, 0, 0, 0, 0, GLsizei(w), GLsizei(h), 1);
+  copyTexels(source, 0, 0, texture_, 0, 0, w, h);
 }
 
 std::unique_ptr<ResourceBuffer> ResourceBuffer::createCropped(std::uint32_t width, std::uint32_t height, std::int32_t x,
@@ -349,8 +383,7 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::createCropped(std::uint32_t widt
   const std::int64_t sx1 = std::min<std::int64_t>(width_, std::int64_t(b->width_) - x);
   const std::int64_t sy1 = std::min<std::int64_t>(height_, std::int64_t(b->height_) - y);
   if (sx1 > sx0 && sy1 > sy0 && texture_ && b->texture_ && format_ == b->format_)
-    glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, GLint(sx0), GLint(sy0), 0, b->texture_, GL_TEXTURE_2D, 0,
-                       GLint(sx0 + x), GLint(sy0 + y), 0, GLsizei(sx1 - sx0), GLsizei(sy1 - sy0), 1);
+    copyTexels(texture_, sx0, sy0, b->texture_, sx0 + x, sy0 + y, sx1 - sx0, sy1 - sy0);
   return b;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <epoxy/gl.h>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -548,6 +549,94 @@ TEST(Direct3DService, CropAndRegionCopy)
   // A box reaching beyond the source copies only the part inside it.
   dst->copyRegion(*src, 3, 3, 3, 3);
   expectNear(GpuTest::readPixels(*dst)[0], {0.75f, 0.75f, 0, 1}, 0.001f, "clipped box");
+}
+
+// Large copies run in bands on the pool's threads: each copy gives what one copy on the calling
+// thread gives, also from and into images whose draws are still queued.
+TEST(Direct3DService, LargeCopiesInBandsGiveWhatCopiesOnTheCallingThreadGive)
+{
+  GpuTest::service();
+  constexpr std::uint32_t W = 1101, H = 1000;
+  std::vector<Pixel> px;
+  for (std::uint32_t y = 0; y < H; ++y)
+    for (std::uint32_t x = 0; x < W; ++x)
+      px.push_back({float(x % 256) / 256, float(y % 256) / 256, float((x / 256) * 8 + y / 256) / 64, 1});
+  auto src = GpuTest::makeBuffer(W, H, px);
+  const auto at = [&](std::int64_t x, std::int64_t y) { return px[std::size_t(y) * W + std::size_t(x)]; };
+  const std::vector<Pixel> blue(std::size_t(W) * H, Pixel{0, 0, 1, 1});
+  // Each copy returns the image it wrote; `expected` checks a few of its pixels.
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<Media::ResourceBuffer>()> run;
+    // {x, y} of the copy from {x, y} of the source; -1 the blue it held, -2 transparent.
+    std::vector<std::array<std::int64_t, 4>> expected;
+  };
+  const Case cases[] = {
+      {"clone",
+       [&] { return std::shared_ptr<Media::ResourceBuffer>(src->clone()); },
+       {{0, 0, 0, 0}, {1100, 999, 1100, 999}}},
+      {"region, moved and clipped",
+       [&] {
+         std::shared_ptr<Media::ResourceBuffer> d = GpuTest::makeBuffer(W, H, blue);
+         d->copyRegion(*src, 13, -7, W, H);
+         return d;
+       },
+       {{0, 7, 13, 0}, {1087, 999, 1100, 992}, {1088, 500, -1, -1}, {20, 3, -1, -1}}},
+      {"region of a source still being drawn",
+       [&] {
+         auto drawn = Media::ResourceBuffer::create(W, H, 10);
+         std::shared_ptr<Media::ResourceBuffer> d = GpuTest::makeBuffer(W, H, blue);
+         shaders().copy.drawSource(*drawn, *src, nullptr);
+         d->copyRegion(*drawn, 0, 0, W, H);
+         return d;
+       },
+       {{0, 0, 0, 0}, {700, 640, 700, 640}}},
+      {"rows into another image",
+       [&] {
+         std::shared_ptr<Media::ResourceBuffer> d = GpuTest::makeBuffer(W, H, blue);
+         d->copyRows(*src, 100, 300, 650);
+         return d;
+       },
+       {{5, 300, 5, 100}, {1100, 949, 1100, 749}, {5, 299, -1, -1}, {5, 950, -1, -1}}},
+      {"rows within the image",
+       [&] {
+         std::shared_ptr<Media::ResourceBuffer> d = src->clone();
+         d->copyRows(*d, 0, 500, 500);
+         return d;
+       },
+       {{9, 499, 9, 499}, {9, 500, 9, 0}, {1000, 999, 1000, 499}}},
+      {"from a frame still being drawn",
+       [&] {
+         Media::RenderBuffer frame(10);
+         frame.createTexture2D(W, H);
+         std::shared_ptr<Media::ResourceBuffer> d = GpuTest::makeBuffer(W, H, blue);
+         shaders().copy.drawViewToRenderBuffer(frame, src->getShaderResourceView(), nullptr);
+         d->copyFrom(frame);
+         return d;
+       },
+       {{0, 0, 0, 0}, {1100, 999, 1100, 999}}},
+      {"cropped",
+       [&] { return std::shared_ptr<Media::ResourceBuffer>(src->createCropped(1050, 980, -20, 31)); },
+       {{0, 31, 20, 0}, {1049, 979, 1069, 948}, {0, 30, -2, -2}, {1040, 10, -2, -2}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Pixel> got[2];
+    std::int64_t width = 0;
+    for (int banded = 0; banded < 2; ++banded) {
+      Media::ResourceBuffer::setBandedCopies(banded == 1);
+      const auto copy = c.run();
+      Media::ResourceBuffer::setBandedCopies(true);
+      got[banded] = GpuTest::readPixels(*copy);
+      width = copy->width();
+    }
+    EXPECT_TRUE(got[0] == got[1]) << c.name;
+    for (const auto& e : c.expected) {
+      const auto i = std::size_t(e[1] * width + e[0]);
+      ASSERT_LT(i, got[1].size()) << c.name;
+      const Pixel want = e[2] == -1 ? Pixel{0, 0, 1, 1} : e[2] == -2 ? Pixel{0, 0, 0, 0} : at(e[2], e[3]);
+      expectNear(got[1][i], want, 0.002f, c.name);
+    }
+  }
 }
 
 TEST(Direct3DService, TextureMadeOnOneThreadDrawsRightOnAnother)

@@ -469,9 +469,14 @@ TEST(HalfFloatPixels, FramebufferReadsGiveWhatTextureImageReadsGive)
       }
       ASSERT_EQ(got[0]->pitch(), got[1]->pitch());
       ASSERT_EQ(got[0]->height(), H);
+      // The pixels of each row; the bytes past them are left as the allocation had them.
+      const std::size_t rowBytes = got[0]->holdsBitmap()
+                                       ? std::size_t(W) * (got[0]->getBitmapInfoHeader().biBitCount / 8)
+                                       : std::size_t(W) * Media::ImageBuffer::bytesPerPixel(got[0]->format());
+      ASSERT_LE(rowBytes, got[0]->pitch());
       for (std::uint32_t y = 0; y < H; ++y)
         ASSERT_EQ(std::memcmp(got[0]->data() + std::size_t(y) * got[0]->pitch(),
-                              got[1]->data() + std::size_t(y) * got[1]->pitch(), got[0]->pitch()),
+                              got[1]->data() + std::size_t(y) * got[1]->pitch(), rowBytes),
                   0)
             << read.name << " whole " << whole << " row " << y;
     }
