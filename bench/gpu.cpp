@@ -18,6 +18,7 @@
 #include "Media/PixelFormat.h"
 #include "Media/RenderBuffer.h"
 #include "Media/ResourceBuffer.h"
+#include "Media/TexelBands.h"
 #include "Resource/SharedResourceSet.h"
 
 namespace {
@@ -217,7 +218,7 @@ void CopyImage(benchmark::State& state)
   const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
   source->clear(grey);
   glFinish();
-  Media::ResourceBuffer::setBandedCopies(state.range(0) != 0);
+  Media::setTexelBands(state.range(0) != 0);
   std::vector<std::uint8_t> evict(state.range(1) ? std::size_t(256) << 20 : 0, 1);
   for (auto _ : state) {
     if (!evict.empty()) {
@@ -229,7 +230,7 @@ void CopyImage(benchmark::State& state)
     target->copyRegion(*source, 0, 0, W, H);
     glFinish();
   }
-  Media::ResourceBuffer::setBandedCopies(true);
+  Media::setTexelBands(true);
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frameBytes));
 }
 

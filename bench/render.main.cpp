@@ -1,6 +1,6 @@
 // bench_render PROJECT.tvp2 [--frames A-B] [--out DIR] [--no-texture-pool] [--no-plain-copy]
 // [--no-over-clear] [--add-from-copy] [--no-scene-batches] [--wave-whole-pass] [--copy-now]
-// [--read-texture-image] [--quarter-partial-clears] [--copy-on-caller]: the
+// [--read-texture-image] [--quarter-partial-clears] [--no-texel-bands]: the
 // scene's frames through the render service, with frames per second and CPU seconds per frame
 // (RenderBench.h).
 // --no-texture-pool makes every GPU image fresh (the figures without reuse of released textures);
@@ -13,7 +13,8 @@
 // owing it to the frame; --read-texture-image reads frames back as texture images (one context at
 // a time) instead of framebuffer pixels; --quarter-partial-clears clears what the last frame wrote
 // as its rectangles only while they cover under a quarter of the frame, else the whole frame;
-// --copy-on-caller copies large images on the calling thread instead of in bands on the pool.
+// --no-texel-bands copies large parts of images on the calling thread instead of in
+// bands on the pool.
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -21,7 +22,7 @@
 #include "Effect/OutputShaderEffect.h"
 #include "Effect/WaveImageInput.h"
 #include "Media/RenderBuffer.h"
-#include "Media/ResourceBuffer.h"
+#include "Media/TexelBands.h"
 #include "Media/TexturePool.h"
 #include "RenderBench.h"
 #include "System/Process.h"
@@ -51,8 +52,8 @@ int main(int argc, char** argv)
       Media::RenderBuffer::setReadThroughFramebuffer(false);
     else if (std::strcmp(argv[i], "--quarter-partial-clears") == 0)
       Media::RenderBuffer::setLargePartialClears(false);
-    else if (std::strcmp(argv[i], "--copy-on-caller") == 0)
-      Media::ResourceBuffer::setBandedCopies(false);
+    else if (std::strcmp(argv[i], "--no-texel-bands") == 0)
+      Media::setTexelBands(false);
     else
       args.push_back(argv[i]);
   }

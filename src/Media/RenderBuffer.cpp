@@ -17,6 +17,7 @@
 #include "Media/PixelShader.h"
 #include "Media/ResourceBuffer.h"
 #include "Media/ResourceConvert.h"
+#include "Media/TexelBands.h"
 #include "Media/TexturePool.h"
 #include "Resource/SharedResourceSet.h"
 #include "Shader/PixelShaderList.h"
@@ -353,8 +354,7 @@ void RenderBuffer::makePendingClear(bool withCopy) const
     const std::shared_ptr<ResourceBuffer> image = std::move(owedCopy_);
     owedCopy_.reset();
     if (texture_ && image->texture_)
-      glCopyImageSubData(image->texture_, GL_TEXTURE_2D, 0, 0, 0, 0, texture_, GL_TEXTURE_2D, 0, 0, 0, 0,
-                         GLsizei(width_), GLsizei(height_), 1);
+      copyTexels(image->texture_, 0, 0, texture_, 0, 0, width_, height_);
   }
   if (!pendingClear_)
     return;
@@ -364,7 +364,8 @@ void RenderBuffer::makePendingClear(bool withCopy) const
   pendingRects_.clear();
   if (!texture_)
     return;
-  // As a texture clear, made now: a framebuffer clear made here, right before the draw that
+  // As a texture clear, made now, on this thread (a clear in bands on the pool's contexts takes
+  // longer than here): a framebuffer clear made here, right before the draw that
   // follows on the same context, now and then left the draw out of the frame on the software
   // rasterizer (a moved 3-D model's frame came out empty); a texture clear is ordered.
   if (rects.empty())

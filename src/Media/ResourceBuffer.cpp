@@ -1,56 +1,22 @@
 #include "Media/ResourceBuffer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <epoxy/gl.h>
 #include <vector>
 
 #include "Media/Direct3DService.h"
 #include "Media/GpuError.h"
-#include "Media/GpuThreadPool.h"
 #include "Media/ImageBuffer.h"
 #include "Media/PixelFormat.h"
 #include "Media/RenderBuffer.h"
 #include "Media/ResourceConvert.h"
+#include "Media/TexelBands.h"
 #include "Media/TexturePool.h"
 
 namespace Media {
 
 namespace {
-std::atomic<bool> bandedCopies{true};
-
-// Copies the w x h texels from (sx, sy) of one texture to (dx, dy) of another (the same one where
-// the boxes do not overlap). The driver copies on the calling thread, row after row, and one thread
-// does not fill the memory's bandwidth: a large copy runs in bands of rows, one per thread of the
-// shared pool, each through its own context, after the calling context's work is complete (that
-// may write either texture); each band is complete before the copy returns.
-void copyTexels(std::uint32_t from, std::int64_t sx, std::int64_t sy, std::uint32_t to, std::int64_t dx,
-                std::int64_t dy, std::int64_t w, std::int64_t h)
-{
-  // Each band at least this many pixels: waking a helper costs more than it saves on a small copy.
-  constexpr std::uint64_t kMinBandPixels = 256 * 1024;
-  const auto copy = [&](std::int64_t y0, std::int64_t y1) {
-    glCopyImageSubData(from, GL_TEXTURE_2D, 0, GLint(sx), GLint(sy + y0), 0, to, GL_TEXTURE_2D, 0, GLint(dx),
-                       GLint(dy + y0), 0, GLsizei(w), GLsizei(y1 - y0), 1);
-  };
-  const std::uint64_t bands = std::uint64_t(w) * std::uint64_t(h) / kMinBandPixels;
-  if (!bandedCopies || bands < 2 || h < 2) {
-    copy(0, h);
-    return;
-  }
-  GpuThreadPool& pool = GpuThreadPool::shared();
-  const auto parts = unsigned(std::min<std::uint64_t>({bands, pool.width(), std::uint64_t(h)}));
-  GpuFence().waitOnCpu();
-  pool.run(
-      parts,
-      [&](unsigned part) {
-        copy(h * part / parts, h * (part + 1) / parts);
-        glFinish();
-      },
-      true);
-}
-
 // Creates an immutable single-level texture of the format; 0 on GL failure (error code out).
 std::uint32_t makeTexture(const GlFormat& f, std::uint32_t width, std::uint32_t height, GLenum& error)
 {
@@ -314,8 +280,6 @@ void ResourceBuffer::clear(const float rgba[4], std::int32_t x0, std::int32_t y0
   if (texture_ && box[2] > box[0] && box[3] > box[1])
     clearPixels(texture_, format_, rgba, box);
 }
-
-void ResourceBuffer::setBandedCopies(bool on) { bandedCopies = on; }
 
 std::unique_ptr<ResourceBuffer> ResourceBuffer::clone()
 {

@@ -51,9 +51,6 @@ public:
   // Only the pixels [x0, x1) x [y0, y1) (clamped to the image).
   void clear(const float rgba[4], std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
   std::unique_ptr<ResourceBuffer> clone();
-  // Off: every copy between images (clone, copyRegion, copyRows, copyFrom, createCropped) runs on
-  // the calling thread, not in bands on the shared pool when it is large.
-  static void setBandedCopies(bool on);
   void copyRegion(ResourceBuffer& source, std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height);
   // Copies `count` whole rows of the source (of this width and format; this buffer itself when the
   // rows do not overlap) from row `from` on to the rows from `to` on. Rows outside either are skipped.

@@ -23,6 +23,7 @@
 #include "Media/NoiseTexture.h"
 #include "Media/PixelShader.h"
 #include "Media/RenderBuffer.h"
+#include "Media/TexelBands.h"
 #include "Media/VertexList.h"
 #include "Media/VertexShader.h"
 #include "Media/YUVformat.h"
@@ -623,9 +624,9 @@ TEST(Direct3DService, LargeCopiesInBandsGiveWhatCopiesOnTheCallingThreadGive)
     std::vector<Pixel> got[2];
     std::int64_t width = 0;
     for (int banded = 0; banded < 2; ++banded) {
-      Media::ResourceBuffer::setBandedCopies(banded == 1);
+      Media::setTexelBands(banded == 1);
       const auto copy = c.run();
-      Media::ResourceBuffer::setBandedCopies(true);
+      Media::setTexelBands(true);
       got[banded] = GpuTest::readPixels(*copy);
       width = copy->width();
     }
