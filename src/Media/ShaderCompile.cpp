@@ -390,10 +390,21 @@ std::string ShaderCompile::adaptGlsl(const std::string& glsl, std::uint32_t glSt
   if (glStage == GL_FRAGMENT_SHADER && std::regex_search(out, first) && std::regex_search(out, second))
     out = std::regex_replace(out, second, "layout(location = 0, index = 1) out ");
   // Four-channel image units are declared by the compiler as 32-bit float; they bind composition
-  // images, which are 16-bit float.
-  static const std::regex rgba32(R"(, rgba32f\) uniform (readonly |writeonly )?image2D)");
-  out = std::regex_replace(out, rgba32, ", rgba16f) uniform $1image2D");
-  return out;
+  // images, which are 16-bit float. A unit whose name ends in F32 binds a 32-bit float table and
+  // keeps its declaration (a unit of another texel size than its image reads undefined values).
+  static const std::regex rgba32(R"(, rgba32f\) uniform (readonly |writeonly )?image2D (\w+);)");
+  std::string narrowed;
+  std::size_t copied = 0;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), rgba32); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    const std::string name = m[2].str();
+    if (name.size() >= 3 && name.compare(name.size() - 3, 3, "F32") == 0)
+      continue;
+    narrowed += out.substr(copied, std::size_t(m.position(0)) - copied);
+    narrowed += ", rgba16f) uniform " + m[1].str() + "image2D " + name + ";";
+    copied = std::size_t(m.position(0) + m.length(0));
+  }
+  return narrowed + out.substr(copied);
 }
 
 std::string ShaderCompile::addInterlock(const std::string& glsl)

@@ -252,6 +252,24 @@ TEST(ShaderCompile, InterlockWrapsTheWholeMainBody)
   EXPECT_TRUE(Media::ShaderCompile::addInterlock("void f() {}").empty());
 }
 
+// Four-channel image units bind composition images (16-bit float), except tables named ...F32.
+TEST(ShaderCompile, ImageUnitsTakeTheCompositionFormatUnlessNamedAsThirtyTwoBitTables)
+{
+  const std::string glsl = "#version 450\n"
+                           "layout(binding = 0, rgba32f) uniform readonly image2D noiseTableF32;\n"
+                           "layout(binding = 1, rgba32f) uniform writeonly image2D destination;\n"
+                           "layout(binding = 2, rgba32f) uniform image2D dst;\n"
+                           "layout(binding = 3, r32f) uniform image2D depthBuffer;\n"
+                           "layout(binding = 4, rgba32f) uniform image2D tableF32x;\n";
+  EXPECT_EQ(Media::ShaderCompile::adaptGlsl(glsl, GL_COMPUTE_SHADER),
+            "#version 450\n"
+            "layout(binding = 0, rgba32f) uniform readonly image2D noiseTableF32;\n"
+            "layout(binding = 1, rgba16f) uniform writeonly image2D destination;\n"
+            "layout(binding = 2, rgba16f) uniform image2D dst;\n"
+            "layout(binding = 3, r32f) uniform image2D depthBuffer;\n"
+            "layout(binding = 4, rgba16f) uniform image2D tableF32x;\n");
+}
+
 TEST(PipelineStates, BlendStatesMatchTheirEquations)
 {
   GpuTest::service();

@@ -14,7 +14,8 @@
 // constant-buffer value is read for every pixel.
 #define NOISE_TABLE_IMAGE
 #define NOISE_FLAT_CONSTANTS
-RWTexture2D<float4> noiseTable : register(u0);
+// 32-bit float, as the name tells the shader loader.
+RWTexture2D<float4> noiseTableF32 : register(u0);
 [[vk::input_attachment_index(0)]] SubpassInput<float4> frame : register(t1);
 #else
 SamplerState sampler0 : register(s0);
@@ -69,7 +70,7 @@ float valueNoise(float2 q, int o)
   float2 w = cellWeight(q - b);
   int2 c = int2(b) & 255;
 #if defined(NOISE_TABLE_IMAGE)
-  float4 k = noiseTable[int2(c.x, c.y + 256 * o)];
+  float4 k = noiseTableF32[int2(c.x, c.y + 256 * o)];
 #elif defined(NOISE_TABLE_SAMPLED)
   // A point sample at the texel's centre (sampler0 nearest, bound by the drawing code): the
   // rasterizer's sampling at level 0 costs less than its texel load, and gives the same texel.

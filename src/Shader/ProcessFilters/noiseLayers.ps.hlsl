@@ -5,7 +5,8 @@
 // the rasterizer calls a function for every texel it samples and loads a constant-buffer value
 // for every pixel.
 #include "ProcessFilters/NoiseInput.hlsli"
-RWTexture2D<float4> cells : register(u0);
+// The table is 32-bit float, as its name tells the shader loader.
+RWTexture2D<float4> cellsF32 : register(u0);
 float4 main(NoiseLayersInput k) : SV_Target
 {
   int2 p = int2(k.position.xy);
@@ -13,7 +14,7 @@ float4 main(NoiseLayersInput k) : SV_Target
   int s = o < 4 ? k.layersA[o] : k.layersB[o - 4];
   float wz = o < 4 ? k.depthA[o] : k.depthB[o - 4];
   int2 c = int2(p.x, p.y & 255) + s;
-  float4 lower = cells[c & 255];
-  float4 upper = cells[(c + 79) & 255];
+  float4 lower = cellsF32[c & 255];
+  float4 upper = cellsF32[(c + 79) & 255];
   return lerp(lower, upper, wz);
 }
