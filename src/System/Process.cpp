@@ -17,6 +17,18 @@
 
 namespace System::Process {
 
+namespace {
+// The nice the process was started with (read before any thread's priority is set), which the
+// configured priorities are relative to.
+int startNice()
+{
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, 0);
+  return errno == 0 ? nice : 0;
+}
+const int processNice = startNice();
+} // namespace
+
 void SetThreadPriority(const char* key)
 {
   try {
@@ -29,7 +41,7 @@ void SetThreadPriority(const char* key)
       return;
     }
     const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
-    if (::setpriority(PRIO_PROCESS, tid, -value) != 0) {
+    if (::setpriority(PRIO_PROCESS, tid, std::clamp(processNice - value, -20, 19)) != 0) {
       makeLastErrorException("setpriority", "System::Process::SetThreadPriority");
     }
   } catch (const std::exception&) {

@@ -31,9 +31,10 @@ std::vector<std::string> LargePageEnvironment(char* const* environment, const st
 // line of /sys/kernel/mm/transparent_hugepage/enabled; empty when there is to be no restart.
 std::string LargePageTunables(const char* tunables, const std::string& pageMode);
 
-// Reads the key (default 0); when not 0 it becomes the calling thread's priority. Positive values
-// raise it, as the configured numbers always meant (nice = -value). Any failure, a refused
-// priority included, is logged and ignored.
+// Reads the key (default 0); when not 0 it sets the calling thread's priority relative to the
+// process's: positive values raise it, as the configured numbers always meant (nice = the nice
+// the process was started with - value, within -20 to 19). Any failure, a refused priority
+// included, is logged and ignored.
 void SetThreadPriority(const char* key);
 
 } // namespace System::Process

@@ -203,6 +203,8 @@ TEST_F(SettingsFixture, UnreadableMainSettingsAreNotOverwritten)
   fs::remove_all(appData / "tavrin2.ini");
 }
 
+// The priority is relative to the process's: started with a nice of 5 or 19, a worker of
+// priority -2 runs at 7 or 19, never above the process.
 TEST_F(SettingsFixture, WorkerThreadPriorityIsApplied)
 {
   auto niceOfWorker = [] {
