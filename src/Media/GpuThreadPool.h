@@ -23,6 +23,10 @@ public:
   GpuThreadPool(const GpuThreadPool&) = delete;
   GpuThreadPool& operator=(const GpuThreadPool&) = delete;
 
+  // The least pixels a part of a job over an image should have: waking a helper costs more than
+  // it saves on a smaller one.
+  static constexpr std::uint64_t kMinPartPixels = 256 * 1024;
+
   // Threads that run parts at once, the caller included.
   unsigned width() const { return unsigned(threads_.size()) + 1; }
   // Runs job(part) for every part in [0, parts) on the helpers and the calling thread and returns

@@ -334,10 +334,9 @@ void convertHalfRowsHere(const std::uint8_t* source, std::size_t sourcePitch, st
 void convertHalfRows(const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* destination,
                      std::size_t destinationPitch, std::uint32_t width, std::uint32_t height, HalfTo8 mode, bool bgr)
 {
-  constexpr std::uint64_t kPixelsPerPart = 256 * 1024;
   GpuThreadPool& pool = GpuThreadPool::shared();
-  const unsigned parts =
-      unsigned(std::clamp<std::uint64_t>(std::uint64_t(width) * height / kPixelsPerPart, 1, pool.width()));
+  const unsigned parts = unsigned(
+      std::clamp<std::uint64_t>(std::uint64_t(width) * height / GpuThreadPool::kMinPartPixels, 1, pool.width()));
   const auto rowOf = [&](unsigned part) { return std::uint32_t(std::uint64_t(height) * part / parts); };
   pool.run(parts, [&](unsigned part) {
     convertRows(source, sourcePitch, destination, std::ptrdiff_t(destinationPitch), width, rowOf(part), rowOf(part + 1),

@@ -143,7 +143,6 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
   constexpr std::uint32_t kChunkRows = 16;
   // A read of a narrow span takes more rows at once, up to about this many pixels.
   constexpr std::uint32_t kChunkPixels = 1920 * kChunkRows;
-  constexpr std::uint64_t kMinBandPixels = 256 * 1024;
   GpuFence().waitOnCpu();
   const bool throughFramebuffer = readThroughFramebuffer;
   // The texture as the read framebuffer of this thread's context, from attach to detach.
@@ -196,8 +195,9 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
     *heldPixel = now;
   }
   GpuThreadPool& pool = GpuThreadPool::shared();
-  // Each band at least kMinBandPixels: waking a helper costs more than it saves on a small frame.
-  const std::uint64_t byArea = std::max<std::uint64_t>(std::uint64_t(width) * height / kMinBandPixels, 1);
+  // Each band at least the pool's least part.
+  const std::uint64_t byArea =
+      std::max<std::uint64_t>(std::uint64_t(width) * height / GpuThreadPool::kMinPartPixels, 1);
   const unsigned parts =
       unsigned(std::clamp<std::uint64_t>(std::min<std::uint64_t>(height / kChunkRows, byArea), 1, pool.width()));
   const auto rowOf = [&](unsigned part) { return std::uint32_t(std::uint64_t(height) * part / parts); };

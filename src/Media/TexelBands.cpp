@@ -13,14 +13,11 @@ namespace Media {
 namespace {
 std::atomic<bool> bands{true};
 
-// Each band at least this many pixels: waking a helper costs more than it saves on a small job.
-constexpr std::uint64_t kMinBandPixels = 256 * 1024;
-
 // Runs job(part, parts) on the pool once the caller's work is done, or job(0, 1) here when the
 // work of `pixels` over `rows` rows is too small to share.
 void inBands(std::uint64_t pixels, std::uint64_t rows, const std::function<void(unsigned, unsigned)>& job)
 {
-  const std::uint64_t most = pixels / kMinBandPixels;
+  const std::uint64_t most = pixels / GpuThreadPool::kMinPartPixels;
   if (!bands || most < 2 || rows < 2) {
     job(0, 1);
     return;
