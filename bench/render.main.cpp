@@ -1,6 +1,6 @@
 // bench_render PROJECT.tvp2 [--frames A-B] [--out DIR] [--no-texture-pool] [--no-plain-copy]
 // [--no-over-clear] [--add-from-copy] [--no-scene-batches] [--wave-whole-pass] [--copy-now]
-// [--read-texture-image] [--quarter-partial-clears] [--no-texel-bands]: the
+// [--read-texture-image] [--quarter-partial-clears] [--no-texel-bands] [--no-clear-ahead]: the
 // scene's frames through the render service, with frames per second and CPU seconds per frame
 // (RenderBench.h).
 // --no-texture-pool makes every GPU image fresh (the figures without reuse of released textures);
@@ -14,7 +14,8 @@
 // a time) instead of framebuffer pixels; --quarter-partial-clears clears what the last frame wrote
 // as its rectangles only while they cover under a quarter of the frame, else the whole frame;
 // --no-texel-bands copies large parts of images on the calling thread instead of in
-// bands on the pool.
+// bands on the pool; --no-clear-ahead draws every frame into one buffer, cleared as the frame
+// starts, instead of taking turns in two, each cleared while the other's frame draws.
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "Media/RenderBuffer.h"
 #include "Media/TexelBands.h"
 #include "Media/TexturePool.h"
+#include "Render/RenderVideoWorker.h"
 #include "RenderBench.h"
 #include "System/Process.h"
 
@@ -54,6 +56,8 @@ int main(int argc, char** argv)
       Media::RenderBuffer::setLargePartialClears(false);
     else if (std::strcmp(argv[i], "--no-texel-bands") == 0)
       Media::setTexelBands(false);
+    else if (std::strcmp(argv[i], "--no-clear-ahead") == 0)
+      Render::RenderVideoWorker::setClearAhead(false);
     else
       args.push_back(argv[i]);
   }

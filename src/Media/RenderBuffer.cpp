@@ -714,6 +714,15 @@ void RenderBuffer::clear(const float rgba[4])
   forgetWritten();
 }
 
+void RenderBuffer::clearAhead()
+{
+  if (samples_.count != 1 || !texture_ || !cleared_)
+    return;
+  const std::array<float, 4> colour = *cleared_;
+  clear(colour.data());
+  makePendingClear();
+}
+
 std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool exact)
 {
   waitHandOver();

@@ -81,6 +81,10 @@ public:
   // single-sampled frame is made at the next use of the frame, unless that use is a copy that
   // covers every pixel it clears (copyOverClear).
   void clear(const float rgba[4]);
+  // Makes now the clear the next clear() to the colour of the last one would owe: for a frame read
+  // already and drawn again later, cleared while other work runs (that clear then finds nothing
+  // to do). Nothing for a multisampled or never cleared frame.
+  void clearAhead();
   // The pixels [x0, x1) x [y0, y1) hold everything the next render-target bind writes (a draw
   // that knows its bounds); every other bind, and every unordered-access bind, counts as writing
   // the whole buffer.

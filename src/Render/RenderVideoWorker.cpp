@@ -68,6 +68,8 @@ struct RenderVideoWorker::GiveWay {
 };
 
 namespace {
+std::atomic<bool> clearAheadOn{true};
+
 // The frame of the task running on this thread that may give way; none outside preview sections
 // and inside synchronous scene renders, whose results are handed to others.
 thread_local RenderVideoWorker::GiveWay* tGiveWay = nullptr;
@@ -106,6 +108,8 @@ RenderVideoWorker::RenderVideoWorker(Media::Direct3DService& direct3D, Edit::Edi
 }
 
 RenderVideoWorker::~RenderVideoWorker() { stop(); }
+
+void RenderVideoWorker::setClearAhead(bool on) { clearAheadOn = on; }
 
 void RenderVideoWorker::stop()
 {
@@ -211,8 +215,10 @@ void RenderVideoWorker::renderTask(RenderTaskType kind, std::int32_t frame, std:
     return;
   System::PerformanceCounter timer;
   timer.start();
-  std::unique_ptr<Media::RenderBuffer>& slot =
-      frameBuffers_[pending_ && pending_->buffer == frameBuffers_[0].get() ? 1 : 0];
+  const std::size_t slotIndex =
+      pending_ ? (pending_->buffer == frameBuffers_[0].get() ? 1 : 0) : (clearAheadOn.load() ? lastSlot_ ^ 1 : 0);
+  lastSlot_ = slotIndex;
+  std::unique_ptr<Media::RenderBuffer>& slot = frameBuffers_[slotIndex];
   if (!slot || slot->format() != direct3D_.pixelFormat)
     slot = std::make_unique<Media::RenderBuffer>(direct3D_.pixelFormat, direct3D_.defaultSampleDesc);
   Media::RenderBuffer& buffer = *slot;
@@ -290,6 +296,11 @@ bool RenderVideoWorker::renderFrame(RenderTaskType kind, std::int32_t frame, Med
       overlappedFrames.fetch_add(1);
       deliverPending();
     }
+    // The other buffer's frame was read: cleared beside this frame's draws, for the frame after.
+    if (clearAheadOn.load())
+      for (const std::unique_ptr<Media::RenderBuffer>& other : frameBuffers_)
+        if (other && other.get() != &buffer)
+          pushJob([b = other.get()] { b->clearAhead(); });
   }
   if (giveWay && giveWay->given.load()) {
     // Jobs were dropped, the frame's release of the previous-object image among them.

@@ -139,6 +139,10 @@ public:
   std::atomic<bool> overlapFrames{true};
   // How many frames were handed over while the next frame rendered.
   std::atomic<std::uint64_t> overlappedFrames{0};
+  // On (the default): frames take turns in two buffers, each cleared for its next frame while
+  // the other's frame draws. Off: a frame not overlapped reuses one buffer, whose clear comes
+  // first in the frame.
+  static void setClearAhead(bool on);
 
   // The state of a preview frame that may give way (inside the worker).
   struct GiveWay;
@@ -185,6 +189,8 @@ private:
   // The frames of the tasks: kept from task to task so that a frame of the same size reuses its GPU
   // memory; a task draws into the one no pending frame holds. Task thread only, as the pending frame.
   std::array<std::unique_ptr<Media::RenderBuffer>, 2> frameBuffers_;
+  // The slot of the last frame.
+  std::size_t lastSlot_ = 0;
   // The before frames of scene changes, kept so that the next frame's render reuses one whose jobs
   // have passed (only this list holds it) instead of a fresh texture. Walking thread only.
   std::vector<std::shared_ptr<RenderingBuffer>> sceneFrames_;

@@ -144,6 +144,85 @@ TEST_F(TaskFixture, FramesReadWhileTheNextRendersArriveInOrder)
   }
 }
 
+// Frames that take turns in two buffers, each cleared while the other's frame draws, give the
+// frames of one buffer cleared as each frame starts: moving, turning and shrinking images, frames
+// that draw nothing, over the transparent clear and over a background, as previews one at a time
+// and as frames queued together (read while the next renders); both the float frames and the
+// 8-bit captures, which read only what was written.
+TEST_F(TaskFixture, FramesClearedAheadInTwoBuffersGiveTheFramesOfOne)
+{
+  using Kind = Render::RenderTaskType;
+  using Use = Render::RenderVideoWorker::FrameUse;
+  const auto move = [this](Effect::EffectItemNumber& item, double from, double to) {
+    item.setMovement(registry->findMovement(L"直線移動").movement.get());
+    item.setPointCount(2);
+    item.setValue(from, 0);
+    item.setValue(to, 1);
+  };
+  auto moved = solid(0, 800, 400, {1, 0, 0, 1}, 0, 9);
+  move(output(*moved).x, -500, 700.5);
+  move(output(*moved).y, -200.5, 300);
+  auto turned = solid(1, 600, 400, {0, 1, 0, 1}, 0, 9);
+  move(output(*turned).x, 400.25, -600);
+  move(output(*turned).rotationZ, 20, 110);
+  auto shrunk = solid(2, 900, 500, {0.25f, 0.5f, 1, 0.5f}, 2, 6);
+  move(output(*shrunk).scale, 100, 30);
+  // Frames 10 and 11 draw nothing; frame 3 again after them.
+  const std::vector<int> sequence{0, 1, 2, 3, 4, 6, 9, 10, 11, 3, 5};
+  std::mutex captured;
+  std::vector<std::vector<std::uint8_t>> frames[2];
+  Media::FrameCaptureHolder holder;
+  const auto read = [&](bool ahead) {
+    return [&, ahead](std::int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+      std::vector<std::uint8_t> bits;
+      const auto image = buffer.copyToImage();
+      for (std::uint32_t y = 0; y < image->height(); ++y)
+        bits.insert(bits.end(), image->row(y), image->row(y) + image->width() * 8);
+      Media::captureFrameImage(holder, buffer);
+      for (std::uint32_t y = 0; y < holder.image->height(); ++y)
+        bits.insert(bits.end(), holder.image->row(y), holder.image->row(y) + holder.image->width() * 4);
+      std::lock_guard lock(captured);
+      frames[ahead].push_back(std::move(bits));
+    };
+  };
+  for (const bool ahead : {false, true}) {
+    Render::RenderVideoWorker::setClearAhead(ahead);
+    for (const bool background : {false, true}) {
+      scene->background = background ? std::array<float, 4>{0, 0, 1, 0.5f} : std::array<float, 4>{};
+      for (const int frame : sequence) {
+        worker->requestRenderingFrame(Kind::Preview, frame, read(ahead));
+        worker->taskThread().waitTasks();
+      }
+      worker->overlappedFrames = 0;
+      const std::size_t expected = frames[ahead].size() + sequence.size();
+      // Held until every frame is queued.
+      Sync::Event gate;
+      worker->requestRenderingFrame(Kind::OneOff, 0, [&](std::int32_t, auto&, auto&) { gate.wait(); });
+      for (const int frame : sequence)
+        worker->requestRenderingFrame(Kind::OneOff, frame, read(ahead), Use::ReadPixels);
+      gate.set();
+      // A barrier queued behind a frame keeps it from waiting for the next: the barrier comes last.
+      for (int tries = 0; tries < 4000; ++tries) {
+        {
+          std::lock_guard lock(captured);
+          if (frames[ahead].size() == expected)
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      worker->taskThread().waitTasks();
+      EXPECT_GT(worker->overlappedFrames.load(), 0u);
+    }
+  }
+  Render::RenderVideoWorker::setClearAhead(true);
+  ASSERT_EQ(frames[0].size(), 4 * sequence.size());
+  ASSERT_EQ(frames[1].size(), frames[0].size());
+  for (std::size_t f = 0; f < frames[0].size(); ++f)
+    EXPECT_TRUE(frames[0][f] == frames[1][f]) << "frame " << f;
+  // The frames moved: the first two differ.
+  EXPECT_FALSE(frames[0][0] == frames[0][1]);
+}
+
 TEST_F(TaskFixture, OnlyPreviewsCollectAnchorsAndTintTheClippingObjects)
 {
   place(L"グループ制御", 0);
