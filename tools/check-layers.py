@@ -21,7 +21,7 @@ LAYERS = [
     ("gpu", "flat", ["Media", "Shader", "Resource"]),
     ("model", "flat", ["Effect", "Edit", "Undo", "Render", "Cache", "Plugin", "Anchor", "Menu/MenuDefineBase*"]),
     ("ui", "ordered", ["Window", "Dialog", "Control", "Anchor/AnchorControl*", "Component", "Menu"]),
-    ("app", "flat", ["Startup", "main.cpp"]),
+    ("app", "flat", ["Startup", "main.cpp", "launch.cpp"]),
 ]
 
 # Includes against the layers, kept on purpose: (including file, included directory or unit) and why.

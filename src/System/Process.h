@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "System/LargePages.h"
+
 // Thread priorities from "system.conf" [Config]; the process's memory set-up.
 namespace System::Process {
 
@@ -21,15 +23,6 @@ void UseLargePages(int argc, char** argv, char** envp);
 #define TAVRIN2_LARGE_PAGES                                                                                            \
   [[gnu::used, gnu::section(".preinit_array")]] static void (*tavrin2LargePages)(int, char**, char**) =                \
       &System::Process::UseLargePages;
-
-// The environment of the restart: `environment` (null-terminated) with GLIBC_TUNABLES set to
-// LargePageTunables of its value, in its place or added at the end; empty when there is to be no
-// restart.
-std::vector<std::string> LargePageEnvironment(char* const* environment, const std::string& pageMode);
-
-// The GLIBC_TUNABLES value the restart sets, from the present one (null when unset) and the first
-// line of /sys/kernel/mm/transparent_hugepage/enabled; empty when there is to be no restart.
-std::string LargePageTunables(const char* tunables, const std::string& pageMode);
 
 // Reads the key (default 0); when not 0 it sets the calling thread's priority relative to the
 // process's: positive values raise it, as the configured numbers always meant (nice = the nice

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "System/Process.h"
@@ -70,4 +76,48 @@ TEST(Process, LargePageEnvironmentKeepsEveryOtherVariableInItsPlace)
         << (c.environment.empty() ? "(empty)" : c.environment.back());
   }
   EXPECT_TRUE(System::Process::LargePageEnvironment(nullptr, "[always] madvise never").empty());
+}
+
+namespace {
+// The program's output and exit status, its standard error in the output.
+std::pair<std::string, int> run(const std::string& command)
+{
+  std::string out;
+  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  if (!p)
+    return {out, -1};
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, p))
+    out += buffer;
+  const int status = ::pclose(p);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+} // namespace
+
+// The launcher starts the program beside it with its arguments, its name and the rest of the
+// environment as they were, the allocator's huge pages set where the kernel gives them on request;
+// without the program it says so and fails.
+TEST(Process, TheLauncherStartsTheProgramBesideItWithTheAllocatorSet)
+{
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  const std::filesystem::path launcher =
+      std::filesystem::path(std::string(self, std::size_t(n))).parent_path() / "launch_probe";
+  ASSERT_TRUE(std::filesystem::exists(launcher.string() + ".bin"));
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  const std::string expected = System::Process::LargePageTunables(tunables, System::Process::TransparentHugePageMode());
+  const auto [out, status] = run("TAVRIN2_PROBE=kept " + launcher.string() + " 'a b' c");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "arg " + launcher.string() + "\narg a b\narg c\ntunables " +
+                     (expected.empty() ? (tunables ? tunables : "-") : expected) + "\nprobe kept\n");
+
+  const std::filesystem::path alone =
+      std::filesystem::temp_directory_path() / ("tavrin2-launch-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(alone);
+  std::filesystem::copy_file(launcher, alone / "launch_probe", std::filesystem::copy_options::overwrite_existing);
+  const auto [missing, failed] = run((alone / "launch_probe").string());
+  EXPECT_EQ(failed, 127);
+  EXPECT_NE(missing.find("cannot start " + (alone / "launch_probe.bin").string()), std::string::npos) << missing;
+  std::filesystem::remove_all(alone);
 }
