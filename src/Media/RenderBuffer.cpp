@@ -397,6 +397,7 @@ void RenderBuffer::forgetWritten()
 {
   written_.clear();
   covers_.clear();
+  drawnSinceClear_ = false;
 }
 
 template <class F>
@@ -645,6 +646,7 @@ std::vector<RenderBuffer::ClearPiece> RenderBuffer::splitByClear(std::int32_t x0
 std::uint32_t RenderBuffer::getRenderTargetView()
 {
   markWritten(true);
+  drawnSinceClear_ = true;
   waitHandOver();
   return texture_;
 }
@@ -658,6 +660,7 @@ std::uint32_t RenderBuffer::getShaderResourceView()
 std::uint32_t RenderBuffer::getUnorderedAccessView()
 {
   markWritten(false);
+  drawnSinceClear_ = true;
   waitHandOver();
   return texture_;
 }
@@ -679,19 +682,8 @@ void RenderBuffer::clear(const float rgba[4])
   bool partial = !copyDropped && samples_.count == 1 && cleared_ && *cleared_ == colour;
   if (partial && written_.empty())
     return;
-  // A texture clear costs about the same per pixel for a rectangle as for the whole frame, so the
-  // rectangles written (as tight as their covers tell) are cleared while they add up to less than
-  // the frame.
-  std::vector<Rect> covered;
-  if (largePartialClears)
-    forEachCovered([&covered](const Rect& r) { covered.push_back(r); });
-  else
-    covered = written_;
-  std::int64_t area = 0;
-  for (const Rect& r : covered)
-    area += std::int64_t(r.x1 - r.x0) * (r.y1 - r.y0);
-  const std::int64_t frame = std::int64_t(width_) * height_;
-  partial = partial && (largePartialClears ? area < frame : area * 4 < frame);
+  std::vector<Rect> covered = coveredSinceClear();
+  partial = partial && clearsInPart(covered);
   if (samples_.count == 1) {
     // Made at the next use (as a texture clear), which may be a copy over the pixels it clears
     // (a clear waiting for another colour is replaced: nothing used it).
@@ -714,9 +706,40 @@ void RenderBuffer::clear(const float rgba[4])
   forgetWritten();
 }
 
+std::vector<RenderBuffer::Rect> RenderBuffer::coveredSinceClear() const
+{
+  std::vector<Rect> covered;
+  if (largePartialClears)
+    forEachCovered([&covered](const Rect& r) { covered.push_back(r); });
+  else
+    covered = written_;
+  return covered;
+}
+
+bool RenderBuffer::clearsInPart(const std::vector<Rect>& covered) const
+{
+  // A texture clear costs about the same per pixel for a rectangle as for the whole frame, so the
+  // rectangles written (as tight as their covers tell) are cleared while they add up to less than
+  // the frame.
+  std::int64_t area = 0;
+  for (const Rect& r : covered)
+    area += std::int64_t(r.x1 - r.x0) * (r.y1 - r.y0);
+  const std::int64_t frame = std::int64_t(width_) * height_;
+  return largePartialClears ? area < frame : area * 4 < frame;
+}
+
+bool RenderBuffer::clearsAhead() const
+{
+  // A frame that holds an image copied over its whole clear owes that clear again, whole, and a
+  // whole clear stays owed (a copy over every pixel may drop it). Rectangles that only copies over
+  // the clear wrote are left too: the next frame's copies of the same images take them over.
+  return samples_.count == 1 && texture_ && cleared_ && !owedCopy_ && drawnSinceClear_ && !written_.empty() &&
+         clearsInPart(coveredSinceClear());
+}
+
 void RenderBuffer::clearAhead()
 {
-  if (samples_.count != 1 || !texture_ || !cleared_)
+  if (!clearsAhead())
     return;
   const std::array<float, 4> colour = *cleared_;
   clear(colour.data());

@@ -81,10 +81,15 @@ public:
   // single-sampled frame is made at the next use of the frame, unless that use is a copy that
   // covers every pixel it clears (copyOverClear).
   void clear(const float rgba[4]);
-  // Makes now the clear the next clear() to the colour of the last one would owe: for a frame read
-  // already and drawn again later, cleared while other work runs (that clear then finds nothing
-  // to do). Nothing for a multisampled or never cleared frame.
+  // Makes now the clear of the rectangles written that the next clear() to the colour of the last
+  // one would owe, when clearsAhead(): for a frame read already and drawn again later, cleared
+  // while other work runs (that clear then finds nothing to do).
   void clearAhead();
+  // Whether that clear is one of rectangles, some of them drawn: not for a clear that would be
+  // whole (a copy over every pixel may drop it), a frame that holds such a copy, rectangles only
+  // copies over the clear wrote (the same copies take them over), a multisampled or never
+  // cleared frame.
+  bool clearsAhead() const;
   // The pixels [x0, x1) x [y0, y1) hold everything the next render-target bind writes (a draw
   // that knows its bounds); every other bind, and every unordered-access bind, counts as writing
   // the whole buffer.
@@ -169,6 +174,9 @@ private:
   // buffer when there are none.
   mutable std::optional<std::array<float, 4>> pendingClear_;
   std::vector<Rect> written_;
+  // Whether a draw (a render-target or unordered-access bind) wrote since the last clear, not
+  // only copies over it.
+  bool drawnSinceClear_ = false;
   mutable std::vector<Rect> pendingRects_;
   // An image of the frame's size whose copy over every pixel is owed: the frame's pixels are its
   // texels (no clear is owed then).
@@ -179,6 +187,10 @@ private:
   std::vector<Rect> nextCover_;
   // Empties `written_` and `covers_` together: they are read side by side.
   void forgetWritten();
+  // The rectangles written since the last clear as a partial clear clears them, and whether they
+  // are cleared as rectangles rather than with the whole frame.
+  std::vector<Rect> coveredSinceClear() const;
+  bool clearsInPart(const std::vector<Rect>& covered) const;
   // Calls f with each rectangle of what was written since the clear, as tight as it is known.
   template <class F>
   void forEachCovered(F f) const;

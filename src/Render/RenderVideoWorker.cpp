@@ -215,8 +215,13 @@ void RenderVideoWorker::renderTask(RenderTaskType kind, std::int32_t frame, std:
     return;
   System::PerformanceCounter timer;
   timer.start();
-  const std::size_t slotIndex =
-      pending_ ? (pending_->buffer == frameBuffers_[0].get() ? 1 : 0) : (clearAheadOn.load() ? lastSlot_ ^ 1 : 0);
+  // A frame not read while this one renders is drawn into the buffer the last frame used, unless
+  // that one's clear can be made while this frame draws (the other buffer was cleared so meanwhile).
+  std::size_t slotIndex = lastSlot_;
+  if (pending_)
+    slotIndex = pending_->buffer == frameBuffers_[0].get() ? 1 : 0;
+  else if (clearAheadOn.load() && frameBuffers_[lastSlot_] && frameBuffers_[lastSlot_]->clearsAhead())
+    slotIndex = lastSlot_ ^ 1;
   lastSlot_ = slotIndex;
   std::unique_ptr<Media::RenderBuffer>& slot = frameBuffers_[slotIndex];
   if (!slot || slot->format() != direct3D_.pixelFormat)

@@ -347,3 +347,57 @@ TEST(RenderBufferClear, AnOwedCopyIsSeenByEveryUseAndDroppedByTheNextClear)
     EXPECT_EQ(pixelsOf(seen, kTransparent), c.transparent) << c.what;
   }
 }
+
+// A clear made ahead is the clear of rectangles the next clear would owe, made now: after it the
+// next clear has nothing to do and every pixel holds the colour. A clear that would be whole, a
+// frame that only copies over the clear wrote, and a frame holding an image copied over its whole
+// clear are left for the next clear as they were.
+TEST(RenderBufferClear, AClearAheadIsMadeOnlyForDrawnRectangles)
+{
+  GpuTest::service();
+  constexpr float kTransparent[4] = {0, 0, 0, 0};
+  struct Case {
+    const char* what;
+    std::function<void(Media::RenderBuffer&)> write;
+    bool ahead;
+  } cases[] = {
+      {"a bounded draw", [](Media::RenderBuffer& f) { fill(f, 3, 5, 20, 9, true); }, true},
+      {"a draw over every pixel", [](Media::RenderBuffer& f) { fill(f, 0, 0, 40, 30, true); }, false},
+      {"nothing", [](Media::RenderBuffer&) {}, false},
+      {"a copy over the clear",
+       [](Media::RenderBuffer& f) {
+         auto image = Media::ResourceBuffer::create(10, 10, 10);
+         image->clear(kInk);
+         ASSERT_TRUE(f.copyOverClear(*image, 5, 5));
+       },
+       false},
+      {"a copy and a draw",
+       [](Media::RenderBuffer& f) {
+         auto image = Media::ResourceBuffer::create(10, 10, 10);
+         image->clear(kInk);
+         ASSERT_TRUE(f.copyOverClear(*image, 5, 5));
+         fill(f, 25, 20, 30, 25, true);
+       },
+       true},
+      {"an owed copy of a frame-sized image",
+       [](Media::RenderBuffer& f) {
+         std::shared_ptr<Media::ResourceBuffer> image = Media::ResourceBuffer::create(40, 30, 10);
+         image->clear(kInk);
+         ASSERT_TRUE(f.copyOverClear(image, 0, 0));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    Media::RenderBuffer frame(10);
+    frame.createTexture2D(40, 30);
+    frame.clear(kTransparent);
+    frame.clear(kTransparent); // the first clear was whole; this one owes nothing
+    c.write(frame);
+    EXPECT_EQ(frame.clearsAhead(), c.ahead) << c.what;
+    frame.clearAhead();
+    if (c.ahead)
+      EXPECT_FALSE(frame.writtenRectsSinceClear().has_value() && !frame.writtenRectsSinceClear()->empty()) << c.what;
+    frame.clear(kTransparent);
+    EXPECT_EQ(pixelsNotOf(frame, kTransparent), 0) << c.what;
+  }
+}
