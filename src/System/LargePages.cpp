@@ -31,9 +31,11 @@ std::string LargePageTunables(const char* tunables, const std::string& pageMode)
   // Blocks up to 32 MB (a frame's texture) come from the heaps, which ask for huge pages, instead of
   // mappings of their own, which do not below 2 MB and are unmapped when freed; the heaps grow by
   // 64 MB at once and keep up to 64 MB freed: every fresh page is a fault, a costly one where
-  // the machine is virtual.
+  // the machine is virtual. Threads share four heaps: each heap of its own cost a thread at least
+  // one fresh 2 MB page, and the program starts a few dozen threads that allocate little.
   static constexpr const char* kHeap[] = {"glibc.malloc.mmap_threshold=33554432",
-                                          "glibc.malloc.trim_threshold=67108864", "glibc.malloc.top_pad=67108864"};
+                                          "glibc.malloc.trim_threshold=67108864", "glibc.malloc.top_pad=67108864",
+                                          "glibc.malloc.arena_max=4"};
   std::string value = tunables ? tunables : "";
   const auto add = [&value](const std::string& setting) { value += (value.empty() ? "" : ":") + setting; };
   add(std::string(kTunable) + "=1");

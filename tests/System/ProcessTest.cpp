@@ -16,8 +16,8 @@
 TEST(Process, LargePageTunablesOnlyWhereTheKernelGivesThemOnRequest)
 {
   const std::string madvise = "always [madvise] never";
-  const std::string heap =
-      "glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864:glibc.malloc.top_pad=67108864";
+  const std::string heap = "glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864:"
+                           "glibc.malloc.top_pad=67108864:glibc.malloc.arena_max=4";
   struct Case {
     const char* tunables;
     std::string mode;
@@ -25,11 +25,13 @@ TEST(Process, LargePageTunablesOnlyWhereTheKernelGivesThemOnRequest)
   } cases[] = {
       {nullptr, madvise, "glibc.malloc.hugetlb=1:" + heap},
       {"", madvise, "glibc.malloc.hugetlb=1:" + heap},
-      {"glibc.malloc.arena_max=2", madvise, "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1:" + heap},
+      {"glibc.malloc.arena_max=2", madvise,
+       "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:"
+       "glibc.malloc.trim_threshold=67108864:glibc.malloc.top_pad=67108864"},
       // the user's own heap settings stay
       {"glibc.malloc.top_pad=0:glibc.malloc.mmap_threshold=65536", madvise,
        "glibc.malloc.top_pad=0:glibc.malloc.mmap_threshold=65536:glibc.malloc.hugetlb=1:"
-       "glibc.malloc.trim_threshold=67108864"},
+       "glibc.malloc.trim_threshold=67108864:glibc.malloc.arena_max=4"},
       {"glibc.malloc.hugetlb=1", madvise, ""}, // restarted already
       {"glibc.malloc.hugetlb=0", madvise, ""}, // the user's own choice
       {nullptr, "[always] madvise never", ""},
@@ -47,8 +49,9 @@ TEST(Process, LargePageTunablesOnlyWhereTheKernelGivesThemOnRequest)
 TEST(Process, LargePageEnvironmentKeepsEveryOtherVariableInItsPlace)
 {
   const std::string madvise = "always [madvise] never";
-  const std::string set = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:"
-                          "glibc.malloc.trim_threshold=67108864:glibc.malloc.top_pad=67108864";
+  const std::string base = "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:"
+                           "glibc.malloc.trim_threshold=67108864:glibc.malloc.top_pad=67108864";
+  const std::string set = "GLIBC_TUNABLES=" + base + ":glibc.malloc.arena_max=4";
   struct Case {
     std::vector<std::string> environment;
     std::string mode;
@@ -62,7 +65,7 @@ TEST(Process, LargePageEnvironmentKeepsEveryOtherVariableInItsPlace)
        {"GLIBC_TUNABLES_OLD=glibc.malloc.hugetlb=0", "B=2", set}},
       {{"A=1", "GLIBC_TUNABLES=glibc.malloc.arena_max=2"},
        madvise,
-       {"A=1", "GLIBC_TUNABLES=glibc.malloc.arena_max=2:" + set.substr(std::string("GLIBC_TUNABLES=").size())}},
+       {"A=1", "GLIBC_TUNABLES=glibc.malloc.arena_max=2:" + base}},
       {{"A=1", "GLIBC_TUNABLES=glibc.malloc.hugetlb=0"}, madvise, {}}, // the user's choice
       {{"A=1"}, "[always] madvise never", {}},
   };
