@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 #include "System/LargePages.h"
 
@@ -22,13 +21,7 @@ int main(int, char** argv, char** envp)
     return 127;
   }
   const std::string program = std::string(self, std::size_t(n)) + ".bin";
-  const std::vector<std::string> environment =
-      System::Process::LargePageEnvironment(envp, System::Process::TransparentHugePageMode());
-  std::vector<char*> pointers;
-  for (const std::string& entry : environment)
-    pointers.push_back(const_cast<char*>(entry.c_str()));
-  pointers.push_back(nullptr);
-  ::execve(program.c_str(), argv, environment.empty() ? envp : pointers.data());
+  System::Process::ExecWithLargePages(program.c_str(), argv, envp, false);
   std::fprintf(stderr, "%s: cannot start %s: %s\n", argv[0], program.c_str(), std::strerror(errno));
   return 127;
 }

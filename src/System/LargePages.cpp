@@ -73,4 +73,18 @@ std::vector<std::string> LargePageEnvironment(char* const* environment, const st
   return entries;
 }
 
+void ExecWithLargePages(const char* path, char** argv, char** envp, bool onlyChanged)
+{
+  const std::vector<std::string> environment = LargePageEnvironment(envp, TransparentHugePageMode());
+  if (environment.empty() && onlyChanged) {
+    return;
+  }
+  std::vector<char*> pointers;
+  for (const std::string& entry : environment) {
+    pointers.push_back(const_cast<char*>(entry.c_str()));
+  }
+  pointers.push_back(nullptr);
+  ::execve(path, argv, environment.empty() ? envp : pointers.data());
+}
+
 } // namespace System::Process

@@ -18,4 +18,9 @@ std::string LargePageTunables(const char* tunables, const std::string& pageMode)
 // The first line of /sys/kernel/mm/transparent_hugepage/enabled (empty when unreadable).
 std::string TransparentHugePageMode();
 
+// Runs `path` with `argv` and the environment LargePageEnvironment makes of `envp` (for this
+// kernel's mode); where that is none, with `envp` as it is, or nothing at all when `onlyChanged`.
+// Returns only when nothing ran (errno tells why when the run failed).
+void ExecWithLargePages(const char* path, char** argv, char** envp, bool onlyChanged);
+
 } // namespace System::Process

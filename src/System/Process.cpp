@@ -4,13 +4,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <vector>
 
 #include "Setting/SettingService.h"
 #include "System/Exception.h"
@@ -61,16 +59,7 @@ void UseLargePages(int, char** argv, char** envp)
   if (!name.empty()) {
     ::prctl(PR_SET_NAME, name.c_str(), 0, 0, 0);
   }
-  const std::vector<std::string> environment = LargePageEnvironment(envp, TransparentHugePageMode());
-  if (environment.empty()) {
-    return;
-  }
-  std::vector<char*> pointers;
-  for (const std::string& entry : environment) {
-    pointers.push_back(const_cast<char*>(entry.c_str()));
-  }
-  pointers.push_back(nullptr);
-  ::execve("/proc/self/exe", argv, pointers.data());
+  ExecWithLargePages("/proc/self/exe", argv, envp, true);
   // Not restarted: go on as before (the environment was not changed).
 }
 

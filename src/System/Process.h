@@ -1,7 +1,4 @@
 #pragma once
-#include <string>
-#include <vector>
-
 #include "System/LargePages.h"
 
 // Thread priorities from "system.conf" [Config]; the process's memory set-up.
