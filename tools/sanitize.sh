@@ -49,13 +49,13 @@ run_tsan() {
   local failed=0
   for p in "${programs[@]}"; do
     echo "== $p (ThreadSanitizer)"
-    # The render tests draw through the software rasterizer, which leaves locks held on the
-    # drawing thread across draws (one or more per test that runs a shader), so the lock-order
+    # The render and shader tests draw through the software rasterizer, which leaves locks held on
+    # the drawing thread across draws (one or more per test that runs a shader), so the lock-order
     # detector's limit of 64 held locks is passed after some dozens of tests; the plug-in tests
     # meet a lock-order inversion inside the driver's JIT (its event listener registry). Races
     # are checked in both.
     local deadlocks=1
-    case "$p" in test_Render | test_Plugin) deadlocks=0 ;; esac
+    case "$p" in test_Render | test_Shader | test_Plugin) deadlocks=0 ;; esac
     (cd "$dir/bin" && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:detect_deadlocks=$deadlocks:suppressions=$TAVRIN2_ROOT/tools/tsan-suppressions.txt" "./$p" "$@") || failed=1
   done
   return $failed
