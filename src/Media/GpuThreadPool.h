@@ -29,6 +29,9 @@ public:
 
   // Threads that run parts at once, the caller included.
   unsigned width() const { return unsigned(threads_.size()) + 1; }
+  // The most parts worth splitting even work into: twice the width, so that the threads already
+  // running take over the share of a helper that wakes late.
+  unsigned mostParts() const { return 2 * width(); }
   // Runs job(part) for every part in [0, parts) on the helpers and the calling thread and returns
   // when all have run; the first exception of a part is rethrown here. Callers take turns: a run
   // waits for the one before it. For a job on the GPU (`gpu`, the caller has a context) a helper

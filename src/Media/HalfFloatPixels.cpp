@@ -336,7 +336,7 @@ void convertHalfRows(const std::uint8_t* source, std::size_t sourcePitch, std::u
 {
   GpuThreadPool& pool = GpuThreadPool::shared();
   const unsigned parts = unsigned(
-      std::clamp<std::uint64_t>(std::uint64_t(width) * height / GpuThreadPool::kMinPartPixels, 1, pool.width()));
+      std::clamp<std::uint64_t>(std::uint64_t(width) * height / GpuThreadPool::kMinPartPixels, 1, pool.mostParts()));
   const auto rowOf = [&](unsigned part) { return std::uint32_t(std::uint64_t(height) * part / parts); };
   pool.run(parts, [&](unsigned part) {
     convertRows(source, sourcePitch, destination, std::ptrdiff_t(destinationPitch), width, rowOf(part), rowOf(part + 1),

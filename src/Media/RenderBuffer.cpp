@@ -199,7 +199,7 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
   const std::uint64_t byArea =
       std::max<std::uint64_t>(std::uint64_t(width) * height / GpuThreadPool::kMinPartPixels, 1);
   const unsigned parts =
-      unsigned(std::clamp<std::uint64_t>(std::min<std::uint64_t>(height / kChunkRows, byArea), 1, pool.width()));
+      unsigned(std::clamp<std::uint64_t>(std::min<std::uint64_t>(height / kChunkRows, byArea), 1, pool.mostParts()));
   const auto rowOf = [&](unsigned part) { return std::uint32_t(std::uint64_t(height) * part / parts); };
   const auto part = [&](unsigned index) {
     GpuContext& c = GpuContext::current();

@@ -23,7 +23,7 @@ void inBands(std::uint64_t pixels, std::uint64_t rows, const std::function<void(
     return;
   }
   GpuThreadPool& pool = GpuThreadPool::shared();
-  const auto parts = unsigned(std::min<std::uint64_t>({most, pool.width(), rows}));
+  const auto parts = unsigned(std::min<std::uint64_t>({most, std::uint64_t(pool.mostParts()), rows}));
   GpuFence().waitOnCpu();
   pool.run(
       parts,
