@@ -746,6 +746,13 @@ void RenderBuffer::clearAhead()
   makePendingClear();
 }
 
+void RenderBuffer::makeAhead(std::uint32_t width, std::uint32_t height, const std::array<float, 4>& colour)
+{
+  createTexture2D(width, height);
+  clear(colour.data());
+  makePendingClear();
+}
+
 std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool exact)
 {
   waitHandOver();

@@ -90,6 +90,12 @@ public:
   // copies over the clear wrote (the same copies take them over), a multisampled or never
   // cleared frame.
   bool clearsAhead() const;
+  // The colour of the last clear, if the frame was cleared since its texture was made.
+  const std::optional<std::array<float, 4>>& lastClear() const { return cleared_; }
+  // Makes the texture of the size and clears it whole to the colour now, so that a frame drawn
+  // later into this buffer, cleared to the same colour, finds its texture made and its clear
+  // done (a new frame texture's fresh memory costs many frames' time).
+  void makeAhead(std::uint32_t width, std::uint32_t height, const std::array<float, 4>& colour);
   // The pixels [x0, x1) x [y0, y1) hold everything the next render-target bind writes (a draw
   // that knows its bounds); every other bind, and every unordered-access bind, counts as writing
   // the whole buffer.

@@ -224,8 +224,11 @@ void RenderVideoWorker::renderTask(RenderTaskType kind, std::int32_t frame, std:
     slotIndex = lastSlot_ ^ 1;
   lastSlot_ = slotIndex;
   std::unique_ptr<Media::RenderBuffer>& slot = frameBuffers_[slotIndex];
-  if (!slot || slot->format() != direct3D_.pixelFormat)
+  if (!slot || slot->format() != direct3D_.pixelFormat) {
+    // A job made ahead for the buffer replaced may still be queued.
+    objectThread_.waitTasks();
     slot = std::make_unique<Media::RenderBuffer>(direct3D_.pixelFormat, direct3D_.defaultSampleDesc);
+  }
   Media::RenderBuffer& buffer = *slot;
   Sync::ReadWriteLock& lock = editService_->getProjectLock();
   for (std::uint64_t again = 0;; again = request) {
@@ -257,11 +260,29 @@ void RenderVideoWorker::renderTask(RenderTaskType kind, std::int32_t frame, std:
               if (pending_ && pending_->id == id)
                 deliverPending();
             },
-            Worker::WorkerThread::kBarrierKey))
+            Worker::WorkerThread::kBarrierKey)) {
+      makeOtherAhead(slotIndex);
       return;
+    }
     pending_.reset();
   }
+  if (clearAheadOn.load() && buffer.clearsAhead())
+    makeOtherAhead(slotIndex);
   deliver(frame, buffer, callback, anchors);
+}
+
+void RenderVideoWorker::makeOtherAhead(std::size_t slotIndex)
+{
+  // The next frame draws into the other buffer, which would make its texture (fresh memory, many
+  // frames' time) and clear it at that frame's start: both are made now, beside this frame's
+  // read-back.
+  std::unique_ptr<Media::RenderBuffer>& other = frameBuffers_[slotIndex ^ 1];
+  const Media::RenderBuffer& buffer = *frameBuffers_[slotIndex];
+  if (other || !buffer.lastClear() || buffer.sampleDesc().count != 1)
+    return;
+  other = std::make_unique<Media::RenderBuffer>(buffer.format(), buffer.sampleDesc());
+  pushJob(
+      [b = other.get(), w = buffer.width(), h = buffer.height(), c = *buffer.lastClear()] { b->makeAhead(w, h, c); });
 }
 
 bool RenderVideoWorker::renderFrame(RenderTaskType kind, std::int32_t frame, Media::RenderBuffer& buffer,

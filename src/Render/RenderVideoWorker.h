@@ -171,6 +171,9 @@ private:
   // handed out). `again`: the request of a preview that gave way before, else 0.
   bool renderFrame(RenderTaskType kind, std::int32_t frame, Media::RenderBuffer& buffer, GiveWay* giveWay,
                    std::uint64_t again);
+  // When the other frame buffer is not made yet: makes it (its texture and its clear) on the
+  // object thread for the frame after the one in `slotIndex`.
+  void makeOtherAhead(std::size_t slotIndex);
 
   Worker::WorkerThread taskThread_{"RenderVideoWorker"};
   Media::Direct3DService& direct3D_;

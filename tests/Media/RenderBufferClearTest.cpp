@@ -1,5 +1,6 @@
 // A frame cleared to the colour of its last clear is cleared again only where it was written since:
 // every pixel holds the colour afterwards, whatever wrote it and however often.
+#include <array>
 #include <gtest/gtest.h>
 
 #include <epoxy/gl.h>
@@ -400,4 +401,24 @@ TEST(RenderBufferClear, AClearAheadIsMadeOnlyForDrawnRectangles)
     frame.clear(kTransparent);
     EXPECT_EQ(pixelsNotOf(frame, kTransparent), 0) << c.what;
   }
+}
+
+TEST(RenderBufferClear, ABufferMadeAheadKeepsItsTextureAndHoldsTheClear)
+{
+  GpuTest::service();
+  constexpr float kBackground[4] = {0.25f, 0.5f, 0, 1};
+  Media::RenderBuffer frame(10);
+  frame.makeAhead(40, 30, {0.25f, 0.5f, 0, 1});
+  ASSERT_TRUE(frame.lastClear().has_value());
+  EXPECT_EQ(*frame.lastClear(), (std::array<float, 4>{0.25f, 0.5f, 0, 1}));
+  const std::uint32_t made = frame.texture();
+  // What a frame's first job does: the same size and colour find the texture and the clear made.
+  frame.createTexture2D(40, 30);
+  frame.clear(kBackground);
+  EXPECT_EQ(frame.texture(), made);
+  EXPECT_EQ(pixelsNotOf(frame, kBackground), 0);
+  // A frame of another size makes its texture again and is cleared whole.
+  frame.createTexture2D(20, 10);
+  frame.clear(kInk);
+  EXPECT_EQ(pixelsNotOf(frame, kInk), 0);
 }
