@@ -741,14 +741,17 @@ void RenderBuffer::clearAhead()
 {
   if (!clearsAhead())
     return;
-  const std::array<float, 4> colour = *cleared_;
-  clear(colour.data());
-  makePendingClear();
+  clearNow(*cleared_);
 }
 
 void RenderBuffer::makeAhead(std::uint32_t width, std::uint32_t height, const std::array<float, 4>& colour)
 {
   createTexture2D(width, height);
+  clearNow(colour);
+}
+
+void RenderBuffer::clearNow(const std::array<float, 4> colour)
+{
   clear(colour.data());
   makePendingClear();
 }

@@ -193,6 +193,8 @@ private:
   std::vector<Rect> nextCover_;
   // Empties `written_` and `covers_` together: they are read side by side.
   void forgetWritten();
+  // clear() to the colour (a copy: it may be this frame's own last clear), made at once.
+  void clearNow(std::array<float, 4> colour);
   // The rectangles written since the last clear as a partial clear clears them, and whether they
   // are cleared as rectangles rather than with the whole frame.
   std::vector<Rect> coveredSinceClear() const;

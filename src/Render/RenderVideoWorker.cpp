@@ -266,7 +266,8 @@ void RenderVideoWorker::renderTask(RenderTaskType kind, std::int32_t frame, std:
     }
     pending_.reset();
   }
-  if (clearAheadOn.load() && buffer.clearsAhead())
+  // Once: the buffer stays made.
+  if (clearAheadOn.load() && !frameBuffers_[slotIndex ^ 1] && buffer.clearsAhead())
     makeOtherAhead(slotIndex);
   deliver(frame, buffer, callback, anchors);
 }
