@@ -89,6 +89,9 @@ public:
   // Off: types 0 to 2 load the table's texels instead of point-sampling them, and the table is
   // made from texel loads too (the test of the sampled table and of the table's image loads).
   static void setSampledTable(bool on);
+  // Off: types 0 to 2 draw their passes on a driver that draws on the CPU too, instead of
+  // multiplying the image's rows there (the test of the rows).
+  static void setCpuRows(bool on);
   EffectItemNumber strength{&items, L"強さ", 100, 0, 200, 0.1};
   EffectItemNumber speedX{&items, L"速度X", 0, -800, 800, 0.1};
   EffectItemNumber speedY{&items, L"速度Y", 0, -800, 800, 0.1};

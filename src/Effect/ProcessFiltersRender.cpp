@@ -8,12 +8,14 @@
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Effect/FilterImage.h"
+#include "Effect/NoiseLatticeRows.h"
 #include "Effect/ProcessFilters.h"
 #include "Effect/ShakeRandom.h"
 #include "Media/Direct3DService.h"
 #include "Media/NoiseTexture.h"
 #include "Media/PixelFormat.h"
 #include "Media/ResourceBuffer.h"
+#include "Media/TexelBands.h"
 #include "Render/ObjectContext.h"
 #include "Resource/SharedResourceSet.h"
 #include "Shader/BlendStateList.h"
@@ -30,6 +32,7 @@ std::atomic<bool> rowCopies{true};
 std::atomic<bool> onePassMeans{true};
 std::atomic<bool> noiseInPlace{true};
 std::atomic<bool> sampledTable{true};
+std::atomic<bool> noiseRows{true};
 
 struct StepOffset {
   std::int32_t step, offset, pad0, pad1;
@@ -43,15 +46,6 @@ struct BlockRowConstants {
 struct ReductionConstants {
   std::int32_t range;
   float level, limit, pad;
-};
-struct NoiseConstants {
-  float offset[2];
-  float cycle[2];
-  float step[2];
-  std::int32_t type, keepAlpha;
-  float level, limit, limitRatio, shuffledDepth;
-  std::int32_t layers[8]; // per octave: the table shift of its lower layer
-  float depthWeights[8];  // per octave: the weight of its upper layer
 };
 static_assert(sizeof(StepOffset) == 16 && sizeof(MosaicConstants) == 16 && sizeof(ReductionConstants) == 16);
 static_assert(sizeof(BlockRowConstants) == 32);
@@ -147,6 +141,7 @@ void MosaicFilter::setRowCopies(bool on) { rowCopies = on; }
 void MosaicFilter::setOnePassMeans(bool on) { onePassMeans = on; }
 void NoiseFilter::setInPlace(bool on) { noiseInPlace = on; }
 void NoiseFilter::setSampledTable(bool on) { sampledTable = on; }
+void NoiseFilter::setCpuRows(bool on) { noiseRows = on; }
 
 Media::ResourceBuffer& NoiseFilter::CommonResource::cellTable()
 {
@@ -222,9 +217,19 @@ VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext& con
     k.depthWeights[o] = float((1 - std::cos(M_PI * f)) / 2);
     z = z * 0.5f + 0.12109375f;
   }
+  VideoImage out = makeFilterImage(*this, w, h, image->format(), true);
+  Media::Direct3DService& d3d = Media::Direct3DService::require();
+  if (noiseRows && d3d.softwareRasterizer && kind.value >= 0 && kind.value <= 2 && out &&
+      image->format() == Media::FORMAT_R16G16B16A16_FLOAT) {
+    // The driver draws on the CPU: rows of the image read back, multiplied there and written.
+    const NoiseLatticeRows lattice(k, w);
+    Media::changeHalfTexels(
+        image->getShaderResourceView(), out->getUnorderedAccessView(), w, h,
+        [&](std::uint16_t* texels, std::uint32_t y, std::uint32_t rows) { lattice.apply(texels, y, rows); });
+    return out;
+  }
   CommonResource& res = commonResource();
   res.constants.update(&k);
-  VideoImage out = makeFilterImage(*this, w, h, image->format(), true);
   if (kind.value == 3) {
     res.constants.bind(0);
     shared().samplers().get(2)->bind();
@@ -243,7 +248,6 @@ VideoImage NoiseFilter::filterVideo(VideoImage image, Render::ObjectContext& con
     return out;
   }
   // The cells as image loads, the octaves' layers as flat inputs.
-  Media::Direct3DService& d3d = Media::Direct3DService::require();
   d3d.setReadOnlyImage(0, res.cellTable());
   res.layers.drawConstantThrough(*layers, &res.constants, res.layersVertex);
   d3d.clearReadOnlyImage(0);

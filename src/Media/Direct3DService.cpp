@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <epoxy/gl.h>
 #include <mutex>
+#include <string>
 
 #include "Dialog/MessageBox.h"
 #include "Media/GpuError.h"
@@ -135,6 +136,8 @@ void Direct3DService::construct(const Settings& settings)
 
   rovsSupported = GpuDisplay::hasExtension("GL_ARB_fragment_shader_interlock");
   framebufferFetch = GpuDisplay::hasExtension("GL_EXT_shader_framebuffer_fetch");
+  const std::string renderer = GpuDisplay::renderer();
+  softwareRasterizer = renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos;
   gpuLogInfo(place, "D3D ROVsSupported : %d", rovsSupported ? 1 : 0);
   if (!rovsSupported) {
     const std::wstring message = L"D3D ROVs not supported.\n\n一部の機能が正しく動作しない可能性があります";

@@ -71,6 +71,9 @@ public:
   // Whether a pixel shader may read its target's pixel (GL_EXT_shader_framebuffer_fetch): the
   // shaders named ...InPlace need it.
   bool framebufferFetch = false;
+  // Whether the driver draws on this machine's cores (Mesa's llvmpipe or softpipe): a loop written
+  // for the CPU can beat a pass, which costs a texture's read-back and upload on a real GPU.
+  bool softwareRasterizer = false;
 
   std::uint32_t pixelFormat = 10;
   std::uint32_t maskFormat = 65;

@@ -361,6 +361,15 @@ void GpuContext::barrierIfImagesBound()
     glMemoryBarrier(GL_ALL_BARRIER_BITS);
 }
 
+void GpuContext::attachForRead(std::uint32_t texture)
+{
+  glNamedFramebufferTexture(readFramebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
+  glNamedFramebufferReadBuffer(readFramebuffer, GL_COLOR_ATTACHMENT0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
+}
+
+void GpuContext::detachFromRead() { glNamedFramebufferTexture(readFramebuffer, GL_COLOR_ATTACHMENT0, 0, 0); }
+
 GpuContext::~GpuContext()
 {
   DisplayState& s = state();

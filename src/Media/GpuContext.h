@@ -68,6 +68,11 @@ public:
   void applyInputLayout(const VertexShader* shader, const InputElement* elements, std::size_t count);
   // Memory barrier after draws or dispatches that wrote through image units.
   void barrierIfImagesBound();
+  // The texture as the read framebuffer (what glReadnPixels reads), and let go. The driver copies
+  // texture images (glGetTextureSubImage) for one context of the share group at a time,
+  // framebuffer pixels on all at once.
+  void attachForRead(std::uint32_t texture);
+  void detachFromRead();
 
   ~GpuContext();
 

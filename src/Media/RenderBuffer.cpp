@@ -44,16 +44,6 @@ R boundingAll(const std::vector<R>& rects)
 }
 std::uint32_t transferPitch(const GlFormat& f, std::uint32_t width) { return (width * f.bytesPerPixel + 31) & ~31u; }
 
-// The texture as the read framebuffer of the context (the reads of glReadnPixels), and let go.
-void attachForRead(GpuContext& c, std::uint32_t texture)
-{
-  glNamedFramebufferTexture(c.readFramebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
-  glNamedFramebufferReadBuffer(c.readFramebuffer, GL_COLOR_ATTACHMENT0);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, c.readFramebuffer);
-}
-
-void detachFromRead(GpuContext& c) { glNamedFramebufferTexture(c.readFramebuffer, GL_COLOR_ATTACHMENT0, 0, 0); }
-
 std::atomic<bool> readOnlyWritten{true};
 std::atomic<bool> readThroughFramebuffer{true};
 std::atomic<bool> owedCopies{true};
@@ -148,11 +138,11 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
   // The texture as the read framebuffer of this thread's context, from attach to detach.
   const auto attach = [&](GpuContext& c) {
     if (throughFramebuffer)
-      attachForRead(c, texture);
+      c.attachForRead(texture);
   };
   const auto detach = [&](GpuContext& c) {
     if (throughFramebuffer)
-      detachFromRead(c);
+      c.detachFromRead();
   };
   // Rows of the texture from column x and row y on into memory (attached).
   const auto read = [&](std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t rows, std::uint8_t* into) {
@@ -1116,7 +1106,7 @@ void CpuAccessBuffer::readTexture(std::uint32_t texture, std::uint32_t width, st
   const std::uint32_t rowPixels = pitch / (alphaOnly ? 4 : f.bytesPerPixel);
   const std::size_t bytes = std::size_t(pitch) * height;
   GpuContext& c = GpuContext::current();
-  attachForRead(c, texture);
+  c.attachForRead(texture);
   // A row length only where rows are padded: drivers take their fast path for packed rows.
   glPixelStorei(GL_PACK_ROW_LENGTH, rowPixels == width ? 0 : GLint(rowPixels));
   if (alphaOnly)
@@ -1124,7 +1114,7 @@ void CpuAccessBuffer::readTexture(std::uint32_t texture, std::uint32_t width, st
   else
     glReadnPixels(0, 0, GLsizei(width), GLsizei(height), f.transfer, f.type, GLsizei(bytes), destination);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  detachFromRead(c);
+  c.detachFromRead();
 }
 
 CpuAccessBuffer::Mapping::Mapping(CpuAccessBuffer& buffer) : buffer_(buffer)

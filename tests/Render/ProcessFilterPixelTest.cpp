@@ -6,6 +6,7 @@
 #include "Effect/ProcessFilters.h"
 #include "Effect/ShakeRandom.h"
 #include "FilterTestSupport.h"
+#include "Media/HalfFloatPixels.h"
 #include "Media/NoiseTexture.h"
 
 using FilterTest::FilterFixture;
@@ -147,6 +148,12 @@ struct NoiseModel {
   }
 };
 
+// The lattice types on their passes on every driver while it lives.
+struct PassesOnly {
+  PassesOnly() { Effect::NoiseFilter::setCpuRows(false); }
+  ~PassesOnly() { Effect::NoiseFilter::setCpuRows(true); }
+};
+
 } // namespace
 
 TEST_F(FilterFixture, NoiseMultipliesByItsLatticeNoise)
@@ -210,6 +217,7 @@ TEST_F(FilterFixture, NoiseInPlaceGivesWhatTheTexturePassGives)
 {
   if (!GpuTest::service().framebufferFetch)
     GTEST_SKIP() << "no framebuffer fetch";
+  const PassesOnly passes;
   auto noise = make<Effect::NoiseFilter>(L"ノイズ");
   // A coloured, partly transparent image on a side that fills no tile, moving in depth, under the
   // three lattice shapings, both compositions and a threshold.
@@ -241,6 +249,7 @@ TEST_F(FilterFixture, NoiseInPlaceGivesWhatTheTexturePassGives)
 
 TEST_F(FilterFixture, NoiseSampledTableGivesWhatItsTexelLoadsGive)
 {
+  const PassesOnly passes;
   auto noise = make<Effect::NoiseFilter>(L"ノイズ");
   // A side wider than the table's 256 cells; at period 100 the six octaves reach cells in every row
   // of the table's six blocks, where a sample off its texel's centre would show. The reference
@@ -279,6 +288,71 @@ TEST_F(FilterFixture, NoiseSampledTableGivesWhatItsTexelLoadsGive)
       ASSERT_EQ(sampled.width, 263);
       EXPECT_EQ(FilterTest::maxDifference(sampled, loaded), 0.0f)
           << "type " << k.type << " period " << k.cycle << " frame " << time;
+    }
+  }
+}
+
+TEST_F(FilterFixture, NoiseRowsOnTheCpuGiveWhatThePassesGive)
+{
+  if (!GpuTest::service().softwareRasterizer)
+    GTEST_SKIP() << "the rows run only where the driver draws on the CPU";
+  auto noise = make<Effect::NoiseFilter>(L"ノイズ");
+  set(noise->changeSpeed, 10);
+  set(noise->speedX, 10);
+  set(noise->speedY, -7);
+  // Sides that fill no vector of 8 or 16 columns, wider than the table's 256 cells; one image large
+  // enough to be shared out in bands. Period 1 puts a cell under every pixel, 100 a hundred
+  // (gathered, not taken from a run of cells), 0 one cell under the whole image.
+  const struct {
+    int w, h, type, composition;
+    double strength, threshold, cycle;
+  } cases[] = {{263, 19, 0, 0, 100, 0, 1},   {37, 70, 1, 1, 60, 30, 100}, {263, 19, 2, 0, 150, 10, 100},
+               {301, 9, 0, 1, 100, 0, 0.37}, {17, 5, 2, 1, 120, 0, 0},    {1100, 500, 1, 0, 80, 5, 1.7}};
+  for (const auto& k : cases) {
+    Image source(k.w, k.h);
+    for (int y = 0; y < k.h; ++y)
+      for (int x = 0; x < k.w; ++x) {
+        const float v = float((x * 2654435761u + y * 40503u) % 65521u) / 65521.0f;
+        source.at(x, y) = Pixel{v * 3, 1 - v, v * 1e-5f, 0.25f + v / 2};
+      }
+    noise->kind.value = k.type;
+    noise->composition.value = k.composition;
+    set(noise->strength, k.strength);
+    set(noise->threshold, k.threshold);
+    set(noise->cycleX, k.cycle);
+    set(noise->cycleY, k.cycle * 0.75);
+    for (const double time : {0.0, 45.0}) {
+      auto c = FilterTest::contextAtStart(scene.get());
+      c.time = time;
+      auto at = [&] {
+        auto out = noise->filterVideo(FilterTest::upload(source), c);
+        return out ? FilterTest::download(*out) : Image();
+      };
+      const Image rows = at();
+      Image passes;
+      {
+        const PassesOnly only;
+        passes = at();
+      }
+      ASSERT_EQ(rows.width, k.w);
+      ASSERT_EQ(rows.height, k.h);
+      // The coverage in another order of float steps: a step of the half floats at most, where
+      // a truncation falls the other way.
+      float worst = 0;
+      for (std::size_t i = 0; i < rows.pixels.size(); ++i)
+        for (int ch = 0; ch < 4; ++ch) {
+          const float a = rows.pixels[i][std::size_t(ch)], b = passes.pixels[i][std::size_t(ch)];
+          worst = std::max(worst, std::abs(a - b) / std::max(1.0f, std::abs(b)));
+        }
+      EXPECT_LE(worst, 2e-3f) << k.w << "x" << k.h << " type " << k.type << " period " << k.cycle << " frame " << time;
+      // The vector loops give the plain loop's bits.
+      for (const auto width : {Media::VectorWidth::Avx2, Media::VectorWidth::Scalar}) {
+        Media::limitVectorWidth(width);
+        const Image narrower = at();
+        Media::limitVectorWidth(Media::VectorWidth::Avx512);
+        EXPECT_EQ(FilterTest::maxDifference(narrower, rows), 0.0f)
+            << k.w << "x" << k.h << " type " << k.type << " width " << int(width);
+      }
     }
   }
 }
