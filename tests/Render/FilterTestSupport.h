@@ -89,6 +89,14 @@ protected:
     auto out = effect.filterVideo(upload(source), context);
     return out ? download(*out) : Image();
   }
+  // The same at `time` (frames of the scene) into the object.
+  Image runAt(Effect::EffectBase& effect, const Image& source, double time)
+  {
+    context = contextAtStart(scene.get());
+    context.time = time;
+    auto out = effect.filterVideo(upload(source), context);
+    return out ? download(*out) : Image();
+  }
   Render::ObjectContext context;
 };
 

@@ -1,6 +1,7 @@
 // モザイク, ノイズ and ノイズ除去 on small images: block means, the noise against a CPU evaluation
 // of its lattice noise, and the neighbour pull of the noise reduction.
 #include <cmath>
+#include <string>
 
 #include "Effect/EffectItemInteger.h"
 #include "Effect/ProcessFilters.h"
@@ -148,6 +149,22 @@ struct NoiseModel {
   }
 };
 
+// ノイズ's shaping and periods.
+struct NoiseShape {
+  int type, composition;
+  double strength, threshold, cycleX, cycleY;
+  // `set` sets a number item at every section point (the fixture's).
+  void applyTo(Effect::NoiseFilter& noise, void (*set)(Effect::EffectItemNumber&, double)) const
+  {
+    noise.kind.value = type;
+    noise.composition.value = composition;
+    set(noise.strength, strength);
+    set(noise.threshold, threshold);
+    set(noise.cycleX, cycleX);
+    set(noise.cycleY, cycleY);
+  }
+};
+
 // The lattice types on their passes on every driver while it lives.
 struct PassesOnly {
   PassesOnly() { Effect::NoiseFilter::setCpuRows(false); }
@@ -263,31 +280,18 @@ TEST_F(FilterFixture, NoiseSampledTableGivesWhatItsTexelLoadsGive)
     }
   set(noise->changeSpeed, 10);
   set(noise->speedY, -7);
-  const struct {
-    int type, composition;
-    double strength, threshold, cycle;
-  } cases[] = {{0, 0, 100, 0, 1}, {1, 1, 60, 30, 100}, {2, 0, 150, 10, 100}, {0, 1, 100, 0, 0.37}};
-  for (const auto& k : cases) {
-    noise->kind.value = k.type;
-    noise->composition.value = k.composition;
-    set(noise->strength, k.strength);
-    set(noise->threshold, k.threshold);
-    set(noise->cycleX, k.cycle);
-    set(noise->cycleY, k.cycle);
+  const NoiseShape cases[] = {
+      {0, 0, 100, 0, 1, 1}, {1, 1, 60, 30, 100, 100}, {2, 0, 150, 10, 100, 100}, {0, 1, 100, 0, 0.37, 0.37}};
+  for (const NoiseShape& k : cases) {
+    k.applyTo(*noise, &set);
     for (const double time : {0.0, 45.0}) {
-      auto c = FilterTest::contextAtStart(scene.get());
-      c.time = time;
-      auto at = [&] {
-        auto out = noise->filterVideo(FilterTest::upload(source), c);
-        return out ? FilterTest::download(*out) : Image();
-      };
-      const Image sampled = at();
+      const Image sampled = runAt(*noise, source, time);
       Effect::NoiseFilter::setSampledTable(false);
-      const Image loaded = at();
+      const Image loaded = runAt(*noise, source, time);
       Effect::NoiseFilter::setSampledTable(true);
       ASSERT_EQ(sampled.width, 263);
       EXPECT_EQ(FilterTest::maxDifference(sampled, loaded), 0.0f)
-          << "type " << k.type << " period " << k.cycle << " frame " << time;
+          << "type " << k.type << " period " << k.cycleX << " frame " << time;
     }
   }
 }
@@ -304,10 +308,11 @@ TEST_F(FilterFixture, NoiseRowsOnTheCpuGiveWhatThePassesGive)
   // enough to be shared out in bands. Period 1 puts a cell under every pixel, 100 a hundred
   // (gathered, not taken from a run of cells), 0 one cell under the whole image.
   const struct {
-    int w, h, type, composition;
-    double strength, threshold, cycle;
-  } cases[] = {{263, 19, 0, 0, 100, 0, 1},   {37, 70, 1, 1, 60, 30, 100}, {263, 19, 2, 0, 150, 10, 100},
-               {301, 9, 0, 1, 100, 0, 0.37}, {17, 5, 2, 1, 120, 0, 0},    {1100, 500, 1, 0, 80, 5, 1.7}};
+    int w, h;
+    NoiseShape shape;
+  } cases[] = {{263, 19, {0, 0, 100, 0, 1, 0.75}},  {37, 70, {1, 1, 60, 30, 100, 75}},
+               {263, 19, {2, 0, 150, 10, 100, 75}}, {301, 9, {0, 1, 100, 0, 0.37, 0.2775}},
+               {17, 5, {2, 1, 120, 0, 0, 0}},       {1100, 500, {1, 0, 80, 5, 1.7, 1.275}}};
   for (const auto& k : cases) {
     Image source(k.w, k.h);
     for (int y = 0; y < k.h; ++y)
@@ -315,24 +320,17 @@ TEST_F(FilterFixture, NoiseRowsOnTheCpuGiveWhatThePassesGive)
         const float v = float((x * 2654435761u + y * 40503u) % 65521u) / 65521.0f;
         source.at(x, y) = Pixel{v * 3, 1 - v, v * 1e-5f, 0.25f + v / 2};
       }
-    noise->kind.value = k.type;
-    noise->composition.value = k.composition;
-    set(noise->strength, k.strength);
-    set(noise->threshold, k.threshold);
-    set(noise->cycleX, k.cycle);
-    set(noise->cycleY, k.cycle * 0.75);
+    k.shape.applyTo(*noise, &set);
+    const auto where = [&] {
+      return std::to_string(k.w) + "x" + std::to_string(k.h) + " type " + std::to_string(k.shape.type) + " period " +
+             std::to_string(k.shape.cycleX);
+    };
     for (const double time : {0.0, 45.0}) {
-      auto c = FilterTest::contextAtStart(scene.get());
-      c.time = time;
-      auto at = [&] {
-        auto out = noise->filterVideo(FilterTest::upload(source), c);
-        return out ? FilterTest::download(*out) : Image();
-      };
-      const Image rows = at();
+      const Image rows = runAt(*noise, source, time);
       Image passes;
       {
         const PassesOnly only;
-        passes = at();
+        passes = runAt(*noise, source, time);
       }
       ASSERT_EQ(rows.width, k.w);
       ASSERT_EQ(rows.height, k.h);
@@ -344,14 +342,13 @@ TEST_F(FilterFixture, NoiseRowsOnTheCpuGiveWhatThePassesGive)
           const float a = rows.pixels[i][std::size_t(ch)], b = passes.pixels[i][std::size_t(ch)];
           worst = std::max(worst, std::abs(a - b) / std::max(1.0f, std::abs(b)));
         }
-      EXPECT_LE(worst, 2e-3f) << k.w << "x" << k.h << " type " << k.type << " period " << k.cycle << " frame " << time;
+      EXPECT_LE(worst, 2e-3f) << where() << " frame " << time;
       // The vector loops give the plain loop's bits.
       for (const auto width : {Media::VectorWidth::Avx2, Media::VectorWidth::Scalar}) {
         Media::limitVectorWidth(width);
-        const Image narrower = at();
+        const Image narrower = runAt(*noise, source, time);
         Media::limitVectorWidth(Media::VectorWidth::Avx512);
-        EXPECT_EQ(FilterTest::maxDifference(narrower, rows), 0.0f)
-            << k.w << "x" << k.h << " type " << k.type << " width " << int(width);
+        EXPECT_EQ(FilterTest::maxDifference(narrower, rows), 0.0f) << where() << " vector width " << int(width);
       }
     }
   }
