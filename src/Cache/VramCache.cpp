@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Cache/ImageCache.h"
+#include "Media/Direct3DService.h"
 #include "Media/ImageBuffer.h"
 
 namespace Cache {
@@ -63,6 +64,17 @@ std::shared_ptr<Media::ResourceBuffer> VramCache::getImageResource(const std::ws
   if (isEnabled()) {
     const ImageCacheKey key{{path, 0}};
     resource = get(key, vramLoader(key));
+    // The software rasterizer makes every draw that samples a texture another live context drew
+    // into wait on that context (measured: twice a frame on five cached stills, a tenth of the
+    // frame's time): the first thread to take the loader's image takes a copy of its own
+    // context's in its place.
+    if (resource && resource->madeElsewhere() && resource->format() == Media::Direct3DService::require().pixelFormat &&
+        Media::Direct3DService::require().softwareRasterizer) {
+      std::shared_ptr<Media::ResourceBuffer> mine(resource->clone().release());
+      if (replace(key, resource, mine)) {
+        resource = std::move(mine);
+      }
+    }
   } else {
     resource = std::shared_ptr<Media::ResourceBuffer>(makeResourceBuffer(images_.getImage(path), {}).release());
   }

@@ -232,6 +232,11 @@ void ResourceBuffer::handOver()
   fence_ = std::make_shared<GpuFence>();
 }
 
+bool ResourceBuffer::madeElsewhere() const
+{
+  return fence_ && GpuContext::hasCurrent() && fence_->producer() != GpuContext::current().id;
+}
+
 void ResourceBuffer::waitHandOver()
 {
   noteUse();

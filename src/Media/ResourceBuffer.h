@@ -63,6 +63,8 @@ public:
 
   // Hand-over to another thread: the producer fences, the consumer's context waits on first use.
   void handOver();
+  // Whether the texture was handed over by another thread's context and not used here yet.
+  bool madeElsewhere() const;
 
   // Said by a writer that knows every texel outside {x0, y0, x1, y1} is transparent black of +0
   // after its write; any later write or size change, and any use of the texture name, forgets it.

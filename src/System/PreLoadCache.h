@@ -111,6 +111,19 @@ public:
     queueLoad(key, task, loader);
   }
 
+  // Puts `buffer` in the place of the key's entry while that entry is still `expected` (its size
+  // unchanged); false when the entry is gone or holds another buffer.
+  bool replace(const Key& key, const std::shared_ptr<Buffer>& expected, std::shared_ptr<Buffer> buffer)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = index_.find(key);
+    if (it == index_.end() || it->second->buffer != expected || !buffer) {
+      return false;
+    }
+    it->second->buffer = std::move(buffer);
+    return true;
+  }
+
   // Stores a loaded buffer and wakes the key's waiters with it; an empty buffer is ignored.
   void put(const Key& key, std::shared_ptr<Buffer> buffer, std::uint64_t size) { store(key, buffer, size, 0); }
 

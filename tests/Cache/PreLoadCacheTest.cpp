@@ -272,3 +272,19 @@ TEST(PreLoadCache, StopReleasesWaitersAndDropsQueuedLoads)
   EXPECT_FALSE(cache->isPending(3));
   EXPECT_EQ(ran.load(), 0);
 }
+
+TEST(PreLoadCache, AReplacementTakesOnlyTheEntryItWasMadeFrom)
+{
+  Cache cache;
+  cache.setLimit(1000);
+  auto first = std::make_shared<std::string>("a");
+  cache.put(1, first, 10);
+  auto copy = std::make_shared<std::string>("a'");
+  EXPECT_TRUE(cache.replace(1, first, copy));
+  EXPECT_EQ(cache.find(1), copy);
+  // Made from an entry that has since been replaced, or for a key that is not there: refused.
+  EXPECT_FALSE(cache.replace(1, first, std::make_shared<std::string>("b")));
+  EXPECT_FALSE(cache.replace(2, first, std::make_shared<std::string>("c")));
+  EXPECT_EQ(cache.find(1), copy);
+  EXPECT_FALSE(cache.find(2));
+}

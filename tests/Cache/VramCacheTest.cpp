@@ -28,6 +28,12 @@ TEST(VramCache, SharedCopiesOwnedCopiesAndTheFrameBudget)
   auto shared = vram.getImageResource(small);
   ASSERT_TRUE(shared);
   EXPECT_EQ(vram.getImageResource(small), shared);
+  // The loader's image made on its thread's context: on the software rasterizer the first taker
+  // holds a copy of its own context's instead, in the cache's place, with the same pixels.
+  if (GpuTest::service().softwareRasterizer) {
+    EXPECT_TRUE(shared->onlyUsedHere());
+    EXPECT_NEAR(GpuTest::readPixels(*shared)[1][2], 1.0f, 0.01f);
+  }
   EXPECT_EQ(vram.getFrameBytes(), 2u * 4u * 3u * 8u);
   auto owned = vram.createImageResource(small);
   ASSERT_TRUE(owned);
