@@ -68,8 +68,8 @@ std::shared_ptr<Media::ResourceBuffer> VramCache::getImageResource(const std::ws
     // into wait on that context (measured: twice a frame on five cached stills, a tenth of the
     // frame's time): the first thread to take the loader's image takes a copy of its own
     // context's in its place.
-    if (resource && resource->madeElsewhere() && resource->format() == Media::Direct3DService::require().pixelFormat &&
-        Media::Direct3DService::require().softwareRasterizer) {
+    const Media::Direct3DService& d3d = Media::Direct3DService::require();
+    if (d3d.softwareRasterizer && resource && resource->format() == d3d.pixelFormat && resource->madeElsewhere()) {
       std::shared_ptr<Media::ResourceBuffer> mine(resource->clone().release());
       if (replace(key, resource, mine)) {
         resource = std::move(mine);
