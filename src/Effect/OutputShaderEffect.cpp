@@ -12,8 +12,10 @@
 
 #include "Effect/OutputView.h"
 #include "Media/ConstantBufferCommon.h"
+#include "Media/CpuQuadDraw.h"
 #include "Media/Direct3DService.h"
 #include "Media/GpuContext.h"
+#include "Media/PixelFormat.h"
 #include "Media/RenderBuffer.h"
 #include "Media/ResourceBuffer.h"
 #include "Media/VertexBufferCommon.h"
@@ -174,6 +176,52 @@ std::atomic<bool> compositeOverRects{true};
 std::atomic<bool> drawOverClear{true};
 std::atomic<bool> addReadsTarget{true};
 std::atomic<bool> sceneBatches{true};
+std::atomic<bool> cpuDraws{true};
+
+// The draw of the image's own quad on the CPU (see setCpuDraws); false when it cannot be had.
+bool drawOnCpu(Media::RenderBuffer& frame, const VideoImage& image, const Media::Float4x4& m,
+               Media::ObjectSampling sampling, const Shader::ObjectConstants& k, float alpha, int blend)
+{
+  if (!cpuDraws || !image || !device().softwareRasterizer || !Media::cpuQuadDrawAvailable() ||
+      image->format() != Media::FORMAT_R16G16B16A16_FLOAT || frame.format() != Media::FORMAT_R16G16B16A16_FLOAT ||
+      frame.sampleDesc().count > 1 ||
+      (sampling != Media::ObjectSampling::Single && sampling != Media::ObjectSampling::Grid))
+    return false;
+  const float targetWidth = float(frame.width()), targetHeight = float(frame.height());
+  const std::optional<PixelBounds> b = quadBounds(m, image, targetWidth, targetHeight);
+  if (!b)
+    return false;
+  // The corners where the viewport puts them (the vertex order of the image's quad).
+  Media::CpuQuad quad{};
+  const float w = float(image->width()) / 2, h = float(image->height()) / 2;
+  const float halfWidth = targetWidth * 0.5f, halfHeight = targetHeight * 0.5f;
+  int i = 0;
+  for (const auto& [cx, cy] : {std::pair{-w, -h}, {w, -h}, {w, h}, {-w, h}}) {
+    const Media::Float4 p = Media::transformPoint(cx, cy, 0, m);
+    if (!(p.w > 0))
+      return false;
+    quad.x[i] = double(p.x / p.w * halfWidth + halfWidth);
+    quad.y[i] = double(p.y / p.w * -halfHeight + halfHeight);
+    ++i;
+  }
+  const std::shared_ptr<const std::vector<std::uint16_t>> texels = image->halfTexels();
+  if (!texels)
+    return false;
+  const std::optional<Media::RenderBuffer::CpuRows> rows =
+      frame.cpuRows(b->x0, b->y0, b->x1, b->y1, quadCover(m, image, *b, targetWidth, targetHeight));
+  if (!rows)
+    return false;
+  Media::CpuQuadSampling grid;
+  if (sampling == Media::ObjectSampling::Grid)
+    grid = {k.samplesX, k.samplesY, k.spreadX, k.spreadY};
+  const auto clip = [](std::int32_t v, std::uint32_t side) {
+    return std::clamp<std::int32_t>(v, 0, std::int32_t(side));
+  };
+  Media::drawQuadOnCpu(quad, {texels->data(), std::size_t(image->width()) * 4, image->width(), image->height()}, grid,
+                       alpha, blend, rows->pixels, rows->pitch, clip(b->x0, frame.width()), clip(b->y0, frame.height()),
+                       clip(b->x1, frame.width()), clip(b->y1, frame.height()));
+  return true;
+}
 
 // The frame pixel the image's top-left texel lands on, when the transform maps its texels one to
 // one onto whole pixels (no turn, scale, mirror or perspective, a whole-pixel offset).
@@ -212,6 +260,8 @@ void OutputShaderEffect::setDrawOverClear(bool on) { drawOverClear = on; }
 void OutputShaderEffect::setAddReadsTarget(bool on) { addReadsTarget = on; }
 
 void OutputShaderEffect::setSceneBatches(bool on) { sceneBatches = on; }
+
+void OutputShaderEffect::setCpuDraws(bool on) { cpuDraws = on; }
 
 // How the object shaders sample the image's quad drawn with the transform into a target of that
 // size. Under an affine mapping every pixel has the same texel footprint, so the per-pixel
@@ -611,6 +661,9 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
   const Media::ObjectSampling sampling =
       ownQuad && !underCamera ? samplingFor(transform, image, float(frame.width()), float(frame.height()), k)
                               : Media::ObjectSampling::Footprint;
+  if (ownQuad && !underCamera && (blend == 0 || blend == 1) && !view.sampler && !view.cullBackFace &&
+      drawOnCpu(frame, image, transform, sampling, k, view.alpha, blend))
+    return;
   const bool lit = underCamera && view.cameraMatrices && !view.cameraMatrices->lights.empty();
   if (lit) {
     // Stored untransposed: the shaders apply its transpose to normals.

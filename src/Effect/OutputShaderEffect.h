@@ -61,6 +61,11 @@ public:
   // written since the last one. Off: every camera draw binds and unbinds them and ends with the
   // barrier.
   static void setSceneBatches(bool on);
+  // Where the driver draws on the CPU, an image's own quad of blend mode 0 or 1 outside a camera, drawn
+  // with one sample or the grid and the default sampler, is drawn on the CPU into the frame's CPU
+  // rows (Media::drawQuadOnCpu: the same pixels covered, each within a half-float step of the
+  // shader's). Off: the shaders draw it.
+  static void setCpuDraws(bool on);
 
   // How the object shaders sample an image of that size drawn with the transform into a target of
   // that size; for the grid it writes the sample counts and their spread into the constants.

@@ -13,6 +13,7 @@
 #include "Media/GpuThreadPool.h"
 #include "Media/HalfFloatPixels.h"
 #include "Media/ImageBuffer.h"
+#include "Media/PixelCpuImage.h"
 #include "Media/PixelFormat.h"
 #include "Media/PixelShader.h"
 #include "Media/ResourceBuffer.h"
@@ -63,9 +64,8 @@ struct ReadBand {
 // the union of the rectangles over its rows, with gaps narrower than kJoin read as well (one read
 // costs more than a few pixels more). Bands with the same spans are joined.
 std::vector<ReadBand> readBands(const std::vector<std::array<std::int32_t, 4>>& rects, std::uint32_t width,
-                                std::uint32_t height)
+                                std::uint32_t height, std::uint32_t kJoin = 64)
 {
-  constexpr std::uint32_t kJoin = 64;
   const auto side = [](std::int32_t v, std::uint32_t limit) {
     return std::uint32_t(std::clamp<std::int64_t>(v, 0, limit));
   };
@@ -124,38 +124,48 @@ std::vector<ReadBand> readBands(const std::vector<std::array<std::int32_t, 4>>& 
 // `held` (1 or 0 a row, possibly empty: none known) says which rows of the destination hold the
 // conversion `heldPixel` of a cleared pixel throughout: where that is this read's too, they are
 // not written again. Both are brought up to date for the next read into the same rows.
+//
+// `cpu` (instead of the texture): the frame's pixels drawn on the CPU, which hold every written
+// pixel (no joined gaps are read then: only the written ones hold the frame there), and the
+// halves of its clear.
 void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t height, std::uint8_t* destination,
                        std::ptrdiff_t pitch, HalfTo8 mode, Layout8 layout,
                        const std::optional<std::vector<std::array<std::int32_t, 4>>>& written = std::nullopt,
-                       std::vector<std::uint8_t>* held = nullptr, std::array<std::uint8_t, 4>* heldPixel = nullptr)
+                       std::vector<std::uint8_t>* held = nullptr, std::array<std::uint8_t, 4>* heldPixel = nullptr,
+                       const RenderBuffer::CpuFrame* cpu = nullptr)
 {
   const std::size_t bpp = layout == Layout8::Bgr ? 3 : 4;
   constexpr std::uint32_t kChunkRows = 16;
   // A read of a narrow span takes more rows at once, up to about this many pixels.
   constexpr std::uint32_t kChunkPixels = 1920 * kChunkRows;
-  GpuFence().waitOnCpu();
+  if (!cpu)
+    GpuFence().waitOnCpu();
   const bool throughFramebuffer = readThroughFramebuffer;
   // The texture as the read framebuffer of this thread's context, from attach to detach.
-  const auto attach = [&](GpuContext& c) {
-    if (throughFramebuffer)
-      c.attachForRead(texture);
+  const auto attach = [&] {
+    if (throughFramebuffer && !cpu)
+      GpuContext::current().attachForRead(texture);
   };
-  const auto detach = [&](GpuContext& c) {
-    if (throughFramebuffer)
-      c.detachFromRead();
+  const auto detach = [&] {
+    if (throughFramebuffer && !cpu)
+      GpuContext::current().detachFromRead();
   };
   // Rows of the texture from column x and row y on into memory (attached).
   const auto read = [&](std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t rows, std::uint8_t* into) {
     const auto bytes = GLsizei(std::size_t(w) * 8 * rows);
-    if (throughFramebuffer)
+    if (cpu) {
+      for (std::uint32_t r = 0; r < rows; ++r)
+        std::memcpy(into + std::size_t(r) * w * 8, cpu->half + (std::size_t(y) + r) * cpu->pitch + std::size_t(x) * 4,
+                    std::size_t(w) * 8);
+    } else if (throughFramebuffer)
       glReadnPixels(GLint(x), GLint(y), GLsizei(w), GLsizei(rows), GL_RGBA, GL_HALF_FLOAT, bytes, into);
     else
       glGetTextureSubImage(texture, 0, GLint(x), GLint(y), 0, GLsizei(w), GLsizei(rows), 1, GL_RGBA, GL_HALF_FLOAT,
                            bytes, into);
   };
   std::vector<ReadBand> bands;
-  if (written && readOnlyWritten)
-    bands = readBands(*written, width, height);
+  if (written && (readOnlyWritten || cpu))
+    bands = readBands(*written, width, height, cpu ? 0 : 64);
   else
     bands.push_back({0, height, {{0, width}}});
   // A pixel outside the read spans, as the texture holds it, converted as the others are.
@@ -165,10 +175,13 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
     if (cx >= width)
       continue;
     std::vector<std::uint8_t> pixel(std::size_t(width) * 8);
-    GpuContext& c = GpuContext::current();
-    attach(c);
-    read(cx, b.y0, 1, 1, pixel.data());
-    detach(c);
+    if (cpu) {
+      std::memcpy(pixel.data(), cpu->clear.data(), 8);
+    } else {
+      attach();
+      read(cx, b.y0, 1, 1, pixel.data());
+      detach();
+    }
     for (std::uint32_t x = 1; x < width; ++x)
       std::memcpy(&pixel[std::size_t(x) * 8], pixel.data(), 8);
     clearRow.resize(std::size_t(width) * bpp);
@@ -192,11 +205,10 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
       unsigned(std::clamp<std::uint64_t>(std::min<std::uint64_t>(height / kChunkRows, byArea), 1, pool.mostParts()));
   const auto rowOf = [&](unsigned part) { return std::uint32_t(std::uint64_t(height) * part / parts); };
   const auto part = [&](unsigned index) {
-    GpuContext& c = GpuContext::current();
     // Kept for the next frame: a band of rows that stays in the thread's cache.
     thread_local std::vector<std::uint8_t> chunk;
     const std::uint32_t begin = rowOf(index), end = rowOf(index + 1);
-    attach(c);
+    attach();
     for (const ReadBand& b : bands) {
       const std::uint32_t first = std::max(begin, b.y0), last = std::min(end, b.y1);
       if (first >= last)
@@ -226,6 +238,14 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
         const std::size_t chunkPitch = std::size_t(readWidth) * 8;
         if (chunk.size() < chunkPitch * chunkRows)
           chunk.resize(chunkPitch * chunkRows);
+        if (cpu) {
+          // Converted straight from the rows drawn.
+          convertHalfRowsHere(reinterpret_cast<const std::uint8_t*>(cpu->half + std::size_t(first) * cpu->pitch +
+                                                                    std::size_t(s.x0) * 4),
+                              cpu->pitch * 2, destination + std::ptrdiff_t(first) * pitch + s.x0 * bpp, pitch,
+                              readWidth, last - first, mode, layout);
+          continue;
+        }
         for (std::uint32_t y = first; y < last; y += chunkRows) {
           const std::uint32_t rows = std::min(chunkRows, last - y);
           read(s.x0, y, readWidth, rows, chunk.data());
@@ -234,9 +254,9 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
         }
       }
     }
-    detach(c);
+    detach();
   };
-  pool.run(parts, part, true);
+  pool.run(parts, part, !cpu);
 }
 } // namespace
 
@@ -264,6 +284,8 @@ void RenderBuffer::createTexture2D(std::uint32_t width, std::uint32_t height)
     normalTransparent_.reset();
     sceneWritten_.clear();
   }
+  if (width != width_ || height != height_)
+    cpuPixels_.reset();
   width_ = width;
   height_ = height;
   release();
@@ -302,11 +324,16 @@ void RenderBuffer::release()
   pendingClear_.reset();
   pendingRects_.clear();
   owedCopy_.reset();
+  cpuRects_.clear();
+  gpuWroteSinceClear_ = false;
 }
 
 std::uint32_t RenderBuffer::texture() const
 {
   makePendingClear();
+  uploadCpuPixels();
+  // The name may be written through.
+  gpuWroteSinceClear_ = true;
   return texture_;
 }
 
@@ -330,12 +357,137 @@ void RenderBuffer::waitHandOver()
 {
   waitFence();
   makePendingClear();
+  uploadCpuPixels();
 }
 
 void RenderBuffer::waitHandOverToRead()
 {
   waitFence();
-  makePendingClear(false);
+  // A frame the CPU's rows hold whole is read from them, its clear left waiting.
+  if (!holdsAllOnCpu())
+    makePendingClear(false);
+}
+
+std::optional<std::array<std::uint16_t, 4>> RenderBuffer::clearHalves(const std::array<float, 4>& colour)
+{
+  std::array<std::uint16_t, 4> halves{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const float c = colour[i];
+    std::uint16_t h = 0;
+    PixelCpuImage::toHalf(&c, &h, 1);
+    // Only values a half holds exactly: the driver's clear may round others another way.
+    if (!(halfToFloat(h) == c) || std::signbit(halfToFloat(h)) != std::signbit(c))
+      return std::nullopt;
+    halves[i] = h;
+  }
+  return halves;
+}
+
+std::optional<RenderBuffer::CpuFrame> RenderBuffer::cpuFrame() const
+{
+  if (!holdsAllOnCpu())
+    return std::nullopt;
+  return CpuFrame{cpuPixels_.get(), std::size_t(width_) * 4, *clearHalves(*cleared_)};
+}
+
+bool RenderBuffer::holdsAllOnCpu() const
+{
+  return texture_ && samples_.count == 1 && format_ == FORMAT_R16G16B16A16_FLOAT && cleared_ && !owedCopy_ &&
+         !gpuWroteSinceClear_ && clearHalves(*cleared_);
+}
+
+void RenderBuffer::uploadCpuPixels() const
+{
+  if (cpuRects_.empty())
+    return;
+  makePendingClear();
+  const std::vector<Rect> rects = std::move(cpuRects_);
+  cpuRects_.clear();
+  gpuWroteSinceClear_ = true;
+  if (!texture_ || !cpuPixels_)
+    return;
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(width_));
+  for (const Rect& r : rects)
+    glTextureSubImage2D(texture_, 0, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, GL_RGBA, GL_HALF_FLOAT,
+                        cpuPixels_.get() + (std::size_t(r.y0) * width_ + std::size_t(r.x0)) * 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+std::optional<RenderBuffer::CpuRows> RenderBuffer::cpuRows(std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                                           std::int32_t y1,
+                                                           const std::vector<std::array<std::int32_t, 4>>& cover)
+{
+  if (!texture_ || samples_.count != 1 || format_ != FORMAT_R16G16B16A16_FLOAT)
+    return std::nullopt;
+  waitFence();
+  const std::size_t pitch = std::size_t(width_) * 4;
+  if (!cpuPixels_)
+    cpuPixels_.reset(new std::uint16_t[pitch * height_]);
+  boundNextWrite(x0, y0, x1, y1, cover);
+  const Rect r = *nextWrite_;
+  std::vector<Rect> drawn = nextCover_;
+  if (drawn.empty() && r.x1 > r.x0 && r.y1 > r.y0)
+    drawn.push_back(r);
+  if (r.x1 > r.x0 && r.y1 > r.y0) {
+    // The rows are brought up to what the frame holds under r: the clear where nothing was written,
+    // the rows drawn before, or the texture's pixels where it was written.
+    const std::optional<std::array<std::uint16_t, 4>> clear =
+        cleared_ && !owedCopy_ ? clearHalves(*cleared_) : std::nullopt;
+    bool fromTexture = !clear;
+    if (!fromTexture && gpuWroteSinceClear_)
+      forEachCovered([&](const Rect& w) {
+        fromTexture = fromTexture || (w.x0 < r.x1 && r.x0 < w.x1 && w.y0 < r.y1 && r.y0 < w.y1);
+      });
+    if (fromTexture) {
+      makePendingClear();
+      uploadCpuPixels();
+      // The texture holds what the rows do not.
+      gpuWroteSinceClear_ = true;
+      GpuContext& c = GpuContext::current();
+      c.attachForRead(texture_);
+      glPixelStorei(GL_PACK_ROW_LENGTH, GLint(width_));
+      glReadnPixels(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, GL_RGBA, GL_HALF_FLOAT,
+                    GLsizei((std::size_t(r.y1 - r.y0 - 1) * pitch + std::size_t(r.x1 - r.x0) * 4) * 2),
+                    cpuPixels_.get() + std::size_t(r.y0) * pitch + std::size_t(r.x0) * 4);
+      glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+      c.detachFromRead();
+    } else {
+      std::uint64_t word;
+      std::memcpy(&word, clear->data(), 8);
+      std::vector<std::pair<std::int32_t, std::int32_t>> held;
+      for (std::int32_t y = r.y0; y < r.y1; ++y) {
+        held.clear();
+        for (const Rect& h : cpuRects_)
+          if (h.y0 <= y && y < h.y1 && h.x0 < r.x1 && r.x0 < h.x1)
+            held.emplace_back(std::max(h.x0, r.x0), std::min(h.x1, r.x1));
+        std::sort(held.begin(), held.end());
+        std::uint16_t* row = cpuPixels_.get() + std::size_t(y) * pitch;
+        const auto fill = [&](std::int32_t a, std::int32_t b) {
+          if (word == 0)
+            std::memset(row + std::size_t(a) * 4, 0, std::size_t(b - a) * 8);
+          else
+            for (std::int32_t x = a; x < b; ++x)
+              std::memcpy(row + std::size_t(x) * 4, &word, 8);
+        };
+        std::int32_t x = r.x0;
+        for (const auto& [a, b] : held) {
+          if (a > x)
+            fill(x, a);
+          x = std::max(x, b);
+        }
+        if (x < r.x1)
+          fill(x, r.x1);
+      }
+    }
+    // Past a few rectangles the texture takes the rows over (the rectangles are walked per row).
+    constexpr std::size_t kMostRects = 32;
+    if (cpuRects_.size() + drawn.size() > kMostRects)
+      uploadCpuPixels();
+    cpuRects_.insert(cpuRects_.end(), drawn.begin(), drawn.end());
+  }
+  markWritten(true);
+  drawnSinceClear_ = true;
+  return CpuRows{cpuPixels_.get(), pitch};
 }
 
 void RenderBuffer::makePendingClear(bool withCopy) const
@@ -343,8 +495,10 @@ void RenderBuffer::makePendingClear(bool withCopy) const
   if (withCopy && owedCopy_) {
     const std::shared_ptr<ResourceBuffer> image = std::move(owedCopy_);
     owedCopy_.reset();
-    if (texture_ && image->texture_)
+    if (texture_ && image->texture_) {
       copyTexels(image->texture_, 0, 0, texture_, 0, 0, width_, height_);
+      gpuWroteSinceClear_ = true;
+    }
   }
   if (!pendingClear_)
     return;
@@ -498,9 +652,11 @@ bool RenderBuffer::copyOverClear(ResourceBuffer& image, std::int32_t x, std::int
     makePendingClear();
     copy = lit;
   }
-  if (copy.x1 > copy.x0 && copy.y1 > copy.y0)
+  if (copy.x1 > copy.x0 && copy.y1 > copy.y0) {
     glCopyImageSubData(source, GL_TEXTURE_2D, 0, copy.x0 - x, copy.y0 - y, 0, texture_, GL_TEXTURE_2D, 0, copy.x0,
                        copy.y0, 0, copy.x1 - copy.x0, copy.y1 - copy.y0, 1);
+    gpuWroteSinceClear_ = true;
+  }
   if (lit.x1 > lit.x0 && lit.y1 > lit.y0) {
     nextWrite_ = lit;
     nextCover_.clear();
@@ -638,6 +794,7 @@ std::uint32_t RenderBuffer::getRenderTargetView()
   markWritten(true);
   drawnSinceClear_ = true;
   waitHandOver();
+  gpuWroteSinceClear_ = true;
   return texture_;
 }
 
@@ -652,6 +809,7 @@ std::uint32_t RenderBuffer::getUnorderedAccessView()
   markWritten(false);
   drawnSinceClear_ = true;
   waitHandOver();
+  gpuWroteSinceClear_ = true;
   return texture_;
 }
 
@@ -667,6 +825,15 @@ void RenderBuffer::clear(const float rgba[4])
   // then), so the whole clear is owed.
   const bool copyDropped = owedCopy_ != nullptr;
   owedCopy_.reset();
+  // What only the CPU drew is dropped with its rows; the texture still holds the last clear (made
+  // or waiting) everywhere, so a clear to the same colour has nothing to do.
+  const bool cpuOnly = !copyDropped && !gpuWroteSinceClear_ && cleared_;
+  cpuRects_.clear();
+  gpuWroteSinceClear_ = false;
+  if (cpuOnly && samples_.count == 1 && *cleared_ == colour) {
+    forgetWritten();
+    return;
+  }
   // Pixels that kept the same colour since the last clear need no new one (the frame of a
   // scene is cleared before every draw, and most of it is often background).
   bool partial = !copyDropped && samples_.count == 1 && cleared_ && *cleared_ == colour;
@@ -783,6 +950,8 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::takeImage()
   out->owner_ = owner_;
   out->texture_ = std::exchange(texture_, 0);
   cleared_.reset();
+  cpuRects_.clear();
+  gpuWroteSinceClear_ = false;
   forgetWritten();
   nextWrite_.reset();
   nextCover_.clear();
@@ -1006,14 +1175,16 @@ std::shared_ptr<ImageBuffer> RenderBuffer::convertToImage(std::uint32_t format, 
     // 8-bit images from the float frame: read as it is and converted on the CPU as the passes
     // below would convert it.
     std::unique_ptr<ResourceBuffer> resolved;
-    const std::uint32_t view = singleSampledTexture(resolved);
+    const std::optional<CpuFrame> cpu = cpuFrame();
+    const std::uint32_t view = cpu ? 0 : singleSampledTexture(resolved);
     // Every row is written below.
     auto image = createRecycledImageBuffer(format, width_, height_);
     const HalfTo8 mode = format == FORMAT_B8G8R8X8_UNORM ? HalfTo8::Opaque
                          : straight                      ? HalfTo8::Straight
                                                          : HalfTo8::ClampPremultiplied;
     readHalfConverted(view, width_, height_, image->data(), image->pitch(), mode,
-                      format != FORMAT_R8G8B8A8_UNORM ? Layout8::Bgra : Layout8::Rgba, writtenRectsSinceClear());
+                      format != FORMAT_R8G8B8A8_UNORM ? Layout8::Bgra : Layout8::Rgba, writtenRectsSinceClear(),
+                      nullptr, nullptr, cpu ? &*cpu : nullptr);
     return image;
   }
   Shader::PixelShaderList& list = Resource::SharedResourceSet::Get()->shaders();
@@ -1033,7 +1204,8 @@ std::shared_ptr<ImageBuffer> RenderBuffer::convertToBitmap(std::uint32_t format,
   if (format_ != FORMAT_R16G16B16A16_FLOAT || (format != FORMAT_B8G8R8X8_UNORM && format != FORMAT_B8G8R8A8_UNORM))
     return convertToImage(format, straight);
   std::unique_ptr<ResourceBuffer> resolved;
-  const std::uint32_t view = singleSampledTexture(resolved);
+  const std::optional<CpuFrame> cpu = cpuFrame();
+  const std::uint32_t view = cpu ? 0 : singleSampledTexture(resolved);
   auto image = createRecycledBitmapBuffer(format, width_, height_);
   const bool packed = format == FORMAT_B8G8R8X8_UNORM;
   const std::size_t rowBytes = image->pitch(), pixelBytes = std::size_t(width_) * (packed ? 3 : 4);
@@ -1044,7 +1216,8 @@ std::shared_ptr<ImageBuffer> RenderBuffer::convertToBitmap(std::uint32_t format,
   const HalfTo8 mode = packed ? HalfTo8::Opaque : straight ? HalfTo8::Straight : HalfTo8::ClampPremultiplied;
   // The top row is the bitmap's last.
   readHalfConverted(view, width_, height_, image->data() + (height_ - 1) * rowBytes, -std::ptrdiff_t(rowBytes), mode,
-                    packed ? Layout8::Bgr : Layout8::Bgra, writtenRectsSinceClear());
+                    packed ? Layout8::Bgr : Layout8::Bgra, writtenRectsSinceClear(), nullptr, nullptr,
+                    cpu ? &*cpu : nullptr);
   return image;
 }
 
@@ -1128,7 +1301,8 @@ CpuAccessBuffer::Mapping::~Mapping() = default;
 void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer)
 {
   std::unique_ptr<ResourceBuffer> resolved;
-  const std::uint32_t view = buffer.singleSampledTexture(resolved);
+  const std::optional<RenderBuffer::CpuFrame> cpu = buffer.cpuFrame();
+  const std::uint32_t view = cpu ? 0 : buffer.singleSampledTexture(resolved);
   const bool half = buffer.format() == FORMAT_R16G16B16A16_FLOAT;
   const std::uint32_t format = half && holder.display ? FORMAT_B8G8R8X8_UNORM : FORMAT_R8G8B8A8_UNORM;
   const std::uint32_t pitch = ImageBuffer::getDefaultPitchSize(format, buffer.width());
@@ -1170,7 +1344,7 @@ void captureFrameImage(FrameCaptureHolder& holder, RenderBuffer& buffer)
     }
     readHalfConverted(view, buffer.width(), buffer.height(), holder.image->data(), pitch,
                       holder.display ? HalfTo8::Opaque : HalfTo8::Clamp, holder.display ? Layout8::Bgra : Layout8::Rgba,
-                      buffer.writtenRectsSinceClear(), &clear.rows, &clear.clearPixel);
+                      buffer.writtenRectsSinceClear(), &clear.rows, &clear.clearPixel, cpu ? &*cpu : nullptr);
     return;
   }
   if (!holder.converted)

@@ -145,6 +145,27 @@ public:
   // add up to less than it.
   static void setLargePartialClears(bool on);
 
+  // Drawing on the CPU (where the driver draws on the CPU): the frame's pixels over [x0, x1) x
+  // [y0, y1) (clamped to the frame) as rows of RGBA half floats that hold them now, to be read and
+  // written by the caller at once; the write is recorded as boundNextWrite(x0, y0, x1, y1, cover)
+  // and a draw record it. The rows are the frame's own until its next use on the GPU, which takes
+  // them over first; read-backs read them where they hold everything written since the clear.
+  // None for a multisampled frame, another format or a frame without texture.
+  struct CpuRows {
+    std::uint16_t* pixels; // row y at pixels + y * pitch
+    std::size_t pitch;     // halves
+  };
+  std::optional<CpuRows> cpuRows(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                                 const std::vector<std::array<std::int32_t, 4>>& cover = {});
+  // The CPU's rows when they and the last clear hold the whole frame (nothing drawn on the GPU
+  // since the clear, a clear a half float holds exactly): read-backs read them, not the texture.
+  struct CpuFrame {
+    const std::uint16_t* half; // null when nothing was drawn
+    std::size_t pitch;         // halves
+    std::array<std::uint16_t, 4> clear;
+  };
+  std::optional<CpuFrame> cpuFrame() const;
+
   // Hand-over to another thread: the producing thread fences its work on the buffer; the first
   // use on another thread's context waits for it.
   void handOver();
@@ -214,6 +235,19 @@ private:
   std::vector<bool> shadowStale_;
   std::shared_ptr<GpuFence> fence_;
   std::unique_ptr<ResourceBuffer> frameCopy_;
+  // The CPU's rows of the frame (cpuRows): memory of the frame's size, made on first use, and the
+  // rectangles of it that hold pixels the texture does not hold yet.
+  mutable std::unique_ptr<std::uint16_t[]> cpuPixels_;
+  mutable std::vector<Rect> cpuRects_;
+  // Whether the texture was written since the last clear (a draw, a copy, the CPU's rows taken
+  // over): while not, everything written is in the CPU's rows.
+  mutable bool gpuWroteSinceClear_ = false;
+  // The CPU's rows into the texture (the waiting clear made first); nothing when there are none.
+  void uploadCpuPixels() const;
+  // Whether the CPU's rows and the last clear make the whole frame (no texel needs to be read).
+  bool holdsAllOnCpu() const;
+  // The halves a clear to the colour leaves, where every rounding gives the same.
+  static std::optional<std::array<std::uint16_t, 4>> clearHalves(const std::array<float, 4>& colour);
 };
 
 // A read-back buffer (CPU memory standing in for a staging texture) with rows of the image's

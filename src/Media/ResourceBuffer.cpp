@@ -108,14 +108,14 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::create(std::uint32_t width, std:
 
 void ResourceBuffer::setSize(std::uint32_t width, std::uint32_t height)
 {
-  clearOutside_.reset();
+  forgetContents();
   width_ = std::min(width, maxSide);
   height_ = std::min(height, maxSide);
 }
 
 void ResourceBuffer::initializeFromImage(const ImageBuffer& image, YuvOptions options)
 {
-  clearOutside_.reset();
+  forgetContents();
   // 8-bit CPU images hold straight alpha: in the 8-bit composition format they are premultiplied
   // on the way up like any other 8-bit image, never uploaded as they are.
   if (image.format() == Direct3D.pixelFormat && image.format() != FORMAT_R8G8B8A8_UNORM) {
@@ -134,7 +134,7 @@ void ResourceBuffer::initializeFromImage(const ImageBuffer& image, YuvOptions op
 
 void ResourceBuffer::uploadImage(const ImageBuffer& image)
 {
-  clearOutside_.reset();
+  forgetContents();
   release();
   width_ = image.width();
   height_ = image.height();
@@ -144,7 +144,7 @@ void ResourceBuffer::uploadImage(const ImageBuffer& image)
 
 void ResourceBuffer::copyFromRGBA(std::uint32_t format, const void* pixels, std::uint32_t width, std::uint32_t height)
 {
-  clearOutside_.reset();
+  forgetContents();
   constexpr const char* place = "Media::ResourceBuffer::copyFromRGBA";
   if (width_ != 0 || height_ != 0 || texture_)
     throwGpuMessage(place, "already allocated resource buffer.");
@@ -163,7 +163,7 @@ void ResourceBuffer::createTexture2D(const void* initial, std::uint32_t pitch)
 
 void ResourceBuffer::allocate(const void* initial, std::uint32_t pitch, Contents contents)
 {
-  clearOutside_.reset();
+  forgetContents();
   constexpr const char* place = "Media::ResourceBuffer::createTexture2D";
   GpuContext& context = GpuContext::current();
   release();
@@ -190,7 +190,7 @@ void ResourceBuffer::allocate(const void* initial, std::uint32_t pitch, Contents
 
 void ResourceBuffer::release()
 {
-  clearOutside_.reset();
+  forgetContents();
   if (texture_ && GpuContext::hasCurrent()) {
     // Only the creating context has touched the texture: its own later commands are ordered after
     // every use, so it can be written again without a fence.
@@ -221,7 +221,7 @@ bool ResourceBuffer::onlyUsedHere() const
 
 std::uint32_t ResourceBuffer::texture() const
 {
-  clearOutside_.reset();
+  forgetContents();
   noteUse();
   return texture_;
 }
@@ -247,6 +247,24 @@ void ResourceBuffer::waitHandOver()
   }
 }
 
+std::shared_ptr<const std::vector<std::uint16_t>> ResourceBuffer::halfTexels()
+{
+  if (format_ != FORMAT_R16G16B16A16_FLOAT || !texture_ || width_ == 0 || height_ == 0)
+    return nullptr;
+  if (auto held = std::atomic_load(&halfTexels_))
+    return held;
+  waitHandOver();
+  auto texels = std::make_shared<std::vector<std::uint16_t>>(std::size_t(width_) * height_ * 4);
+  GpuContext& c = GpuContext::current();
+  c.attachForRead(texture_);
+  glReadnPixels(0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, GL_HALF_FLOAT,
+                GLsizei(texels->size() * sizeof(std::uint16_t)), texels->data());
+  c.detachFromRead();
+  std::shared_ptr<const std::vector<std::uint16_t>> held = std::move(texels);
+  std::atomic_store(&halfTexels_, held);
+  return held;
+}
+
 std::uint32_t ResourceBuffer::getShaderResourceView()
 {
   waitHandOver();
@@ -255,21 +273,21 @@ std::uint32_t ResourceBuffer::getShaderResourceView()
 
 std::uint32_t ResourceBuffer::getRenderTargetView()
 {
-  clearOutside_.reset();
+  forgetContents();
   waitHandOver();
   return texture_;
 }
 
 std::uint32_t ResourceBuffer::getUnorderedAccessView()
 {
-  clearOutside_.reset();
+  forgetContents();
   waitHandOver();
   return texture_;
 }
 
 void ResourceBuffer::clear(const float rgba[4])
 {
-  clearOutside_.reset();
+  forgetContents();
   waitHandOver();
   if (texture_)
     clearPixels(texture_, format_, rgba, nullptr);
@@ -277,7 +295,7 @@ void ResourceBuffer::clear(const float rgba[4])
 
 void ResourceBuffer::clear(const float rgba[4], std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
 {
-  clearOutside_.reset();
+  forgetContents();
   waitHandOver();
   const std::int32_t box[4] = {
       std::clamp<std::int32_t>(x0, 0, std::int32_t(width_)), std::clamp<std::int32_t>(y0, 0, std::int32_t(height_)),
@@ -300,7 +318,7 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::clone()
 void ResourceBuffer::copyRegion(ResourceBuffer& source, std::int32_t x, std::int32_t y, std::uint32_t width,
                                 std::uint32_t height)
 {
-  clearOutside_.reset();
+  forgetContents();
   // The box [x, x + width) x [y, y + height) of the source goes to this buffer's origin. A box
   // smaller than this buffer copies what it holds and leaves the rest; parts of the box outside the
   // source or beyond this buffer are skipped instead of making the whole copy fail.
@@ -315,7 +333,7 @@ void ResourceBuffer::copyRegion(ResourceBuffer& source, std::int32_t x, std::int
 
 void ResourceBuffer::copyRows(ResourceBuffer& source, std::uint32_t from, std::uint32_t to, std::uint32_t count)
 {
-  clearOutside_.reset();
+  forgetContents();
   source.waitHandOver();
   waitHandOver();
   const std::uint64_t n = std::min<std::uint64_t>(
@@ -327,7 +345,7 @@ void ResourceBuffer::copyRows(ResourceBuffer& source, std::uint32_t from, std::u
 
 void ResourceBuffer::copyFrom(RenderBuffer& frame)
 {
-  clearOutside_.reset();
+  forgetContents();
   const std::uint32_t w = std::min(frame.width(), maxSide), h = std::min(frame.height(), maxSide);
   const std::uint32_t source = frame.getShaderResourceView();
   if (!texture_ || width_ != w || height_ != h || format_ != frame.format()) {

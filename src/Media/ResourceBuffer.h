@@ -3,9 +3,11 @@
 // texture itself serves as shader-resource view (texture unit), render-target view (framebuffer
 // attachment) and unordered-access view (image unit).
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Media/Direct3DInstance.h"
 #include "Media/GpuContext.h"
@@ -73,6 +75,11 @@ public:
   void setClearOutside(const std::array<std::int32_t, 4>& rect) { clearOutside_ = rect; }
   const std::optional<std::array<std::int32_t, 4>>& clearOutside() const { return clearOutside_; }
 
+  // The texels of an RGBA16F image as half floats (rows of width x 4), read back on the first call
+  // and kept until the image is next written or its name used (none for other formats). For a
+  // CPU draw of an image that stays as it is, as cached stills do.
+  std::shared_ptr<const std::vector<std::uint16_t>> halfTexels();
+
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
   std::uint32_t format() const { return format_; }
@@ -102,6 +109,14 @@ private:
   mutable bool shared_ = false; // seen by another context or handed over: never pooled
   std::shared_ptr<GpuFence> fence_;
   mutable std::optional<std::array<std::int32_t, 4>> clearOutside_;
+  // What halfTexels() read (read and replaced through std::atomic_load / atomic_store).
+  mutable std::shared_ptr<const std::vector<std::uint16_t>> halfTexels_;
+  // Forgets what a write or a use of the name may change: the clear outside and the texels read.
+  void forgetContents() const
+  {
+    clearOutside_.reset();
+    std::atomic_store(&halfTexels_, std::shared_ptr<const std::vector<std::uint16_t>>());
+  }
 };
 
 } // namespace Media

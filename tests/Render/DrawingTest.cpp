@@ -6,6 +6,7 @@
 #include "Effect/OutputShaderEffect.h"
 #include "Event/EventService.h"
 #include "GpuTestSupport.h"
+#include "Media/CpuQuadDraw.h"
 #include "Media/ImageBuffer.h"
 #include "Media/RenderBuffer.h"
 #include "Render/RenderSection.h"
@@ -13,8 +14,10 @@
 #include "Render/ResourceCache.h"
 #include "RenderTestSupport.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <tuple>
@@ -566,5 +569,84 @@ TEST_F(RenderFixture, LargeWrittenPartsClearedAsTheirRectanglesGiveTheFramesOfWh
             << "frame " << f << " row " << y;
     }
     EXPECT_TRUE(near(frames[1][0].at(460, 340), kRed));
+  }
+}
+
+// Where the driver draws on the CPU, images of blend modes 0 and 1 drawn with one sample or the grid
+// are drawn into the frame's CPU rows: the same pixels covered as the shaders cover (edges on pixel
+// centres, clipped, turned), each within a half-float step of what they draw (the sampling places
+// come out of other float steps: 2e-3 relative on a pattern of random texels), and the 512-bit
+// loop gives the plain loop's bits.
+TEST_F(RenderFixture, ImagesDrawnOnTheCpuGiveWhatTheShadersDraw)
+{
+  std::vector<Pixel> pattern;
+  std::uint32_t seed = 5;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1 << 24);
+  };
+  for (int i = 0; i < 200 * 160; ++i) {
+    const float a = std::array<float, 5>{0.0f, 1.0f, 0.5f, next(), 0.0005f}[std::size_t(i % 5)];
+    pattern.push_back({next() * a, next() * a, next() * a, a});
+  }
+  const auto patterned = [&](int layer, double x, double y, std::uint32_t w = 48, std::uint32_t h = 32) {
+    auto object = solid(layer, w, h, kRed);
+    input(*object).pixels = std::vector<Pixel>(pattern.begin(), pattern.begin() + w * h);
+    set(output(*object).x, x);
+    set(output(*object).y, y);
+    return object;
+  };
+  // Edges on pixel centres and between them, turned, shrunk onto the grid, magnified, at half
+  // opacity, clipped at the frame's edges, over one another, added.
+  patterned(0, -600.5, -300.5);
+  patterned(1, -500, -300, 47, 31);
+  set(output(*patterned(2, -300, -300)).rotationZ, 30);
+  set(output(*patterned(3, 0, -300)).scale, 45);
+  auto shrunkTurned = patterned(4, 300, -300);
+  set(output(*shrunkTurned).scale, 40);
+  set(output(*shrunkTurned).rotationZ, -50);
+  auto magnified = patterned(5, 600.25, -280);
+  set(output(*magnified).scale, 330);
+  set(output(*magnified).rotationZ, 7);
+  set(output(*patterned(6, 600.5, 100)).alpha, 50);
+  patterned(7, -955.25, -535.5);
+  set(output(*patterned(8, 950.5, 530.25, 200, 160)).rotationZ, 90);
+  set(output(*patterned(9, -280.5, 210.25)).rotationZ, 10);
+  set(output(*patterned(10, -250, 250, 200, 160)).rotationZ, 20);
+  auto overBoth = patterned(11, -130.5, 300, 200, 160);
+  set(output(*overBoth).scale, 60);
+  set(output(*overBoth).rotationZ, -35);
+  for (const auto& [layer, x, turn, scale] :
+       {std::tuple{12, 400.0, 15.0, 100.0}, {13, 520.5, -25.0, 100.0}, {14, 455.5, 5.0, 55.0}}) {
+    auto added = patterned(layer, x, 250, 200, 160);
+    set(output(*added).rotationZ, turn);
+    set(output(*added).scale, scale);
+    output(*added).blend.value = 1;
+  }
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "over a background" : "over the transparent clear");
+    if (background)
+      scene->background = {0, 0, 1, 0.5f};
+    Effect::OutputShaderEffect::setCpuDraws(false);
+    const auto shaded = render();
+    Effect::OutputShaderEffect::setCpuDraws(true);
+    const auto drawn = render();
+    Media::setCpuQuadVectors(false);
+    const auto plain = render();
+    Media::setCpuQuadVectors(true);
+    int apart = 0, notPlain = 0, drawnPixels = 0;
+    for (int y = 0; y < drawn.height; ++y)
+      for (int x = 0; x < drawn.width; ++x) {
+        notPlain +=
+            std::memcmp(drawn.image->row(std::uint32_t(y)) + x * 8, plain.image->row(std::uint32_t(y)) + x * 8, 8) != 0;
+        const Pixel a = shaded.at(x, y), b = drawn.at(x, y);
+        drawnPixels += a[3] != (background ? 0.5f : 0.0f);
+        for (int c = 0; c < 4; ++c)
+          apart += !(std::fabs(a[std::size_t(c)] - b[std::size_t(c)]) <=
+                     2e-3f * std::max(1.0f, std::fabs(a[std::size_t(c)])));
+      }
+    EXPECT_GT(drawnPixels, 100000);
+    EXPECT_EQ(apart, 0);
+    EXPECT_EQ(notPlain, 0);
   }
 }
