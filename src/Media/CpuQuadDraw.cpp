@@ -270,36 +270,114 @@ TAVRIN2_QUAD_TARGET inline __m128 sampleAt(const Sampler& s, const Places& p, in
   return lerp(wy, top, bottom);
 }
 
+// Four pixels' bilinear samples (k0 .. k0 + 3 of the places, all four texels of each in the image)
+// as one vector of four RGBA pixels: each row's two texels in one load, the same steps as
+// sampleAt.
+TAVRIN2_QUAD_512 inline __m512 sampleFour(const Sampler& s, const Places& p, int k0)
+{
+  const auto load = [&](int k, std::size_t row) {
+    return _mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(s.texels + std::size_t(std::uint32_t(p.index[k])) * 4 + row));
+  };
+  __m512i top = _mm512_castsi128_si512(load(k0, 0));
+  __m512i bottom = _mm512_castsi128_si512(load(k0, s.pitch));
+  for (int i = 1; i < 4; ++i) {
+    // Immediate lanes only: the loop is unrolled by the compiler.
+    switch (i) {
+    case 1:
+      top = _mm512_inserti32x4(top, load(k0 + 1, 0), 1);
+      bottom = _mm512_inserti32x4(bottom, load(k0 + 1, s.pitch), 1);
+      break;
+    case 2:
+      top = _mm512_inserti32x4(top, load(k0 + 2, 0), 2);
+      bottom = _mm512_inserti32x4(bottom, load(k0 + 2, s.pitch), 2);
+      break;
+    default:
+      top = _mm512_inserti32x4(top, load(k0 + 3, 0), 3);
+      bottom = _mm512_inserti32x4(bottom, load(k0 + 3, s.pitch), 3);
+      break;
+    }
+  }
+  // Each 128-bit lane holds a pixel's left and right texels: the lefts and the rights of the four.
+  const __m512i lefts = _mm512_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+  const __m512i rights = _mm512_setr_epi32(4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
+  const __m512 t0 = _mm512_cvtph_ps(_mm512_castsi512_si256(top)),
+               t1 = _mm512_cvtph_ps(_mm512_extracti64x4_epi64(top, 1));
+  const __m512 b0 = _mm512_cvtph_ps(_mm512_castsi512_si256(bottom)),
+               b1 = _mm512_cvtph_ps(_mm512_extracti64x4_epi64(bottom, 1));
+  const __m512 t00 = _mm512_permutex2var_ps(t0, lefts, t1), t10 = _mm512_permutex2var_ps(t0, rights, t1);
+  const __m512 t01 = _mm512_permutex2var_ps(b0, lefts, b1), t11 = _mm512_permutex2var_ps(b0, rights, b1);
+  const __m512i spread =
+      _mm512_add_epi32(_mm512_set1_epi32(k0), _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3));
+  const __m512 wx = _mm512_permutexvar_ps(spread, _mm512_load_ps(p.wx));
+  const __m512 wy = _mm512_permutexvar_ps(spread, _mm512_load_ps(p.wy));
+  const __m512 upper = _mm512_add_ps(t00, _mm512_mul_ps(wx, _mm512_sub_ps(t10, t00)));
+  const __m512 lower = _mm512_add_ps(t01, _mm512_mul_ps(wx, _mm512_sub_ps(t11, t01)));
+  return _mm512_add_ps(upper, _mm512_mul_ps(wy, _mm512_sub_ps(lower, upper)));
+}
+
+// Four pixels of samples at once: sampleFour where all their texels lie in the image, else
+// sampleAt one by one.
+TAVRIN2_QUAD_512 inline __m512 samplesOfFour(const Sampler& s, const Places& p, int k0)
+{
+  if (((p.whole >> k0) & 0xF) == 0xF)
+    return sampleFour(s, p, k0);
+  __m512 four = _mm512_setzero_ps();
+  four = _mm512_insertf32x4(four, sampleAt(s, p, k0), 0);
+  four = _mm512_insertf32x4(four, sampleAt(s, p, k0 + 1), 1);
+  four = _mm512_insertf32x4(four, sampleAt(s, p, k0 + 2), 2);
+  return _mm512_insertf32x4(four, sampleAt(s, p, k0 + 3), 3);
+}
+
 TAVRIN2_QUAD_512 void drawSpan512(const RowUv& r, const Sampler& s, const Grid& g, float alpha, int mode,
                                   std::uint16_t* row, std::int64_t first, std::int64_t last)
 {
   const __m512 steps = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128 opacity = _mm_set1_ps(alpha);
-  const __m128 count = _mm_set1_ps(g.count);
+  const __m512 opacity = _mm512_set1_ps(alpha), one = _mm512_set1_ps(1.0f);
+  const __m512 count = _mm512_set1_ps(g.count), least = _mm512_set1_ps(0.001f);
   Places p;
-  __m128 sum[16];
+  __m512 sum[4];
   for (std::int64_t b = first; b < last; b += kBlock) {
     const int n = int(std::min<std::int64_t>(kBlock, last - b));
+    const int groups = (n + 3) / 4;
     const __m512 u = _mm512_add_ps(_mm512_set1_ps(r.at(r.u, r.dudx, b)), _mm512_mul_ps(steps, _mm512_set1_ps(r.du)));
     const __m512 v = _mm512_add_ps(_mm512_set1_ps(r.at(r.v, r.dvdx, b)), _mm512_mul_ps(steps, _mm512_set1_ps(r.dv)));
     if (g.n == 0) {
       places16(s, u, v, p);
-      for (int k = 0; k < n; ++k)
-        sum[k] = sampleAt(s, p, k);
+      for (int q = 0; q < groups; ++q)
+        sum[q] = samplesOfFour(s, p, 4 * q);
     } else {
-      for (int k = 0; k < n; ++k)
-        sum[k] = _mm_setzero_ps();
+      for (int q = 0; q < groups; ++q)
+        sum[q] = _mm512_setzero_ps();
       for (int y = 0; y < g.m; ++y)
         for (int x = 0; x < g.n; ++x) {
           places16(s, _mm512_add_ps(u, _mm512_set1_ps(g.ox[x])), _mm512_add_ps(v, _mm512_set1_ps(g.oy[y])), p);
-          for (int k = 0; k < n; ++k)
-            sum[k] = _mm_add_ps(sum[k], sampleAt(s, p, k));
+          for (int q = 0; q < groups; ++q)
+            sum[q] = _mm512_add_ps(sum[q], samplesOfFour(s, p, 4 * q));
         }
-      for (int k = 0; k < n; ++k)
-        sum[k] = _mm_div_ps(sum[k], count);
+      for (int q = 0; q < groups; ++q)
+        sum[q] = _mm512_div_ps(sum[q], count);
     }
-    for (int k = 0; k < n; ++k)
-      blendPixel(sum[k], row + std::size_t(b + k) * 4, opacity, mode);
+    // The blend of blendPixel, four pixels at a time.
+    for (int q = 0; q < groups; ++q) {
+      auto pixels = __mmask8(n - 4 * q >= 4 ? 0xF : (1u << (n - 4 * q)) - 1);
+      void* at = row + std::size_t(b + 4 * q) * 4;
+      const __m512 d = _mm512_cvtph_ps(_mm256_maskz_loadu_epi64(pixels, at));
+      const __m512 sa = _mm512_permute_ps(sum[q], _MM_SHUFFLE(3, 3, 3, 3));
+      __m512 c;
+      if (mode == 1) {
+        // Pixels whose sample's alpha is under 0.001 are left as they are.
+        const __mmask16 faint = _mm512_cmp_ps_mask(sa, least, _CMP_LT_OQ) & 0x8888;
+        pixels &= __mmask8(~(((faint >> 3) & 1) | ((faint >> 6) & 2) | ((faint >> 9) & 4) | ((faint >> 12) & 8)));
+        const __m512 rgb = _mm512_add_ps(_mm512_mul_ps(d, sa), sum[q]);
+        c = _mm512_mul_ps(_mm512_mask_blend_ps(0x8888, rgb, sum[q]), opacity);
+      } else {
+        c = _mm512_mul_ps(sum[q], opacity);
+      }
+      const __m512 keep = _mm512_sub_ps(one, _mm512_permute_ps(c, _MM_SHUFFLE(3, 3, 3, 3)));
+      const __m512 out = _mm512_add_ps(c, _mm512_mul_ps(d, keep));
+      _mm256_mask_storeu_epi64(at, pixels, _mm512_cvtps_ph(out, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    }
   }
 }
 

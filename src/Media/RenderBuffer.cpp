@@ -454,33 +454,36 @@ std::optional<RenderBuffer::CpuRows> RenderBuffer::cpuRows(std::int32_t x0, std:
     } else {
       std::uint64_t word;
       std::memcpy(&word, clear->data(), 8);
+      // Only the rectangles the draw covers: the pixels of r outside them are neither read nor
+      // written, nor held by the rows afterwards.
       std::vector<std::pair<std::int32_t, std::int32_t>> held;
-      for (std::int32_t y = r.y0; y < r.y1; ++y) {
-        held.clear();
-        for (const Rect& h : cpuRects_)
-          if (h.y0 <= y && y < h.y1 && h.x0 < r.x1 && r.x0 < h.x1)
-            held.emplace_back(std::max(h.x0, r.x0), std::min(h.x1, r.x1));
-        std::sort(held.begin(), held.end());
-        std::uint16_t* row = cpuPixels_.get() + std::size_t(y) * pitch;
-        const auto fill = [&](std::int32_t a, std::int32_t b) {
-          if (word == 0)
-            std::memset(row + std::size_t(a) * 4, 0, std::size_t(b - a) * 8);
-          else
-            for (std::int32_t x = a; x < b; ++x)
-              std::memcpy(row + std::size_t(x) * 4, &word, 8);
-        };
-        std::int32_t x = r.x0;
-        for (const auto& [a, b] : held) {
-          if (a > x)
-            fill(x, a);
-          x = std::max(x, b);
+      for (const Rect& d : drawn)
+        for (std::int32_t y = d.y0; y < d.y1; ++y) {
+          held.clear();
+          for (const Rect& h : cpuRects_)
+            if (h.y0 <= y && y < h.y1 && h.x0 < d.x1 && d.x0 < h.x1)
+              held.emplace_back(std::max(h.x0, d.x0), std::min(h.x1, d.x1));
+          std::sort(held.begin(), held.end());
+          std::uint16_t* row = cpuPixels_.get() + std::size_t(y) * pitch;
+          const auto fill = [&](std::int32_t a, std::int32_t b) {
+            if (word == 0)
+              std::memset(row + std::size_t(a) * 4, 0, std::size_t(b - a) * 8);
+            else
+              for (std::int32_t x = a; x < b; ++x)
+                std::memcpy(row + std::size_t(x) * 4, &word, 8);
+          };
+          std::int32_t x = d.x0;
+          for (const auto& [a, b] : held) {
+            if (a > x)
+              fill(x, a);
+            x = std::max(x, b);
+          }
+          if (x < d.x1)
+            fill(x, d.x1);
         }
-        if (x < r.x1)
-          fill(x, r.x1);
-      }
     }
     // Past a few rectangles the texture takes the rows over (the rectangles are walked per row).
-    constexpr std::size_t kMostRects = 32;
+    constexpr std::size_t kMostRects = 128;
     if (cpuRects_.size() + drawn.size() > kMostRects)
       uploadCpuPixels();
     cpuRects_.insert(cpuRects_.end(), drawn.begin(), drawn.end());
