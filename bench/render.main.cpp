@@ -1,6 +1,7 @@
 // bench_render PROJECT.tvp2 [--frames A-B] [--out DIR] [--no-texture-pool] [--no-plain-copy]
 // [--no-over-clear] [--add-from-copy] [--no-scene-batches] [--wave-whole-pass] [--copy-now]
-// [--read-texture-image] [--quarter-partial-clears] [--no-texel-bands] [--no-clear-ahead]: the
+// [--read-texture-image] [--quarter-partial-clears] [--no-texel-bands] [--no-clear-ahead]
+// [--shader-draws]: the
 // scene's frames through the render service, with frames per second and CPU seconds per frame
 // (RenderBench.h).
 // --no-texture-pool makes every GPU image fresh (the figures without reuse of released textures);
@@ -15,7 +16,9 @@
 // as its rectangles only while they cover under a quarter of the frame, else the whole frame;
 // --no-texel-bands copies large parts of images on the calling thread instead of in
 // bands on the pool; --no-clear-ahead draws every frame into one buffer, cleared as the frame
-// starts, instead of taking turns in two, each cleared while the other's frame draws.
+// starts, instead of taking turns in two, each cleared while the other's frame draws;
+// --shader-draws draws images with the object shaders where the driver draws on the CPU instead
+// of on the CPU into the frame's rows.
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -58,6 +61,8 @@ int main(int argc, char** argv)
       Media::setTexelBands(false);
     else if (std::strcmp(argv[i], "--no-clear-ahead") == 0)
       Render::RenderVideoWorker::setClearAhead(false);
+    else if (std::strcmp(argv[i], "--shader-draws") == 0)
+      Effect::OutputShaderEffect::setCpuDraws(false);
     else
       args.push_back(argv[i]);
   }
