@@ -339,6 +339,44 @@ TEST_F(RenderFixture, ImagesCopiedTexelOnPixelGiveTheFrameTheDrawGives)
   }
 }
 
+namespace {
+
+// Objects of a pattern of pseudo-random texels (the first w x h of `pattern`), for draws compared
+// bit by bit or near it.
+class PatternedImages : public RenderFixture {
+protected:
+  float next()
+  {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1 << 24);
+  }
+  std::shared_ptr<Edit::Object> patterned(int layer, double x, double y, std::uint32_t w = 48, std::uint32_t h = 32)
+  {
+    auto object = solid(layer, w, h, kRed);
+    input(*object).pixels = std::vector<Pixel>(pattern.begin(), pattern.begin() + w * h);
+    set(output(*object).x, x);
+    set(output(*object).y, y);
+    return object;
+  }
+  // Three added images of 200 x 160 from the layer on, from x 400 on: over the clear, in pieces over
+  // another, shrunk (the grid) over both.
+  void addAdded(int firstLayer)
+  {
+    for (const auto& [layer, x, turn, scale] : {std::tuple{firstLayer, 400.0, 15.0, 100.0},
+                                                {firstLayer + 1, 520.5, -25.0, 100.0},
+                                                {firstLayer + 2, 455.5, 5.0, 55.0}}) {
+      auto added = patterned(layer, x, 250, 200, 160);
+      set(output(*added).rotationZ, turn);
+      set(output(*added).scale, scale);
+      output(*added).blend.value = 1;
+    }
+  }
+  std::uint32_t seed = 11;
+  std::vector<Pixel> pattern;
+};
+
+} // namespace
+
 // Images of blend mode 0 whose bounds still hold the transparent clear are drawn without blending
 // by a shader that works the blend out itself: the frame has the bits of the blended draw, zeros of
 // either sign, over-range alphas and infinities included, for one sample (a fractional place, a
@@ -346,15 +384,9 @@ TEST_F(RenderFixture, ImagesCopiedTexelOnPixelGiveTheFrameTheDrawGives)
 // over earlier objects (drawn in pieces), added (mode 1), and where the blend must stay (over
 // another object, over a background colour); added images read the frame's pixels from the frame
 // itself and give what reading its copy gives.
-TEST_F(RenderFixture, ImagesDrawnOverTheClearWithoutBlendingGiveTheBlendedBits)
+TEST_F(PatternedImages, ImagesDrawnOverTheClearWithoutBlendingGiveTheBlendedBits)
 {
   const float inf = std::numeric_limits<float>::infinity();
-  std::vector<Pixel> pattern;
-  std::uint32_t seed = 11;
-  const auto next = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return float(seed >> 8) / float(1 << 24);
-  };
   for (int i = 0; i < 200 * 160; ++i) {
     const float a = std::array<float, 7>{0.0f, 1.0f, 0.5f, 2.0f, next(), 1.0f, next()}[std::size_t(i % 7)];
     Pixel p{next() * a, -next() * a, -0.0f, a};
@@ -366,13 +398,6 @@ TEST_F(RenderFixture, ImagesDrawnOverTheClearWithoutBlendingGiveTheBlendedBits)
       p[3] = inf;
     pattern.push_back(p);
   }
-  const auto patterned = [&](int layer, double x, double y, std::uint32_t w = 48, std::uint32_t h = 32) {
-    auto object = solid(layer, w, h, kRed);
-    input(*object).pixels = std::vector<Pixel>(pattern.begin(), pattern.begin() + w * h);
-    set(output(*object).x, x);
-    set(output(*object).y, y);
-    return object;
-  };
   patterned(0, -600.3, -300.6);
   set(output(*patterned(1, -300, -300)).rotationZ, 30);
   set(output(*patterned(2, 0, -300)).scale, 45);
@@ -388,15 +413,8 @@ TEST_F(RenderFixture, ImagesDrawnOverTheClearWithoutBlendingGiveTheBlendedBits)
   auto overBoth = patterned(9, -130.5, 300, 200, 160);
   set(output(*overBoth).scale, 60);
   set(output(*overBoth).rotationZ, -35);
-  // Added: over the clear without the frame's copy, in pieces over another, shrunk (the grid) over
-  // both.
-  for (const auto& [layer, x, turn, scale] :
-       {std::tuple{10, 400.0, 15.0, 100.0}, {11, 520.5, -25.0, 100.0}, {12, 455.5, 5.0, 55.0}}) {
-    auto added = patterned(layer, x, 250, 200, 160);
-    set(output(*added).rotationZ, turn);
-    set(output(*added).scale, scale);
-    output(*added).blend.value = 1;
-  }
+  // Added: over the clear without the frame's copy.
+  addAdded(10);
   for (const bool background : {false, true}) {
     SCOPED_TRACE(background ? "over a background" : "over the transparent clear");
     if (background)
@@ -577,25 +595,13 @@ TEST_F(RenderFixture, LargeWrittenPartsClearedAsTheirRectanglesGiveTheFramesOfWh
 // centres, clipped, turned), each within a half-float step of what they draw (the sampling places
 // come out of other float steps: 2e-3 relative on a pattern of random texels), and the 512-bit
 // loop gives the plain loop's bits.
-TEST_F(RenderFixture, ImagesDrawnOnTheCpuGiveWhatTheShadersDraw)
+TEST_F(PatternedImages, ImagesDrawnOnTheCpuGiveWhatTheShadersDraw)
 {
-  std::vector<Pixel> pattern;
-  std::uint32_t seed = 5;
-  const auto next = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return float(seed >> 8) / float(1 << 24);
-  };
+  seed = 5;
   for (int i = 0; i < 200 * 160; ++i) {
     const float a = std::array<float, 5>{0.0f, 1.0f, 0.5f, next(), 0.0005f}[std::size_t(i % 5)];
     pattern.push_back({next() * a, next() * a, next() * a, a});
   }
-  const auto patterned = [&](int layer, double x, double y, std::uint32_t w = 48, std::uint32_t h = 32) {
-    auto object = solid(layer, w, h, kRed);
-    input(*object).pixels = std::vector<Pixel>(pattern.begin(), pattern.begin() + w * h);
-    set(output(*object).x, x);
-    set(output(*object).y, y);
-    return object;
-  };
   // Edges on pixel centres and between them, turned, shrunk onto the grid, magnified, at half
   // opacity, clipped at the frame's edges, over one another, added.
   patterned(0, -600.5, -300.5);
@@ -616,13 +622,7 @@ TEST_F(RenderFixture, ImagesDrawnOnTheCpuGiveWhatTheShadersDraw)
   auto overBoth = patterned(11, -130.5, 300, 200, 160);
   set(output(*overBoth).scale, 60);
   set(output(*overBoth).rotationZ, -35);
-  for (const auto& [layer, x, turn, scale] :
-       {std::tuple{12, 400.0, 15.0, 100.0}, {13, 520.5, -25.0, 100.0}, {14, 455.5, 5.0, 55.0}}) {
-    auto added = patterned(layer, x, 250, 200, 160);
-    set(output(*added).rotationZ, turn);
-    set(output(*added).scale, scale);
-    output(*added).blend.value = 1;
-  }
+  addAdded(12);
   for (const bool background : {false, true}) {
     SCOPED_TRACE(background ? "over a background" : "over the transparent clear");
     if (background)
