@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <epoxy/gl.h>
+#include <new>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -417,12 +418,17 @@ std::optional<RenderBuffer::CpuRows> RenderBuffer::cpuRows(std::int32_t x0, std:
                                                            std::int32_t y1,
                                                            const std::vector<std::array<std::int32_t, 4>>& cover)
 {
-  if (!texture_ || samples_.count != 1 || format_ != FORMAT_R16G16B16A16_FLOAT)
+  // Rows of a very large frame would cost more memory than the draws save.
+  constexpr std::uint64_t kMostBytes = 256ull << 20;
+  if (!texture_ || samples_.count != 1 || format_ != FORMAT_R16G16B16A16_FLOAT ||
+      std::uint64_t(width_) * height_ * 8 > kMostBytes)
     return std::nullopt;
-  waitFence();
   const std::size_t pitch = std::size_t(width_) * 4;
   if (!cpuPixels_)
-    cpuPixels_.reset(new std::uint16_t[pitch * height_]);
+    cpuPixels_.reset(new (std::nothrow) std::uint16_t[pitch * height_]);
+  if (!cpuPixels_)
+    return std::nullopt;
+  waitFence();
   boundNextWrite(x0, y0, x1, y1, cover);
   const Rect r = *nextWrite_;
   std::vector<Rect> drawn = nextCover_;

@@ -150,7 +150,7 @@ public:
   // written by the caller at once; the write is recorded as boundNextWrite(x0, y0, x1, y1, cover)
   // and a draw record it. The rows are the frame's own until its next use on the GPU, which takes
   // them over first; read-backs read them where they hold everything written since the clear.
-  // None for a multisampled frame, another format or a frame without texture.
+  // None for a multisampled frame, another format, a frame without texture or one over 256 MB.
   struct CpuRows {
     std::uint16_t* pixels; // row y at pixels + y * pitch
     std::size_t pitch;     // halves

@@ -249,7 +249,10 @@ void ResourceBuffer::waitHandOver()
 
 std::shared_ptr<const std::vector<std::uint16_t>> ResourceBuffer::halfTexels()
 {
-  if (format_ != FORMAT_R16G16B16A16_FLOAT || !texture_ || width_ == 0 || height_ == 0)
+  // A copy of a very large image would cost more memory than its draw saves.
+  constexpr std::uint64_t kMostBytes = 64ull << 20;
+  if (format_ != FORMAT_R16G16B16A16_FLOAT || !texture_ || width_ == 0 || height_ == 0 ||
+      std::uint64_t(width_) * height_ * 8 > kMostBytes)
     return nullptr;
   if (auto held = std::atomic_load(&halfTexels_))
     return held;

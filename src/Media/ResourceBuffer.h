@@ -76,8 +76,8 @@ public:
   const std::optional<std::array<std::int32_t, 4>>& clearOutside() const { return clearOutside_; }
 
   // The texels of an RGBA16F image as half floats (rows of width x 4), read back on the first call
-  // and kept until the image is next written or its name used (none for other formats). For a
-  // CPU draw of an image that stays as it is, as cached stills do.
+  // and kept until the image is next written or its name used (none for other formats and images
+  // over 64 MB). For a CPU draw of an image that stays as it is, as cached stills do.
   std::shared_ptr<const std::vector<std::uint16_t>> halfTexels();
 
   std::uint32_t width() const { return width_; }
