@@ -63,8 +63,8 @@ public:
   static void setSceneBatches(bool on);
   // Where the driver draws on the CPU, an image's own quad of blend mode 0 or 1 outside a camera, drawn
   // with one sample or the grid and the default sampler, is drawn on the CPU into the frame's CPU
-  // rows (Media::drawQuadOnCpu: the same pixels covered, each within a half-float step of the
-  // shader's). Off: the shaders draw it.
+  // rows (Media::drawQuadOnCpu: the same pixels covered, each within about 2e-3 of the shader's).
+  // Off: the shaders draw it.
   static void setCpuDraws(bool on);
 
   // How the object shaders sample an image of that size drawn with the transform into a target of

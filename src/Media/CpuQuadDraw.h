@@ -1,10 +1,11 @@
 #pragma once
 // An image's own quad drawn with normal or additive blending onto 16-bit float rows on the CPU, as the software
 // rasterizer draws it with the object shaders of one filtered sample or a fixed grid of them: the
-// same pixels covered (vertices on a 1/256 pixel grid, pixel centres on an edge taken by its left
-// and top sides), the same bilinear sampling with a transparent border and the same blend, the
-// results stored toward zero as the rasterizer stores half floats. Where the rasterizer's own float
-// steps come in another order a pixel may differ by one half-float step.
+// same pixels covered (vertices on a 1/256 pixel grid, pixel centres on an edge taken by left and
+// bottom edges), the same bilinear sampling with a transparent border and the same blend, the
+// results stored toward zero as the rasterizer stores half floats. The sampling places come out
+// of other float steps than the rasterizer's, so a component may differ from its by up to about
+// 2e-3 (relative above 1): a step or two of a half float, more steps for small values.
 #include <cstddef>
 #include <cstdint>
 

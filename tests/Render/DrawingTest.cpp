@@ -592,9 +592,9 @@ TEST_F(RenderFixture, LargeWrittenPartsClearedAsTheirRectanglesGiveTheFramesOfWh
 
 // Where the driver draws on the CPU, images of blend modes 0 and 1 drawn with one sample or the grid
 // are drawn into the frame's CPU rows: the same pixels covered as the shaders cover (edges on pixel
-// centres, clipped, turned), each within a half-float step of what they draw (the sampling places
-// come out of other float steps: 2e-3 relative on a pattern of random texels), and the 512-bit
-// loop gives the plain loop's bits.
+// centres, clipped, turned), each within 2e-3 of what they draw (relative above 1: the sampling
+// places come out of other float steps, which a pattern of random texels magnifies), and the
+// 512-bit loop gives the plain loop's bits.
 TEST_F(PatternedImages, ImagesDrawnOnTheCpuGiveWhatTheShadersDraw)
 {
   seed = 5;
