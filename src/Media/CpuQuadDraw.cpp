@@ -1,7 +1,6 @@
 #include "Media/CpuQuadDraw.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -202,15 +201,11 @@ TAVRIN2_QUAD_TARGET void drawSpanPlain(const RowUv& r, const Sampler& s, const G
   }
 }
 
-#define TAVRIN2_QUAD_512                                                                                               \
-  __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx,f16c"), optimize("fp-contract=off")))
+// GCC 12 takes the 512-bit intrinsics' undefined start values for uninitialised ones.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-bool has512()
-{
-  static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
-  return yes && vectorWidth() == VectorWidth::Avx512;
-}
+#define TAVRIN2_QUAD_512 __attribute__((target("avx512f,avx512vl,avx,f16c"), optimize("fp-contract=off")))
 
 // The sampling places of sixteen pixels (a block): the texel index of the top-left texel of each
 // and its weights, the steps of sample() in every lane; `whole` marks those whose four texels lie
@@ -280,24 +275,13 @@ TAVRIN2_QUAD_512 inline __m512 sampleFour(const Sampler& s, const Places& p, int
         reinterpret_cast<const __m128i*>(s.texels + std::size_t(std::uint32_t(p.index[k])) * 4 + row));
   };
   __m512i top = _mm512_castsi128_si512(load(k0, 0));
+  top = _mm512_inserti32x4(top, load(k0 + 1, 0), 1);
+  top = _mm512_inserti32x4(top, load(k0 + 2, 0), 2);
+  top = _mm512_inserti32x4(top, load(k0 + 3, 0), 3);
   __m512i bottom = _mm512_castsi128_si512(load(k0, s.pitch));
-  for (int i = 1; i < 4; ++i) {
-    // Immediate lanes only: the loop is unrolled by the compiler.
-    switch (i) {
-    case 1:
-      top = _mm512_inserti32x4(top, load(k0 + 1, 0), 1);
-      bottom = _mm512_inserti32x4(bottom, load(k0 + 1, s.pitch), 1);
-      break;
-    case 2:
-      top = _mm512_inserti32x4(top, load(k0 + 2, 0), 2);
-      bottom = _mm512_inserti32x4(bottom, load(k0 + 2, s.pitch), 2);
-      break;
-    default:
-      top = _mm512_inserti32x4(top, load(k0 + 3, 0), 3);
-      bottom = _mm512_inserti32x4(bottom, load(k0 + 3, s.pitch), 3);
-      break;
-    }
-  }
+  bottom = _mm512_inserti32x4(bottom, load(k0 + 1, s.pitch), 1);
+  bottom = _mm512_inserti32x4(bottom, load(k0 + 2, s.pitch), 2);
+  bottom = _mm512_inserti32x4(bottom, load(k0 + 3, s.pitch), 3);
   // Each 128-bit lane holds a pixel's left and right texels: the lefts and the rights of the four.
   const __m512i lefts = _mm512_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
   const __m512i rights = _mm512_setr_epi32(4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
@@ -381,7 +365,7 @@ TAVRIN2_QUAD_512 void drawSpan512(const RowUv& r, const Sampler& s, const Grid& 
   }
 }
 
-std::atomic<bool> vectorDraws{true};
+#pragma GCC diagnostic pop
 
 TAVRIN2_QUAD_TARGET void drawRows(const Edges& e, const CpuQuad& q, const Sampler& s, const Grid& g, float alpha,
                                   int mode, std::uint16_t* target, std::size_t pitch, std::int32_t x0, std::int32_t x1,
@@ -390,7 +374,7 @@ TAVRIN2_QUAD_TARGET void drawRows(const Edges& e, const CpuQuad& q, const Sample
   // uv at a pixel centre: the inverse of p = p0 + u (p1 - p0) + v (p3 - p0).
   const double ax = q.x[1] - q.x[0], ay = q.y[1] - q.y[0], bx = q.x[3] - q.x[0], by = q.y[3] - q.y[0];
   const double det = ax * by - ay * bx;
-  const bool wide = vectorDraws && has512();
+  const bool wide = vectorWidth() == VectorWidth::Avx512;
   for (std::int32_t j = r0; j < r1; ++j) {
     std::int64_t first = 0, last = 0;
     rowSpan(e, j, first, last);
@@ -416,15 +400,6 @@ TAVRIN2_QUAD_TARGET void drawRows(const Edges& e, const CpuQuad& q, const Sample
 #endif
 
 } // namespace
-
-void setCpuQuadVectors(bool on)
-{
-#ifdef TAVRIN2_QUAD_F16C
-  vectorDraws = on;
-#else
-  (void)on;
-#endif
-}
 
 bool cpuQuadDrawAvailable()
 {

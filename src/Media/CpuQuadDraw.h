@@ -35,10 +35,6 @@ void drawQuadOnCpu(const CpuQuad& quad, const CpuQuadSource& source, const CpuQu
                    int mode, std::uint16_t* target, std::size_t pitch, std::int32_t x0, std::int32_t y0,
                    std::int32_t x1, std::int32_t y1);
 
-// Off: the plain loop where the machine has 512-bit vectors (tests compare the two; both give
-// the same bits).
-void setCpuQuadVectors(bool on);
-
 // Whether this machine has the instructions the CPU draw needs (F16C).
 bool cpuQuadDrawAvailable();
 

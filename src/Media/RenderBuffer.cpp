@@ -154,11 +154,7 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
   // Rows of the texture from column x and row y on into memory (attached).
   const auto read = [&](std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t rows, std::uint8_t* into) {
     const auto bytes = GLsizei(std::size_t(w) * 8 * rows);
-    if (cpu) {
-      for (std::uint32_t r = 0; r < rows; ++r)
-        std::memcpy(into + std::size_t(r) * w * 8, cpu->half + (std::size_t(y) + r) * cpu->pitch + std::size_t(x) * 4,
-                    std::size_t(w) * 8);
-    } else if (throughFramebuffer)
+    if (throughFramebuffer)
       glReadnPixels(GLint(x), GLint(y), GLsizei(w), GLsizei(rows), GL_RGBA, GL_HALF_FLOAT, bytes, into);
     else
       glGetTextureSubImage(texture, 0, GLint(x), GLint(y), 0, GLsizei(w), GLsizei(rows), 1, GL_RGBA, GL_HALF_FLOAT,
@@ -235,10 +231,6 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
       }
       for (const ReadSpan& s : b.spans) {
         const std::uint32_t readWidth = s.x1 - s.x0;
-        const std::uint32_t chunkRows = std::max(kChunkRows, kChunkPixels / readWidth);
-        const std::size_t chunkPitch = std::size_t(readWidth) * 8;
-        if (chunk.size() < chunkPitch * chunkRows)
-          chunk.resize(chunkPitch * chunkRows);
         if (cpu) {
           // Converted straight from the rows drawn.
           convertHalfRowsHere(reinterpret_cast<const std::uint8_t*>(cpu->half + std::size_t(first) * cpu->pitch +
@@ -247,6 +239,10 @@ void readHalfConverted(std::uint32_t texture, std::uint32_t width, std::uint32_t
                               readWidth, last - first, mode, layout);
           continue;
         }
+        const std::uint32_t chunkRows = std::max(kChunkRows, kChunkPixels / readWidth);
+        const std::size_t chunkPitch = std::size_t(readWidth) * 8;
+        if (chunk.size() < chunkPitch * chunkRows)
+          chunk.resize(chunkPitch * chunkRows);
         for (std::uint32_t y = first; y < last; y += chunkRows) {
           const std::uint32_t rows = std::min(chunkRows, last - y);
           read(s.x0, y, readWidth, rows, chunk.data());

@@ -6,7 +6,7 @@
 #include "Effect/OutputShaderEffect.h"
 #include "Event/EventService.h"
 #include "GpuTestSupport.h"
-#include "Media/CpuQuadDraw.h"
+#include "Media/HalfFloatPixels.h"
 #include "Media/ImageBuffer.h"
 #include "Media/RenderBuffer.h"
 #include "Render/RenderSection.h"
@@ -631,9 +631,9 @@ TEST_F(PatternedImages, ImagesDrawnOnTheCpuGiveWhatTheShadersDraw)
     const auto shaded = render();
     Effect::OutputShaderEffect::setCpuDraws(true);
     const auto drawn = render();
-    Media::setCpuQuadVectors(false);
+    Media::limitVectorWidth(Media::VectorWidth::Avx2);
     const auto plain = render();
-    Media::setCpuQuadVectors(true);
+    Media::limitVectorWidth(Media::VectorWidth::Avx512);
     int apart = 0, notPlain = 0, drawnPixels = 0;
     for (int y = 0; y < drawn.height; ++y)
       for (int x = 0; x < drawn.width; ++x) {
