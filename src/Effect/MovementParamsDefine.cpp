@@ -32,7 +32,9 @@ std::string MovementParamsDefine::formatValues(const std::vector<double>& values
   for (size_t i = 0; i < values.size(); ++i) {
     if (i)
       text += ',';
-    text += System::toExactNumberText(values[i]);
+    std::string value = System::formatNarrow("%f", values[i]);
+    System::trimTrailingZeros(value);
+    text += value;
   }
   return text;
 }

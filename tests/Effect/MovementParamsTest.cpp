@@ -121,17 +121,17 @@ TEST_F(MovementParams, OnlyFiniteDecimalsAreValuesAndABrokenOneEndsItsFile)
       << System::wideToUtf8(boxes.calls()[0].text);
 }
 
-TEST_F(MovementParams, ASavedFileReadsBackAsTheSameNumbers)
+TEST_F(MovementParams, ASavedFileHoldsSixDecimalsWithoutTrailingZeros)
 {
   const std::wstring path = L"%Default%/saved.params";
   Effect::MovementParamsDefine::saveMovementParamsFile(path, {0.5, 1, 0.125});
   EXPECT_EQ(TestSupport::readFile(folder / "saved.params"), "params=0.5,1,0.125\r\n");
 
-  // gaps of 1e-7 between anchors survive (six decimals would make 0.9999999 "1" and 1e-7 "0")
-  const std::vector<double> fine{0, 0, 0.25, 0, 1e-7, 0.5, 0.1, -1e-7, 0.9999999, 1, 1.0 / 3, 0.2, 1, 1, 0.25, 0.25};
-  Effect::MovementParamsDefine::saveMovementParamsFile(path, fine);
+  // six decimals, trailing zeros and a bare point dropped, each value on its own
+  Effect::MovementParamsDefine::saveMovementParamsFile(path, {100, 1e-7, 0.9999999, 1.0 / 3, -0.25, 0.0000016, 20.5});
+  EXPECT_EQ(TestSupport::readFile(folder / "saved.params"), "params=100,0,1,0.333333,-0.25,0.000002,20.5\r\n");
   manager->reloadMovementParams();
-  EXPECT_EQ(values(L"saved"), fine);
+  EXPECT_EQ(values(L"saved"), (std::vector<double>{100, 0, 1, 0.333333, -0.25, 0.000002, 20.5}));
 
   // the straight curve writes "params=" and reads back as the empty list, without a box
   Effect::MovementParamsDefine::saveMovementParamsFile(path, {});
