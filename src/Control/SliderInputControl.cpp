@@ -20,9 +20,10 @@ int toUnits(double v)
 
 } // namespace
 
-// A real range: the minus is escaped, so no "+" to "." range lets the comma in.
-const wchar_t* const SliderInputControl::kFilter = L"[0-9+\\-.]";
-const wchar_t* const SliderInputControl::kArithmeticFilter = L"[0-9+\\-.*/%^()]";
+// "+-." is the range from "+" to ".", so the comma passes as well: "1,5" reads as 1, and as an
+// expression it is a list whose first value is taken.
+const wchar_t* const SliderInputControl::kFilter = L"[0-9+-.]";
+const wchar_t* const SliderInputControl::kArithmeticFilter = L"[0-9+-.*/%^()]";
 
 SliderInputControl::SliderInputControl(Window::WindowControl* parent, int x, int y, int h)
     : WindowControlRenderTarget(parent, x, y, 0, h), format(&(*fontList)[Resource::TextFormatList::EditControl]),

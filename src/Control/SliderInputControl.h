@@ -75,7 +75,7 @@ public:
     SliderInputControl* owner;
   };
 
-  static const wchar_t* const kFilter;           // digits, signs and the point
+  static const wchar_t* const kFilter;           // digits, signs, the comma and the point
   static const wchar_t* const kArithmeticFilter; // and the operators and brackets
 
   int entryWidth = 0;

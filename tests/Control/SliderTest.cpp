@@ -181,7 +181,8 @@ TEST(Slider, TypedTextsAndExpressions)
       {true, true, "2*3", 6},                               // computed
       {true, true, "1+", 1},                                // does not compute: read as a plain number
       {true, false, "2*3", 2},                              // no engine: the plain reading
-      {false, false, "1,5", 15},                            // the comma is refused, not read as the end of 1
+      {false, false, "1,5", 1},                             // the comma passes and ends the number
+      {true, false, "-1,5", -1},                            // no engine: the plain reading
       {true, true, "0/0", 7},                               // not a number: the value stays
       {true, true, "1%0", 7},    {true, true, "10^400", 7}, // beyond every number: the value stays
       {false, false, "", 3},                                // empty: the default
@@ -198,7 +199,7 @@ TEST(Slider, TypedTextsAndExpressions)
     f.enterEditMode();
     f.paste(QString::fromUtf8(c.typed));
     EXPECT_DOUBLE_EQ(f.slider.getValue(), c.value) << c.typed;
-    EXPECT_EQ(f.slider.edit->text, QString::fromUtf8(c.typed).remove(QLatin1Char(','))) << c.typed;
+    EXPECT_EQ(f.slider.edit->text, QString::fromUtf8(c.typed)) << c.typed;
   }
 }
 
