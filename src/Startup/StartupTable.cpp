@@ -158,11 +158,13 @@ const std::vector<StartupStep> kStartupSteps = {
        Control::setCalculator(nullptr);
        Plugin::ScriptService::release();
      }},
-    {"Plugin::ScriptModuleService", [](const StartupContext&) { Plugin::ScriptModuleService::acquire(); },
-     [] { Plugin::ScriptModuleService::release(); }},
     // After the script service, before the registry that makes their effects.
     {"Plugin::FilterPluginService", [](const StartupContext&) { Plugin::FilterPluginService::acquire(); },
      [] { Plugin::FilterPluginService::release(); }},
+    // After the filter plug-ins (their trust questions come first), before the general plug-ins,
+    // which may add modules.
+    {"Plugin::ScriptModuleService", [](const StartupContext&) { Plugin::ScriptModuleService::acquire(); },
+     [] { Plugin::ScriptModuleService::release(); }},
     // A plug-in's window becomes a panel made by the component layer.
     {"Plugin::CommonPluginService",
      [](const StartupContext&) {

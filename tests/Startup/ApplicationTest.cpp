@@ -22,6 +22,9 @@
 #include "Component/Timeline/EditComponent.h"
 #include "Control/Calculator.h"
 #include "Dialog/AnswerSeam.h"
+#include "Dialog/DialogItemStatic.h"
+#include "Dialog/DialogSeam.h"
+#include "Dialog/DialogTemplate.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
 #include "Effect/EffectService.h"
@@ -111,6 +114,8 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
                                 "Window::WindowService",
                                 "Plugin::OutputService",
                                 "Plugin::ScriptService",
+                                "Plugin::FilterPluginService",
+                                "Plugin::ScriptModuleService",
                                 "Effect::EffectService",
                                 "Undo::UndoService",
                                 "Edit::EditService",
@@ -147,6 +152,28 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
 
   EXPECT_TRUE(nothingHeld());
   EXPECT_TRUE(seam.calls().empty());
+}
+
+// A first start meets a new filter plug-in and a new script module: the filter plug-in is asked
+// about first, as the filter plug-ins are loaded before the script modules.
+TEST_F(ApplicationTest, FirstStartAsksAboutTheFilterPluginBeforeTheScriptModule)
+{
+  TestSupport::writeFile(appData() / "Plugin" / "new.tvf2", "not a library");
+  TestSupport::writeFile(appData() / "Script" / "new.mod2", "not a library");
+  std::vector<std::wstring> asked;
+  Dialog::DialogSeam dialogs;
+  for (int i = 0; i < 2; ++i) {
+    dialogs.push([&](Dialog::DialogTemplate& d) {
+      for (const auto& item : d.items)
+        if (auto* text = dynamic_cast<Dialog::DialogItemStatic*>(item.get()); text && text->framed)
+          asked.push_back(text->text);
+      d.end(0); // 使用しない
+    });
+  }
+  Dialog::AnswerSeam seam;
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  EXPECT_EQ(asked, (std::vector<std::wstring>{L"new.tvf2", L"new.mod2"}));
 }
 
 TEST_F(ApplicationTest, FailurePartWayReleasesOnlyWhatWasMadeShowsTheBoxAndFails)
