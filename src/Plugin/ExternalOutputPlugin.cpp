@@ -189,7 +189,8 @@ bool ExternalOutputFile::save()
   plugin_.guard().call("table.func_output", place, plugin_.information,
                        [&] { result = plugin_.table().func_output(&info); });
   currentJob.store(nullptr);
-  // A frame handed over as zeros is a broken file, not a finished export.
+  // A frame that could not be rendered, handed over as zeros, is a broken file, not a finished
+  // export.
   if (missedFrame_ && result && !isCancelled()) {
     throw System::makeException(place, "getVideo() failed.", path);
   }
@@ -254,7 +255,9 @@ void* ExternalOutputFile::video(int frame, std::uint32_t format)
     shared.buffer.allocMemory(header.biSizeImage);
     std::memset(shared.buffer.data, 0, header.biSizeImage);
     if (imageFormat == 0) {
-      throw System::makeException(place, "invalid video format.");
+      // A format the host does not give: the plug-in gets zeros and the export goes on.
+      (void)System::makeException(place, "invalid video format."); // logged by the builder
+      return shared.buffer.data;
     }
     auto image = OutputFile::getVideo(firstFrame + std::max(frame, 0), imageFormat, true, true);
     if (!image) {

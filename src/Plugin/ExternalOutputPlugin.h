@@ -40,7 +40,8 @@ public:
                      ExternalOutputPlugin& plugin);
   ~ExternalOutputFile() override;
 
-  // Runs func_output; a frame that could not be delivered fails the export after it.
+  // Runs func_output; a frame that could not be rendered fails the export after it (a refused
+  // format is the plug-in's matter: it gets zeros).
   bool save() override;
 
   // The callbacks of OUTPUT_INFO, for the current job.

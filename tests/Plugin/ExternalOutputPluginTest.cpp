@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "ExportTestSupport.h"
@@ -149,4 +150,49 @@ TEST(ExternalOutputFile, TheFirstFrameOfASampleIsFoundIn64Bits)
   for (const Case c : {Case{0, 0}, Case{1601, 0}, Case{1602, 1}, Case{96000, 59}, Case{48000LL * 3600, 107892}}) {
     EXPECT_EQ(ExternalOutputFile::sampleToFrame(c.sample, s), c.frame) << c.sample;
   }
+}
+
+namespace {
+// A writer given as a table: it asks for frame 1 in a format the host does not give, then for
+// frame 2 in 24-bit BGR, and keeps what it was handed.
+struct AskedFrames {
+  std::vector<std::uint8_t> refused, plain;
+};
+AskedFrames g_asked;
+
+std::vector<std::uint8_t> handedBytes(void* data)
+{
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  return bytes ? std::vector<std::uint8_t>(bytes, bytes + Media::SharedDibBuffer::output().header.biSizeImage)
+               : std::vector<std::uint8_t>{};
+}
+
+bool askTwoFormats(OUTPUT_INFO* info)
+{
+  g_asked.refused = handedBytes(info->func_get_video(1, 0x41424752)); // "RGBA"
+  g_asked.plain = handedBytes(info->func_get_video(2, 0));
+  return true;
+}
+} // namespace
+
+TEST(ExternalOutputFile, ARefusedFormatHandsOverZerosAndTheExportGoesOn)
+{
+  SharedBuffers buffers;
+  OUTPUT_PLUGIN_TABLE table{1, L"Format Probe", L"Probe (*.probe)\0*.probe\0", L"", &askTwoFormats, nullptr, nullptr};
+  ExternalOutputPlugin writer(&table);
+  const Plugin::OutputScene s = scene(8, 4, 9);
+  ToneSource source(s);
+  Plugin::OutputReadAhead readAhead;
+  readAhead.source = &source;
+  g_asked = {};
+  {
+    ExternalOutputFile job(L"/nonexistent/out.probe", true, s, readAhead, writer);
+    EXPECT_NO_THROW(EXPECT_TRUE(job.save()));
+  }
+  readAhead.video.clear();
+  readAhead.source = nullptr;
+  ASSERT_EQ(g_asked.refused.size(), std::size_t(24 * 4)); // 8 x 3 bytes, rows of 24 bytes
+  EXPECT_TRUE(std::all_of(g_asked.refused.begin(), g_asked.refused.end(), [](std::uint8_t b) { return b == 0; }));
+  ASSERT_EQ(g_asked.plain.size(), std::size_t(24 * 4));
+  EXPECT_FALSE(std::all_of(g_asked.plain.begin(), g_asked.plain.end(), [](std::uint8_t b) { return b == 0; }));
 }
