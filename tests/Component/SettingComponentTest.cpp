@@ -202,7 +202,7 @@ TEST(SettingWindow, TypedValueIsOneStepAndExpressionsAreEvaluatedOrRefused)
   for (QChar ch : QStringLiteral("12,5"))
     WindowTest::key(f.win(), Qt::Key_unknown, Qt::NoModifier, QString(ch));
   WindowTest::key(f.win(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-  EXPECT_DOUBLE_EQ(numberAt(*a, 1, L"X"), 125.0); // the comma is not typed
+  EXPECT_DOUBLE_EQ(numberAt(*a, 1, L"X"), 12.0); // the comma is typed and ends the number
   EXPECT_EQ(f.undoSteps(), before + 1);
   Undo::UndoService::Get()->undo();
   EXPECT_DOUBLE_EQ(numberAt(*a, 1, L"X"), 0.0);
