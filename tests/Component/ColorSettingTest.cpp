@@ -181,6 +181,24 @@ TEST(ColorWindow, KeepsHueForGreysAndIgnoresChangesBelowAByte)
   EXPECT_EQ(bytes(w.currentColor), "800000");
 }
 
+// Showing the window takes no target of its own: hidden, it drops its target at the next focus
+// change and comes back without one until the focus changes again.
+TEST(ColorWindow, AWindowHiddenWithoutATargetComesBackWithoutOne)
+{
+  ColorFixture f;
+  ASSERT_TRUE(f.w().hasTarget());
+  f.w().procShow(false);
+  f.edit->setFocusObject(nullptr);
+  ASSERT_FALSE(f.w().hasTarget());
+  f.edit->setFocusObject(f.object); // hidden: not followed
+  f.w().procShow(true);
+  EXPECT_FALSE(f.w().hasTarget());
+  EXPECT_EQ(f.w().title->text->text, L"色設定");
+  f.edit->setFocusObject(nullptr);
+  f.edit->setFocusObject(f.object);
+  EXPECT_TRUE(f.w().hasTarget());
+}
+
 TEST(ColorWindow, OpensFromAColourRowAndEachWayOfChangingIsOneUndoStep)
 {
   ColorFixture f;

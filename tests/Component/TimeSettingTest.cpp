@@ -257,6 +257,36 @@ TEST(TimeCurve, WindowFollowsTheFocusAndTheMovementMenu)
   EXPECT_EQ(f.editor().item, y);
 }
 
+// Showing the window takes no target of its own: the clock of a row opens the window on that row's
+// item even while it is hidden and another item of the object comes first.
+TEST(TimeCurve, TheClockOfARowOpensTheHiddenWindowOnThatItem)
+{
+  TimeFixture f;
+  Effect::EffectItemNumber* zoom = f.number(L"拡大率");
+  ASSERT_NE(zoom, nullptr);
+  zoom->setMovement(Effect::EffectService::Get()->findMovement(L"直線移動(時間制御)").movement.get());
+  f.panel->procShow(false);
+  f.edit->setFocusObject(nullptr); // a hidden window drops its target
+  ASSERT_FALSE(f.editor().hasTarget());
+  f.focus(f.object);
+  Component::EffectItemNumberControl* row = nullptr;
+  for (size_t block = 0; block < f.window->blocks.size() && !row; ++block)
+    row = f.row<Component::EffectItemNumberControl>(L"拡大率", block);
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(row->label->onIconClick);
+  row->label->onIconClick(row->label.get());
+  EXPECT_FALSE(f.panel->isHidden());
+  EXPECT_EQ(f.editor().item, zoom);
+
+  // hidden with no target and shown again: still no target until the focus changes
+  f.panel->procShow(false);
+  f.edit->setFocusObject(nullptr);
+  f.panel->procShow(true);
+  EXPECT_FALSE(f.editor().hasTarget());
+  f.edit->setFocusObject(f.object);
+  EXPECT_EQ(f.editor().item, f.x);
+}
+
 TEST(TimeCurve, PresetsAreChosenAndSavedUnderFreeNames)
 {
   TimeFixture f;

@@ -379,14 +379,6 @@ void EffectColorSettingComponent::procMenu(Window::BaseMenu& menu)
   appendWindowMenu(menu);
 }
 
-void EffectColorSettingComponent::procShow(bool show)
-{
-  hide = show ? 0 : 1;
-  updatePlacement(false);
-  if (show && !hasTarget())
-    updateTarget(focusedObject());
-}
-
 void EffectColorSettingComponent::procMove()
 {
   const int M = margin, H = itemHeight, P = H + 2;

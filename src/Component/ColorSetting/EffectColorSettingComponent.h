@@ -65,7 +65,6 @@ public:
   void endGesture();
   bool gestureOpen() const { return gestureOpen_; }
 
-  void procShow(bool show) override;
   void procPaint() override;
   void procMove() override;
   void procMenu(Window::BaseMenu& menu) override;

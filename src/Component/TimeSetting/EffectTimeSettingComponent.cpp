@@ -271,14 +271,6 @@ void EffectTimeSettingComponent::refresh(const Edit::UpdateSection& section)
     updateTitle();
 }
 
-void EffectTimeSettingComponent::procShow(bool show)
-{
-  hide = show ? 0 : 1;
-  updatePlacement(false);
-  if (show)
-    updateTarget(focusedObject());
-}
-
 void EffectTimeSettingComponent::procPaint()
 {
   if (isHidden())

@@ -38,7 +38,6 @@ public:
   // "中間点の位置を表示", "中間点の時間を表示" and the options sub-menu.
   void appendOptionEntries(Window::BaseMenu& menu);
 
-  void procShow(bool show) override;
   void procPaint() override;
   void procMove() override;
   void procMenu(Window::BaseMenu& menu) override;
