@@ -259,7 +259,10 @@ void SettingMenu::build()
     for (const auto& reader : input->getReaderList())
       if (reader->flags & Plugin::InputPlugin::kSetting)
         plugins.insertItem(reader->name, [reader] { reader->showSetting(mainWindowWidget()); });
-  plugins.menu->menuAction()->setEnabled(!plugins.menu->actions().isEmpty());
+  // The sub-menu itself is disabled, not only its entry: a modal dialog disables and enables the
+  // main window with its menus, which would enable the entry again.
+  if (plugins.menu->actions().isEmpty())
+    plugins.menu->setEnabled(false);
 }
 
 } // namespace Menu

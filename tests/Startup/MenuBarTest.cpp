@@ -187,6 +187,28 @@ TEST_F(MenuBarTest, MenusHoldTheirEntriesInOrder)
   EXPECT_FALSE(rangeClearEnabled);
 }
 
+// Without general plug-ins and configurable readers "プラグイン設定" is greyed, and stays greyed
+// after a dialog has disabled and enabled the main window again.
+TEST_F(MenuBarTest, AnEmptyPluginSettingsMenuStaysGreyedAfterADialog)
+{
+  std::vector<bool> enabled;
+  Dialog::DialogSeam dialogs; // the dialog is cancelled
+  Startup::Application::setMessageLoop([&] {
+    QMenu* setting = topMenu(Window::WindowMenuManager::Settings);
+    QAction* plugins = entry(setting, "プラグイン設定");
+    ASSERT_TRUE(plugins && plugins->menu());
+    enabled.push_back(plugins->isEnabled());
+    Window::WindowService::Get()->menu->refresh();
+    entry(setting, "画面の設定")->trigger();
+    QApplication::processEvents();
+    enabled.push_back(plugins->isEnabled());
+  });
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  ASSERT_EQ(dialogs.calls.size(), 1u);
+  EXPECT_EQ(enabled, (std::vector<bool>{false, false}));
+}
+
 TEST_F(MenuBarTest, FileOutputListsTheWritersAndOpensTheirSaveDialog)
 {
   std::vector<std::wstring> writers;
