@@ -1,7 +1,6 @@
 #include "Effect/PaletteManager.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <filesystem>
 #include <regex>
 #include <system_error>
@@ -140,16 +139,6 @@ void inUpdateSection(F&& f)
   f();
 }
 
-bool equalIgnoringCase(const std::wstring& a, const std::wstring& b)
-{
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(wint_t(a[i])) != std::towlower(wint_t(b[i])))
-      return false;
-  return true;
-}
-
 } // namespace
 
 std::vector<PaletteManager::PaletteEntry> PaletteManager::getPaletteList() const
@@ -236,13 +225,12 @@ PaletteManager::RenameConflict PaletteManager::renameConflict(const std::wstring
   // The same file under another spelling (a folder that ignores case) is no other palette.
   if (fs::exists(from, error) && fs::equivalent(from, to, error))
     return RenameConflict::None;
-  return equalIgnoringCase(oldName, newName) ? RenameConflict::CaseClash : RenameConflict::Overwrite;
+  // On a folder that tells case apart, a name that differs only in case is another palette.
+  return RenameConflict::Overwrite;
 }
 
-bool PaletteManager::renamePalette(const Palette& palette, const std::wstring& newName)
+void PaletteManager::renamePalette(const Palette& palette, const std::wstring& newName)
 {
-  if (renameConflict(palette.name, newName) == RenameConflict::CaseClash)
-    return false;
   if (newName != palette.name) {
     try {
       System::File::replaceFile(palettePath(palette.name), palettePath(newName));
@@ -251,7 +239,6 @@ bool PaletteManager::renamePalette(const Palette& palette, const std::wstring& n
     }
   }
   inUpdateSection([this] { reloadPalette(); });
-  return true;
 }
 
 } // namespace Effect

@@ -65,14 +65,13 @@ public:
   // What a rename to a new name would meet in the folder.
   enum class RenameConflict {
     None,      // no other file of the new name
-    Overwrite, // another palette's file of the new name: replaced only after the question
-    CaseClash, // another file whose name differs only in case: refused (both files are kept)
+    Overwrite, // another palette's file of the new name (also one that differs only in case):
+               // replaced only after the question
   };
   static RenameConflict renameConflict(const std::wstring& oldName, const std::wstring& newName);
   // Moves the palette's file to the new name (replacing another palette's file) and reloads the
-  // palettes; a failed move is shown and the palettes are reloaded anyway. A case clash is
-  // refused: nothing moves, false.
-  bool renamePalette(const Palette& palette, const std::wstring& newName);
+  // palettes; a failed move is shown and the palettes are reloaded anyway.
+  void renamePalette(const Palette& palette, const std::wstring& newName);
 
 private:
   std::unordered_map<std::wstring, PaletteDefine> palettes_;

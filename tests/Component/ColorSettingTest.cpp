@@ -422,23 +422,38 @@ TEST(ColorWindow, PaletteDialogsCreateAndRenameWithoutLosingAnotherFile)
   grid.setPalette(L"Work");
   ASSERT_EQ(grid.palette->name, L"Work");
 
-  // renamed onto the other file that differs only in case: refused, the dialog comes back
+  // renamed onto the other file that differs only in case: the overwrite question; Cancel brings
+  // the dialog back with both files kept, OK replaces the other file
   Dialog::AnswerSeam answers;
+  answers.push(Dialog::AnswerSeam::Cancel);
+  answers.push(Dialog::AnswerSeam::Ok);
+  auto typeWork = [](Dialog::DialogTemplate& d) {
+    DialogTest::type(*d.items[0], L"work");
+    DialogTest::pressOk(d);
+  };
   {
     Dialog::DialogSeam seam;
-    seam.push([](Dialog::DialogTemplate& d) {
-      DialogTest::type(*d.items[0], L"work");
-      DialogTest::pressOk(d);
-    });
+    seam.push(typeWork);
     seam.push([](Dialog::DialogTemplate& d) { DialogTest::pressEscape(d); });
     grid.renamePalette();
     ASSERT_EQ(seam.calls.size(), 2u);
     EXPECT_EQ(seam.calls[0].title, L"パレット名を変更");
   }
   ASSERT_EQ(answers.calls().size(), 1u);
-  EXPECT_EQ(answers.calls()[0].kind, Dialog::AnswerSeam::Warning);
+  EXPECT_EQ(answers.calls()[0].kind, Dialog::AnswerSeam::Confirm);
+  EXPECT_EQ(answers.calls()[0].text, L"同名のパレットが存在しています\n上書きしますか？");
   EXPECT_EQ(TestSupport::readFile(folder / "work.palette"), "0=222222\r\n");
   EXPECT_NE(TestSupport::readFile(folder / "Work.palette").find("dark"), std::string::npos);
+  {
+    Dialog::DialogSeam seam;
+    seam.push(typeWork);
+    grid.renamePalette();
+    EXPECT_EQ(seam.calls.size(), 1u);
+  }
+  EXPECT_EQ(answers.calls().size(), 2u);
+  EXPECT_FALSE(fs::exists(folder / "Work.palette"));
+  EXPECT_NE(TestSupport::readFile(folder / "work.palette").find("dark"), std::string::npos);
+  EXPECT_EQ(grid.palette->name, L"work");
 
   // a label that would put the file elsewhere is refused under its field
   {
@@ -451,7 +466,7 @@ TEST(ColorWindow, PaletteDialogsCreateAndRenameWithoutLosingAnotherFile)
     grid.renamePalette();
     EXPECT_EQ(seam.refusals.size(), 1u);
   }
-  EXPECT_TRUE(fs::exists(folder / "Work.palette"));
+  EXPECT_TRUE(fs::exists(folder / "work.palette"));
   EXPECT_FALSE(fs::exists(folder.parent_path() / "up.x.palette"));
 
   // renamed into a group
@@ -464,7 +479,7 @@ TEST(ColorWindow, PaletteDialogsCreateAndRenameWithoutLosingAnotherFile)
     });
     grid.renamePalette();
   }
-  EXPECT_FALSE(fs::exists(folder / "Work.palette"));
+  EXPECT_FALSE(fs::exists(folder / "work.palette"));
   EXPECT_TRUE(fs::exists(folder / "g.fresh.palette"));
   EXPECT_EQ(f.w().SelectPalette, L"g.fresh");
   EXPECT_EQ(grid.palette->name, L"g.fresh");

@@ -204,29 +204,30 @@ TEST_F(Palettes, NamingASlotMovesTheNameAndSavesBothPalettes)
   EXPECT_EQ(manager.getPresetColorSelection(), (std::vector<std::wstring>{L"warm", L"cold"}));
 }
 
-TEST_F(Palettes, RenameMovesTheFileAndNeverOverwritesAPaletteThatDiffersOnlyInCase)
+TEST_F(Palettes, RenameMovesTheFileOverAnotherPaletteOfTheNewName)
 {
   using Conflict = Effect::PaletteManager::RenameConflict;
   TestSupport::writeFile(folder / "Work.palette", "0=111111\r\n");
   TestSupport::writeFile(folder / "work.palette", "0=222222\r\n");
   TestSupport::writeFile(folder / "other.palette", "0=333333\r\n");
   manager.reloadPalette();
-  EXPECT_EQ(Effect::PaletteManager::renameConflict(L"Work", L"work"), Conflict::CaseClash);
+  // a file whose name differs only in case is another palette, as any other file of the name
+  EXPECT_EQ(Effect::PaletteManager::renameConflict(L"Work", L"work"), Conflict::Overwrite);
   EXPECT_EQ(Effect::PaletteManager::renameConflict(L"Work", L"other"), Conflict::Overwrite);
   EXPECT_EQ(Effect::PaletteManager::renameConflict(L"Work", L"new"), Conflict::None);
   EXPECT_EQ(Effect::PaletteManager::renameConflict(L"Work", L"Work"), Conflict::None);
-  EXPECT_FALSE(manager.renamePalette(*manager.findPalette(L"Work"), L"work"));
-  EXPECT_EQ(TestSupport::readFile(folder / "work.palette"), "0=222222\r\n");
-  EXPECT_TRUE(fs::exists(folder / "Work.palette"));
+  manager.renamePalette(*manager.findPalette(L"Work"), L"work");
+  EXPECT_FALSE(fs::exists(folder / "Work.palette"));
+  EXPECT_EQ(TestSupport::readFile(folder / "work.palette"), "0=111111\r\n");
 
   // a rename moves the file and the palettes are read again
-  ASSERT_TRUE(manager.renamePalette(*manager.findPalette(L"Work"), L"g.renamed"));
-  EXPECT_FALSE(fs::exists(folder / "Work.palette"));
+  manager.renamePalette(*manager.findPalette(L"work"), L"g.renamed");
+  EXPECT_FALSE(fs::exists(folder / "work.palette"));
   EXPECT_EQ(TestSupport::readFile(folder / "g.renamed.palette"), "0=111111\r\n");
   ASSERT_NE(manager.findPalette(L"g.renamed"), nullptr);
-  EXPECT_EQ(manager.findPalette(L"Work"), nullptr);
+  EXPECT_EQ(manager.findPalette(L"work"), nullptr);
   // only a case change with no other file: a plain rename, no question
   EXPECT_EQ(Effect::PaletteManager::renameConflict(L"other", L"Other"), Conflict::None);
-  ASSERT_TRUE(manager.renamePalette(*manager.findPalette(L"other"), L"Other"));
+  manager.renamePalette(*manager.findPalette(L"other"), L"Other");
   EXPECT_NE(manager.findPalette(L"Other"), nullptr);
 }

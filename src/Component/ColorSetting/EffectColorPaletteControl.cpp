@@ -290,13 +290,10 @@ void EffectColorPaletteControl::renamePalette()
     if (!dialog.show(name, label, m->getPaletteGroupList()))
       return;
     full = fullName(name, label);
-    const auto conflict = Effect::PaletteManager::renameConflict(palette->name, full);
-    if (conflict == Effect::PaletteManager::RenameConflict::CaseClash) {
-      // Another file whose name differs only in case: renaming over it would lose that palette.
-      Dialog::showWarning(L"大文字と小文字だけが異なる名前のパレットが存在しています");
-      continue;
-    }
-    if (conflict == Effect::PaletteManager::RenameConflict::Overwrite &&
+    // Another palette's file of the new name, also one that differs only in case, is replaced
+    // only when the user says so.
+    if (Effect::PaletteManager::renameConflict(palette->name, full) ==
+            Effect::PaletteManager::RenameConflict::Overwrite &&
         !Dialog::showConfirm(L"同名のパレットが存在しています\n上書きしますか？"))
       continue;
     break;
