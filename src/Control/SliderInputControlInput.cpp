@@ -15,7 +15,7 @@ using Window::StyleBrushList;
 void SliderInputControl::setEditMode(bool on)
 {
   endChange();
-  button->hitTestable = !on;
+  button->hitTestable = !on && hitTestable;
   if (on) {
     edit->open(QString::fromStdWString(valueText), false);
     edit->takesWheel = true;
