@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "Component/Setting/EffectItemColorControl.h"
 #include "Edit/EditCommand.h"
 #include "Effect/EffectItemNumber.h"
 #include "SettingTestSupport.h"
@@ -120,4 +121,17 @@ TEST(SettingNumberRows, ALoadedProjectShowsItsValues)
   f.focus(objects.front());
   ASSERT_DOUBLE_EQ(number(*objects.front(), 0, L"サイズ").valueAt(0), 121.0);
   expectRowsShowTheirItems(f, "loaded");
+  // a colour typed after a size: the size stays in the item and on the screen
+  typeInto(f, *f.row<Component::EffectItemNumberControl>(L"サイズ")->startSlider->button, "130");
+  f.window->procPaint();
+  typeInto(f, *f.row<Component::EffectItemColorControl>(L"文字色")->hex->button, "ff0000");
+  EXPECT_DOUBLE_EQ(number(*objects.front(), 0, L"サイズ").valueAt(0), 130.0);
+  {
+    auto* size = f.row<Component::EffectItemNumberControl>(L"サイズ");
+    const Window::Rect r = size->startSlider->button->visible;
+    const QImage shown = f.s.service->backBuffer().copy(r.x, r.y, r.width, r.height);
+    size->startSlider->button->procPaint();
+    EXPECT_EQ(shown, f.s.service->backBuffer().copy(r.x, r.y, r.width, r.height)) << "screen after colour";
+  }
+  expectRowsShowTheirItems(f, "colour typed");
 }
