@@ -16,8 +16,11 @@ using namespace SettingTest;
 
 namespace {
 
+// Types into a slider as a user does after the event loop's turn that drops the rows a rebuild
+// retired (until then they still sit under the new ones).
 void typeInto(Fixture& f, Window::WindowControl& body, const QString& text)
 {
+  f.window->dropRetired();
   f.s.now += 1000;
   WindowTest::press(f.win(), body.full.x + 10, body.full.y + 5);
   WindowTest::release(f.win(), body.full.x + 10, body.full.y + 5);
