@@ -9,6 +9,8 @@
 #include "Component/Setting/EffectItemColorControl.h"
 #include "Edit/EditCommand.h"
 #include "Effect/EffectItemNumber.h"
+#include "Effect/EffectService.h"
+#include "Effect/MovementDefine.h"
 #include "SettingTestSupport.h"
 #include "TestSupport.h"
 
@@ -137,4 +139,41 @@ TEST(SettingNumberRows, ALoadedProjectShowsItsValues)
     EXPECT_EQ(shown, f.s.service->backBuffer().copy(r.x, r.y, r.width, r.height)) << "screen after colour";
   }
   expectRowsShowTheirItems(f, "colour typed");
+}
+
+// In the narrowest window a value wider than its slider keeps every digit inside the slider's
+// body: none is cut at the label's side (where the time-control icon sits) or at the other.
+TEST(SettingNumberRows, AValueWiderThanItsSliderIsShownWhole)
+{
+  Fixture f;
+  f.s.main()->resize(150, 600);
+  f.s.layout();
+  auto circle = f.add(L"図形", 0);
+  circle->sections = {50};
+  auto& zoom = number(*circle, 1, L"拡大率");
+  zoom.setMovement(Effect::EffectService::Get()->findMovement(L"直線移動(時間制御)").movement.get());
+  zoom.setPointCount(3);
+  zoom.setValue(1000.0, 1);
+  f.focus(circle);
+  auto* row = f.row<Component::EffectItemNumberControl>(L"拡大率");
+  ASSERT_TRUE(row->twoSliders());
+  // the end slider shows point 1 and, in the middle of the points, no first or last marks
+  Control::SliderInputControl& slider = *row->endSlider;
+  ASSERT_EQ(slider.valueText, L"1000.000");
+  const Window::Rect body = slider.button->visible;
+  ASSERT_GT(slider.format->getSize(QStringLiteral("1000.000")).width(), body.width);
+  f.window->procPaint();
+  const QImage shown = f.s.service->backBuffer().copy(body.x, body.y, body.width, body.height);
+  const QRgb background = shown.pixel(body.width / 2, 0);
+  std::vector<int> inkColumns;
+  for (int x = 0; x < shown.width(); ++x)
+    for (int y = 0; y < shown.height(); ++y)
+      if (shown.pixel(x, y) != background) {
+        inkColumns.push_back(x);
+        break;
+      }
+  ASSERT_FALSE(inkColumns.empty());
+  EXPECT_GE(inkColumns.front(), 1);
+  EXPECT_LE(inkColumns.back(), body.width - 2);
+  EXPECT_GT(inkColumns.back() - inkColumns.front(), body.width * 3 / 4);
 }
