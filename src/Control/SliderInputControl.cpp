@@ -142,7 +142,7 @@ void SliderInputControl::procMove()
   inner.local = full;
   const int h2 = full.height / 2;
   const bool arrows = !hideArrowButtons && (alwaysShowArrowButtons || full.width >= entryWidth + 2 * h2);
-  minus->hitTestable = plus->hitTestable = arrows;
+  minus->hitTestable = plus->hitTestable = arrows && hitTestable;
   if (arrows) {
     minus->anchorX = 0, minus->anchorY = 0, minus->anchorW = h2, minus->anchorH = 0;
     plus->anchorX = -h2, plus->anchorY = 0, plus->anchorW = h2, plus->anchorH = 0;
@@ -161,8 +161,19 @@ void SliderInputControl::procMove()
   computeDragSpeed();
 }
 
+void SliderInputControl::setShown(bool on)
+{
+  if (!on && edit->hitTestable)
+    edit->close();
+  hitTestable = on;
+  button->hitTestable = on && !edit->hitTestable;
+  procMove();
+}
+
 void SliderInputControl::procPaint()
 {
+  if (!hitTestable)
+    return;
   for (Window::WindowControl* c : std::vector<Window::WindowControl*>(inner.children))
     c->procPaint();
 }

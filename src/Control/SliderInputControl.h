@@ -30,6 +30,9 @@ public:
                          double converterStep);
   void computeDragSpeed();
   void setEditMode(bool on);
+  // Shows or hides the slider with its buttons and entry (a hidden one paints nothing and takes
+  // no input; an open entry is closed).
+  void setShown(bool on);
   // The typed text applied to the value, moved by offset units.
   void applyText(const QString& text, int offset);
   // The number a typed text stands for; throws when it has none (std::invalid_argument or

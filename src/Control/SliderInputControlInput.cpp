@@ -1,4 +1,5 @@
 // The slider's body (drags, direct moves, keys while pressing) and its text entry.
+#include <QPainter>
 #include <cmath>
 
 #include "Control/Clamp.h"
@@ -15,7 +16,7 @@ using Window::StyleBrushList;
 void SliderInputControl::setEditMode(bool on)
 {
   endChange();
-  button->hitTestable = !on;
+  button->hitTestable = !on && hitTestable;
   if (on) {
     edit->open(QString::fromStdWString(valueText), false);
     edit->takesWheel = true;
@@ -150,8 +151,22 @@ void SliderInputControl::SliderButton::procPaint()
   }
   const std::wstring& shown = o.value == 0 && !o.zeroText.empty() ? o.zeroText : o.valueText;
   const QSizeF size = o.format->getSize(QString::fromStdWString(shown));
-  render.drawText(shown, o.format->font(), brushes->get(StyleBrushList::Text), (w - int(std::ceil(size.width()))) / 2,
-                  (h - int(std::ceil(size.height()))) / 2, 0, 0);
+  const int tw = int(std::ceil(size.width())), ty = (h - int(std::ceil(size.height()))) / 2;
+  const int room = w - 4; // a pixel of the body's edge on each side, and one of air
+  if (tw <= room || room <= 0) {
+    render.drawText(shown, o.format->font(), brushes->get(StyleBrushList::Text), (w - tw) / 2, ty, 0, 0);
+    return;
+  }
+  // a value wider than the body (a narrow slider) is drawn narrower: cut at both ends it would
+  // lose its leading digits and read as another number
+  QPainter& p = render.painter();
+  p.save();
+  const double left = render.originX + 2;
+  p.translate(left, 0);
+  p.scale(double(room) / tw, 1.0);
+  p.translate(-left, 0);
+  render.drawText(shown, o.format->font(), brushes->get(StyleBrushList::Text), 2, ty, tw, 0);
+  p.restore();
 }
 
 SliderInputControl::SliderEdit::SliderEdit(SliderInputControl* o, Window::ControlContainer* c)

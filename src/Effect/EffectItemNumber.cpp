@@ -470,4 +470,22 @@ bool EffectItemNumber::addAnchorValue(int anchor, int innerBoundaries, double va
   return changed;
 }
 
+namespace {
+EffectItemNumber::RowHooks g_rowHooks;
+} // namespace
+
+void EffectItemNumber::setRowHooks(const RowHooks& hooks) { g_rowHooks = hooks; }
+
+bool EffectItemNumber::setValueConverter(Component::EffectSetting& block, ValueConverter toText,
+                                         ValueConverter fromText, double step)
+{
+  return g_rowHooks.setValueConverter &&
+         g_rowHooks.setValueConverter(*this, block, std::move(toText), std::move(fromText), step);
+}
+
+bool EffectItemNumber::positionsShownAsFrames()
+{
+  return g_rowHooks.positionsShownAsFrames && g_rowHooks.positionsShownAsFrames();
+}
+
 } // namespace Effect

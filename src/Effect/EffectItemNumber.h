@@ -82,6 +82,22 @@ public:
   // The value text of a stored integer with `decimals` decimals ("-0.50" for -50 with 2).
   static std::string formatPoint(int32_t stored, int decimals);
 
+  // What the item's row shows instead of a value and back: takes the value and whether it is a
+  // step (a difference) rather than a position.
+  using ValueConverter = std::function<double(double value, bool step)>;
+  // Gives the item's row in the block the two conversions and the step of the shown values.
+  // False when the block has no row for the item or no window installed the hook.
+  bool setValueConverter(Component::EffectSetting& block, ValueConverter toText, ValueConverter fromText, double step);
+  // Whether the object setting window shows play positions as frame numbers; false while no
+  // window tells.
+  static bool positionsShownAsFrames();
+  struct RowHooks {
+    bool (*setValueConverter)(EffectItemNumber& item, Component::EffectSetting& block, ValueConverter toText,
+                              ValueConverter fromText, double step) = nullptr;
+    bool (*positionsShownAsFrames)() = nullptr;
+  };
+  static void setRowHooks(const RowHooks& hooks);
+
   std::vector<int32_t> points;
   int32_t defaultValue;
   int32_t minimum;

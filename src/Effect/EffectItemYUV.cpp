@@ -5,6 +5,17 @@
 
 namespace Effect {
 
+namespace {
+EffectItemYUV::ButtonHook g_buttonHook = nullptr;
+} // namespace
+
+void EffectItemYUV::setButtonHook(ButtonHook hook) { g_buttonHook = hook; }
+
+bool EffectItemYUV::setSettingButton(EffectItem& file, Component::EffectSetting& block, bool rangeFixed)
+{
+  return g_buttonHook && g_buttonHook(*this, file, block, rangeFixed);
+}
+
 EffectItemYUV::EffectItemYUV(ItemList* list, std::wstring name) : EffectItem(list, EffectItemKind::YUV, std::move(name))
 {}
 

@@ -20,6 +20,13 @@ public:
   // Names of the YUV-to-RGB tables (system.conf [YUV2RGB], in key order), UTF-8.
   static std::vector<std::string> getTableNames();
 
+  // Gives the file row in the block the button "YUVの設定", which opens the menu of this item's
+  // colour space and range (the range greyed when rangeFixed). False when the block has no row
+  // for the file or no window installed the hook.
+  bool setSettingButton(EffectItem& file, Component::EffectSetting& block, bool rangeFixed);
+  using ButtonHook = bool (*)(EffectItemYUV& item, EffectItem& file, Component::EffectSetting& block, bool rangeFixed);
+  static void setButtonHook(ButtonHook hook);
+
   int32_t conversion = 0;
   int32_t range = 0;
 };

@@ -19,6 +19,9 @@
 namespace Render {
 class RenderWorkerBase;
 }
+namespace Edit {
+class Object;
+}
 
 namespace Effect {
 
@@ -36,7 +39,9 @@ public:
   AudioSamples inputAudio(Render::AudioObjectContext& context) override;
   void preInputAudio(Render::AudioObjectContext& context) override;
   bool itemEvent(EffectEvent& event) override;
-  // The file row asks for the media information (code 100).
+  // The file row asks for the media information (code 100); the play position's row shows frame
+  // numbers while the window shows positions so; the file row of a YUV movie offers the YUV
+  // settings when the object draws its picture.
   void customizeItemControls(Component::EffectSetting& block) override;
   bool acceptsDroppedFile(const std::wstring& path) override;
   void updateItemVisibility() override;
@@ -46,6 +51,9 @@ public:
   // frame rate.
   static double toFrameNumber(double seconds, bool step, double frameRate);
   static double fromFrameNumber(double number, bool step, double frameRate);
+  // Whether the object draws a picture: its input is of video, or of video and audio followed by
+  // an effect of video (or video and audio). The YUV settings are offered only then.
+  static bool drawsVideo(const Edit::Object& object);
 
   EffectItemNumber playPosition{&items, L"再生位置", 0, 0, 100000, 0.001, EffectItemKind::PlayPosition};
   EffectItemNumber speed{&items, L"再生速度", 100, -2000, 2000, 0.01};

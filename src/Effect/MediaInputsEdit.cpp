@@ -1,8 +1,12 @@
 // How the movie, audio, image and model inputs answer the editing side on the UI thread: item events,
 // dropped files, the display name, the track item and the information tool tips.
+#include <algorithm>
 #include <cmath>
 
 #include "Dialog/ToolTip.h"
+#include "Edit/EditService.h"
+#include "Edit/Object.h"
+#include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
 #include "Effect/EffectEvent.h"
 #include "Effect/MediaInputs.h"
@@ -202,7 +206,46 @@ bool SceneLoad::itemEvent(EffectEvent& event)
   }
 }
 
-void MovieLoad::customizeItemControls(Component::EffectSetting& block) { file.setPopupCallback(block); }
+void MovieLoad::customizeItemControls(Component::EffectSetting& block)
+{
+  file.setPopupCallback(block);
+  if (EffectItemNumber::positionsShownAsFrames()) {
+    // read at every use: a file chosen later converts without a rebuilt row
+    auto rate = [this] {
+      const MediaInfo info = getMediaInfo();
+      return info.valid ? info.frameRate : 0.0;
+    };
+    playPosition.setValueConverter(
+        block, [rate](double seconds, bool step) { return toFrameNumber(seconds, step, rate()); },
+        [rate](double number, bool step) { return fromFrameNumber(number, step, rate()); }, 1.0);
+  }
+  if (file.path.empty())
+    return;
+  const MediaInfo info = getMediaInfo();
+  if (!info.valid || !(info.yuy2 || info.yc48))
+    return;
+  const Edit::EditService* edit = Edit::EditService::Get();
+  const auto scene = edit ? edit->getCurrentScene() : nullptr;
+  const std::shared_ptr<Edit::Object> focused = scene ? scene->focusObject : nullptr;
+  if (!focused || !drawsVideo(*focused) ||
+      std::none_of(focused->chain.begin(), focused->chain.end(),
+                   [this](const std::shared_ptr<EffectBase>& e) { return e.get() == this; }))
+    return;
+  yuv.setSettingButton(file, block, info.yc48);
+}
+
+bool MovieLoad::drawsVideo(const Edit::Object& object)
+{
+  if (object.chain.empty() || object.chain[0]->type != EffectType::Input)
+    return false;
+  const MediaType first = object.chain[0]->media;
+  if (first == MediaType::Video)
+    return true;
+  if (first != MediaType::VideoAudio || object.chain.size() < 2)
+    return false;
+  const MediaType next = object.chain[1]->media;
+  return next == MediaType::Video || next == MediaType::VideoAudio;
+}
 
 void AudioLoad::customizeItemControls(Component::EffectSetting& block) { file.setPopupCallback(block); }
 

@@ -1,7 +1,9 @@
 #include "Component/Setting/EffectItemFileControls.h"
 
 #include <QString>
+#include <algorithm>
 
+#include "Component/Setting/SettingComponent.h"
 #include "Dialog/FileDialog.h"
 #include "Dialog/ToolTip.h"
 #include "Edit/Project.h"
@@ -12,6 +14,7 @@
 #include "System/FileName.h"
 #include "Window/ListBox.h"
 #include "Window/PopupMenu.h"
+#include "Window/StyleBitmapList.h"
 #include "Window/Translate.h"
 
 namespace Component {
@@ -103,6 +106,62 @@ void EffectItemFileControl::setPopupCallback(EffectItemBaseControl& row)
     event.effect = effect;
     effect->itemEvent(event);
   };
+}
+
+void EffectItemFileControl::setYUVButton(Effect::EffectItemYUV& yuv, bool rangeFixed)
+{
+  if (bitmaps)
+    label->iconBitmap = &bitmaps->get(Window::StyleBitmapList::Gear);
+  label->iconToolTip = L"YUVの設定";
+  Effect::EffectItemYUV* item = &yuv;
+  label->onIconClick = [this, item, rangeFixed](Control::TextIconButtonControl*) {
+    if (*effect)
+      showYUVMenu(*effect, *item, rangeFixed);
+  };
+  label->procMove();
+  label->procPaint();
+}
+
+void EffectItemFileControl::showYUVMenu(const std::shared_ptr<Effect::EffectBase>& effect, Effect::EffectItemYUV& yuv,
+                                        bool rangeFixed)
+{
+  // The choice writes into the focused object's effect, which may have gone while the menu was open.
+  auto choose = [effect, item = &yuv](bool range, int value) {
+    Edit::EditService* edit = Edit::EditService::Get();
+    SettingComponent* window = SettingComponent::getPointer();
+    const std::shared_ptr<Edit::Object> target = window ? window->target : nullptr;
+    if (!edit || !target || std::find(target->chain.begin(), target->chain.end(), effect) == target->chain.end())
+      return;
+    Edit::UpdateSection section(*edit);
+    section.notifyObjectEdited = true;
+    section.editedObject = target;
+    section.beginUndoStep();
+    if (Undo::UndoService* undo = edit->getUndoService())
+      undo->pushEffectUpdate(effect);
+    (range ? item->range : item->conversion) = value;
+  };
+  Window::PopupMenu menu;
+  {
+    Window::BaseMenu space(menu, L"YUV色空間");
+    std::vector<std::wstring> names = {L"自動"};
+    for (const std::string& name : Effect::EffectItemYUV::getTableNames())
+      names.push_back(QString::fromStdString(name).toStdWString());
+    for (size_t i = 0; i < names.size(); ++i) {
+      const int index = int(i);
+      space.insertItem(names[i], [choose, index] { choose(false, index); })
+          .setRadioType()
+          .setChecked(yuv.conversion == index);
+    }
+  }
+  {
+    Window::BaseMenu range(menu, L"YUVレンジ");
+    range.insertItem(L"Limited", [choose] { choose(true, 0); }).setRadioType().setChecked(yuv.range == 0);
+    range.insertItem(L"Full", [choose] { choose(true, 1); }).setRadioType().setChecked(yuv.range == 1);
+    if (rangeFixed)
+      if (QAction* action = range.menu->menuAction())
+        action->setEnabled(false);
+  }
+  menu.show();
 }
 
 EffectItemComboFileControl::EffectItemComboFileControl(Window::ControlContainer* parent,

@@ -15,6 +15,7 @@
 #include "Effect/EffectItemFile.h"
 #include "Effect/EffectItemInteger.h"
 #include "Effect/EffectItemMediaFile.h"
+#include "Effect/EffectItemYUV.h"
 
 namespace Component {
 
@@ -31,6 +32,13 @@ public:
   // The row (of any item) asks its effect for the effect's popup, item event 100, whenever the
   // mouse rests on it (also over its value field).
   static void setPopupCallback(EffectItemBaseControl& row);
+  // The label's icon "YUVの設定" opens the menu of the YUV item's colour space and range.
+  void setYUVButton(Effect::EffectItemYUV& yuv, bool rangeFixed);
+  // The menu at the cursor: "YUV色空間" ("自動" and the conversion tables) and "YUVレンジ"
+  // ("Limited", "Full"; greyed when rangeFixed), the current entries checked. A choice is one
+  // undo step of the focused object's effect.
+  static void showYUVMenu(const std::shared_ptr<Effect::EffectBase>& effect, Effect::EffectItemYUV& yuv,
+                          bool rangeFixed);
 
   std::unique_ptr<Control::TextIconButtonControl> label;
   std::unique_ptr<Control::TextClearButtonControl> value;

@@ -129,10 +129,8 @@ int EffectItemNumberControl::computeCurrentIndex() const
 
 void EffectItemNumberControl::updateValue()
 {
-  const double s = item->scale;
   const int a = item->pointCount() > 0 ? std::clamp(currentIndex, 0, item->pointCount() - 1) : 0;
   startSlider->setValue(item->valueAt(a));
-  (void)s;
   startSlider->startMark = currentIndex == 0;
   startSlider->endMark = currentIndex + 1 == pointCount;
   if (twoSliders()) {
@@ -164,11 +162,12 @@ void EffectItemNumberControl::procMove()
     startSlider->anchorW = f;
     endSlider->anchorX = -f;
     endSlider->anchorW = f;
-    endSlider->hitTestable = true;
+    endSlider->setShown(true);
   } else {
     startSlider->anchorX = 0;
     startSlider->anchorW = 0;
-    endSlider->hitTestable = false;
+    // hidden with its body: it would cover the start slider with a value it is never given
+    endSlider->setShown(false);
   }
   EffectItemBaseControl::procMove();
 }

@@ -10,6 +10,7 @@
 #include "Component/Setting/EffectItemSelectControl.h"
 #include "Component/Setting/EffectItemTextControls.h"
 #include "Component/Setting/EffectSetting.h"
+#include "Control/SliderSetting.h"
 #include "Effect/EffectItemButton.h"
 #include "Effect/EffectItemCheck.h"
 #include "Effect/EffectItemColor.h"
@@ -18,6 +19,7 @@
 #include "Effect/EffectItemSelect.h"
 #include "Effect/EffectItemString.h"
 #include "Effect/EffectItemText.h"
+#include "Effect/EffectItemYUV.h"
 
 namespace Component {
 namespace {
@@ -86,12 +88,36 @@ bool givePopupCallback(Effect::EffectItem& item, EffectSetting& block)
   return true;
 }
 
+bool giveValueConverter(Effect::EffectItemNumber& item, EffectSetting& block,
+                        Effect::EffectItemNumber::ValueConverter toText,
+                        Effect::EffectItemNumber::ValueConverter fromText, double step)
+{
+  auto* row = dynamic_cast<EffectItemNumberControl*>(block.findItemControl(&item));
+  if (!row)
+    return false;
+  row->setValueConverter(std::move(toText), std::move(fromText), step);
+  return true;
+}
+
+bool positionsShownAsFrames() { return Control::SliderSetting::get().DisplayPositionByFrame != 0; }
+
+bool giveYUVButton(Effect::EffectItemYUV& yuv, Effect::EffectItem& file, EffectSetting& block, bool rangeFixed)
+{
+  auto* row = dynamic_cast<EffectItemFileControl*>(block.findItemControl(&file));
+  if (!row)
+    return false;
+  row->setYUVButton(yuv, rangeFixed);
+  return true;
+}
+
 } // namespace
 
 void installItemControlFactory()
 {
   Effect::EffectItem::setControlFactory(&makeControl);
   Effect::EffectItem::setPopupHook(&givePopupCallback);
+  Effect::EffectItemNumber::setRowHooks({&giveValueConverter, &positionsShownAsFrames});
+  Effect::EffectItemYUV::setButtonHook(&giveYUVButton);
 }
 
 } // namespace Component
