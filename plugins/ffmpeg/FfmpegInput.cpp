@@ -7,10 +7,10 @@
 // the host may call them from several threads at once.
 //
 // A damaged or cut file never ends the program: every decoded frame is checked before the scaler
-// or the resampler reads it, a picture that cannot be had gives the last good one (black before
-// the first), missing sound is silence, and the file's log gets one line about it. A file whose
-// container cannot be read is refused at open with the reason, as a WARN line that the host takes
-// for the refusal.
+// or the resampler reads it, a picture that cannot be had gives the last good one (a clear one
+// before the first), missing sound is silence, and the file's log gets one line about it. A file
+// whose container cannot be read is refused at open with the reason, as a WARN line that the host
+// takes for the refusal.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -779,7 +779,7 @@ int funcReadVideo(INPUT_HANDLE ih, int frame, void* buf)
     if (!readFrame(v, n)) {
       v.damage->note("frame " + std::to_string(n) + " cannot be decoded");
     }
-    // The last good picture stands in for a frame that cannot be had; before the first, black.
+    // The last good picture stands in for a frame that cannot be had; before the first, a clear one.
     if (!v.picture || !convertFrame(v, buf)) {
       std::memset(buf, 0, v.header.biSizeImage);
     }
