@@ -94,6 +94,7 @@ TEST(FfmpegInputPlugin, SoundIsAtItsSamplePositionAfterEverySeek)
   }
   const auto paths = ffmpegFiles(kCounter, outputs);
   Services services;
+  TestSupport::LogCapture log;
   // The signal as made: sample n of the file is the chirp and the tone at n / 48000 s.
   auto made = [](std::int64_t n, int channel) {
     const double t = double(n) / 48000;
@@ -145,6 +146,10 @@ TEST(FfmpegInputPlugin, SoundIsAtItsSamplePositionAfterEverySeek)
     auto after = file->readAudio(10);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->channel(0)[100], 0.0f);
+  }
+  // Whole files read to their end and past it are no damaged ones.
+  for (const auto& line : log.at("WARN")) {
+    EXPECT_NE(line.place, "Plugin::ffmpeg.tvi2") << line.text;
   }
 }
 
