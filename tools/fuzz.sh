@@ -2,7 +2,7 @@
 # The long fuzz run of the parsers: the harnesses of fuzz/ built with clang as libFuzzer programs
 # (coverage and AddressSanitizer over the whole library) in build-fuzz/, each run for SECONDS
 # (default 300) over a working copy of its corpus, which grows with what the run finds.
-#   bash tools/fuzz.sh [SECONDS] [PARSER...]     (parsers: avi wav image preset alias palette svo language project svg obj)
+#   bash tools/fuzz.sh [SECONDS] [PARSER...]     (parsers: avi wav image preset alias palette svo language project svg obj input)
 # Findings (crash-*, timeout-*, oom-*, leak-*) go to build-fuzz/findings/<parser>/; a finding
 # fails the run. Replay one with: build-fuzz/bin/fuzz_<parser> FILE (or the short-run driver of
 # the normal build: build/bin/fuzz_<parser> --runs 0 FILE). Installs clang when it is missing.
@@ -13,7 +13,7 @@ seconds="${1:-300}"
 shift || true
 parsers=("$@")
 if [ ${#parsers[@]} -eq 0 ]; then
-  parsers=(avi wav image preset alias palette svo language project svg obj)
+  parsers=(avi wav image preset alias palette svo language project svg obj input)
 fi
 
 if ! command -v clang++-14 >/dev/null || ! ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then

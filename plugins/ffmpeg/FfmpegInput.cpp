@@ -5,7 +5,14 @@
 //
 // Video and sound read through separate demuxers of the same file, each under its own lock, so
 // the host may call them from several threads at once.
+//
+// A damaged or cut file never ends the program: every decoded frame is checked before the scaler
+// or the resampler reads it, a picture that cannot be had gives the last good one (a clear one
+// before the first), missing sound is silence, and the file's log gets one line about it. A file
+// whose container cannot be read is refused at open with the reason, as a WARN line that the host
+// takes for the refusal.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -13,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Media/FfmpegFrames.h"
 #include "Media/FfmpegLibrary.h"
 #include "Plugin/PluginTables.h"
 
@@ -31,6 +39,29 @@ void logWarn(const std::string& text)
 // FFmpeg's functions; the library is loaded by the first file this plug-in opens (an entry point
 // checks Ffmpeg::load() before anything reaches here).
 const Ffmpeg::Functions& av() { return *Ffmpeg::load(); }
+
+// FFmpeg's text for an error code.
+std::string errorText(int code)
+{
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  if (av().av_strerror(code, text, sizeof text) < 0) {
+    return "error " + std::to_string(code);
+  }
+  return text;
+}
+
+// The one line a file's log gets about what of it cannot be read, from either stream.
+struct Damage {
+  std::string path;
+  std::atomic<bool> said{false};
+
+  void note(const std::string& what)
+  {
+    if (!said.exchange(true)) {
+      logWarn("parts of the file cannot be read and are left out (" + what + "): " + path);
+    }
+  }
+};
 
 // False, and the loader's reason in the log, when FFmpeg cannot be loaded.
 bool ffmpegLoaded()
@@ -84,14 +115,19 @@ using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
-FormatPtr openFormat(const std::string& path)
+// The container, or none and why not.
+FormatPtr openFormat(const std::string& path, std::string& why)
 {
   AVFormatContext* raw = nullptr;
-  if (av().avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+  int result = av().avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+  if (result < 0) {
+    why = "the file cannot be read as a media file: " + errorText(result);
     return nullptr;
   }
   FormatPtr format(raw);
-  if (av().avformat_find_stream_info(raw, nullptr) < 0) {
+  result = av().avformat_find_stream_info(raw, nullptr);
+  if (result < 0) {
+    why = "the streams of the file cannot be read: " + errorText(result);
     return nullptr;
   }
   return format;
@@ -131,9 +167,12 @@ struct Video {
   int width = 0, height = 0;
   int rate = 0, scale = 1;
   bool variable = false;
-  FramePtr frame{av().av_frame_alloc()}; // the last frame the decoder gave
-  bool haveFrame = false;
-  bool drained = false; // the decoder has given everything after the end
+  FramePtr frame{av().av_frame_alloc()}; // the last checked picture the decoder gave
+  FramePtr next{av().av_frame_alloc()};  // where the decoder's next frame goes until it is checked
+  bool haveFrame = false;                // frame is where the decoder stands (cleared by a seek)
+  bool picture = false;                  // frame holds a picture (kept across seeks)
+  bool drained = false;                  // the decoder has given everything after the end
+  std::shared_ptr<Damage> damage;
   PacketPtr packet{av().av_packet_alloc()};
   SwsContext* sws = nullptr;
   int swsSpace = -1, swsFull = -1;                   // the matrix and range the context was last set to
@@ -153,6 +192,8 @@ struct Audio {
   std::int64_t sampleCount = 0;
   double origin = 0; // seconds of sample 0 in the stream's clock
   SwrContext* swr = nullptr;
+  int swrKey[3] = {-1, 0, 0}; // sample format, rate and channels the resampler takes
+  std::shared_ptr<Damage> damage;
   FramePtr frame{av().av_frame_alloc()};
   PacketPtr packet{av().av_packet_alloc()};
   std::vector<float> pending;     // decoded, interleaved, from pendingStart on
@@ -166,6 +207,7 @@ struct Audio {
 struct File {
   std::unique_ptr<Video> video;
   std::unique_ptr<Audio> audio;
+  std::shared_ptr<Damage> damage;
   std::string path;
   int videoTrack = 0, audioTrack = 0; // ordinal among the file's streams of that kind
 };
@@ -253,9 +295,17 @@ void chooseRate(Video& v, const AVStream* s)
 bool receive(Video& v)
 {
   for (;;) {
-    const int got = av().avcodec_receive_frame(v.decoder.get(), v.frame.get());
+    // Into the spare frame: a call that gives nothing empties the frame it is given.
+    const int got = av().avcodec_receive_frame(v.decoder.get(), v.next.get());
     if (got == 0) {
+      if (const char* fault = Ffmpeg::pictureFault(av(), v.next.get())) {
+        v.damage->note(fault);
+        av().av_frame_unref(v.next.get());
+        continue;
+      }
+      std::swap(v.frame, v.next);
       v.haveFrame = true;
+      v.picture = true;
       return true;
     }
     if (got == AVERROR_EOF) {
@@ -330,7 +380,8 @@ bool readFrame(Video& v, int n)
   return true;
 }
 
-void convertFrame(Video& v, void* out)
+// The picture into the BGRA frame; false when the scaler cannot be made for it.
+bool convertFrame(Video& v, void* out)
 {
   const AVFrame* f = v.frame.get();
   if (f->format != v.swsFormat || f->width != v.swsWidth || f->height != v.swsHeight) {
@@ -344,7 +395,7 @@ void convertFrame(Video& v, void* out)
                                     AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!v.sws) {
     v.swsFormat = -1;
-    return;
+    return false;
   }
   // The matrix and range the file is tagged with; untagged HD is BT.709, smaller sizes BT.601.
   int space = f->colorspace;
@@ -369,14 +420,16 @@ void convertFrame(Video& v, void* out)
   std::uint8_t* last = static_cast<std::uint8_t*>(out) + std::size_t(v.height - 1) * std::size_t(stride);
   std::uint8_t* planes[4] = {last, nullptr, nullptr, nullptr};
   const int strides[4] = {-stride, 0, 0, 0};
-  av().sws_scale(v.sws, f->data, f->linesize, 0, f->height, planes, strides);
+  return av().sws_scale(v.sws, f->data, f->linesize, 0, f->height, planes, strides) > 0;
 }
 
 // The best video stream, or the track-th one.
-std::unique_ptr<Video> openVideo(const std::string& path, int track = -1)
+std::unique_ptr<Video> openVideo(const std::string& path, const std::shared_ptr<Damage>& damage, std::string& why,
+                                 int track = -1)
 {
   auto v = std::make_unique<Video>();
-  v->format = openFormat(path);
+  v->damage = damage;
+  v->format = openFormat(path, why);
   if (!v->format) {
     return nullptr;
   }
@@ -396,11 +449,17 @@ std::unique_ptr<Video> openVideo(const std::string& path, int track = -1)
   v->timeBase = s->time_base;
   v->width = s->codecpar->width;
   v->height = s->codecpar->height;
-  if (v->width <= 0 || v->height <= 0 || v->width > 16384 || v->height > 16384) {
+  if (v->width <= 0 || v->height <= 0 || v->width > Ffmpeg::kMaxPictureSide || v->height > Ffmpeg::kMaxPictureSide) {
+    why = "the picture size of the video is out of range";
     return nullptr;
   }
   v->decoder = openDecoder(s, true);
-  if (!v->decoder || !indexVideo(*v)) {
+  if (!v->decoder) {
+    why = "no decoder opens the video";
+    return nullptr;
+  }
+  if (!indexVideo(*v)) {
+    why = "the video holds no frame that can be read";
     return nullptr;
   }
   chooseRate(*v, s);
@@ -416,20 +475,38 @@ std::unique_ptr<Video> openVideo(const std::string& path, int track = -1)
 
 // ---- audio ----
 
-bool setupResampler(Audio& a)
+// The resampler for sound of that layout, format and rate (the decoder's as opened, later each
+// frame's: a decoder may change them in the middle of a stream).
+bool setupResampler(Audio& a, AVChannelLayout* layout, int format, int rate)
 {
+  av().swr_free(&a.swr);
+  a.swrKey[0] = -1;
   AVChannelLayout out{};
   av().av_channel_layout_default(&out, a.channels);
-  const int failed = av().swr_alloc_set_opts2(&a.swr, &out, AV_SAMPLE_FMT_FLT, a.rate, &a.decoder->ch_layout,
-                                              a.decoder->sample_fmt, a.decoder->sample_rate, 0, nullptr);
+  const int failed = av().swr_alloc_set_opts2(&a.swr, &out, AV_SAMPLE_FMT_FLT, a.rate, layout, AVSampleFormat(format),
+                                              rate, 0, nullptr);
   av().av_channel_layout_uninit(&out);
-  return failed >= 0 && av().swr_init(a.swr) >= 0;
+  if (failed < 0 || !a.swr || av().swr_init(a.swr) < 0) {
+    av().swr_free(&a.swr);
+    return false;
+  }
+  a.swrKey[0] = format;
+  a.swrKey[1] = rate;
+  a.swrKey[2] = layout->nb_channels;
+  return true;
 }
 
-std::unique_ptr<Audio> openAudio(const std::string& path, const double* videoStart, int track = -1)
+bool setupResampler(Audio& a)
+{
+  return setupResampler(a, &a.decoder->ch_layout, a.decoder->sample_fmt, a.decoder->sample_rate);
+}
+
+std::unique_ptr<Audio> openAudio(const std::string& path, const double* videoStart,
+                                 const std::shared_ptr<Damage>& damage, std::string& why, int track = -1)
 {
   auto a = std::make_unique<Audio>();
-  a->format = openFormat(path);
+  a->damage = damage;
+  a->format = openFormat(path, why);
   if (!a->format) {
     return nullptr;
   }
@@ -451,12 +528,19 @@ std::unique_ptr<Audio> openAudio(const std::string& path, const double* videoSta
   const AVStream* s = f->streams[a->stream];
   a->timeBase = s->time_base;
   a->decoder = openDecoder(s, false);
-  if (!a->decoder || a->decoder->sample_rate <= 0 || a->decoder->ch_layout.nb_channels <= 0) {
+  if (!a->decoder) {
+    why = "no decoder opens the sound";
+    return nullptr;
+  }
+  if (a->decoder->sample_rate <= 0 || a->decoder->sample_rate > 768000 || a->decoder->ch_layout.nb_channels <= 0 ||
+      a->decoder->ch_layout.nb_channels > Ffmpeg::kMaxSoundChannels) {
+    why = "the sound's rate or channels are out of range";
     return nullptr;
   }
   a->rate = a->decoder->sample_rate;
   a->channels = std::min(a->decoder->ch_layout.nb_channels, 2);
   if (!setupResampler(*a)) {
+    why = "the sound cannot be converted";
     return nullptr;
   }
   const double start = s->start_time != AV_NOPTS_VALUE ? double(s->start_time) * av_q2d(s->time_base) : 0.0;
@@ -490,6 +574,18 @@ bool decodeAudio(Audio& a)
     const int got = av().avcodec_receive_frame(a.decoder.get(), a.frame.get());
     if (got == 0) {
       AVFrame* fr = a.frame.get();
+      const char* fault = Ffmpeg::soundFault(av(), fr);
+      if (!fault &&
+          (fr->format != a.swrKey[0] || fr->sample_rate != a.swrKey[1] || fr->ch_layout.nb_channels != a.swrKey[2])) {
+        if (!setupResampler(a, &fr->ch_layout, fr->format, fr->sample_rate)) {
+          fault = "the decoder gave sound that cannot be converted";
+        }
+      }
+      if (fault) {
+        a.damage->note(fault);
+        av().av_frame_unref(fr);
+        continue;
+      }
       const std::int64_t t = frameTime(fr);
       std::int64_t position = a.pendingStart >= 0 ? a.pendingStart + std::int64_t(a.pending.size()) / a.channels : 0;
       if (t != AV_NOPTS_VALUE && (a.pendingStart < 0 || a.pending.empty())) {
@@ -584,6 +680,10 @@ void readAudio(Audio& a, int start, int length, float* out)
       a.pending.clear();
     }
     if (!decodeAudio(a)) {
+      // Sound that ends well before its stated length: a cut or damaged file.
+      if (end - next > a.rate / 4) {
+        a.damage->note("the sound ends before its stated length");
+      }
       break;
     }
   }
@@ -605,13 +705,19 @@ INPUT_HANDLE funcOpen(const wchar_t* file)
     }
     const std::string path = narrowPath(file);
     auto handle = std::make_unique<File>();
-    handle->video = openVideo(path);
+    handle->damage = std::make_shared<Damage>();
+    handle->damage->path = path;
+    std::string videoWhy, audioWhy;
+    handle->video = openVideo(path, handle->damage, videoWhy);
     double videoStart = 0;
     if (handle->video) {
       videoStart = double(handle->video->pts.front()) * av_q2d(handle->video->timeBase);
     }
-    handle->audio = openAudio(path, handle->video ? &videoStart : nullptr);
+    handle->audio = openAudio(path, handle->video ? &videoStart : nullptr, handle->damage, audioWhy);
     if (!handle->video && !handle->audio) {
+      // The reason for the refusal: the host takes this line for it.
+      const std::string& why = !videoWhy.empty() ? videoWhy : audioWhy;
+      logWarn(why.empty() ? "the file holds no video or sound that can be read" : why);
       return nullptr;
     }
     handle->path = path;
@@ -671,9 +777,12 @@ int funcReadVideo(INPUT_HANDLE ih, int frame, void* buf)
     std::lock_guard<std::mutex> lock(v.mutex);
     const int n = std::clamp(frame, 0, int(v.pts.size()) - 1);
     if (!readFrame(v, n)) {
-      return 0;
+      v.damage->note("frame " + std::to_string(n) + " cannot be decoded");
     }
-    convertFrame(v, buf);
+    // The last good picture stands in for a frame that cannot be had; before the first, a clear one.
+    if (!v.picture || !convertFrame(v, buf)) {
+      std::memset(buf, 0, v.header.biSizeImage);
+    }
     return int(v.header.biSizeImage);
   } catch (...) {
     return 0;
@@ -718,7 +827,8 @@ int funcSetTrack(INPUT_HANDLE ih, int type, int index)
       if (file->video && file->videoTrack == index) {
         return index;
       }
-      auto video = openVideo(file->path, index);
+      std::string why;
+      auto video = openVideo(file->path, file->damage, why, index);
       if (!video) {
         return -1;
       }
@@ -733,7 +843,8 @@ int funcSetTrack(INPUT_HANDLE ih, int type, int index)
     if (file->video) {
       videoStart = double(file->video->pts.front()) * av_q2d(file->video->timeBase);
     }
-    auto audio = openAudio(file->path, file->video ? &videoStart : nullptr, index);
+    std::string why;
+    auto audio = openAudio(file->path, file->video ? &videoStart : nullptr, file->damage, why, index);
     if (!audio) {
       return -1;
     }

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Media/FfmpegCodec.h"
+#include "Media/FfmpegFrames.h"
 #include "Media/RiffFile.h"
 #include "System/Exception.h"
+#include "System/Log.h"
 
 namespace Media {
 
@@ -295,7 +298,14 @@ void AudioDecompressor::decodePacket(const std::uint8_t* data, int size)
         samplesPerBlock_ == 0) {
       samplesPerBlock_ = frame_->nb_samples;
     }
-    convertFrame();
+    // The resampler takes a frame on trust: one without usable samples gives no sound.
+    if (const char* fault = Ffmpeg::soundFault(ffmpeg(), f)) {
+      if (!std::exchange(damageSaid_, true)) {
+        System::Log::warn("Media::AudioDecompressor::decode", "%s; such frames give no sound.", fault);
+      }
+    } else {
+      convertFrame();
+    }
     ffmpeg().av_frame_unref(f);
   }
 }

@@ -101,6 +101,7 @@ private:
   std::int32_t samplesPerBlock_ = 0;
   int framesOfPacket_ = 0;
   bool framed_ = false;
+  bool damageSaid_ = false; // the one log line about sound that cannot be converted
 };
 
 } // namespace Media

@@ -15,9 +15,11 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
+#include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -37,6 +39,8 @@ namespace Ffmpeg {
   X(av_frame_get_buffer)                                                                                               \
   X(av_frame_make_writable)                                                                                            \
   X(av_frame_unref)                                                                                                    \
+  X(av_get_bytes_per_sample)                                                                                           \
+  X(av_image_get_linesize)                                                                                             \
   X(av_interleaved_write_frame)                                                                                        \
   X(av_log_format_line2)                                                                                               \
   X(av_log_set_callback)                                                                                               \
@@ -53,7 +57,9 @@ namespace Ffmpeg {
   X(av_parser_init)                                                                                                    \
   X(av_parser_parse2)                                                                                                  \
   X(av_pix_fmt_desc_get)                                                                                               \
+  X(av_pix_fmt_count_planes)                                                                                           \
   X(av_read_frame)                                                                                                     \
+  X(av_sample_fmt_is_planar)                                                                                           \
   X(av_seek_frame)                                                                                                     \
   X(av_strerror)                                                                                                       \
   X(av_write_trailer)                                                                                                  \
@@ -93,6 +99,7 @@ namespace Ffmpeg {
   X(sws_getColorspaceDetails)                                                                                          \
   X(sws_getContext)                                                                                                    \
   X(sws_init_context)                                                                                                  \
+  X(sws_isSupportedInput)                                                                                              \
   X(sws_scale)                                                                                                         \
   X(sws_scale_frame)                                                                                                   \
   X(sws_setColorspaceDetails)

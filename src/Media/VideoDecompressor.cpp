@@ -4,9 +4,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "Media/FfmpegCodec.h"
+#include "Media/FfmpegFrames.h"
 #include "Media/RiffFile.h"
+#include "System/Log.h"
 
 namespace Media {
 
@@ -188,6 +191,16 @@ bool VideoDecompressor::decode(const std::uint8_t* data, std::uint32_t size, boo
   }
   packet_->data = nullptr;
   packet_->size = 0;
+  if (received == 0) {
+    // The scaler takes a frame on trust: one without a usable picture is no picture.
+    if (const char* fault = Ffmpeg::pictureFault(ffmpeg(), f)) {
+      if (!std::exchange(damageSaid_, true)) {
+        System::Log::warn("Media::VideoDecompressor::decode", "%s; such frames give no picture.", fault);
+      }
+      ffmpeg().av_frame_unref(f);
+      received = -1;
+    }
+  }
   picture_ = received == 0;
   return picture_;
 }

@@ -35,7 +35,8 @@ public:
   // YUV and grey pictures, BI_RGB 32 or 24 bits for RGB and palette pictures. Sets outputFormat.
   bool setOutputFormat(std::uint32_t compression, std::uint16_t bits);
   // Decodes one frame (data followed by kInputPadding zero bytes). A frame of size 0 keeps the
-  // last picture. False when the decoder gives no picture for the frame.
+  // last picture. False when the decoder gives no picture for the frame, or one that cannot be
+  // converted (no format, planes missing; logged once).
   bool decode(const std::uint8_t* data, std::uint32_t size, bool delta);
   // The current picture into an image of the output format (scaled if its size differs); false
   // without a picture.
@@ -59,6 +60,7 @@ private:
   SwsContext* sws_ = nullptr;
   int swsKey_[6] = {0, 0, -1, 0, 0, 0}; // width, height, pixel format, range, output format, threads
   bool picture_ = false;
+  bool damageSaid_ = false; // the one log line about pictures that cannot be converted
   int codecId_ = 0;
   std::uint32_t codecTag_ = 0;
   BitmapInfoHeader source_;

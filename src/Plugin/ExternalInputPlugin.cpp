@@ -7,6 +7,7 @@
 #include "Media/AudioBuffer.h"
 #include "Media/ImageBuffer.h"
 #include "Media/SharedDibBuffer.h"
+#include "Plugin/LogHandleRegistry.h"
 #include "System/Exception.h"
 #include "System/Log.h"
 #include "System/Text.h"
@@ -195,8 +196,13 @@ bool ExternalInputPlugin::ExternalInputFile::open(const std::wstring& fileName, 
   bool selected = true;
   {
     auto lock = plugin_.lockCall();
+    // A plug-in that does not open the file may say why in its log: that line is the refusal's reason.
+    PluginLineCapture said;
     plugin_.guard_.call("table.func_open", kOpenPlace, text, [&] { handle_ = table_.func_open(fileName.c_str()); });
     if (!handle_) {
+      if (!said.last().empty()) {
+        noteOpenFailure(System::wideToUtf8(said.last()));
+      }
       return false;
     }
     if (table_.flag & INPUT_PLUGIN_FLAG_MULTI_TRACK) {

@@ -1,5 +1,6 @@
 #include "Plugin/LogHandleRegistry.h"
 
+#include <cwchar>
 #include <type_traits>
 
 #include "System/Log.h"
@@ -27,6 +28,14 @@ LOG_HANDLE* LogHandleRegistry::create(const std::wstring& path)
   return &h.table;
 }
 
+namespace {
+thread_local PluginLineCapture* g_capture = nullptr;
+constexpr std::size_t kMaxCapturedLine = 1024;
+} // namespace
+
+PluginLineCapture::PluginLineCapture() : outer_(g_capture) { g_capture = this; }
+PluginLineCapture::~PluginLineCapture() { g_capture = outer_; }
+
 LOG_HANDLE* createLogHandle(const std::wstring& path)
 {
   LogHandleRegistry* registry = LogHandleRegistry::Get();
@@ -43,6 +52,9 @@ void logHandleWrite(int level, LOG_HANDLE* handle, const wchar_t* text)
   }
   try {
     const auto* h = reinterpret_cast<const LogHandleRegistry::Handle*>(handle);
+    if (g_capture && (level == 2 || level == 3)) {
+      g_capture->last_.assign(text, wcsnlen(text, kMaxCapturedLine));
+    }
     System::Log::write(*types[level], h->place->c_str(), text);
   } catch (...) {
   }

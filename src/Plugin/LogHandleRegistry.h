@@ -37,6 +37,23 @@ private:
   std::deque<Handle> handles_;
 };
 
+// While one lives, the last WARN or ERROR line a plug-in writes on this thread is kept: the reason
+// a plug-in gives for a call that failed (a file it does not open). Nested captures each keep
+// their own; the innermost one takes the line.
+class PluginLineCapture {
+public:
+  PluginLineCapture();
+  ~PluginLineCapture();
+  PluginLineCapture(const PluginLineCapture&) = delete;
+  PluginLineCapture& operator=(const PluginLineCapture&) = delete;
+  const std::wstring& last() const { return last_; }
+
+private:
+  friend void logHandleWrite(int, LOG_HANDLE*, const wchar_t*);
+  PluginLineCapture* outer_;
+  std::wstring last_;
+};
+
 // A handle from the registry (made when it does not exist yet).
 LOG_HANDLE* createLogHandle(const std::wstring& path);
 

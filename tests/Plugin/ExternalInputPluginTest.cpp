@@ -72,9 +72,14 @@ TEST(ExternalInputPlugin, RegistersIsCalledAndUnloads)
     auto calls = pluginFunction<int (*)()>(path, "test_calls");
     ASSERT_TRUE(calls);
 
+    // The plug-in's WARN line of an open that gave no file is the reason the refusal shows.
+    Plugin::InputPlugin::clearOpenFailure();
     EXPECT_FALSE(plugin.open(L"/x/missing.tst", 0));
+    EXPECT_EQ(Plugin::InputPlugin::openFailure(), L"opened 100% of %s");
+    Plugin::InputPlugin::clearOpenFailure();
     auto file = plugin.open(L"/x/clip.tst", 0);
     ASSERT_TRUE(file);
+    EXPECT_EQ(Plugin::InputPlugin::openFailure(), L"");
     EXPECT_EQ(file->videoFrameCount, 10);
     EXPECT_EQ(file->pixelFormat, 87);
     EXPECT_EQ(file->rate, 10u);

@@ -3,15 +3,20 @@
 // order, and their sound matches ffmpeg's own decode sample for sample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
+#include "Dialog/MessageBox.h"
+#include "LogCapture.h"
 #include "Media/AudioBuffer.h"
 #include "Media/ImageBuffer.h"
 #include "MediaTestSupport.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputPlugin.h"
 #include "Plugin/InputService.h"
+#include "TestSupport.h"
 
 using namespace MediaTest;
 
@@ -89,6 +94,7 @@ TEST(FfmpegInputPlugin, SoundIsAtItsSamplePositionAfterEverySeek)
   }
   const auto paths = ffmpegFiles(kCounter, outputs);
   Services services;
+  TestSupport::LogCapture log;
   // The signal as made: sample n of the file is the chirp and the tone at n / 48000 s.
   auto made = [](std::int64_t n, int channel) {
     const double t = double(n) / 48000;
@@ -141,6 +147,10 @@ TEST(FfmpegInputPlugin, SoundIsAtItsSamplePositionAfterEverySeek)
     ASSERT_TRUE(after);
     EXPECT_EQ(after->channel(0)[100], 0.0f);
   }
+  // Whole files read to their end and past it are no damaged ones.
+  for (const auto& line : log.at("WARN")) {
+    EXPECT_NE(line.place, "Plugin::ffmpeg.tvi2") << line.text;
+  }
 }
 
 TEST(FfmpegInputPlugin, TheTrackOfAMultiTrackFileIsChosenAndTenBitVideoIsRead)
@@ -186,4 +196,81 @@ TEST(FfmpegInputPlugin, TheTrackOfAMultiTrackFileIsChosenAndTenBitVideoIsRead)
     ASSERT_TRUE(image);
     EXPECT_EQ(counterOf(*image), n);
   }
+}
+
+namespace {
+// A moving test picture with sound, 10 s; the second file keeps its index at the end.
+const std::string kPlay = "-f lavfi -i testsrc2=s=320x180:r=30:d=10 -f lavfi -i sine=frequency=440:duration=10";
+const char* const kFastStart = "-c:v libx264 -g 30 -c:a aac -movflags +faststart";
+const char* const kIndexAtEnd = "-c:v libx264 -g 30 -c:a aac";
+
+// The first bytes of a file, as a download or a copy that stopped there leaves it.
+std::filesystem::path cutFile(const TestSupport::TempDir& dir, const std::filesystem::path& from, std::size_t bytes)
+{
+  const std::string all = TestSupport::readFile(from);
+  const std::filesystem::path to = dir / ("cut-" + from.filename().string());
+  TestSupport::writeFile(to, all.substr(0, std::min(bytes, all.size())));
+  return to;
+}
+} // namespace
+
+TEST(FfmpegInputPlugin, AFileCutInItsPicturesPlaysToItsEnd)
+{
+  const auto full = ffmpegFiles(kPlay, {{"play-faststart.mp4", kFastStart}}).front();
+  TestSupport::TempDir dir;
+  const auto cut = cutFile(dir, full, std::filesystem::file_size(full) / 2);
+  Services services;
+  TestSupport::LogCapture log;
+  auto file = services.input().getInputFile(wide(cut), 1);
+  ASSERT_TRUE(file) << std::string(Plugin::InputService::lastFailure().begin(),
+                                   Plugin::InputService::lastFailure().end());
+  const int frames = file->videoFrameCount;
+  EXPECT_GT(frames, 60);
+  // Played to the end and past it, then the last second again from a jump: every frame gives a
+  // picture (the last good one where the file holds none) and the process lives.
+  std::shared_ptr<Media::ImageBuffer> last;
+  for (int n = 0; n < frames + 30; ++n) {
+    auto image = file->readVideo(n);
+    ASSERT_TRUE(image) << "frame " << n;
+    last = image;
+  }
+  for (int n = frames - 30; n < frames + 5; ++n) {
+    ASSERT_TRUE(file->readVideo(n)) << "frame " << n;
+  }
+  EXPECT_EQ(0, std::memcmp(file->readVideo(frames + 100)->data(), last->data(), last->size()));
+  // The sound to its stated end and past it: silence where the file holds none, no hang.
+  auto sound = services.input().getInputFile(wide(cut), 2);
+  ASSERT_TRUE(sound);
+  for (int block : {0, 9, 3, 4, 5, 6, 7, 8, 9, 10, 11}) {
+    ASSERT_TRUE(sound->readAudio(block)) << "block " << block;
+  }
+  // What was left out is said once for the file, not once a frame.
+  int said = 0;
+  for (const auto& line : log.at("WARN")) {
+    said += line.place == "Plugin::ffmpeg.tvi2" ? 1 : 0;
+  }
+  EXPECT_EQ(said, 1);
+}
+
+TEST(FfmpegInputPlugin, AFileCutInItsIndexIsRefusedWithTheReadersReason)
+{
+  const auto full = ffmpegFiles(kPlay, {{"play-index-at-end.mp4", kIndexAtEnd}}).front();
+  TestSupport::TempDir dir;
+  // The index is the last few kilobytes: the cut keeps half of it.
+  const auto cut = cutFile(dir, full, std::filesystem::file_size(full) - 3000);
+  Services services;
+  std::vector<std::wstring> posted;
+  Dialog::setReportPoster({[&](std::wstring text) {
+                             posted.push_back(std::move(text));
+                             return true;
+                           },
+                           {}});
+  EXPECT_FALSE(services.input().getMediaFile(wide(cut)));
+  // The plug-in's reason reaches the refusal box below the file's name.
+  Plugin::InputService::postUnsupported(wide(cut));
+  Dialog::setReportPoster({});
+  ASSERT_EQ(posted.size(), 1u);
+  const std::wstring shown = L"このファイルには対応していません\n\n" + wide(cut) +
+                             L"\ncan not open file.\nthe file cannot be read as a media file: ";
+  EXPECT_EQ(posted[0].substr(0, shown.size()), shown) << std::string(posted[0].begin(), posted[0].end());
 }

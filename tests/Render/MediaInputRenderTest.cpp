@@ -169,3 +169,21 @@ TEST_F(MediaRender, PlaybackFramesStartDecodingTheNextPicturesOfTheirMovies)
     EXPECT_EQ(loaded, c.loaded);
   }
 }
+
+TEST_F(MediaRender, AMovieCutShortRendersToTheEndOfItsObject)
+{
+  // The first half of a faststart MP4 (its index whole, its pictures cut): the object keeps the
+  // file's full 10 s, so the frames past the cut are asked for too. Each renders, the last good
+  // picture standing in where the file holds none.
+  const auto full = MediaTest::ffmpegFiles("-f lavfi -i testsrc2=s=320x180:r=30:d=10 -f lavfi -i sine=duration=10",
+                                           {{"play-faststart.mp4", "-c:v libx264 -g 30 -c:a aac -movflags +faststart"}})
+                        .front();
+  const std::string bytes = TestSupport::readFile(full);
+  TestSupport::writeFile(dir / "cut.mp4", bytes.substr(0, bytes.size() / 2));
+  auto movie = place(L"動画ファイル", 0, 0, 299);
+  dynamic_cast<Effect::MovieLoad&>(*movie->chain.at(0)).file.path = MediaTest::wide(dir / "cut.mp4");
+  for (int frame : {0, 120, 140, 150, 160, 240, 241, 270, 299, 100}) {
+    SCOPED_TRACE(frame);
+    EXPECT_GT(render(frame).at(960, 540)[3], 0.99f); // a picture, not the empty frame
+  }
+}
