@@ -280,12 +280,12 @@ TEST_F(SceneChangeFixture, KindsListTheTransitionsThenTheMasksAndSwitchTheirItem
   for (const auto& c : cases) {
     change->kind.value = c.kind;
     change->updateItemVisibility();
-    EXPECT_EQ(!change->reverse.disabled, c.reverse) << c.kind;
-    EXPECT_EQ(!change->angle.disabled, c.angle) << c.kind;
-    EXPECT_EQ(!change->divide.disabled, c.divide) << c.kind;
-    EXPECT_EQ(!change->blur.disabled, c.blur) << c.kind;
-    EXPECT_EQ(!change->keepAspect.disabled, c.keepAspect) << c.kind;
-    EXPECT_EQ(!change->vertical.disabled, c.vertical) << c.kind;
+    EXPECT_EQ(change->reverse.hasControl, c.reverse) << c.kind;
+    EXPECT_EQ(change->angle.hasControl, c.angle) << c.kind;
+    EXPECT_EQ(change->divide.hasControl, c.divide) << c.kind;
+    EXPECT_EQ(change->blur.hasControl, c.blur) << c.kind;
+    EXPECT_EQ(change->keepAspect.hasControl, c.keepAspect) << c.kind;
+    EXPECT_EQ(change->vertical.hasControl, c.vertical) << c.kind;
   }
 }
 
