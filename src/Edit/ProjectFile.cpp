@@ -103,18 +103,6 @@ bool breaksLine(std::string_view text)
   return text.find('\n') != std::string_view::npos || (!text.empty() && text.back() == '\r');
 }
 
-// An int list read from a file: every piece must be an int, so that the list saved again means
-// what was read; an empty value takes the default text.
-std::vector<int> readIntList(const System::IniFile::VALUE& value, const std::wstring& defaultText)
-{
-  if (value.text.empty())
-    return Scene::parseIntList(defaultText);
-  std::vector<int> list;
-  for (const auto& piece : value.split(","))
-    list.push_back(piece.toInt());
-  return list;
-}
-
 struct Counters {
   int layer = 0;
   int object = 0;
@@ -278,8 +266,9 @@ void Scene::loadIniSection(const SectionRef& section)
   zoom = section.findValue("display.zoom").toInt(zoom.value());
   displayOrder = section.findValue("display.order").toInt(id);
   cameraView.fromString(section.findValue("display.camera").text);
-  gridX = readIntList(section.findValue("display.grid.x"), d.gridX);
-  gridY = readIntList(section.findValue("display.grid.y"), d.gridY);
+  // A piece that is no int ends the list; the pieces before it stay.
+  gridX = parseIntList(section.findValue("display.grid.x").toString(d.gridX));
+  gridY = parseIntList(section.findValue("display.grid.y").toString(d.gridY));
   gridWidth = section.findValue("display.grid.width").toInt(d.gridWidth);
   gridHeight = section.findValue("display.grid.height").toInt(d.gridHeight);
   gridStep = section.findValue("display.grid.step").toFloat(d.gridStep);

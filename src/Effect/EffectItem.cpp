@@ -17,7 +17,6 @@ void EffectItem::copyBase(const EffectItem& other)
   notify = other.notify;
   notSaved = other.notSaved;
   hidden = other.hidden;
-  disabled = other.disabled;
   folded = other.folded;
 }
 

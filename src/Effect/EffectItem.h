@@ -84,8 +84,6 @@ public:
   uint8_t notify = 0;
   uint8_t notSaved = 0;
   uint8_t hidden = 0;
-  // Greyed in the object setting window (set by the effect's refresh after an item change).
-  uint8_t disabled = 0;
   // A group label folded in the object setting window (for an effect's head: its first item).
   uint8_t folded = 0;
 

@@ -581,11 +581,19 @@ void InputMultiTrackMovieEffect::refreshTrackItem()
   const MediaInfo info = getMediaInfo();
   if (info.valid && info.trackCount > 1) {
     trackItem->maximum = info.trackCount - 1;
-    trackItem->disabled = 0;
+    trackItem->hasControl = 1;
   } else {
     trackItem->maximum = 0;
-    trackItem->disabled = 1;
+    trackItem->hasControl = 0;
   }
+}
+
+void InputMultiTrackMovieEffect::refreshTrackControl(EffectEvent& event)
+{
+  const uint8_t had = trackItem->hasControl;
+  refreshTrackItem();
+  if (trackItem->hasControl != had)
+    event.rebuildPanels();
 }
 
 } // namespace Effect

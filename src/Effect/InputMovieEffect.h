@@ -136,8 +136,10 @@ public:
   // The track to read: the item's value below the file's track count, 0 for a single track.
   std::int32_t getTrack(const MediaInfo& info) const;
   std::int32_t mediaTrack(const MediaInfo& info) const override { return getTrack(info); }
-  // Track item maximum and enable from the information.
+  // Track item maximum and control from the information.
   void refreshTrackItem();
+  // The same after a new file; the setting window is built again when the control comes or goes.
+  void refreshTrackControl(EffectEvent& event);
   EffectItemInteger* trackItem;
 };
 

@@ -122,6 +122,7 @@ bool MovieLoad::itemEvent(EffectEvent& event)
     return false;
   }
   if ((event.code == kItemChanged && event.item() == &file) || event.code == kFileDropped) {
+    refreshTrackControl(event);
     // Whether the file brings sound, as far as the current information tells.
     const MediaInfo info = getMediaInfo();
     withAudio.value = info.generation == Plugin::InputService::getMediaGeneration() && info.hasAudio ? 1 : 0;
@@ -169,11 +170,15 @@ bool AudioLoad::itemEvent(EffectEvent& event)
 {
   bool handled = false;
   if (event.code == kItemChanged && event.item() == &file) {
-    return checkFile(event);
+    const bool fitted = checkFile(event);
+    refreshTrackControl(event);
+    return fitted;
   }
   if (event.code == kSeparatedAudio || !timingEvent(*this, event, handled)) {
     return false;
   }
+  if (event.code == kFileDropped)
+    refreshTrackControl(event);
   return handled;
 }
 
@@ -258,7 +263,7 @@ ImageLoad::ImageLoad() : EffectClass(L"画像ファイル", EffectType::Input, M
   file.notify = 1;
   sequence.notify = 1;
   file.filter = filterOf(&Plugin::InputService::getImageFilter);
-  displayNumber.disabled = 1;
+  displayNumber.hasControl = 0;
 }
 
 std::wstring ImageLoad::getDisplayName() { return nameOfFile(file.path, EffectBase::getDisplayName()); }
@@ -269,12 +274,10 @@ bool ImageLoad::itemEvent(EffectEvent& event)
   case kItemChanged:
     invalidateSequence();
     if (event.item() == &sequence) {
-      if (event.section) {
+      // 表示番号 has a control only for a sequence: the setting window is built again.
+      if (event.section)
         event.section->notifyLayerEdited = true;
-        event.section->refreshTimeSetting = true;
-        event.section->refreshColorSetting = true;
-        event.section->refreshTextSetting = true;
-      }
+      event.rebuildPanels();
       return true;
     }
     if (event.item() == &file) {
@@ -328,7 +331,7 @@ bool ImageLoad::acceptsDroppedFile(const std::wstring& path)
   return inTable(&Plugin::InputService::getImageTable, path);
 }
 
-void ImageLoad::updateItemVisibility() { displayNumber.disabled = sequence.value ? 0 : 1; }
+void ImageLoad::updateItemVisibility() { displayNumber.hasControl = sequence.value ? 1 : 0; }
 
 std::wstring ModelLoad::getDisplayName() { return nameOfFile(file.path, EffectBase::getDisplayName()); }
 

@@ -44,7 +44,7 @@ void ImageComposite::updateItemVisibility()
     const Plugin::InputService* input = Plugin::InputService::Get();
     movie = !input || input->getImageTable().count(System::FileName::getExtension(picture.path)) == 0;
   }
-  loopPlay.disabled = movie ? 0 : 1;
+  loopPlay.hasControl = movie ? 1 : 0;
 }
 
 // 画像 decides whether ループ再生 applies: the setting window is built again.

@@ -66,12 +66,14 @@ BlurFilter& SceneChange::radial() const
 
 void SceneChange::updateItemVisibility()
 {
+  // Only the items the chosen kind uses get a control in the setting window.
   const int flags = flagsOf(kind.value);
-  const std::pair<EffectItem*, int> switched[] = {{&reverse, Reverse},       {&angle, Angle},
-                                                  {&divide, Divide},         {&blur, Blur},
-                                                  {&keepAspect, KeepAspect}, {&vertical, Vertical}};
-  for (const auto& [item, bit] : switched)
-    item->disabled = (flags & bit) ? 0 : 1;
+  const auto shown = [flags](int bit) -> uint8_t { return (flags & bit) ? 1 : 0; };
+  for (const auto& [item, bit] : {std::pair{&angle, Angle}, std::pair{&divide, Divide}, std::pair{&blur, Blur}})
+    item->hasControl = shown(bit);
+  for (const auto& [item, bit] :
+       {std::pair{&reverse, Reverse}, std::pair{&keepAspect, KeepAspect}, std::pair{&vertical, Vertical}})
+    item->hasControl = shown(bit);
 }
 
 bool SceneChange::itemEvent(EffectEvent& event)

@@ -112,8 +112,8 @@ bool TextInput::acceptsDroppedFile(const std::wstring& path) { return System::Fi
 
 void TextInput::updateItemVisibility()
 {
-  onPath.disabled = perCharacter.value ? 0 : 1;
-  autoScroll.disabled = perCharacter.value ? 1 : 0;
+  onPath.hasControl = perCharacter.value ? 1 : 0;
+  autoScroll.hasControl = perCharacter.value ? 0 : 1;
 }
 
 bool TextInput::itemEvent(EffectEvent& event)
@@ -121,12 +121,10 @@ bool TextInput::itemEvent(EffectEvent& event)
   switch (event.code) {
   case kItemChanged:
     if (event.item() == &perCharacter) {
-      if (event.section) {
+      // 自動スクロール and 移動座標上に表示 trade their controls: the setting window is built again.
+      if (event.section)
         event.section->notifyLayerEdited = true;
-        event.section->refreshTimeSetting = true;
-        event.section->refreshColorSetting = true;
-        event.section->refreshTextSetting = true;
-      }
+      event.rebuildPanels();
       return true;
     }
     {

@@ -163,6 +163,40 @@ PixelCpuImage::~PixelCpuImage()
 
 float PixelCpuImage::roundToHalf(float value) { return halfToFloat(halfBits(value)); }
 
+float PixelCpuImage::roundToNearestHalf(float value)
+{
+  std::uint32_t x;
+  std::memcpy(&x, &value, sizeof x);
+  const std::uint32_t sign = (x >> 16) & 0x8000u;
+  const std::uint32_t a = x & 0x7FFFFFFFu;
+  if (a >= 0x477FF000u) // 65520 and up round to infinity; left to the store
+    return value;
+  // The bits below the half's last place, and the half truncated (as halfBits truncates).
+  std::uint32_t half, rest, tie;
+  if (a < 0x38800000u) {
+    const std::uint32_t exponent = a >> 23;
+    if (exponent < 102) // below 2^-25: nearer to 0 than to the least subnormal
+      return halfToFloat(std::uint16_t(sign));
+    const std::uint32_t shift = 126 - exponent, mantissa = 0x800000u | (a & 0x7FFFFFu);
+    half = mantissa >> shift;
+    rest = mantissa & ((1u << shift) - 1);
+    tie = 1u << (shift - 1);
+  } else {
+    half = (a - 0x38000000u) >> 13;
+    rest = a & 0x1FFFu;
+    tie = 0x1000u;
+  }
+  if (rest > tie || (rest == tie && (half & 1u)))
+    ++half; // a carry out of the mantissa steps the exponent, as it should
+  return halfToFloat(std::uint16_t(sign | half));
+}
+
+std::array<float, 4> PixelCpuImage::roundToNearestHalf(const float rgba[4])
+{
+  return {roundToNearestHalf(rgba[0]), roundToNearestHalf(rgba[1]), roundToNearestHalf(rgba[2]),
+          roundToNearestHalf(rgba[3])};
+}
+
 void PixelCpuImage::toHalf(const float* source, std::uint16_t* destination, std::size_t count)
 {
   std::size_t i = 0;

@@ -3,6 +3,7 @@
 // the scripts' getpixel and putpixel over the object image. It is read back once, written on the
 // CPU with the put-pixel pass's own arithmetic and rounding, so that every pixel holds what the
 // pass would have stored, and uploaded whole once.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,11 @@ public:
 
   // A float as a 16-bit float texel stores it (toward zero; NaN stays NaN).
   static float roundToHalf(float value);
+  // The 16-bit float nearest to a float (ties to even), which a texel then stores as it is: the
+  // colours of clears. A value past the largest half, an infinity or NaN is returned as it is.
+  static float roundToNearestHalf(float value);
+  // The same for the four channels of a colour.
+  static std::array<float, 4> roundToNearestHalf(const float rgba[4]);
   // Rows of floats to 16-bit floats, the same rounding.
   static void toHalf(const float* source, std::uint16_t* destination, std::size_t count);
 

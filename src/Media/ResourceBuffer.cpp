@@ -8,6 +8,7 @@
 #include "Media/Direct3DService.h"
 #include "Media/GpuError.h"
 #include "Media/ImageBuffer.h"
+#include "Media/PixelCpuImage.h"
 #include "Media/PixelFormat.h"
 #include "Media/RenderBuffer.h"
 #include "Media/ResourceConvert.h"
@@ -34,8 +35,11 @@ std::uint32_t makeTexture(const GlFormat& f, std::uint32_t width, std::uint32_t 
 // framebuffer: the rasterizer clears render targets lazily and in parallel, where a texture clear
 // writes every texel at once on the calling thread. The read framebuffer takes the texture, so the
 // draw framebuffer keeps its target. Formats no framebuffer takes are cleared as textures.
-void clearPixels(std::uint32_t texture, std::uint32_t format, const float rgba[4], const std::int32_t* box)
+void clearPixels(std::uint32_t texture, std::uint32_t format, const float colour[4], const std::int32_t* box)
 {
+  // A half-float image takes the nearest halves (the rasterizer's clear stores toward zero).
+  const std::array<float, 4> nearest = PixelCpuImage::roundToNearestHalf(colour);
+  const float* rgba = format == FORMAT_R16G16B16A16_FLOAT ? nearest.data() : colour;
   const GlFormat* f = findGlFormat(format);
   if (!f || !f->renderable) {
     if (!box)

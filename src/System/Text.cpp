@@ -476,18 +476,19 @@ double solveCubicBezier(double x0, double x1, double x2, double x3, double x, do
 
 Point3D interpolateSpline3D(double t, const Point3D& p0, const Point3D& p1, const Point3D& p2, const Point3D& p3)
 {
+  // The control points weigh the neighbours by the lengths of the chords between the points.
+  const auto distance = [](const Point3D& a, const Point3D& b) {
+    return std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) + (b[2] - a[2]) * (b[2] - a[2]));
+  };
+  const double r = distance(p0, p1), u = distance(p1, p2), w = distance(p2, p3);
+  if (u == 0) {
+    return p1;
+  }
   Point3D out{};
+  const double mt = 1 - t;
   for (int k = 0; k < 3; ++k) {
-    const double r = std::fabs(p1[k] - p0[k]);
-    const double u = std::fabs(p2[k] - p1[k]);
-    const double w = std::fabs(p3[k] - p2[k]);
-    if (u == 0) {
-      out[k] = p1[k];
-      continue;
-    }
     const double q1 = p1[k] + ((p2[k] - p1[k]) * r + (p1[k] - p0[k]) * u) / (2 * (u + r));
     const double q2 = p2[k] - ((p3[k] - p2[k]) * u + (p2[k] - p1[k]) * w) / (2 * (w + u));
-    const double mt = 1 - t;
     out[k] = mt * mt * mt * p1[k] + 3 * mt * mt * t * q1 + 3 * mt * t * t * q2 + t * t * t * p2[k];
   }
   return out;

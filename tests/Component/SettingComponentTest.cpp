@@ -10,6 +10,7 @@
 #include "Component/Setting/EffectItemCheckControl.h"
 #include "Component/Setting/EffectItemColorControl.h"
 #include "Component/Setting/EffectItemFileControls.h"
+#include "Component/Setting/EffectItemSelectControl.h"
 #include "Component/Setting/EffectItemTextControls.h"
 #include "Component/Setting/SettingHeader.h"
 #include "Dialog/ToolTip.h"
@@ -24,6 +25,7 @@
 #include "Effect/ScriptEffects.h"
 #include "MediaTestSupport.h"
 #include "SettingTestSupport.h"
+#include "System/Text.h"
 #include "TestSupport.h"
 #include "Window/Message.h"
 #include "Window/ProgramWindow.h"
@@ -235,6 +237,52 @@ TEST(SettingWindow, CheckWritesTheSameItemOfOtherSelectedObjects)
   Undo::UndoService::Get()->undo();
   EXPECT_EQ(value(*a), 0);
   EXPECT_EQ(value(*b), 0);
+}
+
+// Items an effect switches off have no row, and the window is built again when a choice switches
+// them: each kind of scene change shows its own items, text its per-character pair.
+TEST(SettingWindow, SwitchedOffItemsHaveNoRowUntilAChoiceSwitchesThemOn)
+{
+  Fixture f;
+  const auto rows = [&](std::initializer_list<const wchar_t*> names) {
+    std::wstring shown;
+    for (const wchar_t* name : names)
+      if (f.row(name))
+        shown += std::wstring(shown.empty() ? L"" : L" ") + name;
+    return System::wideToUtf8(shown);
+  };
+  auto change = f.add(L"シーンチェンジ", 0);
+  f.focus(change);
+  const auto switched = {L"角度", L"分割数", L"ぼかし", L"縦方向", L"反転", L"縦横比固定"};
+  EXPECT_EQ(rows(switched), "");
+  const struct {
+    int kind;
+    const char* shown;
+  } kinds[] = {{5, "角度 反転"},
+               {3, "分割数 縦方向 反転"},
+               {4, "分割数 縦方向"},
+               {6, "縦方向 反転"},
+               {8, "反転"},
+               {13, "反転 縦横比固定"},
+               {12, ""}};
+  for (const auto& k : kinds) {
+    auto* kind = f.row<Component::EffectItemSelectControl>(L"種類");
+    ASSERT_NE(kind, nullptr) << k.kind;
+    kind->selectValue(k.kind);
+    f.s.layout();
+    EXPECT_EQ(rows(switched), k.shown) << "kind " << k.kind;
+  }
+
+  auto text = f.add(L"テキスト", 1);
+  f.focus(text);
+  EXPECT_EQ(rows({L"自動スクロール", L"移動座標上に表示"}), "自動スクロール");
+  for (bool on : {true, false}) {
+    auto* perCharacter = f.row<Component::EffectItemCheckControl>(L"文字毎に個別オブジェクト");
+    ASSERT_NE(perCharacter, nullptr);
+    perCharacter->applyCheck(on);
+    f.s.layout();
+    EXPECT_EQ(rows({L"自動スクロール", L"移動座標上に表示"}), on ? "移動座標上に表示" : "自動スクロール");
+  }
 }
 
 TEST(SettingWindow, EvenSpacingOfMidPoints)

@@ -152,6 +152,38 @@ TEST(ProjectFile, TranslucentBackgroundKeepsItsAlpha)
   EXPECT_NE(readFile(dir / "b.tvp2").find("video.background=0000ff\r\n"), std::string::npos);
 }
 
+// A grid list ends at its first piece that is no int: the pieces before it are kept, the load goes
+// on, and the list is written back as read.
+TEST(ProjectFile, AGridListEndsAtItsFirstBadPiece)
+{
+  const std::string good = readFile(TestSupport::fixture("project/basic.tvp2"));
+  const struct {
+    const char *line, *x, *y;
+    std::vector<int> gridX, gridY;
+  } cases[] = {
+      {"display.grid.x=8,x,9", "8", "4", {8}, {4}},
+      {"display.grid.x=8,-8,", "8,-8", "4", {8, -8}, {4}},
+      {"display.grid.x=99999999999,5", "", "4", {}, {4}},
+      {"display.grid.x=x", "", "4", {}, {4}},
+  };
+  for (const auto& c : cases) {
+    TestSupport::TempDir dir;
+    writeFile(dir / "a.tvp2", TestSupport::replaceOnce(good, "display.grid.x=8,-8,32", c.line));
+    Project project;
+    ASSERT_TRUE(project.loadProjectFile(widePath(dir / "a.tvp2"))) << c.line;
+    const auto scene = project.findScene(2);
+    ASSERT_TRUE(scene) << c.line;
+    EXPECT_EQ(scene->gridX, c.gridX) << c.line;
+    EXPECT_EQ(scene->gridY, c.gridY) << c.line;
+    EXPECT_EQ(scene->gridWidth, 100) << c.line; // the keys after it are read
+    project.saveProjectFile(widePath(dir / "b.tvp2"));
+    const std::string saved = readFile(dir / "b.tvp2");
+    EXPECT_NE(saved.find(std::string("display.grid.x=") + c.x + "\r\ndisplay.grid.y=" + c.y + "\r\n"),
+              std::string::npos)
+        << c.line;
+  }
+}
+
 TEST(ProjectFile, BadInputIsRefusedAndChangesNothing)
 {
   const std::string good = readFile(TestSupport::fixture("project/basic.tvp2"));
@@ -180,12 +212,6 @@ TEST(ProjectFile, BadInputIsRefusedAndChangesNothing)
        "bad.tvp2(line 8) section=scene.0 key=video.width"},
       {"negative audio rate", replace("audio.rate=44100", "audio.rate=-8"), "ini file parameter out of range.",
        "key=audio.rate"},
-      {"grid list that is no int list", replace("display.grid.x=8,-8,32", "display.grid.x=8,x,32"),
-       "ini file parameter invalid format(int)", "bad.tvp2(line 53) section=scene.1 key=display.grid.x"},
-      {"grid list with an empty piece", replace("display.grid.y=4", "display.grid.y=4,"),
-       "ini file parameter invalid format(int)", "bad.tvp2(line 54) section=scene.1 key=display.grid.y"},
-      {"grid list beyond int", replace("display.grid.y=4", "display.grid.y=99999999999"),
-       "ini file parameter invalid format(int)", "key=display.grid.y"},
       {"negative layer", replace("layer=3\r\n", "layer=-1\r\n"), "layer number out of range.",
        "bad.tvp2(line 35) section=layer.1 key=layer"},
       {"huge layer", replace("layer=3\r\n", "layer=2000000000\r\n"), "layer number out of range.",

@@ -299,7 +299,7 @@ TEST_F(MediaTiming, TracksAndMissingFiles)
   auto& audio = dynamic_cast<Effect::AudioLoad&>(*multi->chain.at(0));
   audio.updateItemVisibility();
   EXPECT_EQ(audio.track.maximum, 2);
-  EXPECT_EQ(audio.track.disabled, 0);
+  EXPECT_EQ(audio.track.hasControl, 1);
   audio.track.value = 5;
   EXPECT_EQ(audio.getTrack(audio.getMediaInfo()), 2);
   auto single = dropped(wide(dir / "single.mtk"), 20, 29, L"音声ファイル");
@@ -307,7 +307,7 @@ TEST_F(MediaTiming, TracksAndMissingFiles)
   plain.updateItemVisibility();
   EXPECT_EQ(plain.getMediaInfo().trackCount, 0);
   EXPECT_EQ(plain.track.maximum, 0);
-  EXPECT_EQ(plain.track.disabled, 1);
+  EXPECT_EQ(plain.track.hasControl, 0);
   plain.track.value = 1;
   EXPECT_EQ(plain.getTrack(plain.getMediaInfo()), 0);
 
@@ -363,10 +363,12 @@ TEST_F(MediaTiming, ImageSequenceFollowsTheObjectsFrames)
   };
   // Off: the plain file.
   EXPECT_EQ(nameAt(8), "img005.png");
+  image.updateItemVisibility();
+  EXPECT_EQ(image.displayNumber.hasControl, 0);
   image.sequence.value = 1;
   EXPECT_TRUE(itemChanged(object, image.sequence));
   image.updateItemVisibility();
-  EXPECT_EQ(image.displayNumber.disabled, 0);
+  EXPECT_EQ(image.displayNumber.hasControl, 1);
   for (const auto& [frame, name] :
        {std::pair{0, "img005.png"}, std::pair{5, "img005.png"}, std::pair{6, "img006.png"}, std::pair{7, "img006.png"},
         std::pair{8, "img008.png"}, std::pair{9, "img009.png"}, std::pair{15, "img009.png"}}) {

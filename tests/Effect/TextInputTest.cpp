@@ -102,12 +102,12 @@ TEST_F(TextInputTest, ItemsAndOptionLists)
             2);
   // the path item is offered only with one object per character, the scroll only without
   t.updateItemVisibility();
-  EXPECT_EQ(t.onPath.disabled, 1);
-  EXPECT_EQ(t.autoScroll.disabled, 0);
+  EXPECT_EQ(t.onPath.hasControl, 0);
+  EXPECT_EQ(t.autoScroll.hasControl, 1);
   t.perCharacter.value = 1;
   t.updateItemVisibility();
-  EXPECT_EQ(t.onPath.disabled, 0);
-  EXPECT_EQ(t.autoScroll.disabled, 1);
+  EXPECT_EQ(t.onPath.hasControl, 1);
+  EXPECT_EQ(t.autoScroll.hasControl, 0);
 }
 
 TEST_F(TextInputTest, TheObjectIsNamedByItsText)

@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include <epoxy/gl.h>
+
 #include "GpuTestSupport.h"
 #include "Media/HalfFloatPixels.h"
 #include "Media/ImageBuffer.h"
@@ -130,6 +132,128 @@ TEST(PixelCpuImage, RoundsAsTheHalfFloatInstructionsDo)
     EXPECT_EQ(scalar, vector[3]);
     if (!std::isnan(values[i]))
       EXPECT_EQ(Media::PixelCpuImage::roundToHalf(values[i]), Media::halfToFloat(vector[0]));
+  }
+}
+
+// What the CPU paths store (PixelCpuImage::toHalf, toward zero) is what the rasterizer's pixel
+// shader stores into a half-float target, ties and values past the largest half included.
+TEST(PixelCpuImage, StoresHalvesAsTheRasterizersDrawsDo)
+{
+  if (!GpuTest::service().softwareRasterizer)
+    GTEST_SKIP() << "the CPU paths run only where the driver draws on the CPU";
+  std::vector<float> values = {0.6f,       -0.6f,   1.0f / 3.0f, 0.99999994f, 1.00048828125f, 1.00146484375f,
+                               2049.0f,    2051.0f, 65519.0f,    65520.0f,    70000.0f,       -1e10f,
+                               6.0975e-5f, 3e-5f,   2.99e-8f,    8.9e-8f};
+  const GLsizei n = GLsizei(values.size() / 4);
+  GLuint source = 0, target = 0, framebuffer = 0, vertices = 0;
+  glCreateTextures(GL_TEXTURE_2D, 1, &source);
+  glTextureStorage2D(source, 1, GL_RGBA32F, n, 1);
+  glTextureSubImage2D(source, 0, 0, 0, n, 1, GL_RGBA, GL_FLOAT, values.data());
+  glCreateTextures(GL_TEXTURE_2D, 1, &target);
+  glTextureStorage2D(target, 1, GL_RGBA16F, n, 1);
+  glCreateFramebuffers(1, &framebuffer);
+  glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, target, 0);
+  const auto shader = [](GLenum kind, const char* text) {
+    const GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    return s;
+  };
+  const GLuint program = glCreateProgram();
+  glAttachShader(program,
+                 shader(GL_VERTEX_SHADER, "#version 450\nvoid main() { gl_Position = vec4("
+                                          "float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1), "
+                                          "0, 1); }\n"));
+  glAttachShader(program,
+                 shader(GL_FRAGMENT_SHADER, "#version 450\nlayout(binding = 0) uniform sampler2D s; out vec4 o;"
+                                            "void main() { o = texelFetch(s, ivec2(gl_FragCoord.xy), 0); }\n"));
+  glLinkProgram(program);
+  GLint linked = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  ASSERT_TRUE(linked);
+  glCreateVertexArrays(1, &vertices);
+  // The device's state is put back afterwards: it binds some of it once.
+  GLint framebufferBefore = 0, programBefore = 0, verticesBefore = 0, viewport[4];
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebufferBefore);
+  glGetIntegerv(GL_CURRENT_PROGRAM, &programBefore);
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &verticesBefore);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const GLboolean blend = glIsEnabled(GL_BLEND), scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, n, 1);
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+  glUseProgram(program);
+  glBindVertexArray(vertices);
+  glBindTextureUnit(0, source);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  std::vector<std::uint16_t> drawn(values.size()), computed(values.size());
+  glGetTextureImage(target, 0, GL_RGBA, GL_HALF_FLOAT, GLsizei(drawn.size() * 2), drawn.data());
+  glBindTextureUnit(0, 0);
+  glBindVertexArray(GLuint(verticesBefore));
+  glUseProgram(GLuint(programBefore));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(framebufferBefore));
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (blend)
+    glEnable(GL_BLEND);
+  if (scissor)
+    glEnable(GL_SCISSOR_TEST);
+  glDeleteVertexArrays(1, &vertices);
+  glDeleteProgram(program);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &source);
+  glDeleteTextures(1, &target);
+  Media::PixelCpuImage::toHalf(values.data(), computed.data(), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i)
+    EXPECT_EQ(drawn[i], computed[i]) << values[i];
+}
+
+// The rasterizer stores every float toward zero into a half-float texel (draws, image stores,
+// uploads and clears alike); clears take the nearest halves first, so that a colour of 0.6 is
+// held as 0x38CD, not 0x38CC, and the store keeps it.
+TEST(PixelCpuImage, ClearsTakeTheNearestHalves)
+{
+  GpuTest::service();
+  const struct {
+    float value;
+    std::uint16_t nearest;
+  } cases[] = {
+      {0.6f, 0x38CD},        {0.2f, 0x3266},           {1.0f / 3.0f, 0x3555},    {-0.6f, 0xB8CD},
+      {0.99999994f, 0x3C00}, {1.00048828125f, 0x3C00}, {1.00146484375f, 0x3C02}, {2049.0f, 0x6800},
+      {2051.0f, 0x6802},     {65519.0f, 0x7BFF},       {6.0975e-5f, 0x03FF},     {3e-5f, 0x01F7},
+      {2.98e-8f, 0x0000},    {2.99e-8f, 0x0001},       {0x1p-25f, 0x0000},       {0x3p-25f, 0x0002},
+  };
+  std::vector<float> colours;
+  std::vector<std::uint16_t> expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(Media::PixelCpuImage::roundToNearestHalf(c.value), Media::halfToFloat(c.nearest));
+    colours.push_back(c.value);
+    expected.push_back(c.nearest);
+  }
+  // Past the largest half, infinities and NaN are left to the store.
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(Media::PixelCpuImage::roundToNearestHalf(65520.0f), 65520.0f);
+  EXPECT_EQ(Media::PixelCpuImage::roundToNearestHalf(-inf), -inf);
+  EXPECT_TRUE(std::isnan(Media::PixelCpuImage::roundToNearestHalf(std::numeric_limits<float>::quiet_NaN())));
+  EXPECT_TRUE(std::signbit(Media::PixelCpuImage::roundToNearestHalf(-1e-9f)));
+
+  // An image cleared whole and in part, four channels a case.
+  for (std::size_t i = 0; i < colours.size(); i += 4) {
+    std::shared_ptr<Media::ResourceBuffer> image = GpuTest::makeBuffer(3, 2, std::vector<GpuTest::Pixel>(6));
+    image->clear(&colours[i]);
+    std::vector<std::uint16_t> got = bits(*image);
+    for (std::size_t p = 0; p < 6; ++p)
+      for (std::size_t ch = 0; ch < 4; ++ch)
+        EXPECT_EQ(got[p * 4 + ch], expected[i + ch]) << "whole clear, value " << colours[i + ch];
+    const float zero[4] = {0, 0, 0, 0};
+    image->clear(zero);
+    image->clear(&colours[i], 1, 0, 2, 1);
+    got = bits(*image);
+    for (std::size_t ch = 0; ch < 4; ++ch) {
+      EXPECT_EQ(got[4 + ch], expected[i + ch]) << "clear of a pixel, value " << colours[i + ch];
+      EXPECT_EQ(got[ch], 0) << "a pixel outside the clear";
+    }
   }
 }
 

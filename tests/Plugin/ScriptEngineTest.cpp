@@ -611,6 +611,8 @@ TEST_F(ScriptEngine, NumericHelpers)
     assert(HSV(120, 100, 100) == 65280, "hsv colour")
     assert(select('#', rotation(1, 2, 3, 4, 5, 6, 7, 8, 9)) == 0, "rotation")
     assert(obj.interpolation(0, 1, 2, 3, 4) == 2 and obj.interpolation(1, 1, 2, 3, 4) == 3, "curve")
+    local x, y = obj.interpolation(0.5, 0, 0, 3, 4, 9, 12, 9, 20)
+    assert(x == 6.25 and y == 7.5, "curve in two dimensions: " .. x .. ", " .. y)
   )";
   for (const char* engine : kEngines) {
     SCOPED_TRACE(engine);

@@ -225,6 +225,35 @@ TEST_F(RenderFixture, LayerOrderHiddenLayersAndTheBackground)
   EXPECT_TRUE(near(frame.at(960, 540), kRed));
 }
 
+// A background is held as its nearest halves (336699: 0.6 as 0x38CD, not a step below), whatever
+// draws the frame: nothing, the CPU or the shaders. The pixels outside the drawn image show it.
+TEST_F(RenderFixture, TheBackgroundHoldsItsNearestHalvesOnEveryPath)
+{
+  const struct {
+    std::array<float, 4> background;
+    std::array<std::uint16_t, 4> halves;
+  } cases[] = {
+      {{0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f, 1}, {0x3266, 0x3666, 0x38CD, 0x3C00}},
+      {{0x99 / 255.0f, 0, 1, 0.5f}, {0x34CD, 0, 0x3800, 0x3800}}, // premultiplied: 0.3, 0, 0.5
+      {{0.99999994f, 0.500732421875f, 0.500244140625f, 1}, {0x3C00, 0x3802, 0x3800, 0x3C00}},
+  };
+  auto image = solid(0, 40, 30, kRed);
+  for (const auto& c : cases)
+    for (const int path : {0, 1, 2}) {
+      scene->background = c.background;
+      scene->ensureLayer(0).settings()->hide = path == 0; // nothing drawn, or an image drawn
+      Effect::OutputShaderEffect::setCpuDraws(path == 1);
+      const auto frame = render();
+      Effect::OutputShaderEffect::setCpuDraws(true);
+      for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{900u, 540u}, std::pair{1919u, 1079u}}) {
+        std::array<std::uint16_t, 4> got;
+        std::memcpy(got.data(), frame.image->row(y) + x * 8, 8);
+        EXPECT_EQ(got, c.halves) << "background " << c.background[2] << ", path " << path << " at " << x << ", " << y;
+      }
+      EXPECT_TRUE(path == 0 || near(frame.at(960, 540), kRed)) << path;
+    }
+}
+
 // The worker draws every frame into the same buffer, cleared again only where the frame before
 // drew: nothing of where the objects were (moved, turned, shrunk, added) stays in the next frame.
 TEST_F(RenderFixture, AFrameAfterAnotherShowsNothingOfWhereItsObjectsWere)

@@ -83,7 +83,7 @@ TEST_F(FilterFixture, ImageCompositeLaysThePictureByItsMode)
   for (const auto& p : pictures) {
     composite->picture.setFilePath(p.file);
     Effect::EffectBase::notifyItemChange(nullptr, nullptr, composite, composite->picture);
-    EXPECT_EQ(!composite->loopPlay.disabled, p.loopPlay) << System::wideToUtf8(p.file);
+    EXPECT_EQ(composite->loopPlay.hasControl != 0, p.loopPlay) << System::wideToUtf8(p.file);
   }
 }
 

@@ -63,18 +63,24 @@ TEST_F(SceneChangeFixture, EachKindHandsTheBeforeImageOverToTheAfterImage)
       // Rows of 20: the even strips move right, the odd ones left, by half the width.
       {"slice", 3, 0.5, {{50, 10, kBlue}, {150, 10, kRed}, {50, 30, kRed}, {150, 30, kBlue}}},
       {"slice, more strips than half the height", 3, 0.5, {{50, 1, kBlue}, {50, 2, kRed}}, false, false, 0, 1000},
-      {"slide right", 5, 0.5, {{50, 50, kBlue}, {150, 50, kRed}}},
-      {"slide at 90 degrees: down by the height", 5, 0.5, {{100, 25, kBlue}, {100, 75, kRed}}, false, false, 90},
+      // The before image leaves against the direction of the angle, the after image shows behind.
+      {"slide at 0 degrees: out to the left", 5, 0.5, {{50, 50, kRed}, {150, 50, kBlue}}},
+      {"slide at 90 degrees: up by the height", 5, 0.5, {{100, 25, kRed}, {100, 75, kBlue}}, false, false, 90},
       {"slide at 45 degrees: the height both ways",
        5,
        0.5,
-       {{40, 40, kBlue}, {60, 60, kRed}, {160, 40, kBlue}},
+       {{40, 40, kRed}, {60, 60, kBlue}, {160, 40, kBlue}},
        false,
        false,
        45},
-      {"slide reversed: the after image moves in", 5, 0.25, {{100, 50, kRed}, {175, 50, kBlue}}, true},
-      {"push", 6, 0.25, {{25, 50, kBlue}, {100, 50, kRed}}},
-      {"push upwards", 6, 0.25, {{100, 60, kRed}, {100, 90, kBlue}}, false, true},
+      {"slide reversed: the after image comes in from the left",
+       5,
+       0.3,
+       {{50, 50, kBlue}, {70, 50, kRed}, {175, 50, kRed}},
+       true},
+      {"push: after comes in from the right", 6, 0.3, {{130, 50, kRed}, {150, 50, kBlue}}},
+      {"push, vertical: after comes in from the top", 6, 0.3, {{100, 25, kBlue}, {100, 35, kRed}}, false, true},
+      {"push reversed: after comes in from the left", 6, 0.3, {{50, 50, kBlue}, {70, 50, kRed}}, true},
       {"swap, start", 7, 0, {{100, 50, kRed}, {5, 5, kRed}}},
       {"swap, end", 7, 1, {{100, 50, kBlue}, {5, 5, kBlue}}},
       // z 2048 (a third of the size), opacity 0.75, over the after image.
@@ -119,6 +125,64 @@ TEST_F(SceneChangeFixture, EveryKindShowsBeforeAtTheStartAndAfterAtTheEnd)
               << "kind " << kind << (reverse ? " reversed" : "") << " at " << progress << ": " << x << ", " << y;
       }
     }
+}
+
+// スライド and 押し出し pixel by pixel: an image drawn with offset (dx, dy) shows at (x, y) its pixel
+// (x + dx, y + dy) where that lies inside it. The offsets are worked out here from the angle, the
+// frame size and the progress.
+TEST_F(SceneChangeFixture, SlideAndPushMoveTheImagesByTheirOffsets)
+{
+  const auto inside = [](int x, int y) { return x >= 0 && y >= 0 && x < kWidth && y < kHeight; };
+  const auto rounded = [](double v) { return int(std::lround(v)); };
+  const auto check = [&](const RenderTest::Frame& frame, const std::string& what, auto expected) {
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (!near(frame.at(x, y), expected(x, y), 0.02f) && ++wrong <= 3)
+          ADD_FAILURE() << what << " at " << x << ", " << y;
+    return wrong;
+  };
+  for (int step : {3, 6}) {
+    const float t = float(step / 10.0);
+    for (bool reverse : {false, true}) {
+      change->reverse.value = reverse;
+      change->kind.value = 5;
+      for (int angle : {0, 20, 30, 45, 90, 120, 180, 200, 270, 300, 345, 360}) {
+        set(change->angle, angle);
+        const double theta = angle * 0.017453292, w = kWidth, h = kHeight;
+        const double f = reverse ? 1 - double(t) : double(t);
+        double dx, dy;
+        if (std::fabs(h * std::cos(theta)) > std::fabs(w * std::sin(theta))) {
+          dy = w * std::sin(theta) / std::fabs(std::cos(theta));
+          dx = std::cos(theta) <= 0 ? -w : w;
+        } else {
+          dx = h * std::cos(theta) / std::fabs(std::sin(theta));
+          dy = std::sin(theta) <= 0 ? -h : h;
+        }
+        const int ox = rounded(dx * f), oy = rounded(dy * f);
+        // Unreversed the before image is drawn over the after image, reversed the other way round.
+        const Pixel moved = reverse ? kBlue : kRed, still = reverse ? kRed : kBlue;
+        check(render(10 + step),
+              "slide at " + std::to_string(angle) + (reverse ? " reversed" : "") + ", progress " + std::to_string(t),
+              [&](int x, int y) { return inside(x + ox, y + oy) ? moved : still; });
+      }
+      change->kind.value = 6;
+      for (bool vertical : {false, true}) {
+        change->vertical.value = vertical;
+        const int sign = reverse ? -1 : 1;
+        const double dx = vertical ? 0 : sign * kWidth, dy = vertical ? -sign * kHeight : 0;
+        const int bx = rounded(dx * t), by = rounded(dy * t);
+        const int ax = rounded(dx * (t - 1)), ay = rounded(dy * (t - 1));
+        check(render(10 + step),
+              std::string("push") + (vertical ? " vertical" : "") + (reverse ? " reversed" : "") + ", progress " +
+                  std::to_string(t),
+              [&](int x, int y) { return inside(x + ax, y + ay)   ? kBlue
+                                         : inside(x + bx, y + by) ? kRed
+                                                                  : kClear; });
+      }
+      change->vertical.value = false;
+    }
+  }
 }
 
 // The circle wipe works its mask out in the pass: the frame is what the painted and blurred mask
@@ -216,12 +280,12 @@ TEST_F(SceneChangeFixture, KindsListTheTransitionsThenTheMasksAndSwitchTheirItem
   for (const auto& c : cases) {
     change->kind.value = c.kind;
     change->updateItemVisibility();
-    EXPECT_EQ(!change->reverse.disabled, c.reverse) << c.kind;
-    EXPECT_EQ(!change->angle.disabled, c.angle) << c.kind;
-    EXPECT_EQ(!change->divide.disabled, c.divide) << c.kind;
-    EXPECT_EQ(!change->blur.disabled, c.blur) << c.kind;
-    EXPECT_EQ(!change->keepAspect.disabled, c.keepAspect) << c.kind;
-    EXPECT_EQ(!change->vertical.disabled, c.vertical) << c.kind;
+    EXPECT_EQ(change->reverse.hasControl, c.reverse) << c.kind;
+    EXPECT_EQ(change->angle.hasControl, c.angle) << c.kind;
+    EXPECT_EQ(change->divide.hasControl, c.divide) << c.kind;
+    EXPECT_EQ(change->blur.hasControl, c.blur) << c.kind;
+    EXPECT_EQ(change->keepAspect.hasControl, c.keepAspect) << c.kind;
+    EXPECT_EQ(change->vertical.hasControl, c.vertical) << c.kind;
   }
 }
 

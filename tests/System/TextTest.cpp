@@ -118,6 +118,16 @@ TEST(Text, Curves)
   for (double c : mid) {
     EXPECT_NEAR(c, 1.5, 1e-12);
   }
+  // The weights are the lengths of the chords (5, 10 and 8 here), not the steps of each coordinate.
+  const struct {
+    double t, x, y;
+  } onCurve[] = {{0, 3, 4}, {0.25, 4.59375, 5.8125}, {0.5, 6.25, 7.5}, {1, 9, 12}};
+  for (const auto& c : onCurve) {
+    const Point3D q = interpolateSpline3D(c.t, {0, 0, 0}, {3, 4, 0}, {9, 12, 0}, {9, 20, 0});
+    EXPECT_NEAR(q[0], c.x, 1e-12) << c.t;
+    EXPECT_NEAR(q[1], c.y, 1e-12) << c.t;
+    EXPECT_EQ(q[2], 0) << c.t;
+  }
   EXPECT_EQ(computeSplineControl(0, 0.2, 0.4), 0.2); // e < 1
   EXPECT_DOUBLE_EQ(computeSplineControl(0, 10, 20), 10 + 0.5 * 20 * 200 / 600.0);
 }
