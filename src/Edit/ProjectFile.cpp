@@ -266,9 +266,14 @@ void Scene::loadIniSection(const SectionRef& section)
   zoom = section.findValue("display.zoom").toInt(zoom.value());
   displayOrder = section.findValue("display.order").toInt(id);
   cameraView.fromString(section.findValue("display.camera").text);
-  // A piece that is no int ends the list; the pieces before it stay.
-  gridX = parseIntList(section.findValue("display.grid.x").toString(d.gridX));
-  gridY = parseIntList(section.findValue("display.grid.y").toString(d.gridY));
+  // A piece that is no int ends the list; the pieces before it stay. A list that keeps no piece
+  // reads as a missing one (an empty list is written empty, which reads as the setting's text).
+  const auto gridList = [&](const char* key, const std::wstring& fallback) {
+    auto list = parseIntList(section.findValue(key).toString(fallback));
+    return list.empty() ? parseIntList(fallback) : list;
+  };
+  gridX = gridList("display.grid.x", d.gridX);
+  gridY = gridList("display.grid.y", d.gridY);
   gridWidth = section.findValue("display.grid.width").toInt(d.gridWidth);
   gridHeight = section.findValue("display.grid.height").toInt(d.gridHeight);
   gridStep = section.findValue("display.grid.step").toFloat(d.gridStep);

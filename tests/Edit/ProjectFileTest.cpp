@@ -163,8 +163,9 @@ TEST(ProjectFile, AGridListEndsAtItsFirstBadPiece)
   } cases[] = {
       {"display.grid.x=8,x,9", "8", "4", {8}, {4}},
       {"display.grid.x=8,-8,", "8,-8", "4", {8, -8}, {4}},
-      {"display.grid.x=99999999999,5", "", "4", {}, {4}},
-      {"display.grid.x=x", "", "4", {}, {4}},
+      // Nothing kept reads as a missing list, the setting's, so that a save reads back the same.
+      {"display.grid.x=99999999999,5", "16,-16", "4", {16, -16}, {4}},
+      {"display.grid.x=x", "16,-16", "4", {16, -16}, {4}},
   };
   for (const auto& c : cases) {
     TestSupport::TempDir dir;
