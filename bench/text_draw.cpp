@@ -1,6 +1,8 @@
 // Text: one outlined line of 40 characters (IPAGothic 40, 縁取り文字, the text changing every
 // frame) laid out, drawn and uploaded as the text input does each frame; and the measuring pass of
-// a 1,000-character text, what a keystroke in a long text costs before drawing.
+// a 1,000-character text, what a keystroke in a long text costs before drawing; and the measuring
+// pass of texts full of tags left open (8,000 of them, and one of 1 MB) beside a plain text of the
+// same length: an open tag costs no more than the characters it is drawn as.
 // bench/text_draw.sh runs it beside ffmpeg's drawtext on the same font.
 #include <benchmark/benchmark.h>
 
@@ -72,5 +74,52 @@ void BM_Relayout1000Characters(benchmark::State& state)
   }
 }
 BENCHMARK(BM_Relayout1000Characters)->Unit(benchmark::kMillisecond);
+
+// The measuring pass over a text of that kind, its length in characters as the counter.
+enum Kind { Plain16000, OpenTags8000, Plain1MB, OpenTag1MB, OpenTags1MB };
+
+std::wstring textOf(Kind kind)
+{
+  const size_t mb = size_t(1) << 20;
+  switch (kind) {
+  case Plain16000:
+    return std::wstring(16000, L'x');
+  case OpenTags8000: {
+    std::wstring text;
+    for (int i = 0; i < 8000; ++i)
+      text += L"<#";
+    return text;
+  }
+  case Plain1MB:
+    return std::wstring(mb, L'x');
+  case OpenTag1MB:
+    return L"<@" + std::wstring(mb - 2, L'x');
+  case OpenTags1MB: {
+    std::wstring text;
+    while (text.size() < mb)
+      text += L"<#x<s,x<@";
+    text.resize(mb);
+    return text;
+  }
+  }
+  return {};
+}
+
+void BM_MeasureText(benchmark::State& state, Kind kind)
+{
+  setUp();
+  const std::wstring text = textOf(kind);
+  for (auto _ : state) {
+    Media::TextDraw draw(line(text));
+    draw.drawLines(nullptr);
+    benchmark::DoNotOptimize(draw.maxWidth);
+  }
+  state.counters["characters"] = double(text.size());
+}
+BENCHMARK_CAPTURE(BM_MeasureText, plain16000, Plain16000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MeasureText, openTags8000, OpenTags8000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MeasureText, plain1MB, Plain1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MeasureText, openTag1MB, OpenTag1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MeasureText, openTags1MB, OpenTags1MB)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -60,7 +60,7 @@ void initialise()
   setenv("XDG_CONFIG_HOME", home().c_str(), 1);
   fs::create_directories(home() / "scratch");
   System::FileName::initializeVariableList();
-  for (const wchar_t* variable : {L"%Default%", L"%Preset%", L"%Language%", L"%Alias%", L"%Backup%"})
+  for (const wchar_t* variable : {L"%Default%", L"%Preset%", L"%Language%", L"%Alias%", L"%Backup%", L"%AppData%"})
     fs::create_directories(System::File::nativePath(System::FileName::toExpandedPath(variable)));
   // Millions of runs: only errors reach the log.
   System::Log::setSink([](const System::Log::Type&, const char*, const char*) {});

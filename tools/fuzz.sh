@@ -2,18 +2,30 @@
 # The long fuzz run of the parsers: the harnesses of fuzz/ built with clang as libFuzzer programs
 # (coverage and AddressSanitizer over the whole library) in build-fuzz/, each run for SECONDS
 # (default 300) over a working copy of its corpus, which grows with what the run finds.
-#   bash tools/fuzz.sh [SECONDS] [PARSER...]     (parsers: avi wav image preset alias palette svo language project svg obj input)
+#   bash tools/fuzz.sh [SECONDS] [PARSER...]    (parsers: the names of fuzz/fuzz_<parser>.cpp, default all)
+#   bash tools/fuzz.sh --build [PARSER...]      (only builds them: the test command does, so that
+#                                                the clang build cannot break unseen)
 # Findings (crash-*, timeout-*, oom-*, leak-*) go to build-fuzz/findings/<parser>/; a finding
 # fails the run. Replay one with: build-fuzz/bin/fuzz_<parser> FILE (or the short-run driver of
 # the normal build: build/bin/fuzz_<parser> --runs 0 FILE). Installs clang when it is missing.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
-seconds="${1:-300}"
-shift || true
+build_only=0
+if [ "${1:-}" = "--build" ]; then
+  build_only=1
+  shift
+  seconds=0
+else
+  seconds="${1:-300}"
+  shift || true
+fi
 parsers=("$@")
 if [ ${#parsers[@]} -eq 0 ]; then
-  parsers=(avi wav image preset alias palette svo language project svg obj input)
+  for harness in "$TAVRIN2_ROOT"/fuzz/fuzz_*.cpp; do
+    name="$(basename "$harness" .cpp)"
+    parsers+=("${name#fuzz_}")
+  done
 fi
 
 if ! command -v clang++-14 >/dev/null || ! ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
@@ -31,6 +43,9 @@ CC=clang-14 CXX=clang++-14 cmake -S "$TAVRIN2_ROOT" -B "$out" -G Ninja -DCMAKE_B
 targets=(tavrin2data)
 for p in "${parsers[@]}"; do targets+=("fuzz_$p"); done
 cmake --build "$out" -j "$TAVRIN2_JOBS" --target "${targets[@]}"
+if [ "$build_only" -eq 1 ]; then
+  exit 0
+fi
 
 # Headless, as the tests run; leaks are not looked for (the toolkit keeps its allocations).
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless

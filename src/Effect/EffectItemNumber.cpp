@@ -25,6 +25,15 @@ int32_t clampStored(double stored, int32_t minimum, int32_t maximum, int32_t fal
   return static_cast<int32_t>(std::clamp(stored, static_cast<double>(minimum), static_cast<double>(maximum)));
 }
 
+// A range limit, default or scale of a definition in stored units: rounded half away from zero
+// and kept in 32 bits (a script header may give any number); not a number gives 0.
+int32_t toStoredLimit(double value)
+{
+  if (std::isnan(value))
+    return 0;
+  return static_cast<int32_t>(std::clamp(std::round(value), -2147483648.0, 2147483647.0));
+}
+
 // round(value x scale), half away from zero, clamped to the range.
 int32_t toStored(double value, int32_t scale, int32_t minimum, int32_t maximum, int32_t fallback)
 {
@@ -59,10 +68,9 @@ void appendList(std::string& text, const std::vector<double>& values)
 
 EffectItemNumber::EffectItemNumber(ItemList* list, std::wstring name, double defaultValue, double minimum,
                                    double maximum, double step, EffectItemKind kind)
-    : EffectItem(list, kind, std::move(name)), defaultValue(static_cast<int32_t>(std::llround(defaultValue / step))),
-      minimum(static_cast<int32_t>(std::llround(minimum / step))),
-      maximum(static_cast<int32_t>(std::llround(maximum / step))),
-      scale(static_cast<int32_t>(std::llround(1.0 / step))), movement(nullptr)
+    : EffectItem(list, kind, std::move(name)), defaultValue(toStoredLimit(defaultValue / step)),
+      minimum(toStoredLimit(minimum / step)), maximum(toStoredLimit(maximum / step)),
+      scale(std::max<int32_t>(1, toStoredLimit(1.0 / step))), movement(nullptr)
 {
   setMovement(&Movements::noMove());
 }

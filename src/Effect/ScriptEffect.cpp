@@ -4,8 +4,10 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include "Effect/EffectItemCheck.h"
 #include "Effect/EffectItemColor.h"
@@ -109,6 +111,17 @@ double toDouble(const std::string& field)
   if (!parseNumber(field, value))
     throw std::invalid_argument("invalid stod argument");
   return value;
+}
+
+// A number item is written with the decimals of its step: a step that is not a power of ten
+// (1, 0.1, 0.01, ... or the float nearest to one) counts in the power of ten that holds it, so that
+// a value reads back as it shows (a step above 1 counts in units).
+double decimalStep(double step)
+{
+  double scale = 1;
+  while (scale < 1e9 && step * scale < 1 - 1e-6)
+    scale *= 10;
+  return std::abs(step * scale - 1) <= 1e-6 ? step : 1 / scale;
 }
 
 int toInt(const std::string& field, int base = 10)
@@ -338,13 +351,18 @@ void ScriptEffect::parseHeader(std::wstring* label, std::shared_ptr<Plugin::Scri
 
     if (word == "track") {
       const std::wstring caption = wide(fields.next());
-      const double minimum = toDouble(fields.next());
-      const double maximum = toDouble(fields.next());
-      const double value = toDouble(fields.next());
+      double minimum = toDouble(fields.next());
+      double maximum = toDouble(fields.next());
+      // a range written backwards is read in order, and the default lies in it (else the value
+      // shown would change when the project is saved and read again)
+      if (minimum > maximum)
+        std::swap(minimum, maximum);
+      const double value = std::clamp(toDouble(fields.next()), minimum, maximum);
       const std::string stepText = fields.next();
-      const double step = stepText.empty() ? double(0.1f) : toDouble(stepText);
+      double step = stepText.empty() ? double(0.1f) : toDouble(stepText);
       if (!(step > 0))
         throw std::invalid_argument("invalid track step");
+      step = decimalStep(step);
       addScriptItem(atName ? localKey : name,
                     std::make_unique<EffectItemNumber>(nullptr, caption, value, minimum, maximum, step));
     } else if (word == "check") {

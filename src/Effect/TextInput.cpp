@@ -64,15 +64,29 @@ const TextInput::Alignment& TextInput::alignment(int32_t value)
   return kAlignments[value >= 0 && value < int32_t(std::size(kAlignments)) ? value : 0];
 }
 
-const std::wregex& TextInput::scriptPattern()
+bool TextInput::findScriptBlock(const std::wstring& text, size_t from, size_t& start, size_t& end)
 {
-  static const std::wregex pattern(L"<\\?([^\\x00]*?)\\?>");
-  return pattern;
+  size_t open = text.find(L"<?", from);
+  while (open != std::wstring::npos) {
+    size_t i = open + 2;
+    for (; i < text.size() && text[i] != 0; ++i) {
+      if (text[i] == L'?' && i + 1 < text.size() && text[i + 1] == L'>') {
+        start = open;
+        end = i + 2;
+        return true;
+      }
+    }
+    if (i >= text.size())
+      return false;
+    // a block opened before the NUL ends at it as well
+    open = text.find(L"<?", i + 1);
+  }
+  return false;
 }
 
-// The option lists and the script pattern exist before the registry is filled.
+// The option lists exist before the registry is filled.
 namespace {
-const bool builtEarly = (TextInput::decorationList(), TextInput::alignmentList(), TextInput::scriptPattern(), true);
+const bool builtEarly = (TextInput::decorationList(), TextInput::alignmentList(), true);
 }
 
 TextInput::TextInput() : EffectClass(L"テキスト", EffectType::Input, MediaType::Video)

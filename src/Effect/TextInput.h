@@ -4,7 +4,6 @@
 // Media::TextDraw every frame. Script tags ("<? ?>") are replaced by what their scripts print,
 // run in the restricted state of document scripts.
 #include <mutex>
-#include <regex>
 #include <string>
 
 #include "Effect/EffectClass.h"
@@ -46,8 +45,9 @@ public:
   static const EffectItemSelect::SharedList& alignmentList();
   static const Decoration& decoration(int32_t value); // out of range: the first
   static const Alignment& alignment(int32_t value);
-  // "<\?([^\x00]*?)\?>": script blocks in a text.
-  static const std::wregex& scriptPattern();
+  // The first script block of the text at or after from: "<?", the shortest run without a NUL,
+  // "?>"; [start, end) is the block with its marks. One pass, however long the text.
+  static bool findScriptBlock(const std::wstring& text, size_t from, size_t& start, size_t& end);
   // The object's name in the timeline: the text (at most 100 characters and "..."), line feeds as
   // U+23CE, other control characters as spaces.
   static std::wstring makeDisplayName(const std::wstring& text);

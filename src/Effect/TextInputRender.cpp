@@ -109,12 +109,10 @@ std::wstring TextInput::expandText(Render::ObjectContext& context)
   if (shown.find(L"<?") == std::wstring::npos)
     return shown;
   const std::wstring source = shown;
-  auto begin = source.cbegin();
-  std::wsmatch match;
-  while (std::regex_search(begin, source.cend(), match, scriptPattern())) {
-    System::replaceAll(shown, match[0].str(), expandScript(context, match[1].str()));
-    begin = match[0].second;
-  }
+  size_t start = 0, end = 0;
+  for (size_t from = 0; findScriptBlock(source, from, start, end); from = end)
+    System::replaceAll(shown, source.substr(start, end - start),
+                       expandScript(context, source.substr(start + 2, end - start - 4)));
   return shown;
 }
 

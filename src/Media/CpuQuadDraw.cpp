@@ -6,6 +6,7 @@
 
 #include "Media/GpuThreadPool.h"
 #include "Media/HalfFloatPixels.h"
+#include "Platform/CpuFeatures.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -404,7 +405,7 @@ TAVRIN2_QUAD_TARGET void drawRows(const Edges& e, const CpuQuad& q, const Sample
 bool cpuQuadDrawAvailable()
 {
 #ifdef TAVRIN2_QUAD_F16C
-  static const bool yes = __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+  static const bool yes = Platform::cpuFeatures().avx && Platform::cpuFeatures().f16c;
   return yes;
 #else
   return false;

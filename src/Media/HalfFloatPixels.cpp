@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Media/GpuThreadPool.h"
+#include "Platform/CpuFeatures.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -48,9 +49,10 @@ VectorWidth machineWidth()
 {
 #if defined(__x86_64__) || defined(__i386__)
   static const VectorWidth width = [] {
-    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("f16c"))
+    const Platform::CpuFeatures& cpu = Platform::cpuFeatures();
+    if (!cpu.avx2 || !cpu.f16c)
       return VectorWidth::Scalar;
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"))
+    if (cpu.avx512f && cpu.avx512vl)
       return VectorWidth::Avx512;
     return VectorWidth::Avx2;
   }();

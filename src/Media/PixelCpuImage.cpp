@@ -9,6 +9,7 @@
 #include "Media/PixelFormat.h"
 #include "Media/RenderBuffer.h"
 #include "Media/ResourceBuffer.h"
+#include "Platform/CpuFeatures.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -45,7 +46,7 @@ std::uint16_t halfBits(float value)
 
 bool hasF16c()
 {
-  static const bool yes = __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+  static const bool yes = Platform::cpuFeatures().avx && Platform::cpuFeatures().f16c;
   return yes && vectorWidth() != VectorWidth::Scalar;
 }
 

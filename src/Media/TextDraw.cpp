@@ -25,46 +25,12 @@
 namespace Media {
 namespace {
 
-// The tag patterns, matched right after the "<".
-const std::wregex& colorTag()
+// A colour field of six hexadecimal digits.
+bool isHexColor(const std::wstring& field)
 {
-  static const std::wregex r(L"#([^,>]*)?(?:,([^,>]*))?>");
-  return r;
-}
-const std::wregex& fontTag()
-{
-  static const std::wregex r(L"@([^>]*)?>");
-  return r;
-}
-const std::wregex& sizeTag()
-{
-  static const std::wregex r(L"s([*+-]?[0-9.]+)?(?:,([^,>]*))?(?:,([BIS]*))?(?:,([0-9.]+))?>");
-  return r;
-}
-const std::wregex& positionTag()
-{
-  static const std::wregex r(L"p([+-]?[0-9.]+)?(?:,([+-]?[0-9.]+))?(?:,([+-]?[0-9.]+))?>");
-  return r;
-}
-const std::wregex& speedTag()
-{
-  static const std::wregex r(L"r([0-9.]+)?>");
-  return r;
-}
-const std::wregex& waitTag()
-{
-  static const std::wregex r(L"w([*]?[0-9.]+)>");
-  return r;
-}
-const std::wregex& clearTag()
-{
-  static const std::wregex r(L"c([*]?[0-9.]+)?>");
-  return r;
-}
-const std::wregex& hexColor()
-{
-  static const std::wregex r(L"^[0-9a-fA-F]{6}$");
-  return r;
+  return field.size() == 6 && std::all_of(field.begin(), field.end(), [](wchar_t c) {
+           return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+         });
 }
 
 // A number of a tag; false when it cannot be converted.
@@ -279,52 +245,46 @@ void TextDraw::growLine()
 bool TextDraw::tryTag()
 {
   const std::wstring& text = params_.text;
-  const auto begin = text.begin() + std::ptrdiff_t(pos_ + 1);
-  std::wsmatch m;
-  const auto match = [&](const std::wregex& r) {
-    return std::regex_search(begin, text.end(), m, r, std::regex_constants::match_continuous);
-  };
-  const auto consume = [&] { pos_ += 1 + size_t(m.length(0)); };
-  switch (text[pos_ + 1]) {
+  TextTag tag;
+  if (!tags_.scan(pos_, tag))
+    return false;
+  const auto field = [&](size_t i) { return tags_.field(tag, i); };
+  const auto has = [&](size_t i) { return tag.fields[i].present(); };
+  const auto consume = [&] { pos_ += tag.length; };
+  switch (tag.kind) {
   case L'#': {
-    if (!match(colorTag()))
-      return false;
     flushStrikeLine();
-    const auto readColor = [&](const std::wstring& field, ColorF& color) {
-      if (field.empty())
+    const auto readColor = [&](const std::wstring& value, ColorF& color) {
+      if (value.empty())
         return;
-      if (std::regex_match(field, hexColor())) {
-        const unsigned long v = std::stoul(field, nullptr, 16);
+      if (isHexColor(value)) {
+        const unsigned long v = std::stoul(value, nullptr, 16);
         color = {float((v >> 16) & 0xFF) / 255.0f, float((v >> 8) & 0xFF) / 255.0f, float(v & 0xFF) / 255.0f, 1.0f};
         return;
       }
       ColorF found;
-      if (params_.findColor && params_.findColor(field, found))
+      if (params_.findColor && params_.findColor(value, found))
         color = found;
     };
     first_ = params_.first;
     second_ = params_.second;
-    readColor(m[1].str(), first_);
-    readColor(m[2].str(), second_);
+    readColor(field(0), first_);
+    readColor(field(1), second_);
     consume();
     return true;
   }
   case L'@': {
-    if (!match(fontTag()))
-      return false;
     flushStrikeLine();
-    fontName_ = m[1].str().empty() ? params_.fontName : m[1].str();
+    fontName_ = field(0).empty() ? params_.fontName : field(0);
     setFont(fontName_, size_, outline_, params_.bold, params_.italic, false);
     growLine();
     consume();
     return true;
   }
   case L's': {
-    if (!match(sizeTag()))
-      return false;
     double size = params_.size;
-    if (m[1].matched) {
-      const std::wstring f = m[1].str();
+    if (has(0)) {
+      const std::wstring f = field(0);
       double k = 0;
       const bool relative = f[0] == L'*' || f[0] == L'+' || f[0] == L'-';
       if (!toNumber(relative ? f.substr(1) : f, k))
@@ -332,28 +292,28 @@ bool TextDraw::tryTag()
       size = f[0] == L'*' ? k * size_ : f[0] == L'+' ? size_ + k : f[0] == L'-' ? size_ - k : k;
     }
     double outline = params_.size * params_.outlineFactor;
-    if (m[4].matched) {
+    if (has(3)) {
       double k = 0;
-      if (!toNumber(m[4].str(), k))
+      if (!toNumber(field(3), k))
         return false;
       outline = std::min(std::clamp(size, 1.0, 1000.0), k);
     }
     flushStrikeLine();
     bool bold = params_.bold, italic = params_.italic, strike = false;
-    if (m[3].matched) {
-      const std::wstring style = m[3].str();
+    if (has(2)) {
+      const std::wstring style = field(2);
       bold = style.find(L'B') != std::wstring::npos;
       italic = style.find(L'I') != std::wstring::npos;
       strike = style.find(L'S') != std::wstring::npos;
     }
-    const std::wstring name = m[2].matched && m[2].length() > 0 ? m[2].str() : fontName_;
+    const std::wstring name = tag.fields[1].length > 0 ? field(1) : fontName_;
     setFont(name, float(size), float(outline), bold, italic, strike);
     growLine();
     consume();
     return true;
   }
   case L'p': {
-    if (!match(positionTag()) || !m[1].matched || !m[2].matched)
+    if (!has(0) || !has(1))
       return false;
     const auto read = [](const std::wstring& f, float current, float& out) {
       double k = 0;
@@ -363,7 +323,7 @@ bool TextDraw::tryTag()
       return std::isfinite(out);
     };
     float x = penX_, y = penY_, z = penZ_;
-    if (!read(m[1].str(), penX_, x) || !read(m[2].str(), penY_, y) || (m[3].matched && !read(m[3].str(), penZ_, z)))
+    if (!read(field(0), penX_, x) || !read(field(1), penY_, y) || (has(2) && !read(field(2), penZ_, z)))
       return false;
     flushStrikeLine();
     penX_ = x;
@@ -373,11 +333,9 @@ bool TextDraw::tryTag()
     return true;
   }
   case L'r': {
-    if (!match(speedTag()))
-      return false;
-    if (m[1].matched) {
+    if (has(0)) {
       double k = 0;
-      if (!toNumber(m[1].str(), k))
+      if (!toNumber(field(0), k))
         return false;
       timePerChar_ = k > 0 ? 1.0 / k : 0.0;
     } else {
@@ -388,11 +346,9 @@ bool TextDraw::tryTag()
   }
   case L'w':
   case L'c': {
-    const bool clear = text[pos_ + 1] == L'c';
-    if (!match(clear ? clearTag() : waitTag()))
-      return false;
-    if (m[1].matched) {
-      const std::wstring f = m[1].str();
+    const bool clear = tag.kind == L'c';
+    if (has(0)) {
+      const std::wstring f = field(0);
       const bool perChar = f[0] == L'*';
       double k = 0;
       if (!toNumber(perChar ? f.substr(1) : f, k))

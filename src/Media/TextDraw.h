@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "Media/Color.h"
+#include "Media/TextTag.h"
 #include "Resource/FontFace.h"
 #include "Resource/FontGlyph.h"
 
@@ -104,6 +104,7 @@ private:
   float& along() { return params_.vertical ? penY_ : penX_; }
 
   Params params_;
+  TextTagScanner tags_{params_.text};
   QPainter* painter_ = nullptr;
   size_t pos_ = 0;
   float penX_ = 0, penY_ = 0, penZ_ = 0;

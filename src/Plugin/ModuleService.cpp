@@ -23,6 +23,8 @@ ModuleService::TrustDialog& trustDialog()
   return dialog;
 }
 
+bool holdsLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
 std::wstring fileNameOf(const std::wstring& path)
 {
   const std::size_t slash = path.find_last_of(L"/\\");
@@ -95,9 +97,17 @@ void ModuleService::saveModuleList()
     System::Log::verboseWide("System::IniFile::Save::Save", L"saveFile : %ls", path.c_str());
     std::vector<const std::pair<const std::wstring, Entry>*> seen;
     for (const auto& e : entries_) {
-      if (e.second.seen) {
-        seen.push_back(&e);
+      if (!e.second.seen) {
+        continue;
       }
+      // a line break cannot be written into the list: that module is asked about again, and the
+      // others are still saved
+      if (holdsLineBreak(System::wideToUtf8(e.first)) || holdsLineBreak(e.second.hash)) {
+        System::Log::warnWide("Plugin::ModuleService::saveModuleList",
+                              L"module entry with a line break not saved [%ls]", e.first.c_str());
+        continue;
+      }
+      seen.push_back(&e);
     }
     std::sort(seen.begin(), seen.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     System::IniFile::Save save(path);

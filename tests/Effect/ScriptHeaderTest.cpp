@@ -67,6 +67,11 @@ TEST_F(ScriptRegistry, EachHeaderDirectiveMakesItsItemUnderItsKey)
       {"--track0:X,-100,100,0", "track0", K::Number, L"X", "0.0"},
       {"--track@r:Radius,0,500,100,1", "@local r", K::Number, L"Radius", "100"},
       {"--trackX:T,0,10,2.5,0.01", "trackX", K::Number, L"T", "2.50"},
+      {"--track0:X,10,100,0", "track0", K::Number, L"X", "10.0"},      // the default is kept in the range,
+      {"--track0:X,100,-100,500", "track0", K::Number, L"X", "100.0"}, // also in one written backwards
+      {"--track0:X,1e12,10,20", "track0", K::Number, L"X", "20.0"},    // a range beyond what is held
+      {"--track0:X,0,10,7,5", "track0", K::Number, L"X", "7"},         // a step above 1 counts in units
+      {"--track0:X,0,10,0.6,0.3", "track0", K::Number, L"X", "0.6"},   // and one of 0.3 in tenths
       {"--check@flag:Use,true", "@local flag", K::Check, L"Use", "1"},
       {"--check@n:Use,1", "@local n", K::CheckInteger, L"Use", "1"},
       {"--check0:Use,0", "check0", K::Check, L"Use", "0"},
@@ -111,6 +116,9 @@ TEST_F(ScriptRegistry, EachHeaderDirectiveMakesItsItemUnderItsKey)
   EXPECT_EQ(static_cast<Effect::EffectItemNumber*>(track->findScriptItem("@local r"))->scale, 1);
   EXPECT_EQ(track->getTrackItem(0), x);
   EXPECT_EQ(track->getTrackItem(1), nullptr);
+  auto backwards = static_cast<Effect::EffectItemNumber*>(loadFilter("--track0:X,100,-100,0\n")->items[0]);
+  EXPECT_EQ(backwards->minimum, -1000);
+  EXPECT_EQ(backwards->maximum, 1000);
   auto text = loadFilter("--text@t:Caption,one\\ntwo;three\n");
   EXPECT_EQ(static_cast<Effect::EffectItemText*>(text->items[0])->text, L"one\ntwo");
   auto data = loadFilter("--data@buf:16\n--data@none:0\n");

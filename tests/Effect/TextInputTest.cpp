@@ -4,6 +4,11 @@
 
 #include <QCoreApplication>
 
+#include <cstdint>
+#include <regex>
+#include <utility>
+#include <vector>
+
 #include "Dialog/AnswerSeam.h"
 #include "Edit/EditCommand.h"
 #include "Edit/EditService.h"
@@ -22,6 +27,27 @@
 using Effect::EffectEvent;
 
 namespace {
+
+using Blocks = std::vector<std::pair<size_t, size_t>>;
+
+Blocks scriptBlocks(const std::wstring& text)
+{
+  Blocks blocks;
+  size_t start = 0, end = 0;
+  for (size_t from = 0; Effect::TextInput::findScriptBlock(text, from, start, end); from = end)
+    blocks.emplace_back(start, end);
+  return blocks;
+}
+
+// The pattern the blocks were once found with: the reference for short texts.
+Blocks scriptBlocksByPattern(const std::wstring& text)
+{
+  static const std::wregex pattern(L"<\\?([^\\x00]*?)\\?>");
+  Blocks blocks;
+  for (auto it = std::wsregex_iterator(text.begin(), text.end(), pattern); it != std::wsregex_iterator(); ++it)
+    blocks.emplace_back(size_t(it->position(0)), size_t(it->position(0) + it->length(0)));
+  return blocks;
+}
 
 class TextInputTest : public ::testing::Test {
 protected:
@@ -95,11 +121,6 @@ TEST_F(TextInputTest, ItemsAndOptionLists)
                                          (Effect::EffectItem*)&t.perCharacter, (Effect::EffectItem*)&t.fitObject})
     EXPECT_EQ(item->notify, 1) << System::wideToUtf8(item->name);
   EXPECT_EQ(t.size.notify, 0);
-  // two script blocks are two matches, not one spanning both
-  const std::wstring two = L"<?a?>x<?b?>";
-  EXPECT_EQ(std::distance(std::wsregex_iterator(two.begin(), two.end(), Effect::TextInput::scriptPattern()),
-                          std::wsregex_iterator()),
-            2);
   // the path item is offered only with one object per character, the scroll only without
   t.updateItemVisibility();
   EXPECT_EQ(t.onPath.hasControl, 0);
@@ -186,4 +207,51 @@ TEST_F(TextInputTest, TheObjectLengthFollowsTheTimeTheTextNeeds)
   t.displaySpeed.setMovement(Effect::EffectService::findMovementDefine(L"直線移動")->movement.get());
   EXPECT_FALSE(changed(object, t.text));
   EXPECT_EQ(object->endFrame, end);
+}
+
+TEST(TextInputScript, BlocksAreFoundAsThePatternFindsThem)
+{
+  using namespace std::string_literals;
+  const std::wstring cases[] = {
+      L"<?a?>x<?b?>", // two blocks, not one spanning both
+      L"<??>",
+      L"<?>",
+      L"<?>?>",
+      L"<<??>>",
+      L"?><?a",
+      L"<?a<?b?>c?>",
+      L"<?a"s + L'\0' + L"?><?b?>",
+      L"<?"s + L'\0' + L"<?x?>",
+      L"",
+      L"<?",
+      L"?>",
+  };
+  for (const std::wstring& text : cases)
+    EXPECT_EQ(scriptBlocks(text), scriptBlocksByPattern(text)) << System::wideToUtf8(text);
+  // and every short text of these characters
+  const wchar_t alphabet[] = {L'<', L'?', L'>', L'a', L'\0'};
+  uint64_t state = 1;
+  const auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return size_t(state >> 33);
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::wstring text;
+    for (size_t n = 0, length = next() % 12; n < length; ++n)
+      text += alphabet[next() % 5];
+    ASSERT_EQ(scriptBlocks(text), scriptBlocksByPattern(text)) << round;
+  }
+}
+
+TEST(TextInputScript, AMegabyteOfOpenBlocksIsReadInOnePass)
+{
+  // an open block as long as the text, and a million opened blocks (the pattern ran out of stack
+  // on the first and read the rest of the text again for each of the second)
+  EXPECT_TRUE(scriptBlocks(L"<?" + std::wstring(1 << 20, L'a')).empty());
+  std::wstring opened;
+  for (int i = 0; i < (1 << 19); ++i)
+    opened += L"<?";
+  EXPECT_TRUE(scriptBlocks(opened).empty());
+  EXPECT_EQ(scriptBlocks(opened + L"?>"), (Blocks{{0, opened.size() + 2}}));
+  EXPECT_EQ(scriptBlocks(L"<?" + std::wstring(1 << 20, L'a') + L"?>").size(), 1u);
 }

@@ -99,6 +99,31 @@ TEST_F(TextDraw, TagsAreConsumedOrDrawnAsText)
   }
 }
 
+TEST_F(TextDraw, OpenTagsOfAnyLengthAreDrawnAsText)
+{
+  // a tag open to the end of a megabyte (once a stack overflow), thousands of open tags (once a
+  // read of the rest of the text each), and a tag closed after a megabyte
+  const size_t mb = size_t(1) << 20;
+  std::wstring opened;
+  for (int i = 0; i < 8000; ++i)
+    opened += L"<#";
+  const struct {
+    std::wstring text;
+    size_t glyphs;
+  } cases[] = {
+      {L"<@" + std::wstring(mb, L'x'), mb + 2},
+      {L"<s1,a,B" + std::wstring(mb, L'B'), mb + 7},
+      {opened, opened.size()},
+      {opened + L">y", 1}, // the first colour tag takes all the others as its field
+      {L"<#" + std::wstring(mb, L'x') + L">y", 1},
+  };
+  for (const auto& c : cases) {
+    Media::TextDraw text(params(c.text));
+    text.drawLines(nullptr);
+    EXPECT_EQ(size_t(text.glyphCount()), c.glyphs) << c.text.size() << " units";
+  }
+}
+
 TEST_F(TextDraw, GlyphsCarryTheirTagsColourSizeAndPosition)
 {
   // ■ at size 40: ink from 5.16 to 34.84 of its 40-pixel box, on a baseline at the win ascent

@@ -300,6 +300,10 @@ TEST(ModuleService, TrustListEntries)
       {"[fx\\s.anm2]\r\ntrust=1\r\n",
        {{L"fx\\s.anm2", -1}, {L"s.anm2", 1}},
        "[fx\\s.anm2]\r\ntrust=1\r\n[s.anm2]\r\ntrust=1\r\n"},
+      // A name with a line break cannot be written: it is left out, the others are saved.
+      {"[a.tvi2]\r\ntrust=1\r\n[b.tvi2\r]\r\ntrust=1\r\n",
+       {{L"a.tvi2", -1}, {L"b.tvi2\r", -1}, {L"c.tvi2", 1}},
+       "[a.tvi2]\r\ntrust=1\r\n[c.tvi2]\r\ntrust=1\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
