@@ -10,6 +10,7 @@
 #include "Effect/EffectItemNumber.h"
 #include "Effect/SceneChange.h"
 #include "Effect/ScriptEffects.h"
+#include "Effect/TextInput.h"
 #include "LogCapture.h"
 #include "Plugin/ScriptService.h"
 
@@ -86,6 +87,32 @@ TEST_F(ScriptRender, ScriptControlRunsTheObjectsTextAndAFailureHidesOnlyThatFram
   edit->script.text = L"";
   frame = render();
   EXPECT_TRUE(near(frame.at(960, 540), kRed));
+}
+
+// Without the script service nothing can run a script: each such effect says so in one line,
+// however many frames are rendered, and no error is logged per frame.
+TEST_F(RenderFixture, WithoutAScriptEngineEachScriptEffectSaysOnceThatItCannotRun)
+{
+  ASSERT_EQ(Plugin::ScriptService::Get(), nullptr);
+  auto object = solid(0, 100, 100, kRed);
+  auto edit = std::dynamic_pointer_cast<Effect::ScriptEdit>(registry->createEffect(L"スクリプト制御"));
+  ASSERT_TRUE(edit);
+  edit->script.text = L"obj.oy = obj.oy - 300";
+  object->chain.push_back(edit);
+  auto text = place(L"テキスト", 1);
+  dynamic_cast<Effect::TextInput&>(*text->chain.at(0)).text.text = L"<?mes('a')?>";
+  TestSupport::LogCapture log;
+  for (int frame = 0; frame < 3; ++frame)
+    render(frame);
+  std::vector<std::string> lines;
+  for (const auto& line : log.lines())
+    if (line.level == "WARN" || line.level == "ERROR")
+      lines.push_back(line.level + " " + line.place + ": " + line.text);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "WARN Effect::ScriptEdit::filterVideo: スクリプト制御 can not run: no script engine: "
+                       "Plugin::ScriptService not created.",
+                       "WARN Effect::TextInput::expandScript: テキスト can not run: no script engine: "
+                       "Plugin::ScriptService not created."}));
 }
 
 TEST_F(ScriptRender, ACameraScriptMovesTheCameraItOpensWith)
