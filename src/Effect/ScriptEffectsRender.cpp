@@ -147,8 +147,12 @@ double ScriptMovement::getValue(const EffectItemNumber& item, const Render::Sect
 {
   try {
     const std::shared_ptr<ScriptEffect::CommonResource> info = info_;
-    if (!info->engine)
-      throw System::makeException("Plugin::ScriptService::findScriptPlugin", "no default script plugin.");
+    if (!info->engine) {
+      if (!cannotRunNoted_.exchange(true))
+        System::Log::warnWide("Effect::ScriptMovement::getValue", L"%ls can not run: no default script plugin.",
+                              info->name.c_str());
+      return 0;
+    }
     auto instance = info->engine->createMovementInstance(*this, *info, item, section, context);
     return instance->executeMovement(info->text);
   } catch (const std::exception& e) {
