@@ -78,6 +78,31 @@ void CacheService::stopPreLoading()
   waveform_.stop();
 }
 
+CacheService::PreLoadPause::PreLoadPause(CacheService& service) : service_(service)
+{
+  CacheService& c = service_;
+  c.image_.pausePrefetch();
+  c.audio_.pausePrefetch();
+  c.model_.pausePrefetch();
+  c.waveform_.pausePrefetch();
+  c.vram_.pausePrefetch();
+  c.image_.getLoader().waitTasks();
+  c.audio_.getLoader().waitTasks();
+  c.model_.getLoader().waitTasks();
+  c.waveform_.getLoader().waitTasks();
+  c.vram_.getLoader().waitTasks();
+}
+
+CacheService::PreLoadPause::~PreLoadPause()
+{
+  CacheService& c = service_;
+  c.vram_.resumePrefetch();
+  c.waveform_.resumePrefetch();
+  c.model_.resumePrefetch();
+  c.audio_.resumePrefetch();
+  c.image_.resumePrefetch();
+}
+
 void CacheService::dropSceneEntries()
 {
   waveform_.abort = 1;

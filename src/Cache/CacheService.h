@@ -33,6 +33,20 @@ public:
   // Scene frames and scene audio are dropped (done when the current scene changes).
   void dropSceneEntries();
 
+  // Pre-loading of the five caches paused for as long as it lives, once every loader has finished
+  // what was queued: no media file is opened ahead while the readers change. Pauses nest.
+  class PreLoadPause {
+  public:
+    explicit PreLoadPause(CacheService& service);
+    ~PreLoadPause();
+    PreLoadPause(const PreLoadPause&) = delete;
+    PreLoadPause& operator=(const PreLoadPause&) = delete;
+
+  private:
+    CacheService& service_;
+  };
+  bool preLoadingPaused() const { return image_.prefetchPaused(); }
+
   ImageCache& getImageCache() { return image_; }
   AudioCache& getAudioCache() { return audio_; }
   ModelCache& getModelCache() { return model_; }

@@ -31,7 +31,7 @@ void AnswerSeam::clear()
   answers_.clear();
 }
 
-int AnswerSeam::answer(Kind kind, const std::wstring& text, const std::wstring& title, int defaultAnswer)
+int AnswerSeam::answer(Kind kind, const std::wstring& text, const std::wstring& title, int defaultAnswer, bool modal)
 {
   std::lock_guard<std::mutex> lock(mutex_);
   int a = defaultAnswer;
@@ -39,7 +39,7 @@ int AnswerSeam::answer(Kind kind, const std::wstring& text, const std::wstring& 
     a = answers_.front();
     answers_.pop_front();
   }
-  calls_.push_back({kind, text, title, defaultAnswer, a});
+  calls_.push_back({kind, text, title, defaultAnswer, a, modal});
   return a;
 }
 

@@ -23,6 +23,7 @@ public:
     std::wstring title;
     int defaultAnswer;
     int answer;
+    bool modal = true; // shown inside the modal scope (playback stopped, other windows disabled)
   };
 
   AnswerSeam();
@@ -36,7 +37,7 @@ public:
 
   // Used by the box code: the active seam, or null.
   static AnswerSeam* active();
-  int answer(Kind kind, const std::wstring& text, const std::wstring& title, int defaultAnswer);
+  int answer(Kind kind, const std::wstring& text, const std::wstring& title, int defaultAnswer, bool modal = true);
 
 private:
   mutable std::mutex mutex_;

@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 
 #include "Cache/CacheService.h"
 #include "Dialog/DialogItemText.h"
@@ -83,6 +84,12 @@ bool InputPluginDialog::show()
   if (!input) {
     return false;
   }
+  // No media file is opened ahead while the readers change; pre-loading goes on once the dialog
+  // has closed (cancelled, or after the readers were rebuilt).
+  std::optional<Cache::CacheService::PreLoadPause> pause;
+  if (Cache::CacheService* caches = Cache::CacheService::Get()) {
+    pause.emplace(*caches);
+  }
   list = &addItem(std::make_unique<DialogItemListView<InputPluginItem>>(400, true));
   list->addColumn(L"プラグイン(優先順位)", 300);
   list->addColumn(L"拡張子", 400, std::make_unique<DialogItemText>(L"", L"", false));
@@ -149,6 +156,7 @@ bool InputPluginDialog::show()
   // Also counts a new media generation, so effects read their media again.
   input->closeAllFiles();
   input->updateExtTypeList();
+  pause.reset(); // before the section's refresh renders again
   return true;
 }
 

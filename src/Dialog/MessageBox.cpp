@@ -53,21 +53,22 @@ std::wstring translateMessage(const std::wstring& text)
 }
 
 // The one place every box is shown: seam, modal scope, owner, QMessageBox.
-int showBox(AnswerSeam::Kind kind, const std::wstring& text, const std::wstring& title, bool okIsDefault)
+int showBox(AnswerSeam::Kind kind, const std::wstring& text, const std::wstring& title, bool okIsDefault,
+            bool modal = true)
 {
   int defaultAnswer = AnswerSeam::Ok;
   if (kind == AnswerSeam::YesNoCancel || (kind == AnswerSeam::Confirm && !okIsDefault)) {
     defaultAnswer = AnswerSeam::Cancel;
   }
   if (AnswerSeam* seam = AnswerSeam::active()) {
-    return seam->answer(kind, text, title, defaultAnswer);
+    return seam->answer(kind, text, title, defaultAnswer, modal);
   }
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     return AnswerSeam::None; // no screen: the box cannot be shown
   }
   // Playback stops and the program's windows are disabled while the box is open.
   std::shared_ptr<void> scope;
-  if (const auto factory = hook(&Hooks::modalScope)) {
+  if (const auto factory = hook(&Hooks::modalScope); factory && modal) {
     scope = factory();
   }
   // Owned by the main window while the window service exists; else application-modal.
@@ -79,7 +80,9 @@ int showBox(AnswerSeam::Kind kind, const std::wstring& text, const std::wstring&
   box.setWindowTitle(toQString(title));
   box.setText(toQString(text));
   if (!owner) {
-    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+  } else if (!modal) {
+    box.setWindowModality(Qt::WindowModal); // only its owner waits for it
   }
   switch (kind) {
   case AnswerSeam::Error:
@@ -193,6 +196,11 @@ void showExceptionReport(const std::exception& e)
 void showInformation(const std::wstring& text)
 {
   showBox(AnswerSeam::Information, translateMessage(text), System::utf8ToWide(kTitle), true);
+}
+
+void showInformationBeside(const std::wstring& text, const std::wstring& title)
+{
+  showBox(AnswerSeam::Information, text, title, true, false);
 }
 
 void showWarning(const std::wstring& text)

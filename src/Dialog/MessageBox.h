@@ -47,6 +47,9 @@ void showExceptionReport(const std::exception& e);
 void logExceptionReport(const std::exception& e);
 // An information box titled "Tavrin Sorvel2" (text translated through the "Message" table).
 void showInformation(const std::wstring& text);
+// An information box beside the running program: no modal scope (playback goes on, the other
+// windows stay enabled), owned by the main window; the text as it stands.
+void showInformationBeside(const std::wstring& text, const std::wstring& title);
 // A warning box with OK only, titled "Tavrin Sorvel2" (text translated through the "Message" table).
 void showWarning(const std::wstring& text);
 

@@ -105,7 +105,7 @@ bool EditCommand::createSceneFromFile(const std::wstring& path, int sceneId)
   Effect::EffectService* effects = Effect::EffectService::Get();
   const std::wstring input = effects ? effects->getInputEffectName(path) : std::wstring();
   if (input.empty()) {
-    Plugin::InputService::postUnsupported(path, L"");
+    Plugin::InputService::postUnsupported(path, effects ? Plugin::InputService::lastFailure() : std::wstring());
     return false;
   }
   const std::wstring expanded = System::FileName::toExpandedPath(path);

@@ -1,5 +1,7 @@
 #include "Effect/EffectItemFile.h"
 
+#include <utility>
+
 #include "Resource/FigureResource.h"
 #include "System/FileName.h"
 #include "System/Text.h"
@@ -26,7 +28,11 @@ EffectItemFile::EffectItemFile(ItemList* list, std::wstring name, const std::wst
       path(System::FileName::toExpandedPath(defaultPath))
 {}
 
-void EffectItemFile::copyValue(const EffectItem& other) { path = sameItem<EffectItemFile>(other).path; }
+void EffectItemFile::copyValue(const EffectItem& other)
+{
+  path = sameItem<EffectItemFile>(other).path;
+  replaced_.clear();
+}
 
 bool EffectItemFile::equals(const EffectItem& other) const { return path == sameItem<EffectItemFile>(other).path; }
 
@@ -43,11 +49,24 @@ std::string EffectItemFile::toString() const { return System::wideToUtf8(path); 
 void EffectItemFile::fromString(const std::string& text)
 {
   path = System::FileName::toExpandedPath(System::utf8ToWide(text));
+  replaced_.clear();
 }
 
 const std::wstring* EffectItemFile::getFilePath() const { return &path; }
 
-void EffectItemFile::setFilePath(const std::wstring& newPath) { path = System::FileName::toExpandedPath(newPath); }
+void EffectItemFile::setFilePath(const std::wstring& newPath)
+{
+  path = System::FileName::toExpandedPath(newPath);
+  replaced_.clear();
+}
+
+void EffectItemFile::choosePath(const std::wstring& chosen)
+{
+  replaced_ = path;
+  path = System::FileName::toExpandedPath(chosen);
+}
+
+std::wstring EffectItemFile::takeReplacedPath() { return std::exchange(replaced_, std::wstring()); }
 
 EffectItemComboFile::EffectItemComboFile(ItemList* list, EffectItemKind kind, std::wstring name,
                                          const EffectItemSelect::SharedList& options, std::wstring filter,

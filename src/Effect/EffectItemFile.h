@@ -21,9 +21,18 @@ public:
   const std::wstring* getFilePath() const override;
   void setFilePath(const std::wstring& path) override;
 
+  // A path the user chose: the path it replaces is kept until the effect has judged the choice,
+  // so that a refused file leaves the item as it was.
+  void choosePath(const std::wstring& chosen);
+  // The path the last choice replaced, once; empty when the path came otherwise.
+  std::wstring takeReplacedPath();
+
   std::wstring filter;
   std::wstring path;
   const wchar_t* emptyText = nullptr; // shown by the control while the path is empty
+
+private:
+  std::wstring replaced_;
 };
 
 class EffectItemComboFile : public EffectItem {

@@ -52,8 +52,13 @@ public:
   static bool mediaPasses(uint8_t value, uint8_t filter);
   std::vector<std::wstring> getLabelList();
   std::vector<MovementDefine*> getMovementList(const std::function<void(std::vector<MovementDefine*>&)>& adjust = {});
+  // True when the file's extension alone says it can become a media object: text, an SVG figure,
+  // an OBJ model or an extension of the input service's video or audio table. Opens nothing, so a
+  // drag may ask on every move.
+  bool isInputFile(const std::wstring& path) const;
   // The input effect a media file becomes ("テキスト" for text, else by what the input service
-  // opens: a movie, an image or a sound); empty when there is none.
+  // opens: a movie, an image or a sound); empty when there is none, and then
+  // Plugin::InputService::lastFailure() says why the file did not open.
   std::wstring getInputEffectName(const std::wstring& path);
   // The output a new object of the input gets: its defaults file's output, else by media.
   EffectDefine& getOutputEffect(EffectDefine& input);

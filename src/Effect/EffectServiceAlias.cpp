@@ -46,6 +46,16 @@ void EffectService::setAliasLabel(const std::wstring& name, const std::wstring& 
     }
 }
 
+bool EffectService::isInputFile(const std::wstring& path) const
+{
+  const std::wstring expanded = System::FileName::toExpandedPath(path);
+  const std::wstring ext = System::FileName::getExtension(expanded);
+  if (ext == L"txt" || Media::isSvgFile(expanded) || Media::isModelFile(expanded))
+    return true;
+  const Plugin::InputService* inputs = Plugin::InputService::Get();
+  return inputs && !ext.empty() && (inputs->getVideoTable().count(ext) || inputs->getAudioTable().count(ext));
+}
+
 std::wstring EffectService::getInputEffectName(const std::wstring& path)
 {
   const std::wstring expanded = System::FileName::toExpandedPath(path);

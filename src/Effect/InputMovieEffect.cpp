@@ -481,6 +481,7 @@ bool InputMovieEffect::setDroppedFile(EffectEvent& event)
 bool InputMovieEffect::checkFile(EffectEvent& event)
 {
   clearMediaGeneration();
+  const std::wstring earlier = fileItem ? fileItem->takeReplacedPath() : std::wstring();
   if (!fileItem || fileItem->path.empty()) {
     return false;
   }
@@ -488,9 +489,11 @@ bool InputMovieEffect::checkFile(EffectEvent& event)
     fitObjectLength(event, true);
     return true;
   }
+  // A refused choice leaves the item as it was; a path that came otherwise is cleared.
   const std::wstring refused = fileItem->path;
-  fileItem->setFilePath(L"");
   Plugin::InputService::postUnsupported(refused);
+  fileItem->setFilePath(earlier);
+  clearMediaGeneration();
   return false;
 }
 

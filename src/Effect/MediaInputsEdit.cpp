@@ -281,14 +281,15 @@ bool ImageLoad::itemEvent(EffectEvent& event)
       return true;
     }
     if (event.item() == &file) {
+      const std::wstring earlier = file.takeReplacedPath();
       if (file.path.empty()) {
         return false;
       }
       Plugin::InputService* input = Plugin::InputService::Get();
       if (!input || !input->getInputFile(file.path, 1)) {
-        const std::wstring refused = file.path;
-        file.setFilePath(L"");
-        Plugin::InputService::postUnsupported(refused);
+        // A refused choice leaves the item as it was.
+        Plugin::InputService::postUnsupported(file.path);
+        file.setFilePath(earlier);
         return false;
       }
       return true;

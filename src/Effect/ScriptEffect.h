@@ -94,6 +94,9 @@ public:
   // change, its progress); the image the script leaves. Throws on a script error.
   VideoImage runScript(const std::string& text, VideoImage image, Render::ObjectContext& context,
                        float sceneChangeProgress = 0);
+  // A failed run in the log: a script's error as it comes, a missing engine once per effect.
+  void reportFailure(const char* place, const std::exception& e);
+  struct NoEngine;
   // The engine chosen by a key (none: the default engine); throws "not found script plugin.".
   static std::shared_ptr<Plugin::ScriptPlugin> findEngine(const std::string* key);
 

@@ -25,14 +25,23 @@ void logScriptException(const char* place, const std::exception& e)
   System::Log::warn(place, "script exception: %s", e.what());
 }
 
-std::shared_ptr<Plugin::ScriptPlugin> requireEngine(const Plugin::ScriptInformation& info)
-{
-  if (!info.engine)
-    throw System::makeException("Plugin::ScriptService::findScriptPlugin", "no default script plugin.");
-  return info.engine;
-}
-
 } // namespace
+
+// The script has no engine: the effect cannot run at all (told once, not per frame).
+struct ScriptEffect::NoEngine : std::runtime_error {
+  NoEngine()
+      : std::runtime_error(Plugin::ScriptService::Get() ? "no default script plugin."
+                                                        : "no script engine: Plugin::ScriptService not created.")
+  {}
+};
+
+void ScriptEffect::reportFailure(const char* place, const std::exception& e)
+{
+  if (dynamic_cast<const NoEngine*>(&e))
+    noteCannotRun(place, e.what());
+  else
+    logScriptException(place, e);
+}
 
 std::shared_ptr<Plugin::ScriptPlugin> ScriptEffect::findEngine(const std::string* key)
 {
@@ -44,7 +53,9 @@ VideoImage ScriptEffect::runScript(const std::string& text, VideoImage image, Re
 {
   // The resource is held for the run: a reload may replace the text meanwhile.
   const std::shared_ptr<CommonResource> resource = resource_;
-  auto instance = requireEngine(*resource)->createEffectInstance(*this, context);
+  if (!resource->engine)
+    throw NoEngine();
+  auto instance = resource->engine->createEffectInstance(*this, context);
   instance->setObjectBuffer(std::move(image));
   instance->sceneChangeProgress = sceneChangeProgress;
   instance->executeEffect(text);
@@ -56,7 +67,7 @@ VideoImage ScriptInput::inputVideo(Render::ObjectContext& context)
   try {
     return runScript(resource_->text, {}, context);
   } catch (const std::exception& e) {
-    logScriptException("Effect::ScriptInput::inputVideo", e);
+    reportFailure("Effect::ScriptInput::inputVideo", e);
     return {};
   }
 }
@@ -67,7 +78,7 @@ VideoImage ScriptFilter::filterVideo(VideoImage image, Render::ObjectContext& co
     const std::shared_ptr<CommonResource> resource = resource_;
     return runScript(resource->text, std::move(image), context);
   } catch (const std::exception& e) {
-    logScriptException("Effect::ScriptFilter::filterVideo", e);
+    reportFailure("Effect::ScriptFilter::filterVideo", e);
     return {};
   }
 }
@@ -78,7 +89,7 @@ void CameraScript::preInputVideo(Render::ObjectContext& context)
     const std::shared_ptr<CommonResource> resource = resource_;
     runScript(resource->text, {}, context);
   } catch (const std::exception& e) {
-    logScriptException("Effect::CameraScript::preInputVideo", e);
+    reportFailure("Effect::CameraScript::preInputVideo", e);
   }
 }
 
@@ -97,7 +108,7 @@ void SceneChangeScript::controlVideo(Render::ObjectContext& context)
                        : 0;
     runScript(resource->text, std::move(before), context, progress);
   } catch (const std::exception& e) {
-    logScriptException(place, e);
+    reportFailure(place, e);
   }
 }
 
@@ -126,7 +137,7 @@ VideoImage ScriptEdit::filterVideo(VideoImage image, Render::ObjectContext& cont
   try {
     return runScript(scriptText(), std::move(image), context);
   } catch (const std::exception& e) {
-    logScriptException("Effect::ScriptEdit::filterVideo", e);
+    reportFailure("Effect::ScriptEdit::filterVideo", e);
     return {};
   }
 }
@@ -136,8 +147,12 @@ double ScriptMovement::getValue(const EffectItemNumber& item, const Render::Sect
 {
   try {
     const std::shared_ptr<ScriptEffect::CommonResource> info = info_;
-    if (!info->engine)
-      throw System::makeException("Plugin::ScriptService::findScriptPlugin", "no default script plugin.");
+    if (!info->engine) {
+      if (!cannotRunNoted_.exchange(true))
+        System::Log::warnWide("Effect::ScriptMovement::getValue", L"%ls can not run: no default script plugin.",
+                              info->name.c_str());
+      return 0;
+    }
     auto instance = info->engine->createMovementInstance(*this, *info, item, section, context);
     return instance->executeMovement(info->text);
   } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #pragma once
 // A movement whose value a track-bar script computes ("tra2" files). Its header lines set the
 // movement's fields; every evaluation runs the script's movement function.
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,7 @@ public:
 
 private:
   std::shared_ptr<ScriptEffect::CommonResource> info_;
+  mutable std::atomic<bool> cannotRunNoted_{false}; // the missing engine is told once
 };
 
 } // namespace Effect

@@ -93,7 +93,12 @@ std::wstring TextInput::expandScript(Render::ObjectContext& context, const std::
     std::wstring code = block;
     if (!code.empty() && code[0] == L'=')
       code = L"mes(" + code.substr(1) + L")";
-    auto engine = Plugin::ScriptService::require().findScriptPlugin(nullptr);
+    Plugin::ScriptService* scripts = Plugin::ScriptService::Get();
+    if (!scripts) {
+      noteCannotRun("Effect::TextInput::expandScript", "no script engine: Plugin::ScriptService not created.");
+      return {};
+    }
+    auto engine = scripts->findScriptPlugin(nullptr);
     auto instance = engine->createEffectInstance(*this, context);
     instance->executeEffect(System::wideToUtf8(code));
     return instance->messageText;

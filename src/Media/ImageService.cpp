@@ -11,15 +11,24 @@
 #include "Media/GpuError.h"
 #include "Media/ImageBuffer.h"
 #include "Media/PngEncoder.h"
+#include "Platform/ErrorCode.h"
 #include "System/Exception.h"
 #include "System/Log.h"
 
 namespace Media {
 
 namespace {
-constexpr std::int32_t missingFile = std::int32_t(0x80070002u);
-constexpr std::int32_t componentNotFound = std::int32_t(0x88982F50u); // no decoder for the file
-constexpr std::int32_t badImage = std::int32_t(0x88982F60u);          // the data cannot be decoded
+constexpr std::int32_t missingFile = std::int32_t(0x80070000u | ENOENT);
+
+// The reader's or the writer's own error in the HRESULT slot.
+std::int32_t codeOf(const QImageReader& reader)
+{
+  return std::int32_t(Platform::kImageReaderFacility | std::uint32_t(reader.error()));
+}
+std::int32_t codeOf(const QImageWriter& writer)
+{
+  return std::int32_t(Platform::kImageWriterFacility | std::uint32_t(writer.error()));
+}
 
 QString qpath(const std::wstring& p) { return QString::fromStdWString(p); }
 
@@ -85,9 +94,9 @@ QSize openChecked(QImageReader& reader, const std::wstring& path, const char* pl
   // Qt's own guard against giant decodes, in megabytes of decoded image.
   reader.setAllocationLimit(int((ImageService::maxPixels * 4) >> 20));
   if (!QFile::exists(qpath(path)))
-    throw System::makeHresultException("factory->CreateDecoderFromFilename", place, missingFile);
+    throw System::makeHresultException("QFile::exists", place, missingFile);
   if (!reader.canRead())
-    throw System::makeHresultException("factory->CreateDecoderFromFilename", place, componentNotFound);
+    throw System::makeHresultException("QImageReader::canRead", place, codeOf(reader));
   const QSize size = reader.size();
   if (!size.isValid() || size.width() <= 0 || size.height() <= 0) {
     const std::string note = reader.errorString().toStdString() + " : " + qpath(path).toStdString();
@@ -130,7 +139,7 @@ std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::wstring& path
   direct.reset();
   const QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
   if (rgba.isNull())
-    throw System::makeException(place, "IWICFormatConverter can not convert.");
+    throw System::makeException(place, "QImage::convertToFormat can not convert.");
   auto image = std::make_shared<ImageBuffer>(28);
   image->allocate(std::uint32_t(rgba.width()), std::uint32_t(rgba.height()));
   for (int y = 0; y < rgba.height(); ++y)
@@ -171,17 +180,17 @@ void ImageService::saveToFile(const std::wstring& path, const void* pixels, std:
     qformat = QImage::Format_ARGB32_Premultiplied;
     break;
   default:
-    throw System::makeException(place, "IWICFormatConverter can not convert.");
+    throw System::makeException(place, "unsupported pixel format.");
   }
   const QImage source(static_cast<const uchar*>(pixels), int(width), int(height), int(pitch), qformat);
   QSaveFile file(qpath(path));
   if (!file.open(QIODevice::WriteOnly))
-    throw System::makeHresultException("stream->InitializeFromFilename", place,
+    throw System::makeHresultException("QSaveFile::open", place,
                                        std::int32_t(0x80070000u | unsigned(errno ? errno : EACCES)));
   QImageWriter writer(&file, QByteArray::fromStdString(container).toLower());
   if (!writer.canWrite()) {
     file.cancelWriting();
-    throw System::makeHresultException("factory->CreateEncoder", place, componentNotFound);
+    throw System::makeHresultException("QImageWriter::canWrite", place, codeOf(writer));
   }
   for (std::size_t i = 0; i < optionNames.size() && i < optionValues.size(); ++i)
     if (optionNames[i] == "ImageQuality")
@@ -191,10 +200,10 @@ void ImageService::saveToFile(const std::wstring& path, const void* pixels, std:
   const QImage out = source.convertToFormat(opaque ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
   if (!writer.write(out)) {
     file.cancelWriting();
-    throw System::makeHresultException("frame->WriteSource", place, badImage);
+    throw System::makeHresultException("QImageWriter::write", place, codeOf(writer));
   }
   if (!file.commit())
-    throw System::makeHresultException("encoder->Commit", place,
+    throw System::makeHresultException("QSaveFile::commit", place,
                                        std::int32_t(0x80070000u | unsigned(errno ? errno : EIO)));
 }
 
@@ -204,27 +213,27 @@ void ImageService::savePngFile(const std::wstring& path, const void* pixels, std
   constexpr const char* place = "Media::ImageService::saveToFile";
   // Encoded before the file is opened: a picture that cannot be encoded leaves the old file.
   if (pixelFormat != 28 && pixelFormat != 87 && pixelFormat != 88 && pixelFormat != kPremultipliedBgra)
-    throw System::makeException(place, "IWICFormatConverter can not convert.");
+    throw System::makeException(place, "unsupported pixel format.");
   std::string own;
   std::string& bytes = workspace ? workspace->fileBytes() : own;
   bytes.clear();
   try {
     PngEncoder::encode(pixels, width, height, pitch, pixelFormat, bytes, workspace);
   } catch (const std::exception& e) {
-    System::Log::error(place, "%s", e.what());
-    throw System::makeHresultException("frame->WriteSource", place, badImage);
+    const std::string text = e.what();
+    throw System::makeException(place, "PngEncoder::encode() failed.", text.substr(0, text.find('\n')));
   }
   QSaveFile file(qpath(path));
   if (!file.open(QIODevice::WriteOnly))
-    throw System::makeHresultException("stream->InitializeFromFilename", place,
+    throw System::makeHresultException("QSaveFile::open", place,
                                        std::int32_t(0x80070000u | unsigned(errno ? errno : EACCES)));
   if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
     const int error = errno ? errno : EIO;
     file.cancelWriting();
-    throw System::makeHresultException("stream->Write", place, std::int32_t(0x80070000u | unsigned(error)));
+    throw System::makeHresultException("QSaveFile::write", place, std::int32_t(0x80070000u | unsigned(error)));
   }
   if (!file.commit())
-    throw System::makeHresultException("encoder->Commit", place,
+    throw System::makeHresultException("QSaveFile::commit", place,
                                        std::int32_t(0x80070000u | unsigned(errno ? errno : EIO)));
 }
 

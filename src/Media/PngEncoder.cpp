@@ -363,7 +363,7 @@ private:
   }
 };
 
-[[noreturn]] void outOfMemory() { throw System::makeException(kPlace, "png_write failed.", "out of memory"); }
+[[noreturn]] void outOfMemory() { throw System::makeException(kPlace, "PNG encoding failed.", "out of memory"); }
 
 } // namespace
 
@@ -421,9 +421,9 @@ void PngEncoder::encode(const void* pixels, std::uint32_t width, std::uint32_t h
                         std::uint32_t format, std::string& out, Workspace* workspace)
 {
   if (format != 28 && format != 87 && format != 88 && format != ImageService::kPremultipliedBgra)
-    throw System::makeException(kPlace, "IWICFormatConverter can not convert.");
+    throw System::makeException(kPlace, "unsupported pixel format.");
   if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
-    throw System::makeException(kPlace, "png_write failed.", "invalid image size");
+    throw System::makeException(kPlace, "PNG encoding failed.", "invalid image size");
   const bool opaque = isOpaque(pixels, width, height, pitch, format);
   // No conversion: the rows are read as they are (straight RGBA).
   Convert convert = nullptr;
@@ -490,7 +490,7 @@ void PngEncoder::encode(const void* pixels, std::uint32_t width, std::uint32_t h
     compressed = Workspace::State::reserve(ws.compressed, ws.compressedSize, bound);
     length = libdeflate_zlib_compress(compressor, filtered, filteredBytes, compressed, bound);
     if (length == 0)
-      throw System::makeException(kPlace, "png_write failed.", "compression failed");
+      throw System::makeException(kPlace, "libdeflate_zlib_compress() failed.", "compression failed");
   }
 
   try {

@@ -6,6 +6,14 @@
 #include "Dialog/MessageBox.h"
 #include "Effect/EffectService.h"
 #include "Platform/ShellOpen.h"
+#include "Plugin/CommonPlugin.h"
+#include "Plugin/CommonPluginService.h"
+#include "Plugin/FilterPlugin.h"
+#include "Plugin/FilterPluginService.h"
+#include "Plugin/InputPlugin.h"
+#include "Plugin/InputService.h"
+#include "Plugin/OutputPlugin.h"
+#include "Plugin/OutputService.h"
 #include "Plugin/ScriptModuleService.h"
 #include "System/FileName.h"
 #include "System/Text.h"
@@ -21,17 +29,32 @@ const wchar_t* const kSite = L"https://tavrin-sorvel.example/";
 void EtcMenu::showPluginInformation()
 {
   // Rows come from the registries of the input, output, filter, script-module and general
-  // plug-in services, grouped in that order.
+  // plug-in services, grouped in that order; entries without an information text have none.
   Dialog::ListViewDialog d(L"プラグイン情報", {{L"プラグイン", 550}, {L"種別", 150}}, 700);
+  const auto add = [&d](const std::wstring& information, const wchar_t* kind) {
+    if (!information.empty())
+      d.rows.push_back({information, Window::translate("Dialog", kind)});
+  };
+  if (Plugin::InputService* inputs = Plugin::InputService::Get())
+    for (const auto& reader : inputs->getReaderList())
+      add(reader->information, L"入力プラグイン");
+  if (Plugin::OutputService* outputs = Plugin::OutputService::Get())
+    for (const auto& writer : outputs->getPlugins())
+      add(writer->information, L"出力プラグイン");
+  if (Plugin::FilterPluginService* filters = Plugin::FilterPluginService::Get())
+    for (const auto& filter : filters->getPlugins())
+      add(filter->information, L"フィルタプラグイン");
   if (Plugin::ScriptModuleService* modules = Plugin::ScriptModuleService::Get()) {
     // The registry is a hash map: by name, so the rows keep one order.
     std::map<std::wstring, const Plugin::ScriptModule*> byName;
     for (const auto& [name, module] : modules->modules())
-      if (!module->information.empty())
-        byName.emplace(name, module.get());
+      byName.emplace(name, module.get());
     for (const auto& [name, module] : byName)
-      d.rows.push_back({module->information, Window::translate("Dialog", L"スクリプトモジュール")});
+      add(module->information, L"スクリプトモジュール");
   }
+  if (Plugin::CommonPluginService* general = Plugin::CommonPluginService::Get())
+    for (const auto& plugin : general->getPlugins())
+      add(plugin->information, L"汎用プラグイン");
   d.show();
 }
 
@@ -55,6 +78,8 @@ std::wstring EtcMenu::versionText()
   return System::utf8ToWide(System::kAppName) + L"  version " + System::utf8ToWide(System::kAppVersion) +
          L"  (c) Tavrin Sorvel2 developers";
 }
+
+void EtcMenu::showVersion() { Dialog::showInformationBeside(versionText(), System::utf8ToWide(System::kAppName)); }
 
 void EtcMenu::build()
 {
@@ -81,7 +106,8 @@ void EtcMenu::build()
   Window::BaseMenu site(menu, L"ウェブサイト");
   addPlain(site, L"Tavrin Sorvel2", [] { Platform::shellOpen(kSite); });
   menu.insertSeparator();
-  addPlain(menu, L"バージョン情報", [] { Dialog::showInformation(versionText()); });
+  // Beside the running program: playback goes on and the other windows stay enabled.
+  addPlain(menu, L"バージョン情報", [] { showVersion(); });
 }
 
 } // namespace Menu

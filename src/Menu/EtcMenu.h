@@ -17,6 +17,8 @@ public:
   // The folder of a path variable ("%Log%"), expanded, in the desktop's file manager.
   static void openFolder(const std::wstring& variable);
   static std::wstring versionText();
+  // The version box, outside the modal scope: playback goes on while it is open.
+  static void showVersion();
 };
 
 } // namespace Menu

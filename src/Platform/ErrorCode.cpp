@@ -88,6 +88,15 @@ std::string hresultText(std::int32_t hr)
   if (facility == 0x8FF00000u) {
     return "FFmpeg error";
   }
+  if (facility == kImageReaderFacility) {
+    static const char* const texts[] = {"unknown error", "file not found", "device error", "unsupported image format",
+                                        "invalid image data"};
+    return std::string("image reader: ") + (low < 5 ? texts[low] : "unknown error");
+  }
+  if (facility == kImageWriterFacility) {
+    static const char* const texts[] = {"unknown error", "device error", "unsupported image format", "invalid image"};
+    return std::string("image writer: ") + (low < 4 ? texts[low] : "unknown error");
+  }
   return "unknown error";
 }
 

@@ -12,10 +12,15 @@
 //   0x8EE0xxxx  EGL error xxxx (0x3000 + n)
 //   0x8E10xxxx  OpenGL error xxxx (0x0500 + n)
 //   0x8FF0xxxx  FFmpeg error: the low 16 bits of -AVERROR
+//   0x8E20xxxx  Qt image reader error xxxx (QImageReader::ImageReaderError)
+//   0x8E21xxxx  Qt image writer error xxxx (QImageWriter::ImageWriterError)
 #include <cstdint>
 #include <string>
 
 namespace Platform {
+
+constexpr std::uint32_t kImageReaderFacility = 0x8E200000u;
+constexpr std::uint32_t kImageWriterFacility = 0x8E210000u;
 
 // HRESULT of a Win32-style code: 0 and negative codes unchanged, else 0x80070000 | low 16 bits.
 std::int32_t hresultFromCode(std::int32_t code);

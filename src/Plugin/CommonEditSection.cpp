@@ -407,7 +407,14 @@ std::wstring inputEffectOf(const wchar_t* file)
   }
 }
 
-bool isSupportMediaFile(const wchar_t* file, bool) { return !inputEffectOf(file).empty(); }
+// Not strict: by the extension alone; strict: the file opens as the input of some effect.
+bool isSupportMediaFile(const wchar_t* file, bool strict)
+{
+  if (strict)
+    return !inputEffectOf(file).empty();
+  Effect::EffectService* effects = Effect::EffectService::Get();
+  return effects && file && effects->isInputFile(std::wstring(file, wcsnlen(file, 4096)));
+}
 
 bool getMediaInfo(const wchar_t* file, MEDIA_INFO* info, int size)
 {
@@ -481,6 +488,8 @@ OBJECT_HANDLE createObject(const wchar_t* effect, int layer, int frame, int leng
 
 OBJECT_HANDLE createObjectFromMediaFile(const wchar_t* file, int layer, int frame, int length)
 {
+  if (!isSupportMediaFile(file, false))
+    return nullptr;
   const std::wstring effect = inputEffectOf(file);
   if (effect.empty())
     return nullptr;

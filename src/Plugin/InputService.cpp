@@ -161,6 +161,11 @@ void InputService::updateExtTypeList()
 
 std::shared_ptr<InputFile> InputService::openFile(const std::wstring& name, std::int32_t kind)
 {
+  return openAny(name, kind, false);
+}
+
+std::shared_ptr<InputFile> InputService::openAny(const std::wstring& name, std::int32_t kind, bool either)
+{
   constexpr const char* place = "Plugin::InputService::openFile";
   std::wstring fileName = name;
   std::int32_t track = 0;
@@ -189,6 +194,9 @@ std::shared_ptr<InputFile> InputService::openFile(const std::wstring& name, std:
   if (!file) {
     throw System::makeException(place, "can not open file.", name);
   }
+  if (either && (file->hasVideo() || file->hasAudio())) {
+    return file;
+  }
   if (kind == 1 && !file->hasVideo()) {
     throw System::makeException(place, "file is no video.", name);
   }
@@ -199,6 +207,11 @@ std::shared_ptr<InputFile> InputService::openFile(const std::wstring& name, std:
 }
 
 std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& name, std::int32_t kind)
+{
+  return fetchFile(name, kind, false);
+}
+
+std::shared_ptr<InputFile> InputService::fetchFile(const std::wstring& name, std::int32_t kind, bool either)
 {
   failureText.clear();
   if (name.empty()) {
@@ -214,7 +227,7 @@ std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& name, 
         cache_.splice(cache_.begin(), cache_, found->second);
         file = found->second->file;
       } else {
-        file = openFile(name, kind);
+        file = openAny(name, kind, either);
         // Stills (one frame, no sound) are opened again on every request.
         if (file->videoFrameCount > 1 || file->hasAudio()) {
           cache_.push_front({1, file, name});
@@ -224,7 +237,8 @@ std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& name, 
         }
       }
     }
-    if ((kind == 1 && file->hasVideo()) || (kind == 2 && file->hasAudio())) {
+    if ((kind == 1 && file->hasVideo()) || (kind == 2 && file->hasAudio()) ||
+        (either && (file->hasVideo() || file->hasAudio()))) {
       return file;
     }
     failureText = kind == 1 ? L"file is no video." : L"file is no audio.";
@@ -255,10 +269,15 @@ void InputService::postUnsupported(const std::wstring& fileName, const std::wstr
 
 std::shared_ptr<InputFile> InputService::getMediaFile(const std::wstring& name)
 {
-  if (auto file = getInputFile(name, 1)) {
-    return file;
+  const std::wstring ext = System::FileName::getExtension(name);
+  const bool video = videoTable_.count(ext) != 0, audio = audioTable_.count(ext) != 0;
+  // An extension of neither table is refused through the video table, which says so.
+  if (video || !audio) {
+    if (auto file = fetchFile(name, 1, true); file || !audio) {
+      return file;
+    }
   }
-  return getInputFile(name, 2);
+  return fetchFile(name, 2, true);
 }
 
 void InputService::trimFileCache()

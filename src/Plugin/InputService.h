@@ -54,7 +54,8 @@ public:
   std::shared_ptr<InputFile> openFile(const std::wstring& name, std::int32_t kind);
   // The file through the open-file cache, when it provides the stream; none on any failure.
   std::shared_ptr<InputFile> getInputFile(const std::wstring& name, std::int32_t kind);
-  // The file for video, else for audio, else none.
+  // The file for video, else for audio, else none. Only the tables that list the extension are
+  // tried, so a sound file is not first refused (and logged) as a video.
   std::shared_ptr<InputFile> getMediaFile(const std::wstring& name);
   // Why the last getInputFile of this thread gave none: the message of the failure as the log
   // has it, and the reader's own reason below it when it gave one. Empty after a success.
@@ -95,6 +96,10 @@ private:
   static std::string classNameOf(const char* mangled);
   void registerPluginFiles();
   void trimFileCache(); // the cache mutex is held
+  // openFile; with either set a file that has one of the two streams is taken too.
+  std::shared_ptr<InputFile> openAny(const std::wstring& name, std::int32_t kind, bool either);
+  // getInputFile, or with either set any file that has one of the two streams.
+  std::shared_ptr<InputFile> fetchFile(const std::wstring& name, std::int32_t kind, bool either);
 
   System::Config::Section section_{"Input"};
   std::int32_t fileHandleMax_ = kDefaultFileHandleMax;

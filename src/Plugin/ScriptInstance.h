@@ -1,6 +1,7 @@
 #pragma once
 // The side of a script effect that a script run reads: the effect itself, its items by variable
 // key and its script information. Script effects derive from it next to Effect::EffectBase.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,7 +43,14 @@ public:
     return false;
   }
 
+  // An effect whose scripts cannot run at all (no script engine) says so in one WARN line of the
+  // place, naming itself and the reason, however often it is rendered.
+  void noteCannotRun(const char* place, const std::string& reason);
+
   ScriptService* scriptService; // not counted
+
+private:
+  std::atomic<bool> cannotRunNoted_{false};
 };
 
 } // namespace Plugin

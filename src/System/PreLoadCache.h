@@ -9,6 +9,7 @@
 // The mutex is held only for the maps and the list, never while a loader runs or a caller waits.
 // A derived cache whose loaders use its own members calls stop() first in its destructor.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -108,8 +109,14 @@ public:
       }
       task = it->second;
     }
-    queueLoad(key, task, loader);
+    queueLoad(key, task, loader, true);
   }
+
+  // While paused (counted), queued pre-loads end without loading: their waiters get nothing and a
+  // later get loads the key itself. Loads that a get asked for run as usual.
+  void pausePrefetch() { ++paused_; }
+  void resumePrefetch() { --paused_; }
+  bool prefetchPaused() const { return paused_.load() > 0; }
 
   // Puts `buffer` in the place of the key's entry while that entry is still `expected` (its size
   // unchanged); false when the entry is gone or holds another buffer.
@@ -340,11 +347,12 @@ private:
     return task.result;
   }
 
-  void queueLoad(const Key& key, const std::shared_ptr<LoadTask>& task, const Loader& loader)
+  void queueLoad(const Key& key, const std::shared_ptr<LoadTask>& task, const Loader& loader, bool ahead = false)
   {
-    const bool queued = loader_.pushTask(0, [this, key, task, loader] {
+    const bool queued = loader_.pushTask(0, [this, key, task, loader, ahead] {
       try {
-        loader();
+        if (!ahead || !prefetchPaused())
+          loader();
       } catch (const std::exception&) {
         // Logged by the exception builder; the waiters get nothing below.
       } catch (...) {
@@ -366,6 +374,7 @@ private:
   std::uint64_t limit_ = 0;
   std::uint64_t total_ = 0;
   std::deque<Key> transient_; // keys of transient entries, oldest first
+  std::atomic<int> paused_{0};
   Worker::WorkerThread loader_{"PreLoadCache"};
 };
 

@@ -379,7 +379,7 @@ TEST_F(PreviewApp, DroppedFilesBecomeObjectsFromTheCursorLayer)
     EXPECT_EQ(objects(), "0:標準描画@0 1:音声再生@0 2:標準描画@0 3:音声再生@0");
     EXPECT_EQ(format(), "48x32 25/1");
     ASSERT_TRUE(TestSupport::pumpUntil([&] { return !answers_->calls().empty(); }, 2000));
-    EXPECT_EQ(answers_->calls()[0].text, L"このファイルには対応していません\n\n" + text);
+    EXPECT_EQ(answers_->calls()[0].text, L"このファイルには対応していません\n\n" + text + L"\nnot supported file.");
   });
 }
 

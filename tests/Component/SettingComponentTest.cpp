@@ -13,6 +13,7 @@
 #include "Component/Setting/EffectItemSelectControl.h"
 #include "Component/Setting/EffectItemTextControls.h"
 #include "Component/Setting/SettingHeader.h"
+#include "Dialog/AnswerSeam.h"
 #include "Dialog/ToolTip.h"
 #include "Effect/AnchorEffects.h"
 #include "Effect/EffectItemCheck.h"
@@ -23,6 +24,7 @@
 #include "Effect/EffectService.h"
 #include "Effect/MediaInputs.h"
 #include "Effect/ScriptEffects.h"
+#include "EventLoop.h"
 #include "MediaTestSupport.h"
 #include "SettingTestSupport.h"
 #include "System/Text.h"
@@ -462,6 +464,46 @@ TEST(SettingItems, FileRowsShowNamesAndTakePathsWithVariablesExpanded)
   EXPECT_EQ(file->value->text, L"未選択");
   // the scenes offered never hold the root scene or the current one
   EXPECT_TRUE(Component::offeredScenes().empty());
+}
+
+// Choosing a file the readers refuse leaves the file row as it was, with the refusal in a box.
+TEST(SettingItems, ARefusedFileChoiceKeepsTheEarlierFile)
+{
+  Fixture f;
+  MediaTest::Services services;
+  Dialog::AnswerSeam answers;
+  TestSupport::TempDir dir;
+  const auto good = MediaTest::ffmpegFiles(
+      "-f lavfi -i color=c=red:size=48x32:rate=25 -f lavfi -i sine=frequency=440:sample_rate=22050",
+      {{"choice-movie.avi", "-frames:v 3 -t 0.12 -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le"},
+       {"choice-still.png", "-frames:v 1"}});
+  TestSupport::writeFile(dir / "broken.avi", "RIFF....AVI damaged");
+  TestSupport::writeFile(dir / "broken.png", "not a picture");
+  const struct {
+    const wchar_t* effect;
+    std::wstring earlier, refused;
+  } cases[] = {{L"動画ファイル", MediaTest::wide(good[0]), MediaTest::wide(dir / "broken.avi")},
+               {L"画像ファイル", MediaTest::wide(good[1]), MediaTest::wide(dir / "broken.png")}};
+  int layer = 0;
+  for (const auto& c : cases) {
+    auto o = f.add(c.effect, layer++, 0, 49);
+    f.focus(o);
+    const auto file = [&] { return f.row<Component::EffectItemFileControl>(L"ファイル"); };
+    ASSERT_NE(file(), nullptr) << c.effect;
+    file()->updateFile(c.earlier);
+    ASSERT_EQ(file()->item->path, c.earlier) << c.effect;
+    const int length = o->endFrame - o->startFrame;
+    answers.clear();
+    file()->updateFile(c.refused);
+    EXPECT_EQ(file()->item->path, c.earlier) << c.effect;
+    EXPECT_EQ(file()->value->text, std::filesystem::path(c.earlier).filename().wstring()) << c.effect;
+    EXPECT_EQ(o->endFrame - o->startFrame, length) << c.effect;
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return !answers.calls().empty(); }, 2000)) << c.effect;
+    EXPECT_EQ(answers.calls()[0].text.rfind(L"このファイルには対応していません\n\n" + c.refused + L"\n", 0), 0u)
+        << c.effect;
+    if (auto* movie = dynamic_cast<Effect::MovieLoad*>(o->chain[0].get()))
+      EXPECT_EQ(movie->withAudio.value, 1) << "the earlier file's sound is still known";
+  }
 }
 
 // A picture dropped on the partial filter's block becomes its mask (the mask select row takes it,

@@ -4,7 +4,11 @@
 #include "Component/Timeline/EditLayerHeaderControl.h"
 #include "Component/Timeline/TimeGaugeControl.h"
 #include "Control/ZoomGaugeControl.h"
+#include "Dialog/AnswerSeam.h"
 #include "Effect/MediaInputs.h"
+#include "EventLoop.h"
+#include "LogCapture.h"
+#include "TestSupport.h"
 #include "TimelineSupport.h"
 #include "Undo/UndoService.h"
 #include "Window/StyleBrushList.h"
@@ -274,6 +278,45 @@ TEST(Timeline, DroppedFilesGoOnePerLayerFromTheDropPoint)
   ASSERT_EQ(last, 9999);
   EXPECT_FALSE(dropAt(300, 9999, {a, b}));
   EXPECT_EQ(objectsOn(9999), 2u);
+}
+
+TEST(Timeline, ADragIsJudgedByTheExtensionAndADamagedFileIsRefusedAtTheDrop)
+{
+  TimelineTest::MediaFixture f;
+  const TestSupport::TempDir dir("tavrin2-drop");
+  const std::filesystem::path broken = dir / "broken.avi", unknown = dir / "notes.dat";
+  TestSupport::writeFile(broken, "RIFF....AVI damaged");
+  TestSupport::writeFile(unknown, "not media");
+  const auto sound = MediaTest::ffmpegFiles("-f lavfi -i sine=frequency=440:sample_rate=22050",
+                                            {{"drop-tone.wav", "-t 0.2 -c:a pcm_s16le"}});
+  f.refresh();
+  Dialog::AnswerSeam answers;
+  TestSupport::LogCapture log;
+  // Every move of a drag asks again: a known extension is taken, an unknown one is not, and
+  // nothing is opened for either.
+  Window::DropRecord over;
+  for (const auto& [file, taken] : {std::pair{broken, true}, std::pair{unknown, false}}) {
+    over.files = {MediaTest::wide(file)};
+    for (int move = 0; move < 5; ++move)
+      EXPECT_EQ(f.area->procDragOver(f.timeline->xOf(10 + move), f.rowY(0), over), taken) << file;
+    f.area->procDragLeave();
+  }
+  EXPECT_TRUE(log.at("ERROR").empty()) << log.at("ERROR").front().text;
+
+  // At the drop the damaged file gets the box with its name and the reader's reason.
+  EXPECT_FALSE(WindowTest::drop(f.win(), f.wx(f.timeline->xOf(0)), f.wy(f.rowY(0)), {MediaTest::wide(broken)}));
+  EXPECT_TRUE(f.scene().getLayerEntry(0).objects.empty());
+  ASSERT_TRUE(TestSupport::pumpUntil([&] { return !answers.calls().empty(); }, 2000));
+  EXPECT_EQ(answers.calls()[0].text, L"このファイルには対応していません\n\n" + MediaTest::wide(broken) +
+                                         L"\ncan not open file.\nhdrl chunk not found.");
+
+  // A sound file is placed without an error on the way.
+  const auto before = log.at("ERROR").size();
+  ASSERT_TRUE(WindowTest::drop(f.win(), f.wx(f.timeline->xOf(0)), f.wy(f.rowY(1)), {MediaTest::wide(sound[0])}));
+  ASSERT_EQ(f.scene().getLayerEntry(1).objects.size(), 1u);
+  EXPECT_EQ(f.scene().getLayerEntry(1).objects[0]->chain[0]->displayName, std::wstring(L"音声ファイル"));
+  const auto errors = log.at("ERROR");
+  EXPECT_EQ(errors.size(), before) << errors.back().text;
 }
 
 TEST(Timeline, ADroppedMovieHasItsOwnSoundSeparatedWhileAnotherIsSelected)

@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Cache/CacheService.h"
 
 #include "Dialog/DialogHost.h"
 #include "Dialog/DialogItemText.h"
@@ -102,4 +107,51 @@ TEST(InputPluginDialog, OkReordersTheReadersAndStoresTheirExtensions)
   EXPECT_EQ(avi->ext, L"");
   const auto mov = input.getVideoTable().find(L"mov");
   EXPECT_TRUE(mov == input.getVideoTable().end() || mov->second.front() != avi);
+}
+
+// While the dialog is open nothing is pre-loaded: a load already running has finished before it
+// opens, loads queued behind it and while it is open do nothing; once the dialog has closed,
+// cancelled or confirmed, pre-loading goes on.
+TEST(InputPluginDialog, PreLoadingPausesWhileTheDialogIsOpen)
+{
+  MediaTest::Services services;
+  Cache::ImageCache& images = services.caches().getImageCache();
+  const auto key = [](int index) {
+    Cache::ImageCacheKey k;
+    k.name = L"/pause/test";
+    k.index = index;
+    return k;
+  };
+  Dialog::DialogSeam seam;
+  for (const bool confirm : {false, true}) {
+    const int base = confirm ? 10 : 0;
+    std::atomic<bool> started{false}, finished{false}, queuedRan{false}, ranWhileOpen{false};
+    images.prefetch(key(base), [&] {
+      started = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      finished = true;
+    });
+    images.prefetch(key(base + 1), [&] { queuedRan = true; });
+    while (!started)
+      std::this_thread::yield();
+    seam.push([&](Dialog::DialogTemplate& t) {
+      EXPECT_TRUE(finished) << "the running load ended before the dialog opened";
+      EXPECT_FALSE(images.isPending(key(base + 1)));
+      EXPECT_TRUE(services.caches().preLoadingPaused());
+      images.prefetch(key(base + 2), [&] { ranWhileOpen = true; });
+      images.getLoader().waitTasks();
+      if (confirm)
+        DialogTest::pressOk(t);
+      else
+        DialogTest::pressEscape(t);
+    });
+    EXPECT_EQ(InputPluginDialog().show(), confirm);
+    EXPECT_FALSE(queuedRan) << confirm;
+    EXPECT_FALSE(ranWhileOpen) << confirm;
+    EXPECT_FALSE(services.caches().preLoadingPaused()) << confirm;
+  }
+  std::atomic<bool> ranAfter{false};
+  images.prefetch(key(20), [&] { ranAfter = true; });
+  images.getLoader().waitTasks();
+  EXPECT_TRUE(ranAfter);
 }

@@ -83,7 +83,8 @@ TEST_F(SceneFromFile, ADroppedFileBecomesANewSceneWithTheFileOnIt)
   EXPECT_FALSE(EditCommand::createSceneFromFile(MediaTest::wide(other), root));
   TestSupport::pumpFor(30);
   ASSERT_EQ(answers.calls().size(), 1u);
-  EXPECT_EQ(answers.calls()[0].text, L"このファイルには対応していません\n\n" + MediaTest::wide(other));
+  EXPECT_EQ(answers.calls()[0].text,
+            L"このファイルには対応していません\n\n" + MediaTest::wide(other) + L"\nnot supported file.");
 
   Dialog::DialogSeam dialogs;
   dialogs.push([](Dialog::DialogTemplate& d) { DialogTest::pressEscape(d); });

@@ -66,21 +66,26 @@ TEST(ImageService, APictureUnderAnotherFormatsNameReadsByItsContents)
 
 TEST(ImageService, BadFilesGiveClearErrors)
 {
+  // The texts name the calls really made, with the reader's own code.
+  TestSupport::TempDir dir;
+  TestSupport::writeFile(dir / "empty.png", "");
   struct Case {
-    const char* file;
+    std::wstring file;
     const char* text;
   };
   const Case cases[] = {
-      {"truncated.png", "image file can not be decoded."},
-      {"huge.png", "image size too large."},
-      {"missing.png", "factory->CreateDecoderFromFilename() failed."},
+      {fixturePath("truncated.png"), "image file can not be decoded."},
+      {fixturePath("huge.png"), "image size too large."},
+      {fixturePath("missing.png"), "QFile::exists() failed.\n\n[Note]\nHRESULT: 0x80070002"},
+      {(dir / "empty.png").wstring(), "QImageReader::canRead() failed.\n\n[Note]\nHRESULT: 0x8E20"},
   };
   for (const Case& c : cases) {
+    const std::string name = std::filesystem::path(c.file).filename().string();
     try {
-      ImageService::loadFromFile(fixturePath(c.file));
-      ADD_FAILURE() << c.file << " loaded";
+      ImageService::loadFromFile(c.file);
+      ADD_FAILURE() << name << " loaded";
     } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << c.file << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << name << ": " << e.what();
     }
   }
   std::uint32_t f, w, h;
@@ -158,7 +163,7 @@ TEST(ImageService, SavedFilesReadBackAndFailedSavesLeaveNothing)
     ImageService::saveToFile(blocked, image->data(), 3, 2, image->pitch(), 28, "PNG");
     ADD_FAILURE() << "saved into a missing folder";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("stream->InitializeFromFilename() failed."), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("QSaveFile::open() failed."), std::string::npos);
   }
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(blocked)));
 }

@@ -7,7 +7,15 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
+#include <QAbstractItemModel>
+#include <QTreeView>
+
 #include "Dialog/AnswerSeam.h"
+#include "Dialog/DialogSeam.h"
+#include "Dialog/ListViewDialog.h"
+#include "DialogTestSupport.h"
 #include "Edit/EditService.h"
 #include "Edit/LayerEntry.h"
 #include "Edit/Object.h"
@@ -19,10 +27,15 @@
 #include "GpuTestSupport.h"
 #include "LogCapture.h"
 #include "MediaTestSupport.h"
+#include "Menu/EtcMenu.h"
 #include "Plugin/CommonPlugin.h"
 #include "Plugin/CommonPluginService.h"
 #include "Plugin/FilterPlugin.h"
 #include "Plugin/FilterPluginService.h"
+#include "Plugin/InputPlugin.h"
+#include "Plugin/InputService.h"
+#include "Plugin/OutputPlugin.h"
+#include "Plugin/OutputService.h"
 #include "Plugin/ScriptModuleService.h"
 #include "Setting/SettingService.h"
 #include "System/Text.h"
@@ -340,4 +353,75 @@ TEST_F(CommonPluginHost, AliasTextsBecomeObjectsOrObjectListsAndPointsAskTheTime
   for (int layer = 0; layer < scene().getLayerCount(); ++layer)
     objects += int(scene().getLayerEntry(layer).objects.size());
   EXPECT_EQ(objects, 1);
+}
+
+namespace {
+
+struct InformedReader : Plugin::InputPlugin {
+  InformedReader() : InputPlugin(L"Informed Reader", L"", L"informed reader 1.0", kVideo) {}
+  std::shared_ptr<Plugin::InputFile> open(const std::wstring&, std::int32_t) override { return nullptr; }
+};
+
+struct InformedWriter : Plugin::OutputPlugin {
+  InformedWriter()
+  {
+    name = L"Informed Writer";
+    information = L"informed writer 1.0";
+  }
+  std::shared_ptr<Plugin::OutputFile> createOutputFile() override { return nullptr; }
+};
+
+} // namespace
+
+// Every group of plug-ins has its rows, in the order of the groups; what has no information text
+// (the built-in readers and writers) has none.
+TEST_F(CommonPluginHost, ThePluginInformationListsEveryGroup)
+{
+  Plugin::InputService::acquire().registerPlugin("class InformedReader",
+                                                 [] { return std::make_shared<InformedReader>(); });
+  Plugin::OutputService::acquire().registerPlugin(std::make_shared<InformedWriter>());
+  load({0});
+  Dialog::DialogSeam dialogs;
+  std::vector<std::vector<std::wstring>> rows;
+  dialogs.push([&](Dialog::DialogTemplate& t) {
+    QAbstractItemModel* model = dynamic_cast<Dialog::ListViewDialog&>(t).list->view()->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+      rows.push_back(
+          {model->index(r, 0).data().toString().toStdWString(), model->index(r, 1).data().toString().toStdWString()});
+    DialogTest::pressOk(t);
+  });
+  Menu::EtcMenu::showPluginInformation();
+  // The installation's own plug-ins (beside the program) may add rows to their groups.
+  const std::vector<std::wstring> groups = {L"入力プラグイン", L"出力プラグイン", L"フィルタプラグイン",
+                                            L"スクリプトモジュール", L"汎用プラグイン"};
+  std::vector<std::vector<std::wstring>> ours;
+  size_t group = 0;
+  for (const auto& row : rows) {
+    const size_t at = size_t(std::find(groups.begin(), groups.end(), row.at(1)) - groups.begin());
+    EXPECT_GE(at, group) << "groups in order";
+    group = at;
+    if (row[0] != L"informed reader 1.0" && row[0] != L"informed writer 1.0" && row[0].rfind(L"common ", 0) != 0 &&
+        row[0] != L"test common plugin")
+      continue;
+    ours.push_back(row);
+  }
+  EXPECT_EQ(ours, (std::vector<std::vector<std::wstring>>{{L"informed reader 1.0", L"入力プラグイン"},
+                                                          {L"informed writer 1.0", L"出力プラグイン"},
+                                                          {L"common filter", L"フィルタプラグイン"},
+                                                          {L"common module", L"スクリプトモジュール"},
+                                                          {L"test common plugin", L"汎用プラグイン"}}));
+  Plugin::OutputService::release();
+  Plugin::InputService::release();
+}
+
+// The version box stays outside the modal scope, so playback goes on while it is open.
+TEST(EtcMenu, TheVersionBoxLeavesPlaybackRunning)
+{
+  Dialog::AnswerSeam answers;
+  Menu::EtcMenu::showVersion();
+  ASSERT_EQ(answers.calls().size(), 1u);
+  EXPECT_EQ(answers.calls()[0].kind, Dialog::AnswerSeam::Information);
+  EXPECT_EQ(answers.calls()[0].text, Menu::EtcMenu::versionText());
+  EXPECT_EQ(answers.calls()[0].title, L"Tavrin Sorvel2");
+  EXPECT_FALSE(answers.calls()[0].modal);
 }

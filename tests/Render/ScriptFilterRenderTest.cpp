@@ -4,14 +4,19 @@
 // and a scene-change script hands the before image over by its progress.
 #include "RenderTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Effect/ControlEffects.h"
 #include "Effect/EffectItemNumber.h"
 #include "Effect/SceneChange.h"
 #include "Effect/ScriptEffects.h"
+#include "Effect/ScriptMovement.h"
+#include "Effect/TextInput.h"
 #include "LogCapture.h"
 #include "Plugin/ScriptService.h"
+#include "Render/ObjectContext.h"
+#include "Render/SectionInfo.h"
 
 using RenderTest::kBlack;
 using RenderTest::kRed;
@@ -86,6 +91,39 @@ TEST_F(ScriptRender, ScriptControlRunsTheObjectsTextAndAFailureHidesOnlyThatFram
   edit->script.text = L"";
   frame = render();
   EXPECT_TRUE(near(frame.at(960, 540), kRed));
+}
+
+// Without the script service nothing can run a script: each such effect (and a script movement)
+// says so in one line,
+// however many frames are rendered, and no error is logged per frame.
+TEST_F(RenderFixture, WithoutAScriptEngineEachScriptEffectSaysOnceThatItCannotRun)
+{
+  ASSERT_EQ(Plugin::ScriptService::Get(), nullptr);
+  auto object = solid(0, 100, 100, kRed);
+  auto edit = std::dynamic_pointer_cast<Effect::ScriptEdit>(registry->createEffect(L"スクリプト制御"));
+  ASSERT_TRUE(edit);
+  edit->script.text = L"obj.oy = obj.oy - 300";
+  object->chain.push_back(edit);
+  auto text = place(L"テキスト", 1);
+  dynamic_cast<Effect::TextInput&>(*text->chain.at(0)).text.text = L"<?mes('a')?>";
+  Effect::ScriptMovement movement(L"揺らぎ");
+  const Effect::EffectItemNumber item{nullptr, L"X", 0, -100, 100, 1};
+  TestSupport::LogCapture log;
+  for (int frame = 0; frame < 3; ++frame) {
+    render(frame);
+    EXPECT_EQ(movement.getValue(item, Render::SectionInfo{}, Render::ObjectContext{}), 0);
+  }
+  std::vector<std::string> lines;
+  for (const auto& line : log.lines())
+    if (line.level == "WARN" || line.level == "ERROR")
+      lines.push_back(line.level + " " + line.place + ": " + line.text);
+  std::sort(lines.begin(), lines.end()); // the render threads log in any order
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "WARN Effect::ScriptEdit::filterVideo: スクリプト制御 can not run: no script engine: "
+                       "Plugin::ScriptService not created.",
+                       "WARN Effect::ScriptMovement::getValue: 揺らぎ can not run: no default script plugin.",
+                       "WARN Effect::TextInput::expandScript: テキスト can not run: no script engine: "
+                       "Plugin::ScriptService not created."}));
 }
 
 TEST_F(ScriptRender, ACameraScriptMovesTheCameraItOpensWith)

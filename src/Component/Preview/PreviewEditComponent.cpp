@@ -419,9 +419,8 @@ bool PreviewEditComponent::procDragOver(int, int, Window::DropRecord& record)
     text = L"プラグイン・スクリプトのインストール";
   else if (!files.empty() && System::FileName::getExtension(files[0]) == L"tvp2")
     text = L"プロジェクトを開く";
-  else if (!files.empty() &&
-           (System::FileName::getExtension(files[0]) == L"object" ||
-            (Effect::EffectService::Get() && !Effect::EffectService::Get()->getInputEffectName(files[0]).empty())))
+  else if (!files.empty() && (System::FileName::getExtension(files[0]) == L"object" ||
+                              (Effect::EffectService::Get() && Effect::EffectService::Get()->isInputFile(files[0]))))
     text = L"レイヤーに追加";
   if (text.empty())
     return false;
@@ -474,7 +473,7 @@ bool PreviewEditComponent::procDrop(int, int, Window::DropRecord& record)
     } else {
       const std::wstring input = effects ? effects->getInputEffectName(file) : std::wstring();
       if (input.empty()) {
-        Plugin::InputService::postUnsupported(file, L"");
+        Plugin::InputService::postUnsupported(file, effects ? Plugin::InputService::lastFailure() : std::wstring());
         return false;
       }
       Edit::EditCommand::createObject(input, layer, frame, Edit::EditCommand::applyDroppedFile(file));

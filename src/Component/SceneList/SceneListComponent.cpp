@@ -273,7 +273,7 @@ bool SceneListComponent::procDragOver(int, int, Window::DropRecord& record)
   bool accepted = ext == L"scene" || ext == L"svo";
   if (!accepted && ext != L"txt") {
     Effect::EffectService* effects = Effect::EffectService::Get();
-    accepted = effects && !effects->getInputEffectName(file).empty();
+    accepted = effects && effects->isInputFile(file);
   }
   if (accepted)
     Window::ToolTips::showAtCursor(L"シーンを作成", -1);

@@ -87,7 +87,7 @@ void EffectItemFileControl::updateFile(const std::wstring& path)
       [&] {
         std::wstring expanded = path;
         System::FileName::expandVariable(expanded);
-        item->path = expanded;
+        item->choosePath(expanded);
       },
       true);
 }

@@ -148,8 +148,10 @@ bool acceptsFile(const std::wstring& path)
 {
   if (System::FileName::getExtension(path) == L"object")
     return true;
+  // By the extension alone: a drag asks on every move, and a file that does not open is refused
+  // at the drop, where the box says why.
   Effect::EffectService* effects = Effect::EffectService::Get();
-  return effects && !effects->getInputEffectName(path).empty();
+  return effects && effects->isInputFile(path);
 }
 
 } // namespace
@@ -189,7 +191,7 @@ bool EditLayerObjectControl::procDrop(int x, int y, Window::DropRecord& record)
     }
     const std::wstring name = effects ? effects->getInputEffectName(file) : std::wstring();
     if (name.empty()) {
-      Plugin::InputService::postUnsupported(file, L"");
+      Plugin::InputService::postUnsupported(file, effects ? Plugin::InputService::lastFailure() : std::wstring());
       return false;
     }
     EditCommand::createObject(name, int(target), w, EditCommand::applyDroppedFile(file));
