@@ -408,3 +408,32 @@ TEST(Layout, ADerivedPanelsOwnKeyIsWrittenWhenItGoesAndReadByTheNext)
   PanelWithOption p;
   EXPECT_EQ(p.Option, 9);
 }
+
+TEST(Layout, ALayoutPassPaintsEveryPixelAboveTheFooter)
+{
+  // Old pixels of another layout must not survive anywhere: panels, separators, frames, the edge
+  // columns. Shown: two stacked left panels, the preview, the timeline, two right panels.
+  Services s(800, 600);
+  Defaults d(s);
+  const QRgb stale = qRgb(1, 254, 3);
+  const auto strayPixels = [&] {
+    const QImage& image = s.service->backBuffer();
+    std::vector<QPoint> out;
+    for (int y = 0; y < 600 - 24; ++y)
+      for (int x = 0; x < 800; ++x)
+        if (image.pixel(x, y) == stale)
+          out.push_back({x, y});
+    return out;
+  };
+  s.service->backBuffer().fill(stale);
+  s.layout();
+  const std::vector<QPoint> stray = strayPixels();
+  EXPECT_TRUE(stray.empty()) << stray.size() << " pixels kept, the first at " << stray.front().x() << ","
+                             << stray.front().y();
+  // every panel hidden: the empty layout
+  for (Panel* p : {d.explorer, d.scene, d.objects, d.setting, d.preview, d.edit})
+    p->procShow(false);
+  s.service->backBuffer().fill(stale);
+  s.layout();
+  EXPECT_TRUE(strayPixels().empty());
+}
