@@ -4,8 +4,10 @@
 // after it the window as the X server shows it must hold none of that colour: every area a panel
 // leaves, every gap and margin is painted again.
 // pick 1 (with a window manager on a 1280x720 screen): new project of 1280x720; a movie on Layer1
-// and a circle on Layer3 at the frame's centre, the circle focused; the circle's handle pressed
-// 12 pixels right of its centre and dragged: the circle moves, the movie stays.
+// and a circle on Layer3 at the frame's centre, the circle focused; pointer and button through the
+// X server. The circle pressed at its centre and 12 pixels from it on each side and dragged (each
+// undone): the circle moves, the movie stays. Then the circle comes back under a pointer that
+// rests over the movie (a redo) and is pressed there without a move: the circle moves.
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -351,6 +353,88 @@ void pickScenario(Driver& d, int, const QString& dir)
     });
     d.add(name + " undone", [] { return idle() && xOf(objectOn(0)) == movieX && xOf(objectOn(2)) == circleX; });
   }
+  // The circle dragged 50 pixels right, undone; the pointer moved there (over the movie alone);
+  // redone, so that the circle comes back under the resting pointer; pressed there without a
+  // move and dragged: the press takes the circle, which is under it now.
+  static double movieX = NAN, circleX = NAN;
+  static const QPoint aside(50, 0);
+  d.add("circle dragged aside", [] {
+    if (!idle())
+      return false;
+    movieX = xOf(objectOn(0));
+    circleX = xOf(objectOn(2));
+    const QPoint from = mainProgramWindow()->screenFromClient(centre);
+    gesture([from] {
+      Driver::serverMoveTo(from);
+      QTest::qWait(300);
+      Driver::serverButton(true);
+      for (int i = 1; i <= 10; ++i) {
+        QTest::qWait(30);
+        Driver::serverMoveTo(from + aside * i / 10);
+      }
+      QTest::qWait(100);
+      Driver::serverButton(false);
+      QTest::qWait(100);
+    });
+    return true;
+  });
+  static double asideX = NAN;
+  d.add("circle aside", [] {
+    asideX = xOf(objectOn(2));
+    return idle() && asideX > circleX + 50;
+  });
+  d.add("aside undo", [] {
+    gesture([] { Driver::key(Driver::mainWindow(), Qt::Key_Z, Qt::ControlModifier); });
+    return true;
+  });
+  d.add("aside undone", [] { return idle() && xOf(objectOn(2)) == circleX; });
+  d.add("pointer over the movie alone", [] {
+    const QPoint p = mainProgramWindow()->screenFromClient(centre + aside);
+    gesture([p] {
+      Driver::serverMoveTo(p + QPoint(0, 4));
+      QTest::qWait(100);
+      Driver::serverMoveTo(p);
+      QTest::qWait(300);
+    });
+    return true;
+  });
+  d.add("aside redo", [] {
+    if (!idle())
+      return false;
+    gesture([] { Driver::key(Driver::mainWindow(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); });
+    return true;
+  });
+  d.add("aside redone", [] { return idle() && xOf(objectOn(2)) == asideX; });
+  d.add("pressed without a move", [] {
+    // the new frame with the circle under the pointer is on the screen
+    static int turns = 0;
+    if (++turns < 5)
+      return false;
+    const QPoint p = mainProgramWindow()->screenFromClient(centre + aside);
+    gesture([p] {
+      Driver::serverButton(true);
+      for (int i = 1; i <= 10; ++i) {
+        QTest::qWait(30);
+        Driver::serverMoveTo(p + QPoint(0, 3 * i));
+      }
+      QTest::qWait(100);
+      Driver::serverButton(false);
+      QTest::qWait(100);
+    });
+    return true;
+  });
+  d.add("moved at rest", [&d] {
+    if (!idle())
+      return false;
+    const auto y = [](int layer) {
+      auto o = objectOn(layer);
+      auto* item =
+          o && o->chain.size() > 1 ? dynamic_cast<Effect::EffectItemNumber*>(o->chain[1]->findItem(L"Y")) : nullptr;
+      return item ? item->valueAt(0) : NAN;
+    };
+    d.report(QStringLiteral("resting press: circle %1 movie %2 moved down").arg(y(2)).arg(y(0)));
+    return true;
+  });
   addSaveAsSteps(d, dir + "/pick.tvp2");
   addQuitSteps(d);
 }

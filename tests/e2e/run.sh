@@ -245,6 +245,8 @@ pick)
   # five presses: at the circle's centre and 12 pixels from it on each side
   [ "$(grep -c "^press .*: circle [1-9][0-9.]* movie 0$" "$work/report1.txt")" -eq 5 ] ||
     fail "a drag on the focused circle did not move it alone"
+  grep -q "^resting press: circle [1-9][0-9.]* movie 0 moved down$" "$work/report1.txt" ||
+    fail "a press without a move after the circle came under the pointer did not take the circle"
   ;;
 color)
   grep -q "^text ffffff$" "$work/report1.txt" || fail "the text was not white at first"
