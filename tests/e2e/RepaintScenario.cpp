@@ -2,7 +2,8 @@
 // and explorer windows shown and closed again from the 表示 menu, and the main window maximized and
 // restored. Before each change the window's picture is overwritten with a colour no panel uses;
 // after it the window as the X server shows it must hold none of that colour: every area a panel
-// leaves, every gap and margin is painted again.
+// leaves, every gap and margin is painted again. The log window is also floated and docked again
+// from its context menu.
 // pick 1 (with a window manager on a 1280x720 screen): new project of 1280x720; a movie on Layer1
 // and a circle on Layer3 at the frame's centre, the circle focused; pointer and button through the
 // X server. The circle pressed at its centre and 12 pixels from it on each side and dragged (each
@@ -12,12 +13,14 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegion>
 #include <QScreen>
 #include <QTest>
 #include <cmath>
 #include <map>
 
 #include "Component/Explorer/ExplorerComponent.h"
+#include "Component/Log/LogComponent.h"
 #include "Component/Preview/PreviewControl.h"
 #include "Component/Preview/PreviewEditComponent.h"
 #include "Component/Preview/PreviewVideoControl.h"
@@ -44,9 +47,8 @@ Window::ProgramWindow* mainProgramWindow() { return static_cast<Window::ProgramW
 
 // Overwrites the main window's picture, as old pixels of another layout would be: rows of that green
 // between black ones, so that a colour laid over them without covering them shows stripes.
-void spoilPicture()
+void spoilPicture(Window::ProgramWindow* w)
 {
-  Window::ProgramWindow* w = mainProgramWindow();
   if (!w || !w->target || !w->target->hasRenderTarget() || w->target->painter().isActive())
     return;
   QImage& image = w->target->backBuffer();
@@ -58,7 +60,7 @@ void spoilPicture()
 
 // How many pixels of the preview's margins (its image view outside the image) differ from the
 // colour most of them have.
-int unevenMargin(const QImage& image)
+int unevenMargin(const QImage& image, const QRegion& covered)
 {
   auto* preview = Component::PreviewEditComponent::getPointer();
   if (!preview || preview->isHidden())
@@ -72,7 +74,7 @@ int unevenMargin(const QImage& image)
   std::map<QRgb, int> colours;
   for (int y = view.top(); y <= view.bottom() && y < image.height(); ++y)
     for (int x = view.left(); x <= view.right() && x < image.width(); ++x)
-      if (!picture.contains(x, y))
+      if (!picture.contains(x, y) && !covered.contains(QPoint(x, y)))
         ++colours[image.pixel(x, y)];
   int total = 0, most = 0;
   for (const auto& [colour, count] : colours) {
@@ -82,16 +84,20 @@ int unevenMargin(const QImage& image)
   return total - most;
 }
 
-// The main window's client area as the X server shows it.
-QImage screenPicture()
+// The window's client area as the X server shows it, and what floating frames cover of it.
+QImage screenPicture(Window::ProgramWindow* w, QRegion& covered)
 {
-  Window::ProgramWindow* w = mainProgramWindow();
   QScreen* screen = w ? w->screen() : nullptr;
   if (!screen)
     return {};
-  return screen->grabWindow(w->winId(), 0, w->clientTop(), w->width(), w->clientHeight())
-      .toImage()
-      .convertToFormat(QImage::Format_RGB32);
+  QImage image = screen->grabWindow(w->winId(), 0, w->clientTop(), w->width(), w->clientHeight())
+                     .toImage()
+                     .convertToFormat(QImage::Format_RGB32);
+  covered = {};
+  for (Window::ProgramWindow* frame : Window::ProgramWindow::all())
+    if (frame != w && frame != mainProgramWindow() && frame->isVisible())
+      covered += QRect(w->clientFromScreen(frame->frameGeometry().topLeft()), frame->frameGeometry().size());
+  return image;
 }
 
 struct Stale {
@@ -99,13 +105,13 @@ struct Stale {
   QRect box;
 };
 
-Stale stalePixels(const QImage& image)
+Stale stalePixels(const QImage& image, const QRegion& covered)
 {
   Stale s;
   for (int y = 0; y < image.height(); ++y) {
     const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int x = 0; x < image.width(); ++x)
-      if ((line[x] & 0xffffff) == (kStale & 0xffffff)) {
+      if ((line[x] & 0xffffff) == (kStale & 0xffffff) && !covered.contains(QPoint(x, y))) {
         ++s.count;
         s.box |= QRect(x, y, 1, 1);
       }
@@ -115,14 +121,15 @@ Stale stalePixels(const QImage& image)
 
 bool idle() { return !gestureRunning && !Driver::dialog() && !Driver::openMenu(); }
 
-// The picture spoiled, then the change; after a few turns of the loop the screen is checked.
+// The window's picture spoiled (the main window's unless told), then the change; after a few turns
+// of the loop the screen is checked.
 void changeSteps(Driver& d, const QString& name, std::function<void()> change, std::function<bool()> done,
-                 const QString& dir)
+                 const QString& dir, std::function<Window::ProgramWindow*()> window = mainProgramWindow)
 {
-  d.add(name, [change] {
-    if (gestureRunning || Driver::dialog())
+  d.add(name, [change, window] {
+    if (gestureRunning || Driver::dialog() || !window())
       return false;
-    spoilPicture();
+    spoilPicture(window());
     gesture(change);
     return true;
   });
@@ -132,12 +139,13 @@ void changeSteps(Driver& d, const QString& name, std::function<void()> change, s
     QApplication::processEvents();
     return ++turns % 5 == 0;
   });
-  d.add(name + " checked", [&d, name, dir] {
-    const QImage image = screenPicture();
+  d.add(name + " checked", [&d, name, dir, window] {
+    QRegion covered;
+    const QImage image = window() ? screenPicture(window(), covered) : QImage();
     if (image.isNull())
       return false;
-    const Stale s = stalePixels(image);
-    const int uneven = unevenMargin(image);
+    const Stale s = stalePixels(image, covered);
+    const int uneven = window() == mainProgramWindow() ? unevenMargin(image, covered) : 0;
     if (s.count || uneven)
       image.save(QStringLiteral("%1/stale-%2.png").arg(dir, QString(name).replace(' ', '-')));
     d.report(QStringLiteral("%1: margin uneven %7, stale %2 at %3 %4 %5 %6")
@@ -198,6 +206,35 @@ void toggleSteps(Driver& d, const QString& entry, const QString& sub, bool show,
       dir);
 }
 
+// The log window's context menu, ウィンドウ配置 > the entry: the window floats or docks again.
+void placementSteps(Driver& d, const QString& entry, bool floating, const QString& dir)
+{
+  d.add(entry + " menu", [] {
+    auto* log = Component::LogComponent::Get();
+    if (!idle() || !log || log->isHidden() || !log->view || !log->view->window)
+      return false;
+    Window::ProgramWindow* w = log->view->window;
+    const Window::Rect r = log->view->full;
+    const QPoint p = windowPoint(w, r.x + r.width / 2, r.y + r.height / 2);
+    post([w, p] { Driver::click(w, p, Qt::RightButton); });
+    return true;
+  });
+  d.add(entry + " placement menu", [] { return Driver::clickMenuEntry(QStringLiteral("ウィンドウ配置")); });
+  changeSteps(
+      d, entry,
+      [entry] {
+        QMenu* menu = Driver::openMenu();
+        if (menu && menu->title().remove('&') == QStringLiteral("ウィンドウ配置"))
+          Driver::clickMenuEntry(entry);
+      },
+      [floating] {
+        auto* log = Component::LogComponent::Get();
+        return log && !log->isHidden() && log->isFloating() == floating && log->view && log->view->window &&
+               log->view->window->isVisible();
+      },
+      dir);
+}
+
 // ---- pick ----
 
 std::shared_ptr<Edit::Object> objectOn(int layer)
@@ -225,6 +262,20 @@ void repaintScenario(Driver& d, int, const QString& dir)
   toggleSteps(d, QStringLiteral("メディアエクスプローラー:1"), QStringLiteral("メディアエクスプローラー"), true, dir);
   toggleSteps(d, QStringLiteral("メディアエクスプローラー:1"), QStringLiteral("メディアエクスプローラー"), false, dir);
   toggleSteps(d, QStringLiteral("ログ表示"), {}, true, dir);
+  placementSteps(d, QStringLiteral("ウィンドウを分離"), true, dir);
+  static QSize floated;
+  const auto logFrame = []() -> Window::ProgramWindow* {
+    auto* log = Component::LogComponent::Get();
+    return log && log->isFloating() && log->view ? log->view->window : nullptr;
+  };
+  changeSteps(
+      d, QStringLiteral("floating log resized"),
+      [logFrame] {
+        floated = logFrame()->size() + QSize(80, 60);
+        logFrame()->resize(floated);
+      },
+      [logFrame] { return logFrame() && logFrame()->size() == floated; }, dir, logFrame);
+  placementSteps(d, QStringLiteral("ウィンドウを統合"), false, dir);
   static QSize normal;
   changeSteps(
       d, QStringLiteral("maximized"),

@@ -234,10 +234,11 @@ timecurve)
   grep -q "直線移動(時間制御)" "$work/timecurve.tvp2" || fail "the saved project lost the time-control movement"
   ;;
 repaint)
-  # twelve changes: four windows shown and closed, the log shown, the window maximized and restored
+  # fifteen changes: four windows shown and closed, the log shown, floated, its frame resized, docked
+  # again, the window maximized and restored, the log closed
   checked=$(grep -c ": margin uneven [0-9]*, stale [0-9]* at " "$work/report1.txt")
   clean=$(grep -c ": margin uneven 0, stale 0 at " "$work/report1.txt")
-  [ "$checked" -eq 12 ] || fail "$checked of the twelve changes were checked"
+  [ "$checked" -eq 15 ] || fail "$checked of the fifteen changes were checked"
   [ "$clean" -eq "$checked" ] || fail "old pixels stayed on the screen after $((checked - clean)) changes"
   ;;
 pick)
