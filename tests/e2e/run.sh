@@ -108,6 +108,11 @@ if [ "$scenario" = window ] || [ "$scenario" = repaint ] || [ "$scenario" = pick
   fi
   wm=openbox
 fi
+# the pick scenario gives pointer and button through the X server's test extension
+if [ "$scenario" = pick ] && ! ldconfig -p 2>/dev/null | grep -q 'libXtst\.so\.6'; then
+  echo "e2e: skipped: libXtst is not installed (tools/install-deps.sh installs it)"
+  exit 77
+fi
 for phase in $phases; do
   report="$work/report$phase.txt"
   timeout 60 xvfb-run -a -s "-screen 0 $screen" bash -c \
