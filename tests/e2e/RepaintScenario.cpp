@@ -16,6 +16,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -458,8 +459,14 @@ void pickScenario(Driver& d, int, const QString& dir)
   d.add("aside redone", [] { return idle() && xOf(objectOn(2)) == asideX; });
   d.add("pressed without a move", [] {
     // the new frame with the circle under the pointer is on the screen
-    static int turns = 0;
-    if (++turns < 5)
+    const Component::PreviewVideoControl* video = Component::PreviewEditComponent::getPointer()->preview()->video();
+    const auto circle = objectOn(2);
+    const QPoint inView = centre + aside - QPoint(video->full.x, video->full.y);
+    const bool arrived = std::any_of(video->interactive.begin(), video->interactive.end(), [&](const auto* item) {
+      return item->object == circle && item->id == Anchor::AnchorView::kPositionId &&
+             item->contains(inView.x(), inView.y());
+    });
+    if (!arrived)
       return false;
     const QPoint p = mainProgramWindow()->screenFromClient(centre + aside);
     gesture([p] {
