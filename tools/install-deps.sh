@@ -18,7 +18,7 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-dejavu-core
   ffmpeg sox imagemagick
   qt6-translations-l10n
-  xvfb xauth openbox
+  xvfb xauth openbox libxtst6
 )
 
 # One dpkg-query for all of them (it fails when a name is unknown; the rest is still listed).

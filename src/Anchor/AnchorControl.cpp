@@ -309,7 +309,14 @@ bool AnchorControl::procDragKey(int key) { return nudge(key, keys().shift); }
 
 void AnchorControl::procKeyRelease() { releasePress(); }
 
-void AnchorControl::procLButtonDown(int x, int y) { pressLeft(x, y, keys()); }
+void AnchorControl::procLButtonDown(int x, int y)
+{
+  // The hover may be from before the handles last changed (a new frame, an undo) under a pointer
+  // that has not moved since: the press takes the handle under it now.
+  if (!isDragging() && setHoverAnchor(hitTest(x, y)))
+    repaint();
+  pressLeft(x, y, keys());
+}
 
 void AnchorControl::procRButtonDown(int x, int y) { beginDrag(x, y, 2, findViewHandle(), keys()); }
 

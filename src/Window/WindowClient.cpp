@@ -5,6 +5,7 @@
 #include "Window/PopupMenu.h"
 #include "Window/ProgramWindow.h"
 #include "Window/Style.h"
+#include "Window/StyleBrushList.h"
 #include "Window/Translate.h"
 #include "Window/WindowControl.h"
 #include "Window/WindowFloating.h"
@@ -319,6 +320,10 @@ void WindowClientRenderTarget::paintControls(ControlContainer& controls)
     return;
   Media::RenderTarget::DrawScope scope(render, clientRect.x, clientRect.y, clientRect.x + clientRect.width,
                                        clientRect.y + clientRect.height, true);
+  // What no control covers (a header hidden in a floating frame, gaps) shows the background,
+  // never what was there before.
+  if (render.window->hasRenderTarget())
+    render.fillBackground(render.window->brushes.get(StyleBrushList::Background));
   for (WindowControl* c : std::vector<WindowControl*>(controls.children))
     c->procPaint();
 }

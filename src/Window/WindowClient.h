@@ -88,7 +88,8 @@ public:
 class WindowClientRenderTarget : public WindowClient {
 public:
   WindowClientRenderTarget(const wchar_t* title, const char* windowKey, const ClientPlacement& placement, int flags);
-  // Unless hidden: every control of the container paints itself inside one draw scope.
+  // Unless hidden: the client area is filled with the background, then every control of the
+  // container paints itself, inside one draw scope.
   void paintControls(ControlContainer& controls);
   Media::RenderTarget render;
 };

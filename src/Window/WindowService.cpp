@@ -845,8 +845,9 @@ void WindowService::drawSeparators()
     if (r.x + r.width + s < lw)
       render.fillRect(float(r.x + r.width), float(r.y - t), float(r.x + r.width + s), float(r.y + r.height),
                       brushes.get(StyleBrushList::WindowSeparator));
+    // From the frame's column: left of a panel at the window's edge nothing else paints it.
     if (r.y + r.height + s < lh)
-      render.fillRect(float(r.x), float(r.y + r.height), float(r.x + r.width + s), float(r.y + r.height + s),
+      render.fillRect(float(r.x - 1), float(r.y + r.height), float(r.x + r.width + s), float(r.y + r.height + s),
                       brushes.get(StyleBrushList::WindowSeparator));
   }
   auto* mouse = WindowMouseService::Get();

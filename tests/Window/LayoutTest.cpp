@@ -408,3 +408,35 @@ TEST(Layout, ADerivedPanelsOwnKeyIsWrittenWhenItGoesAndReadByTheNext)
   PanelWithOption p;
   EXPECT_EQ(p.Option, 9);
 }
+
+TEST(Layout, ALayoutPassPaintsEveryPixelAboveTheFooter)
+{
+  // Old pixels of another layout must not survive anywhere: panels, separators, frames, the edge
+  // columns, tab headers, the empty layout.
+  Services s(800, 600);
+  Defaults d(s);
+  const QRgb stale = qRgb(1, 254, 3);
+  const auto strayAfterLayout = [&](const char* what) {
+    s.service->backBuffer().fill(stale);
+    s.layout();
+    const QImage& image = s.service->backBuffer();
+    int count = 0;
+    QPoint first;
+    for (int y = 0; y < 600 - 24; ++y)
+      for (int x = 0; x < 800; ++x)
+        if (image.pixel(x, y) == stale && !count++)
+          first = {x, y};
+    EXPECT_EQ(count, 0) << what << ": the first kept pixel at " << first.x() << "," << first.y();
+  };
+  // two stacked left panels, the preview, the timeline, two right panels
+  strayAfterLayout("default layout");
+  s.service->setGrouping(d.objects, true);
+  s.service->setGrouping(d.setting, true);
+  strayAfterLayout("right panels in tabs");
+  d.color->procShow(true);
+  d.time->procShow(true);
+  strayAfterLayout("more panels shown");
+  for (Panel* p : {d.explorer, d.scene, d.objects, d.setting, d.color, d.preview, d.edit, d.time})
+    p->procShow(false);
+  strayAfterLayout("empty layout");
+}

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 
 #include "Window/ProgramWindow.h"
 #include "Window/WindowService.h"
@@ -173,6 +174,60 @@ void Driver::dropFiles(QWidget* w, QPoint p, const QStringList& files)
   QApplication::sendEvent(w, &move);
   QDropEvent drop(p, Qt::CopyAction, &data, Qt::NoButton, {});
   QApplication::sendEvent(w, &drop);
+}
+
+namespace {
+
+// libX11 and libXtst opened at run time: the driver needs no X headers to build.
+struct ServerInput {
+  void* display = nullptr;
+  int (*fakeMotion)(void*, int, int, int, unsigned long) = nullptr;
+  int (*fakeButton)(void*, unsigned, int, unsigned long) = nullptr;
+  int (*flush)(void*) = nullptr;
+
+  ServerInput()
+  {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!x11 || !xtst)
+      return;
+    auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    flush = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
+    fakeMotion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(xtst, "XTestFakeMotionEvent"));
+    fakeButton = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst, "XTestFakeButtonEvent"));
+    if (open && flush && fakeMotion && fakeButton)
+      display = open(nullptr);
+  }
+};
+
+ServerInput& serverInput()
+{
+  static ServerInput input;
+  return input;
+}
+
+} // namespace
+
+bool Driver::serverMoveTo(QPoint screen)
+{
+  ServerInput& x = serverInput();
+  if (!x.display)
+    return false;
+  // the server counts device pixels
+  const qreal ratio = mainWindow() ? mainWindow()->devicePixelRatioF() : 1.0;
+  x.fakeMotion(x.display, -1, qRound(screen.x() * ratio), qRound(screen.y() * ratio), 0);
+  x.flush(x.display);
+  return true;
+}
+
+bool Driver::serverButton(bool down)
+{
+  ServerInput& x = serverInput();
+  if (!x.display)
+    return false;
+  x.fakeButton(x.display, 1, down ? 1 : 0, 0);
+  x.flush(x.display);
+  return true;
 }
 
 } // namespace E2E

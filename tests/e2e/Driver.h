@@ -42,6 +42,10 @@ public:
   static QWidget* dialog(const QString& title = {});
   static bool clickButton(QWidget* dialog, const QString& text);
   static void dropFiles(QWidget* w, QPoint p, const QStringList& files);
+  // Input through the X server (its test extension), as a hand gives it: the pointer moves to a
+  // screen point (in Qt's pixels), the left button goes down or up where it is. False when the server cannot.
+  static bool serverMoveTo(QPoint screen);
+  static bool serverButton(bool down);
 
 private:
   void tick();

@@ -70,5 +70,7 @@ void polygonScenario(Driver& d, int phase, const QString& dir);
 void sceneChangeScenario(Driver& d, int phase, const QString& dir);
 void mp4Scenario(Driver& d, int phase, const QString& dir);
 void cameraScenario(Driver& d, int phase, const QString& dir);
+void repaintScenario(Driver& d, int phase, const QString& dir);
+void pickScenario(Driver& d, int phase, const QString& dir);
 
 } // namespace E2E

@@ -11,7 +11,7 @@
 // blur: BlurScenario.cpp.
 // script: ScriptScenario.cpp; polygon: PolygonScenario.cpp.
 // blur: BlurScenario.cpp; scenechange: SceneChangeScenario.cpp.
-// mp4: Mp4Scenario.cpp; camera: CameraScenario.cpp.
+// mp4: Mp4Scenario.cpp; camera: CameraScenario.cpp; repaint, pick: RepaintScenario.cpp.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -411,6 +411,10 @@ int main(int argc, char** argv)
     E2E::mp4Scenario(driver, phase, dir);
   else if (scenario == "camera")
     E2E::cameraScenario(driver, phase, dir);
+  else if (scenario == "repaint")
+    E2E::repaintScenario(driver, phase, dir);
+  else if (scenario == "pick")
+    E2E::pickScenario(driver, phase, dir);
   else
     E2E::timelineScenario(driver, phase, dir);
   driver.add("end", [] { return false; });

@@ -82,7 +82,7 @@ png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 
 open(sys.argv[1], "wb").write(png)
 PY
 fi
-if [ "$scenario" = mp4 ]; then
+if [ "$scenario" = mp4 ] || [ "$scenario" = pick ]; then
   # 2 s of a test pattern with a tone, made by ffmpeg
   command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || { echo "e2e: skipped: ffmpeg is not installed"; exit 77; }
   ffmpeg -v error -f lavfi -i testsrc=duration=2:size=320x240:rate=30 -f lavfi -i sine=frequency=440:duration=2 \
@@ -94,19 +94,24 @@ fail() {
   exit 1
 }
 phases="1 2"
-case "$scenario" in setting | window | emptylayer | settingrows | blur | shell | timecurve | color | mosaic | script | polygon | scenechange | mp4 | camera) phases=1 ;; esac
+case "$scenario" in setting | window | emptylayer | settingrows | blur | shell | timecurve | color | mosaic | script | polygon | scenechange | mp4 | camera | repaint | pick) phases=1 ;; esac
 # a file no reader takes
 [ "$scenario" = shell ] && printf 'not a picture\n' >"$work/notes.xyz"
 screen=1280x900x24
-# the window scenario needs a window manager that frames the window
+# these scenarios need a window manager that frames (and maximizes) the window
 wm=""
-if [ "$scenario" = window ]; then
+if [ "$scenario" = window ] || [ "$scenario" = repaint ] || [ "$scenario" = pick ]; then
   screen=1280x720x24
   if ! command -v openbox >/dev/null; then
     echo "e2e: skipped: openbox is not installed (tools/install-deps.sh installs it)"
     exit 77
   fi
   wm=openbox
+fi
+# the pick scenario gives pointer and button through the X server's test extension
+if [ "$scenario" = pick ] && ! ldconfig -p 2>/dev/null | grep -q 'libXtst\.so\.6'; then
+  echo "e2e: skipped: libXtst is not installed (tools/install-deps.sh installs it)"
+  exit 77
 fi
 for phase in $phases; do
   report="$work/report$phase.txt"
@@ -232,6 +237,22 @@ timecurve)
   grep -q "^playing from " "$work/report1.txt" && grep -q "^stopped after moving$" "$work/report1.txt" ||
     fail "playback did not run and stop"
   grep -q "直線移動(時間制御)" "$work/timecurve.tvp2" || fail "the saved project lost the time-control movement"
+  ;;
+repaint)
+  # fifteen changes: four windows shown and closed, the log shown, floated, its frame resized, docked
+  # again, the window maximized and restored, the log closed
+  checked=$(grep -c ": margin uneven [0-9]*, stale [0-9]* at " "$work/report1.txt")
+  clean=$(grep -c ": margin uneven 0, stale 0 at " "$work/report1.txt")
+  [ "$checked" -eq 15 ] || fail "$checked of the fifteen changes were checked"
+  [ "$clean" -eq "$checked" ] || fail "old pixels stayed on the screen after $((checked - clean)) changes"
+  ;;
+pick)
+  grep -q "^scene 1280x720$" "$work/report1.txt" || fail "the scene is not 1280x720"
+  # five presses: at the circle's centre and 12 pixels from it on each side
+  [ "$(grep -c "^press .*: circle [1-9][0-9.]* movie 0$" "$work/report1.txt")" -eq 5 ] ||
+    fail "a drag on the focused circle did not move it alone"
+  grep -q "^resting press: circle [1-9][0-9.]* movie 0 moved down$" "$work/report1.txt" ||
+    fail "a press without a move after the circle came under the pointer did not take the circle"
   ;;
 color)
   grep -q "^text ffffff$" "$work/report1.txt" || fail "the text was not white at first"

@@ -23,6 +23,7 @@
 #include "Window/ListBox.h"
 #include "Window/PopupMenu.h"
 #include "Window/Style.h"
+#include "Window/StyleBrushList.h"
 #include "Window/ToolTips.h"
 #include "Window/WindowService.h"
 
@@ -364,7 +365,16 @@ void ExplorerComponent::procMove()
     folder->procMove();
 }
 
-void ExplorerComponent::procPaint() { paintControls(controls); }
+void ExplorerComponent::procPaint()
+{
+  // The icon buttons have no body of their own: they lay their icons on the background of the
+  // window they show in, also when they repaint alone.
+  for (Control::IconButtonControl* b :
+       {backButton.get(), forwardButton.get(), parentButton.get(), bookmarkButton.get()})
+    if (b && b->brushes)
+      b->background = &b->brushes->get(Window::StyleBrushList::Background);
+  paintControls(controls);
+}
 
 void ExplorerComponent::procContextMenu(int, int)
 {

@@ -55,6 +55,8 @@ void PreviewVideoControl::procPaint()
   if (!frame)
     return;
   const PreviewControl::ImageRect r = area_->getImageRect();
+  // The margin colour may be translucent: laid over the background, never over what was here.
+  render.fillRect(0, 0, float(frame.w), float(frame.h), brushes->get(Window::StyleBrushList::Background));
   render.fillRect(0, 0, float(frame.w), float(frame.h), brushes->get(Window::StyleBrushList::OutsideDisplay));
   const QImage& bitmap = area_->bitmap();
   if (bitmap.isNull() || bitmap.width() == 0 || bitmap.height() == 0)
