@@ -116,7 +116,8 @@ TEST_F(ScriptRegistry, EachHeaderDirectiveMakesItsItemUnderItsKey)
   EXPECT_EQ(static_cast<Effect::EffectItemNumber*>(track->findScriptItem("@local r"))->scale, 1);
   EXPECT_EQ(track->getTrackItem(0), x);
   EXPECT_EQ(track->getTrackItem(1), nullptr);
-  auto backwards = static_cast<Effect::EffectItemNumber*>(loadFilter("--track0:X,100,-100,0\n")->items[0]);
+  auto backwardsFilter = loadFilter("--track0:X,100,-100,0\n");
+  auto backwards = static_cast<Effect::EffectItemNumber*>(backwardsFilter->items[0]);
   EXPECT_EQ(backwards->minimum, -1000);
   EXPECT_EQ(backwards->maximum, 1000);
   auto text = loadFilter("--text@t:Caption,one\\ntwo;three\n");
