@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Media/Direct3DService.h"
+#include "Media/Gpu/Direct3DService.h"
 #include "Resource/SharedResourceSet.h"
 
 namespace Bench {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "Effect/OutputEffects.h"
-#include "Media/AudioBuffer.h"
+#include "Effect/Output/OutputEffects.h"
+#include "Media/Audio/AudioBuffer.h"
 #include "Render/AudioSectionMath.h"
 
 namespace {

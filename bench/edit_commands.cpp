@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "Edit/EditCommand.h"
+#include "Edit/Command/EditCommand.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/ObjectList.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "BenchGpu.h"
-#include "Media/Direct3DService.h"
-#include "Media/ResourceBuffer.h"
-#include "Media/SvgDocument.h"
+#include "Media/Gpu/Direct3DService.h"
+#include "Media/Gpu/ResourceBuffer.h"
+#include "Media/Image/SvgDocument.h"
 #include "Resource/FigureImage.h"
 #include "Resource/SharedResourceSet.h"
 #include "Resource/TransitionResource.h"

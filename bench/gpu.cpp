@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "BenchGpu.h"
-#include "Media/Direct3DService.h"
-#include "Media/GpuContext.h"
-#include "Media/HalfFloatPixels.h"
-#include "Media/ImageBuffer.h"
-#include "Media/PixelFormat.h"
-#include "Media/RenderBuffer.h"
-#include "Media/ResourceBuffer.h"
-#include "Media/TexelBands.h"
+#include "Media/Gpu/Direct3DService.h"
+#include "Media/Gpu/GpuContext.h"
+#include "Media/Gpu/RenderBuffer.h"
+#include "Media/Gpu/ResourceBuffer.h"
+#include "Media/Gpu/TexelBands.h"
+#include "Media/Image/HalfFloatPixels.h"
+#include "Media/Image/ImageBuffer.h"
+#include "Media/Image/PixelFormat.h"
 #include "Resource/SharedResourceSet.h"
 
 namespace {

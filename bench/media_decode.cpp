@@ -12,7 +12,7 @@
 #include <string>
 
 #include "Cache/CacheService.h"
-#include "Media/ImageBuffer.h"
+#include "Media/Image/ImageBuffer.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputService.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "Media/ModelBuffer.h"
-#include "Media/ModelLoaderObj.h"
+#include "Media/Model/ModelBuffer.h"
+#include "Media/Model/ModelLoaderObj.h"
 #include "System/File.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "Media/AudioBuffer.h"
-#include "Media/ImageBuffer.h"
-#include "Media/SharedDibBuffer.h"
+#include "Media/Audio/AudioBuffer.h"
+#include "Media/Image/ImageBuffer.h"
+#include "Media/Image/SharedDibBuffer.h"
 #include "Platform/UserFolders.h"
-#include "Plugin/ExternalOutputPlugin.h"
+#include "Plugin/Host/ExternalOutputPlugin.h"
 #include "Plugin/OutputRenderSource.h"
 
 namespace {

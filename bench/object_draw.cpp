@@ -12,12 +12,12 @@
 #include <memory>
 
 #include "BenchGpu.h"
-#include "Effect/OutputShaderEffect.h"
-#include "Media/Direct3DService.h"
-#include "Media/Matrix.h"
-#include "Media/RenderBuffer.h"
-#include "Media/ResourceBuffer.h"
-#include "Media/VertexList.h"
+#include "Effect/Output/OutputShaderEffect.h"
+#include "Media/Gpu/Direct3DService.h"
+#include "Media/Gpu/Matrix.h"
+#include "Media/Gpu/RenderBuffer.h"
+#include "Media/Gpu/ResourceBuffer.h"
+#include "Media/Gpu/VertexList.h"
 #include "Render/ControlMatrices.h"
 #include "Resource/SharedResourceSet.h"
 #include "Shader/PixelShaderList.h"

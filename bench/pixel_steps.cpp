@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "BenchGpu.h"
-#include "Media/Direct3DService.h"
-#include "Media/HalfFloatPixels.h"
-#include "Media/ImageBuffer.h"
-#include "Media/PixelCpuImage.h"
-#include "Media/PixelFormat.h"
-#include "Media/ResourceBuffer.h"
+#include "Media/Gpu/Direct3DService.h"
+#include "Media/Gpu/ResourceBuffer.h"
+#include "Media/Image/HalfFloatPixels.h"
+#include "Media/Image/ImageBuffer.h"
+#include "Media/Image/PixelCpuImage.h"
+#include "Media/Image/PixelFormat.h"
 #include "Resource/SharedResourceSet.h"
 
 namespace {

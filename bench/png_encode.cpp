@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Media/ImageService.h"
-#include "Media/PngEncoder.h"
+#include "Media/Image/ImageService.h"
+#include "Media/Image/PngEncoder.h"
 
 namespace {
 

@@ -23,11 +23,11 @@
 #include <cstring>
 #include <vector>
 
-#include "Effect/OutputShaderEffect.h"
-#include "Effect/WaveImageInput.h"
-#include "Media/RenderBuffer.h"
-#include "Media/TexelBands.h"
-#include "Media/TexturePool.h"
+#include "Effect/Input/WaveImageInput.h"
+#include "Effect/Output/OutputShaderEffect.h"
+#include "Media/Gpu/RenderBuffer.h"
+#include "Media/Gpu/TexelBands.h"
+#include "Media/Gpu/TexturePool.h"
 #include "Render/RenderVideoWorker.h"
 #include "RenderBench.h"
 #include "System/Process.h"

@@ -4,10 +4,10 @@
 // image input's own work per frame (cache look-ups, the owned copy it hands to the filters).
 #include "Edit/Object.h"
 #include "Effect/EffectClass.h"
-#include "Effect/MediaInputs.h"
-#include "Media/ImageBuffer.h"
-#include "Media/ImageService.h"
-#include "Media/ResourceBuffer.h"
+#include "Effect/Input/MediaInputs.h"
+#include "Media/Gpu/ResourceBuffer.h"
+#include "Media/Image/ImageBuffer.h"
+#include "Media/Image/ImageService.h"
 #include "RenderBench.h"
 #include "System/Process.h"
 

@@ -8,10 +8,10 @@
 #include <epoxy/gl.h>
 
 #include "BenchGpu.h"
-#include "Media/ConstantBufferCommon.h"
-#include "Media/PixelShader.h"
-#include "Media/RenderBuffer.h"
-#include "Media/ResourceBuffer.h"
+#include "Media/Gpu/ConstantBufferCommon.h"
+#include "Media/Gpu/PixelShader.h"
+#include "Media/Gpu/RenderBuffer.h"
+#include "Media/Gpu/ResourceBuffer.h"
 #include "Resource/SharedResourceSet.h"
 #include "Shader/PixelShaderList.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Dialog/AnswerSeam.h"
-#include "Media/FontManager.h"
-#include "Media/GpuContext.h"
+#include "Media/Gpu/GpuContext.h"
+#include "Media/Text/FontManager.h"
 #include "RenderBench.h"
 #include "Startup/Application.h"
 #include "System/File.h"

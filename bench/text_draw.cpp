@@ -11,9 +11,9 @@
 #include <string>
 
 #include "BenchGpu.h"
-#include "Media/Direct3DService.h"
-#include "Media/ResourceBuffer.h"
-#include "Media/TextDraw.h"
+#include "Media/Gpu/Direct3DService.h"
+#include "Media/Gpu/ResourceBuffer.h"
+#include "Media/Text/TextDraw.h"
 #include "Resource/SharedResourceSet.h"
 
 namespace {

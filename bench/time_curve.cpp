@@ -16,8 +16,8 @@
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Effect/EffectBase.h"
-#include "Effect/EffectItemNumber.h"
 #include "Effect/EffectService.h"
+#include "Effect/Item/EffectItemNumber.h"
 #include "Event/EventService.h"
 #include "Undo/UndoService.h"
 

@@ -24,7 +24,7 @@
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Effect/EffectService.h"
-#include "Effect/MediaInputs.h"
+#include "Effect/Input/MediaInputs.h"
 #include "Event/EventService.h"
 #include "Plugin/InputService.h"
 #include "Setting/SettingService.h"

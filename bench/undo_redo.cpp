@@ -6,8 +6,8 @@
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
 #include "Effect/EffectBase.h"
-#include "Effect/EffectItemNumber.h"
 #include "Effect/EffectService.h"
+#include "Effect/Item/EffectItemNumber.h"
 #include "Setting/SettingService.h"
 #include "Undo/UndoService.h"
 

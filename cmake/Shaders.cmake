@@ -1,5 +1,6 @@
-# Built-in shaders: src/Shader/<name>.<ps|vs|cs>.hlsl (the shared list) and
-# src/Shader/<family>/<name>.<ps|vs|cs>.hlsl (the shaders of one effect family) are compiled at build
+# Built-in shaders: src/Shader/<family>/<name>.<ps|vs|cs>.hlsl (the shared ones in Object/, the
+# object draws and their shadows, and Pass/, copies, blends and conversions; the others the shaders
+# of one effect family) are compiled at build
 # time by glslc (HLSL -> SPIR-V) and spirv-cross (SPIR-V -> GLSL 4.50) and embedded into the library:
 # the GLSL is what the driver compiles, the SPIR-V is kept for reflection (inputs, bindings, constant
 # blocks). A shader is found by its name alone, so names are unique across the folders; a family

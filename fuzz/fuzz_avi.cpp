@@ -1,6 +1,6 @@
 // AVI 1.0 and OpenDML files through the built-in AVI reader.
 #include "MediaHarness.h"
-#include "Plugin/AviFileReader.h"
+#include "Plugin/File/AviFileReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

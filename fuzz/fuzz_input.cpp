@@ -18,8 +18,8 @@
 
 #include "Cache/CacheService.h"
 #include "FuzzSupport.h"
-#include "Media/FfmpegCodec.h"
-#include "Plugin/ExternalInputPlugin.h"
+#include "Media/Codec/FfmpegCodec.h"
+#include "Plugin/Host/ExternalInputPlugin.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputService.h"
 

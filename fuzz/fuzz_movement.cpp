@@ -6,8 +6,8 @@
 #include <exception>
 #include <string>
 
-#include "Effect/MovementParamsDefine.h"
-#include "Effect/MovementParamsManager.h"
+#include "Effect/Movement/MovementParamsDefine.h"
+#include "Effect/Movement/MovementParamsManager.h"
 #include "ModelHarness.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "FuzzSupport.h"
-#include "Media/ModelBuffer.h"
-#include "Media/ModelLoaderObj.h"
+#include "Media/Model/ModelBuffer.h"
+#include "Media/Model/ModelLoaderObj.h"
 #include "Plugin/InputService.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Palette files: what is read, once saved, reads back the same.
-#include "Effect/PaletteDefine.h"
+#include "Effect/Preset/PaletteDefine.h"
 #include "FuzzSupport.h"
-#include "Media/Color.h"
+#include "Media/Draw/Color.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,7 +1,7 @@
 // Effect presets: a preset file applied to the input and to a filter of an image object (the
 // manager reports its own failures in a box, which is answered).
 #include "Edit/Scene.h"
-#include "Effect/EffectPresetManager.h"
+#include "Effect/Preset/EffectPresetManager.h"
 #include "ModelHarness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

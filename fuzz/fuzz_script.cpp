@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "Effect/EffectItem.h"
-#include "Effect/ScriptEffects.h"
+#include "Effect/Item/EffectItem.h"
+#include "Effect/Script/ScriptEffects.h"
 #include "ModelHarness.h"
-#include "Plugin/ScriptService.h"
+#include "Plugin/Script/ScriptService.h"
 #include "System/Text.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // project save and load.
 #include <exception>
 
+#include "Edit/File/ProjectConvert.h"
 #include "Edit/Project.h"
-#include "Edit/ProjectConvert.h"
 #include "Edit/Scene.h"
 #include "ModelHarness.h"
 

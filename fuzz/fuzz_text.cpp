@@ -9,8 +9,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "Media/TextDraw.h"
-#include "Media/TextTag.h"
+#include "Media/Text/TextDraw.h"
+#include "Media/Text/TextTag.h"
 #include "System/Text.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "Plugin/ModuleService.h"
+#include "Plugin/Host/ModuleService.h"
 #include "System/File.h"
 #include "System/FileName.h"
 

@@ -1,6 +1,6 @@
 // RIFF WAVE files through the built-in WAV reader.
 #include "MediaHarness.h"
-#include "Plugin/WaveFileReader.h"
+#include "Plugin/File/WaveFileReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

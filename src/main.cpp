@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Media/FontManager.h"
-#include "Media/GpuContext.h"
+#include "Media/Gpu/GpuContext.h"
+#include "Media/Text/FontManager.h"
 #include "Startup/Application.h"
 #include "System/File.h"
 #include "System/Process.h"

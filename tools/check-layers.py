@@ -32,16 +32,16 @@ EXCEPTIONS = {
     ("System/Process.cpp", "Setting"): "the UI thread's priority is a setting",
     ("System/Clipboard.cpp", "Dialog/MessageBox*"):
         "a clipboard that cannot be opened is shown in the exception box",
-    ("Media/RenderTargetWindow.h", "Window"):
+    ("Media/Draw/RenderTargetWindow.h", "Window"):
         "the window render target holds the style's brush and bitmap lists that every panel draws with",
     ("System/PreLoadCache.h", "Sync"): "the pre-load cache's waiters wait on the load's event",
     ("System/PreLoadCache.h", "Worker"): "the pre-load cache owns its loader thread",
-    ("Media/FontDefine.h", "Menu/MenuDefineBase*"):
+    ("Media/Text/FontDefine.h", "Menu/MenuDefineBase*"):
         "the font families are menu definitions with their own label, order and hide settings",
-    ("Media/ModelBufferDraw.cpp", "Render"): "a model draws its parts as the current object of the render context",
-    ("Media/ModelBufferDraw.cpp", "Effect"): "a model's parts change the object's view (scale, alpha, sampler) per draw",
-    ("Media/ModelBufferDraw.cpp", "Cache"): "a model's textures come from the VRAM cache",
-    ("Media/ModelLoaderObj.cpp", "Plugin"): "a model keeps a texture only when the input service reads it as a still",
+    ("Media/Model/ModelBufferDraw.cpp", "Render"): "a model draws its parts as the current object of the render context",
+    ("Media/Model/ModelBufferDraw.cpp", "Effect"): "a model's parts change the object's view (scale, alpha, sampler) per draw",
+    ("Media/Model/ModelBufferDraw.cpp", "Cache"): "a model's textures come from the VRAM cache",
+    ("Media/Model/ModelLoaderObj.cpp", "Plugin"): "a model keeps a texture only when the input service reads it as a still",
     ("Resource/FigureResource.h", "Effect"):
         "the figure list is offered as the select items' option list (Effect::EffectItemSelect::SharedList)",
     ("Resource/TransitionResource.h", "Effect"):

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "Media/FfmpegFrames.h"
-#include "Media/FfmpegLibrary.h"
-#include "Plugin/PluginTables.h"
+#include "Media/Codec/FfmpegFrames.h"
+#include "Media/Codec/FfmpegLibrary.h"
+#include "Plugin/Host/PluginTables.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "Media/FfmpegLibrary.h"
-#include "Plugin/PluginTables.h"
+#include "Media/Codec/FfmpegLibrary.h"
+#include "Plugin/Host/PluginTables.h"
 
 namespace {
 

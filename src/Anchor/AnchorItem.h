@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Media/Matrix.h"
+#include "Media/Gpu/Matrix.h"
 
 namespace Edit {
 class Object;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Cache/CacheKey.h"
-#include "Media/AudioBuffer.h"
+#include "Media/Audio/AudioBuffer.h"
 #include "Setting/SectionBinding.h"
 #include "System/Config.h"
 #include "System/PreLoadCache.h"

@@ -9,7 +9,7 @@
 #include "Cache/VramCache.h"
 #include "Cache/WaveformCache.h"
 #include "Event/EventInstance.h"
-#include "Media/SharedDibBuffer.h"
+#include "Media/Image/SharedDibBuffer.h"
 #include "System/ServiceHolder.h"
 
 namespace Cache {

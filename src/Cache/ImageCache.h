@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Cache/CacheKey.h"
-#include "Media/ImageBuffer.h"
+#include "Media/Image/ImageBuffer.h"
 #include "Setting/SectionBinding.h"
 #include "System/Config.h"
 #include "System/PreLoadCache.h"

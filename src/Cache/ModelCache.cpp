@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "Media/ModelBuffer.h"
+#include "Media/Model/ModelBuffer.h"
 
 namespace Cache {
 

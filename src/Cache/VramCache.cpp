@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Cache/ImageCache.h"
-#include "Media/Direct3DService.h"
-#include "Media/ImageBuffer.h"
+#include "Media/Gpu/Direct3DService.h"
+#include "Media/Image/ImageBuffer.h"
 
 namespace Cache {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Cache/CacheKey.h"
-#include "Media/ResourceBuffer.h"
+#include "Media/Gpu/ResourceBuffer.h"
 #include "Setting/SectionBinding.h"
 #include "System/Config.h"
 #include "System/PreLoadCache.h"

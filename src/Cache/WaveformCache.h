@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Cache/CacheKey.h"
-#include "Media/WaveformBuffer.h"
+#include "Media/Audio/WaveformBuffer.h"
 #include "Setting/SectionBinding.h"
 #include "System/Config.h"
 #include "System/PreLoadCache.h"

@@ -1,7 +1,7 @@
 #include "Control/ButtonControl.h"
 
 #include "Control/PaintFrame.h"
-#include "Media/RenderTargetWindow.h"
+#include "Media/Draw/RenderTargetWindow.h"
 #include "Window/StyleBrushList.h"
 #include "Window/ToolTips.h"
 #include "Window/WindowMouseService.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "Media/IconGlyph.h"
+#include "Media/Draw/IconGlyph.h"
 #include "Window/WindowControl.h"
 
 class QImage;

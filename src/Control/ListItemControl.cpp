@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Control/Clamp.h"
-#include "Media/RenderTargetWindow.h"
+#include "Media/Draw/RenderTargetWindow.h"
 #include "Window/Style.h"
 #include "Window/StyleBrushList.h"
 #include "Window/WindowMouseService.h"

@@ -1,6 +1,6 @@
 #include "Control/PaintFrame.h"
 
-#include "Media/RenderTargetWindow.h"
+#include "Media/Draw/RenderTargetWindow.h"
 
 namespace Control {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Control/PaintFrame.h"
-#include "Media/IconGlyph.h"
+#include "Media/Draw/IconGlyph.h"
 #include "Window/StyleBrushList.h"
 
 namespace Control {

@@ -8,7 +8,7 @@
 
 #include "Dialog/DialogItemListView.h"
 #include "Dialog/DialogTemplate.h"
-#include "Effect/EffectPresetTargetList.h"
+#include "Effect/Preset/EffectPresetTargetList.h"
 
 namespace Dialog {
 

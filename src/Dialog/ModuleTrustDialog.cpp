@@ -5,7 +5,7 @@
 
 #include "Dialog/DialogItemStatic.h"
 #include "Dialog/DialogTemplate.h"
-#include "Plugin/ModuleService.h"
+#include "Plugin/Host/ModuleService.h"
 
 namespace Dialog {
 

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "Edit/BackupHistory.h"
+#include "Edit/File/BackupHistory.h"
+#include "Edit/File/ProjectHistory.h"
 #include "Edit/ObjectList.h"
 #include "Edit/Project.h"
-#include "Edit/ProjectHistory.h"
 #include "Setting/SectionBinding.h"
 #include "Sync/ReadWriteLock.h"
 #include "System/Config.h"

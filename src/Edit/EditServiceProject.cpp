@@ -6,7 +6,7 @@
 
 #include "Dialog/MessageBox.h"
 #include "Dialog/MessageBoxRefusal.h"
-#include "Edit/EditDialogs.h"
+#include "Edit/Command/EditDialogs.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"

@@ -6,8 +6,8 @@
 #include "Edit/Object.h"
 #include "Effect/EffectBase.h"
 #include "Effect/EffectDefine.h"
-#include "Effect/EffectItemNumber.h"
 #include "Effect/EffectService.h"
+#include "Effect/Item/EffectItemNumber.h"
 #include "System/Exception.h"
 
 namespace Edit {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Edit/EffectManager.h"
-#include "Effect/EffectItemNumber.h"
+#include "Effect/Item/EffectItemNumber.h"
 #include "System/IniFile.h"
 
 namespace Edit {

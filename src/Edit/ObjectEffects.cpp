@@ -8,9 +8,9 @@
 #include "Edit/Scene.h"
 #include "Effect/EffectBase.h"
 #include "Effect/EffectDefine.h"
-#include "Effect/EffectItemNumber.h"
 #include "Effect/EffectService.h"
-#include "Effect/MovementBase.h"
+#include "Effect/Item/EffectItemNumber.h"
+#include "Effect/Movement/MovementBase.h"
 #include "Render/ObjectContext.h"
 #include "Render/SectionInfo.h"
 

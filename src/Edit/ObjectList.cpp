@@ -4,7 +4,7 @@
 #include <climits>
 #include <unordered_map>
 
-#include "Edit/EditCommandSupport.h"
+#include "Edit/Command/EditCommandSupport.h"
 #include "Edit/EditService.h"
 #include "Edit/Group.h"
 #include "Edit/LayerObjectManager.h"

@@ -13,7 +13,7 @@
 #include "Edit/LayerObjectManager.h"
 #include "Edit/SceneDefaults.h"
 #include "Edit/Selection.h"
-#include "Effect/CameraView.h"
+#include "Effect/Control/CameraView.h"
 #include "System/IniFile.h"
 #include "Undo/UndoHistory.h"
 

@@ -1,8 +1,8 @@
 #include "Effect/EffectBase.h"
 
 #include "Edit/UpdateSection.h"
-#include "Effect/EffectEvent.h"
-#include "Effect/EffectItem.h"
+#include "Effect/Item/EffectEvent.h"
+#include "Effect/Item/EffectItem.h"
 #include "Setting/SettingService.h"
 #include "System/Exception.h"
 #include "System/Log.h"

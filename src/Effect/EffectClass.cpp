@@ -1,6 +1,6 @@
 #include "Effect/EffectClass.h"
 
-#include "Media/Direct3DService.h"
+#include "Media/Gpu/Direct3DService.h"
 #include "Resource/SharedResourceSet.h"
 #include "System/Exception.h"
 

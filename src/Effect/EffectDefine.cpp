@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "Edit/EditCommand.h"
+#include "Edit/Command/EditCommand.h"
 #include "Effect/EffectBase.h"
 #include "Effect/EffectService.h"
 #include "Setting/SettingService.h"

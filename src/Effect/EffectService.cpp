@@ -6,9 +6,9 @@
 
 #include "Dialog/MessageBox.h"
 #include "Effect/BuiltinEffectTable.h"
-#include "Effect/BuiltinMovements.h"
 #include "Effect/EffectBase.h"
-#include "Effect/Movements.h"
+#include "Effect/Movement/BuiltinMovements.h"
+#include "Effect/Movement/Movements.h"
 #include "Setting/SettingService.h"
 #include "System/Exception.h"
 #include "System/Log.h"

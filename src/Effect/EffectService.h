@@ -9,11 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Effect/AliasDefine.h"
 #include "Effect/EffectDefine.h"
-#include "Effect/MovementDefine.h"
-#include "Effect/MovementParamsManager.h"
-#include "Effect/PaletteManager.h"
+#include "Effect/Movement/MovementDefine.h"
+#include "Effect/Movement/MovementParamsManager.h"
+#include "Effect/Preset/AliasDefine.h"
+#include "Effect/Preset/PaletteManager.h"
 #include "System/ServiceHolder.h"
 
 namespace Effect {

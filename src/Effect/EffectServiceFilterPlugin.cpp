@@ -1,9 +1,9 @@
 #include <typeinfo>
 
 #include "Effect/EffectService.h"
-#include "Plugin/FilterPlugin.h"
-#include "Plugin/FilterPluginEffect.h"
-#include "Plugin/FilterPluginService.h"
+#include "Plugin/Host/FilterPlugin.h"
+#include "Plugin/Host/FilterPluginEffect.h"
+#include "Plugin/Host/FilterPluginService.h"
 #include "Setting/SettingService.h"
 #include "System/Exception.h"
 #include "System/Text.h"

@@ -4,9 +4,9 @@
 #include <cwctype>
 
 #include "Effect/EffectService.h"
-#include "Effect/ScriptEffects.h"
-#include "Effect/ScriptMovement.h"
-#include "Plugin/ModuleService.h"
+#include "Effect/Movement/ScriptMovement.h"
+#include "Effect/Script/ScriptEffects.h"
+#include "Plugin/Host/ModuleService.h"
 #include "Setting/SettingService.h"
 #include "System/Exception.h"
 #include "System/FileName.h"

@@ -2,8 +2,8 @@
 
 #include "Edit/UpdateSection.h"
 #include "Effect/EffectBase.h"
-#include "Effect/EffectItem.h"
-#include "Effect/EffectItemText.h"
+#include "Effect/Item/EffectItem.h"
+#include "Effect/Item/EffectItemText.h"
 #include "System/Exception.h"
 
 namespace Effect {

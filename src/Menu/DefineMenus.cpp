@@ -5,9 +5,9 @@
 
 #include "Edit/Object.h"
 #include "Effect/EffectBase.h"
-#include "Effect/EffectItemNumber.h"
 #include "Effect/EffectService.h"
-#include "Media/FontManager.h"
+#include "Effect/Item/EffectItemNumber.h"
+#include "Media/Text/FontManager.h"
 #include "Menu/MenuDefineBase.h"
 #include "System/Text.h"
 #include "Translate/TranslateService.h"

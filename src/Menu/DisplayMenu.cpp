@@ -3,7 +3,7 @@
 #include "Component/Preview/PreviewControl.h"
 #include "Component/Preview/PreviewEditComponent.h"
 #include "Component/Timeline/EditComponent.h"
-#include "Edit/EditCommand.h"
+#include "Edit/Command/EditCommand.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
 #include "Render/MoviePlayer.h"

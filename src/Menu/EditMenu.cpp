@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "Cache/CacheService.h"
-#include "Edit/EditCommand.h"
-#include "Edit/EditCommandHost.h"
+#include "Edit/Command/EditCommand.h"
+#include "Edit/Command/EditCommandHost.h"
 #include "Edit/EditService.h"
 #include "Edit/LayerEntry.h"
 #include "Edit/Object.h"

@@ -1,9 +1,9 @@
 #include "Menu/MenuDefineDialogs.h"
 
 #include "Effect/EffectService.h"
-#include "Effect/MovementParamsManager.h"
-#include "Effect/PaletteManager.h"
-#include "Media/FontManager.h"
+#include "Effect/Movement/MovementParamsManager.h"
+#include "Effect/Preset/PaletteManager.h"
+#include "Media/Text/FontManager.h"
 
 namespace Dialog {
 

@@ -3,10 +3,10 @@
 // parameters, the preset colours and the fonts.
 #include "Dialog/MenuDefineDialog.h"
 #include "Effect/EffectMenuDefine.h"
-#include "Effect/MovementDefine.h"
-#include "Effect/MovementParamsDefine.h"
-#include "Effect/PresetColorDefine.h"
-#include "Media/FontDefine.h"
+#include "Effect/Movement/MovementDefine.h"
+#include "Effect/Movement/MovementParamsDefine.h"
+#include "Effect/Preset/PresetColorDefine.h"
+#include "Media/Text/FontDefine.h"
 
 namespace Effect {
 class EffectService;

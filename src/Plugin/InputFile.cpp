@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Media/AudioBuffer.h"
-#include "Media/ImageBuffer.h"
+#include "Media/Audio/AudioBuffer.h"
+#include "Media/Image/ImageBuffer.h"
 #include "System/Exception.h"
 
 namespace Plugin {

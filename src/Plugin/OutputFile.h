@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "Media/AudioBuffer.h"
-#include "Media/ImageBuffer.h"
+#include "Media/Audio/AudioBuffer.h"
+#include "Media/Image/ImageBuffer.h"
 #include "System/PreLoadCache.h"
 
 namespace Edit {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Media/SoundPlayer.h"
+#include "Media/Audio/SoundPlayer.h"
 #include "Plugin/OutputFile.h"
 #include "Plugin/OutputPlugin.h"
 #include "Sync/Timer.h"

@@ -1,9 +1,9 @@
 #include "Plugin/RenderWorkerSource.h"
 
-#include "Media/AudioBuffer.h"
-#include "Media/ImageBuffer.h"
-#include "Media/PixelFormat.h"
-#include "Media/RenderBuffer.h"
+#include "Media/Audio/AudioBuffer.h"
+#include "Media/Gpu/RenderBuffer.h"
+#include "Media/Image/ImageBuffer.h"
+#include "Media/Image/PixelFormat.h"
 #include "Render/RenderAudioWorker.h"
 #include "Render/RenderService.h"
 #include "Render/RenderVideoWorker.h"

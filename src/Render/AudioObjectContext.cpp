@@ -3,7 +3,7 @@
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Effect/EffectBase.h"
-#include "Media/AudioBuffer.h"
+#include "Media/Audio/AudioBuffer.h"
 #include "Render/BuiltinNames.h"
 #include "Render/CurrentObjectScope.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "Effect/AudioGain.h"
 #include "Effect/EffectTypes.h"
+#include "Effect/Output/AudioGain.h"
 #include "Render/ObjectContext.h"
 #include "Render/SectionInfo.h"
 

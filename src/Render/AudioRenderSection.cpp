@@ -2,9 +2,9 @@
 
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
+#include "Effect/Control/GroupControlLink.h"
 #include "Effect/EffectBase.h"
-#include "Effect/GroupControlLink.h"
-#include "Media/AudioBuffer.h"
+#include "Media/Audio/AudioBuffer.h"
 #include "Render/AudioSectionMath.h"
 #include "Render/BuiltinNames.h"
 #include "Render/RenderAudioWorker.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "Effect/AudioGain.h"
+#include "Effect/Output/AudioGain.h"
 
 namespace Render {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "Effect/CameraRecord.h"
-#include "Media/Matrix.h"
+#include "Effect/Control/CameraRecord.h"
+#include "Media/Gpu/Matrix.h"
 
 namespace Effect {
 class CameraLightBloom;

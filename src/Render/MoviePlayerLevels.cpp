@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Media/AudioBuffer.h"
+#include "Media/Audio/AudioBuffer.h"
 #include "Render/MoviePlayer.h"
 
 namespace Render {

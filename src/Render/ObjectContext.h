@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "Effect/CameraRecord.h"
+#include "Effect/Control/CameraRecord.h"
 #include "Effect/EffectTypes.h"
-#include "Effect/OutputView.h"
-#include "Media/Matrix.h"
+#include "Effect/Output/OutputView.h"
+#include "Media/Gpu/Matrix.h"
 #include "Render/AudioSectionMath.h"
 #include "Render/ControlMatrices.h"
 #include "Render/SectionInfo.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "Media/AudioBuffer.h"
+#include "Media/Audio/AudioBuffer.h"
 #include "Render/PreInputBuffer.h"
 #include "Render/RenderTaskType.h"
 #include "Render/RenderWorkerBase.h"

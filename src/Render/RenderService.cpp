@@ -1,8 +1,8 @@
 #include "Render/RenderService.h"
 
 #include "Edit/EditService.h"
-#include "Media/Direct3DService.h"
-#include "Media/XAudio2Service.h"
+#include "Media/Audio/XAudio2Service.h"
+#include "Media/Gpu/Direct3DService.h"
 #include "Render/MoviePlayer.h"
 #include "Render/RenderAudioWorker.h"
 #include "Render/RenderVideoWorker.h"

@@ -13,7 +13,7 @@
 
 #include "Anchor/AnchorList.h"
 #include "Effect/EffectTypes.h"
-#include "Media/RenderBuffer.h"
+#include "Media/Gpu/RenderBuffer.h"
 #include "Render/PreInputBuffer.h"
 #include "Render/RenderTaskType.h"
 #include "Render/RenderWorkerBase.h"

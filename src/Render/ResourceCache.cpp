@@ -1,6 +1,6 @@
 #include "Render/ResourceCache.h"
 
-#include "Media/ResourceBuffer.h"
+#include "Media/Gpu/ResourceBuffer.h"
 
 namespace Render {
 

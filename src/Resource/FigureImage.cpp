@@ -3,10 +3,10 @@
 #include <QPainterPath>
 #include <algorithm>
 
-#include "Media/Direct3DService.h"
-#include "Media/GpuPainter.h"
-#include "Media/ResourceBuffer.h"
-#include "Media/SvgDocument.h"
+#include "Media/Draw/GpuPainter.h"
+#include "Media/Gpu/Direct3DService.h"
+#include "Media/Gpu/ResourceBuffer.h"
+#include "Media/Image/SvgDocument.h"
 #include "Resource/PathData.h"
 #include "Resource/StrokeStyleList.h"
 #include "System/Log.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Effect/EffectItemSelect.h"
+#include "Effect/Item/EffectItemSelect.h"
 
 namespace Resource {
 

@@ -15,7 +15,7 @@
 #include <harfbuzz/hb-ot.h>
 #include <harfbuzz/hb.h>
 
-#include "Media/FontManager.h"
+#include "Media/Text/FontManager.h"
 
 namespace Resource {
 namespace {

@@ -1,7 +1,7 @@
 #include "Resource/SharedResourceSet.h"
 
-#include "Media/GpuError.h"
-#include "Media/NoiseTexture.h"
+#include "Media/Gpu/GpuError.h"
+#include "Media/Gpu/NoiseTexture.h"
 
 namespace Resource {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "Media/ResourceBuffer.h"
+#include "Media/Gpu/ResourceBuffer.h"
 
 #include "Shader/BlendStateList.h"
 #include "Shader/PixelShaderList.h"

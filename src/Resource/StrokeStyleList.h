@@ -3,7 +3,7 @@
 // 2 round caps and join (icon lines, round figure outlines), 3 bevel join.
 #include <array>
 
-#include "Media/StrokeStyle.h"
+#include "Media/Draw/StrokeStyle.h"
 
 namespace Resource {
 

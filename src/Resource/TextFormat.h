@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-#include "Media/ComResource.h"
+#include "Media/Draw/ComResource.h"
 
 namespace Resource {
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <mutex>
 
-#include "Media/Direct3DService.h"
-#include "Media/GpuPainter.h"
-#include "Media/ImageBuffer.h"
-#include "Media/ImageService.h"
-#include "Media/ResourceBuffer.h"
+#include "Media/Draw/GpuPainter.h"
+#include "Media/Gpu/Direct3DService.h"
+#include "Media/Gpu/ResourceBuffer.h"
+#include "Media/Image/ImageBuffer.h"
+#include "Media/Image/ImageService.h"
 #include "Resource/PathData.h"
 #include "Resource/SharedResourceSet.h"
 #include "System/Exception.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Effect/EffectItemSelect.h"
+#include "Effect/Item/EffectItemSelect.h"
 
 namespace Media {
 class ImageBuffer;

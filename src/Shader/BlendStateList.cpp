@@ -2,8 +2,8 @@
 
 #include <epoxy/gl.h>
 
-#include "Media/GpuContext.h"
-#include "Media/GpuError.h"
+#include "Media/Gpu/GpuContext.h"
+#include "Media/Gpu/GpuError.h"
 
 namespace Shader {
 

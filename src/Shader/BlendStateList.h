@@ -2,7 +2,7 @@
 // The 22 fixed blend states; users refer to them by their position.
 #include <array>
 
-#include "Media/StateResource.h"
+#include "Media/Gpu/StateResource.h"
 #include "Shader/PipelineStates.h"
 
 namespace Shader {

@@ -4,8 +4,8 @@
 #include <epoxy/gl.h>
 #include <string>
 
-#include "Media/GpuError.h"
-#include "Media/VertexList.h"
+#include "Media/Gpu/GpuError.h"
+#include "Media/Gpu/VertexList.h"
 #include "Resource/SharedResourceSet.h"
 #include "Shader/BuiltinShaders.h"
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <mutex>
 
-#include "Media/ConstantBufferCommon.h"
-#include "Media/PixelShader.h"
-#include "Media/VertexBufferCommon.h"
-#include "Media/VertexShader.h"
+#include "Media/Gpu/ConstantBufferCommon.h"
+#include "Media/Gpu/PixelShader.h"
+#include "Media/Gpu/VertexBufferCommon.h"
+#include "Media/Gpu/VertexShader.h"
 
 namespace Shader {
 

@@ -6,7 +6,7 @@
 #include "Dialog/DialogItemNumber.h"
 #include "Dialog/FrameLengthDialog.h"
 #include "Dialog/InputDialogs.h"
-#include "Edit/EditCommandHost.h"
+#include "Edit/Command/EditCommandHost.h"
 
 namespace Startup {
 

@@ -13,7 +13,7 @@
 #include <QWheelEvent>
 
 #include "Dialog/MessageBox.h"
-#include "Media/RenderTargetWindow.h"
+#include "Media/Draw/RenderTargetWindow.h"
 #include "System/Log.h"
 #include "Window/KeyCode.h"
 #include "Window/WindowMouseService.h"

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <array>
 
-#include "Media/ComResource.h"
+#include "Media/Draw/ComResource.h"
 
 namespace Window {
 

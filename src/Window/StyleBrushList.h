@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "Media/Brush.h"
-#include "Media/ComResource.h"
+#include "Media/Draw/Brush.h"
+#include "Media/Draw/ComResource.h"
 
 namespace Window {
 

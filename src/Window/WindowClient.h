@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "Media/RenderTarget.h"
+#include "Media/Draw/RenderTarget.h"
 #include "Window/ConfigSection.h"
 #include "Window/WindowMouse.h"
 

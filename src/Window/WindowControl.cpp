@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Media/RenderTargetWindow.h"
+#include "Media/Draw/RenderTargetWindow.h"
 #include "Window/ProgramWindow.h"
 #include "Window/WindowClient.h"
 #include "Window/WindowMouseService.h"

@@ -3,7 +3,7 @@
 // a clip rectangle, kept in a control container of their panel.
 #include <vector>
 
-#include "Media/RenderTarget.h"
+#include "Media/Draw/RenderTarget.h"
 #include "Window/WindowMouse.h"
 
 namespace Window {

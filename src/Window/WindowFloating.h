@@ -1,6 +1,6 @@
 #pragma once
 // The frame window of a floating panel, owned by the main window, with its own render target.
-#include "Media/RenderTargetWindow.h"
+#include "Media/Draw/RenderTargetWindow.h"
 #include "Window/WindowProcHook.h"
 
 namespace Window {

@@ -4,7 +4,7 @@
 #include <QFont>
 #include <string>
 
-#include "Media/RenderTarget.h"
+#include "Media/Draw/RenderTarget.h"
 
 namespace Window {
 

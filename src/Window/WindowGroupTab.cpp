@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Media/RenderTargetWindow.h"
+#include "Media/Draw/RenderTargetWindow.h"
 #include "Window/PopupMenu.h"
 #include "Window/Style.h"
 #include "Window/WindowClient.h"

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Media/RenderTargetWindow.h"
+#include "Media/Draw/RenderTargetWindow.h"
 #include "Window/ConfigSection.h"
 #include "Window/WindowMouse.h"
 #include "Window/WindowProcHook.h"

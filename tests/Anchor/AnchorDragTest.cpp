@@ -11,7 +11,7 @@
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
-#include "Effect/OutputEffects.h"
+#include "Effect/Output/OutputEffects.h"
 #include "Event/EventService.h"
 #include "Setting/SettingService.h"
 #include "Undo/UndoService.h"

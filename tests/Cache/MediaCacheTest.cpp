@@ -12,7 +12,7 @@
 #include "Edit/Scene.h"
 #include "Event/EventService.h"
 #include "EventLoop.h"
-#include "Media/ImageBuffer.h"
+#include "Media/Image/ImageBuffer.h"
 #include "MediaTestSupport.h"
 #include "Plugin/InputService.h"
 #include "Plugin/OutputFile.h"

@@ -12,7 +12,7 @@
 #include "Dialog/DialogSeam.h"
 #include "Dialog/EffectPresetDialog.h"
 #include "DialogTestSupport.h"
-#include "Effect/EffectItem.h"
+#include "Effect/Item/EffectItem.h"
 #include "SettingTestSupport.h"
 #include "System/File.h"
 #include "System/FileName.h"

@@ -14,7 +14,7 @@
 #include "EventLoop.h"
 #include "LogCapture.h"
 #include "MediaTestSupport.h"
-#include "Plugin/CommonPluginService.h"
+#include "Plugin/Host/CommonPluginService.h"
 #include "TestSupport.h"
 #include "Window/PopupMenu.h"
 

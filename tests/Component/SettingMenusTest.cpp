@@ -8,9 +8,9 @@
 
 #include "Component/Setting/EffectItemColorControl.h"
 #include "Component/Setting/EffectItemFontSelectControl.h"
-#include "Effect/EffectItemColor.h"
-#include "Effect/EffectItemFontSelect.h"
-#include "Effect/PaletteManager.h"
+#include "Effect/Item/EffectItemColor.h"
+#include "Effect/Item/EffectItemFontSelect.h"
+#include "Effect/Preset/PaletteManager.h"
 #include "SettingTestSupport.h"
 #include "Window/PopupMenu.h"
 

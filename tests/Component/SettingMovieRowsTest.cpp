@@ -6,8 +6,8 @@
 #include <QMenu>
 
 #include "Component/Setting/EffectItemFileControls.h"
-#include "Effect/MediaInputs.h"
-#include "Media/YUVformat.h"
+#include "Effect/Input/MediaInputs.h"
+#include "Media/Image/YUVformat.h"
 #include "MediaTestSupport.h"
 #include "SettingTestSupport.h"
 #include "TestSupport.h"

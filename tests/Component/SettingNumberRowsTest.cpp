@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "Component/Setting/EffectItemColorControl.h"
-#include "Edit/EditCommand.h"
-#include "Effect/EffectItemNumber.h"
+#include "Edit/Command/EditCommand.h"
 #include "Effect/EffectService.h"
-#include "Effect/MovementDefine.h"
+#include "Effect/Item/EffectItemNumber.h"
+#include "Effect/Movement/MovementDefine.h"
 #include "SettingTestSupport.h"
 #include "TestSupport.h"
 

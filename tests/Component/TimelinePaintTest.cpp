@@ -9,7 +9,7 @@
 #include "../common/TestSupport.h"
 #include "Cache/CacheService.h"
 #include "Effect/EffectService.h"
-#include "Effect/MediaInputs.h"
+#include "Effect/Input/MediaInputs.h"
 #include "Plugin/InputService.h"
 #include "TimelineSupport.h"
 #include "Window/StyleBrushList.h"

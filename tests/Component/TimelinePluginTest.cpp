@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "LogCapture.h"
-#include "Plugin/CommonPluginService.h"
+#include "Plugin/Host/CommonPluginService.h"
 #include "TestSupport.h"
 #include "TimelineSupport.h"
 

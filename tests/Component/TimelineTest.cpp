@@ -5,7 +5,7 @@
 #include "Component/Timeline/TimeGaugeControl.h"
 #include "Control/ZoomGaugeControl.h"
 #include "Dialog/AnswerSeam.h"
-#include "Effect/MediaInputs.h"
+#include "Effect/Input/MediaInputs.h"
 #include "EventLoop.h"
 #include "LogCapture.h"
 #include "TestSupport.h"

@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "Dialog/MessageBox.h"
-#include "Edit/FileHistory.h"
+#include "Edit/File/FileHistory.h"
 #include "Edit/Object.h"
 #include "Edit/UpdateSection.h"
 #include "EditServiceFixture.h"
-#include "Effect/EffectItem.h"
+#include "Effect/Item/EffectItem.h"
 #include "System/Text.h"
 #include "Window/ModalScope.h"
 

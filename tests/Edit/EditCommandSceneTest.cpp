@@ -1,7 +1,7 @@
 // Scenes made for or fitted to a dropped media file.
 #include "EditCommandFixture.h"
-#include "Effect/EffectItemFile.h"
-#include "Effect/MediaInputs.h"
+#include "Effect/Input/MediaInputs.h"
+#include "Effect/Item/EffectItemFile.h"
 #include "MediaTestSupport.h"
 
 using Edit::EditCommand;

@@ -8,7 +8,7 @@
 #include "Edit/Object.h"
 #include "Edit/UpdateSection.h"
 #include "EditServiceFixture.h"
-#include "Effect/EffectItem.h"
+#include "Effect/Item/EffectItem.h"
 #include "System/Text.h"
 
 using Dialog::AnswerSeam;

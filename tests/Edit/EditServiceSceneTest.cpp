@@ -9,7 +9,7 @@
 #include "Edit/Object.h"
 #include "Edit/UpdateSection.h"
 #include "EditServiceFixture.h"
-#include "Effect/EffectItemInteger.h"
+#include "Effect/Item/EffectItemInteger.h"
 #include "LogCapture.h"
 #include "System/Text.h"
 #include "Window/PopupMenu.h"

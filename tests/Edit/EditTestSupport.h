@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "Effect/EffectBase.h"
-#include "Effect/EffectItemInteger.h"
-#include "Effect/EffectItemNumber.h"
-#include "Effect/EffectItemString.h"
+#include "Effect/Item/EffectItemInteger.h"
+#include "Effect/Item/EffectItemNumber.h"
+#include "Effect/Item/EffectItemString.h"
 #include "MovementTable.h"
 
 namespace EditTest {

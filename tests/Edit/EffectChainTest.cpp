@@ -3,7 +3,7 @@
 #include "Edit/LayerObjectManager.h"
 #include "Edit/Object.h"
 #include "EditTestSupport.h"
-#include "Effect/Movements.h"
+#include "Effect/Movement/Movements.h"
 #include "TestSupport.h"
 
 using namespace Edit;

@@ -6,7 +6,7 @@
 #include "Edit/UpdateSection.h"
 #include "EditTestSupport.h"
 #include "Effect/EffectUndoUpdate.h"
-#include "Effect/Movements.h"
+#include "Effect/Movement/Movements.h"
 #include "Undo/UndoItemTemplate.h"
 #include "Undo/UndoService.h"
 
@@ -147,7 +147,7 @@ TEST_F(EffectUndo, AChangedItemListIsReportedAndReleasesTheLock)
   in->items.push_back(&in->layers);
 }
 
-#include "Effect/EffectItemText.h"
+#include "Effect/Item/EffectItemText.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
+#include "Edit/File/ProjectConvert.h"
 #include "Edit/Object.h"
-#include "Edit/ProjectConvert.h"
 #include "EditServiceFixture.h"
-#include "Effect/EffectItemNumber.h"
-#include "Effect/MovementBase.h"
+#include "Effect/Item/EffectItemNumber.h"
+#include "Effect/Movement/MovementBase.h"
 #include "LogCapture.h"
 
 using Edit::ProjectConvert;

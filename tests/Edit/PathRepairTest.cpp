@@ -5,7 +5,7 @@
 #include "Edit/Project.h"
 #include "Edit/Scene.h"
 #include "EditTestSupport.h"
-#include "Effect/EffectItem.h"
+#include "Effect/Item/EffectItem.h"
 #include "System/File.h"
 #include "TestSupport.h"
 

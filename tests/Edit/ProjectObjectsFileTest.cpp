@@ -8,7 +8,7 @@
 #include "Edit/Project.h"
 #include "Edit/Scene.h"
 #include "EditTestSupport.h"
-#include "Effect/EffectItemNumber.h"
+#include "Effect/Item/EffectItemNumber.h"
 #include "Event/EventService.h"
 #include "System/Text.h"
 #include "TestSupport.h"

@@ -9,7 +9,7 @@
 #include "Edit/UpdateSection.h"
 #include "EditTestSupport.h"
 #include "Effect/EffectDefine.h"
-#include "Effect/EffectItemNumber.h"
+#include "Effect/Item/EffectItemNumber.h"
 #include "System/Text.h"
 #include "TestSupport.h"
 #include "Undo/UndoService.h"

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "Effect/BasicFilters.h"
-#include "Effect/OutputEffects.h"
-#include "Media/AudioBuffer.h"
+#include "Effect/Filter/BasicFilters.h"
+#include "Effect/Output/OutputEffects.h"
+#include "Media/Audio/AudioBuffer.h"
 
 using namespace Effect;
 

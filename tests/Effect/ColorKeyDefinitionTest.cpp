@@ -3,10 +3,10 @@
 #include "RegistryFixture.h"
 
 #include "Effect/EffectBase.h"
-#include "Effect/EffectItemNumber.h"
-#include "Effect/KeyFilters.h"
-#include "Effect/ProcessFilters.h"
-#include "Effect/ShapeClipFilters.h"
+#include "Effect/Filter/KeyFilters.h"
+#include "Effect/Filter/ProcessFilters.h"
+#include "Effect/Filter/ShapeClipFilters.h"
+#include "Effect/Item/EffectItemNumber.h"
 #include "System/Text.h"
 
 using EffectTest::RegistryFixture;

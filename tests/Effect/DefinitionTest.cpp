@@ -1,15 +1,15 @@
 // The built-in inputs, outputs and standard filters as the registry and the files see them.
 #include "RegistryFixture.h"
 
-#include "Effect/BasicFilters.h"
-#include "Effect/BufferInputs.h"
-#include "Effect/ControlEffects.h"
+#include "Effect/Control/ControlEffects.h"
 #include "Effect/EffectBase.h"
-#include "Effect/EffectItem.h"
-#include "Effect/EffectItemNumber.h"
-#include "Effect/MediaInputs.h"
-#include "Effect/OutputEffects.h"
-#include "Effect/WaveImageInput.h"
+#include "Effect/Filter/BasicFilters.h"
+#include "Effect/Input/BufferInputs.h"
+#include "Effect/Input/MediaInputs.h"
+#include "Effect/Input/WaveImageInput.h"
+#include "Effect/Item/EffectItem.h"
+#include "Effect/Item/EffectItemNumber.h"
+#include "Effect/Output/OutputEffects.h"
 
 using EffectTest::RegistryFixture;
 using Kind = Effect::EffectItemKind;

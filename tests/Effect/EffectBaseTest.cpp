@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "Effect/EffectBase.h"
-#include "Effect/EffectEvent.h"
-#include "Effect/EffectItemButton.h"
-#include "Effect/EffectItemCheck.h"
-#include "Effect/EffectItemGroupLabel.h"
-#include "Effect/EffectItemInteger.h"
-#include "Effect/EffectItemNumber.h"
-#include "Effect/EffectItemString.h"
+#include "Effect/Item/EffectEvent.h"
+#include "Effect/Item/EffectItemButton.h"
+#include "Effect/Item/EffectItemCheck.h"
+#include "Effect/Item/EffectItemGroupLabel.h"
+#include "Effect/Item/EffectItemInteger.h"
+#include "Effect/Item/EffectItemNumber.h"
+#include "Effect/Item/EffectItemString.h"
 #include "EffectTestSupport.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include "RegistryFixture.h"
 
 #include "Effect/EffectBase.h"
-#include "Effect/EffectItemColor.h"
-#include "Effect/EffectItemNumber.h"
-#include "Effect/EffectItemSelect.h"
+#include "Effect/Item/EffectItemColor.h"
+#include "Effect/Item/EffectItemNumber.h"
+#include "Effect/Item/EffectItemSelect.h"
 
 using EffectTest::RegistryFixture;
 using Kind = Effect::EffectItemKind;

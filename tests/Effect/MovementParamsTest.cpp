@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "Dialog/AnswerSeam.h"
-#include "Effect/MovementParamsManager.h"
+#include "Effect/Movement/MovementParamsManager.h"
 #include "Setting/SettingService.h"
 #include "System/FileName.h"
 #include "System/Text.h"

@@ -2,10 +2,10 @@
 // deceleration, linked groups and the random wandering.
 #include <gtest/gtest.h>
 
-#include "Effect/BuiltinMovements.h"
-#include "Effect/EffectItemNumber.h"
-#include "Effect/EffectItemNumberGroup.h"
-#include "Effect/Movements.h"
+#include "Effect/Item/EffectItemNumber.h"
+#include "Effect/Item/EffectItemNumberGroup.h"
+#include "Effect/Movement/BuiltinMovements.h"
+#include "Effect/Movement/Movements.h"
 #include "EffectTestSupport.h"
 
 using Effect::EffectItemNumber;

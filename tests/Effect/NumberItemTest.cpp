@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
-#include "Effect/EffectItemNumber.h"
-#include "Effect/EffectItemNumberGroup.h"
-#include "Effect/MovementBase.h"
-#include "Effect/Movements.h"
+#include "Effect/Item/EffectItemNumber.h"
+#include "Effect/Item/EffectItemNumberGroup.h"
+#include "Effect/Movement/MovementBase.h"
+#include "Effect/Movement/Movements.h"
 #include "EffectTestSupport.h"
 
 using Effect::EffectItemNumber;

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "Effect/PaletteDefine.h"
-#include "Effect/PaletteManager.h"
+#include "Effect/Preset/PaletteDefine.h"
+#include "Effect/Preset/PaletteManager.h"
 #include "LogCapture.h"
 #include "System/File.h"
 #include "System/FileName.h"

@@ -3,7 +3,7 @@
 #include "RegistryFixture.h"
 
 #include "Effect/EffectBase.h"
-#include "Effect/EffectItemNumber.h"
+#include "Effect/Item/EffectItemNumber.h"
 #include "System/Text.h"
 
 using EffectTest::RegistryFixture;

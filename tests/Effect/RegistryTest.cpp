@@ -7,10 +7,10 @@
 #include "TestSupport.h"
 
 #include "Effect/EffectBase.h"
-#include "Effect/EffectItemNumber.h"
-#include "Effect/MediaInputs.h"
-#include "Effect/Movements.h"
-#include "Effect/OutputEffects.h"
+#include "Effect/Input/MediaInputs.h"
+#include "Effect/Item/EffectItemNumber.h"
+#include "Effect/Movement/Movements.h"
+#include "Effect/Output/OutputEffects.h"
 #include "LogCapture.h"
 #include "System/Text.h"
 

@@ -2,10 +2,10 @@
 #include "RegistryFixture.h"
 
 #include "Dialog/AnswerSeam.h"
-#include "Effect/BasicFilters.h"
 #include "Effect/EffectBase.h"
-#include "Effect/MediaInputs.h"
-#include "Effect/OutputEffects.h"
+#include "Effect/Filter/BasicFilters.h"
+#include "Effect/Input/MediaInputs.h"
+#include "Effect/Output/OutputEffects.h"
 #include "LogCapture.h"
 #include "System/Text.h"
 

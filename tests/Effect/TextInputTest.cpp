@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "Dialog/AnswerSeam.h"
-#include "Edit/EditCommand.h"
+#include "Edit/Command/EditCommand.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
-#include "Effect/EffectEvent.h"
 #include "Effect/EffectService.h"
-#include "Effect/TextInput.h"
+#include "Effect/Input/TextInput.h"
+#include "Effect/Item/EffectEvent.h"
 #include "Event/EventService.h"
 #include "Setting/SettingService.h"
 #include "System/Text.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Media/AudioBuffer.h"
+#include "Media/Audio/AudioBuffer.h"
 
 using namespace Media;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "LogCapture.h"
-#include "Media/AudioBuffer.h"
+#include "Media/Audio/AudioBuffer.h"
 #include "TestSupport.h"
 
 using namespace Media;

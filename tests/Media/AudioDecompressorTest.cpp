@@ -3,7 +3,7 @@
 // feeding it whole; an append beyond the input buffer is refused.
 #include <gtest/gtest.h>
 
-#include "Media/AudioDecompressor.h"
+#include "Media/Codec/AudioDecompressor.h"
 #include "MediaTestSupport.h"
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Media/Color.h"
+#include "Media/Draw/Color.h"
 
 using namespace Media;
 

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "Media/FfmpegCodec.h"
-#include "Media/FfmpegFrames.h"
+#include "Media/Codec/FfmpegCodec.h"
+#include "Media/Codec/FfmpegFrames.h"
 
 namespace {
 

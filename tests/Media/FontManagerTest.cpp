@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LogCapture.h"
-#include "Media/FontManager.h"
+#include "Media/Text/FontManager.h"
 #include "Setting/SettingService.h"
 
 TEST(FontManager, NamesByLanguageAndTheHideFlag)

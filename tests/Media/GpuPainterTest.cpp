@@ -4,7 +4,7 @@
 #include <QPainterPath>
 
 #include "GpuTestSupport.h"
-#include "Media/GpuPainter.h"
+#include "Media/Draw/GpuPainter.h"
 
 TEST(GpuPainter, FilledPathAndStrokedLineReachTheGpuImage)
 {

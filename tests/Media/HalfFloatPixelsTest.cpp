@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "GpuTestSupport.h"
-#include "Media/HalfFloatPixels.h"
-#include "Media/ImageBuffer.h"
-#include "Media/PixelFormat.h"
-#include "Media/RenderBuffer.h"
+#include "Media/Gpu/RenderBuffer.h"
+#include "Media/Image/HalfFloatPixels.h"
+#include "Media/Image/ImageBuffer.h"
+#include "Media/Image/PixelFormat.h"
 #include "Resource/SharedResourceSet.h"
 #include "Shader/PixelShaderList.h"
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "Media/ImageBuffer.h"
-#include "Media/PixelFormat.h"
+#include "Media/Image/ImageBuffer.h"
+#include "Media/Image/PixelFormat.h"
 
 TEST(ImageBufferDib, TwentyFourBitRowsAtEveryWidthAroundTheVectorGroups)
 {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "Media/ImageBuffer.h"
-#include "Media/ImageService.h"
+#include "Media/Image/ImageBuffer.h"
+#include "Media/Image/ImageService.h"
 #include "TestSupport.h"
 
 using Media::ImageService;

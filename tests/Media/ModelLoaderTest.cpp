@@ -10,8 +10,8 @@
 #include <QImage>
 
 #include "LogCapture.h"
-#include "Media/ModelBuffer.h"
-#include "Media/ModelLoaderObj.h"
+#include "Media/Model/ModelBuffer.h"
+#include "Media/Model/ModelLoaderObj.h"
 #include "MediaTestSupport.h"
 #include "Platform/CodePage.h"
 #include "TestSupport.h"

@@ -10,12 +10,12 @@
 #include <epoxy/gl.h>
 
 #include "GpuTestSupport.h"
-#include "Media/HalfFloatPixels.h"
-#include "Media/ImageBuffer.h"
-#include "Media/PixelCpuImage.h"
-#include "Media/PixelFormat.h"
-#include "Media/PixelWriteBatch.h"
-#include "Media/RenderBuffer.h"
+#include "Media/Gpu/PixelWriteBatch.h"
+#include "Media/Gpu/RenderBuffer.h"
+#include "Media/Image/HalfFloatPixels.h"
+#include "Media/Image/ImageBuffer.h"
+#include "Media/Image/PixelCpuImage.h"
+#include "Media/Image/PixelFormat.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "GpuTestSupport.h"
-#include "Media/RenderBuffer.h"
-#include "Media/ResourceBuffer.h"
+#include "Media/Gpu/RenderBuffer.h"
+#include "Media/Gpu/ResourceBuffer.h"
 
 namespace {
 

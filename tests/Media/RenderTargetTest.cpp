@@ -3,9 +3,9 @@
 
 #include <QPainter>
 
-#include "Media/ComResource.h"
-#include "Media/IconGlyph.h"
-#include "Media/RenderTargetWindow.h"
+#include "Media/Draw/ComResource.h"
+#include "Media/Draw/IconGlyph.h"
+#include "Media/Draw/RenderTargetWindow.h"
 
 namespace {
 

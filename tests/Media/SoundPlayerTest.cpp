@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "Media/SoundPlayer.h"
+#include "Media/Audio/SoundPlayer.h"
 #include "TestSupport.h"
 
 namespace {

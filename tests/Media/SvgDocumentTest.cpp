@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "GpuTestSupport.h"
-#include "Media/ResourceBuffer.h"
-#include "Media/SvgDocument.h"
+#include "Media/Gpu/ResourceBuffer.h"
+#include "Media/Image/SvgDocument.h"
 #include "TestSupport.h"
 
 namespace {

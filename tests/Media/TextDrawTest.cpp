@@ -8,8 +8,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "Media/FontManager.h"
-#include "Media/TextDraw.h"
+#include "Media/Text/FontManager.h"
+#include "Media/Text/TextDraw.h"
 #include "Resource/FontFace.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "Media/TextTag.h"
+#include "Media/Text/TextTag.h"
 #include "System/Text.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "GpuTestSupport.h"
-#include "Media/Direct3DService.h"
-#include "Media/ImageBuffer.h"
-#include "Media/PixelFormat.h"
-#include "Media/ResourceBuffer.h"
-#include "Media/TexturePool.h"
+#include "Media/Gpu/Direct3DService.h"
+#include "Media/Gpu/ResourceBuffer.h"
+#include "Media/Gpu/TexturePool.h"
+#include "Media/Image/ImageBuffer.h"
+#include "Media/Image/PixelFormat.h"
 
 namespace {
 

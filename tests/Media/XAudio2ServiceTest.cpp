@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "LogCapture.h"
-#include "Media/XAudio2Service.h"
+#include "Media/Audio/XAudio2Service.h"
 #include "TestSupport.h"
 
 using namespace Media;

@@ -3,11 +3,11 @@
 #include <QMenu>
 #include <filesystem>
 
-#include "Effect/EffectItemNumber.h"
 #include "Effect/EffectService.h"
-#include "Effect/PresetColorDefine.h"
-#include "Media/FontDefine.h"
-#include "Media/FontManager.h"
+#include "Effect/Item/EffectItemNumber.h"
+#include "Effect/Preset/PresetColorDefine.h"
+#include "Media/Text/FontDefine.h"
+#include "Media/Text/FontManager.h"
 #include "Menu/MenuDefineBase.h"
 #include "RegistryFixture.h"
 #include "Setting/SettingService.h"

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "ExportTestSupport.h"
-#include "Media/PixelFormat.h"
+#include "Media/Image/PixelFormat.h"
 #include "MediaTestSupport.h"
-#include "Plugin/AviFileSave.h"
-#include "Plugin/AviFileSaveFile.h"
+#include "Plugin/File/AviFileSave.h"
+#include "Plugin/File/AviFileSaveFile.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputService.h"
 #include "TestSupport.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "LogCapture.h"
-#include "Media/AudioBuffer.h"
-#include "Media/ImageBuffer.h"
-#include "Media/RiffFile.h"
-#include "Media/VideoDecompressor.h"
+#include "Media/Audio/AudioBuffer.h"
+#include "Media/Codec/RiffFile.h"
+#include "Media/Codec/VideoDecompressor.h"
+#include "Media/Image/ImageBuffer.h"
 #include "MediaTestSupport.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputPlugin.h"

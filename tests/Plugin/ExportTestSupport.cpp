@@ -8,7 +8,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "Media/PixelFormat.h"
+#include "Media/Image/PixelFormat.h"
 #include "TestSupport.h"
 
 namespace ExportTest {

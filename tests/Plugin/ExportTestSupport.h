@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "Media/AudioBuffer.h"
-#include "Media/ImageBuffer.h"
-#include "Media/SharedDibBuffer.h"
+#include "Media/Audio/AudioBuffer.h"
+#include "Media/Image/ImageBuffer.h"
+#include "Media/Image/SharedDibBuffer.h"
 #include "Plugin/OutputFile.h"
 #include "Plugin/OutputRenderSource.h"
 #include "Worker/WorkerThread.h"

@@ -15,7 +15,7 @@
 #include "ExportTestSupport.h"
 #include "MediaTestSupport.h"
 #include "Platform/UserFolders.h"
-#include "Plugin/ExternalOutputPlugin.h"
+#include "Plugin/Host/ExternalOutputPlugin.h"
 #include "TestSupport.h"
 
 using namespace ExportTest;

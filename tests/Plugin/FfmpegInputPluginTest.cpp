@@ -10,8 +10,8 @@
 
 #include "Dialog/MessageBox.h"
 #include "LogCapture.h"
-#include "Media/AudioBuffer.h"
-#include "Media/ImageBuffer.h"
+#include "Media/Audio/AudioBuffer.h"
+#include "Media/Image/ImageBuffer.h"
 #include "MediaTestSupport.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputPlugin.h"

@@ -7,11 +7,11 @@
 
 #include "Dialog/AnswerSeam.h"
 #include "ExportTestSupport.h"
-#include "Media/PixelFormat.h"
-#include "Plugin/JpgFileSave.h"
+#include "Media/Image/PixelFormat.h"
+#include "Plugin/File/JpgFileSave.h"
+#include "Plugin/File/PngFileSave.h"
+#include "Plugin/File/SequentialFileSave.h"
 #include "Plugin/OutputService.h"
-#include "Plugin/PngFileSave.h"
-#include "Plugin/SequentialFileSave.h"
 #include "TestSupport.h"
 
 namespace {

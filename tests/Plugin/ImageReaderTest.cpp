@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "Media/ImageBuffer.h"
+#include "Media/Image/ImageBuffer.h"
 #include "MediaTestSupport.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputPlugin.h"

@@ -6,7 +6,7 @@
 #include "Dialog/AnswerSeam.h"
 #include "Edit/EditService.h"
 #include "Event/EventService.h"
-#include "Plugin/ModuleService.h"
+#include "Plugin/Host/ModuleService.h"
 #include "Setting/SettingService.h"
 #include "System/ApplicationFlags.h"
 #include "System/FileName.h"

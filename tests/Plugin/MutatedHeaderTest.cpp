@@ -7,8 +7,8 @@
 #include <chrono>
 #include <set>
 
-#include "Media/AudioBuffer.h"
-#include "Media/ImageBuffer.h"
+#include "Media/Audio/AudioBuffer.h"
+#include "Media/Image/ImageBuffer.h"
 #include "MediaTestSupport.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputService.h"

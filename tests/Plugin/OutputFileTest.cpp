@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "ExportTestSupport.h"
-#include "Media/PixelFormat.h"
+#include "Media/Image/PixelFormat.h"
 #include "TestSupport.h"
 
 namespace {

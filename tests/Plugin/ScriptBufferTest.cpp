@@ -2,11 +2,11 @@
 // refuse before touching any memory.
 #include <gtest/gtest.h>
 
-#include "Effect/EffectItemData.h"
+#include "Effect/Item/EffectItemData.h"
 #include "GpuTestSupport.h"
 #include "LogCapture.h"
-#include "Plugin/ScriptPlugin.h"
-#include "Plugin/ScriptService.h"
+#include "Plugin/Script/ScriptPlugin.h"
+#include "Plugin/Script/ScriptService.h"
 #include "ScriptTestSupport.h"
 
 namespace {

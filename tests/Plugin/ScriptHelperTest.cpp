@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <string>
 
-#include "Effect/EffectItemNumber.h"
 #include "Effect/EffectService.h"
-#include "Effect/MovementBase.h"
+#include "Effect/Item/EffectItemNumber.h"
+#include "Effect/Movement/MovementBase.h"
 #include "GpuTestSupport.h"
-#include "Media/ResourceBuffer.h"
-#include "Plugin/ScriptPlugin.h"
-#include "Plugin/ScriptPluginInstance.h"
-#include "Plugin/ScriptService.h"
+#include "Media/Gpu/ResourceBuffer.h"
+#include "Plugin/Script/ScriptPlugin.h"
+#include "Plugin/Script/ScriptPluginInstance.h"
+#include "Plugin/Script/ScriptService.h"
 #include "Render/SectionInfo.h"
 #include "ScriptTestSupport.h"
 #include "Setting/SettingService.h"

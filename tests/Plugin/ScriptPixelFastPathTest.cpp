@@ -7,10 +7,10 @@
 
 #include "GpuTestSupport.h"
 #include "LogCapture.h"
-#include "Media/PixelFormat.h"
-#include "Plugin/LuaPixelPrelude.h"
-#include "Plugin/ScriptPlugin.h"
-#include "Plugin/ScriptService.h"
+#include "Media/Image/PixelFormat.h"
+#include "Plugin/Script/LuaPixelPrelude.h"
+#include "Plugin/Script/ScriptPlugin.h"
+#include "Plugin/Script/ScriptService.h"
 #include "ScriptTestSupport.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // the movement's options and curve, and the errors a script gets.
 #include <gtest/gtest.h>
 
-#include "Effect/EffectItemNumber.h"
-#include "Effect/EffectItemNumberGroup.h"
-#include "Effect/MovementBase.h"
-#include "Plugin/ScriptPlugin.h"
-#include "Plugin/ScriptService.h"
+#include "Effect/Item/EffectItemNumber.h"
+#include "Effect/Item/EffectItemNumberGroup.h"
+#include "Effect/Movement/MovementBase.h"
+#include "Plugin/Script/ScriptPlugin.h"
+#include "Plugin/Script/ScriptService.h"
 #include "Render/SectionInfo.h"
 #include "ScriptTestSupport.h"
 #include "TestSupport.h"

@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "Effect/ScriptEffects.h"
+#include "Effect/Script/ScriptEffects.h"
 #include "GpuTestSupport.h"
 #include "LogCapture.h"
-#include "Media/NoiseTexture.h"
-#include "Media/PixelShader.h"
-#include "Media/RenderBuffer.h"
-#include "Plugin/ScriptPlugin.h"
+#include "Media/Gpu/NoiseTexture.h"
+#include "Media/Gpu/PixelShader.h"
+#include "Media/Gpu/RenderBuffer.h"
+#include "Plugin/Script/ScriptPlugin.h"
 #include "Render/ResourceCache.h"
 #include "Resource/SharedResourceSet.h"
 #include "ScriptTestSupport.h"

@@ -8,11 +8,11 @@
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Effect/EffectBase.h"
-#include "Effect/EffectItem.h"
-#include "Plugin/ScriptInformation.h"
-#include "Plugin/ScriptInstance.h"
-#include "Plugin/ScriptPluginInstance.h"
-#include "Plugin/ScriptService.h"
+#include "Effect/Item/EffectItem.h"
+#include "Plugin/Script/ScriptInformation.h"
+#include "Plugin/Script/ScriptInstance.h"
+#include "Plugin/Script/ScriptPluginInstance.h"
+#include "Plugin/Script/ScriptService.h"
 #include "Render/ObjectContext.h"
 
 namespace ScriptTest {

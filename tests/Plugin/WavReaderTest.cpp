@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "LogCapture.h"
-#include "Media/AudioBuffer.h"
+#include "Media/Audio/AudioBuffer.h"
 #include "MediaTestSupport.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputPlugin.h"

@@ -8,7 +8,7 @@
 
 #include "AudioTestSupport.h"
 #include "Edit/Layer.h"
-#include "Effect/BasicFilters.h"
+#include "Effect/Filter/BasicFilters.h"
 #include "LogCapture.h"
 #include "Render/AudioRenderSection.h"
 #include "Sync/Event.h"

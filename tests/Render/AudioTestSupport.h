@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "Effect/GroupAudioGain.h"
-#include "Effect/GroupControlLink.h"
-#include "Media/AudioBuffer.h"
+#include "Effect/Control/GroupAudioGain.h"
+#include "Effect/Control/GroupControlLink.h"
+#include "Media/Audio/AudioBuffer.h"
 #include "Render/AudioObjectContext.h"
 #include "Render/RenderAudioWorker.h"
 #include "RenderTestSupport.h"

@@ -1,6 +1,6 @@
 // The standard filters: 透明度, 拡大率 and 回転 place the object through its view, 領域拡張 and 反転
 // make new images.
-#include "Effect/BasicFilters.h"
+#include "Effect/Filter/BasicFilters.h"
 #include "FilterTestSupport.h"
 
 using FilterTest::download;

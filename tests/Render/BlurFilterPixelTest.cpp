@@ -1,5 +1,5 @@
 // 境界ぼかし, 放射ブラー and 方向ブラー: sizes, placement and pixels from their formulas.
-#include "Effect/BlurFilters.h"
+#include "Effect/Filter/BlurFilters.h"
 #include "FilterTestSupport.h"
 
 using FilterTest::FilterFixture;

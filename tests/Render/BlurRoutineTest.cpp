@@ -1,7 +1,7 @@
 // The blur routine against a CPU box-blur reference, both of its paths, and the ぼかし filter.
 #include <random>
 
-#include "Effect/BlurFilters.h"
+#include "Effect/Filter/BlurFilters.h"
 #include "FilterTestSupport.h"
 #include "LogCapture.h"
 

@@ -2,7 +2,7 @@
 #include <QColor>
 #include <QImage>
 
-#include "Effect/DecorationFilters.h"
+#include "Effect/Filter/DecorationFilters.h"
 #include "FilterTestSupport.h"
 #include "MediaTestSupport.h"
 #include "TestSupport.h"

@@ -1,7 +1,7 @@
 // The colour filters and the clipping on small images, the extended colour walk, and the clipping
 // through the render road (what is left stays where it was on screen).
-#include "Effect/ColorFilters.h"
-#include "Effect/ClipFilter.h"
+#include "Effect/Filter/ColorFilters.h"
+#include "Effect/Filter/ClipFilter.h"
 #include "FilterPixelSupport.h"
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
 // ドロップシャドウ, リサイズ, 画像ループ, オブジェクト分割 and フェード: sizes, offsets, colours and the
 // view changes on small images, and the pieces drawn as objects in a rendered frame.
-#include "Effect/CompositeFilters.h"
-#include "Effect/EffectItemColor.h"
+#include "Effect/Filter/CompositeFilters.h"
+#include "Effect/Item/EffectItemColor.h"
 #include "FilterTestSupport.h"
 
 using FilterTest::FilterFixture;

@@ -1,9 +1,9 @@
 // The 8-bit composition format end to end, and a frame whose preparation fails part-way.
 #include "GpuTestSupport.h"
 #include "LogCapture.h"
-#include "Media/Direct3DService.h"
-#include "Media/ImageBuffer.h"
-#include "Media/ResourceBuffer.h"
+#include "Media/Gpu/Direct3DService.h"
+#include "Media/Gpu/ResourceBuffer.h"
+#include "Media/Image/ImageBuffer.h"
 #include "RenderTestSupport.h"
 
 using RenderTest::near;

@@ -2,8 +2,8 @@
 // media object, the filter pass and the previous-object image, and the audio range of a frame.
 #include "RenderTestSupport.h"
 
-#include "Media/LayerMatrix.h"
-#include "Media/ResourceBuffer.h"
+#include "Media/Gpu/LayerMatrix.h"
+#include "Media/Gpu/ResourceBuffer.h"
 #include "Setting/SettingService.h"
 #include "TestSupport.h"
 

@@ -3,8 +3,8 @@
 // the shake's offsets.
 #include <cmath>
 
-#include "Effect/DistortionFilters.h"
-#include "Effect/ShakeRandom.h"
+#include "Effect/Filter/DistortionFilters.h"
+#include "Effect/Filter/ShakeRandom.h"
 #include "FilterTestSupport.h"
 #include "Render/ResourceCache.h"
 

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 
 #include "Dialog/AnswerSeam.h"
-#include "Effect/ColorFilters.h"
-#include "Effect/EffectEvent.h"
-#include "Effect/MediaInputs.h"
+#include "Effect/Filter/ColorFilters.h"
+#include "Effect/Input/MediaInputs.h"
+#include "Effect/Item/EffectEvent.h"
 #include "Event/EventService.h"
 #include "RenderTestSupport.h"
 #include "TestSupport.h"

@@ -1,8 +1,8 @@
 // Every filter of the blur, light, decoration and standard families with each number item at its
 // minimum and at its maximum, on tiny and odd-sized images: no throw, finite output, alpha in
 // 0..1, no side past 16384.
-#include "Effect/EffectItemCheck.h"
-#include "Effect/EffectItemNumber.h"
+#include "Effect/Item/EffectItemCheck.h"
+#include "Effect/Item/EffectItemNumber.h"
 #include <QString>
 #include <map>
 

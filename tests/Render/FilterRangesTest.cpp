@@ -3,8 +3,8 @@
 // key-coloured pixels: the read-back floats are finite, alpha stays in 0..1, nothing throws.
 #include <cmath>
 
-#include "Effect/EffectItemColor.h"
-#include "Effect/EffectItemSelect.h"
+#include "Effect/Item/EffectItemColor.h"
+#include "Effect/Item/EffectItemSelect.h"
 #include "FilterPixelSupport.h"
 
 using FilterTest::FilterFixture;

@@ -10,7 +10,7 @@
 #include "Effect/EffectDefine.h"
 #include "Effect/EffectService.h"
 #include "GpuTestSupport.h"
-#include "Media/ResourceBuffer.h"
+#include "Media/Gpu/ResourceBuffer.h"
 #include "Render/ObjectContext.h"
 #include "Render/SectionInfo.h"
 #include "RenderTestSupport.h"

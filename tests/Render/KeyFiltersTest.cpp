@@ -2,7 +2,7 @@
 // erodes key boundaries (and only them), and the luminance key's modes.
 #include <algorithm>
 
-#include "Effect/KeyFilters.h"
+#include "Effect/Filter/KeyFilters.h"
 #include "FilterPixelSupport.h"
 
 using FilterTest::FilterFixture;

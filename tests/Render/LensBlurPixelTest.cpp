@@ -1,6 +1,6 @@
 // レンズブラー: a bright texel spreads into the figure's shape, sizes, edges, the reduced path for
 // large kernels, and the light weighting.
-#include "Effect/BlurFilters.h"
+#include "Effect/Filter/BlurFilters.h"
 #include "FilterTestSupport.h"
 #include "Resource/FigureImage.h"
 

@@ -1,6 +1,6 @@
 // グロー, 発光, 拡散光, 閃光, ライト, 縁取り and 凸エッジ: sizes and pixels from their formulas.
-#include "Effect/DecorationFilters.h"
-#include "Effect/LightFilters.h"
+#include "Effect/Filter/DecorationFilters.h"
+#include "Effect/Filter/LightFilters.h"
 #include "FilterTestSupport.h"
 
 using FilterTest::FilterFixture;

@@ -4,7 +4,7 @@
 #include <QImage>
 
 #include "Edit/EditService.h"
-#include "Effect/MaskFilters.h"
+#include "Effect/Filter/MaskFilters.h"
 #include "FilterTestSupport.h"
 #include "MediaTestSupport.h"
 #include "Render/ResourceCache.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
-#include "Effect/MediaInputs.h"
+#include "Effect/Input/MediaInputs.h"
 #include "MediaTestSupport.h"
 
 namespace {

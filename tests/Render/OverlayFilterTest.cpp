@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QImage>
 
-#include "Effect/OutputEffects.h"
-#include "Effect/OverlayFilters.h"
+#include "Effect/Filter/OverlayFilters.h"
+#include "Effect/Output/OutputEffects.h"
 #include "FilterTestSupport.h"
 #include "MediaTestSupport.h"
 #include "Resource/TransitionResource.h"

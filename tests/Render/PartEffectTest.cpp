@@ -1,12 +1,12 @@
 // The partial filter at work: the filter objects after it run on a copy of the frame drawn so far,
 // which goes back inside the mask (or outside it, inverted), over the whole frame for "背景";
 // a picture file as the mask.
-#include "Effect/PartEffect.h"
+#include "Effect/Control/PartEffect.h"
 
 #include <QImage>
 
-#include "Effect/BasicFilters.h"
-#include "Effect/BlurFilters.h"
+#include "Effect/Filter/BasicFilters.h"
+#include "Effect/Filter/BlurFilters.h"
 #include "MediaTestSupport.h"
 #include "RenderTestSupport.h"
 #include "TestSupport.h"

@@ -2,7 +2,7 @@
 // the limit of the newest ten thousand, and the spread drawn from each particle's own sequence.
 #include <cmath>
 
-#include "Effect/OutputEffects.h"
+#include "Effect/Output/OutputEffects.h"
 #include "RenderTestSupport.h"
 
 using RenderTest::kBlack;

@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "Edit/UpdateSection.h"
-#include "Effect/EffectEvent.h"
-#include "Effect/PixelFilters.h"
+#include "Effect/Filter/PixelFilters.h"
+#include "Effect/Item/EffectEvent.h"
 #include "FilterTestSupport.h"
 
 using FilterTest::FilterFixture;

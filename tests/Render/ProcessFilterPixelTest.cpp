@@ -3,12 +3,12 @@
 #include <cmath>
 #include <string>
 
-#include "Effect/EffectItemInteger.h"
-#include "Effect/ProcessFilters.h"
-#include "Effect/ShakeRandom.h"
+#include "Effect/Filter/ProcessFilters.h"
+#include "Effect/Filter/ShakeRandom.h"
+#include "Effect/Item/EffectItemInteger.h"
 #include "FilterTestSupport.h"
-#include "Media/HalfFloatPixels.h"
-#include "Media/NoiseTexture.h"
+#include "Media/Gpu/NoiseTexture.h"
+#include "Media/Image/HalfFloatPixels.h"
 
 using FilterTest::FilterFixture;
 using FilterTest::Image;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GpuTestSupport.h"
-#include "Media/ResourceBuffer.h"
+#include "Media/Gpu/ResourceBuffer.h"
 #include "Render/ResourceCache.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Effect/SceneChange.h"
+#include "Effect/Control/SceneChange.h"
 #include "GpuTestSupport.h"
 #include "LogCapture.h"
 #include "RenderTestSupport.h"

@@ -7,9 +7,9 @@
 #include "Anchor/AnchorFlags.h"
 #include "Anchor/AnchorList.h"
 #include "Edit/EditService.h"
-#include "Effect/ScriptEffects.h"
+#include "Effect/Script/ScriptEffects.h"
 #include "GpuTestSupport.h"
-#include "Plugin/ScriptService.h"
+#include "Plugin/Script/ScriptService.h"
 #include "RenderTestSupport.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <QImage>
 #include <filesystem>
 
-#include "Effect/ScriptEffects.h"
+#include "Effect/Script/ScriptEffects.h"
 #include "LogCapture.h"
 #include "MediaTestSupport.h"
-#include "Plugin/ScriptService.h"
+#include "Plugin/Script/ScriptService.h"
 #include "RenderTestSupport.h"
 #include "TestSupport.h"
 

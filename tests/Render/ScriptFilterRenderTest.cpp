@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Effect/ControlEffects.h"
-#include "Effect/EffectItemNumber.h"
-#include "Effect/SceneChange.h"
-#include "Effect/ScriptEffects.h"
-#include "Effect/ScriptMovement.h"
-#include "Effect/TextInput.h"
+#include "Effect/Control/ControlEffects.h"
+#include "Effect/Control/SceneChange.h"
+#include "Effect/Input/TextInput.h"
+#include "Effect/Item/EffectItemNumber.h"
+#include "Effect/Movement/ScriptMovement.h"
+#include "Effect/Script/ScriptEffects.h"
 #include "LogCapture.h"
-#include "Plugin/ScriptService.h"
+#include "Plugin/Script/ScriptService.h"
 #include "Render/ObjectContext.h"
 #include "Render/SectionInfo.h"
 

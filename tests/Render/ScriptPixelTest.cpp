@@ -4,10 +4,10 @@
 
 #include "RenderTestSupport.h"
 
-#include "Effect/ScriptEffects.h"
+#include "Effect/Script/ScriptEffects.h"
 #include "LogCapture.h"
 #include "MediaTestSupport.h"
-#include "Plugin/ScriptService.h"
+#include "Plugin/Script/ScriptService.h"
 #include "TestSupport.h"
 
 using RenderTest::Frame;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Effect/ShapeClipFilters.h"
+#include "Effect/Filter/ShapeClipFilters.h"
 #include "FilterPixelSupport.h"
 
 using FilterTest::FilterFixture;

@@ -1,10 +1,10 @@
 // Text objects in a rendered frame: placement by alignment, display timing from the frame, the
 // automatic scroll, one object per character through the object's filters, and a text too large
 // for an image (dropped with a warning, the frame still delivered).
-#include "Effect/BasicFilters.h"
-#include "Effect/TextInput.h"
+#include "Effect/Filter/BasicFilters.h"
+#include "Effect/Input/TextInput.h"
 #include "LogCapture.h"
-#include "Media/FontManager.h"
+#include "Media/Text/FontManager.h"
 #include "RenderTestSupport.h"
 
 using RenderTest::near;

@@ -2,9 +2,9 @@
 // window writes, also after the project text went through a save and a load.
 #include <gtest/gtest.h>
 
-#include "Effect/EffectItemNumber.h"
 #include "Effect/EffectService.h"
-#include "Effect/OutputEffects.h"
+#include "Effect/Item/EffectItemNumber.h"
+#include "Effect/Output/OutputEffects.h"
 #include "RenderTestSupport.h"
 
 using RenderTest::kBlack;

@@ -8,7 +8,7 @@
 
 #include "GpuTestSupport.h"
 #include "LogCapture.h"
-#include "Media/ResourceBuffer.h"
+#include "Media/Gpu/ResourceBuffer.h"
 #include "Resource/FigureImage.h"
 #include "Resource/PathData.h"
 

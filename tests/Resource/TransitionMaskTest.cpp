@@ -8,7 +8,7 @@
 
 #include "Effect/EffectService.h"
 #include "GpuTestSupport.h"
-#include "Media/ResourceBuffer.h"
+#include "Media/Gpu/ResourceBuffer.h"
 #include "Resource/TransitionResource.h"
 #include "Setting/SettingService.h"
 #include "TestSupport.h"

@@ -8,13 +8,13 @@
 #include <functional>
 #include <optional>
 
-#include "Media/ConstantBufferCommon.h"
+#include "Media/Gpu/ConstantBufferCommon.h"
 
-#include "Effect/OutputShaderEffect.h"
+#include "Effect/Output/OutputShaderEffect.h"
 #include "GpuTestSupport.h"
-#include "Media/Matrix.h"
-#include "Media/RenderBuffer.h"
-#include "Media/VertexList.h"
+#include "Media/Gpu/Matrix.h"
+#include "Media/Gpu/RenderBuffer.h"
+#include "Media/Gpu/VertexList.h"
 #include "Resource/SharedResourceSet.h"
 
 namespace {

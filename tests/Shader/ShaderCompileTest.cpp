@@ -7,14 +7,14 @@
 #include <epoxy/gl.h>
 
 #include "GpuTestSupport.h"
-#include "Media/ConstantBufferCommon.h"
-#include "Media/ImageBuffer.h"
-#include "Media/PixelShader.h"
-#include "Media/RenderBuffer.h"
-#include "Media/ShaderBufferInstance.h"
-#include "Media/TexturePool.h"
-#include "Media/VertexList.h"
-#include "Media/VertexShader.h"
+#include "Media/Gpu/ConstantBufferCommon.h"
+#include "Media/Gpu/PixelShader.h"
+#include "Media/Gpu/RenderBuffer.h"
+#include "Media/Gpu/ShaderBufferInstance.h"
+#include "Media/Gpu/TexturePool.h"
+#include "Media/Gpu/VertexList.h"
+#include "Media/Gpu/VertexShader.h"
+#include "Media/Image/ImageBuffer.h"
 #include "Resource/SharedResourceSet.h"
 #include "TestSupport.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Media/Direct3DService.h"
+#include "Media/Gpu/Direct3DService.h"
 #include "Startup/Application.h"
 #include "System/ApplicationFlags.h"
 #include "System/File.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Media/RenderTargetWindow.h"
+#include "Media/Draw/RenderTargetWindow.h"
 #include "Setting/SettingService.h"
 #include "Window/ConfigSection.h"
 #include "Window/ProgramWindow.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Media/Direct3DService.h"
-#include "Media/ResourceBuffer.h"
+#include "Media/Gpu/Direct3DService.h"
+#include "Media/Gpu/ResourceBuffer.h"
 
 namespace GpuTest {
 

@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "Effect/BuiltinMovements.h"
-#include "Effect/Movements.h"
+#include "Effect/Movement/BuiltinMovements.h"
+#include "Effect/Movement/Movements.h"
 #include "System/Exception.h"
 
 namespace TestSupport {

@@ -15,7 +15,7 @@
 #include "Control/ButtonControl.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
-#include "Effect/EffectItemNumber.h"
+#include "Effect/Item/EffectItemNumber.h"
 #include "Scenarios.h"
 #include "Window/ProgramWindow.h"
 

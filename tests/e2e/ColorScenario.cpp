@@ -23,7 +23,7 @@
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Effect/EffectBase.h"
-#include "Effect/EffectItemColor.h"
+#include "Effect/Item/EffectItemColor.h"
 #include "Scenarios.h"
 #include "Window/ProgramWindow.h"
 

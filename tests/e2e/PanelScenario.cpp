@@ -19,7 +19,7 @@
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
-#include "Media/RenderTargetWindow.h"
+#include "Media/Draw/RenderTargetWindow.h"
 #include "Scenarios.h"
 #include "Window/ProgramWindow.h"
 #include "Window/Style.h"

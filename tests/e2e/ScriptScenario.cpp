@@ -18,7 +18,7 @@
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
-#include "Effect/EffectItemNumber.h"
+#include "Effect/Item/EffectItemNumber.h"
 #include "Scenarios.h"
 #include "Window/ProgramWindow.h"
 

@@ -16,7 +16,7 @@
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Effect/EffectBase.h"
-#include "Effect/EffectItemText.h"
+#include "Effect/Item/EffectItemText.h"
 #include "Scenarios.h"
 #include "Window/ProgramWindow.h"
 

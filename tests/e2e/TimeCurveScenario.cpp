@@ -19,7 +19,7 @@
 #include "Control/TextIconButtonControl.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
-#include "Effect/EffectItemNumber.h"
+#include "Effect/Item/EffectItemNumber.h"
 #include "Render/MoviePlayer.h"
 #include "Render/RenderService.h"
 #include "Scenarios.h"

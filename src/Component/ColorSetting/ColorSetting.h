@@ -4,7 +4,7 @@
 // never points at a window that a rebuild destroyed (with no window, undo and redo do nothing).
 #include <memory>
 
-#include "Media/Color.h"
+#include "Media/Draw/Color.h"
 
 namespace Edit {
 class UpdateSection;

@@ -6,7 +6,7 @@
 #include <QImage>
 
 #include "Component/ColorSetting/PlacedControl.h"
-#include "Media/Color.h"
+#include "Media/Draw/Color.h"
 
 namespace Component {
 

@@ -2,7 +2,7 @@
 // The swatch: the current colour, with the previous colour in the lower-right corner; a click
 // on the corner swaps the two (one undo step that restores the item and both colours).
 #include "Component/ColorSetting/PlacedControl.h"
-#include "Media/Color.h"
+#include "Media/Draw/Color.h"
 
 namespace Component {
 

@@ -8,7 +8,7 @@
 
 #include "Component/Setting/SettingTarget.h"
 #include "Event/EventInstance.h"
-#include "Media/Color.h"
+#include "Media/Draw/Color.h"
 #include "System/Singleton.h"
 #include "Window/WindowClient.h"
 #include "Window/WindowControl.h"

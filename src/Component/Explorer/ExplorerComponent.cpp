@@ -14,7 +14,7 @@
 #include "Dialog/DialogItemText.h"
 #include "Dialog/InputDialogs.h"
 #include "Dialog/MessageBox.h"
-#include "Media/IconGlyph.h"
+#include "Media/Draw/IconGlyph.h"
 #include "System/Exception.h"
 #include "System/FileName.h"
 #include "System/IniFile.h"

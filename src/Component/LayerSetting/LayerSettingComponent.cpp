@@ -10,7 +10,7 @@
 #include "Edit/LayerObjectManager.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
-#include "Media/RenderTargetWindow.h"
+#include "Media/Draw/RenderTargetWindow.h"
 #include "System/Exception.h"
 #include "Undo/UndoService.h"
 #include "Window/BaseMenu.h"

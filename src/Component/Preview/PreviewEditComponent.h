@@ -11,7 +11,7 @@
 #include "Anchor/AnchorItem.h"
 #include "Component/Preview/LevelMeterControl.h"
 #include "Event/EventInstance.h"
-#include "Media/RenderBuffer.h"
+#include "Media/Gpu/RenderBuffer.h"
 #include "System/Config.h"
 #include "System/Singleton.h"
 #include "Window/WindowClient.h"

@@ -6,7 +6,7 @@
 #include "Component/Preview/PreviewVideoControl.h"
 #include "Dialog/PreviewDialogs.h"
 #include "Dialog/SettingDialogs.h"
-#include "Edit/EditCommand.h"
+#include "Edit/Command/EditCommand.h"
 #include "Edit/EditService.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"

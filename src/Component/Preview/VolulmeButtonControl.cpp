@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Media/XAudio2Service.h"
+#include "Media/Audio/XAudio2Service.h"
 #include "Render/MoviePlayer.h"
 #include "Render/RenderService.h"
 #include "System/Text.h"

@@ -1,6 +1,6 @@
 #include "Component/SceneList/SceneMenu.h"
 
-#include "Edit/EditDialogs.h"
+#include "Edit/Command/EditDialogs.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
 #include "Window/BaseMenu.h"

@@ -5,7 +5,7 @@
 
 #include "Component/Setting/EffectItemControl.h"
 #include "Control/TextButtonControl.h"
-#include "Effect/EffectItemButton.h"
+#include "Effect/Item/EffectItemButton.h"
 
 namespace Component {
 

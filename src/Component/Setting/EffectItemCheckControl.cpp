@@ -1,6 +1,6 @@
 #include "Component/Setting/EffectItemCheckControl.h"
 
-#include "Effect/EffectItemCheck.h"
+#include "Effect/Item/EffectItemCheck.h"
 
 namespace Component {
 namespace {

@@ -7,7 +7,7 @@
 #include "Component/Setting/EffectItemControl.h"
 #include "Control/CheckButtonControl.h"
 #include "Control/TextControl.h"
-#include "Effect/EffectItemCheck.h"
+#include "Effect/Item/EffectItemCheck.h"
 
 namespace Component {
 

@@ -3,8 +3,8 @@
 #include <cwctype>
 
 #include "Component/Setting/EffectSetting.h"
-#include "Effect/PresetColorDefine.h"
-#include "Media/Color.h"
+#include "Effect/Preset/PresetColorDefine.h"
+#include "Media/Draw/Color.h"
 #include "Menu/MenuDefineBase.h"
 #include "System/Text.h"
 #include "Window/PopupMenu.h"

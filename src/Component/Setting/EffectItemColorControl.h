@@ -11,7 +11,7 @@
 #include "Control/RectControl.h"
 #include "Control/TextControl.h"
 #include "Control/TextIconButtonControl.h"
-#include "Effect/EffectItemColor.h"
+#include "Effect/Item/EffectItemColor.h"
 
 namespace Component {
 

@@ -12,10 +12,10 @@
 #include "Control/TextClearButtonControl.h"
 #include "Control/TextControl.h"
 #include "Control/TextIconButtonControl.h"
-#include "Effect/EffectItemFile.h"
-#include "Effect/EffectItemInteger.h"
-#include "Effect/EffectItemMediaFile.h"
-#include "Effect/EffectItemYUV.h"
+#include "Effect/Item/EffectItemFile.h"
+#include "Effect/Item/EffectItemInteger.h"
+#include "Effect/Item/EffectItemMediaFile.h"
+#include "Effect/Item/EffectItemYUV.h"
 
 namespace Component {
 

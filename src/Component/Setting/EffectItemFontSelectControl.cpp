@@ -1,7 +1,7 @@
 #include "Component/Setting/EffectItemFontSelectControl.h"
 
-#include "Effect/EffectItemFontSelect.h"
-#include "Media/FontDefine.h"
+#include "Effect/Item/EffectItemFontSelect.h"
+#include "Media/Text/FontDefine.h"
 #include "Menu/MenuDefineBase.h"
 #include "Setting/SettingService.h"
 #include "Window/PopupMenu.h"

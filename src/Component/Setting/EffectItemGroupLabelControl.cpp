@@ -3,7 +3,7 @@
 #include "Component/Setting/EffectSetting.h"
 #include "Component/Setting/SettingComponent.h"
 #include "Effect/EffectBase.h"
-#include "Effect/EffectItem.h"
+#include "Effect/Item/EffectItem.h"
 #include "Window/Style.h"
 #include "Window/Translate.h"
 

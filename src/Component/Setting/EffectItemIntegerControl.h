@@ -7,7 +7,7 @@
 #include "Component/Setting/EffectItemControl.h"
 #include "Control/SliderInputControl.h"
 #include "Control/TextControl.h"
-#include "Effect/EffectItemInteger.h"
+#include "Effect/Item/EffectItemInteger.h"
 
 namespace Component {
 

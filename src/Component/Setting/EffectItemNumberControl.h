@@ -9,7 +9,7 @@
 #include "Component/Setting/EffectItemControl.h"
 #include "Control/SliderInputControl.h"
 #include "Control/TextIconButtonControl.h"
-#include "Effect/EffectItemNumber.h"
+#include "Effect/Item/EffectItemNumber.h"
 
 namespace Component {
 

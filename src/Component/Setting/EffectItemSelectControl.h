@@ -9,7 +9,7 @@
 #include "Component/Setting/EffectItemControl.h"
 #include "Control/TextButtonControl.h"
 #include "Control/TextControl.h"
-#include "Effect/EffectItemSelect.h"
+#include "Effect/Item/EffectItemSelect.h"
 
 namespace Component {
 

@@ -9,8 +9,8 @@
 #include "Control/EditControl.h"
 #include "Control/EditScrollBarControl.h"
 #include "Control/TextControl.h"
-#include "Effect/EffectItemString.h"
-#include "Effect/EffectItemText.h"
+#include "Effect/Item/EffectItemString.h"
+#include "Effect/Item/EffectItemText.h"
 
 namespace Component {
 

@@ -1,8 +1,8 @@
 #include "Component/Setting/EffectPresetMenu.h"
 
 #include "Dialog/EffectPresetDialog.h"
-#include "Effect/EffectPresetManager.h"
-#include "Effect/WaveImageInput.h"
+#include "Effect/Input/WaveImageInput.h"
+#include "Effect/Preset/EffectPresetManager.h"
 #include "Menu/MenuDefineBase.h"
 #include "Window/PopupMenu.h"
 

@@ -7,7 +7,7 @@
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
-#include "Effect/EffectPresetManager.h"
+#include "Effect/Preset/EffectPresetManager.h"
 #include "Menu/MenuDefineBase.h"
 #include "System/Log.h"
 #include "Undo/UndoService.h"

@@ -4,10 +4,10 @@
 
 #include "Edit/Object.h"
 #include "Effect/EffectBase.h"
-#include "Effect/EffectItemNumber.h"
-#include "Effect/EffectItemNumberGroup.h"
-#include "Effect/EffectItemText.h"
-#include "Effect/MovementBase.h"
+#include "Effect/Item/EffectItemNumber.h"
+#include "Effect/Item/EffectItemNumberGroup.h"
+#include "Effect/Item/EffectItemText.h"
+#include "Effect/Movement/MovementBase.h"
 #include "Undo/UndoService.h"
 #include "Window/Translate.h"
 

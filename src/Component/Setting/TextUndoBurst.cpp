@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "Edit/EditService.h"
-#include "Effect/EffectItemText.h"
 #include "Effect/EffectUndoUpdate.h"
+#include "Effect/Item/EffectItemText.h"
 #include "Sync/ReadWriteLock.h"
 #include "Undo/UndoItem.h"
 #include "Undo/UndoItemTemplate.h"

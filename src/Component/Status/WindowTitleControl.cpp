@@ -2,7 +2,7 @@
 
 #include "Control/ButtonControl.h"
 #include "Control/TextControl.h"
-#include "Media/RenderTargetWindow.h"
+#include "Media/Draw/RenderTargetWindow.h"
 #include "Window/PopupMenu.h"
 #include "Window/ProgramWindow.h"
 #include "Window/StyleBrushList.h"

@@ -17,7 +17,7 @@
 #include "Edit/LayerObjectManager.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
-#include "Plugin/CommonPluginService.h"
+#include "Plugin/Host/CommonPluginService.h"
 #include "Setting/SettingService.h"
 #include "Sync/ReadWriteLock.h"
 #include "System/Exception.h"

@@ -11,7 +11,7 @@
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
 #include "Effect/EffectBase.h"
-#include "Effect/EffectEvent.h"
+#include "Effect/Item/EffectEvent.h"
 #include "System/Text.h"
 #include "Undo/UndoService.h"
 #include "Window/ProgramWindow.h"

@@ -1,0 +1,400 @@
+// What the blur filters draw, and the blur routines.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "Effect/Filter/BlurFilters.h"
+#include "Effect/Filter/FilterImage.h"
+#include "Media/Gpu/ConstantBufferCommon.h"
+#include "Media/Gpu/Direct3DService.h"
+#include "Media/Gpu/ResourceBuffer.h"
+#include "Render/ObjectContext.h"
+#include "Resource/FigureImage.h"
+#include "Resource/SharedResourceSet.h"
+#include "Shader/BuiltinShaders.h"
+#include "Shader/PixelShaderList.h"
+
+namespace Effect {
+
+namespace {
+
+Shader::PixelShaderList& sharedShaders() { return Resource::SharedResourceSet::require().shaders(); }
+
+struct BlurConstants {
+  std::int32_t width, height, range;
+  float divide;
+};
+struct BorderBlurConstants {
+  std::int32_t rangeX, rangeY;
+  float divideX, divideY;
+};
+struct RadialConstants {
+  std::int32_t sampleNum;
+  float sampleStep;
+  float centerX, centerY;
+  float offsetX, offsetY;
+  float pad[2];
+};
+struct DirectionalConstants {
+  float offsetX, offsetY;
+  float stepX, stepY;
+  float stepRatio;
+  std::int32_t sampleNum;
+  float pad[2];
+};
+struct BokehConstants {
+  float offsetX, offsetY;
+  float stepX, stepY;
+  float ratioX, ratioY;
+  std::int32_t sampleNum;
+  float pad;
+};
+struct StepOffset {
+  std::int32_t step, offset, pad[2];
+};
+struct FloatConstant {
+  float value, pad[3];
+};
+static_assert(sizeof(BlurConstants) == 16 && sizeof(BorderBlurConstants) == 16 && sizeof(FloatConstant) == 16);
+static_assert(offsetof(RadialConstants, offsetX) == 16 && sizeof(RadialConstants) == 32);
+static_assert(offsetof(DirectionalConstants, stepRatio) == 16 && sizeof(DirectionalConstants) == 32);
+static_assert(offsetof(BokehConstants, ratioX) == 16 && sizeof(BokehConstants) == 32 && sizeof(StepOffset) == 16);
+
+// Horizontal and vertical radius of a blur of radius r: aspect above 0 takes from the vertical one,
+// below 0 from the horizontal one; a radius below 1 is none.
+void splitRadius(int r, double aspect, int& horizontal, int& vertical)
+{
+  horizontal = vertical = r;
+  if (aspect > 0)
+    vertical = int((1.0 - std::min(aspect, 1.0)) * r);
+  else if (aspect < 0)
+    horizontal = int((1.0 + std::max(aspect, -1.0)) * r);
+  horizontal = std::max(horizontal, 0);
+  vertical = std::max(vertical, 0);
+}
+
+// A new image of the source's size from one pass with a float constant in the shared block.
+VideoImage floatPass(Media::PixelShader& shader, Media::ResourceBuffer& source, float value)
+{
+  Shader::PixelShaderList& list = sharedShaders();
+  std::shared_ptr<Media::ResourceBuffer> out = Media::ResourceBuffer::create(
+      source.width(), source.height(), source.format(), Media::ResourceBuffer::Contents::Overwritten);
+  const FloatConstant k{value, {0, 0, 0}};
+  list.smallConstants.update(&k);
+  shader.drawSourceConstant(*out, source, &list.smallConstants, nullptr);
+  return out;
+}
+
+} // namespace
+
+BokashiFilter::CommonResource::CommonResource()
+{
+  static const char* const pixelNames[3][2] = {{"boxBlurGrowX", "boxBlurGrowY"},
+                                               {"boxBlurTransparentX", "boxBlurTransparentY"},
+                                               {"boxBlurClampX", "boxBlurClampY"}};
+  static const char* const computeNames[3][2] = {{"runningSumGrowX", "runningSumGrowY"},
+                                                 {"runningSumTransparentX", "runningSumTransparentY"},
+                                                 {"runningSumClampX", "runningSumClampY"}};
+  for (int mode = 0; mode < 3; ++mode)
+    for (int axis = 0; axis < 2; ++axis) {
+      pixel[mode][axis].loadBuiltin(Shader::findBuiltinShader(pixelNames[mode][axis]));
+      compute[mode][axis].loadBuiltin(Shader::findBuiltinShader(computeNames[mode][axis]));
+    }
+  Media::ConstantBufferCommon::create(constants, nullptr, sizeof(BlurConstants));
+}
+
+VideoImage BokashiFilter::boxPass(VideoImage source, int axis, int radius, int mode, bool compute)
+{
+  if (!source || radius <= 0)
+    return source;
+  const std::int64_t grow = mode == 0 ? 2 * std::int64_t(radius) : 0;
+  const std::int64_t width = source->width() + (axis == 0 ? grow : 0);
+  const std::int64_t height = source->height() + (axis == 1 ? grow : 0);
+  std::shared_ptr<Media::ResourceBuffer> out = makeFilterImage(*this, width, height, source->format(), true);
+  if (!out)
+    return nullptr;
+  CommonResource& res = commonResource();
+  const BlurConstants k{std::int32_t(width), std::int32_t(height), radius, 1.0f / float(2 * radius + 1)};
+  res.constants.update(&k);
+  if (!compute) {
+    res.pixel[mode][axis].drawSourceConstant(*out, *source, &res.constants, nullptr);
+    return out;
+  }
+  Media::Direct3DService& d3d = Media::Direct3DService::require();
+  d3d.setPixelShaderResource(0, source->getShaderResourceView());
+  d3d.setComputeUav(0, *out);
+  res.constants.bind(0);
+  // One destination row (horizontal) or column (vertical) per invocation, 64 per group.
+  const std::uint32_t lines = std::uint32_t(axis == 0 ? height : width);
+  res.compute[mode][axis].dispatch((lines + 63) / 64, 1, 1);
+  d3d.clearPixelShaderResources(0, 1);
+  d3d.unbindRenderTargets();
+  return out;
+}
+
+VideoImage BokashiFilter::blur(VideoImage image, int radius, float aspect, int mode, Path path)
+{
+  if (!image || radius <= 0)
+    return image;
+  mode = std::clamp(mode, 0, 2);
+  int rh = 0, rv = 0;
+  splitRadius(radius, aspect, rh, rv);
+  if (mode == 0 &&
+      !filterImageFits(*this, image->width() + 2 * std::int64_t(rh), image->height() + 2 * std::int64_t(rv)))
+    return nullptr;
+  const bool compute = path == Path::Compute || (path == Path::Automatic && rv + rh > pixelPassLimit);
+  // Two boxes per axis, ceil(r / 2) then floor(r / 2): a tent of radius r.
+  image = boxPass(std::move(image), 1, rv - rv / 2, mode, compute);
+  image = boxPass(std::move(image), 0, rh - rh / 2, mode, compute);
+  image = boxPass(std::move(image), 1, rv / 2, mode, compute);
+  return boxPass(std::move(image), 0, rh / 2, mode, compute);
+}
+
+VideoImage BokashiFilter::blurGrow(VideoImage image, int radius)
+{
+  if (!image || radius <= 0)
+    return image;
+  if (!filterImageFits(*this, image->width() + 2 * std::int64_t(radius), image->height() + 2 * std::int64_t(radius)))
+    return nullptr;
+  const bool compute = 2 * radius > pixelPassLimit;
+  image = boxPass(std::move(image), 1, radius, 0, compute);
+  return boxPass(std::move(image), 0, radius, 0, compute);
+}
+
+VideoImage BokashiFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  if (!image)
+    return image;
+  const int r = roundedValue(range, context);
+  const float a = float(clampedValue(aspect, context) * 0.01);
+  const int mode = keepSize.value ? 2 : 0;
+  const int s = roundedValue(light, context);
+  if (s <= 0)
+    return blur(std::move(image), r, a, mode);
+  // Light mode: blurred as e^(rgb x base + 1), so bright pixels dominate.
+  Shader::PixelShaderList& list = sharedShaders();
+  const float base = 0.15f * float(s) + 1.0f;
+  VideoImage encoded = floatPass(list.expEncode, *image, base);
+  image.reset();
+  VideoImage blurred = blur(std::move(encoded), r, a, mode);
+  if (!blurred)
+    return nullptr;
+  return floatPass(list.logDecode, *blurred, 1.0f / base);
+}
+
+BorderBlurFilter::CommonResource::CommonResource()
+{
+  edgeFade.loadBuiltin(Shader::findBuiltinShader("borderBlurFade"));
+  alphaSumY.loadBuiltin(Shader::findBuiltinShader("borderBlurAlphaY"));
+  alphaSumX.loadBuiltin(Shader::findBuiltinShader("borderBlurAlphaX"));
+  alphaCombine.loadBuiltin(Shader::findBuiltinShader("borderBlurCombine"));
+}
+
+VideoImage BorderBlurFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  if (!image)
+    return image;
+  int h = 0, v = 0;
+  splitRadius(roundedValue(range, context), clampedValue(aspect, context) * 0.01, h, v);
+  if (!alphaBorder.value && h <= 0 && v <= 0)
+    return image;
+  CommonResource& res = commonResource();
+  Shader::PixelShaderList& list = sharedShaders();
+  const BorderBlurConstants k{h, v, 1.0f / float(2 * h + 1), 1.0f / float(2 * v + 1)};
+  list.smallConstants.update(&k);
+  const std::uint32_t width = image->width(), height = image->height(), format = image->format();
+  std::shared_ptr<Media::ResourceBuffer> out =
+      Media::ResourceBuffer::create(width, height, format, Media::ResourceBuffer::Contents::Overwritten);
+  if (!alphaBorder.value) {
+    res.edgeFade.drawSourceConstant(*out, *image, &list.smallConstants, nullptr);
+    return out;
+  }
+  auto alphaY = Media::ResourceBuffer::create(width, height, format, Media::ResourceBuffer::Contents::Overwritten);
+  res.alphaSumY.drawSourceConstant(*alphaY, *image, &list.smallConstants, nullptr);
+  auto alphaX = Media::ResourceBuffer::create(width, height, format, Media::ResourceBuffer::Contents::Overwritten);
+  res.alphaSumX.drawSourceConstant(*alphaX, *alphaY, &list.smallConstants, nullptr);
+  alphaY.reset();
+  res.alphaCombine.drawTwoSources(*out, *image, *alphaX, nullptr);
+  return out;
+}
+
+BlurFilter::CommonResource::CommonResource()
+{
+  radial.loadBuiltin(Shader::findBuiltinShader("radialBlur"));
+  Media::ConstantBufferCommon::create(constants, nullptr, sizeof(RadialConstants));
+}
+
+VideoImage BlurFilter::radialBlur(const VideoImage& image, float& shiftX, float& shiftY, double strength,
+                                  double centerX, double centerY, bool keep)
+{
+  if (!image)
+    return image;
+  if (!(strength > 0))
+    return image->clone();
+  // 100 or more would zoom without bound.
+  const double k = std::min(strength, 99.0);
+  const std::int64_t w = image->width(), h = image->height();
+  const double cx = 0.5 * double(w) + centerX, cy = 0.5 * double(h) + centerY;
+  const double z = 100.0 / (100.0 - k);
+  std::int64_t left = std::min<std::int64_t>(0, std::int64_t(cx - z * cx - 0.5));
+  std::int64_t top = std::min<std::int64_t>(0, std::int64_t(cy - z * cy - 0.5));
+  std::int64_t right = std::max<std::int64_t>(w, std::int64_t(cx - (cx - double(w)) * z + 0.5));
+  std::int64_t bottom = std::max<std::int64_t>(h, std::int64_t(cy - (cy - double(h)) * z + 0.5));
+  const std::int64_t gx = std::max(std::abs(left), std::abs(right - w));
+  const std::int64_t gy = std::max(std::abs(top), std::abs(bottom - h));
+  const int n = std::max(10, int(std::hypot(double(std::min(gx, w)), double(std::min(gy, h)))));
+  if (keep) {
+    left = top = 0;
+    right = w;
+    bottom = h;
+  } else {
+    constexpr std::int64_t limit = Media::ResourceBuffer::maxSide;
+    right = std::min(right, left + limit);
+    bottom = std::min(bottom, top + limit);
+    shiftX -= float(double((right - w) + left) / 2.0);
+    shiftY -= float(double((bottom - h) + top) / 2.0);
+  }
+  std::shared_ptr<Media::ResourceBuffer> out =
+      makeFilterImage(*this, right - left, bottom - top, image->format(), true);
+  if (!out)
+    return nullptr;
+  CommonResource& res = commonResource();
+  const RadialConstants c{n, float(k * 0.01 / n), float(cx), float(cy), float(left), float(top), {0, 0}};
+  res.constants.update(&c);
+  res.radial.drawSourceConstant(*out, *image, &res.constants, nullptr);
+  return out;
+}
+
+VideoImage BlurFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  float shiftX = 0, shiftY = 0;
+  VideoImage out = radialBlur(image, shiftX, shiftY, clampedValue(range, context), x.getValue(context),
+                              y.getValue(context), keepSize.value);
+  context.view.centerX += shiftX;
+  context.view.centerY += shiftY;
+  return out;
+}
+
+BlurDirectionFilter::CommonResource::CommonResource()
+{
+  directional.loadBuiltin(Shader::findBuiltinShader("directionalBlur"));
+  Media::ConstantBufferCommon::create(constants, nullptr, sizeof(DirectionalConstants));
+}
+
+VideoImage BlurDirectionFilter::directionalBlur(VideoImage image, double length, double angleDegrees, float ratio,
+                                                bool keep)
+{
+  if (!image)
+    return image;
+  if (!(length > 0))
+    return image->clone();
+  const double theta = angleDegrees * 0.017453292;
+  const double vx = -std::sin(theta) * length, vy = std::cos(theta) * length;
+  const std::int64_t w = image->width(), h = image->height();
+  const std::int64_t ow = keep ? w : w + 2 * std::int64_t(std::ceil(std::fabs(vx)));
+  const std::int64_t oh = keep ? h : h + 2 * std::int64_t(std::ceil(std::fabs(vy)));
+  std::shared_ptr<Media::ResourceBuffer> out = makeFilterImage(*this, ow, oh, image->format(), true);
+  if (!out)
+    return nullptr;
+  const int n = std::max(5, int(std::ceil(std::min(length, std::hypot(double(w), double(h))))));
+  CommonResource& res = commonResource();
+  const DirectionalConstants c{
+      float(double(w - ow) / 2.0), float(double(h - oh) / 2.0), float(vx / n), float(vy / n), ratio, n, {0, 0}};
+  res.constants.update(&c);
+  res.directional.drawSourceConstant(*out, *image, &res.constants, nullptr);
+  return out;
+}
+
+VideoImage BlurDirectionFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  return directionalBlur(std::move(image), clampedValue(range, context), angle.getValue(context), 1.0f, keepSize.value);
+}
+
+BokehFilter::CommonResource::CommonResource()
+{
+  grow.loadBuiltin(Shader::findBuiltinShader("bokehGrow"));
+  keep.loadBuiltin(Shader::findBuiltinShader("bokehKeep"));
+  reduced.loadBuiltin(Shader::findBuiltinShader("bokehReduced"));
+  Media::ConstantBufferCommon::create(constants, nullptr, sizeof(BokehConstants));
+}
+
+VideoImage BokehFilter::lensBlur(VideoImage image, int shapeIndex, int radius, bool keep)
+{
+  if (!image || radius <= 0)
+    return image;
+  const std::int64_t w = image->width(), h = image->height();
+  const std::int64_t ow = keep ? w : w + 2 * std::int64_t(radius);
+  const std::int64_t oh = keep ? h : h + 2 * std::int64_t(radius);
+  if (!filterImageFits(*this, ow, oh))
+    return nullptr;
+  const int k = 2 * radius + 1;
+  // Large kernels: the image reduced by t, the mask n cells a side.
+  const int t = k > directLimit ? k / (directLimit + 1) + 1 : 1;
+  const int n = t > 1 ? (t + k) / t : k;
+  // The background figure takes the scene's size: a scene of the mask's size keeps it a square.
+  std::shared_ptr<Media::ResourceBuffer> mask =
+      Resource::createFigureMask(shapeIndex, {std::uint32_t(n), std::uint32_t(n)}, std::uint32_t(n), std::uint32_t(n));
+  if (!mask)
+    return image;
+  std::shared_ptr<Media::ResourceBuffer> out = makeFilterImage(*this, ow, oh, image->format(), true);
+  if (!out)
+    return nullptr;
+  CommonResource& res = commonResource();
+  Shader::PixelShaderList& list = sharedShaders();
+  BokehConstants c{0, 0, 0, 0, 0, 0, n, 0};
+  if (t == 1) {
+    // Cell (i, j) of the mask reads texel (x + offset.x + i, y + offset.y - 1 - j).
+    c.offsetX = float(double(w - k - ow) / 2.0);
+    c.offsetY = float(double(h + k - oh) / 2.0);
+    res.constants.update(&c);
+    res.constants.bind(0);
+    (keep ? res.keep : res.grow).drawTwoSources(*out, *image, *mask, nullptr);
+    return out;
+  }
+  // Two averaging passes of t texels, the edges clamped.
+  const StepOffset so{t, 0, {0, 0}};
+  list.smallConstants.update(&so);
+  const std::uint32_t ut = std::uint32_t(t);
+  auto tall = Media::ResourceBuffer::create(image->width(), (image->height() + ut - 1) / ut, image->format(),
+                                            Media::ResourceBuffer::Contents::Overwritten);
+  list.boxAverageY.drawSourceConstant(*tall, *image, &list.smallConstants, nullptr);
+  image.reset();
+  auto small = Media::ResourceBuffer::create((tall->width() + ut - 1) / ut, tall->height(), tall->format(),
+                                             Media::ResourceBuffer::Contents::Overwritten);
+  list.boxAverageX.drawSourceConstant(*small, *tall, &list.smallConstants, nullptr);
+  tall.reset();
+  // Texture coordinates over the reduced image's extent in source pixels, which exceeds the
+  // source by less than t when its size is not a multiple of t.
+  const double sw = double(small->width()) * t, sh = double(small->height()) * t;
+  const double u = double(w - ow) / 2.0, v = double(h - oh) / 2.0;
+  c.ratioX = float(1.0 / sw);
+  c.ratioY = float(1.0 / sh);
+  c.stepX = float(t / sw);
+  c.stepY = float(t / sh);
+  c.offsetX = float(u / sw - (t / sw) * (n - 1) / 2.0);
+  c.offsetY = float((t / sh) * (n + 1) / 2.0 + v / sh);
+  res.constants.update(&c);
+  res.constants.bind(0);
+  Shader::SamplerStateList& samplers = Resource::SharedResourceSet::require().samplers();
+  samplers.get(keep ? 1 : 0)->bind();
+  res.reduced.drawTwoSources(*out, *small, *mask, nullptr);
+  samplers.get(0)->bind();
+  return out;
+}
+
+VideoImage BokehFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  if (!image)
+    return image;
+  // Blurred as e^(rgb x base + 1), so bright pixels dominate, at every strength.
+  Shader::PixelShaderList& list = sharedShaders();
+  const float base = float(clampedValue(light, context) * 0.15 + 1.0);
+  VideoImage encoded = floatPass(list.expEncode, *image, base);
+  image.reset();
+  VideoImage blurred = lensBlur(std::move(encoded), shape.value, roundedValue(range, context), keepSize.value);
+  if (!blurred)
+    return nullptr;
+  return floatPass(list.logDecode, *blurred, 1.0f / base);
+}
+
+} // namespace Effect

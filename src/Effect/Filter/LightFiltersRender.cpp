@@ -1,0 +1,343 @@
+// What the light filters draw.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "Effect/Filter/FilterImage.h"
+#include "Effect/Filter/LightFilters.h"
+#include "Media/Gpu/ConstantBufferCommon.h"
+#include "Media/Gpu/ResourceBuffer.h"
+#include "Render/ObjectContext.h"
+#include "Resource/SharedResourceSet.h"
+#include "Shader/BlendStateList.h"
+#include "Shader/BuiltinShaders.h"
+#include "Shader/PixelShaderList.h"
+
+namespace Effect {
+
+namespace {
+
+Resource::SharedResourceSet& shared() { return Resource::SharedResourceSet::require(); }
+const Shader::BlendState* blend(int n) { return shared().blends().get(std::size_t(n)); }
+
+struct ColorConstants {
+  float rgba[4];
+};
+struct IntOffset {
+  std::int32_t x, y, pad0, pad1;
+};
+struct BrightConstants {
+  float threshold, ratio, limit, pad;
+};
+struct DiffusionConstants {
+  std::int32_t x, y;
+  float level, pad;
+};
+struct StreakConstants {
+  float offsetX, offsetY;
+  float stepX, stepY;
+  float stepRatio;
+  std::int32_t sampleNum;
+  float pad[2];
+};
+struct LightConstants {
+  float color[4];
+  std::int32_t range;
+  float divive;
+  float pad[2];
+};
+static_assert(sizeof(ColorConstants) == 16 && sizeof(IntOffset) == 16 && sizeof(BrightConstants) == 16);
+static_assert(sizeof(DiffusionConstants) == 16 && sizeof(StreakConstants) == 32 && sizeof(LightConstants) == 32);
+
+// The colour of a colour item as the filter uses it (alpha 1).
+std::array<float, 4> itemColor(const EffectItemColor& item, const Render::ObjectContext& context)
+{
+  return item.getColor(context);
+}
+
+// The bright parts of the image: w = max(Y - threshold, 0) x gain, colour min(rgb x w, gain).
+VideoImage extractBright(Media::ResourceBuffer& image, float threshold, float gain)
+{
+  Shader::PixelShaderList& list = shared().shaders();
+  std::shared_ptr<Media::ResourceBuffer> light =
+      Media::ResourceBuffer::create(image.width(), image.height(), image.format());
+  const BrightConstants k{threshold, gain, gain, 0};
+  list.smallConstants.update(&k);
+  list.brightExtract.drawSourceConstant(*light, image, &list.smallConstants, nullptr);
+  return light;
+}
+
+// Fills the image with the colour under a blend of the list.
+void fill(Media::ResourceBuffer& image, const std::array<float, 4>& color, int blendState)
+{
+  Shader::PixelShaderList& list = shared().shaders();
+  const ColorConstants k{{color[0], color[1], color[2], color[3]}};
+  list.smallConstants.update(&k);
+  list.fillColor.drawConstant(image, &list.smallConstants, blend(blendState));
+}
+
+// Draws the source into the destination, the destination pixel reading source pixel + offset.
+void drawOffset(Media::ResourceBuffer& destination, Media::ResourceBuffer& source, std::int64_t x, std::int64_t y,
+                int blendState)
+{
+  Shader::PixelShaderList& list = shared().shaders();
+  const IntOffset k{std::int32_t(x), std::int32_t(y), 0, 0};
+  list.smallConstants.update(&k);
+  list.copyOffset.drawSourceConstant(destination, source, &list.smallConstants, blend(blendState));
+}
+
+// Draws the source centred into the destination.
+void drawCentred(Media::ResourceBuffer& destination, Media::ResourceBuffer& source, int blendState)
+{
+  drawOffset(destination, source, (std::int64_t(source.width()) - destination.width()) / 2,
+             (std::int64_t(source.height()) - destination.height()) / 2, blendState);
+}
+
+} // namespace
+
+VideoImage BloomFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  if (!image)
+    return image;
+  BokashiFilter& blurs = bokashi();
+  double e = clampedValue(strength, context) * 0.01;
+  if (e > 1)
+    e += 2 * (e - 1);
+  const float gain = float(1.25 * e);
+  VideoImage light = extractBright(*image, float(clampedValue(threshold, context) * 0.01), gain);
+  if (!color.none)
+    fill(*light, itemColor(color, context), 15);
+  const int r = roundedValue(spread, context);
+  const bool keep = keepSize.value != 0;
+  const std::int64_t w = image->width(), h = image->height();
+  std::shared_ptr<Media::ResourceBuffer> out;
+  if (keep) {
+    out = image->clone();
+  } else {
+    if (!filterImageFits(*this, w + 2 * std::int64_t(r), h + 2 * std::int64_t(r)))
+      return nullptr;
+    out = image->createCropped(std::uint32_t(w + 2 * r), std::uint32_t(h + 2 * r), r, r);
+  }
+  image.reset();
+  const std::int64_t d = roundedValue(spreadRate, context) + 50;
+  std::int64_t radius = r;
+  Shader::PixelShaderList& list = shared().shaders();
+  for (int i = 0; i < 4; ++i, radius = d * radius / 100) {
+    VideoImage blurred = blurs.blur(light, int(radius), 0.0f, keep ? 1 : 0);
+    if (!blurred)
+      return nullptr;
+    if (blurred->width() == out->width() && blurred->height() == out->height())
+      list.copy.drawSource(*out, *blurred, blend(12));
+    else
+      drawCentred(*out, *blurred, 12);
+  }
+  return out;
+}
+
+VideoImage FlashFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  if (!image)
+    return image;
+  if (!radial_)
+    throwDefaultEffectNotFound();
+  float sx = 0, sy = 0;
+  VideoImage light = radial_->radialBlur(image, sx, sy, 75, x.getValue(context), y.getValue(context), keepSize.value);
+  if (!light)
+    return nullptr;
+  context.view.centerX += sx;
+  context.view.centerY += sy;
+  const std::int64_t ox = std::lround((double(image->width()) - light->width()) * 0.5 - sx);
+  const std::int64_t oy = std::lround((double(image->height()) - light->height()) * 0.5 - sy);
+  if (!color.none)
+    fill(*light, itemColor(color, context), 15);
+  const float k = float(clampedValue(strength, context) / 100.0);
+  if (k < 1)
+    fill(*light, {k, k, k, k}, 8);
+  if (composition.value == 0)
+    drawOffset(*light, *image, ox, oy, 13);
+  else if (composition.value == 1)
+    drawOffset(*light, *image, ox, oy, 0);
+  return light;
+}
+
+DiffusionFilter::CommonResource::CommonResource()
+{
+  diffusion.loadBuiltin(Shader::findBuiltinShader("diffusionLight"));
+}
+
+VideoImage DiffusionFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  if (!image)
+    return image;
+  const int r = roundedValue(spread, context);
+  VideoImage blurred = bokashi().blur(image->clone(), r, 0.0f, keepSize.value ? 1 : 0);
+  if (!blurred)
+    return nullptr;
+  const std::int32_t w = std::int32_t(image->width()), h = std::int32_t(image->height());
+  const std::int32_t bw = std::int32_t(blurred->width()), bh = std::int32_t(blurred->height());
+  std::shared_ptr<Media::ResourceBuffer> out =
+      image->createCropped(std::uint32_t(bw), std::uint32_t(bh), (bw - w) >> 1, (bh - h) >> 1);
+  Shader::PixelShaderList& list = shared().shaders();
+  const DiffusionConstants k{(w - bw) / 2, (h - bh) / 2, float(clampedValue(strength, context) / 100.0), 0};
+  list.smallConstants.update(&k);
+  list.smallConstants.bind(0);
+  commonResource().diffusion.drawTwoSources(*out, *blurred, *image, blend(0));
+  return out;
+}
+
+LightFilter::CommonResource::CommonResource()
+{
+  growX.loadBuiltin(Shader::findBuiltinShader("lightGrowX"));
+  growAlphaY.loadBuiltin(Shader::findBuiltinShader("lightGrowAlphaY"));
+  boxX.loadBuiltin(Shader::findBuiltinShader("lightBoxX"));
+  boxAlphaY.loadBuiltin(Shader::findBuiltinShader("lightBoxAlphaY"));
+  boxInverseAlphaY.loadBuiltin(Shader::findBuiltinShader("lightBoxInverseAlphaY"));
+  Media::ConstantBufferCommon::create(constants, nullptr, sizeof(LightConstants));
+}
+
+VideoImage LightFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  if (!image)
+    return image;
+  const double s = clampedValue(strength, context) / 100.0;
+  double inner = s, halo = s;
+  const int r = roundedValue(spread, context);
+  const double q = clampedValue(ratio, context) / 100.0;
+  if (q > 0)
+    inner = (1 - q) * s;
+  else if (q < 0)
+    halo = s * (q + 1);
+  const std::int64_t w = image->width(), h = image->height();
+  if (halo > 0 && !filterImageFits(*this, w + 2 * std::int64_t(r), h + 2 * std::int64_t(r)))
+    return nullptr;
+  CommonResource& res = commonResource();
+  const std::array<float, 4> c = itemColor(color, context);
+  LightConstants k{{c[0], c[1], c[2], c[3]}, r, 1.0f / float(2 * r + 1), {0, 0}};
+  if (inner > 0) {
+    auto t = Media::ResourceBuffer::create(image->width(), image->height(), image->format());
+    res.constants.update(&k);
+    if (backLight.value) {
+      res.boxInverseAlphaY.drawSourceConstant(*t, *image, &res.constants, nullptr);
+    } else {
+      res.boxAlphaY.drawSourceConstant(*t, *image, &res.constants, nullptr);
+      inner *= 0.5;
+    }
+    k.divive = float(inner / (2 * r + 1));
+    res.constants.update(&k);
+    res.boxX.drawSourceConstant(*image, *t, &res.constants, blend(19));
+  }
+  if (!(halo > 0))
+    return image;
+  auto t1 = Media::ResourceBuffer::create(std::uint32_t(w), std::uint32_t(h + 2 * r), image->format());
+  k.divive = 1.0f / float(2 * r + 1);
+  res.constants.update(&k);
+  res.growAlphaY.drawSourceConstant(*t1, *image, &res.constants, nullptr);
+  std::shared_ptr<Media::ResourceBuffer> t2 =
+      Media::ResourceBuffer::create(std::uint32_t(w + 2 * r), std::uint32_t(h + 2 * r), image->format());
+  k.divive = float(halo / (2 * r + 1));
+  res.constants.update(&k);
+  res.growX.drawSourceConstant(*t2, *t1, &res.constants, nullptr);
+  drawOffset(*t2, *image, -r, -r, 0);
+  return t2;
+}
+
+GlowFilter::CommonResource::CommonResource()
+{
+  streak.loadBuiltin(Shader::findBuiltinShader("glowStreak"));
+  Media::ConstantBufferCommon::create(constants, nullptr, sizeof(StreakConstants));
+}
+
+void GlowFilter::drawStreak(Media::ResourceBuffer& light, Media::ResourceBuffer& canvas, double length, float back,
+                            double angleDegrees)
+{
+  if (!(length > 0))
+    return;
+  const double lw = light.width(), lh = light.height();
+  const int n = std::max(5, int(std::ceil(std::min(std::hypot(lw, lh), length))));
+  const double theta = angleDegrees * 0.017453292;
+  CommonResource& res = commonResource();
+  const StreakConstants k{float((lw - canvas.width()) * 0.5),
+                          float((lh - canvas.height()) * 0.5),
+                          float(-std::sin(theta) * length / n),
+                          float(std::cos(theta) * length / n),
+                          back,
+                          n,
+                          {0, 0}};
+  res.constants.update(&k);
+  res.streak.drawSourceConstant(canvas, light, &res.constants, blend(12));
+}
+
+VideoImage GlowFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
+{
+  if (!image)
+    return image;
+  BokashiFilter& blurs = bokashi();
+  const int form = shape.value >= 1 && shape.value <= 6 ? shape.value : 0;
+  float gain = float(clampedValue(strength, context) / 100.0 * 32.0);
+  if (form == 0)
+    gain *= 4;
+  VideoImage light = extractBright(*image, float(clampedValue(threshold, context) / 100.0), gain);
+  if (!color.none)
+    fill(*light, itemColor(color, context), 15);
+  const int d = roundedValue(spread, context);
+  const std::int64_t w = image->width(), h = image->height();
+  const bool keep = keepSize.value != 0;
+  std::shared_ptr<Media::ResourceBuffer> canvas = makeClearFilterImage(
+      *this, keep ? w : w + 2 * std::int64_t(d), keep ? h : h + 2 * std::int64_t(d), image->format());
+  if (!canvas)
+    return nullptr;
+  const double q = clampedValue(ratio, context) / 100.0;
+  const double a = angle.getValue(context);
+  const float qf = float(q);
+  switch (form) {
+  case 0: {
+    const int h1 = d / 2;
+    VideoImage b1 = blurs.blur(light, h1, 0.0f, 0);
+    if (!b1)
+      return nullptr;
+    drawCentred(*canvas, *b1, 12);
+    VideoImage b2 = blurs.blurGrow(b1, d - h1);
+    if (!b2)
+      return nullptr;
+    drawCentred(*canvas, *b2, 12);
+    break;
+  }
+  case 1:
+    drawStreak(*light, *canvas, d, 1, a);
+    drawStreak(*light, *canvas, q * d, 1, a + 90);
+    break;
+  case 2:
+    for (double turn : {0.0, 120.0, -120.0})
+      drawStreak(*light, *canvas, d, qf, a + turn);
+    break;
+  case 3:
+    drawStreak(*light, *canvas, d, 1, a);
+    drawStreak(*light, *canvas, q * d, 1, a + 45);
+    drawStreak(*light, *canvas, d, 1, a + 90);
+    drawStreak(*light, *canvas, q * d, 1, a - 45);
+    break;
+  case 4:
+    for (double turn : {0.0, 72.0, 144.0, 216.0, 288.0})
+      drawStreak(*light, *canvas, d, qf, a + turn);
+    break;
+  case 5:
+    for (int i = 0; i < 6; ++i)
+      drawStreak(*light, *canvas, i % 2 ? q * d : d, 1, a + 30 * i);
+    break;
+  default:
+    drawStreak(*light, *canvas, q * d, 1, a + 90);
+    break;
+  }
+  light.reset();
+  const int b = roundedValue(blurRange, context);
+  if (b > 0) {
+    canvas = blurs.blurGrow(canvas, b);
+    if (!canvas)
+      return nullptr;
+  }
+  if (!lightOnly.value)
+    drawCentred(*canvas, *image, 13);
+  return canvas;
+}
+
+} // namespace Effect

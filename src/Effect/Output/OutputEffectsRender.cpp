@@ -1,0 +1,105 @@
+// What the drawing outputs do at render time.
+#include <algorithm>
+#include <cmath>
+
+#include "Effect/Output/OutputEffects.h"
+#include "Effect/Output/OutputView.h"
+#include "Media/Gpu/LayerMatrix.h"
+#include "Render/ObjectContext.h"
+
+namespace Effect {
+
+namespace {
+
+using Render::ObjectContext;
+
+float value(const EffectItemNumber& item, const ObjectContext& context) { return float(item.getValue(context)); }
+
+void applyScaleAlphaBlend(OutputView& view, const ObjectContext& context, const EffectItemNumber& scale,
+                          const EffectItemNumber& alpha, const EffectItemSelect& blend)
+{
+  const float g = value(scale, context) * 0.01f;
+  if (g != 1.0f) {
+    view.scaleX *= g;
+    view.scaleY *= g;
+    view.scaleZ *= g;
+  }
+  view.alpha *= 1.0f - value(alpha, context) * 0.01f;
+  const int mode = blend.value;
+  if (mode != 0)
+    view.blend = std::clamp(mode, 0, 23);
+}
+
+bool isWhole(float v) { return v == std::floor(v); }
+
+} // namespace
+
+void BasicOutput::getOutputView(OutputView& view, ObjectContext& context)
+{
+  view = context.view;
+  if (!context.flags[ObjectContext::OwnPositionOff]) {
+    view.x += value(x, context);
+    view.y += value(y, context);
+    view.z += value(z, context);
+  }
+  view.rotationX += value(rotationX, context);
+  view.rotationY += value(rotationY, context);
+  view.rotationZ += value(rotationZ, context);
+  view.centerX += value(centerX, context);
+  view.centerY += value(centerY, context);
+  view.centerZ += value(centerZ, context);
+  const float a = value(aspect, context);
+  applyScaleAlphaBlend(view, context, scale, alpha, blend);
+  if (a > 0)
+    view.scaleX *= (100.0f - a) * 0.01f;
+  else if (a < 0)
+    view.scaleY *= (a + 100.0f) * 0.01f;
+}
+
+void BasicOutput::outputVideo(ObjectContext& context, VideoImage image)
+{
+  Media::RenderBuffer& frame = *context.view.target;
+  if (context.flags[ObjectContext::FilterAnchorsOff])
+    drawDirect(context, frame, image);
+  else
+    draw(context, frame, image);
+}
+
+void SimpleOutput::getOutputView(OutputView& view, ObjectContext& context)
+{
+  view = context.view;
+  if (!context.flags[ObjectContext::OwnPositionOff]) {
+    view.x += std::round(value(x, context));
+    view.y += std::round(value(y, context));
+  }
+  applyScaleAlphaBlend(view, context, scale, alpha, blend);
+}
+
+void SimpleOutput::outputVideo(ObjectContext& context, VideoImage image)
+{
+  Media::RenderBuffer& frame = *context.view.target;
+  OutputView& base = context.view;
+  const bool untransformed = base.scaleX == 1 && base.scaleY == 1 && base.scaleZ == 1 && base.rotationX == 0 &&
+                             base.rotationY == 0 && base.rotationZ == 0 && isWhole(base.x) && isWhole(base.y) &&
+                             isWhole(base.z) && isWhole(base.centerX) && isWhole(base.centerY) && isWhole(base.centerZ);
+  if (scale.getValue(context) == 100 && untransformed) {
+    if (!context.flags[ObjectContext::OwnPositionOff]) {
+      base.x += std::round(value(x, context));
+      base.y += std::round(value(y, context));
+    }
+    if (base.layerMatrix) {
+      base.x += float(base.layerMatrix->x);
+      base.y += float(base.layerMatrix->y);
+    }
+    drawDirect(context, frame, image);
+    return;
+  }
+  // Never under a camera or inside a group transform.
+  base.camera.reset();
+  base.cameraMatrices.reset();
+  base.group.reset();
+  base.groupMatrices.reset();
+  draw(context, frame, image);
+}
+
+} // namespace Effect

@@ -1,0 +1,246 @@
+#include "Media/Image/ImageService.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+
+#include "Media/Gpu/GpuError.h"
+#include "Media/Image/ImageBuffer.h"
+#include "Media/Image/PngEncoder.h"
+#include "Platform/ErrorCode.h"
+#include "System/Exception.h"
+#include "System/Log.h"
+
+namespace Media {
+
+namespace {
+constexpr std::int32_t missingFile = std::int32_t(0x80070000u | ENOENT);
+
+// The reader's or the writer's own error in the HRESULT slot.
+std::int32_t codeOf(const QImageReader& reader)
+{
+  return std::int32_t(Platform::kImageReaderFacility | std::uint32_t(reader.error()));
+}
+std::int32_t codeOf(const QImageWriter& writer)
+{
+  return std::int32_t(Platform::kImageWriterFacility | std::uint32_t(writer.error()));
+}
+
+QString qpath(const std::wstring& p) { return QString::fromStdWString(p); }
+
+// The logical screen of a GIF, from its header. The decoder paints the first frame into the
+// screen, but Qt's size() may name only the frame: a tiny file with a huge screen passed the guard
+// and was decoded whole before anything saw its size. Empty when the header cannot be read.
+QSize gifScreen(const QString& path)
+{
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  const QByteArray header = file.read(10);
+  if (header.size() < 10)
+    return {};
+  const auto word = [&](int at) { return int(std::uint8_t(header[at])) | (int(std::uint8_t(header[at + 1])) << 8); };
+  return QSize(word(6), word(8));
+}
+
+// Whether the file begins with the PNG signature.
+bool startsAsPng(const QString& path)
+{
+  QFile file(path);
+  char head[8];
+  return file.open(QIODevice::ReadOnly) && file.read(head, sizeof head) == qint64(sizeof head) &&
+         std::memcmp(head, "\x89PNG\r\n\x1a\n", sizeof head) == 0;
+}
+
+void checkSize(const QSize& size, const std::wstring& path, const char* place)
+{
+  const std::int64_t w = size.width(), h = size.height();
+  if (w > ImageService::maxSide || h > ImageService::maxSide || w * h > ImageService::maxPixels) {
+    const std::string note = std::to_string(w) + " x " + std::to_string(h) + " : " + qpath(path).toStdString();
+    throw System::makeException(place, "image size too large.", note);
+  }
+}
+
+// 32-bit BGRA rows (QImage's ARGB32 and RGB32 in memory) as RGBA in place; opaque sets every alpha
+// to 255, as a conversion of RGB32 does.
+void bgraToRgba(ImageBuffer& image, bool opaque)
+{
+  const std::uint32_t orAlpha = opaque ? 0xff000000u : 0;
+  for (std::uint32_t y = 0; y < image.height(); ++y) {
+    auto* p = reinterpret_cast<std::uint32_t*>(image.row(y));
+    for (std::uint32_t x = 0; x < image.width(); ++x) {
+      const std::uint32_t v = p[x];
+      p[x] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16) | orAlpha;
+    }
+  }
+}
+
+// Opens the reader and checks the header: a missing file, an unknown format and a size beyond the
+// limits are errors before anything is decoded. Returns the size the first frame decodes to.
+QSize openChecked(QImageReader& reader, const std::wstring& path, const char* place)
+{
+  reader.setFileName(qpath(path));
+  reader.setAutoTransform(false);
+  // A PNG goes straight to the toolkit's own decoder, where the format search ends anyway: the
+  // search first asks every image format plug-in, which loads them all (about 20 libraries).
+  if (startsAsPng(qpath(path))) {
+    reader.setFormat("png");
+    reader.setAutoDetectImageFormat(false);
+  }
+  // Qt's own guard against giant decodes, in megabytes of decoded image.
+  reader.setAllocationLimit(int((ImageService::maxPixels * 4) >> 20));
+  if (!QFile::exists(qpath(path)))
+    throw System::makeHresultException("QFile::exists", place, missingFile);
+  if (!reader.canRead())
+    throw System::makeHresultException("QImageReader::canRead", place, codeOf(reader));
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() <= 0 || size.height() <= 0) {
+    const std::string note = reader.errorString().toStdString() + " : " + qpath(path).toStdString();
+    throw System::makeException(place, "image file can not be decoded.", note);
+  }
+  const QSize decoded = reader.format() == "gif" ? size.expandedTo(gifScreen(qpath(path))) : size;
+  checkSize(decoded, path, place);
+  return decoded;
+}
+} // namespace
+
+std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::wstring& path)
+{
+  constexpr const char* place = "Media::ImageService::loadFromFile";
+  QImageReader reader;
+  const QSize size = openChecked(reader, path, place);
+  // A decoder that makes 32-bit BGRA rows decodes straight into the image's rows (it reuses an
+  // image of its size and format), which are then turned into RGBA in place: no decoded copy and
+  // no converted copy of a large picture, whose fresh pages cost more than the decoding.
+  std::shared_ptr<ImageBuffer> direct;
+  QImage frame;
+  const QImage::Format decodedFormat = reader.format() == "gif" ? QImage::Format_Invalid : reader.imageFormat();
+  if (decodedFormat == QImage::Format_ARGB32 || decodedFormat == QImage::Format_RGB32) {
+    direct = std::make_shared<ImageBuffer>(28);
+    direct->allocate(std::uint32_t(size.width()), std::uint32_t(size.height()));
+    frame = QImage(direct->data(), size.width(), size.height(), qsizetype(direct->pitch()), decodedFormat);
+  }
+  if (!reader.read(&frame) || frame.isNull()) {
+    const std::string note = reader.errorString().toStdString() + " : " + qpath(path).toStdString();
+    throw System::makeException(place, "image file can not be decoded.", note);
+  }
+  // A decoder whose header size was not the size it decodes to is held to the same limits (its
+  // memory was bounded by the allocation limit).
+  checkSize(frame.size(), path, place);
+  if (direct && frame.constBits() == direct->data() && frame.format() == decodedFormat && frame.size() == size) {
+    frame = QImage();
+    bgraToRgba(*direct, decodedFormat == QImage::Format_RGB32);
+    return direct;
+  }
+  direct.reset();
+  const QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
+  if (rgba.isNull())
+    throw System::makeException(place, "QImage::convertToFormat can not convert.");
+  auto image = std::make_shared<ImageBuffer>(28);
+  image->allocate(std::uint32_t(rgba.width()), std::uint32_t(rgba.height()));
+  for (int y = 0; y < rgba.height(); ++y)
+    std::memcpy(image->row(std::uint32_t(y)), rgba.constScanLine(y), std::size_t(rgba.width()) * 4);
+  return image;
+}
+
+bool ImageService::canLoadFile(const std::wstring& path, std::uint32_t& format, std::uint32_t& width,
+                               std::uint32_t& height)
+{
+  QImageReader reader;
+  const QSize size = openChecked(reader, path, "Media::ImageService::canLoadFile");
+  format = 28;
+  width = std::uint32_t(size.width());
+  height = std::uint32_t(size.height());
+  return true;
+}
+
+void ImageService::saveToFile(const std::wstring& path, const void* pixels, std::uint32_t width, std::uint32_t height,
+                              std::uint32_t pitch, std::uint32_t pixelFormat, const std::string& container,
+                              const std::vector<std::string>& optionNames, const std::vector<float>& optionValues)
+{
+  constexpr const char* place = "Media::ImageService::saveToFile";
+  if (container == "PNG")
+    return savePngFile(path, pixels, width, height, pitch, pixelFormat);
+  QImage::Format qformat;
+  switch (pixelFormat) {
+  case 28:
+    qformat = QImage::Format_RGBA8888;
+    break;
+  case 87:
+    qformat = QImage::Format_ARGB32;
+    break; // B, G, R, A in memory
+  case 88:
+    qformat = QImage::Format_RGB32;
+    break; // B, G, R, X
+  case kPremultipliedBgra:
+    qformat = QImage::Format_ARGB32_Premultiplied;
+    break;
+  default:
+    throw System::makeException(place, "unsupported pixel format.");
+  }
+  const QImage source(static_cast<const uchar*>(pixels), int(width), int(height), int(pitch), qformat);
+  QSaveFile file(qpath(path));
+  if (!file.open(QIODevice::WriteOnly))
+    throw System::makeHresultException("QSaveFile::open", place,
+                                       std::int32_t(0x80070000u | unsigned(errno ? errno : EACCES)));
+  QImageWriter writer(&file, QByteArray::fromStdString(container).toLower());
+  if (!writer.canWrite()) {
+    file.cancelWriting();
+    throw System::makeHresultException("QImageWriter::canWrite", place, codeOf(writer));
+  }
+  for (std::size_t i = 0; i < optionNames.size() && i < optionValues.size(); ++i)
+    if (optionNames[i] == "ImageQuality")
+      writer.setQuality(int(optionValues[i] * 100.0f + 0.5f));
+  // JPEG and BMP keep no alpha; the others keep the straight pixels.
+  const bool opaque = container == "JPEG" || container == "BMP" || pixelFormat == 88;
+  const QImage out = source.convertToFormat(opaque ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
+  if (!writer.write(out)) {
+    file.cancelWriting();
+    throw System::makeHresultException("QImageWriter::write", place, codeOf(writer));
+  }
+  if (!file.commit())
+    throw System::makeHresultException("QSaveFile::commit", place,
+                                       std::int32_t(0x80070000u | unsigned(errno ? errno : EIO)));
+}
+
+void ImageService::savePngFile(const std::wstring& path, const void* pixels, std::uint32_t width, std::uint32_t height,
+                               std::uint32_t pitch, std::uint32_t pixelFormat, PngEncoder::Workspace* workspace)
+{
+  constexpr const char* place = "Media::ImageService::saveToFile";
+  // Encoded before the file is opened: a picture that cannot be encoded leaves the old file.
+  if (pixelFormat != 28 && pixelFormat != 87 && pixelFormat != 88 && pixelFormat != kPremultipliedBgra)
+    throw System::makeException(place, "unsupported pixel format.");
+  std::string own;
+  std::string& bytes = workspace ? workspace->fileBytes() : own;
+  bytes.clear();
+  try {
+    PngEncoder::encode(pixels, width, height, pitch, pixelFormat, bytes, workspace);
+  } catch (const std::exception& e) {
+    const std::string text = e.what();
+    throw System::makeException(place, "PngEncoder::encode() failed.", text.substr(0, text.find('\n')));
+  }
+  QSaveFile file(qpath(path));
+  if (!file.open(QIODevice::WriteOnly))
+    throw System::makeHresultException("QSaveFile::open", place,
+                                       std::int32_t(0x80070000u | unsigned(errno ? errno : EACCES)));
+  if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+    const int error = errno ? errno : EIO;
+    file.cancelWriting();
+    throw System::makeHresultException("QSaveFile::write", place, std::int32_t(0x80070000u | unsigned(error)));
+  }
+  if (!file.commit())
+    throw System::makeHresultException("QSaveFile::commit", place,
+                                       std::int32_t(0x80070000u | unsigned(errno ? errno : EIO)));
+}
+
+void ImageService::saveToJpegFile(const ImageBuffer& image, const std::wstring& path, int quality)
+{
+  saveToFile(path, image.data(), image.width(), image.height(), image.pitch(), 88, "JPEG", {"ImageQuality"},
+             {float(quality) / 100.0f});
+}
+
+} // namespace Media

@@ -1,0 +1,380 @@
+#include "Plugin/Script/LuaBase.h"
+
+#include <atomic>
+
+#include "Platform/SignalGuard.h"
+#include "Plugin/Script/LuaFunctions.h"
+#include "Plugin/Script/LuaInstance.h"
+#include "Plugin/Script/LuaPixelPrelude.h"
+#include "System/Exception.h"
+
+namespace Plugin {
+namespace {
+
+std::atomic<std::int64_t> gRunLimitMs{5000};
+
+// The deadline of this thread's limited run (steady-clock nanoseconds; 0 none) and the module
+// whose error function ends it.
+thread_local std::int64_t tDeadline = 0;
+thread_local const LuaModule* tLimitModule = nullptr;
+
+std::int64_t nowNs()
+{
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Count hook of the limited states: raises "script timeout" once the run's deadline passed.
+void timeoutHook(lua_State* L, lua_Debug*)
+{
+  if (tDeadline == 0 || !tLimitModule || nowNs() < tDeadline)
+    return;
+  tLimitModule->luaL_error(L, "script timeout");
+}
+
+constexpr int kHookCount = 10000;
+// Chunks kept per state before the cache starts anew (item values that change every frame make
+// new texts).
+constexpr int kChunkCacheLimit = 256;
+constexpr const char* kChunkCacheKey = "tavrin2.chunks";
+constexpr const char* kChunkCountKey = "tavrin2.chunkcount";
+constexpr const char* kEnvironmentKey = "tavrin2.environment";
+
+// Runs once in the restricted template, as trusted code: keeps the raw loaders as upvalues and
+// returns what one run's environment is made of (metatables, the two loaders). Binary chunks
+// (first byte 0x1B) are refused; loaded text runs in the environment of the current run.
+constexpr const char* kRestrictedPrelude = R"lua(
+local rawload, rawloadstring, setfenv, type, concat, sub =
+  load, loadstring, setfenv, type, table.concat, string.sub
+local base = _G
+base.load, base.loadstring = nil, nil
+local parts = {}
+-- A run's libraries and obj are empty tables that read through to the template's, so what a run
+-- writes into them stays in that run.
+local function through(t) return { __index = t, __metatable = false } end
+parts.meta = through(base)
+parts.string, parts.table, parts.math, parts.obj =
+  through(base.string), through(base.table), through(base.math), through(base.obj)
+local refusal = "binary chunks are not loaded"
+local function loadtext(s, name)
+  if type(s) == "string" and sub(s, 1, 1) == "\27" then return nil, refusal end
+  local f, e = rawloadstring(s, name)
+  if f then setfenv(f, parts.current) end
+  return f, e
+end
+parts.loadstring = loadtext
+parts.load = function(reader, name)
+  if type(reader) == "string" then return loadtext(reader, name) end
+  if type(reader) ~= "function" then return rawload(reader, name) end
+  local pieces = {}
+  while true do
+    local piece = reader()
+    if piece == nil or piece == "" then break end
+    if type(piece) ~= "string" then return nil, "reader function must return a string" end
+    pieces[#pieces + 1] = piece
+  end
+  return loadtext(concat(pieces), name)
+end
+-- One run's environment around the run's own obj (made with room for the object's fields).
+local setmetatable, meta, lstring, ltable, lmath, lobj, lload =
+  setmetatable, parts.meta, parts.string, parts.table, parts.math, parts.obj, parts.load
+parts.fresh = function(obj)
+  local env = setmetatable({ string = setmetatable({}, lstring), table = setmetatable({}, ltable),
+    math = setmetatable({}, lmath), obj = setmetatable(obj, lobj), loadstring = loadtext, load = lload }, meta)
+  env._G = env
+  parts.current = env
+  return env
+end
+return parts
+)lua";
+
+} // namespace
+
+LuaBase::RunLimit::RunLimit(const LuaModule& module) : savedModule_(tLimitModule), savedDeadline_(tDeadline)
+{
+  const std::int64_t deadline = nowNs() + gRunLimitMs.load() * 1000000;
+  tLimitModule = &module;
+  tDeadline = savedDeadline_ != 0 && savedDeadline_ < deadline ? savedDeadline_ : deadline;
+}
+
+LuaBase::RunLimit::~RunLimit()
+{
+  tLimitModule = savedModule_;
+  tDeadline = savedDeadline_;
+}
+
+void LuaBase::setRunTimeLimit(std::chrono::milliseconds limit) { gRunLimitMs = limit.count(); }
+std::chrono::milliseconds LuaBase::runTimeLimit() { return std::chrono::milliseconds(gRunLimitMs.load()); }
+
+LuaBase::LuaBase(std::wstring label, std::string key, std::wstring libraryFileName)
+    : ScriptPlugin(std::move(label), std::move(key), std::move(libraryFileName))
+{}
+
+LuaBase::~LuaBase()
+{
+  if (module_.isLoaded()) {
+    for (lua_State* L : pool_)
+      closeState(L);
+    closeState(restricted_);
+    closeState(immediate_);
+  }
+  pool_.clear();
+  depth_ = 0;
+  restricted_ = nullptr;
+  immediate_ = nullptr;
+  try {
+    module_.freeModule();
+  } catch (const std::exception&) {
+  }
+}
+
+void LuaBase::closeState(lua_State* L)
+{
+  if (L)
+    module_.lua_close(L);
+}
+
+std::unique_ptr<ScriptPluginInstance> LuaBase::createMovementInstance(const Effect::MovementBase& movement,
+                                                                      const ScriptInformation& information,
+                                                                      const Effect::EffectItemNumber& item,
+                                                                      const Render::SectionInfo& section,
+                                                                      const Render::ObjectContext& context)
+{
+  return std::make_unique<LuaInstance>(*this, movement, information, item, section, context);
+}
+
+std::unique_ptr<ScriptPluginInstance> LuaBase::createEffectInstance(ScriptInstance& effect,
+                                                                    Render::ObjectContext& context)
+{
+  return std::make_unique<LuaInstance>(*this, effect, context);
+}
+
+lua_State* LuaBase::newState(const char* place)
+{
+  module_.loadModule(libraryFileName);
+  lua_State* L = module_.luaL_newstate();
+  if (!L)
+    throw System::makeException(place, "luaL_newstate() failed.");
+  return L;
+}
+
+lua_State* LuaBase::createLuaState()
+{
+  if (depth_ < int(pool_.size()))
+    return pool_[depth_++];
+  if (depth_ >= kMaxDepth)
+    throw System::makeException("Plugin::LuaBase::createLuaState", "lua recursive call limit exceeded.");
+  lua_State* L = newState("Plugin::LuaBase::createLuaState");
+  module_.luaL_openlibs(L);
+  registerScriptFunctions(module_, L);
+  // LuaJIT: getpixel and putpixel its compiler can trace.
+  if (module_.luaJIT_setmode && pixelPreludeEnabled())
+    installPixelPrelude(module_, L);
+  pool_.push_back(L);
+  ++depth_;
+  return L;
+}
+
+void LuaBase::releaseLuaState(lua_State* L, bool faulted)
+{
+  if (depth_ <= 0)
+    return;
+  --depth_;
+  if (faulted && depth_ < int(pool_.size()) && pool_[depth_] == L)
+    // Its stack, call depth and whatever a script function held are unknown: leave it unclosed
+    // and let the next borrow at this depth make a new one.
+    pool_.erase(pool_.begin() + depth_);
+}
+
+void LuaBase::limitRuns(lua_State* L)
+{
+  module_.lua_sethook(L, timeoutHook, LUA_MASKCOUNT, kHookCount);
+  // Compiled traces never call the hook: the limited states run interpreted.
+  if (module_.luaJIT_setmode)
+    module_.luaJIT_setmode(L, 0, 0);
+}
+
+void LuaBase::openRestrictedLibraries(lua_State* L)
+{
+  const struct {
+    lua_CFunction open;
+    const char* name;
+  } libraries[] = {
+      {module_.luaopen_base, ""},
+      {module_.luaopen_table, "table"},
+      {module_.luaopen_string, "string"},
+      {module_.luaopen_math, "math"},
+  };
+  for (const auto& library : libraries) {
+    module_.lua_pushcclosure(L, library.open, 0);
+    module_.lua_pushstring(L, library.name);
+    module_.lua_call(L, 1, 0);
+  }
+  module_.lua_settop(L, 0);
+  // What reads files or makes binary chunks goes.
+  for (const char* name : {"dofile", "loadfile"}) {
+    module_.lua_pushnil(L);
+    module_.lua_setfield(L, LUA_GLOBALSINDEX, name);
+  }
+  module_.lua_getfield(L, LUA_GLOBALSINDEX, "string");
+  module_.lua_pushnil(L);
+  module_.lua_setfield(L, -2, "dump");
+  module_.pop(L, 1);
+}
+
+lua_State* LuaBase::newRestrictedState(const char* place)
+{
+  lua_State* L = newState(place);
+  openRestrictedLibraries(L);
+  registerScriptFunctions(module_, L);
+  if (module_.luaL_loadstring(L, kRestrictedPrelude) != 0 || module_.lua_pcall(L, 0, 1, 0) != 0) {
+    const std::string message = module_.toString(L, -1) ? module_.toString(L, -1) : "";
+    module_.lua_close(L);
+    throw System::makeException(place, "restricted state failed.", message);
+  }
+  module_.lua_setfield(L, LUA_REGISTRYINDEX, kEnvironmentKey);
+  limitRuns(L);
+  return L;
+}
+
+lua_State* LuaBase::createLuaStateRestricted(bool& owned)
+{
+  constexpr const char* place = "Plugin::LuaBase::createLuaStateRestricted";
+  if (restrictedBusy_) {
+    owned = true;
+    return newRestrictedState(place);
+  }
+  if (!restricted_)
+    restricted_ = newRestrictedState(place);
+  owned = false;
+  restrictedBusy_ = true;
+  return restricted_;
+}
+
+void LuaBase::releaseRestrictedState(lua_State* L, bool owned, bool faulted)
+{
+  if (owned) {
+    if (!faulted)
+      module_.lua_close(L);
+    return;
+  }
+  restrictedBusy_ = false;
+  if (faulted && L == restricted_)
+    restricted_ = nullptr;
+}
+
+void LuaBase::pushRestrictedEnvironment(lua_State* L)
+{
+  // Built by the prelude's function in one call: a table constructor whose keys are constants
+  // of the function, where the same made through the C interface interns every key anew.
+  const LuaModule& m = module_;
+  m.lua_getfield(L, LUA_REGISTRYINDEX, kEnvironmentKey);
+  m.lua_getfield(L, -1, "fresh");
+  m.lua_remove(L, -2);
+  // The run writes the object's fields (some 40) into its own obj: room for them at once, not a
+  // table grown step by step in every run.
+  m.lua_createtable(L, 0, 48);
+  m.lua_call(L, 1, 1);
+}
+
+void LuaBase::pushCurrentEnvironment(lua_State* L) const
+{
+  const LuaModule& m = module_;
+  m.lua_getfield(L, LUA_REGISTRYINDEX, kEnvironmentKey);
+  m.lua_getfield(L, -1, "current");
+  m.lua_remove(L, -2);
+}
+
+int LuaBase::loadChunk(lua_State* L, const std::string& text)
+{
+  const LuaModule& m = module_;
+  m.lua_getfield(L, LUA_REGISTRYINDEX, kChunkCacheKey);
+  if (m.lua_type(L, -1) != LUA_TTABLE) {
+    m.pop(L, 1);
+    m.newTable(L);
+    m.lua_pushvalue(L, -1);
+    m.lua_setfield(L, LUA_REGISTRYINDEX, kChunkCacheKey);
+    m.lua_pushinteger(L, 0);
+    m.lua_setfield(L, LUA_REGISTRYINDEX, kChunkCountKey);
+  }
+  m.lua_pushlstring(L, text.data(), text.size());
+  m.lua_rawget(L, -2);
+  if (m.lua_type(L, -1) == LUA_TFUNCTION) {
+    m.lua_remove(L, -2);
+    return 0;
+  }
+  m.pop(L, 1);
+  const int status = m.luaL_loadstring(L, text.c_str());
+  if (status != 0) {
+    m.lua_remove(L, -2);
+    return status;
+  }
+  m.lua_getfield(L, LUA_REGISTRYINDEX, kChunkCountKey);
+  const lua_Integer count = m.lua_tointeger(L, -1) + 1;
+  m.pop(L, 1);
+  if (count > kChunkCacheLimit) {
+    m.pop(L, 1); // the full cache
+    m.newTable(L);
+    m.lua_pushvalue(L, -1);
+    m.lua_setfield(L, LUA_REGISTRYINDEX, kChunkCacheKey);
+    m.lua_insert(L, -2); // cache below the function
+    m.lua_pushinteger(L, 1);
+  } else {
+    m.lua_pushinteger(L, count);
+  }
+  m.lua_setfield(L, LUA_REGISTRYINDEX, kChunkCountKey);
+  m.lua_pushlstring(L, text.data(), text.size());
+  m.lua_pushvalue(L, -2);
+  m.lua_rawset(L, -4);
+  m.lua_remove(L, -2);
+  return 0;
+}
+
+int LuaBase::callProtected(lua_State* L, int nargs, int nresults, const char* calledName, const char* place,
+                           bool& faulted)
+{
+  int result = 0;
+  System::StructuredExceptionInfo info;
+  const auto pcall = module_.lua_pcall;
+  if (!Platform::runGuarded([&] { result = pcall(L, nargs, nresults, 0); }, info)) {
+    faulted = true;
+    throw System::makeStructuredException(calledName, place, info);
+  }
+  return result;
+}
+
+double LuaBase::executeScript(const std::string& text)
+{
+  std::lock_guard<std::mutex> lock(immediateMutex_);
+  if (!immediate_) {
+    immediate_ = newState("Plugin::LuaBase::getImmediateLuaState");
+    limitRuns(immediate_);
+  }
+  lua_State* L = immediate_;
+  module_.lua_settop(L, 0);
+  if (module_.luaL_loadstring(L, text.c_str()) != 0) {
+    module_.pop(L, 1);
+    throw std::runtime_error("loadstring failed");
+  }
+  bool faulted = false;
+  int status = 0;
+  try {
+    RunLimit limit(module_);
+    status = callProtected(L, 0, 1, "pcall", "Plugin::LuaBase::executeScript", faulted);
+  } catch (...) {
+    if (faulted)
+      immediate_ = nullptr;
+    throw;
+  }
+  if (status != 0) {
+    module_.pop(L, 1);
+    throw std::runtime_error("pcall failed");
+  }
+  return module_.lua_tonumber(L, 1);
+}
+
+LuaScript::LuaScript() : LuaBase(L"Lua5.1.4", "lua", L"liblua5.1.so.0") {}
+
+LuaJitScript::LuaJitScript() : LuaBase(L"LuaJIT2.1", "luaJIT", L"libluajit-5.1.so.2") {}
+
+} // namespace Plugin
