@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the tests with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan) and the worker,
 # sync, event, GPU, render (with the player), cache and panel (with the preview) tests with
-# ThreadSanitizer (build-tsan), and runs them. Any finding fails.
+# ThreadSanitizer (build-tsan), and runs them; the same AddressSanitizer build runs the suite once
+# more with LeakSanitizer (the end-to-end and X11 runs aside). Any finding fails.
 # Not part of CI (too long on two cores): run it before you stop on work that touches threads,
 # parsers or object lifetimes.
 #   bash tools/sanitize.sh          both
-#   bash tools/sanitize.sh asan     one of them (asan or tsan); further arguments go to ctest
-#                                   (asan) or to each test program (tsan), e.g. --gtest_filter=...
+#   bash tools/sanitize.sh asan     one of them (asan, lsan or tsan); further arguments go to
+#                                   ctest (asan, lsan) or to each test program (tsan), e.g.
+#                                   --gtest_filter=...
 #   TSAN_PROGRAMS="test_Render test_Cache" bash tools/sanitize.sh tsan   only these programs
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -39,6 +41,19 @@ run_asan() {
     ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$TAVRIN2_JOBS" "$@"
 }
 
+# Leaks: every test program ends with LeakSanitizer's look at what is still allocated. The toolkit,
+# fontconfig and the GL driver keep what they allocate until the process ends; the suppressions
+# name those libraries only, never ours.
+run_lsan() {
+  local dir="$TAVRIN2_ROOT/build-asan"
+  configure "$dir" "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  cmake --build "$dir" -j "$TAVRIN2_JOBS"
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:suppressions=$TAVRIN2_ROOT/tools/asan-suppressions.txt" \
+    LSAN_OPTIONS="suppressions=$TAVRIN2_ROOT/tools/lsan-suppressions.txt:print_suppressions=0" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir "$dir" --output-on-failure --no-tests=error -LE e2e -j "$TAVRIN2_JOBS" "$@"
+}
+
 run_tsan() {
   local dir="$TAVRIN2_ROOT/build-tsan"
   local programs
@@ -63,13 +78,15 @@ run_tsan() {
 
 case "$which" in
 asan) run_asan "$@" ;;
+lsan) run_lsan "$@" ;;
 tsan) run_tsan "$@" ;;
 all)
   run_asan
+  run_lsan
   run_tsan
   ;;
 *)
-  echo "usage: $0 [asan|tsan|all] [arguments]" >&2
+  echo "usage: $0 [asan|lsan|tsan|all] [arguments]" >&2
   exit 2
   ;;
 esac

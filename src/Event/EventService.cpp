@@ -43,10 +43,14 @@ void postEvent(QObject* receiver, QEvent* event)
 
 void receiveEvents() { (void)handOver().load(std::memory_order_acquire); }
 
+void keepPayload(void*) {}
+
 class CommandEvent : public QEvent {
 public:
-  CommandEvent(int command, std::intptr_t payload, std::shared_ptr<Sync::Event> done)
-      : QEvent(static_cast<QEvent::Type>(commandEventType())), command(command), payload(payload), done(std::move(done))
+  CommandEvent(int command, std::intptr_t payload, std::shared_ptr<Sync::Event> done,
+               std::unique_ptr<void, void (*)(void*)> owned = {nullptr, keepPayload})
+      : QEvent(static_cast<QEvent::Type>(commandEventType())), command(command), payload(payload),
+        done(std::move(done)), owned(std::move(owned))
   {}
   ~CommandEvent() override
   {
@@ -58,6 +62,8 @@ public:
   int command;
   std::intptr_t payload;
   std::shared_ptr<Sync::Event> done;
+  // A posted heap payload: freed with the event, run or not.
+  std::unique_ptr<void, void (*)(void*)> owned;
 };
 
 } // namespace
@@ -95,17 +101,12 @@ struct EventService::Impl {
 namespace {
 
 // The message boxes' way to the UI thread: each report is copied to the heap and posted as its
-// command; the dispatcher below shows and frees it. Without the service nothing is posted.
+// command, which owns it; the dispatcher below shows it. Without the service nothing is posted.
 template <class T>
-bool postReport(int command, T* report)
+bool postReport(int command, std::unique_ptr<T> report)
 {
-  std::unique_ptr<T> owned(report);
   EventService* events = EventService::Get();
-  if (!events || !events->postCommand(command, reinterpret_cast<std::intptr_t>(owned.get()))) {
-    return false;
-  }
-  owned.release();
-  return true;
+  return events && events->postCommand(command, std::move(report));
 }
 
 } // namespace
@@ -115,8 +116,10 @@ EventService::EventService() : impl_(std::make_unique<Impl>())
   impl_->uiThread = QThread::currentThreadId();
   impl_->receiver = std::make_unique<CommandReceiver>(this);
   Dialog::setReportPoster(
-      {[](std::wstring text) { return postReport(ShowError, new std::wstring(std::move(text))); },
-       [](const std::exception& e) { return postReport(ShowException, new std::runtime_error(e.what())); }});
+      {[](std::wstring text) { return postReport(ShowError, std::make_unique<std::wstring>(std::move(text))); },
+       [](const std::exception& e) {
+         return postReport(ShowException, std::make_unique<std::runtime_error>(e.what()));
+       }});
 }
 
 EventService::~EventService()
@@ -184,22 +187,19 @@ void EventService::processEventCommandMessage(int command, std::intptr_t payload
     waveformReady.call();
     return;
   case ThrowException: {
-    std::unique_ptr<std::runtime_error> e(reinterpret_cast<std::runtime_error*>(payload));
-    if (e) {
+    if (const auto* e = reinterpret_cast<const std::runtime_error*>(payload)) {
       throw std::runtime_error(*e);
     }
     return;
   }
   case ShowException: {
-    std::unique_ptr<std::runtime_error> e(reinterpret_cast<std::runtime_error*>(payload));
-    if (e) {
+    if (const auto* e = reinterpret_cast<const std::runtime_error*>(payload)) {
       Dialog::showExceptionReport(*e);
     }
     return;
   }
   case ShowError: {
-    std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(payload));
-    if (text) {
+    if (const auto* text = reinterpret_cast<const std::wstring*>(payload)) {
       // Shown as text, never used as a format.
       Dialog::showError(L"%ls", text->c_str());
     }
@@ -251,6 +251,15 @@ bool EventService::postCommand(int command, std::intptr_t payload)
     return false;
   }
   postEvent(impl_->receiver.get(), new CommandEvent(command, payload, nullptr));
+  return true;
+}
+
+bool EventService::postOwned(int command, std::intptr_t payload, OwnedPayload owned)
+{
+  if (!QCoreApplication::instance() || !impl_->receiver) {
+    return false;
+  }
+  postEvent(impl_->receiver.get(), new CommandEvent(command, payload, nullptr, std::move(owned)));
   return true;
 }
 

@@ -58,11 +58,20 @@ public:
   // Removes every listener of the owner from all nineteen lists.
   void removeListener(const void* owner);
 
-  // Runs one command on the UI thread. Payloads of posted commands are freed here.
+  // Runs one command on the UI thread. The payload is borrowed: a posted one belongs to its event.
   void processEventCommandMessage(int command, std::intptr_t payload);
 
   // From any thread: returns at once; false when the command could not be posted.
   bool postCommand(int command, std::intptr_t payload = 0);
+  // The same with a payload on the heap (the report of commands 5 to 7, the image of command 9):
+  // the event owns it and frees it after the run, or unrun when it is dropped (the loop ended,
+  // the service went) or could not be posted. The command's handler only borrows it.
+  template <class T>
+  bool postCommand(int command, std::unique_ptr<T> payload)
+  {
+    const auto raw = reinterpret_cast<std::intptr_t>(payload.get());
+    return postOwned(command, raw, OwnedPayload(payload.release(), [](void* p) { delete static_cast<T*>(p); }));
+  }
   // From any thread: returns after the UI thread ran the command (runs it at once on the UI
   // thread); false when it could not be delivered.
   bool sendCommand(int command, std::intptr_t payload = 0);
@@ -76,6 +85,8 @@ public:
   bool isUiThread() const;
 
 private:
+  using OwnedPayload = std::unique_ptr<void, void (*)(void*)>;
+  bool postOwned(int command, std::intptr_t payload, OwnedPayload owned);
   friend class CommandReceiver;
   void runFromLoop(int command, std::intptr_t payload);
 

@@ -37,15 +37,14 @@ void copyFrameImage(int frame, int format)
         Event::EventService* events = Event::EventService::Get();
         if (!events)
           return;
-        auto image = std::make_unique<ClipboardImage>(buffer.convertToImage(std::uint32_t(format), true));
-        if (events->postCommand(Event::CopyImage, reinterpret_cast<std::intptr_t>(image.get())))
-          image.release();
+        events->postCommand(Event::CopyImage,
+                            std::make_unique<ClipboardImage>(buffer.convertToImage(std::uint32_t(format), true)));
       });
 }
 
 void putImageOnClipboard(std::intptr_t payload)
 {
-  const std::unique_ptr<ClipboardImage> image(reinterpret_cast<ClipboardImage*>(payload));
+  const auto* image = reinterpret_cast<const ClipboardImage*>(payload);
   if (image && *image) {
     const Media::ImageBuffer& i = **image;
     System::Clipboard::setImage(int(i.width()), int(i.height()), int(i.pitch()), int(i.format()), i.data());

@@ -144,9 +144,9 @@ TEST(EventService, UnknownCommandWarnsOnly)
 TEST(EventService, ThrowCommandRethrowsOnTheUiThread)
 {
   Service svc;
-  auto* e = new std::runtime_error("transported");
+  const std::runtime_error e("transported");
   try {
-    svc.s.processEventCommandMessage(Event::ThrowException, reinterpret_cast<std::intptr_t>(e));
+    svc.s.processEventCommandMessage(Event::ThrowException, reinterpret_cast<std::intptr_t>(&e));
     FAIL();
   } catch (const std::runtime_error& ex) {
     EXPECT_STREQ(ex.what(), "transported");
@@ -160,9 +160,33 @@ TEST(EventService, ThrowCommandRethrowsOnTheUiThread)
       caught = ex.what();
     }
   });
-  svc.s.postCommand(Event::ThrowException, reinterpret_cast<std::intptr_t>(new std::runtime_error("later")));
+  svc.s.postCommand(Event::ThrowException, std::make_unique<std::runtime_error>("later"));
   ASSERT_TRUE(TestSupport::pumpUntil([&] { return !caught.empty(); }));
   EXPECT_EQ(caught, "later");
+}
+
+// A posted payload belongs to its event: freed after the run, and freed when the command is
+// dropped unrun (here: the service goes before the loop turns). The reports of the message
+// boxes travel so too.
+TEST(EventService, PostedPayloadsAreFreedRunOrNot)
+{
+  struct Payload {
+    explicit Payload(int* freed) : freed(freed) {}
+    ~Payload() { ++*freed; }
+    int* freed;
+  };
+  int freed = 0;
+  {
+    Service svc;
+    TestSupport::LogCapture log;
+    svc.s.postCommand(99, std::make_unique<Payload>(&freed)); // runs: an unknown command
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return freed == 1; }));
+    svc.s.postCommand(99, std::make_unique<Payload>(&freed));
+    EXPECT_TRUE(Dialog::postError(L"dropped"));
+    EXPECT_TRUE(Dialog::postException(std::runtime_error("dropped")));
+    EXPECT_EQ(freed, 1);
+  }
+  EXPECT_EQ(freed, 2);
 }
 
 TEST(EventService, PostWithoutServiceFails)

@@ -37,6 +37,7 @@ protected:
   void TearDown() override
   {
     Plugin::LuaBase::setRunTimeLimit(std::chrono::milliseconds(5000));
+    Plugin::LuaBase::setMemoryLimit(std::size_t(256) << 20);
     Plugin::ScriptService::release();
   }
 
@@ -350,6 +351,7 @@ TEST_F(ScriptEngine, DocumentScriptsRunRestricted)
         "loadfile('/etc/passwd')",
         "require('string')",
         "string.dump(print)",
+        "newproxy(true)", // its finalizer would run with no time limit
         "('x').dump(print)",
         "assert(loadstring(" + chunk + "))",
         "assert(load(" + chunk + "))",
@@ -402,6 +404,136 @@ TEST_F(ScriptEngine, EndlessDocumentScriptEndsWithATimeout)
     EXPECT_NE(error.find("script timeout"), std::string::npos) << error;
     EXPECT_EQ(run(effect, f.context, "obj.ox = 3", engine), "");
     EXPECT_FLOAT_EQ(f.context.view.x, 3.0f);
+  }
+}
+
+// Neither a pcall around the loop nor a search that stays inside the library's C code lets a
+// document script run past its limit.
+TEST_F(ScriptEngine, DocumentScriptsCannotEscapeTheTimeLimit)
+{
+  Plugin::LuaBase::setRunTimeLimit(std::chrono::milliseconds(100));
+  const char* const escapes[] = {
+      "while true do pcall(function() while true do end end) end",
+      "while true do xpcall(function() while true do end end, function() while true do end end) end",
+      "while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
+      "string.rep('a', 300000):find('.-.-b')",
+      "while true do pcall(string.gsub, string.rep('a', 300000), '.-.-b', '') end",
+      "for _ in string.rep('a', 300000):gmatch('.-.-b') do end",
+      "local s = string.rep('(', 100000) .. string.rep(')', 99999) while true do pcall(string.match, s, '%b()') end",
+  };
+  for (const char* engine : kEngines) {
+    for (const char* text : escapes) {
+      SCOPED_TRACE(std::string(engine) + ": " + text);
+      ObjectFixture f;
+      TestScriptEffect effect(kDocumentScript);
+      TestSupport::LogCapture log;
+      const auto start = std::chrono::steady_clock::now();
+      const std::string error = run(effect, f.context, text, engine);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+      EXPECT_NE(error.find("script timeout"), std::string::npos) << error;
+    }
+  }
+}
+
+// The pattern functions of document scripts give what the library's own give in a script from
+// a file: results, captures and errors.
+TEST_F(ScriptEngine, DocumentPatternFunctionsMatchTheLibrary)
+{
+  // Each call's results (or its error) joined in one text, raised as the run's error.
+  const std::string calls = R"lua(
+local out = {}
+local function put(ok, ...)
+  local parts = { tostring(ok) }
+  for i = 1, select('#', ...) do parts[#parts + 1] = type((select(i, ...))) .. ':' .. tostring((select(i, ...))) end
+  out[#out + 1] = table.concat(parts, ',')
+end
+local function all(f, ...) local r = {} for a, b in f(...) do r[#r + 1] = tostring(a) .. '/' .. tostring(b) end return table.concat(r, ' ') end
+local s = string
+put(pcall(s.find, 'hello world', 'o w'))
+put(pcall(s.find, 'hello', 'l+'))
+put(pcall(s.find, 'a.b', '.', 1, true))
+put(pcall(s.find, 'a.b', '.', 3))
+put(pcall(s.find, 'abc', 'b', -1))
+put(pcall(s.find, 'abc', 'c', -1))
+put(pcall(s.find, 'abc', '', 10))
+put(pcall(s.find, 'abc', '^b'))
+put(pcall(s.find, 'abc', 'b()'))
+put(pcall(s.find, 'a+b', 'a+b', 1, true))
+put(pcall(s.find, 12345, 34))
+put(pcall(s.match, 'key = value', '(%w+)%s*=%s*(%w+)'))
+put(pcall(s.match, '  x', '()x()'))
+put(pcall(s.match, 'f([x](y))z', '%b()'))
+put(pcall(s.match, 'THE (quick) fox', '%f[%a]%a+', 5))
+put(pcall(s.match, 'x=12.5e3;', '[%d%.e]+'))
+put(pcall(s.match, 'abcabc', '(a(b)c)%1'))
+put(pcall(s.match, 'end', 'd$'))
+put(pcall(s.match, 'a$b', 'a$b'))
+put(pcall(s.match, 'aaa', 'a-b'))
+put(pcall(s.match, 'aaab', 'a-b'))
+put(pcall(s.match, '[]', '[]]'))
+put(pcall(s.match, 'A1_', '[^%l]+'))
+put(pcall(s.match, 'xyz', 'y?z'))
+put(pcall(s.gsub, 'hello world', 'o', '0'))
+put(pcall(s.gsub, 'abc', '%w', '%0%0'))
+put(pcall(s.gsub, 'abc', '', '-'))
+put(pcall(s.gsub, 'hello world', '(%w+)', '<%1> %%'))
+put(pcall(s.gsub, '$name is $age', '%$(%w+)', { name = 'x', age = 3 }))
+put(pcall(s.gsub, 'abc', '.', function(c) if c ~= 'b' then return c:byte() end end))
+put(pcall(s.gsub, 'aaa', 'a', 'b', 2))
+put(pcall(s.gsub, 'x^y', '^x', 'z'))
+put(pcall(s.gsub, 'abc', '()', '%1'))
+put(#s.gsub(s.rep('ab', 5000), 'b', s.rep('c', 700)), s.gsub(s.rep('ab', 5000), 'b', 'c') == s.rep('ac', 5000))
+put(pcall(s.gsub, 'abc', 'b', { b = true }))
+put(pcall(s.gsub, 'abc', 'b', true))
+put(pcall(s.gsub, 'abc', '(b', 'x'))
+put(pcall(s.gsub, 'abc', 'b', '%2'))
+put(pcall(s.find, 'a', '[a'))
+put(pcall(s.find, 'a', 'a%'))
+put(pcall(s.find, 'a', 'a)'))
+put(pcall(s.match, 'a', '%1'))
+put(pcall(s.match, 'a', '%b'))
+put(pcall(s.match, 'a', '%fa'))
+put(pcall(all, s.gmatch, 'one two  three', '%a+'))
+put(pcall(all, s.gmatch, 'k=v, a=b', '(%w+)=(%w+)'))
+put(pcall(all, s.gmatch, 'abc', ''))
+put(pcall(all, s.gmatch, 'a^b', '^.'))
+put(pcall(all, ('x y'):gmatch('%a')))
+put(('x-y'):find('-', 1, true), ('A'):lower():match('a'))
+error(table.concat(out, '\n'), 0)
+)lua";
+  for (const char* engine : kEngines) {
+    SCOPED_TRACE(engine);
+    ObjectFixture f;
+    TestScriptEffect file;
+    TestScriptEffect document(kDocumentScript);
+    TestSupport::LogCapture log;
+    const std::string expected = run(file, f.context, calls, engine);
+    ASSERT_NE(expected.find("true,number:5,number:7"), std::string::npos) << expected;
+    EXPECT_EQ(run(document, f.context, calls, engine), expected);
+  }
+}
+
+TEST_F(ScriptEngine, DocumentScriptMemoryIsCapped)
+{
+  Plugin::LuaBase::setMemoryLimit(std::size_t(32) << 20);
+  for (const char* engine : kEngines) {
+    SCOPED_TRACE(engine);
+    ObjectFixture f;
+    TestScriptEffect effect(kDocumentScript);
+    TestSupport::LogCapture log;
+    const std::string error =
+        run(effect, f.context, "local t = { 'x' } for i = 2, 1e9 do t[i] = t[i - 1] .. t[i - 1] end", engine);
+    EXPECT_NE(error.find("not enough memory"), std::string::npos) << error;
+    // What it held is given back: the next run has its room again.
+    EXPECT_EQ(run(effect, f.context, "local t = {} for i = 1, 1e3 do t[i] = string.rep('x', 1000) .. i end obj.ox = 4",
+                  engine),
+              "");
+    EXPECT_FLOAT_EQ(f.context.view.x, 4.0f);
+    // A script from a file is not capped.
+    TestScriptEffect file;
+    EXPECT_EQ(run(file, f.context, "local s = string.rep('x', 64 * 1024 * 1024) obj.ox = #s / 1024 / 1024", engine),
+              "");
+    EXPECT_FLOAT_EQ(f.context.view.x, 64.0f);
   }
 }
 

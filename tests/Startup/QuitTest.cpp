@@ -44,17 +44,17 @@ protected:
   int run(std::function<bool(int turn)> play)
   {
     QObject turns; // timers of this run only: a run that ended leaves none behind
+    int turn = 0;
+    // Lives as long as the run (the timers call it by reference), so it holds nothing of itself.
+    std::function<void()> next = [&] {
+      if (Window::WindowService::Get() && play(turn++))
+        QTimer::singleShot(50, &turns, [&next] { next(); });
+    };
     Startup::Application::setMessageLoop(nullptr);
-    Startup::Application::setObserver([this, play, &turns](const std::string& phase, const std::string& step) {
+    Startup::Application::setObserver([this, &next, &turns](const std::string& phase, const std::string& step) {
       if (phase != "create" || step != "startup listeners")
         return;
-      auto turn = std::make_shared<int>(0);
-      auto next = std::make_shared<std::function<void()>>();
-      *next = [play, turn, next, &turns] {
-        if (Window::WindowService::Get() && play((*turn)++))
-          QTimer::singleShot(50, &turns, *next);
-      };
-      QTimer::singleShot(0, &turns, *next);
+      QTimer::singleShot(0, &turns, [&next] { next(); });
       QTimer::singleShot(20000, &turns, [this] {
         hung_ = true;
         if (Window::WindowService* w = Window::WindowService::Get())

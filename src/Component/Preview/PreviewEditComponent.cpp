@@ -210,8 +210,7 @@ PreviewEditComponent::PreviewEditComponent()
   if (!events)
     return;
   events->setCommandHandler(Event::CopyImage, [](std::intptr_t payload) {
-    std::unique_ptr<std::shared_ptr<Media::ImageBuffer>> image(
-        reinterpret_cast<std::shared_ptr<Media::ImageBuffer>*>(payload));
+    const auto* image = reinterpret_cast<const std::shared_ptr<Media::ImageBuffer>*>(payload);
     if (image && *image) {
       const Media::ImageBuffer& i = **image;
       System::Clipboard::setImage(int(i.width()), int(i.height()), int(i.pitch()), int(i.format()), i.data());
@@ -500,10 +499,9 @@ void PreviewEditComponent::copyImage(int format)
   worker->requestRenderingFrame(Render::RenderTaskType::OneOff, cursorFrame(),
                                 [format, events](std::int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
                                   // Posted, never sent: the UI thread may be waiting for this thread.
-                                  auto* image = new std::shared_ptr<Media::ImageBuffer>(
-                                      buffer.convertToImage(std::uint32_t(format), true));
-                                  if (!events->postCommand(Event::CopyImage, std::intptr_t(image)))
-                                    delete image;
+                                  events->postCommand(Event::CopyImage,
+                                                      std::make_unique<std::shared_ptr<Media::ImageBuffer>>(
+                                                          buffer.convertToImage(std::uint32_t(format), true)));
                                 });
 }
 

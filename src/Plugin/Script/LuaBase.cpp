@@ -1,10 +1,13 @@
 #include "Plugin/Script/LuaBase.h"
 
+#include <algorithm>
 #include <atomic>
+#include <exception>
 
 #include "Platform/SignalGuard.h"
 #include "Plugin/Script/LuaFunctions.h"
 #include "Plugin/Script/LuaInstance.h"
+#include "Plugin/Script/LuaPatterns.h"
 #include "Plugin/Script/LuaPixelPrelude.h"
 #include "System/Exception.h"
 
@@ -12,11 +15,47 @@ namespace Plugin {
 namespace {
 
 std::atomic<std::int64_t> gRunLimitMs{5000};
+std::atomic<std::size_t> gMemoryLimit{std::size_t(256) << 20};
 
-// The deadline of this thread's limited run (steady-clock nanoseconds; 0 none) and the module
-// whose error function ends it.
+// The memory of one limited state: what it holds now, counted by an allocator put in front of
+// the library's own. Growth past the limit is refused while a run goes on (the library raises
+// "not enough memory"); outside runs our own set-up code is never refused.
+struct MemoryBudget {
+  lua_Alloc inner = nullptr;
+  void* innerData = nullptr;
+  std::int64_t used = 0;
+  bool active = false;
+  bool refused = false;
+};
+
+void* budgetAlloc(void* data, void* block, size_t oldSize, size_t newSize)
+{
+  auto* budget = static_cast<MemoryBudget*>(data);
+  if (!block)
+    oldSize = 0;
+  if (budget->active && newSize > oldSize &&
+      budget->used + std::int64_t(newSize - oldSize) > std::int64_t(gMemoryLimit.load(std::memory_order_relaxed))) {
+    budget->refused = true;
+    return nullptr;
+  }
+  void* result = budget->inner(budget->innerData, block, oldSize, newSize);
+  if (result || newSize == 0)
+    budget->used = std::max<std::int64_t>(0, budget->used + std::int64_t(newSize) - std::int64_t(oldSize));
+  return result;
+}
+
+// The budget of a limited state (shared by its coroutines); null for the others.
+MemoryBudget* budgetOf(const LuaModule& m, lua_State* L)
+{
+  void* data = nullptr;
+  return m.lua_getallocf(L, &data) == budgetAlloc ? static_cast<MemoryBudget*>(data) : nullptr;
+}
+
+// The deadline of this thread's limited run (steady-clock nanoseconds; 0 none), the module whose
+// error function ends it and the budget that names its state.
 thread_local std::int64_t tDeadline = 0;
 thread_local const LuaModule* tLimitModule = nullptr;
+thread_local void* tLimitBudget = nullptr;
 
 std::int64_t nowNs()
 {
@@ -24,12 +63,71 @@ std::int64_t nowNs()
       .count();
 }
 
+void timeoutHook(lua_State* L, lua_Debug*);
+
+// Whether L is the state of the limited run going on (not a state whose set-up runs inside it).
+bool isLimitedRun(const LuaModule& m, lua_State* L)
+{
+  void* data = nullptr;
+  m.lua_getallocf(L, &data);
+  return tDeadline != 0 && data == tLimitBudget;
+}
+
+// Past the deadline: the hook now fires at every instruction, so whatever pcall catches the
+// error, the code around it raises again at once, up to the run's own call.
+[[noreturn]] void stopRun(const LuaModule& m, lua_State* L)
+{
+  m.lua_sethook(L, timeoutHook, LUA_MASKCOUNT, 1);
+  m.luaL_error(L, "script timeout");
+  __builtin_unreachable();
+}
+
 // Count hook of the limited states: raises "script timeout" once the run's deadline passed.
 void timeoutHook(lua_State* L, lua_Debug*)
 {
-  if (tDeadline == 0 || !tLimitModule || nowNs() < tDeadline)
+  if (!tLimitModule || !isLimitedRun(*tLimitModule, L) || nowNs() < tDeadline)
     return;
-  tLimitModule->luaL_error(L, "script timeout");
+  stopRun(*tLimitModule, L);
+}
+
+bool pastDeadline(const LuaModule& m, lua_State* L) { return isLimitedRun(m, L) && nowNs() >= tDeadline; }
+
+// The message handler of the restricted xpcall. An error raised by the hook reaches the handler
+// while the hooks are still off, so once the run has passed its time the script's own handler
+// is not called: it could loop unhooked.
+int guardedMessageHandler(lua_State* L)
+{
+  const LuaModule& m = *LuaModule::current;
+  if (pastDeadline(m, L)) {
+    m.lua_pushstring(L, "script timeout");
+    return 1;
+  }
+  m.lua_pushvalue(L, lua_upvalueindex(1));
+  m.lua_insert(L, 1);
+  m.lua_call(L, m.lua_gettop(L) - 1, 1);
+  return 1;
+}
+
+// xpcall(f, handler [, ...]) as the library's: the extra arguments reach f where the engine
+// passes them (LuaJIT).
+int restrictedXpcall(lua_State* L)
+{
+  const LuaModule& m = *LuaModule::current;
+  if (m.lua_gettop(L) < 2)
+    m.luaL_error(L, "bad argument #2 to 'xpcall' (value expected)");
+  if (!m.luaJIT_setmode)
+    m.lua_settop(L, 2);
+  const int arguments = m.lua_gettop(L) - 2;
+  m.lua_pushvalue(L, 2);
+  m.lua_pushcclosure(L, guardedMessageHandler, 1);
+  m.lua_replace(L, 2);
+  m.lua_pushvalue(L, 2);
+  m.lua_insert(L, 1); // handler, f, handler, arguments
+  m.lua_remove(L, 3);
+  const int status = m.lua_pcall(L, arguments, LUA_MULTRET, 1);
+  m.lua_pushboolean(L, status == 0);
+  m.lua_replace(L, 1);
+  return m.lua_gettop(L);
 }
 
 constexpr int kHookCount = 10000;
@@ -90,21 +188,50 @@ return parts
 
 } // namespace
 
-LuaBase::RunLimit::RunLimit(const LuaModule& module) : savedModule_(tLimitModule), savedDeadline_(tDeadline)
+LuaBase::RunLimit::RunLimit(const LuaModule& module, lua_State* L)
+    : savedModule_(tLimitModule), savedDeadline_(tDeadline), savedBudget_(tLimitBudget), L_(L)
 {
   const std::int64_t deadline = nowNs() + gRunLimitMs.load() * 1000000;
+  MemoryBudget* budget = budgetOf(module, L);
+  budget_ = budget;
+  budgetWasActive_ = budget && budget->active;
+  if (budget)
+    budget->active = true;
+  // A run that was stopped before starts with the plain count again.
+  module.lua_sethook(L, timeoutHook, LUA_MASKCOUNT, kHookCount);
   tLimitModule = &module;
+  tLimitBudget = budget;
   tDeadline = savedDeadline_ != 0 && savedDeadline_ < deadline ? savedDeadline_ : deadline;
 }
 
 LuaBase::RunLimit::~RunLimit()
 {
+  const LuaModule* module = tLimitModule;
   tLimitModule = savedModule_;
   tDeadline = savedDeadline_;
+  tLimitBudget = savedBudget_;
+  auto* budget = static_cast<MemoryBudget*>(budget_);
+  if (!budget)
+    return;
+  budget->active = budgetWasActive_;
+  // After a fault (an exception on its way) the state is not touched again.
+  if (budget->refused && !budget->active && std::uncaught_exceptions() == 0) {
+    // The library collects only at its own pace: what the refused run left is garbage now, and
+    // the next run must not meet a full budget.
+    budget->refused = false;
+    module->lua_gc(L_, LUA_GCCOLLECT, 0);
+  }
 }
 
 void LuaBase::setRunTimeLimit(std::chrono::milliseconds limit) { gRunLimitMs = limit.count(); }
 std::chrono::milliseconds LuaBase::runTimeLimit() { return std::chrono::milliseconds(gRunLimitMs.load()); }
+void LuaBase::setMemoryLimit(std::size_t bytes) { gMemoryLimit = bytes; }
+
+void LuaBase::checkRunLimit(const LuaModule& module, lua_State* L)
+{
+  if (pastDeadline(module, L))
+    stopRun(module, L);
+}
 
 LuaBase::LuaBase(std::wstring label, std::string key, std::wstring libraryFileName)
     : ScriptPlugin(std::move(label), std::move(key), std::move(libraryFileName))
@@ -130,8 +257,15 @@ LuaBase::~LuaBase()
 
 void LuaBase::closeState(lua_State* L)
 {
-  if (L)
-    module_.lua_close(L);
+  if (!L)
+    return;
+  MemoryBudget* budget = budgetOf(module_, L);
+  // The library's own allocator back first: LuaJIT releases its memory arena only when it
+  // closes a state that still uses it.
+  if (budget)
+    module_.lua_setallocf(L, budget->inner, budget->innerData);
+  module_.lua_close(L);
+  delete budget;
 }
 
 std::unique_ptr<ScriptPluginInstance> LuaBase::createMovementInstance(const Effect::MovementBase& movement,
@@ -188,6 +322,10 @@ void LuaBase::releaseLuaState(lua_State* L, bool faulted)
 
 void LuaBase::limitRuns(lua_State* L)
 {
+  auto* budget = new MemoryBudget;
+  budget->inner = module_.lua_getallocf(L, &budget->innerData);
+  budget->used = std::int64_t(module_.lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + module_.lua_gc(L, LUA_GCCOUNTB, 0);
+  module_.lua_setallocf(L, budgetAlloc, budget);
   module_.lua_sethook(L, timeoutHook, LUA_MASKCOUNT, kHookCount);
   // Compiled traces never call the hook: the limited states run interpreted.
   if (module_.luaJIT_setmode)
@@ -211,11 +349,14 @@ void LuaBase::openRestrictedLibraries(lua_State* L)
     module_.lua_call(L, 1, 0);
   }
   module_.lua_settop(L, 0);
-  // What reads files or makes binary chunks goes.
-  for (const char* name : {"dofile", "loadfile"}) {
+  // What reads files or makes binary chunks goes, and newproxy: the finalizer of its userdata
+  // runs with the hooks off, where no time limit reaches.
+  for (const char* name : {"dofile", "loadfile", "newproxy"}) {
     module_.lua_pushnil(L);
     module_.lua_setfield(L, LUA_GLOBALSINDEX, name);
   }
+  module_.lua_pushcclosure(L, restrictedXpcall, 0);
+  module_.lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
   module_.lua_getfield(L, LUA_GLOBALSINDEX, "string");
   module_.lua_pushnil(L);
   module_.lua_setfield(L, -2, "dump");
@@ -226,10 +367,11 @@ lua_State* LuaBase::newRestrictedState(const char* place)
 {
   lua_State* L = newState(place);
   openRestrictedLibraries(L);
+  installBoundedPatterns(module_, L);
   registerScriptFunctions(module_, L);
   if (module_.luaL_loadstring(L, kRestrictedPrelude) != 0 || module_.lua_pcall(L, 0, 1, 0) != 0) {
     const std::string message = module_.toString(L, -1) ? module_.toString(L, -1) : "";
-    module_.lua_close(L);
+    closeState(L);
     throw System::makeException(place, "restricted state failed.", message);
   }
   module_.lua_setfield(L, LUA_REGISTRYINDEX, kEnvironmentKey);
@@ -255,7 +397,7 @@ void LuaBase::releaseRestrictedState(lua_State* L, bool owned, bool faulted)
 {
   if (owned) {
     if (!faulted)
-      module_.lua_close(L);
+      closeState(L);
     return;
   }
   restrictedBusy_ = false;
@@ -359,7 +501,7 @@ double LuaBase::executeScript(const std::string& text)
   bool faulted = false;
   int status = 0;
   try {
-    RunLimit limit(module_);
+    RunLimit limit(module_, L);
     status = callProtected(L, 0, 1, "pcall", "Plugin::LuaBase::executeScript", faulted);
   } catch (...) {
     if (faulted)

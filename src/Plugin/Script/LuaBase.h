@@ -4,8 +4,10 @@
 // environment per run, and the immediate state of typed arithmetic (its own mutex, never the
 // script lock: the UI thread must not wait for a render thread's script).
 //
-// Restricted and immediate states have no dofile, loadfile, string.dump, io, os, package or
-// require, refuse binary chunks, and end a run that passes the time limit with "script timeout".
+// Restricted and immediate states have no dofile, loadfile, string.dump, newproxy, io, os,
+// package or require, refuse binary chunks, and end a run that passes the time limit with "script
+// timeout": from then on every hook call and every pattern step raises again, so no pcall inside
+// the run can go on. Their memory is capped (256 MB; past it "not enough memory").
 // A state whose call faulted (the guard caught a signal inside the library) is left as it is and
 // never used again. Compiled chunks are kept per state by their exact text.
 #include <chrono>
@@ -66,11 +68,18 @@ public:
   // How long a restricted or immediate run may take (5 s); tests shorten it.
   static void setRunTimeLimit(std::chrono::milliseconds limit);
   static std::chrono::milliseconds runTimeLimit();
+  // How much memory a restricted or immediate state may hold during a run (256 MB); tests
+  // lower it.
+  static void setMemoryLimit(std::size_t bytes);
+  // From a C function of a limited state that loops: raises "script timeout" (and stops the
+  // run) once the run on this thread has passed its time.
+  static void checkRunLimit(const LuaModule& module, lua_State* L);
 
-  // Starts and ends the time limit of a run on this thread (nests: the outer limit comes back).
+  // Starts and ends the time and memory limits of a run of the limited state on this thread
+  // (nests: the outer limit comes back, an inner run ends no later than the outer).
   class RunLimit {
   public:
-    explicit RunLimit(const LuaModule& module);
+    RunLimit(const LuaModule& module, lua_State* L);
     ~RunLimit();
     RunLimit(const RunLimit&) = delete;
     RunLimit& operator=(const RunLimit&) = delete;
@@ -78,6 +87,10 @@ public:
   private:
     const LuaModule* savedModule_;
     std::int64_t savedDeadline_;
+    void* savedBudget_;
+    lua_State* L_;
+    void* budget_;
+    bool budgetWasActive_;
   };
 
 private:

@@ -153,7 +153,7 @@ void LuaInstance::run(const std::string& text, int results, const char* place)
   startTime = std::chrono::steady_clock::now();
   int status;
   if (restricted_) {
-    LuaBase::RunLimit limit(m);
+    LuaBase::RunLimit limit(m, L_);
     status = engine_.callProtected(L_, 0, results, "lua.pcall", place, faulted_);
   } else {
     status = engine_.callProtected(L_, 0, results, "lua.pcall", place, faulted_);

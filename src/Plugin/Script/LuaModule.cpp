@@ -126,6 +126,11 @@ void LuaModule::resolve()
   TAVRIN2_BIND(lua_rawset);
   TAVRIN2_BIND(lua_pushlstring);
   TAVRIN2_BIND(lua_error);
+  TAVRIN2_BIND(lua_replace);
+  TAVRIN2_BIND(lua_concat);
+  TAVRIN2_BIND(lua_getallocf);
+  TAVRIN2_BIND(lua_setallocf);
+  TAVRIN2_BIND(luaL_argerror);
 #undef TAVRIN2_BIND
   luaJIT_setmode = reinterpret_cast<int (*)(lua_State*, int, int)>(dlsym(handle_, "luaJIT_setmode"));
 }

@@ -89,6 +89,12 @@ public:
   void (*lua_rawset)(lua_State*, int) = nullptr;
   void (*lua_pushlstring)(lua_State*, const char*, size_t) = nullptr;
   int (*lua_error)(lua_State*) = nullptr;
+  // The bounded pattern functions and the memory cap of the limited states.
+  void (*lua_replace)(lua_State*, int) = nullptr;
+  void (*lua_concat)(lua_State*, int) = nullptr;
+  lua_Alloc (*lua_getallocf)(lua_State*, void**) = nullptr;
+  void (*lua_setallocf)(lua_State*, lua_Alloc, void*) = nullptr;
+  int (*luaL_argerror)(lua_State*, int, const char*) = nullptr;
   // LuaJIT only (null for Lua 5.1): switches the compiler of a state.
   int (*luaJIT_setmode)(lua_State*, int, int) = nullptr;
 
