@@ -2,6 +2,7 @@
 // audio controls, time controls), the one-second blocks of a scene assembled from its frames, and
 // the refusals (a scene inside itself, a scene's audio asked for on the audio threads).
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -227,12 +228,13 @@ TEST_F(AudioSectionTest, RefusesASceneInsideItselfAndSceneAudioOnItsOwnThreads)
 TEST_F(AudioSectionTest, SceneSoundThatIsDroppedUnrenderedStillWakesItsWaiter)
 {
   tone(0, 0.5f);
-  Sync::Event hold;
-  audio->taskThread().pushTask(int(Render::RenderTaskType::Playback), [&hold] { hold.wait(); });
+  // Shared with the task: it may still be leaving the wait when the test has returned.
+  auto hold = std::make_shared<Sync::Event>();
+  audio->taskThread().pushTask(int(Render::RenderTaskType::Playback), [hold] { hold->wait(); });
   auto buffer =
       std::dynamic_pointer_cast<Render::RenderAudioWorker::RenderingBuffer>(audio->renderSceneAudio(scene, 0));
   ASSERT_TRUE(buffer);
   audio->taskThread().cancelTasks(int(Render::RenderTaskType::OneOff));
   EXPECT_TRUE(buffer->done.wait(5000));
-  hold.set();
+  hold->set();
 }
