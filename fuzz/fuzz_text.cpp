@@ -12,34 +12,11 @@
 #include "Media/Text/TextDraw.h"
 #include "Media/Text/TextTag.h"
 #include "System/Text.h"
+#include "TextTagPatterns.h"
 
 namespace {
 
-const std::wregex* pattern(wchar_t kind)
-{
-  static const std::wregex color(L"#([^,>]*)?(?:,([^,>]*))?>"), font(L"@([^>]*)?>"),
-      size(L"s([*+-]?[0-9.]+)?(?:,([^,>]*))?(?:,([BIS]*))?(?:,([0-9.]+))?>"),
-      position(L"p([+-]?[0-9.]+)?(?:,([+-]?[0-9.]+))?(?:,([+-]?[0-9.]+))?>"), speed(L"r([0-9.]+)?>"),
-      wait(L"w([*]?[0-9.]+)>"), clear(L"c([*]?[0-9.]+)?>");
-  switch (kind) {
-  case L'#':
-    return &color;
-  case L'@':
-    return &font;
-  case L's':
-    return &size;
-  case L'p':
-    return &position;
-  case L'r':
-    return &speed;
-  case L'w':
-    return &wait;
-  case L'c':
-    return &clear;
-  default:
-    return nullptr;
-  }
-}
+using TextTagPatterns::pattern;
 
 void compareTags(const std::wstring& text)
 {

@@ -93,4 +93,18 @@ struct Fixture {
   Component::SettingComponent* window;
 };
 
+// Types into a slider as a user does after the event loop's turn that drops the rows a rebuild
+// retired (until then they still sit under the new ones).
+inline void typeInto(Fixture& f, Window::WindowControl& body, const QString& text)
+{
+  f.window->dropRetired();
+  f.s.now += 1000;
+  WindowTest::press(f.win(), body.full.x + 10, body.full.y + 5);
+  WindowTest::release(f.win(), body.full.x + 10, body.full.y + 5);
+  WindowTest::key(f.win(), Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+  for (QChar ch : text)
+    WindowTest::key(f.win(), Qt::Key_unknown, Qt::NoModifier, QString(ch));
+  WindowTest::key(f.win(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+}
+
 } // namespace SettingTest

@@ -9,37 +9,13 @@
 
 #include "Media/Text/TextTag.h"
 #include "System/Text.h"
+#include "TextTagPatterns.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// The patterns the tags were once matched with, right after the "<": the reference for short texts.
-const std::wregex* pattern(wchar_t kind)
-{
-  static const std::wregex color(L"#([^,>]*)?(?:,([^,>]*))?>"), font(L"@([^>]*)?>"),
-      size(L"s([*+-]?[0-9.]+)?(?:,([^,>]*))?(?:,([BIS]*))?(?:,([0-9.]+))?>"),
-      position(L"p([+-]?[0-9.]+)?(?:,([+-]?[0-9.]+))?(?:,([+-]?[0-9.]+))?>"), speed(L"r([0-9.]+)?>"),
-      wait(L"w([*]?[0-9.]+)>"), clear(L"c([*]?[0-9.]+)?>");
-  switch (kind) {
-  case L'#':
-    return &color;
-  case L'@':
-    return &font;
-  case L's':
-    return &size;
-  case L'p':
-    return &position;
-  case L'r':
-    return &speed;
-  case L'w':
-    return &wait;
-  case L'c':
-    return &clear;
-  default:
-    return nullptr;
-  }
-}
+using TextTagPatterns::pattern;
 
 // What the scanner and the pattern read from the "<" at pos, as one line each.
 std::wstring byScanner(const std::wstring& text, size_t pos)
