@@ -30,10 +30,15 @@ configure() { # build folder, sanitizer flags
     "-DCMAKE_EXE_LINKER_FLAGS=$2" "-DCMAKE_SHARED_LINKER_FLAGS=$2" >/dev/null
 }
 
+# The AddressSanitizer + UndefinedBehaviorSanitizer build, shared by the asan and lsan passes.
+build_asan() {
+  configure "$1" "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  cmake --build "$1" -j "$TAVRIN2_JOBS"
+}
+
 run_asan() {
   local dir="$TAVRIN2_ROOT/build-asan"
-  configure "$dir" "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-  cmake --build "$dir" -j "$TAVRIN2_JOBS"
+  build_asan "$dir"
   # Leaks are not checked: the toolkit, fontconfig and the GL driver keep what they allocate until
   # the process ends. The suppressions name libraries outside the project only.
   ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:suppressions=$TAVRIN2_ROOT/tools/asan-suppressions.txt" \
@@ -46,8 +51,7 @@ run_asan() {
 # name those libraries only, never ours.
 run_lsan() {
   local dir="$TAVRIN2_ROOT/build-asan"
-  configure "$dir" "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-  cmake --build "$dir" -j "$TAVRIN2_JOBS"
+  build_asan "$dir"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:suppressions=$TAVRIN2_ROOT/tools/asan-suppressions.txt" \
     LSAN_OPTIONS="suppressions=$TAVRIN2_ROOT/tools/lsan-suppressions.txt:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
