@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "Cache/AudioCache.h"
-#include "Edit/EditService.h"
-#include "Edit/Scene.h"
 #include "Event/EventCommandType.h"
 #include "Event/EventService.h"
 #include "Plugin/InputFile.h"
@@ -37,13 +35,7 @@ bool WaveformCache::mustGiveUp()
   if (Plugin::OutputService* output = Plugin::OutputService::Get(); output && output->isRunning()) {
     return true;
   }
-  if (Edit::EditService* edit = Edit::EditService::Get()) {
-    const auto& scene = edit->getCurrentScene();
-    if (scene && scene->playing) {
-      return true;
-    }
-  }
-  return false;
+  return playing_.load();
 }
 
 WaveformCache::Loader WaveformCache::builder(const WaveformCacheKey& key)

@@ -34,11 +34,17 @@ public:
   // Raised, a build in progress gives up and none starts.
   std::atomic<std::uint8_t> abort{0};
 
+  // Told by the player when playback starts and stops: no waveform is built meanwhile. The build
+  // runs on the cache's own thread, which must not read the edit service's current scene.
+  void setPlaying(bool playing) { playing_.store(playing); }
+  bool isPlaying() const { return playing_.load(); }
+
 private:
   Loader builder(const WaveformCacheKey& key);
   bool mustGiveUp();
 
   AudioCache& audio_;
+  std::atomic<bool> playing_{false};
   System::Config::Section section_{"Cache"};
   std::int32_t WaveformCacheSize = kDefaultSize;
   System::Config::Int pWaveformCacheSize_{section_, "WaveformCacheSize", &WaveformCacheSize, kDefaultSize};

@@ -142,8 +142,10 @@ void MoviePlayer::play(bool bufferedStart)
   }
   scene->playPosition = startFrame_;
   scene->playing = true;
-  if (Cache::CacheService* caches = Cache::CacheService::Get())
+  if (Cache::CacheService* caches = Cache::CacheService::Get()) {
     caches->getImageCache().setPlaying(true);
+    caches->getWaveformCache().setPlaying(true);
+  }
   playing_ = true;
   if (eventService_)
     eventService_->playing.call(true);
@@ -413,8 +415,10 @@ void MoviePlayer::stop(bool restoreCursor)
     tasks->cancelTasks(int(RenderTaskType::Playback));
     tasks->waitTasks();
   }
-  if (Cache::CacheService* caches = Cache::CacheService::Get())
+  if (Cache::CacheService* caches = Cache::CacheService::Get()) {
     caches->getImageCache().setPlaying(false);
+    caches->getWaveformCache().setPlaying(false);
+  }
   {
     std::lock_guard lock(frameMutex_);
     for (FrameEntry& entry : frames_)

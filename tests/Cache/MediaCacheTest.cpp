@@ -221,7 +221,7 @@ TEST(MediaCache, AudioReadsAtEverySpeedAndRate)
 TEST(MediaCache, WaveformsAreBuiltOnceInTheBackground)
 {
   Event::EventService::acquire();
-  Edit::EditService& edit = Edit::EditService::acquire();
+  Edit::EditService::acquire();
   {
     Services services;
     TestSupport::TempDir dir;
@@ -231,12 +231,12 @@ TEST(MediaCache, WaveformsAreBuiltOnceInTheBackground)
     int ready = 0;
     Event::EventService::Get()->waveformReady.add(&ready, [&ready] { ++ready; });
 
-    // While the scene plays nothing is stored, and the next request asks again.
-    edit.getCurrentScene()->playing = true;
+    // While the player plays nothing is stored, and the next request asks again.
+    waveforms.setPlaying(true);
     EXPECT_FALSE(waveforms.getWaveform(path, 0));
     waveforms.getLoader().waitTasks();
     EXPECT_FALSE(waveforms.find({{path, 0}}));
-    edit.getCurrentScene()->playing = false;
+    waveforms.setPlaying(false);
     // Nor while a file export runs.
     Plugin::OutputService& output = Plugin::OutputService::acquire();
     auto writer = std::make_shared<HeldWriter>();

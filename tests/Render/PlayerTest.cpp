@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "Cache/CacheService.h"
 #include "Edit/EditService.h"
 #include "Edit/UpdateSection.h"
 #include "Event/EventService.h"
@@ -297,18 +298,23 @@ TEST_F(PlayerTest, PlayAndStopInQuickSuccession)
 {
   ramped(0, 299);
   delayed(1, 299).delayMs = 2;
+  // The waveform cache's loader learns of playback from the player, not from the scene.
+  Cache::WaveformCache& waveforms = Cache::CacheService::acquire().getWaveformCache();
   Render::MoviePlayer& p = makePlayer();
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
     p.play(round % 2 == 1);
+    EXPECT_TRUE(waveforms.isPlaying());
     TestSupport::pumpFor(10 + round % 4 * 10);
     p.stop(round % 3 == 0);
     EXPECT_FALSE(p.isPlaying());
+    EXPECT_FALSE(waveforms.isPlaying());
     EXPECT_FALSE(p.getPresentedImage());
     EXPECT_EQ(speaker->getHeldBufferCount(), 0u);
     EXPECT_FALSE(p.takeLevels(INT_MAX));
   }
   EXPECT_EQ(playingCalls.size(), 40u);
+  Cache::CacheService::release();
 }
 
 TEST_F(PlayerTest, AStalledAudioWorkerRestartsTheSoundOneSecondAhead)
