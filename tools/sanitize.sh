@@ -52,7 +52,9 @@ run_asan() {
 run_lsan() {
   local dir="$TAVRIN2_ROOT/build-asan"
   build_asan "$dir"
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:suppressions=$TAVRIN2_ROOT/tools/asan-suppressions.txt" \
+  # The software rasterizer draws on the calling thread here: with its threads alive at exit, the
+  # leak check's stop of every thread now and then crashed its tracer (signal 11, no report).
+  LP_NUM_THREADS=0 ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:suppressions=$TAVRIN2_ROOT/tools/asan-suppressions.txt" \
     LSAN_OPTIONS="suppressions=$TAVRIN2_ROOT/tools/lsan-suppressions.txt:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$dir" --output-on-failure --no-tests=error -LE e2e -j "$TAVRIN2_JOBS" "$@"
