@@ -247,11 +247,7 @@ void EventService::runFromLoop(int command, std::intptr_t payload)
 
 bool EventService::postCommand(int command, std::intptr_t payload)
 {
-  if (!QCoreApplication::instance() || !impl_->receiver) {
-    return false;
-  }
-  postEvent(impl_->receiver.get(), new CommandEvent(command, payload, nullptr));
-  return true;
+  return postOwned(command, payload, OwnedPayload(nullptr, keepPayload));
 }
 
 bool EventService::postOwned(int command, std::intptr_t payload, OwnedPayload owned)
