@@ -131,6 +131,8 @@ void LuaModule::resolve()
   TAVRIN2_BIND(lua_getallocf);
   TAVRIN2_BIND(lua_setallocf);
   TAVRIN2_BIND(luaL_argerror);
+  TAVRIN2_BIND(lua_typename);
+  TAVRIN2_BIND(luaL_optinteger);
 #undef TAVRIN2_BIND
   luaJIT_setmode = reinterpret_cast<int (*)(lua_State*, int, int)>(dlsym(handle_, "luaJIT_setmode"));
 }

@@ -95,6 +95,8 @@ public:
   lua_Alloc (*lua_getallocf)(lua_State*, void**) = nullptr;
   void (*lua_setallocf)(lua_State*, lua_Alloc, void*) = nullptr;
   int (*luaL_argerror)(lua_State*, int, const char*) = nullptr;
+  const char* (*lua_typename)(lua_State*, int) = nullptr;
+  lua_Integer (*luaL_optinteger)(lua_State*, int, lua_Integer) = nullptr;
   // LuaJIT only (null for Lua 5.1): switches the compiler of a state.
   int (*luaJIT_setmode)(lua_State*, int, int) = nullptr;
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Plugin/Script/LuaBase.h"
+#include "Plugin/Script/LuaFunctions.h"
 
 // Everything here runs inside Lua calls that can raise (longjmp): plain data only, no object
 // with a destructor is alive across a call into the library.
@@ -32,9 +33,6 @@ struct MatchState {
     std::ptrdiff_t len;
   } capture[kMaxCaptures];
 };
-
-// The module of the running script, as for every script function.
-const LuaModule& moduleOf(lua_State*) { return *LuaModule::current; }
 
 void step(MatchState* ms, unsigned count = 1)
 {
@@ -367,19 +365,14 @@ void startState(MatchState* ms, const LuaModule& m, lua_State* L, const char* s,
   ms->steps = 0;
 }
 
-lua_Integer optInteger(const LuaModule& m, lua_State* L, int index, lua_Integer fallback)
-{
-  return m.lua_type(L, index) <= LUA_TNIL ? fallback : m.luaL_checkinteger(L, index);
-}
-
 int findOrMatch(lua_State* L, bool find)
 {
-  const LuaModule& m = moduleOf(L);
+  const LuaModule& m = LuaFunctions::api();
   std::size_t length = 0;
   std::size_t patternLength = 0;
   const char* s = m.luaL_checklstring(L, 1, &length);
   const char* p = m.luaL_checklstring(L, 2, &patternLength);
-  lua_Integer init = optInteger(m, L, 3, 1);
+  lua_Integer init = m.luaL_optinteger(L, 3, 1);
   if (init < 0)
     init += lua_Integer(length) + 1;
   init = init < 1 ? 0 : init - 1;
@@ -424,7 +417,7 @@ int stringMatch(lua_State* L) { return findOrMatch(L, false); }
 
 int gmatchNext(lua_State* L)
 {
-  const LuaModule& m = moduleOf(L);
+  const LuaModule& m = LuaFunctions::api();
   std::size_t length = 0;
   const char* s = m.lua_tolstring(L, lua_upvalueindex(1), &length);
   const char* p = m.lua_tolstring(L, lua_upvalueindex(2), nullptr);
@@ -448,7 +441,7 @@ int gmatchNext(lua_State* L)
 
 int stringGmatch(lua_State* L)
 {
-  const LuaModule& m = moduleOf(L);
+  const LuaModule& m = LuaFunctions::api();
   m.luaL_checklstring(L, 1, nullptr);
   m.luaL_checklstring(L, 2, nullptr);
   m.lua_settop(L, 2);
@@ -546,31 +539,6 @@ void finish(Builder* b)
   b->m->lua_concat(b->L, b->pieces);
 }
 
-const char* typeName(int type)
-{
-  switch (type) {
-  case LUA_TNIL:
-    return "nil";
-  case LUA_TBOOLEAN:
-    return "boolean";
-  case LUA_TLIGHTUSERDATA:
-  case LUA_TUSERDATA:
-    return "userdata";
-  case LUA_TNUMBER:
-    return "number";
-  case LUA_TSTRING:
-    return "string";
-  case LUA_TTABLE:
-    return "table";
-  case LUA_TFUNCTION:
-    return "function";
-  case LUA_TTHREAD:
-    return "thread";
-  default:
-    return "no value";
-  }
-}
-
 void addReplacementText(MatchState* ms, Builder* b, const char* s, const char* e)
 {
   const LuaModule& m = *ms->m;
@@ -613,19 +581,19 @@ void addReplacement(MatchState* ms, Builder* b, const char* s, const char* e, in
     m.pop(L, 1);
     m.lua_pushlstring(L, s, std::size_t(e - s));
   } else if (!m.lua_isstring(L, -1)) {
-    m.luaL_error(L, "invalid replacement value (a %s)", typeName(m.lua_type(L, -1)));
+    m.luaL_error(L, "invalid replacement value (a %s)", m.lua_typename(L, m.lua_type(L, -1)));
   }
   addTop(b);
 }
 
 int stringGsub(lua_State* L)
 {
-  const LuaModule& m = moduleOf(L);
+  const LuaModule& m = LuaFunctions::api();
   std::size_t length = 0;
   const char* src = m.luaL_checklstring(L, 1, &length);
   const char* p = m.luaL_checklstring(L, 2, nullptr);
   const int type = m.lua_type(L, 3);
-  const lua_Integer maxCount = optInteger(m, L, 4, lua_Integer(length) + 1);
+  const lua_Integer maxCount = m.luaL_optinteger(L, 4, lua_Integer(length) + 1);
   if (type != LUA_TNUMBER && type != LUA_TSTRING && type != LUA_TFUNCTION && type != LUA_TTABLE)
     m.luaL_argerror(L, 3, "string/function/table expected");
   m.lua_settop(L, 4);
