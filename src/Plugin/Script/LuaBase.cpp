@@ -68,9 +68,11 @@ void timeoutHook(lua_State* L, lua_Debug*);
 // Whether L is the state of the limited run going on (not a state whose set-up runs inside it).
 bool isLimitedRun(const LuaModule& m, lua_State* L)
 {
+  if (tDeadline == 0)
+    return false;
   void* data = nullptr;
   m.lua_getallocf(L, &data);
-  return tDeadline != 0 && data == tLimitBudget;
+  return data == tLimitBudget;
 }
 
 // Past the deadline: the hook now fires at every instruction, so whatever pcall catches the
@@ -82,15 +84,14 @@ bool isLimitedRun(const LuaModule& m, lua_State* L)
   __builtin_unreachable();
 }
 
+bool pastDeadline(const LuaModule& m, lua_State* L) { return isLimitedRun(m, L) && nowNs() >= tDeadline; }
+
 // Count hook of the limited states: raises "script timeout" once the run's deadline passed.
 void timeoutHook(lua_State* L, lua_Debug*)
 {
-  if (!tLimitModule || !isLimitedRun(*tLimitModule, L) || nowNs() < tDeadline)
-    return;
-  stopRun(*tLimitModule, L);
+  if (tLimitModule && pastDeadline(*tLimitModule, L))
+    stopRun(*tLimitModule, L);
 }
-
-bool pastDeadline(const LuaModule& m, lua_State* L) { return isLimitedRun(m, L) && nowNs() >= tDeadline; }
 
 // The message handler of the restricted xpcall. An error raised by the hook reaches the handler
 // while the hooks are still off, so once the run has passed its time the script's own handler
