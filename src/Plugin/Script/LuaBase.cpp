@@ -121,9 +121,7 @@ int restrictedXpcall(lua_State* L)
   const int arguments = m.lua_gettop(L) - 2;
   m.lua_pushvalue(L, 2);
   m.lua_pushcclosure(L, guardedMessageHandler, 1);
-  m.lua_replace(L, 2);
-  m.lua_pushvalue(L, 2);
-  m.lua_insert(L, 1); // handler, f, handler, arguments
+  m.lua_insert(L, 1); // guarded handler, f, handler, arguments
   m.lua_remove(L, 3);
   const int status = m.lua_pcall(L, arguments, LUA_MULTRET, 1);
   m.lua_pushboolean(L, status == 0);
