@@ -192,8 +192,10 @@ float PixelCpuImage::roundToNearestHalf(float value)
   return halfToFloat(std::uint16_t(sign | half));
 }
 
-std::array<float, 4> PixelCpuImage::roundToNearestHalf(const float rgba[4])
+std::array<float, 4> PixelCpuImage::clearColour(std::uint32_t format, const float rgba[4])
 {
+  if (format != FORMAT_R16G16B16A16_FLOAT)
+    return {rgba[0], rgba[1], rgba[2], rgba[3]};
   return {roundToNearestHalf(rgba[0]), roundToNearestHalf(rgba[1]), roundToNearestHalf(rgba[2]),
           roundToNearestHalf(rgba[3])};
 }
