@@ -44,11 +44,7 @@ std::uint16_t halfBits(float value)
 #ifdef TAVRIN2_PIXEL_F16C
 #define TAVRIN2_F16C_TARGET __attribute__((target("avx,f16c")))
 
-bool hasF16c()
-{
-  static const bool yes = Platform::cpuFeatures().avx && Platform::cpuFeatures().f16c;
-  return yes && vectorWidth() != VectorWidth::Scalar;
-}
+bool hasF16c() { return Platform::cpuFeatures().f16c && vectorWidth() != VectorWidth::Scalar; }
 
 TAVRIN2_F16C_TARGET std::size_t toHalfSimd(const float* s, std::uint16_t* d, std::size_t count)
 {
