@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Edit/File/ProjectConvert.h"
 #include "Effect/Item/EffectItemNumberGroup.h"
@@ -29,9 +30,7 @@ int32_t clampStored(double stored, int32_t minimum, int32_t maximum, int32_t fal
 // and kept in 32 bits (a script header may give any number); not a number gives 0.
 int32_t toStoredLimit(double value)
 {
-  if (std::isnan(value))
-    return 0;
-  return static_cast<int32_t>(std::clamp(std::round(value), -2147483648.0, 2147483647.0));
+  return clampStored(std::round(value), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 0);
 }
 
 // round(value x scale), half away from zero, clamped to the range.

@@ -32,9 +32,7 @@ std::string MovementParamsDefine::formatValues(const std::vector<double>& values
   for (size_t i = 0; i < values.size(); ++i) {
     if (i)
       text += ',';
-    std::string value = System::formatNarrow("%f", values[i]);
-    System::trimTrailingZeros(value);
-    text += value;
+    text += System::wideToUtf8(System::toNumberText(values[i]));
   }
   return text;
 }

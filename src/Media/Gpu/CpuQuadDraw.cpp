@@ -405,8 +405,7 @@ TAVRIN2_QUAD_TARGET void drawRows(const Edges& e, const CpuQuad& q, const Sample
 bool cpuQuadDrawAvailable()
 {
 #ifdef TAVRIN2_QUAD_F16C
-  static const bool yes = Platform::cpuFeatures().avx && Platform::cpuFeatures().f16c;
-  return yes;
+  return Platform::cpuFeatures().f16c;
 #else
   return false;
 #endif

@@ -827,9 +827,7 @@ void RenderBuffer::clear(const float rgba[4])
     return;
   // The nearest halves: the rasterizer's clear stores toward zero, as its draws do, which would leave
   // a background of 0.6 a step below its nearest half. The CPU's rows take the same colour.
-  const std::array<float, 4> colour = format_ == FORMAT_R16G16B16A16_FLOAT
-                                          ? PixelCpuImage::roundToNearestHalf(rgba)
-                                          : std::array<float, 4>{rgba[0], rgba[1], rgba[2], rgba[3]};
+  const std::array<float, 4> colour = PixelCpuImage::clearColour(format_, rgba);
   // A copy still owed is not made: the texture holds what it held before it (no clear owed
   // then), so the whole clear is owed.
   const bool copyDropped = owedCopy_ != nullptr;

@@ -37,9 +37,8 @@ std::uint32_t makeTexture(const GlFormat& f, std::uint32_t width, std::uint32_t 
 // draw framebuffer keeps its target. Formats no framebuffer takes are cleared as textures.
 void clearPixels(std::uint32_t texture, std::uint32_t format, const float colour[4], const std::int32_t* box)
 {
-  // A half-float image takes the nearest halves (the rasterizer's clear stores toward zero).
-  const std::array<float, 4> nearest = PixelCpuImage::roundToNearestHalf(colour);
-  const float* rgba = format == FORMAT_R16G16B16A16_FLOAT ? nearest.data() : colour;
+  const std::array<float, 4> written = PixelCpuImage::clearColour(format, colour);
+  const float* rgba = written.data();
   const GlFormat* f = findGlFormat(format);
   if (!f || !f->renderable) {
     if (!box)

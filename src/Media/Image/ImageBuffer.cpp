@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Media/Gpu/GpuError.h"
+#include "Platform/CpuFeatures.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -217,11 +218,7 @@ __attribute__((target("ssse3"))) std::uint32_t packRow24Simd(const std::uint8_t*
   return x;
 }
 
-bool hasSsse3()
-{
-  static const bool yes = __builtin_cpu_supports("ssse3");
-  return yes;
-}
+bool hasSsse3() { return Platform::cpuFeatures().ssse3; }
 #endif
 
 } // namespace

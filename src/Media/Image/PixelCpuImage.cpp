@@ -44,11 +44,7 @@ std::uint16_t halfBits(float value)
 #ifdef TAVRIN2_PIXEL_F16C
 #define TAVRIN2_F16C_TARGET __attribute__((target("avx,f16c")))
 
-bool hasF16c()
-{
-  static const bool yes = Platform::cpuFeatures().avx && Platform::cpuFeatures().f16c;
-  return yes && vectorWidth() != VectorWidth::Scalar;
-}
+bool hasF16c() { return Platform::cpuFeatures().f16c && vectorWidth() != VectorWidth::Scalar; }
 
 TAVRIN2_F16C_TARGET std::size_t toHalfSimd(const float* s, std::uint16_t* d, std::size_t count)
 {
@@ -192,8 +188,10 @@ float PixelCpuImage::roundToNearestHalf(float value)
   return halfToFloat(std::uint16_t(sign | half));
 }
 
-std::array<float, 4> PixelCpuImage::roundToNearestHalf(const float rgba[4])
+std::array<float, 4> PixelCpuImage::clearColour(std::uint32_t format, const float rgba[4])
 {
+  if (format != FORMAT_R16G16B16A16_FLOAT)
+    return {rgba[0], rgba[1], rgba[2], rgba[3]};
   return {roundToNearestHalf(rgba[0]), roundToNearestHalf(rgba[1]), roundToNearestHalf(rgba[2]),
           roundToNearestHalf(rgba[3])};
 }

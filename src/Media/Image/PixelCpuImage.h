@@ -56,8 +56,9 @@ public:
   // The 16-bit float nearest to a float (ties to even), which a texel then stores as it is: the
   // colours of clears. A value past the largest half, an infinity or NaN is returned as it is.
   static float roundToNearestHalf(float value);
-  // The same for the four channels of a colour.
-  static std::array<float, 4> roundToNearestHalf(const float rgba[4]);
+  // The colour a clear of an image of the format writes: a half-float image's in the nearest halves
+  // (the rasterizer's clear stores toward zero, as its draws do), any other's as it is.
+  static std::array<float, 4> clearColour(std::uint32_t format, const float rgba[4]);
   // Rows of floats to 16-bit floats, the same rounding.
   static void toHalf(const float* source, std::uint16_t* destination, std::size_t count);
 

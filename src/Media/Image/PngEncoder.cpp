@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Media/Image/ImageService.h"
+#include "Platform/CpuFeatures.h"
 #include "System/Exception.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -95,11 +96,7 @@ void premultipliedBgraToRgba(std::uint8_t* out, const std::uint8_t* in, std::uin
 #ifdef TAVRIN2_PNG_SSE2
 #define TAVRIN2_PNG_SSSE3 __attribute__((target("ssse3")))
 
-bool hasSsse3()
-{
-  static const bool yes = __builtin_cpu_supports("ssse3");
-  return yes;
-}
+bool hasSsse3() { return Platform::cpuFeatures().ssse3; }
 
 // Sixteen pixels at a time: each group of four shuffled to twelve RGB bytes, the four groups
 // joined into three stores. Returns the pixels done.
