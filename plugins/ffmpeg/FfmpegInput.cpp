@@ -532,8 +532,8 @@ std::unique_ptr<Audio> openAudio(const std::string& path, const double* videoSta
     why = "no decoder opens the sound";
     return nullptr;
   }
-  if (a->decoder->sample_rate <= 0 || a->decoder->sample_rate > 768000 || a->decoder->ch_layout.nb_channels <= 0 ||
-      a->decoder->ch_layout.nb_channels > Ffmpeg::kMaxSoundChannels) {
+  if (a->decoder->sample_rate <= 0 || a->decoder->sample_rate > Ffmpeg::kMaxSoundRate ||
+      a->decoder->ch_layout.nb_channels <= 0 || a->decoder->ch_layout.nb_channels > Ffmpeg::kMaxSoundChannels) {
     why = "the sound's rate or channels are out of range";
     return nullptr;
   }

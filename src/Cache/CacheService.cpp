@@ -78,6 +78,12 @@ void CacheService::stopPreLoading()
   waveform_.stop();
 }
 
+void CacheService::setPlaying(bool playing)
+{
+  image_.setPlaying(playing);
+  waveform_.setPlaying(playing);
+}
+
 CacheService::PreLoadPause::PreLoadPause(CacheService& service) : service_(service)
 {
   CacheService& c = service_;

@@ -32,6 +32,8 @@ public:
   void stopPreLoading();
   // Scene frames and scene audio are dropped (done when the current scene changes).
   void dropSceneEntries();
+  // Told by the player when playback starts and stops: the image and waveform caches act on it.
+  void setPlaying(bool playing);
 
   // Pre-loading of the five caches paused for as long as it lives, once every loader has finished
   // what was queued: no media file is opened ahead while the readers change. Pauses nest.

@@ -53,7 +53,7 @@ bool EffectService::isInputFile(const std::wstring& path) const
   if (ext == L"txt" || Media::isSvgFile(expanded) || Media::isModelFile(expanded))
     return true;
   const Plugin::InputService* inputs = Plugin::InputService::Get();
-  return inputs && !ext.empty() && (inputs->getVideoTable().count(ext) || inputs->getAudioTable().count(ext));
+  return inputs && (inputs->listsExtension(ext, 1) || inputs->listsExtension(ext, 2));
 }
 
 std::wstring EffectService::getInputEffectName(const std::wstring& path)

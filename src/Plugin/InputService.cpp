@@ -270,7 +270,7 @@ void InputService::postUnsupported(const std::wstring& fileName, const std::wstr
 std::shared_ptr<InputFile> InputService::getMediaFile(const std::wstring& name)
 {
   const std::wstring ext = System::FileName::getExtension(name);
-  const bool video = videoTable_.count(ext) != 0, audio = audioTable_.count(ext) != 0;
+  const bool video = listsExtension(ext, 1), audio = listsExtension(ext, 2);
   // An extension of neither table is refused through the video table, which says so.
   if (video || !audio) {
     if (auto file = fetchFile(name, 1, true); file || !audio) {

@@ -57,6 +57,12 @@ public:
   // The file for video, else for audio, else none. Only the tables that list the extension are
   // tried, so a sound file is not first refused (and logged) as a video.
   std::shared_ptr<InputFile> getMediaFile(const std::wstring& name);
+  // Whether the video table (kind 1) or the audio table (any other kind) lists the extension, as
+  // FileName::getExtension gives it. Opens nothing.
+  bool listsExtension(const std::wstring& ext, std::int32_t kind) const
+  {
+    return !ext.empty() && (kind == 1 ? videoTable_ : audioTable_).count(ext) != 0;
+  }
   // Why the last getInputFile of this thread gave none: the message of the failure as the log
   // has it, and the reader's own reason below it when it gave one. Empty after a success.
   static const std::wstring& lastFailure();

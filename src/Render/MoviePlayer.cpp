@@ -142,10 +142,8 @@ void MoviePlayer::play(bool bufferedStart)
   }
   scene->playPosition = startFrame_;
   scene->playing = true;
-  if (Cache::CacheService* caches = Cache::CacheService::Get()) {
-    caches->getImageCache().setPlaying(true);
-    caches->getWaveformCache().setPlaying(true);
-  }
+  if (Cache::CacheService* caches = Cache::CacheService::Get())
+    caches->setPlaying(true);
   playing_ = true;
   if (eventService_)
     eventService_->playing.call(true);
@@ -415,10 +413,8 @@ void MoviePlayer::stop(bool restoreCursor)
     tasks->cancelTasks(int(RenderTaskType::Playback));
     tasks->waitTasks();
   }
-  if (Cache::CacheService* caches = Cache::CacheService::Get()) {
-    caches->getImageCache().setPlaying(false);
-    caches->getWaveformCache().setPlaying(false);
-  }
+  if (Cache::CacheService* caches = Cache::CacheService::Get())
+    caches->setPlaying(false);
   {
     std::lock_guard lock(frameMutex_);
     for (FrameEntry& entry : frames_)

@@ -418,8 +418,7 @@ bool PreviewEditComponent::procDragOver(int, int, Window::DropRecord& record)
     text = L"プラグイン・スクリプトのインストール";
   else if (!files.empty() && System::FileName::getExtension(files[0]) == L"tvp2")
     text = L"プロジェクトを開く";
-  else if (!files.empty() && (System::FileName::getExtension(files[0]) == L"object" ||
-                              (Effect::EffectService::Get() && Effect::EffectService::Get()->isInputFile(files[0]))))
+  else if (!files.empty() && Edit::EditCommand::acceptsDroppedFile(files[0]))
     text = L"レイヤーに追加";
   if (text.empty())
     return false;

@@ -142,23 +142,9 @@ void EditLayerObjectControl::procContextMenu(int x, int y)
   removeFrameMarker();
 }
 
-namespace {
-
-bool acceptsFile(const std::wstring& path)
-{
-  if (System::FileName::getExtension(path) == L"object")
-    return true;
-  // By the extension alone: a drag asks on every move, and a file that does not open is refused
-  // at the drop, where the box says why.
-  Effect::EffectService* effects = Effect::EffectService::Get();
-  return effects && effects->isInputFile(path);
-}
-
-} // namespace
-
 bool EditLayerObjectControl::procDragOver(int x, int, Window::DropRecord& record)
 {
-  if (record.files.empty() || !acceptsFile(record.files.front()))
+  if (record.files.empty() || !EditCommand::acceptsDroppedFile(record.files.front()))
     return false;
   showFrameMarker(menuFrame(x));
   Window::ToolTips::showAtCursor(L"レイヤーに追加", 0);

@@ -99,6 +99,10 @@ public:
   static void createObject(const std::wstring& effectName, int layer, int frame, const ObjectCallback& callback = {});
   // The callback of a file dropped as a new object: the object's input takes the file.
   static ObjectCallback applyDroppedFile(const std::wstring& path);
+  // Whether a drop on the layers takes the file: an object alias or a file whose extension makes a
+  // media object. By the extension alone, so a drag may ask on every move; a file that does not
+  // open is refused at the drop, where the box says why.
+  static bool acceptsDroppedFile(const std::wstring& path);
   // A new scene for the media file (its size, rate and audio rate proposed in the scene dialog),
   // placed before the scene sceneId, with the file as its first object.
   static bool createSceneFromFile(const std::wstring& path, int sceneId);

@@ -83,6 +83,14 @@ void EditCommand::createObject(const std::wstring& effectName, int layer, int fr
   });
 }
 
+bool EditCommand::acceptsDroppedFile(const std::wstring& path)
+{
+  if (System::FileName::getExtension(path) == L"object")
+    return true;
+  const Effect::EffectService* effects = Effect::EffectService::Get();
+  return effects && effects->isInputFile(path);
+}
+
 EditCommand::ObjectCallback EditCommand::applyDroppedFile(const std::wstring& path)
 {
   return [path](const std::shared_ptr<Object>& object, UpdateSection& section) {

@@ -26,7 +26,8 @@ bool isAcceptedOutput(const WaveFormat& o)
 {
   const bool layout = (o.formatTag == 1 && (o.bits == 16 || o.bits == 24)) || (o.formatTag == 3 && o.bits == 32);
   return layout && o.channels > 0 && std::int64_t(o.blockAlign) == std::int64_t(o.channels) * o.bits / 8 &&
-         o.sampleRate > 0 && o.sampleRate <= 768000 && std::int64_t(o.blockAlign) * o.sampleRate <= kMaxBytesPerSecond;
+         o.sampleRate > 0 && o.sampleRate <= Ffmpeg::kMaxSoundRate &&
+         std::int64_t(o.blockAlign) * o.sampleRate <= kMaxBytesPerSecond;
 }
 
 bool setPcmOutput(WaveFormat& out, std::int32_t tag, std::int32_t bits, std::int32_t channels, std::int32_t rate)

@@ -9,6 +9,7 @@ namespace Ffmpeg {
 
 inline constexpr int kMaxPictureSide = 16384;
 inline constexpr int kMaxSoundChannels = 64;
+inline constexpr int kMaxSoundRate = 768000;
 inline constexpr int kMaxFrameSamples = 1 << 20;
 
 // Why the picture cannot be converted; null when it can. Every plane of its format must be there
