@@ -3,6 +3,7 @@
 #include "Component/Preview/PreviewControl.h"
 #include "Component/Preview/PreviewEditComponent.h"
 #include "Component/Timeline/EditComponent.h"
+#include "Dialog/MessageBox.h"
 #include "Edit/Command/EditCommand.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
@@ -143,8 +144,17 @@ void DisplayMenu::build()
   menu.insertSeparator();
 
   // The zoom entries act on the preview and the timeline.
+  // A zoom list that does not read is shown as the settings error it is; the menu is built
+  // without the list, so that start-up (or the rebuild for a new language) goes on.
+  std::vector<int> zooms;
+  try {
+    zooms = previewZooms();
+  } catch (const std::exception& e) {
+    if (!Dialog::postException(e))
+      Dialog::showExceptionReport(e);
+  }
   Window::BaseMenu preview(menu, L"プレビュー編集の拡大表示");
-  for (int zoom : previewZooms())
+  for (int zoom : zooms)
     addItem(
         preview, zoomText(zoom),
         [zoom] {

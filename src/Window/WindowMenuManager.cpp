@@ -1,6 +1,6 @@
 #include "Window/WindowMenuManager.h"
 
-#include <cwchar>
+#include <string>
 
 #include "Window/ProgramWindow.h"
 #include "Window/Shortcut.h"
@@ -68,9 +68,11 @@ void WindowMenu::ItemList::updateItemList(bool numbered)
   for (size_t i = 0; i < texts.size(); ++i) {
     std::wstring caption = texts[i];
     if (numbered) {
-      wchar_t buf[260];
-      std::swprintf(buf, 260, L"&%d %ls", int(i + 1), texts[i].c_str());
-      caption = buf;
+      // a numbered caption holds at most 259 characters (260 with the terminator): a long text,
+      // such as a deep path, is cut there
+      caption = L"&" + std::to_wstring(i + 1) + L" " + texts[i];
+      if (caption.size() > 259)
+        caption.resize(259);
     }
     QAction* a = submenu->addAction(QString::fromStdWString(caption));
     a->setData(firstId + int(i));

@@ -1,5 +1,5 @@
-// Where the frame goes in the preview area, how a zoom drag moves the zoom, the level meter's
-// bars, the meter values of a block of sound and the XY grid handles.
+// Where the frame goes in the preview area, how a zoom drag moves the zoom, the zoom list, the
+// level meter's bars, the meter values of a block of sound and the XY grid handles.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "Component/Preview/PlayerNavigateControl.h"
 #include "Component/Preview/PreviewControl.h"
 #include "Component/Preview/PreviewEditComponent.h"
+#include "Setting/SettingService.h"
 
 using Component::LevelMeterControl;
 using Component::PreviewControl;
@@ -82,6 +83,38 @@ TEST(PreviewArea, ZoomSteps)
   };
   for (const Case& c : cases)
     EXPECT_EQ(PreviewControl::scaleZoom(c.zoom, c.factor), c.result) << c.zoom << " x " << c.factor;
+}
+
+TEST(PreviewArea, ZoomList)
+{
+  Setting::SettingService::acquire();
+  System::IniFile::VALUE& list = Setting::SettingService::Get()->system.config.getValue("PreviewZoom");
+  const std::string shipped = list.text;
+  const struct {
+    const char* text;
+    std::vector<int> zooms;
+  } good[] = {
+      {"0,50,,100", {0, 50, 100}}, // an empty entry is skipped
+      {"-1,100", {100}},           // so is a negative one
+      {" 25,+50", {25, 50}},       // leading spaces and a sign, as every integer setting reads
+      {"5x0,100", {5, 100}},       // and the digits an entry starts with
+      {"", {}},
+  };
+  for (const auto& c : good) {
+    list.text = c.text;
+    EXPECT_EQ(PreviewControl::zoomList(), c.zooms) << c.text;
+  }
+  for (const char* bad : {"0,x5,100", "abc", "50,%", "0,4294967296"}) {
+    list.text = bad;
+    try {
+      PreviewControl::zoomList();
+      ADD_FAILURE() << bad;
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, 40), "ini file parameter invalid format(int).\n") << bad;
+    }
+  }
+  list.text = shipped;
+  Setting::SettingService::release();
 }
 
 TEST(LevelMeter, Geometry)

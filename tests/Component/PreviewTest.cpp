@@ -39,6 +39,7 @@
 
 #include <QMenu>
 #include <algorithm>
+#include <fstream>
 
 namespace {
 
@@ -260,6 +261,36 @@ TEST_F(PreviewApp, ContextMenuActsOnTheObjectUnderTheClick)
     EXPECT_EQ(panel.preview()->full.width, panel.clientRect.width);
     EXPECT_GT(video.full.width, wide);
     panel.setVisibleLevelMeter(true);
+  });
+}
+
+TEST_F(PreviewApp, AZoomListThatDoesNotReadIsShownAndTheProgramGoesOn)
+{
+  {
+    std::ofstream conf(appData() / "system.conf", std::ios::binary);
+    conf << "[Config]\r\nPreviewZoom=0,x5,100\r\n";
+  }
+  const std::wstring error = L"ini file parameter invalid format(int).\n\n[Note]\nfile=" + appDataFile("system.conf") +
+                             L"(line 2) section=Config key=PreviewZoom\n\n[Place]\nSystem::IniFile::VALUE::toInt()";
+  run([&] {
+    Window::WindowService& windows = *Window::WindowService::Get();
+    windows.mainWindow->resize(1200, 900);
+    windows.updateLayout();
+    // Start-up went on: the error is shown, the view menu keeps its zoom steps without the list.
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return !answers_->calls().empty(); }, 2000));
+    EXPECT_EQ(answers_->calls()[0].text, error);
+    std::vector<std::wstring> entries;
+    for (QAction* a : windows.menu->menus[Window::WindowMenuManager::View]->menu->actions())
+      if (a->menu() && a->text() == QString::fromStdWString(L"プレビュー編集の拡大表示"))
+        for (QAction* zoom : a->menu()->actions())
+          entries.push_back(zoom->text().section('\t', 0, 0).toStdWString());
+    EXPECT_EQ(entries, (std::vector<std::wstring>{L"", L"ズームイン", L"ズームアウト"}));
+    // The preview's context menu, which holds the list too, is not opened: the error is shown again.
+    answers_->clear();
+    Component::PreviewVideoControl& video = *Component::PreviewEditComponent::getInstance().preview()->video();
+    EXPECT_TRUE(openMenu([&] { rightClick(video.full.x + 5, video.full.y + 5); }).empty());
+    ASSERT_TRUE(TestSupport::pumpUntil([&] { return !answers_->calls().empty(); }, 2000));
+    EXPECT_EQ(answers_->calls()[0].text, error);
   });
 }
 

@@ -166,6 +166,31 @@ TEST(Timeline, MoveOntoAnotherObjectLandsBeforeOrAfterIt)
   EXPECT_EQ(obstacle->startFrame, 100);
 }
 
+TEST(Timeline, AnObjectDraggedAboveTheTopRowStaysThereAndFollowsThePointerBack)
+{
+  Fixture f;
+  auto moving = f.add(3, 0, 49);
+  f.refresh();
+  f.edit->LayerObjectMoveSnap = 0;
+  const int x = f.timeline->xOf(10), lh = f.timeline->layerHeight;
+  f.later();
+  f.press(x, f.rowY(3));
+  // up row by row, then on above the area, one row and more per step
+  const struct {
+    int y, layer;
+  } steps[] = {{f.rowY(2), 2}, {f.rowY(1), 1}, {f.rowY(0), 0}, {-5, 0},        {-lh - 5, 0},
+               {-3 * lh, 0},   {-6 * lh, 0},   {f.rowY(0), 0}, {f.rowY(1), 1}, {f.rowY(2), 2},
+               {-2 * lh, 0},   {f.rowY(0), 0}, {f.rowY(4), 4}};
+  for (const auto& step : steps) {
+    f.moveTo(x, step.y);
+    EXPECT_EQ(moving->layerIndex, step.layer) << step.y;
+  }
+  f.release(x, f.rowY(4));
+  EXPECT_EQ(moving->layerIndex, 4);
+  EXPECT_EQ(moving->startFrame, 0);
+  EXPECT_EQ(f.scene().displayLayer, 0);
+}
+
 TEST(Timeline, EdgeDragsStopAtMidPointsAndNeighbours)
 {
   Fixture f;

@@ -22,6 +22,15 @@ int chooseText(QMenu& menu, const QString& text)
   return 0;
 }
 
+// Fills the stack below the caller with non-zero bytes, so that text read past the end of a
+// buffer on it shows instead of stopping at a zero left there by chance.
+[[gnu::noinline]] void dirtyStack()
+{
+  volatile char pad[256 * 1024];
+  for (size_t i = 0; i < sizeof pad; ++i)
+    pad[i] = 'Z';
+}
+
 std::string readAll(const std::filesystem::path& p)
 {
   std::ifstream in(p, std::ios::binary);
@@ -89,6 +98,28 @@ TEST(Menu, BarRefreshesPredicatesTextsAndNumberedLists)
   EXPECT_EQ(file.getItemPath(save), L"ファイル:保存\tCtrl+S");
   Window::WindowMenu::setShortcutText(save.menu, save.id, L"");
   EXPECT_EQ(saveAction->text(), QString("保存"));
+}
+
+TEST(Menu, ALongNumberedCaptionIsCutAtItsBuffer)
+{
+  Services s;
+  auto& m = *s.service->menu;
+  Window::WindowMenu& file = *m.menus[Window::WindowMenuManager::File];
+  Window::BaseMenu recent(file, L"最近使ったファイル");
+  // a deep path of 300 characters, then one that just fits
+  std::wstring path = L"/home/user/";
+  while (path.size() < 300)
+    path += L"folder" + std::to_wstring(path.size()) + L"/";
+  path = path.substr(0, 296) + L".t2p";
+  const std::wstring fits(256, L'x');
+  const std::vector<std::wstring> texts = {path, fits};
+  m.addItemList(
+      recent, 2, [](int) {}, [&] { return texts; });
+  dirtyStack();
+  emit file.menu->aboutToShow();
+  ASSERT_EQ(recent.menu->actions().size(), 2);
+  EXPECT_EQ(recent.menu->actions()[0]->text().toStdWString(), (L"&1 " + path).substr(0, 259));
+  EXPECT_EQ(recent.menu->actions()[1]->text().toStdWString(), L"&2 " + fits);
 }
 
 TEST(Shortcut, KeyNamesAndFallbacks)

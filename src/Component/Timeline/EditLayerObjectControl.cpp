@@ -420,8 +420,8 @@ int64_t EditLayerObjectControl::applyFrameStep(int64_t change)
     applied = dragMidPoint(int(change));
     break;
   case Move: {
-    int f = int(change);
-    moveSelection(0, f);
+    int layer = 0, f = int(change);
+    moveSelection(layer, f);
     applied = f;
     break;
   }

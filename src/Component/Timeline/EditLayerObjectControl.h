@@ -93,7 +93,8 @@ public:
   void snapDelta(int& change) const;
   bool findSnapTarget(int frame, int& best) const;
   int nearestTempoLine(int frame) const;
-  void moveSelection(int layerChange, int& frameChange);
+  // Both changes come back as applied: limited by the layer and frame ranges and the collisions.
+  void moveSelection(int& layerChange, int& frameChange);
   // The edge drags of both sides: one frame change for every dragged object.
   int dragEdge(bool left, int change);
   int clampLeftEdge(const Edit::Object& object, int change) const;

@@ -211,18 +211,16 @@ void EditLayerObjectControl::dragMove(int x, int y)
   else if (x >= width)
     s->displayFrame = int(std::min<int64_t>(int64_t(s->displayFrame) + g.framesFor(int64_t(x) - width + 1),
                                             std::max(0, owner->frameRange - owner->visibleFrames)));
-  const int before = layerChange;
   moveSelection(layerChange, frameChange);
-  (void)before;
   drag.layer += layerChange;
   drag.total += frameChange;
 }
 
-void EditLayerObjectControl::moveSelection(int L, int& F)
+void EditLayerObjectControl::moveSelection(int& L, int& F)
 {
   Edit::Scene* s = scene();
   if (!s || !edit || drag.objects.empty()) {
-    F = 0;
+    L = F = 0;
     return;
   }
   // the block where it is now
