@@ -237,8 +237,9 @@ void SliderInputControl::applyText(const QString& text, int offset)
       changeValue(defaultValue, false);
     return;
   }
-  if (!std::isfinite(r))
-    return; // 0/0, a division by zero, an overflow: the value stays
+  if (std::isnan(r))
+    return; // 0/0 and the like: the value stays
+  // an infinity (1/0, an overflow) is limited like any large number: it lands on an end of the range
   const double s = std::clamp(double(scale) * r, double(INT_MIN), double(INT_MAX));
   changeValue(int(std::clamp(double(std::lround(s)) + offset, double(INT_MIN), double(INT_MAX))), false);
 }

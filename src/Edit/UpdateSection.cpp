@@ -24,10 +24,17 @@ UpdateSection::~UpdateSection() { close(); }
 
 void UpdateSection::beginUndoStep()
 {
-  if (undoStepOpened)
+  if (undoStepOpened || undoStepJoined)
     return;
+  auto* undo = service.getUndoService();
+  if (undo && undo->isStepOpen()) {
+    // a gesture (a slider held or typed into, a drag) holds the step: what this section records
+    // joins it, and the gesture's end commits the whole as one step
+    undoStepJoined = true;
+    return;
+  }
   undoStepOpened = true;
-  if (auto* undo = service.getUndoService())
+  if (undo)
     undo->beginStep();
 }
 

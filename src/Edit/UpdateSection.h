@@ -24,7 +24,8 @@ public:
   UpdateSection(const UpdateSection&) = delete;
   UpdateSection& operator=(const UpdateSection&) = delete;
 
-  // Opens the pending undo step of this section once; call before the first push.
+  // Opens the pending undo step of this section once; call before the first push. While a step
+  // is already open (a gesture's), the records join that one instead.
   void beginUndoStep();
 
   // Update sections open right now (on the UI thread, which alone opens them).
@@ -60,6 +61,7 @@ public:
   std::shared_ptr<Object> editedObject;
   int sceneId = 0;
   bool undoStepOpened = false;
+  bool undoStepJoined = false;
 
 private:
   void close() noexcept;

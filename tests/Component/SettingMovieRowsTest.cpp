@@ -99,6 +99,33 @@ TEST(SettingMovieRows, PlayPositionShowsAndTakesFrameNumbersWhileTheWindowAsksFo
   EXPECT_EQ(row->startSlider->valueText, L"46");
 }
 
+TEST(SettingMovieRows, ATypedSpeedAndTheLengthItRefitsAreOneUndoStep)
+{
+  MovieFixture f;
+  f.scene().videoRate = 30;
+  f.scene().videoScale = 1;
+  auto o = f.movie(f.rgbFile, 0); // two seconds on 60 frames
+  auto& speed = MovieFixture::input(*o).speed;
+  f.focus(o);
+  auto* row = f.row<Component::EffectItemNumberControl>(L"再生速度");
+  ASSERT_NE(row, nullptr);
+  const size_t before = f.undoSteps();
+  // the value follows the typing: 2, 20 (a 10 second object), then 200
+  typeInto(f, *row->startSlider->button, "200");
+  EXPECT_DOUBLE_EQ(speed.valueAt(0), 200.0);
+  EXPECT_EQ(o->endFrame, 29);
+  EXPECT_EQ(f.undoSteps(), before + 1);
+  Undo::UndoService& undo = *Undo::UndoService::Get();
+  undo.undo();
+  EXPECT_DOUBLE_EQ(speed.valueAt(0), 100.0);
+  EXPECT_EQ(o->startFrame, 0);
+  EXPECT_EQ(o->endFrame, 59);
+  EXPECT_FALSE(undo.canUndo());
+  undo.redo();
+  EXPECT_DOUBLE_EQ(speed.valueAt(0), 200.0);
+  EXPECT_EQ(o->endFrame, 29);
+}
+
 TEST(SettingMovieRows, YUVMovieFileRowOffersTheColourSpaceAndRange)
 {
   MovieFixture f;

@@ -539,4 +539,16 @@ TEST(Timeline, TrimmingAMovieObjectKeepsItsPicturesInPlace)
   ASSERT_EQ(o->endFrame, 59);
   EXPECT_NEAR(input.playPosition.valueAt(0), 1.0, 1e-6);
   EXPECT_NEAR(input.playPosition.valueAt(1), 2.0, 1e-6);
+  // each drag is one undo step: the edge and the play range go back together
+  Undo::UndoService& undo = *Undo::UndoService::Get();
+  undo.undo();
+  EXPECT_EQ(o->startFrame, 30);
+  EXPECT_EQ(o->endFrame, 89);
+  EXPECT_NEAR(input.playPosition.valueAt(1), 3.0, 1e-6);
+  undo.undo();
+  EXPECT_EQ(o->startFrame, 0);
+  EXPECT_NEAR(input.playPosition.valueAt(0), 0.0, 1e-6);
+  undo.redo();
+  EXPECT_EQ(o->startFrame, 30);
+  EXPECT_NEAR(input.playPosition.valueAt(0), 1.0, 1e-6);
 }

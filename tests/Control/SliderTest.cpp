@@ -61,6 +61,8 @@ struct Calculator {
       static const std::map<std::wstring, double> values = {{L"2*3", 6},
                                                             {L"0/0", std::nan("")},
                                                             {L"1%0", std::nan("")},
+                                                            {L"1/0", std::numeric_limits<double>::infinity()},
+                                                            {L"-1/0", -std::numeric_limits<double>::infinity()},
                                                             {L"10^400", std::numeric_limits<double>::infinity()}};
       const auto it = values.find(t);
       if (it == values.end())
@@ -178,15 +180,18 @@ TEST(Slider, TypedTextsAndExpressions)
     const char* typed;
     double value;
   } cases[] = {
-      {true, true, "2*3", 6},                               // computed
-      {true, true, "1+", 1},                                // does not compute: read as a plain number
-      {true, false, "2*3", 2},                              // no engine: the plain reading
-      {false, false, "1,5", 1},                             // the comma passes and ends the number
-      {true, false, "-1,5", -1},                            // no engine: the plain reading
-      {true, true, "0/0", 7},                               // not a number: the value stays
-      {true, true, "1%0", 7},    {true, true, "10^400", 7}, // beyond every number: the value stays
-      {false, false, "", 3},                                // empty: the default
-      {false, false, "-", 7},                               // no number: the value stays
+      {true, true, "2*3", 6},      // computed
+      {true, true, "1+", 1},       // does not compute: read as a plain number
+      {true, false, "2*3", 2},     // no engine: the plain reading
+      {false, false, "1,5", 1},    // the comma passes and ends the number
+      {true, false, "-1,5", -1},   // no engine: the plain reading
+      {true, true, "0/0", 7},      // not a number: the value stays
+      {true, true, "1%0", 7},      // not a number either
+      {true, true, "1/0", 100},    // infinite: limited to the range
+      {true, true, "-1/0", -100},  // the other end
+      {true, true, "10^400", 100}, // beyond every number: the maximum
+      {false, false, "", 3},       // empty: the default
+      {false, false, "-", 7},      // no number: the value stays
   };
   for (const Case& c : cases) {
     SliderFixture f;

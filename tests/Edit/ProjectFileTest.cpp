@@ -111,7 +111,8 @@ TEST(ProjectFile, SceneFileRoundTripKeepsTheNewScenesId)
                            "name=オープニング\r\n",
                        0),
             0u);
-  EXPECT_EQ(text.find("scene=2"), std::string::npos);
+  // the layer section as in the project file, with its scene's id
+  EXPECT_NE(text.find(crlf({"[layer.0]", "layer=1", "scene=2", "hide=1"})), std::string::npos);
 
   auto scene = project.getOrCreateScene(project.getNewSceneId());
   const int id = scene->id;
@@ -126,6 +127,9 @@ TEST(ProjectFile, SceneFileRoundTripKeepsTheNewScenesId)
   // The new scene has its own display order.
   again.replace(again.find("display.order=" + std::to_string(order)), 15 + std::to_string(order).size() - 1,
                 "display.order=1");
+  const std::string newId = "\r\nscene=" + std::to_string(id) + "\r\n";
+  ASSERT_NE(again.find(newId), std::string::npos);
+  again.replace(again.find(newId), newId.size(), "\r\nscene=2\r\n");
   // Only the "file" line names another path.
   auto dropFile = [](std::string s) {
     auto at = s.find("file=");

@@ -71,6 +71,26 @@ TEST_F(ObjectFiles, TheFixtureLoadsWithItsObjectsAndSavesToTheSameText)
   EXPECT_EQ(readFile(dir / "again.tvp2"), readFile(fixture));
 }
 
+TEST_F(ObjectFiles, ASceneFileWritesItsScenesIdAndLoadsIntoAnyScene)
+{
+  Project project;
+  ASSERT_TRUE(project.loadProjectFile(widePath(fixture)));
+  const auto path = widePath(dir / "ending.scene");
+  project.saveSceneFile(path, *project.findScene(3));
+  const std::string text = readFile(dir / "ending.scene");
+  EXPECT_NE(text.find("\r\n[layer.0]\r\nlayer=0\r\nscene=3\r\nhide=1\r\n[0]\r\nlayer=0\r\nscene=3\r\nframe=0,23\r\n"),
+            std::string::npos);
+
+  auto scene = project.getOrCreateScene(project.getNewSceneId());
+  ASSERT_NE(scene->id, 3);
+  ASSERT_TRUE(project.loadSceneFile(path, *scene));
+  EXPECT_EQ(scene->name, L"エンディング");
+  ASSERT_EQ(scene->getLayerEntry(0).objects.size(), 1u);
+  EXPECT_EQ(names(*scene->getLayerEntry(0).objects[0]), (std::vector<std::wstring>{L"図形", L"標準描画"}));
+  EXPECT_TRUE(scene->getLayerEntry(0).settings()->hide);
+  EXPECT_EQ(project.findScene(3)->getLayerEntry(0).objects.size(), 1u) << "the scene of the keys is not touched";
+}
+
 TEST_F(ObjectFiles, GroupsAreNumberedInOrderOfAppearance)
 {
   Project project;

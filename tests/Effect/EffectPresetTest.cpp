@@ -252,8 +252,6 @@ TEST_F(EffectPreset, FilesThatDoNotFitAreRefusedAndChangeNothing)
       {"no target", "[Preset]\r\n[Effect.0]\r\neffect.name=座標\r\n", "ini file parameter undefined."},
       {"bad target", "[Preset]\r\ntarget=Self\r\n[Effect.0]\r\neffect.name=座標\r\n", "invalid preset target"},
       {"other top effect", "[Preset]\r\ntarget=self\r\n[Effect.0]\r\neffect.name=透明度\r\n", "different top effect"},
-      {"unknown effect later", head + "[Effect.1]\r\neffect.name=無い効果\r\n", "not found effect."},
-      {"section without name", head + "[Effect.1]\r\nX=1\r\n", "ini file parameter undefined."},
       {"not a preset",
        std::string("\x7f"
                    "ELF\0\0\xff\xfe[[",
@@ -287,6 +285,37 @@ TEST_F(EffectPreset, FilesThatDoNotFitAreRefusedAndChangeNothing)
   EXPECT_EQ(boxes().size(), 2u);
   ASSERT_GE(log.at("WARN").size(), 2u);
   EXPECT_NE(log.at("WARN")[0].text.find("invalid effect index"), std::string::npos);
+}
+
+TEST_F(EffectPreset, AFileThatFailsPartWayKeepsWhatItAppliedAsOneUndoStep)
+{
+  const std::string head = "[Preset]\r\ntarget=all\r\n[Effect.0]\r\neffect.name=ぼかし\r\n範囲=44\r\n";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"unknown effect later", head + "[Effect.1]\r\neffect.name=無い効果\r\n"},
+      {"section without name", head + "[Effect.1]\r\n範囲=1\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene().clearLayers();
+    answers.clear();
+    auto object = image(0, {L"ぼかし", L"透明度"});
+    set(*object, 2, L"範囲", "33");
+    const std::string before = documentText();
+    const size_t steps = scene().undoHistory.steps.size();
+    EffectPresetManager::loadMultiEffectPresetFile(write("ぼかし.bad.preset", c.text), object, object->chain[2].get());
+    EXPECT_EQ(boxes(), std::vector<std::wstring>{L"プリセットの読み込みに失敗しました"});
+    EXPECT_EQ(get(*object, 2, L"範囲"), "44");
+    EXPECT_EQ(object->chain.size(), 3u) << "the filter after the range went";
+    ASSERT_EQ(scene().undoHistory.steps.size(), steps + 1);
+    const std::string after = documentText();
+    undo->undo();
+    EXPECT_EQ(documentText(), before);
+    undo->redo();
+    EXPECT_EQ(documentText(), after);
+  }
 }
 
 TEST_F(EffectPreset, ListShowsNamesAndLabelsOfThreeAndFourPartFiles)

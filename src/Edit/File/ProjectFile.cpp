@@ -543,7 +543,9 @@ void Project::saveSceneFile(const std::wstring& path, const Scene& scene) const
   save.writeValue("file", path);
   scene.saveIniSection(save, false);
   Counters counters;
-  writeSceneBody(save, scene, 0, counters, scene.focusObject.get());
+  // the layer and object sections as in a project file, "scene" keys included; the reader
+  // ignores those and loads into whatever scene it is given
+  writeSceneBody(save, scene, scene.id, counters, scene.focusObject.get());
   save.close();
 }
 

@@ -260,20 +260,19 @@ void EffectPresetManager::loadMultiEffectPresetFile(const std::wstring& path,
     Edit::UpdateSection section(*edit);
     section.beginUndoStep();
     Edit::CommandSupport::setEffectFlags(section, object);
-    // One transaction: a file that does not fit one of the objects leaves all of them as they were.
-    Edit::CommandSupport::runChange(section, [&] {
-      const int k = positionOf(*object, effect);
-      if (k < 0)
-        throw System::makeException(kLoadPlace, "invalid effect index");
-      const int selfEnd = selfEndOf(*effect, k);
-      std::vector<std::shared_ptr<Edit::Object>> others;
-      if (section.scene && !section.scene->selection.objects.empty())
-        for (const auto& [other, same] : section.scene->getSameEffectObjects(object.get(), effect))
-          others.push_back(other);
-      loadEffectPresetFile(ini, section, object, k, selfEnd, all);
-      for (const auto& other : others)
-        loadEffectPresetFile(ini, section, other, k, selfEnd, all);
-    });
+    // A file that fails part-way keeps what it applied: the section closes on the way out and
+    // commits the records, so one undo takes the whole back.
+    const int k = positionOf(*object, effect);
+    if (k < 0)
+      throw System::makeException(kLoadPlace, "invalid effect index");
+    const int selfEnd = selfEndOf(*effect, k);
+    std::vector<std::shared_ptr<Edit::Object>> others;
+    if (section.scene && !section.scene->selection.objects.empty())
+      for (const auto& [other, same] : section.scene->getSameEffectObjects(object.get(), effect))
+        others.push_back(other);
+    loadEffectPresetFile(ini, section, object, k, selfEnd, all);
+    for (const auto& other : others)
+      loadEffectPresetFile(ini, section, other, k, selfEnd, all);
   } catch (const std::exception& e) {
     System::Log::warn(kLoadPlace, "%s", e.what());
     Dialog::showError(L"%ls", L"プリセットの読み込みに失敗しました");
