@@ -19,6 +19,7 @@
 #include "Effect/EffectService.h"
 #include "Effect/Input/MediaInputs.h"
 #include "Effect/Item/EffectItemCheck.h"
+#include "Effect/Item/EffectItemColor.h"
 #include "Effect/Item/EffectItemFile.h"
 #include "Effect/Item/EffectItemMediaFile.h"
 #include "Effect/Item/EffectItemNumber.h"
@@ -338,6 +339,35 @@ TEST(SettingItems, ColourTextsAndOutline)
   EXPECT_NEAR(Component::EffectItemColorControl::outlineGrey(c), 0.66f, 1e-6);
   c.red = c.green = c.blue = 255;
   EXPECT_NEAR(Component::EffectItemColorControl::outlineGrey(c), 0.34f, 1e-5);
+}
+
+TEST(SettingItems, TypedHexColourReachesEverySelectedObjectAndOtherLettersChangeNothing)
+{
+  Fixture f;
+  auto a = f.add(L"図形", 0), b = f.add(L"図形", 1);
+  f.select(a);
+  f.select(b);
+  f.focus(a);
+  auto* row = f.row<Component::EffectItemColorControl>(L"色");
+  ASSERT_NE(row, nullptr);
+  auto rgb = [](const Edit::Object& o) {
+    auto* c = dynamic_cast<Effect::EffectItemColor*>(o.chain.at(0)->findItem(L"色"));
+    return c ? Media::RGB8{c->red, c->green, c->blue}.toString() : "none";
+  };
+  const std::string before = rgb(*a);
+  const std::wstring shown = row->hex->valueText;
+  const size_t steps = f.undoSteps();
+  // only hexadecimal digits are taken: letters beyond f neither recolour nor leave an undo step
+  typeInto(f, *row->hex->button, "zzzzzz");
+  EXPECT_EQ(rgb(*a), before);
+  EXPECT_EQ(rgb(*b), before);
+  EXPECT_EQ(row->hex->valueText, shown);
+  EXPECT_EQ(f.undoSteps(), steps);
+  typeInto(f, *row->hex->button, "00ff80");
+  EXPECT_EQ(rgb(*a), "00ff80");
+  EXPECT_EQ(rgb(*b), "00ff80");
+  EXPECT_EQ(row->info->text, L"0,255,128");
+  EXPECT_EQ(f.undoSteps(), steps + 1);
 }
 
 namespace {
