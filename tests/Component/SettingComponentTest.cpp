@@ -554,18 +554,20 @@ TEST(SettingItems, AnImageDroppedOnAMaskTakingBlockBecomesItsMask)
   } cases[] = {{part, 0}, {image, 1}, {image, 2}};
   for (const auto& c : cases) {
     f.focus(c.object);
+    f.window->dropRetired();
     Component::EffectSetting& block = *f.window->blocks.at(c.block);
     const std::wstring name = block.effect->getDisplayName();
-    const auto drop = [&](const std::wstring& path, bool over) {
-      Window::DropRecord record;
-      record.files = {path};
-      return over ? block.procDragOver(0, 0, record) : block.procDrop(0, 0, record);
+    // dropped in the window on the block's header
+    const Window::Rect& at = block.header->visible;
+    const auto drop = [&](const std::wstring& path) {
+      return WindowTest::drop(f.win(), at.x + at.width / 3, at.y + at.height / 2, {path});
     };
-    EXPECT_FALSE(drop(text, true)) << name;
-    EXPECT_FALSE(drop(text, false)) << name;
-    EXPECT_TRUE(drop(MediaTest::wide(dir / "MASK.PNG"), true)) << name << ": the extension in any case";
+    Window::DropRecord over;
+    over.files = {MediaTest::wide(dir / "MASK.PNG")};
+    EXPECT_TRUE(block.procDragOver(0, 0, over)) << name << ": the extension in any case";
+    EXPECT_FALSE(drop(text)) << name;
     const size_t steps = f.undoSteps();
-    EXPECT_TRUE(drop(picture, false)) << name;
+    EXPECT_TRUE(drop(picture)) << name;
     const auto* mask = dynamic_cast<const Effect::EffectItemMaskSelect*>(block.findFileItemControl()->getItem());
     ASSERT_NE(mask, nullptr) << name;
     EXPECT_EQ(mask->source, picture) << name;

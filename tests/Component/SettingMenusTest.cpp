@@ -210,6 +210,20 @@ TEST(SettingMenus, RightClickOnABlocksHeaderOrRowOpensItsMenu)
   }
   EXPECT_EQ(circle->chain.size(), 2u);
   EXPECT_EQ(f.window->blocks.size(), 1u);
+  {
+    // below the blocks (folded here) the window's own menu opens
+    Control::IconButtonControl& fold = *f.window->blocks.front()->header->fold;
+    fold.onClick(&fold);
+    f.window->dropRetired();
+    const Window::Rect& last = f.window->blocks.back()->visible;
+    ASSERT_LT(last.y + last.height + 20, f.window->clientRect.y + f.window->clientRect.height);
+    SettingTest::PopupChoice chooser(L"");
+    rightClick({last.x, last.y + last.height + 10, last.width, 20});
+    ASSERT_EQ(chooser.shown, 1);
+    EXPECT_EQ(chooser.entries,
+              (std::vector<std::wstring>{L"フィルタ効果を追加", L"貼り付け-", L"全ての項目を折りたたみ/展開",
+                                         L"オプション", L"ウィンドウ配置"}));
+  }
   Undo::UndoService::Get()->undo();
   EXPECT_EQ(circle->chain.size(), 3u);
 }
