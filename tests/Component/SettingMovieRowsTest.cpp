@@ -11,7 +11,9 @@
 
 #include "Component/Setting/EffectItemFileControls.h"
 #include "Edit/Scene.h"
+#include "Edit/UpdateSection.h"
 #include "Effect/Input/MediaInputs.h"
+#include "Effect/Item/EffectEvent.h"
 #include "Media/Image/YUVformat.h"
 #include "MediaTestSupport.h"
 #include "SettingTestSupport.h"
@@ -203,6 +205,19 @@ TEST(SettingMovieRows, SceneAndSoundRowsShowTheChoiceAndThePlayRangeItBrings)
   EXPECT_EQ(scene->value->text, L"挿入");
   EXPECT_TRUE(painted(*scene->value));
   EXPECT_EQ(playRange(), L"0.000..2.000");
+  {
+    // the end trimmed to one second, as the timeline does: the media stays in place
+    Edit::UpdateSection section(*f.edit);
+    sceneObject->endFrame = 29;
+    Effect::EffectEvent event;
+    event.code = Effect::kEndFrameMoved;
+    event.section = &section;
+    event.object = sceneObject.get();
+    event.effect = sceneObject->chain[0];
+    event.argument.integer = 59;
+    EXPECT_TRUE(event.effect->itemEvent(event));
+  }
+  EXPECT_EQ(playRange(), L"0.000..1.000");
   // a scene without a name shows its default name
   shown->name.clear();
   scene->updateValue();
