@@ -19,6 +19,7 @@
 #include "Effect/EffectService.h"
 #include "Effect/Input/MediaInputs.h"
 #include "Effect/Item/EffectItemCheck.h"
+#include "Effect/Item/EffectItemColor.h"
 #include "Effect/Item/EffectItemFile.h"
 #include "Effect/Item/EffectItemMediaFile.h"
 #include "Effect/Item/EffectItemNumber.h"
@@ -340,6 +341,35 @@ TEST(SettingItems, ColourTextsAndOutline)
   EXPECT_NEAR(Component::EffectItemColorControl::outlineGrey(c), 0.34f, 1e-5);
 }
 
+TEST(SettingItems, TypedHexColourReachesEverySelectedObjectAndOtherLettersChangeNothing)
+{
+  Fixture f;
+  auto a = f.add(L"図形", 0), b = f.add(L"図形", 1);
+  f.select(a);
+  f.select(b);
+  f.focus(a);
+  auto* row = f.row<Component::EffectItemColorControl>(L"色");
+  ASSERT_NE(row, nullptr);
+  auto rgb = [](const Edit::Object& o) {
+    auto* c = dynamic_cast<Effect::EffectItemColor*>(o.chain.at(0)->findItem(L"色"));
+    return c ? Media::RGB8{c->red, c->green, c->blue}.toString() : "none";
+  };
+  const std::string before = rgb(*a);
+  const std::wstring shown = row->hex->valueText;
+  const size_t steps = f.undoSteps();
+  // only hexadecimal digits are taken: letters beyond f neither recolour nor leave an undo step
+  typeInto(f, *row->hex->button, "zzzzzz");
+  EXPECT_EQ(rgb(*a), before);
+  EXPECT_EQ(rgb(*b), before);
+  EXPECT_EQ(row->hex->valueText, shown);
+  EXPECT_EQ(f.undoSteps(), steps);
+  typeInto(f, *row->hex->button, "00ff80");
+  EXPECT_EQ(rgb(*a), "00ff80");
+  EXPECT_EQ(rgb(*b), "00ff80");
+  EXPECT_EQ(row->info->text, L"0,255,128");
+  EXPECT_EQ(f.undoSteps(), steps + 1);
+}
+
 namespace {
 
 // A filter with one multi-line text item, placed on an object by hand.
@@ -524,18 +554,20 @@ TEST(SettingItems, AnImageDroppedOnAMaskTakingBlockBecomesItsMask)
   } cases[] = {{part, 0}, {image, 1}, {image, 2}};
   for (const auto& c : cases) {
     f.focus(c.object);
+    f.window->dropRetired();
     Component::EffectSetting& block = *f.window->blocks.at(c.block);
     const std::wstring name = block.effect->getDisplayName();
-    const auto drop = [&](const std::wstring& path, bool over) {
-      Window::DropRecord record;
-      record.files = {path};
-      return over ? block.procDragOver(0, 0, record) : block.procDrop(0, 0, record);
+    // dropped in the window on the block's header
+    const Window::Rect& at = block.header->visible;
+    const auto drop = [&](const std::wstring& path) {
+      return WindowTest::drop(f.win(), at.x + at.width / 3, at.y + at.height / 2, {path});
     };
-    EXPECT_FALSE(drop(text, true)) << name;
-    EXPECT_FALSE(drop(text, false)) << name;
-    EXPECT_TRUE(drop(MediaTest::wide(dir / "MASK.PNG"), true)) << name << ": the extension in any case";
+    Window::DropRecord over;
+    over.files = {MediaTest::wide(dir / "MASK.PNG")};
+    EXPECT_TRUE(block.procDragOver(0, 0, over)) << name << ": the extension in any case";
+    EXPECT_FALSE(drop(text)) << name;
     const size_t steps = f.undoSteps();
-    EXPECT_TRUE(drop(picture, false)) << name;
+    EXPECT_TRUE(drop(picture)) << name;
     const auto* mask = dynamic_cast<const Effect::EffectItemMaskSelect*>(block.findFileItemControl()->getItem());
     ASSERT_NE(mask, nullptr) << name;
     EXPECT_EQ(mask->source, picture) << name;

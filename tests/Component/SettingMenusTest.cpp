@@ -8,6 +8,7 @@
 
 #include "Component/Setting/EffectItemColorControl.h"
 #include "Component/Setting/EffectItemFontSelectControl.h"
+#include "Edit/Command/EditCommand.h"
 #include "Effect/Item/EffectItemColor.h"
 #include "Effect/Item/EffectItemFontSelect.h"
 #include "Effect/Preset/PaletteManager.h"
@@ -128,4 +129,101 @@ TEST(SettingMenus, FontLabelMenuChecksTheCurrentFontAndPicksByName)
   EXPECT_EQ(input->font.value, 1);
   EXPECT_EQ(row->value->text, second);
   EXPECT_EQ(f.undoSteps(), steps + 1);
+}
+
+TEST(SettingMenus, RightClickOnABlocksHeaderOrRowOpensItsMenu)
+{
+  Fixture f;
+  auto circle = f.add(L"図形", 0);
+  Edit::EditCommand::setEffect(circle, L"ぼかし", nullptr, false);
+  f.focus(circle);
+  ASSERT_EQ(f.window->blocks.size(), 2u);
+  auto rightClick = [&](const Window::Rect& r) {
+    const int x = r.x + r.width / 3, y = r.y + r.height / 2;
+    WindowTest::move(f.win(), x, y);
+    WindowTest::press(f.win(), x, y, Qt::RightButton);
+    WindowTest::release(f.win(), x, y, Qt::RightButton);
+  };
+  // the object's own block cannot be removed or cut, a filter's can; the input block switches
+  // the input and output
+  const std::vector<std::wstring> objectMenu = {L"フィルタ効果を追加",
+                                                L"フィルタ効果を削除-",
+                                                L"切り取り-",
+                                                L"コピー-",
+                                                L"貼り付け-",
+                                                L"以降を切り取り-",
+                                                L"以降をコピー-",
+                                                L"オブジェクトの入力切替",
+                                                L"オブジェクトの出力切替",
+                                                L"設定を初期化",
+                                                L"設定を保存",
+                                                L"エイリアスを作成",
+                                                L"全ての項目を折りたたみ/展開",
+                                                L"オプション"};
+  const std::vector<std::wstring> filterMenu = {L"フィルタ効果を追加",
+                                                L"フィルタ効果を削除",
+                                                L"切り取り",
+                                                L"コピー",
+                                                L"貼り付け-",
+                                                L"以降を切り取り",
+                                                L"以降をコピー",
+                                                L"設定を初期化",
+                                                L"設定を保存",
+                                                L"エイリアスを作成",
+                                                L"全ての項目を折りたたみ/展開",
+                                                L"オプション"};
+  struct Case {
+    const char* where;
+    size_t block;
+    const wchar_t* row; // none: the header
+    const std::vector<std::wstring>& entries;
+  } cases[] = {
+      {"object header", 0, nullptr, objectMenu},
+      {"object row", 0, L"X", objectMenu},
+      {"filter header", 1, nullptr, filterMenu},
+      {"filter row", 1, L"範囲", filterMenu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    f.window->dropRetired();
+    const Component::EffectSetting& block = *f.window->blocks.at(c.block);
+    auto* row = c.row ? f.row(c.row, c.block) : nullptr;
+    ASSERT_TRUE(!c.row || row);
+    const Effect::EffectBase* selected = nullptr;
+    SettingTest::PopupChoice chooser(L"");
+    auto record = Window::PopupMenu::chooser;
+    Window::PopupMenu::chooser = [&](QMenu& menu) {
+      selected = Component::EffectSettingSelect::selectedEffect();
+      return record(menu);
+    };
+    rightClick(row ? row->full : block.header->full);
+    ASSERT_EQ(chooser.shown, 1);
+    EXPECT_EQ(chooser.entries, c.entries);
+    // the block is the selected one while its menu is open, and no longer once it closes
+    EXPECT_EQ(selected, block.effect.get());
+    EXPECT_EQ(Component::EffectSettingSelect::selectedEffect(), nullptr);
+  }
+  {
+    SettingTest::PopupChoice chooser(L"フィルタ効果を削除");
+    rightClick(f.row(L"範囲", 1)->full);
+    EXPECT_EQ(chooser.shown, 1);
+  }
+  EXPECT_EQ(circle->chain.size(), 2u);
+  EXPECT_EQ(f.window->blocks.size(), 1u);
+  {
+    // below the blocks (folded here) the window's own menu opens
+    Control::IconButtonControl& fold = *f.window->blocks.front()->header->fold;
+    fold.onClick(&fold);
+    f.window->dropRetired();
+    const Window::Rect& last = f.window->blocks.back()->visible;
+    ASSERT_LT(last.y + last.height + 20, f.window->clientRect.y + f.window->clientRect.height);
+    SettingTest::PopupChoice chooser(L"");
+    rightClick({last.x, last.y + last.height + 10, last.width, 20});
+    ASSERT_EQ(chooser.shown, 1);
+    EXPECT_EQ(chooser.entries,
+              (std::vector<std::wstring>{L"フィルタ効果を追加", L"貼り付け-", L"全ての項目を折りたたみ/展開",
+                                         L"オプション", L"ウィンドウ配置"}));
+  }
+  Undo::UndoService::Get()->undo();
+  EXPECT_EQ(circle->chain.size(), 3u);
 }

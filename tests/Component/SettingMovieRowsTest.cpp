@@ -1,12 +1,19 @@
-// The movie input's rows in the object setting window: the play position as frame numbers while
-// the window shows positions so, and the YUV settings offered on the file row of a YUV movie.
+// The media inputs' rows in the object setting window: the play position as frame numbers while
+// the window shows positions so, the YUV settings offered on the file row of a YUV movie, and the
+// scene and sound rows with the play range a chosen scene or file brings.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QImage>
 #include <QMenu>
+#include <set>
 
 #include "Component/Setting/EffectItemFileControls.h"
+#include "Edit/Scene.h"
+#include "Edit/UpdateSection.h"
 #include "Effect/Input/MediaInputs.h"
+#include "Effect/Item/EffectEvent.h"
 #include "Media/Image/YUVformat.h"
 #include "MediaTestSupport.h"
 #include "SettingTestSupport.h"
@@ -178,4 +185,82 @@ TEST(SettingMovieRows, YUVMovieFileRowOffersTheColourSpaceAndRange)
     EXPECT_EQ(choice.greyed, std::vector<std::wstring>{L"YUVレンジ"});
   }
   EXPECT_EQ(MovieFixture::input(*rgb).yuv.range, 0);
+}
+
+TEST(SettingMovieRows, SceneAndSoundRowsShowTheChoiceAndThePlayRangeItBrings)
+{
+  MovieFixture f;
+  // the rows of the focused object as the window paints them
+  auto painted = [&](const Control::TextControl& field) {
+    f.window->procPaint();
+    const QImage shot =
+        f.s.service->backBuffer().copy(field.visible.x, field.visible.y, field.visible.width, field.visible.height);
+    std::set<QRgb> colours;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        colours.insert(shot.pixel(x, y));
+    return colours.size() > 1; // more than the background: a text is drawn
+  };
+  auto playRange = [&] {
+    auto* row = f.row<Component::EffectItemNumberControl>(L"再生位置");
+    return row && row->twoSliders() ? row->startSlider->valueText + L".." + row->endSlider->valueText : L"none";
+  };
+
+  // a scene of two seconds at 30 fps
+  auto shown = std::make_shared<Edit::Scene>(1, 1);
+  shown->name = L"挿入";
+  shown->createLayerObject(L"図形", 0, 0, 59);
+  shown->updateLayers();
+  f.edit->getProject().scenes[1] = shown;
+  auto sceneObject = f.add(L"シーン", 0, 0, 9);
+  f.focus(sceneObject);
+  auto* scene = f.row<Component::EffectItemSceneControl>(L"シーン");
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(scene->value->text, L"未選択");
+  EXPECT_TRUE(painted(*scene->value));
+  {
+    PopupChoice chooser(L"挿入");
+    f.s.now += 1000;
+    const Window::Rect& r = scene->label->visible;
+    WindowTest::press(f.win(), r.x + r.width / 2, r.y + r.height / 2);
+    WindowTest::release(f.win(), r.x + r.width / 2, r.y + r.height / 2);
+    ASSERT_EQ(chooser.shown, 1);
+  }
+  EXPECT_EQ(sceneObject->endFrame, 59); // the object now lasts as long as the scene
+  scene = f.row<Component::EffectItemSceneControl>(L"シーン");
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(scene->value->text, L"挿入");
+  EXPECT_TRUE(painted(*scene->value));
+  EXPECT_EQ(playRange(), L"0.000..2.000");
+  {
+    // the end trimmed to one second, as the timeline does: the media stays in place
+    Edit::UpdateSection section(*f.edit);
+    sceneObject->endFrame = 29;
+    Effect::EffectEvent event;
+    event.code = Effect::kEndFrameMoved;
+    event.section = &section;
+    event.object = sceneObject.get();
+    event.effect = sceneObject->chain[0];
+    event.argument.integer = 59;
+    EXPECT_TRUE(event.effect->itemEvent(event));
+  }
+  EXPECT_EQ(playRange(), L"0.000..1.000");
+  // a scene without a name shows its default name
+  shown->name.clear();
+  scene->updateValue();
+  EXPECT_EQ(scene->value->text, Edit::Scene::makeDefaultName(1));
+
+  // a sound file of one and a half seconds
+  const std::wstring tone =
+      MediaTest::wide(MediaTest::ffmpegFiles("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1.5",
+                                             {{"rows-tone.wav", "-c:a pcm_s16le"}})
+                          .front());
+  auto sound = f.add(L"音声ファイル", 1, 0, 9);
+  f.focus(sound);
+  QCoreApplication::processEvents(); // the rows of the scene object go now
+  auto* file = f.row<Component::EffectItemFileControl>(L"ファイル");
+  ASSERT_NE(file, nullptr);
+  file->updateFile(tone);
+  EXPECT_EQ(sound->endFrame, 44);
+  EXPECT_EQ(playRange(), L"0.000..1.500");
 }

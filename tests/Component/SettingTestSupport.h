@@ -22,13 +22,15 @@
 namespace SettingTest {
 
 // Stands in for the user at every popup while it lives: chooses the entry of the given text and
-// records the checked entries.
+// records the entries ("text", "text-" when greyed) and the checked ones.
 struct PopupChoice {
   explicit PopupChoice(std::wstring pick) : pick(std::move(pick))
   {
     Window::PopupMenu::chooser = [this](QMenu& menu) {
       int id = 0;
       for (QAction* a : menu.actions()) {
+        if (!a->isSeparator())
+          entries.push_back(a->text().toStdWString() + (a->isEnabled() ? L"" : L"-"));
         if (a->isChecked())
           checked.push_back(a->text().toStdWString());
         if (a->text().toStdWString() == this->pick)
@@ -40,6 +42,7 @@ struct PopupChoice {
   }
   ~PopupChoice() { Window::PopupMenu::chooser = nullptr; }
   std::wstring pick;
+  std::vector<std::wstring> entries;
   std::vector<std::wstring> checked;
   int shown = 0;
 };

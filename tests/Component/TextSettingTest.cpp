@@ -16,6 +16,7 @@
 #include "Setting/SettingService.h"
 #include "SettingTestSupport.h"
 #include "TestSupport.h"
+#include "Window/StyleBrushList.h"
 
 using namespace SettingTest;
 
@@ -259,5 +260,20 @@ TEST(LayerWindow, SlideIsOneStepAndTheEmptyLayerIsNeverWritten)
   Undo::UndoService::Get()->undo();
   EXPECT_FLOAT_EQ(f.scene().getLayerEntry(5).settings()->volume, 100.0f);
   EXPECT_EQ(f.scene().getLayerEntry(5).settings()->x, 12);
+  Component::LayerSettingComponent::destroyInstance();
+}
+
+TEST(LayerWindow, TitleShowsTheTargetLayersNameInTheTextColour)
+{
+  Fixture f;
+  f.add(L"図形", 1);
+  f.scene().cursorLayer = 1;
+  auto& panel = Component::LayerSettingComponent::createInstance();
+  panel.procShow(true);
+  f.s.layout();
+  EXPECT_EQ(panel.title->text->text, L"Layer2");
+  EXPECT_EQ(panel.title->text->textBrush, &panel.title->brushes->get(Window::StyleBrushList::Text));
+  // the panel's own title stays for the title bar's menu and translation
+  EXPECT_EQ(panel.title->title, L"レイヤー設定");
   Component::LayerSettingComponent::destroyInstance();
 }

@@ -210,9 +210,7 @@ void EffectColorSettingComponent::updateTitle()
   if (!title)
     return;
   if (hasTarget() && target.object) {
-    title->text->text = targetTitle(*target.object, *target.effect, *target.item, !target.others.empty());
-    if (render.window)
-      title->text->textBrush = &render.window->brushes.get(Window::StyleBrushList::Text);
+    title->showTarget(targetTitle(*target.object, *target.effect, *target.item, !target.others.empty()));
   } else {
     title->updateTitle();
   }

@@ -133,7 +133,7 @@ void LayerSettingComponent::updateTarget(bool forced)
   if (!target)
     return;
   Edit::EditService* edit = Edit::EditService::Get();
-  title->title = edit ? edit->getLayerName(targetNumber) : std::wstring();
+  title->showTarget(edit ? edit->getLayerName(targetNumber) : std::wstring());
   sliders[X]->setValue(target->x);
   sliders[Y]->setValue(target->y);
   sliders[Volume]->setValue(target->volume);

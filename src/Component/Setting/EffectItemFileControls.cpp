@@ -465,8 +465,8 @@ EffectItemSceneControl::EffectItemSceneControl(Window::ControlContainer* parent,
     }
     menu.show();
   };
+  // a label: takes no input, the mouse over it is over the row
   value = std::make_unique<Control::TextControl>(inner.get(), headerWidth + marginWidth, 0, 0, 0, L"", 0);
-  value->hitTestable = false; // passive: the mouse over it is over the row
   updateValue();
 }
 

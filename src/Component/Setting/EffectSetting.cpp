@@ -189,6 +189,9 @@ EffectSetting::EffectSetting(SettingComponent& w, Window::ControlContainer* area
     : WindowControlRenderTarget(area, 0, 0, 0, 1), window(w), effect(std::move(e)), secondEffect(std::move(second)),
       items(area->owner, 0, 0, priority, &visible, &full)
 {
+  // a right click or a file dropped on the header or a row is the block's, not the window's
+  takesContextMenu = true;
+  takesFileDrop = true;
   items.local = full;
   headerRow = std::make_unique<Control::LayoutControl>(&items, 0, 0, 0, Window::Style::settingItemHeight + 4);
   line = std::make_unique<Control::RectControl>(headerRow.get(), 0, 0, 0, 2);

@@ -43,6 +43,12 @@ void WindowTitleControl::updateTitle()
   text->textBrush = &brushes->get(StyleBrushList::TextDisable);
 }
 
+void WindowTitleControl::showTarget(const std::wstring& name)
+{
+  text->text = name;
+  text->textBrush = &brushes->get(StyleBrushList::Text);
+}
+
 Control::BitmapButtonControl* WindowTitleControl::addBitmapButton(const QImage* bitmap)
 {
   const int n = int(buttons.size()) + 1;

@@ -31,7 +31,10 @@ public:
                      const QImage* menuBitmap);
   ~WindowTitleControl() override;
 
+  // Back to the panel's own title, greyed.
   void updateTitle();
+  // Shows the panel's target instead, in the text colour.
+  void showTarget(const std::wstring& name);
   Control::BitmapButtonControl* addBitmapButton(const QImage* bitmap);
   Control::IconButtonControl* addIconButton(const Media::IconGlyph* icon);
   Control::IconButtonControl* addCloseButton();

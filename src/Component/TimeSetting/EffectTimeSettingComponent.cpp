@@ -154,8 +154,7 @@ void EffectTimeSettingComponent::updateTitle()
     std::wstring text = timeCurveTitle(*editor->object, *editor->effect, *editor->item);
     if (editor->item->movement)
       text += L" " + Window::translate("Effect", editor->item->movement->name);
-    title->text->text = text;
-    title->text->textBrush = &title->brushes->get(Window::StyleBrushList::Text);
+    title->showTarget(text);
   } else {
     title->updateTitle();
   }

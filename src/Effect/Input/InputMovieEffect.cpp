@@ -368,6 +368,7 @@ bool InputMovieEffect::keepMediaOnRangeChange(EffectEvent& event)
   event.section->notifyLayerEdited = true;
   event.section->refreshTimeSetting = true;
   event.section->refreshColorSetting = true;
+  event.section->refreshSettingValues = true; // the play position's rows show the new range
   const double first = std::clamp(d, 0.0, std::max(info.duration, 0.0));
   playPositionItem->setValue(first, 0);
   if (positionIsRange()) {
@@ -429,6 +430,7 @@ bool InputMovieEffect::fitObjectLength(EffectEvent& event, bool reset)
     if (positionIsRange()) {
       playPositionItem->setValue(info.duration, 1);
     }
+    event.section->refreshSettingValues = true; // the play position's rows show the media's range
     start = 0.0;
     end = info.duration;
   }
