@@ -219,8 +219,8 @@ void BM_DragStepHundredSelected(benchmark::State& state)
   area->startDrag(Component::EditLayerObjectControl::Move, 10, 10);
   int direction = 1;
   for (auto _ : state) {
-    int f = direction * 50; // into the next gap and back
-    area->moveSelection(0, f);
+    int layer = 0, f = direction * 50; // into the next gap and back
+    area->moveSelection(layer, f);
     area->drag.total += f;
     direction = -direction;
   }
