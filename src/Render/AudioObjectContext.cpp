@@ -104,7 +104,6 @@ ObjectContext AudioObjectContext::itemContext() const
   c.layer = layer;
   c.frame = frame;
   c.time = time;
-  c.overrun = overrun;
   c.index = index;
   c.count = count;
   c.frameOffset = frameOffset;

@@ -28,7 +28,6 @@ struct AudioObjectContext {
   std::int32_t layer = 0;                             // layer index of the current object
   std::int32_t frame = 0;                             // frame the current object is evaluated at
   double time = 0.0;                                  // the same moment as a possibly fractional frame
-  std::int32_t overrun = 0;                           // always 0 in audio renders
   std::int32_t index = 0;                             // sub-object
   std::int32_t count = 1;                             // number of sub-objects
   std::int32_t frameOffset = 0;                       // frames by which a piece starts later than its object

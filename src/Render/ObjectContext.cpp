@@ -48,7 +48,7 @@ void ObjectContext::copyHead(const ObjectContext& other)
   layer = other.layer;
   frame = other.frame;
   time = other.time;
-  overrun = other.overrun;
+  heldFrame = other.heldFrame;
   index = other.index;
   count = other.count;
   frameOffset = other.frameOffset;

@@ -60,7 +60,7 @@ struct ObjectContext {
   std::int32_t layer = 0;               // layer index of the current object (0 = first)
   std::int32_t frame = 0;               // frame the current object is evaluated at
   double time = 0.0;                    // the same moment as a possibly fractional frame
-  std::int32_t overrun = 0;             // before-frame renders: frames past the object's end
+  std::int32_t heldFrame = -1;          // before-frame renders: the frame whose pictures media show; else -1
   std::int32_t index = 0;               // sub-object being drawn
   std::int32_t count = 1;               // number of sub-objects
   std::int32_t frameOffset = 0;         // frames by which a piece starts later than its object

@@ -40,6 +40,7 @@ RenderWorkerBase::RenderSection::RenderSection(RenderVideoWorker& worker, Edit::
   context_.resources = &resources;
   context_.worker = &worker;
   context_.readAhead = readAhead;
+  context_.heldFrame = nested ? frame : -1;
 
   // The frame-clear job comes first, so even a refused scene shows its cleared background.
   const std::uint32_t width = std::uint32_t(std::max(scene.width, 1));
@@ -104,7 +105,6 @@ void RenderWorkerBase::RenderSection::walk()
       const double t = std::min(double(object->endFrame), time_);
       context_.time = t;
       context_.frame = std::int32_t(t);
-      context_.overrun = std::int32_t(std::round(time_ - t));
     }
     context_.layer = layer;
     context_.view.layerMatrix.reset();

@@ -222,6 +222,10 @@ TEST_F(MediaTiming, SpeedLoopAndReversePlay)
   EXPECT_EQ(object->endFrame - object->startFrame + 1, 150);
   EXPECT_NEAR(in.getVideoTime(at(object, 30)), 2.0, 1e-9);
   EXPECT_EQ(in.getPlaySpeed(at(object, 30)), 2.0);
+  // A before-frame render shows the picture of the frame it holds while its time goes on.
+  auto held = at(object, 30);
+  held.heldFrame = 15;
+  EXPECT_NEAR(in.getVideoTime(held), 1.0, 1e-9);
   in.speed.setValue(5, 0);
   EXPECT_FALSE(itemChanged(object, in.speed));
   EXPECT_EQ(object->endFrame - object->startFrame + 1, 150);
@@ -357,8 +361,11 @@ TEST_F(MediaTiming, ImageSequenceFollowsTheObjectsFrames)
   auto object = dropped(wide(dir / "img005.png"), 0, 20, L"画像ファイル");
   auto& image = dynamic_cast<Effect::ImageLoad&>(*object->chain.at(0));
   EXPECT_EQ(image.file.path, wide(dir / "img005.png"));
-  auto nameAt = [&](int frame) {
-    const std::wstring p = image.getImagePath(at(object, frame));
+  // At the frame, or in a before-frame render at the frame it holds (its time going on).
+  auto nameAt = [&](int frame, int held = -1) {
+    Render::ObjectContext context = at(object, frame);
+    context.heldFrame = held;
+    const std::wstring p = image.getImagePath(context);
     return std::string(p.begin() + p.rfind(L'/') + 1, p.end());
   };
   // Off: the plain file.
@@ -374,6 +381,7 @@ TEST_F(MediaTiming, ImageSequenceFollowsTheObjectsFrames)
         std::pair{8, "img008.png"}, std::pair{9, "img009.png"}, std::pair{15, "img009.png"}}) {
     EXPECT_EQ(nameAt(frame), name) << frame;
   }
+  EXPECT_EQ(nameAt(15, 6), "img006.png");
   // A number to show instead of the frame.
   image.displayNumber.setValue(8, 0);
   EXPECT_EQ(nameAt(0), "img008.png");

@@ -46,8 +46,8 @@ std::string describe(const Render::ObjectContext& context)
       context.view.target && context.view.target->format() == Media::Direct3DService::require().maskFormat;
   s += mask ? " mask" : " frame";
   s += " f" + std::to_string(context.frame);
-  if (context.overrun)
-    s += " o" + std::to_string(context.overrun);
+  if (context.heldFrame >= 0)
+    s += " h" + std::to_string(context.heldFrame);
   if (context.view.camera)
     s += " cam";
   if (context.view.group)

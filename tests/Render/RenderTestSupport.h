@@ -55,7 +55,7 @@ public:
   Pixel color{1, 1, 1, 1};
   // When set: these premultiplied pixels (row-major, width x height) instead of the colour.
   std::vector<Pixel> pixels;
-  // Written into the journal as "<tag> L<layer> <frame|mask> f<frame>", with " o<overrun>",
+  // Written into the journal as "<tag> L<layer> <frame|mask> f<frame>", with " h<held frame>",
   // " cam" and " g<group layer>" when they apply, when the tag is not empty.
   std::string tag;
   // Runs first in every input job (a test's hold on the object thread).

@@ -13,6 +13,7 @@ using RenderTest::kBlue;
 using RenderTest::kRed;
 using RenderTest::near;
 using RenderTest::Pixel;
+using RenderTest::RenderFixture;
 
 namespace {
 
@@ -181,6 +182,49 @@ TEST_F(SceneChangeFixture, SlideAndPushMoveTheImagesByTheirOffsets)
                                                                   : kClear; });
       }
       change->vertical.value = false;
+    }
+  }
+}
+
+// 押し出し on small frames at every frame of a change: the before image at the offset of its
+// progress, the after image a whole frame behind it, so the two join without a seam, also where the
+// offset falls on a half pixel (66 wide at a quarter: 16.5; 37 high at a half: 18.5). At frame 7 of
+// 64 x 48 over 5..13 the before image is moved by +16, the after image by -48.
+TEST_F(RenderFixture, PushJoinsTheImagesAtEveryFrameOfASmallFrame)
+{
+  const struct {
+    int width, height, end; // the change starts at frame 5
+  } frames[] = {{64, 48, 13}, {66, 37, 9}};
+  for (const auto& f : frames) {
+    const int w = f.width, h = f.height, d = f.end - 5;
+    scene = std::make_shared<Edit::Scene>(1, 0);
+    scene->width = w;
+    scene->height = h;
+    solid(0, std::uint32_t(w), std::uint32_t(h), kRed, 0, 4);
+    solid(1, std::uint32_t(w), std::uint32_t(h), RenderTest::kGreen, 5, 30);
+    auto& change = dynamic_cast<Effect::SceneChange&>(*place(L"シーンチェンジ", 2, 5, f.end)->chain[0]);
+    change.kind.value = 6;
+    const auto inside = [w, h](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h; };
+    for (const auto& [vertical, reverse] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+      change.vertical.value = vertical;
+      change.reverse.value = reverse;
+      const int sign = reverse ? -1 : 1;
+      const int dx = vertical ? 0 : sign * w, dy = vertical ? -sign * h : 0;
+      for (int frame = 5; frame <= f.end; ++frame) {
+        const double t = double(frame - 5) / d;
+        const int bx = int(std::lround(dx * t)), by = int(std::lround(dy * t));
+        const auto image = render(frame);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            const Pixel expected = inside(x + bx - dx, y + by - dy) ? RenderTest::kGreen
+                                   : inside(x + bx, y + by)         ? kRed
+                                                                    : kClear;
+            if (!near(image.at(x, y), expected, 0.02f) && ++wrong <= 3)
+              ADD_FAILURE() << w << " x " << h << (vertical ? " vertical" : "") << (reverse ? " reversed" : "")
+                            << ", frame " << frame << " at " << x << ", " << y;
+          }
+      }
     }
   }
 }

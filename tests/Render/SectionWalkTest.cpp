@@ -172,9 +172,9 @@ TEST_F(RenderFixture, BeforeFrameRenderStopsAtItsLayerAndHoldsTheTimeAtEachObjec
   auto* frame = dynamic_cast<Render::RenderVideoWorker::RenderingBuffer*>(buffer.get());
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->width(), 1920u);
-  EXPECT_EQ(journal().take(), (Lines{"short L0 frame f50 o1", "long L1 frame f50", "beyond L2 frame f50",
-                                     "after time control L4 frame f50"}));
+  EXPECT_EQ(journal().take(), (Lines{"short L0 frame f50 h50", "long L1 frame f50 h50", "beyond L2 frame f50 h50",
+                                     "after time control L4 frame f50 h50"}));
   buffer = worker->renderSceneFrame(scene, 50, 50, 1);
   worker->objectThread().waitTasks();
-  EXPECT_EQ(journal().take(), (Lines{"short L0 frame f50", "long L1 frame f50"}));
+  EXPECT_EQ(journal().take(), (Lines{"short L0 frame f50 h50", "long L1 frame f50 h50"}));
 }

@@ -150,16 +150,19 @@ void slide(Params& p, const Define&)
 
 void push(Params& p, const Define&)
 {
-  double dx = p.vertical ? 0 : frameWidth(p), dy = p.vertical ? -frameHeight(p) : 0;
+  int dx = p.vertical ? 0 : frameWidth(p), dy = p.vertical ? -frameHeight(p) : 0;
   if (p.reverse) {
     dx = -dx;
     dy = -dy;
   }
   const double t = p.progress;
+  const int ox = int(std::lround(dx * t)), oy = int(std::lround(dy * t));
   VideoImage after = copyOfFrame(p);
   p.frame->clear(kTransparent);
-  drawOffset(p, *p.before, int(std::lround(dx * t)), int(std::lround(dy * t)));
-  drawOffset(p, *after, int(std::lround(dx * (t - 1))), int(std::lround(dy * (t - 1))));
+  drawOffset(p, *p.before, ox, oy);
+  // A whole frame behind the before image: rounded on its own, its offset would leave a column
+  // (or row) empty between the two where the before image's lies on a half pixel.
+  drawOffset(p, *after, ox - dx, oy - dy);
 }
 
 void swap(Params& p, const Define&)

@@ -216,10 +216,13 @@ double InputMovieEffect::applyLoop(double t, std::pair<double, double> range) co
 
 double InputMovieEffect::sourceTime(const Render::ObjectContext& context) const
 {
+  // A before-frame render shows the pictures of its frame, held while its time goes on.
+  const bool held = context.heldFrame >= 0;
   if (positionIsTimed()) {
-    return getPlayPosition(context, context.time + context.overrun);
+    return getPlayPosition(context, held ? double(context.heldFrame) : context.time);
   }
-  return double(float(playPositionItem->getValue(context)));
+  return double(float(held ? playPositionItem->getValueAtFrame(context, context.heldFrame)
+                           : playPositionItem->getValue(context)));
 }
 
 double InputMovieEffect::getVideoTime(const Render::ObjectContext& context)
@@ -228,8 +231,7 @@ double InputMovieEffect::getVideoTime(const Render::ObjectContext& context)
   const auto range = getPlayRange(info);
   const double t = applyLoop(sourceTime(context), range);
   // Pictures hold the first or last frame outside the range.
-  const double upper = context.overrun > 0 && positionIsTimed() ? info.duration : range.second;
-  return t > upper ? upper : std::max(t, range.first);
+  return t > range.second ? range.second : std::max(t, range.first);
 }
 
 double InputMovieEffect::getAudioTime(const Render::ObjectContext& context)

@@ -143,8 +143,11 @@ std::wstring ImageLoad::getImagePath(const Render::ObjectContext& context)
   }
   const bool fixedAtZero = displayNumber.movement && displayNumber.movement->name &&
                            std::wstring(displayNumber.movement->name) == L"移動無し" && displayNumber.valueAt(0) == 0.0;
-  const int n = fixedAtZero ? context.frame - (context.object ? context.object->startFrame : 0)
-                            : int(std::lround(displayNumber.getValue(context)));
+  // A before-frame render shows the image of its frame, held while its time goes on.
+  const bool held = context.heldFrame >= 0;
+  const int frame = held ? context.heldFrame : context.frame;
+  const double number = held ? displayNumber.getValueAtFrame(context, frame) : displayNumber.getValue(context);
+  const int n = fixedAtZero ? frame - (context.object ? context.object->startFrame : 0) : int(std::lround(number));
   const int from = n > sequence_.last ? sequence_.last : std::max(n, sequence_.first);
   for (int i = from; i >= sequence_.first; --i) {
     const auto it = sequence_.digits.find(i);
