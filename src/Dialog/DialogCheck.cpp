@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cwchar>
 #include <regex>
+#include <stdexcept>
+#include <string>
 
 #include "Dialog/DialogItem.h"
 #include "System/Text.h"
@@ -51,13 +53,18 @@ bool parseIntegerValue(const std::wstring& text, int& value)
 
 bool parseNumberValue(const std::wstring& text, double& value)
 {
-  static const std::wregex pattern(L"^[+-]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][+-]?[0-9]+)?$");
   std::wstring t = text;
   System::trimSpaces(t);
-  if (!std::regex_match(t, pattern))
+  // The leading number counts, as std::stod reads it: "3abc" is 3, "0x10" is 16.
+  double v = 0;
+  try {
+    v = std::stod(t);
+  } catch (const std::invalid_argument&) {
     return false;
-  wchar_t* end = nullptr;
-  const double v = std::wcstod(t.c_str(), &end);
+  } catch (const std::out_of_range&) {
+    return false;
+  }
+  // stod also takes "nan" and "inf", which no value of a dialog may hold.
   if (!std::isfinite(v))
     return false;
   value = v;

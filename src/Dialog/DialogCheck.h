@@ -14,8 +14,9 @@ class DialogItem;
 // "12abc", "0x10" and "" are refused. The value is written when the text was a number, also
 // when it lies outside [minimum, maximum]. Refusal: "値が不正です" with "(%d - %d)".
 bool parseIntegerText(QLineEdit* control, int& value, int minimum, int maximum);
-// The same for a finite decimal number ("nan", "inf", "1e999" refused); detail
-// "(%.16lg - %.16lg)".
+// The same for a number read the way std::stod reads it: its leading number counts ("3abc" is
+// 3, "0x10" is 16); no number at the start, one out of the double range, "nan" and "inf" are
+// refused. Detail "(%.16lg - %.16lg)".
 bool parseNumberText(QLineEdit* control, double& value, double minimum, double maximum);
 
 // Text forms without a control.

@@ -142,34 +142,49 @@ void WindowClient::appendWindowMenu(BaseMenu& parent)
   if (isFloating()) {
     sub.insertItem(L"ウィンドウを統合", [this] { setFloating(false); });
   } else {
-    static const wchar_t* const kAreas[5] = {L"左側エリア", L"右側エリア", L"上側エリア", L"下側エリア", L"中央エリア"};
-    for (int i = 0; i < 5; ++i) {
-      auto item = sub.insertItem(kAreas[i], [this, i] { setArea(i); });
-      item.setRadioType();
-      item.setChecked(area == i);
-    }
-    sub.insertSeparator();
-    auto v = service->getSortedAreaClients(area);
-    auto it = std::find(v.begin(), v.end(), this);
-    if (it != v.end()) {
-      BaseMenu move(sub, L"ウィンドウの移動");
-      const bool single = v.size() < 2;
-      const bool first = it == v.begin(), last = it + 1 == v.end();
-      move.insertItem(L"先頭に移動", [this] { moveFirst(); }).setEnabled(!single && !first);
-      move.insertItem(L"上に移動", [this] { moveUp(); }).setEnabled(!single && !first);
-      move.insertItem(L"下に移動", [this] { moveDown(); }).setEnabled(!single && !last);
-      move.insertItem(L"最後に移動", [this] { moveLast(); }).setEnabled(!single && !last);
-    }
-    if (flags != CannotFloat)
-      sub.insertItem(L"ウィンドウを分離", [this] { setFloating(true); });
-    auto g = sub.insertItem(L"ウィンドウのグループ化", [this] { service->setGrouping(this, group == 0); });
-    g.setChecked(group != 0);
+    appendAreaItems(sub);
+    appendMoveMenu(sub);
+    appendDockItems(sub);
   }
   sub.insertSeparator();
   sub.insertItem(L"ウィンドウを閉じる", [this] {
     procShow(false);
     service->updateLayout();
   });
+}
+
+void WindowClient::appendAreaItems(BaseMenu& menu)
+{
+  static const wchar_t* const kAreas[5] = {L"左側エリア", L"右側エリア", L"上側エリア", L"下側エリア", L"中央エリア"};
+  for (int i = 0; i < 5; ++i) {
+    auto item = menu.insertItem(kAreas[i], [this, i] { setArea(i); });
+    item.setRadioType();
+    item.setChecked(area == i);
+  }
+  menu.insertSeparator();
+}
+
+void WindowClient::appendMoveMenu(BaseMenu& menu)
+{
+  auto v = service->getSortedAreaClients(area);
+  auto it = std::find(v.begin(), v.end(), this);
+  if (it == v.end())
+    return; // hidden: not among the panels of the area
+  BaseMenu move(menu, L"ウィンドウの移動");
+  const bool single = v.size() < 2;
+  const bool first = it == v.begin(), last = it + 1 == v.end();
+  move.insertItem(L"先頭に移動", [this] { moveFirst(); }).setEnabled(!single && !first);
+  move.insertItem(L"上に移動", [this] { moveUp(); }).setEnabled(!single && !first);
+  move.insertItem(L"下に移動", [this] { moveDown(); }).setEnabled(!single && !last);
+  move.insertItem(L"最後に移動", [this] { moveLast(); }).setEnabled(!single && !last);
+}
+
+void WindowClient::appendDockItems(BaseMenu& menu)
+{
+  if (flags != CannotFloat)
+    menu.insertItem(L"ウィンドウを分離", [this] { setFloating(true); });
+  auto g = menu.insertItem(L"ウィンドウのグループ化", [this] { service->setGrouping(this, group == 0); });
+  g.setChecked(group != 0);
 }
 
 namespace {

@@ -57,6 +57,12 @@ public:
   void moveFirst();
   void moveLast();
   void appendWindowMenu(BaseMenu& menu);
+  // The parts of the docked panel's window submenu, also composed by the tab header: the area
+  // radio items with a separator, the "ウィンドウの移動" submenu (only while the panel is shown),
+  // and "ウィンドウを分離" / "ウィンドウのグループ化".
+  void appendAreaItems(BaseMenu& menu);
+  void appendMoveMenu(BaseMenu& menu);
+  void appendDockItems(BaseMenu& menu);
 
   bool isHidden() const { return hide != 0; }
   bool isFloating() const { return floating != 0; }

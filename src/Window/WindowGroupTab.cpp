@@ -123,8 +123,11 @@ void Control::procContextMenu(int x, int)
     procMouseMove(x, 0);
   if (!hoveredTab)
     return;
+  // the hovered tab's panel, but the moves of the visible member: a hidden one has no place to move
   PopupMenu menu;
-  hoveredTab->appendWindowMenu(menu);
+  hoveredTab->appendAreaItems(menu);
+  container->owner->appendMoveMenu(menu);
+  hoveredTab->appendDockItems(menu);
   menu.show();
 }
 

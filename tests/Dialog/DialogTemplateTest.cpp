@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
+#include <cmath>
 
 #include "Dialog/DialogItemComboBox.h"
 #include "Dialog/DialogItemListBox.h"
@@ -95,7 +96,6 @@ TEST(DialogKit, RowsAcceptAndRefuseTheirTexts)
   const std::wstring badFormat = L"\u30D5\u30A9\u30FC\u30DE\u30C3\u30C8\u304C\u6B63\u3057\u304F\u3042\u308A\u307E"
                                  L"\u305B\u3093";
   const std::wstring signedRange = kInvalid + L" (-8 - 10000)";
-  const std::wstring numberRange = kInvalid + L" (-1 - 1000.5)";
   const Case cases[] = {
       {Integer, L"8", nullptr},
       {Integer, L"10000", nullptr},
@@ -109,13 +109,6 @@ TEST(DialogKit, RowsAcceptAndRefuseTheirTexts)
       {SignedInteger, L"12abc", signedRange.c_str()},
       {SignedInteger, L"0x10", signedRange.c_str()},
       {Number, L"2.5", nullptr},
-      {Number, L"-1", nullptr},
-      {Number, L"1e2", nullptr},
-      {Number, L"nan", numberRange.c_str()},
-      {Number, L"inf", numberRange.c_str()},
-      {Number, L"1e999", numberRange.c_str()},
-      {Number, L"0x10", numberRange.c_str()},
-      {Number, L"3abc", numberRange.c_str()},
       {MoveFrame, L"5", nullptr},
       {MoveFrame, L"2.5", nullptr},
       {MoveFrame, L"25f", nullptr},
@@ -183,6 +176,47 @@ TEST(DialogKit, RowsAcceptAndRefuseTheirTexts)
       EXPECT_EQ(seam.refusals[0].dialogTitle, L"t");
     } else {
       EXPECT_TRUE(seam.refusals.empty());
+    }
+  }
+}
+
+// A number row reads its leading number as std::stod does; what stod refuses, and the
+// non-finite values it reads, keep the dialog open.
+TEST(DialogKit, NumberRowsReadTheLeadingNumber)
+{
+  struct Case {
+    const wchar_t* text;
+    bool accepted;
+    double value; // read back when accepted
+  };
+  const Case cases[] = {
+      {L" 2.5 ", true, 2.5},   {L"-1", true, -1},     {L"1e2", true, 100},    {L"3abc", true, 3}, {L"0x10", true, 16},
+      {L".5x", true, 0.5},     {L"7 8", true, 7},     {L"abc", false, 0},     {L"", false, 0},    {L"x3", false, 0},
+      {L"1e999", false, 0},    {L"1e-400", false, 0}, {L"nan", false, 0},     {L"inf", false, 0}, {L"-inf", false, 0},
+      {L"infinity", false, 0}, {L"1000.6", false, 0}, {L"-1.5abc", false, 0},
+  };
+  const std::wstring refusal = kInvalid + L" (-1 - 1000.5)";
+  Settings settings;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString::fromStdWString(c.text).toStdString());
+    DialogSeam seam;
+    DialogTemplate d(L"t");
+    auto& row = d.addNumber(L"n", 1, -1, 1000.5);
+    d.buttonMode = 2;
+    seam.push([&](DialogTemplate& t) {
+      DialogTest::type(row, c.text);
+      DialogTest::pressEnter(t);
+      if (t.window()->isVisible())
+        DialogTest::pressEscape(t);
+    });
+    EXPECT_EQ(d.create(), c.accepted);
+    if (c.accepted) {
+      EXPECT_DOUBLE_EQ(row.value, c.value);
+      EXPECT_TRUE(seam.refusals.empty());
+    } else {
+      EXPECT_TRUE(std::isfinite(row.value));
+      ASSERT_EQ(seam.refusals.size(), 1u);
+      EXPECT_EQ(seam.refusals[0].text, refusal);
     }
   }
 }

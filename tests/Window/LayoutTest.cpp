@@ -2,11 +2,15 @@
 // come back where they were after the service is built again.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <QTimer>
+#include <functional>
 
 #include "Dialog/MessageBox.h"
 #include "Dialog/ToolTip.h"
 #include "Window/ModalScope.h"
+#include "Window/PopupMenu.h"
 #include "Window/StyleBrushList.h"
 #include "Window/ToolTips.h"
 #include "Window/WindowControl.h"
@@ -339,6 +343,65 @@ TEST(Layout, DraggingTheVisibleTabReordersTheGroup)
   for (auto* c : tab->tabs)
     keys.push_back(c->group);
   EXPECT_EQ(keys, (std::vector<int>{1, 2, 3}));
+}
+
+// The tab header's menu: the hovered tab's area, float and group items, with the moves of the
+// group's visible member, whichever tab was clicked.
+TEST(Layout, TabMenuMovesTheVisibleMemberFromAnyTab)
+{
+  Services s(800, 600);
+  Defaults d(s);
+  s.service->showClient(d.color); // another shown panel of the right area, below the group
+  s.service->setGrouping(d.objects, true);
+  s.service->setGrouping(d.setting, true);
+  ASSERT_TRUE(d.objects->isHidden());
+  auto* tab = static_cast<Window::WindowGroupTab::Control*>(d.setting->tabHeader->children.front());
+  tab->procPaint();
+  ASSERT_EQ(tab->tabs, (std::vector<Window::WindowClient*>{d.objects, d.setting}));
+  ASSERT_LT(d.setting->clientRect.y, d.color->clientRect.y);
+  // entries in order; a submenu as "name>" ... "<"; "-" a separator, "~" greyed, "*" checked
+  QStringList entries;
+  QString pick;
+  std::function<int(QMenu&)> walk = [&](QMenu& m) {
+    int id = 0;
+    for (QAction* a : m.actions()) {
+      if (a->isSeparator()) {
+        entries << "-";
+      } else if (a->menu()) {
+        entries << a->text() + ">";
+        id = std::max(id, walk(*a->menu()));
+        entries << "<";
+      } else {
+        entries << (a->isEnabled() ? "" : "~") + a->text() + (a->isChecked() ? "*" : "");
+        if (a->text() == pick)
+          id = a->data().toInt();
+      }
+    }
+    return id;
+  };
+  Window::PopupMenu::chooser = [&](QMenu& m) {
+    entries.clear();
+    return walk(m);
+  };
+  const Window::Rect h = tab->visible;
+  auto rightClick = [&](int tabIndex) {
+    const int x = h.x + h.width * (2 * tabIndex + 1) / 4, y = h.y + h.height / 2;
+    move(s.main(), x, y);
+    press(s.main(), x, y, Qt::RightButton);
+    release(s.main(), x, y, Qt::RightButton);
+  };
+  const std::string expected =
+      "左側エリア 右側エリア* 上側エリア 下側エリア 中央エリア - ウィンドウの移動> ~先頭に移動 "
+      "~上に移動 下に移動 最後に移動 < ウィンドウを分離 ウィンドウのグループ化*";
+  rightClick(1); // the visible member's own tab
+  EXPECT_EQ(entries.join(' ').toStdString(), expected);
+  pick = "下に移動";
+  rightClick(0); // a hidden member's tab: the visible member moves
+  Window::PopupMenu::chooser = nullptr;
+  EXPECT_EQ(entries.join(' ').toStdString(), expected);
+  EXPECT_GT(d.setting->clientRect.y, d.color->clientRect.y);
+  EXPECT_TRUE(d.objects->isHidden());
+  EXPECT_FALSE(d.setting->isHidden());
 }
 
 TEST(Layout, GroupedPanelMovedToAnotherAreaLeavesItsGroupVisible)
