@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "FifoFile.h"
 #include "Media/Image/ImageBuffer.h"
 #include "Media/Image/ImageService.h"
 #include "TestSupport.h"
@@ -90,6 +91,21 @@ TEST(ImageService, BadFilesGiveClearErrors)
   }
   std::uint32_t f, w, h;
   EXPECT_THROW(ImageService::canLoadFile(fixturePath("huge.png"), f, w, h), std::runtime_error);
+}
+
+TEST(ImageService, OnlyRegularFilesAreRead)
+{
+  // A FIFO named like a picture blocked the reader's open for ever; a device never ends.
+  TestSupport::TempDir dir;
+  TestSupport::FifoFile fifo(dir / "x.png");
+  std::filesystem::create_directory(dir / "folder.png");
+  for (const std::filesystem::path& path : {fifo.path(), std::filesystem::path("/dev/zero"), dir / "folder.png"}) {
+    std::uint32_t f = 0, w = 0, h = 0;
+    const std::string text = TestSupport::exceptionText([&] { ImageService::canLoadFile(path.wstring(), f, w, h); });
+    EXPECT_EQ(text.rfind("not a regular file.", 0), 0u) << path << ": " << text;
+    EXPECT_EQ(TestSupport::exceptionText([&] { ImageService::loadFromFile(path.wstring()); }), text) << path;
+  }
+  EXPECT_FALSE(fifo.readerBlocked());
 }
 
 TEST(ImageService, GifSizeIsItsCanvasBeforeAnythingIsDecoded)
