@@ -59,9 +59,10 @@ QSize gifScreen(const QByteArray& header)
   return QSize(int(le16(header, 6)), int(le16(header, 8)));
 }
 
-// The bytes the pixel rows of an uncompressed BMP take, as the toolkit's reader parses the
-// header (a header size it does not know is the old 16-bit form); 0 for a compressed one, whose
-// file may rightly be far smaller than its pixels.
+// The bytes an uncompressed BMP needs to the end of its pixel rows, which start after the headers
+// or at the stated offset when that is later, as the toolkit's reader parses the header (a header
+// size it does not know is the old 16-bit form); 0 for a compressed one, whose file may rightly be
+// far smaller than its pixels.
 std::uint64_t bmpPixelBytes(const QByteArray& header, const QSize& size)
 {
   if (header.size() < 26)
@@ -76,7 +77,8 @@ std::uint64_t bmpPixelBytes(const QByteArray& header, const QSize& size)
     return 0;
   const std::uint64_t w = std::uint64_t(size.width()), h = std::uint64_t(size.height());
   const std::uint64_t stride = (w * bits + 31) / 32 * 4;
-  return stride * (h - 1) + (w * bits + 7) / 8; // the last row's padding may be missing
+  const std::uint64_t start = std::max<std::uint64_t>(le32(header, 10), 14 + (full ? infoSize : 12));
+  return start + stride * (h - 1) + (w * bits + 7) / 8; // the last row's padding may be missing
 }
 
 // A GIF's codes are at least 2 bits and none stands for more than 4096 pixels.
