@@ -199,9 +199,21 @@ TEST_F(TextInputTest, AProjectWithAnOverLongTextLoadsWithTheTextCut)
   const auto& objects = project.getOrCreateScene(0)->getLayerEntry(0).objects;
   ASSERT_EQ(objects.size(), 1u);
   EXPECT_EQ(input(*objects.front()).text.text, std::wstring(Effect::EffectItemText::kMaxLength, L'x'));
-  const auto warnings = log.at("WARN");
+  auto warnings = log.at("WARN");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].text, "text too long, cut to 4194304 characters");
+  // A text file dropped on the object is cut the same way.
+  log.clear();
+  auto dropped = place(300, 399);
+  TestSupport::writeFile(dir / "long.txt", longText);
+  const std::wstring file = TestSupport::widePath(dir / "long.txt");
+  EffectEvent::Argument a;
+  a.pointer = const_cast<wchar_t*>(file.c_str());
+  EXPECT_TRUE(send(dropped, Effect::kFileDropped, a));
+  EXPECT_EQ(input(*dropped).text.text.size(), Effect::EffectItemText::kMaxLength);
+  warnings = log.at("WARN");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].place, "Effect::TextInput::itemEvent");
 }
 
 TEST_F(TextInputTest, TheObjectLengthFollowsTheTimeTheTextNeeds)
