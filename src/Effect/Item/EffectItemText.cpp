@@ -56,13 +56,12 @@ std::string EffectItemText::toString() const
   return System::wideToUtf8(escaped);
 }
 
-bool EffectItemText::cutToMaxLength(std::wstring& text, const char* place)
+void EffectItemText::cutToMaxLength(std::wstring& text, const char* place)
 {
   if (text.size() <= kMaxLength)
-    return false;
+    return;
   text.resize(kMaxLength);
   System::Log::warn(place, "text too long, cut to %zu characters", kMaxLength);
-  return true;
 }
 
 void EffectItemText::fromString(const std::string& value)

@@ -21,8 +21,8 @@ public:
   // be drawn comes near it (a text image is at most 16384 pixels a side), and a longer one cost
   // seconds a frame, or ended the load without memory.
   static constexpr std::size_t kMaxLength = std::size_t(1) << 22;
-  // Cuts the text to kMaxLength characters with a WARN line at the place; true when it was cut.
-  static bool cutToMaxLength(std::wstring& text, const char* place);
+  // Cuts a longer text to kMaxLength characters, with a WARN line at the place.
+  static void cutToMaxLength(std::wstring& text, const char* place);
 
   // Both records keep only the part where they differ, with the lengths of the common ends.
   void trimToDifference(EffectItemText& other);
