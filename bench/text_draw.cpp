@@ -2,7 +2,9 @@
 // frame) laid out, drawn and uploaded as the text input does each frame; and the measuring pass of
 // a 1,000-character text, what a keystroke in a long text costs before drawing; and the measuring
 // pass of texts full of tags left open (8,000 of them, and one of 1 MB) beside a plain text of the
-// same length: an open tag costs no more than the characters it is drawn as.
+// same length: an open tag costs no more than the characters it is drawn as. A text whose image
+// passes the limit is measured only up to it: of 1 MB and 16 MB of plain text only the first 16384
+// pixels of the line are laid out (what is left of the time is the copy of the text).
 // bench/text_draw.sh runs it beside ffmpeg's drawtext on the same font.
 #include <benchmark/benchmark.h>
 
@@ -76,7 +78,7 @@ void BM_Relayout1000Characters(benchmark::State& state)
 BENCHMARK(BM_Relayout1000Characters)->Unit(benchmark::kMillisecond);
 
 // The measuring pass over a text of that kind, its length in characters as the counter.
-enum Kind { Plain16000, OpenTags8000, Plain1MB, OpenTag1MB, OpenTags1MB };
+enum Kind { Plain16000, OpenTags8000, Plain1MB, OpenTag1MB, OpenTags1MB, Plain16MB };
 
 std::wstring textOf(Kind kind)
 {
@@ -92,6 +94,8 @@ std::wstring textOf(Kind kind)
   }
   case Plain1MB:
     return std::wstring(mb, L'x');
+  case Plain16MB:
+    return std::wstring(16 * mb, L'x');
   case OpenTag1MB:
     return L"<@" + std::wstring(mb - 2, L'x');
   case OpenTags1MB: {
@@ -121,5 +125,6 @@ BENCHMARK_CAPTURE(BM_MeasureText, openTags8000, OpenTags8000)->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_MeasureText, plain1MB, Plain1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MeasureText, openTag1MB, OpenTag1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MeasureText, openTags1MB, OpenTags1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MeasureText, plain16MB, Plain16MB)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "Media/Codec/FfmpegFrames.h"
@@ -118,6 +119,12 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 // The container, or none and why not.
 FormatPtr openFormat(const std::string& path, std::string& why)
 {
+  // libavformat would wait for a writer opening a FIFO, and read a device without end.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+    return nullptr;
+  }
   AVFormatContext* raw = nullptr;
   int result = av().avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
   if (result < 0) {

@@ -15,6 +15,7 @@
 #include "Plugin/InputFile.h"
 #include "Plugin/InputPlugin.h"
 #include "System/Exception.h"
+#include "System/File.h"
 #include "System/FileName.h"
 #include "System/Log.h"
 #include "System/Text.h"
@@ -182,6 +183,9 @@ std::shared_ptr<InputFile> InputService::openAny(const std::wstring& name, std::
   if (entry == table.end()) {
     throw System::makeException(place, "not supported file.", name);
   }
+  // A FIFO, a device or a folder is refused before any reader sees it: a plug-in that opens it
+  // by name could wait for ever.
+  System::File::checkNotSpecial(System::FileName::toExpandedPath(fileName));
   std::shared_ptr<InputFile> file;
   InputPlugin::clearOpenFailure();
   for (InputPlugin* reader : entry->second) {

@@ -24,6 +24,14 @@ std::wstring File::fromNativePath(const std::string& path) { return utf8ToWide(p
 
 File::~File() { close(); }
 
+void File::checkNotSpecial(const std::wstring& path)
+{
+  struct stat st {};
+  if (::stat(nativePath(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    throw makeException("System::File::checkNotSpecial", kNotRegular, path);
+  }
+}
+
 void File::open(const std::wstring& path, int mode) { open(path, mode, path); }
 
 void File::open(const std::wstring& path, int mode, const std::wstring& shownPath)
@@ -50,10 +58,20 @@ void File::open(const std::wstring& path, int mode, const std::wstring& shownPat
     throw makeException("System::File::open", "failed to open file.", shownPath);
   }
   const std::string native = nativePath(path);
-  const int fd = ::open(native.c_str(), flags, mode == Temporary ? 0600 : 0666);
+  // A reader's open does not wait (a FIFO would block it until a writer comes); what it opened
+  // must be a regular file, and only then are its reads made blocking.
+  const int fd = ::open(native.c_str(), mode == Read ? flags | O_NONBLOCK : flags, mode == Temporary ? 0600 : 0666);
   if (fd < 0) {
     makeLastErrorException("open", "System::File::open");
     throw makeException("System::File::open", "failed to open file.", shownPath);
+  }
+  if (mode == Read) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      throw makeException("System::File::open", kNotRegular, shownPath);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
   fd_ = fd;
   if (mode == Temporary) {

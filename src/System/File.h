@@ -17,6 +17,8 @@ public:
     Temporary = 4,   // read and write; truncate or create; deleted when closed
   };
 
+  static constexpr const char* kNotRegular = "not a regular file.";
+
   File() = default;
   File(const std::wstring& path, int mode) { open(path, mode); }
   ~File();
@@ -24,7 +26,8 @@ public:
   File& operator=(const File&) = delete;
 
   // Closes a held file first. Failure: "failed to open file." with the path as note, or with
-  // `shownPath` (the file a temporary one is written for) when given.
+  // `shownPath` (the file a temporary one is written for) when given. Read opens regular files
+  // only: a FIFO, a device or a folder is refused with kNotRegular, without waiting for a writer.
   void open(const std::wstring& path, int mode);
   void open(const std::wstring& path, int mode, const std::wstring& shownPath);
   void close();
@@ -43,6 +46,9 @@ public:
   // Flushes written data to the disk (used before a file replaces another).
   void sync();
 
+  // Throws kNotRegular when the path names something that is no regular file (a FIFO, a device,
+  // a socket, a folder), for readers that open by name themselves; a missing path passes.
+  static void checkNotSpecial(const std::wstring& path);
   // Whole file as text: UTF-8 when the bytes are valid UTF-8, else CP932. False on any failure
   // (files over 4 GiB included); a UTF-8 byte-order mark stays as U+FEFF.
   static bool read(const std::wstring& path, std::wstring& text);

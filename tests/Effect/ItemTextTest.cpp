@@ -78,6 +78,43 @@ TEST(ItemText, TextEscapesRoundTrip)
   EXPECT_EQ(back.text, L"41");
 }
 
+TEST(ItemText, AnOverLongTextIsCutWhereItIsRead)
+{
+  // 1 GB of text in a project ended the load without memory; 100 MB cost seconds a frame.
+  constexpr std::size_t kMax = Effect::EffectItemText::kMaxLength;
+  Effect::ItemList list;
+  Effect::EffectItemText text(&list, L"テキスト", L"");
+  struct Case {
+    std::string value;
+    wchar_t last;
+  };
+  std::string threeBytes;
+  for (std::size_t i = 0; i < kMax + 5; ++i)
+    threeBytes += "あ";
+  const Case cases[] = {{std::string(kMax + 5, 'a'), L'a'}, {threeBytes, L'あ'}, {std::string(5 * kMax, 'b'), L'b'}};
+  for (const Case& c : cases) {
+    TestSupport::LogCapture log;
+    text.fromString(c.value);
+    ASSERT_EQ(text.text.size(), kMax);
+    EXPECT_EQ(text.text.back(), c.last);
+    const auto warnings = log.at("WARN");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].place, "Effect::EffectItemText::fromString");
+    EXPECT_EQ(warnings[0].text, "text too long, cut to 4194304 characters");
+  }
+  std::string hex;
+  for (std::size_t i = 0; i < kMax + 3; ++i)
+    hex += "4100";
+  TestSupport::LogCapture log;
+  text.fromLegacyParameter(hex, L"text", L"テキスト", false);
+  EXPECT_EQ(text.text, std::wstring(kMax, L'A'));
+  EXPECT_EQ(log.at("WARN").size(), 1u);
+  // The longest text is kept whole, without a word.
+  text.fromString(std::string(kMax, 'c'));
+  EXPECT_EQ(text.text.size(), kMax);
+  EXPECT_EQ(log.at("WARN").size(), 1u);
+}
+
 TEST(ItemText, TextUndoRecordsKeepOnlyTheChange)
 {
   Effect::EffectItemText before(nullptr, L"t", L"hello world"), after(nullptr, L"t", L"hello there world");

@@ -12,13 +12,16 @@
 #include "Dialog/AnswerSeam.h"
 #include "Edit/Command/EditCommand.h"
 #include "Edit/EditService.h"
+#include "Edit/LayerEntry.h"
 #include "Edit/Object.h"
+#include "Edit/Project.h"
 #include "Edit/Scene.h"
 #include "Edit/UpdateSection.h"
 #include "Effect/EffectService.h"
 #include "Effect/Input/TextInput.h"
 #include "Effect/Item/EffectEvent.h"
 #include "Event/EventService.h"
+#include "LogCapture.h"
 #include "Setting/SettingService.h"
 #include "System/Text.h"
 #include "TestSupport.h"
@@ -176,6 +179,41 @@ TEST_F(TextInputTest, ADroppedTextFileBecomesTheText)
   const auto calls = boxes.calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].text, L"ファイルの読み込みに失敗しました");
+}
+
+TEST_F(TextInputTest, AProjectWithAnOverLongTextLoadsWithTheTextCut)
+{
+  const std::wstring path = TestSupport::widePath(dir / "long.tvp2");
+  {
+    Edit::Project project;
+    auto object = project.getOrCreateScene(0)->createLayerObject(L"テキスト", 0, 0, 99);
+    input(*object).text.text = L"short-marker";
+    project.saveProjectFile(path);
+  }
+  const std::string longText(Effect::EffectItemText::kMaxLength + 1000, 'x');
+  TestSupport::writeFile(dir / "long.tvp2", TestSupport::replaceOnce(TestSupport::readFile(dir / "long.tvp2"),
+                                                                     "=short-marker", "=" + longText));
+  TestSupport::LogCapture log;
+  Edit::Project project;
+  ASSERT_TRUE(project.loadProjectFile(path));
+  const auto& objects = project.getOrCreateScene(0)->getLayerEntry(0).objects;
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(input(*objects.front()).text.text, std::wstring(Effect::EffectItemText::kMaxLength, L'x'));
+  auto warnings = log.at("WARN");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].text, "text too long, cut to 4194304 characters");
+  // A text file dropped on the object is cut the same way.
+  log.clear();
+  auto dropped = place(300, 399);
+  TestSupport::writeFile(dir / "long.txt", longText);
+  const std::wstring file = TestSupport::widePath(dir / "long.txt");
+  EffectEvent::Argument a;
+  a.pointer = const_cast<wchar_t*>(file.c_str());
+  EXPECT_TRUE(send(dropped, Effect::kFileDropped, a));
+  EXPECT_EQ(input(*dropped).text.text.size(), Effect::EffectItemText::kMaxLength);
+  warnings = log.at("WARN");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].place, "Effect::TextInput::itemEvent");
 }
 
 TEST_F(TextInputTest, TheObjectLengthFollowsTheTimeTheTextNeeds)

@@ -1,12 +1,16 @@
 // Still images through the Qt readers and writers, with fixtures made by ImageMagick.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
+#include "FifoFile.h"
+#include "LogCapture.h"
 #include "Media/Image/ImageBuffer.h"
 #include "Media/Image/ImageService.h"
 #include "TestSupport.h"
@@ -92,6 +96,21 @@ TEST(ImageService, BadFilesGiveClearErrors)
   EXPECT_THROW(ImageService::canLoadFile(fixturePath("huge.png"), f, w, h), std::runtime_error);
 }
 
+TEST(ImageService, OnlyRegularFilesAreRead)
+{
+  // A FIFO named like a picture blocked the reader's open for ever; a device never ends.
+  TestSupport::TempDir dir;
+  TestSupport::FifoFile fifo(dir / "x.png");
+  std::filesystem::create_directory(dir / "folder.png");
+  for (const std::filesystem::path& path : {fifo.path(), std::filesystem::path("/dev/zero"), dir / "folder.png"}) {
+    std::uint32_t f = 0, w = 0, h = 0;
+    const std::string text = TestSupport::exceptionText([&] { ImageService::canLoadFile(path.wstring(), f, w, h); });
+    EXPECT_EQ(text.rfind("not a regular file.", 0), 0u) << path << ": " << text;
+    EXPECT_EQ(TestSupport::exceptionText([&] { ImageService::loadFromFile(path.wstring()); }), text) << path;
+  }
+  EXPECT_FALSE(fifo.readerBlocked());
+}
+
 TEST(ImageService, GifSizeIsItsCanvasBeforeAnythingIsDecoded)
 {
   // A one-pixel frame on a logical screen of 20000 x 5000 (400 MB once decoded), and one of 3 x 2
@@ -128,6 +147,72 @@ TEST(ImageService, GifSizeIsItsCanvasBeforeAnythingIsDecoded)
   auto image = ImageService::loadFromFile((dir / "offset.gif").wstring());
   EXPECT_EQ(image->width(), 8u);
   EXPECT_EQ(image->height(), 6u);
+}
+
+TEST(ImageService, PixelsTheFileCannotHoldAreNotDecoded)
+{
+  // The reader allocated (and filled) the whole picture before it found the data missing: 1 GB
+  // for a 31-byte BMP of 16191 x 16191 at 24 bits, 900 MB for GIFs of a few dozen bytes whose
+  // screen fits the limits.
+  auto gif = [](int w, int h, bool data) {
+    std::string b = "GIF89a";
+    for (int v : {w, h})
+      b += {char(v & 0xff), char(v >> 8)};
+    b += {char(0x80), 0, 0, 0, 0, 0, char(0xff), char(0xff), char(0xff), char(0x2c), 0, 0, 0, 0};
+    for (int v : {data ? 1 : w, data ? 1 : h})
+      b += {char(v & 0xff), char(v >> 8)};
+    b += data ? std::string{0, 2, 2, 0x44, 1, 0, 0x3b} : std::string(1, '\0');
+    return b;
+  };
+  TestSupport::TempDir dir;
+  TestSupport::writeFile(dir / "x.bmp", QByteArray::fromHex("424d5c3900000000000004000000030080fa3f3f3f3f01001800ff0000"
+                                                            "dffa")
+                                            .toStdString());
+  TestSupport::writeFile(dir / "cut.gif", gif(16384, 14000, false));
+  TestSupport::writeFile(dir / "screen.gif", gif(16384, 14000, true));
+  const std::pair<const char*, const char*> cases[] = {{"x.bmp", "16191 x 16191 in 31 bytes"},
+                                                       {"cut.gif", "16384 x 14000 in 29 bytes"},
+                                                       {"screen.gif", "16384 x 14000 in 35 bytes"}};
+  for (const auto& [name, note] : cases) {
+    TestSupport::LogCapture log;
+    std::uint32_t f = 0, w = 0, h = 0;
+    const std::string text =
+        TestSupport::exceptionText([&] { ImageService::canLoadFile((dir / name).wstring(), f, w, h); });
+    EXPECT_EQ(text.rfind("image file too short for its size.", 0), 0u) << name << ": " << text;
+    EXPECT_NE(text.find(note), std::string::npos) << text;
+    EXPECT_EQ(TestSupport::exceptionText([&] {
+                ImageService::loadFromFile((dir / name).wstring());
+              }).rfind("image file too short for its size.", 0),
+              0u)
+        << name;
+    const auto errors = log.at("ERROR");
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const auto& l) {
+      return l.text.find(note) != std::string::npos;
+    })) << name;
+  }
+  // A compressed BMP may rightly be much smaller than its pixels: 64 x 64 at 8 bits in RLE runs.
+  std::string rle;
+  for (int y = 0; y < 64; ++y)
+    rle += std::string{64, 1, 0, 0};
+  rle += std::string{0, 1};
+  std::string bmp = "BM";
+  const auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      bmp += char(v >> (8 * i));
+  };
+  put32(std::uint32_t(14 + 40 + 8 + rle.size()));
+  put32(0);
+  put32(14 + 40 + 8);
+  for (std::uint32_t v : {40u, 64u, 64u, 0x00080001u, 1u, std::uint32_t(rle.size()), 0u, 0u, 2u, 0u})
+    put32(v);
+  put32(0x00000000); // colour 0: black
+  put32(0x0000ff00); // colour 1: green
+  bmp += rle;
+  ASSERT_LT(bmp.size(), 64u * 64u);
+  TestSupport::writeFile(dir / "rle.bmp", bmp);
+  const auto image = ImageService::loadFromFile((dir / "rle.bmp").wstring());
+  ASSERT_EQ(image->width(), 64u);
+  EXPECT_EQ(image->row(10)[1], 255); // green
 }
 
 TEST(ImageService, SavedFilesReadBackAndFailedSavesLeaveNothing)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "FifoFile.h"
 #include "GpuTestSupport.h"
 #include "Media/Gpu/ResourceBuffer.h"
 #include "Media/Image/SvgDocument.h"
@@ -91,11 +92,13 @@ TEST_F(Svg, BadFilesGiveNothingAndTheExtensionDecidesWhatIsAnSvgFile)
   TestSupport::writeFile(dir / "cut.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect");
   TestSupport::writeFile(dir / "html.svg", "<html><body/></html>");
   EXPECT_TRUE(Media::canLoadSvgFile(good));
-  for (const char* bad : {"missing.svg", "cut.svg", "html.svg"}) {
+  TestSupport::FifoFile fifo(dir / "pipe.svg");
+  for (const char* bad : {"missing.svg", "cut.svg", "html.svg", "pipe.svg"}) {
     const std::wstring path = TestSupport::widePath(dir / bad);
     EXPECT_FALSE(Media::canLoadSvgFile(path)) << bad;
     EXPECT_TRUE(draw(path).pixels.empty()) << bad;
   }
+  EXPECT_FALSE(fifo.readerBlocked());
   const struct {
     const wchar_t* path;
     bool svg;

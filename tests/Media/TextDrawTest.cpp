@@ -102,25 +102,34 @@ TEST_F(TextDraw, TagsAreConsumedOrDrawnAsText)
 TEST_F(TextDraw, OpenTagsOfAnyLengthAreDrawnAsText)
 {
   // a tag open to the end of a megabyte (once a stack overflow), thousands of open tags (once a
-  // read of the rest of the text each), and a tag closed after a megabyte
+  // read of the rest of the text each), and a tag closed after a megabyte. At size 1 the open
+  // tags fit an image; a megabyte of glyphs does not, and is laid out only up to the limit (the
+  // open tag in front was read to the text's end all the same).
   const size_t mb = size_t(1) << 20;
   std::wstring opened;
   for (int i = 0; i < 8000; ++i)
     opened += L"<#";
   const struct {
     std::wstring text;
-    size_t glyphs;
+    size_t glyphs; // 0: laid out up to the image limit
   } cases[] = {
-      {L"<@" + std::wstring(mb, L'x'), mb + 2},
-      {L"<s1,a,B" + std::wstring(mb, L'B'), mb + 7},
+      {L"<@" + std::wstring(mb, L'x'), 0},
+      {L"<s1,a,B" + std::wstring(mb, L'B'), 0},
       {opened, opened.size()},
       {opened + L">y", 1}, // the first colour tag takes all the others as its field
       {L"<#" + std::wstring(mb, L'x') + L">y", 1},
   };
   for (const auto& c : cases) {
-    Media::TextDraw text(params(c.text));
+    auto p = params(c.text);
+    p.size = 1;
+    Media::TextDraw text(std::move(p));
     text.drawLines(nullptr);
-    EXPECT_EQ(size_t(text.glyphCount()), c.glyphs) << c.text.size() << " units";
+    if (c.glyphs > 0) {
+      EXPECT_EQ(size_t(text.glyphCount()), c.glyphs) << c.text.size() << " units";
+      continue;
+    }
+    EXPECT_TRUE(text.stoppedAtLimit()) << c.text.size() << " units";
+    EXPECT_GT(text.glyphCount(), 2) << c.text.size() << " units";
   }
 }
 
@@ -299,4 +308,47 @@ TEST_F(TextDraw, StrikeThroughRunsAcrossTheGlyphsOfItsStyle)
   EXPECT_TRUE(same(d.at(30, y), 255, 255, 255));
   EXPECT_TRUE(d.empty(60, y)) << "the strike ended with its style";
   EXPECT_TRUE(d.empty(10, y - 6));
+}
+
+TEST_F(TextDraw, AHugeTextIsMeasuredOnlyUpToTheImageLimit)
+{
+  // 100 MB of text cost 10 s a frame to lay out before its image was found too large to make.
+  struct Case {
+    const char* what;
+    std::wstring text;
+    float charSpacing;
+    bool perGlyph;
+    int glyphs; // -1: stopped after fewer than 1000
+  };
+  std::wstring lines;
+  for (int i = 0; i < 200000; ++i)
+    lines += L"■\n";
+  const Case cases[] = {
+      {"one long line", std::wstring(2000000, L'■'), 0, false, -1},
+      {"many lines", lines, 0, false, -1},
+      {"one long line, one image a glyph", std::wstring(2000000, L'■'), 0, true, -1},
+      {"wide spacing", std::wstring(20, L'■'), 2000, false, -1},
+      // One image a glyph: the sheet of twenty glyphs fits, however far apart they stand.
+      {"wide spacing, one image a glyph", std::wstring(20, L'■'), 2000, true, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto p = params(c.text);
+    p.charSpacing = c.charSpacing;
+    Media::TextDraw text(std::move(p));
+    text.perGlyph = c.perGlyph;
+    text.drawLines(nullptr);
+    if (c.glyphs >= 0) {
+      EXPECT_EQ(text.glyphCount(), c.glyphs);
+      EXPECT_FALSE(text.stoppedAtLimit());
+      EXPECT_LE(text.sheetWidth, Media::TextDraw::kMaxImageSide);
+      continue;
+    }
+    EXPECT_LT(text.glyphCount(), 1000);
+    EXPECT_TRUE(text.stoppedAtLimit());
+    if (c.perGlyph)
+      EXPECT_GT(std::ceil(double(text.sheetWidth)), Media::TextDraw::kMaxImageSide);
+    else
+      EXPECT_GT(std::max(text.imageWidth(), text.imageHeight()), Media::TextDraw::kMaxImageSide);
+  }
 }

@@ -2,8 +2,12 @@
 // everything else (and what it refuses) by the image-service reader.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
+#include <algorithm>
 #include <climits>
 
+#include "LogCapture.h"
 #include "Media/Image/ImageBuffer.h"
 #include "MediaTestSupport.h"
 #include "Plugin/InputFile.h"
@@ -134,10 +138,7 @@ TEST(ImageReader, UncompressedReaderHeaders)
   EXPECT_FALSE(open("intmin.bmp", bmp(24, INT_MIN)));
   std::string cut = bmp(24, 3);
   cut.resize(cut.size() - 10);
-  auto truncated = open("cut.bmp", cut);
-  if (truncated) {
-    EXPECT_EQ(truncated->plugin->name, kImageReader); // the image service may still read what is there
-  }
+  EXPECT_FALSE(open("cut.bmp", cut));
   // A true-colour TGA with a colour map in front of its pixels: the map is skipped.
   std::string tga(18, '\0');
   tga[1] = 1;  // colour map present
@@ -159,6 +160,43 @@ TEST(ImageReader, UncompressedReaderHeaders)
               services.input().openFile(TestSupport::fixture("images/rle32.tga").wstring(), 1);
             }).find("can not open file."),
             std::string::npos);
+}
+
+TEST(ImageReader, HeadersClaimingMorePixelsThanTheFileHoldsAreRefusedWithTheReason)
+{
+  // A 31-byte BMP of 16191 x 16191 at 24 bits was decoded whole (5 GB for one frame); a TGA of
+  // 16000 x 16000 at 32 bits in a few bytes.
+  Services services;
+  TestSupport::TempDir dir;
+  TestSupport::writeFile(dir / "x.bmp", QByteArray::fromHex("424d5c3900000000000004000000030080fa3f3f3f3f01001800ff0000"
+                                                            "dffa")
+                                            .toStdString());
+  std::string tga(18, '\0');
+  tga[2] = 2;
+  tga[12] = char(16000 & 0xff);
+  tga[13] = char(16000 >> 8);
+  tga[14] = tga[12];
+  tga[15] = tga[13];
+  tga[16] = 32;
+  TestSupport::writeFile(dir / "x.tga", tga + std::string(64, '\0'));
+  const struct {
+    const char* name;
+    std::wstring reason;
+    const char* logged;
+  } cases[] = {
+      {"x.bmp", L"image file too short for its size.", "16191 x 16191 in 31 bytes"},
+      {"x.tga", L"can not open file.\npixel rows beyond the end of the file.",
+       "pixel rows beyond the end of the file."},
+  };
+  for (const auto& c : cases) {
+    TestSupport::LogCapture log;
+    EXPECT_FALSE(services.input().getMediaFile(wide(dir / c.name))) << c.name;
+    EXPECT_EQ(Plugin::InputService::lastFailure(), c.reason) << c.name;
+    const auto lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const auto& l) {
+      return l.text.find(c.logged) != std::string::npos;
+    })) << c.name;
+  }
 }
 
 TEST(ImageReader, PathVariablesAreExpandedByTheUncompressedReader)

@@ -2,10 +2,13 @@
 // tables and the settings of each reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "Dialog/AnswerSeam.h"
 #include "Dialog/MessageBox.h"
+#include "FifoFile.h"
 #include "LogCapture.h"
 #include "MediaTestSupport.h"
 #include "Plugin/InputFile.h"
@@ -245,6 +248,48 @@ TEST(InputService, RefusalsNameTheFileAndTheReadersReason)
   InputService::postUnsupported(L"/a/notes.dat", L"");
   EXPECT_EQ(posted.back(), L"このファイルには対応していません\n\n/a/notes.dat");
   Dialog::setReportPoster({});
+}
+
+TEST(InputService, AFifoOrADeviceIsRefusedBeforeAnyReaderOpensIt)
+{
+  // A FIFO named like a medium blocked the reader's open on the render thread for ever.
+  MediaTest::Services services;
+  InputService& service = services.input();
+  TestSupport::TempDir dir;
+  std::vector<std::unique_ptr<TestSupport::FifoFile>> fifos;
+  for (const char* name : {"x.png", "x.bmp", "x.avi", "x.wav", "x.mp4"})
+    fifos.push_back(std::make_unique<TestSupport::FifoFile>(dir / name));
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.png");
+  std::filesystem::create_directory(dir / "folder.avi");
+  std::vector<std::wstring> names;
+  for (const auto& fifo : fifos)
+    names.push_back(MediaTest::wide(fifo->path()));
+  names.push_back(MediaTest::wide(dir / "zero.png"));
+  names.push_back(MediaTest::wide(dir / "folder.avi"));
+  std::vector<std::wstring> posted;
+  Dialog::setReportPoster({[&](std::wstring text) {
+                             posted.push_back(std::move(text));
+                             return true;
+                           },
+                           {}});
+  for (const std::wstring& name : names) {
+    EXPECT_FALSE(service.getMediaFile(name));
+    EXPECT_EQ(InputService::lastFailure(), L"not a regular file.") << System::wideToUtf8(name);
+    InputService::postUnsupported(name);
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted.back(), L"このファイルには対応していません\n\n" + name + L"\nnot a regular file.");
+  }
+  Dialog::setReportPoster({});
+  // The shipped media plug-in refuses one by itself too, with its reason.
+  const auto& readers = service.getReaderList();
+  const auto media = std::find_if(readers.begin(), readers.end(),
+                                  [](const auto& r) { return r->name == L"FFmpeg Media File Reader"; });
+  ASSERT_NE(media, readers.end());
+  InputPlugin::clearOpenFailure();
+  EXPECT_FALSE((*media)->open(MediaTest::wide(fifos.back()->path()), 0));
+  EXPECT_EQ(InputPlugin::openFailure(), L"not a regular file");
+  for (const auto& fifo : fifos)
+    EXPECT_FALSE(fifo->readerBlocked()) << fifo->path();
 }
 
 TEST(InputService, TimeToFrameRoundsAndClamps)

@@ -170,3 +170,17 @@ TEST_F(TextRender, ATextTooLargeForAnImageIsDroppedWithOneWarning)
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].place, "Effect::TextInput::inputVideo");
 }
+
+TEST_F(TextRender, AHugeTextIsRefusedWithoutBeingLaidOutWhole)
+{
+  solid(1, 10, 10, RenderTest::kBlue);
+  text(std::wstring(2000000, L'■').c_str());
+  TestSupport::LogCapture log;
+  const auto frame = render(0);
+  EXPECT_TRUE(near(frame.at(960, 540), RenderTest::kBlue)) << "the frame is delivered";
+  const auto warnings = log.at("WARN");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].text.rfind("text image too large, not drawn (text past 16384 pixels after ", 0), 0u)
+      << warnings[0].text;
+  EXPECT_NE(warnings[0].text.find(" characters, the rest not laid out)"), std::string::npos) << warnings[0].text;
+}

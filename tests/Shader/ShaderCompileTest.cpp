@@ -6,6 +6,7 @@
 #include <cstring>
 #include <epoxy/gl.h>
 
+#include "FifoFile.h"
 #include "GpuTestSupport.h"
 #include "Media/Gpu/ConstantBufferCommon.h"
 #include "Media/Gpu/PixelShader.h"
@@ -134,6 +135,15 @@ TEST(ShaderCompile, ErrorsCarryTheCompilerMessagesAndIncludesResolveBesideTheSou
   auto target = Media::ResourceBuffer::create(1, 1, 10);
   shader.drawConstant(*target, nullptr, nullptr);
   EXPECT_FLOAT_EQ(GpuTest::readPixels(*target)[0][1], 1.0f);
+  // An include that names a FIFO is no file: the compile fails at once instead of waiting on it.
+  TestSupport::FifoFile fifo(dir / "pipe.hlsli");
+  const std::string text = TestSupport::exceptionText([&] {
+    shader.loadFromSource((dir / "main.hlsl").string(),
+                          "#include \"pipe.hlsli\"\nfloat4 main(float4 p : SV_Position) : SV_Target { return 0; }",
+                          "main");
+  });
+  EXPECT_NE(text.find("cannot open include file"), std::string::npos) << text;
+  EXPECT_FALSE(fifo.readerBlocked());
 }
 
 TEST(PipelineStates, BackFaceCullingKeepsClockwiseTrianglesOnScreen)

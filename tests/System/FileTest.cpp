@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "FifoFile.h"
 #include "LogCapture.h"
 #include "System/AlignedBuffer.h"
 #include "System/DataBuffer.h"
@@ -39,6 +40,34 @@ TEST(File, OpenMissingFileThrowsAfterTwoErrorLines)
                 "open() failed in System::File::open() [No such file or directory] (HRESULT: 0x80070002)", 0),
             0u);
   EXPECT_EQ(errors[1].text.rfind("failed to open file. in System::File::open()", 0), 0u);
+}
+
+TEST(File, ReadOpensRegularFilesOnlyAndNeverWaitsOnAFifo)
+{
+  // A FIFO would block the open until a writer came; a device or a folder never ends or reads.
+  TestSupport::TempDir dir;
+  TestSupport::FifoFile fifo(dir / "pipe.txt");
+  fs::create_directory(dir / "folder");
+  fs::create_symlink("/dev/zero", dir / "zero.txt");
+  for (const fs::path& path : {fifo.path(), fs::path("/dev/zero"), dir / "zero.txt", dir / "folder"}) {
+    const std::wstring name = widePath(path);
+    EXPECT_EQ(TestSupport::exceptionText([&] { File f(name, File::Read); }),
+              "not a regular file.\n\n[Note]\n" + path.string() + "\n\n[Place]\nSystem::File::open()")
+        << path;
+    std::string bytes;
+    EXPECT_FALSE(File::readBytes(name, bytes)) << path;
+    EXPECT_NE(TestSupport::exceptionText([&] { File::checkNotSpecial(name); }).find("not a regular file."),
+              std::string::npos)
+        << path;
+  }
+  EXPECT_FALSE(fifo.readerBlocked());
+  // Regular files and missing names pass the check (the open says what is missing).
+  TestSupport::writeFile(dir / "a.txt", "a");
+  EXPECT_NO_THROW(File::checkNotSpecial(widePath(dir / "a.txt")));
+  EXPECT_NO_THROW(File::checkNotSpecial(widePath(dir / "gone.txt")));
+  std::string bytes;
+  ASSERT_TRUE(File::readBytes(widePath(dir / "a.txt"), bytes));
+  EXPECT_EQ(bytes, "a");
 }
 
 TEST(File, ModesWriteReadAndShortRead)

@@ -157,6 +157,7 @@ bool TextInput::itemEvent(EffectEvent& event)
       Dialog::postError(L"ファイルの読み込みに失敗しました");
       return false;
     }
+    EffectItemText::cutToMaxLength(content, "Effect::TextInput::itemEvent");
     text.text = std::move(content);
     std::lock_guard<std::mutex> lock(nameMutex_);
     nameCached_ = false;

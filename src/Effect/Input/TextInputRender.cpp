@@ -36,12 +36,18 @@ bool findPresetColor(const std::wstring& name, Media::ColorF& color)
   return true;
 }
 
-bool tooLarge(double width, double height, const wchar_t* what)
+bool tooLarge(const Media::TextDraw& layout, double width, double height, const wchar_t* what)
 {
   if (width <= Media::TextDraw::kMaxImageSide && height <= Media::TextDraw::kMaxImageSide)
     return false;
-  System::Log::warnWide("Effect::TextInput::inputVideo", L"text image too large, not drawn (%ls %.0fx%.0f)", what,
-                        width, height);
+  if (layout.stoppedAtLimit())
+    System::Log::warnWide("Effect::TextInput::inputVideo",
+                          L"text image too large, not drawn (%ls past %.0f pixels after %d characters, the rest not "
+                          L"laid out)",
+                          what, Media::TextDraw::kMaxImageSide, layout.glyphCount());
+  else
+    System::Log::warnWide("Effect::TextInput::inputVideo", L"text image too large, not drawn (%ls %.0fx%.0f)", what,
+                          width, height);
   return true;
 }
 
@@ -84,7 +90,9 @@ std::unique_ptr<Media::TextDraw> TextInput::buildLayout(const Render::ObjectCont
   p.vertical = a.vertical;
   p.lineAlign = a.lineAlign;
   p.findColor = &findPresetColor;
-  return std::make_unique<Media::TextDraw>(std::move(p));
+  auto layout = std::make_unique<Media::TextDraw>(std::move(p));
+  layout->perGlyph = perCharacter.value != 0;
+  return layout;
 }
 
 std::wstring TextInput::expandScript(Render::ObjectContext& context, const std::wstring& block)
@@ -135,7 +143,7 @@ VideoImage TextInput::inputVideo(Render::ObjectContext& context)
   const double width = layout->imageWidth(), height = layout->imageHeight();
   if (!(width >= 1) || !(height >= 1) || layout->glyphCount() <= 0)
     return nullptr;
-  if (tooLarge(width, height, L"text"))
+  if (tooLarge(*layout, width, height, L"text"))
     return nullptr;
   const Alignment& a = alignment(alignmentItem.value);
   context.view.centerX = float(width * a.anchorX);
@@ -170,7 +178,7 @@ void TextInput::drawCharacters(Render::ObjectContext& context, Media::TextDraw& 
   const double sheetWidth = std::ceil(double(layout.sheetWidth)), sheetHeight = std::ceil(double(layout.sheetHeight));
   if (!(sheetWidth >= 1) || !(sheetHeight >= 1))
     return;
-  if (tooLarge(sheetWidth, sheetHeight, L"characters"))
+  if (tooLarge(layout, sheetWidth, sheetHeight, L"characters"))
     return;
   const double c = layout.imageWidth(), height = layout.imageHeight();
   const Alignment& a = alignment(alignmentItem.value);

@@ -1,7 +1,9 @@
 #include "Effect/Item/EffectItemText.h"
 
 #include <algorithm>
+#include <string_view>
 
+#include "System/Log.h"
 #include "System/Text.h"
 
 namespace Effect {
@@ -54,9 +56,25 @@ std::string EffectItemText::toString() const
   return System::wideToUtf8(escaped);
 }
 
+void EffectItemText::cutToMaxLength(std::wstring& text, const char* place)
+{
+  if (text.size() <= kMaxLength)
+    return;
+  text.resize(kMaxLength);
+  System::Log::warn(place, "text too long, cut to %zu characters", kMaxLength);
+}
+
 void EffectItemText::fromString(const std::string& value)
 {
-  const std::wstring wide = System::utf8ToWide(value);
+  // A character takes at most four bytes: what lies past the longest text is not decoded.
+  std::string_view bytes = value;
+  if (bytes.size() > 4 * kMaxLength + 4) {
+    std::size_t end = 4 * kMaxLength + 4;
+    while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+      --end;
+    bytes = bytes.substr(0, end);
+  }
+  const std::wstring wide = System::utf8ToWide(bytes);
   std::wstring result;
   result.reserve(wide.size());
   for (size_t i = 0; i < wide.size(); ++i) {
@@ -74,6 +92,7 @@ void EffectItemText::fromString(const std::string& value)
     }
     result += wide[i];
   }
+  cutToMaxLength(result, "Effect::EffectItemText::fromString");
   text = std::move(result);
 }
 
@@ -85,7 +104,9 @@ void EffectItemText::fromLegacyParameter(const std::string& value, const std::ws
   }
   // UTF-16 code units as hex, low byte first, four digits each.
   std::u16string units;
-  for (size_t i = 0; i + 4 <= value.size(); i += 4) {
+  // Four digits a unit, at most two units a character.
+  const size_t digits = std::min(value.size(), 8 * kMaxLength + 8);
+  for (size_t i = 0; i + 4 <= digits; i += 4) {
     int d[4];
     for (int k = 0; k < 4; ++k)
       d[k] = System::hexDigitValue(value[i + k]);
@@ -103,6 +124,7 @@ void EffectItemText::fromLegacyParameter(const std::string& value, const std::ws
       wide += static_cast<wchar_t>(u);
     }
   }
+  cutToMaxLength(wide, "Effect::EffectItemText::fromLegacyParameter");
   text = std::move(wide);
 }
 

@@ -17,6 +17,13 @@ public:
   void fromLegacyParameter(const std::string& value, const std::wstring& legacyKey, const wchar_t* effectName,
                            bool valueIsNumber) override;
 
+  // Longest text an item holds from a file: 4 Mi characters (16 MiB in memory). No text that can
+  // be drawn comes near it (a text image is at most 16384 pixels a side), and a longer one cost
+  // seconds a frame, or ended the load without memory.
+  static constexpr std::size_t kMaxLength = std::size_t(1) << 22;
+  // Cuts a longer text to kMaxLength characters, with a WARN line at the place.
+  static void cutToMaxLength(std::wstring& text, const char* place);
+
   // Both records keep only the part where they differ, with the lengths of the common ends.
   void trimToDifference(EffectItemText& other);
 

@@ -6,15 +6,14 @@
 #include <epoxy/gl.h>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <regex>
 #include <shaderc/shaderc.h>
 #include <spirv_cross/spirv_cross_c.h>
-#include <sstream>
 
 #include "Media/Gpu/GpuContext.h"
 #include "Media/Gpu/GpuError.h"
+#include "System/File.h"
 
 namespace Media {
 
@@ -34,11 +33,8 @@ shaderc_include_result* resolveInclude(void*, const char* requested, int, const 
   auto* r = new IncludeResult();
   std::filesystem::path base = std::filesystem::path(requesting).parent_path();
   std::filesystem::path path = base / requested;
-  std::ifstream in(path, std::ios::binary);
-  if (in) {
-    std::ostringstream s;
-    s << in.rdbuf();
-    r->content = s.str();
+  // Through System::File, which reads regular files only (a FIFO named by a script never ends).
+  if (System::File::readBytes(System::File::fromNativePath(path.string()), r->content)) {
     r->name = path.string();
   } else {
     r->content = "cannot open include file " + path.string();

@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "Media/Image/PngEncoder.h"
 #include "Platform/ErrorCode.h"
 #include "System/Exception.h"
+#include "System/File.h"
 #include "System/Log.h"
 
 namespace Media {
@@ -32,29 +34,55 @@ std::int32_t codeOf(const QImageWriter& writer)
 
 QString qpath(const std::wstring& p) { return QString::fromStdWString(p); }
 
+// Up to `count` bytes from the start of the file (fewer when it is shorter).
+QByteArray head(const System::File& file, std::uint64_t size, std::uint32_t count)
+{
+  QByteArray bytes(int(std::min<std::uint64_t>(size, count)), '\0');
+  if (!bytes.isEmpty())
+    file.readBlockAt(0, bytes.data(), std::uint32_t(bytes.size()));
+  return bytes;
+}
+
+std::uint32_t le16(const QByteArray& b, int at)
+{
+  return std::uint8_t(b[at]) | (std::uint32_t(std::uint8_t(b[at + 1])) << 8);
+}
+std::uint32_t le32(const QByteArray& b, int at) { return le16(b, at) | (le16(b, at + 2) << 16); }
+
 // The logical screen of a GIF, from its header. The decoder paints the first frame into the
 // screen, but Qt's size() may name only the frame: a tiny file with a huge screen passed the guard
 // and was decoded whole before anything saw its size. Empty when the header cannot be read.
-QSize gifScreen(const QString& path)
+QSize gifScreen(const QByteArray& header)
 {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return {};
-  const QByteArray header = file.read(10);
   if (header.size() < 10)
     return {};
-  const auto word = [&](int at) { return int(std::uint8_t(header[at])) | (int(std::uint8_t(header[at + 1])) << 8); };
-  return QSize(word(6), word(8));
+  return QSize(int(le16(header, 6)), int(le16(header, 8)));
 }
 
-// Whether the file begins with the PNG signature.
-bool startsAsPng(const QString& path)
+// The bytes an uncompressed BMP needs to the end of its pixel rows, which start after the headers
+// or at the stated offset when that is later, as the toolkit's reader parses the header (a header
+// size it does not know is the old 16-bit form); 0 for a compressed one, whose file may rightly be
+// far smaller than its pixels.
+std::uint64_t bmpPixelBytes(const QByteArray& header, const QSize& size)
 {
-  QFile file(path);
-  char head[8];
-  return file.open(QIODevice::ReadOnly) && file.read(head, sizeof head) == qint64(sizeof head) &&
-         std::memcmp(head, "\x89PNG\r\n\x1a\n", sizeof head) == 0;
+  if (header.size() < 26)
+    return 0;
+  const std::uint32_t infoSize = le32(header, 14);
+  const bool full = infoSize == 40 || infoSize == 64 || infoSize == 108 || infoSize == 124;
+  if (full && header.size() < 34)
+    return 0;
+  const std::uint64_t bits = full ? le16(header, 28) : le16(header, 24);
+  const std::uint32_t compression = full ? le32(header, 30) : 0;
+  if (compression != 0 && compression != 3) // not plain rows or bit fields
+    return 0;
+  const std::uint64_t w = std::uint64_t(size.width()), h = std::uint64_t(size.height());
+  const std::uint64_t stride = (w * bits + 31) / 32 * 4;
+  const std::uint64_t start = std::max<std::uint64_t>(le32(header, 10), 14 + (full ? infoSize : 12));
+  return start + stride * (h - 1) + (w * bits + 7) / 8; // the last row's padding may be missing
 }
+
+// A GIF's codes are at least 2 bits and none stands for more than 4096 pixels.
+constexpr std::uint64_t kGifPixelsPerByte = 4 * 4096;
 
 void checkSize(const QSize& size, const std::wstring& path, const char* place)
 {
@@ -79,22 +107,37 @@ void bgraToRgba(ImageBuffer& image, bool opaque)
   }
 }
 
-// Opens the reader and checks the header: a missing file, an unknown format and a size beyond the
-// limits are errors before anything is decoded. Returns the size the first frame decodes to.
-QSize openChecked(QImageReader& reader, const std::wstring& path, const char* place)
+// The file opened for a reader: by System::File, which opens regular files only and never waits
+// on a FIFO, and Qt reads through the same descriptor, so nothing swapped in after the check is
+// opened.
+struct Source {
+  System::File file;
+  QFile device;
+};
+
+// Opens the reader and checks the header: a missing file, a FIFO, a device or a folder, an unknown
+// format and a size beyond the limits or beyond what the file can hold are errors before anything
+// is decoded. Returns the size the first frame decodes to.
+QSize openChecked(QImageReader& reader, Source& source, const std::wstring& path, const char* place)
 {
-  reader.setFileName(qpath(path));
+  if (!QFile::exists(qpath(path)))
+    throw System::makeHresultException("QFile::exists", place, missingFile);
+  source.file.open(path, System::File::Read);
+  const std::uint64_t fileSize = source.file.getSize();
+  if (!source.device.open(source.file.handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+    throw System::makeException(place, "image file can not be decoded.", qpath(path).toStdString());
+  const QByteArray header = head(source.file, fileSize, 34);
+  reader.setDevice(&source.device);
   reader.setAutoTransform(false);
   // A PNG goes straight to the toolkit's own decoder, where the format search ends anyway: the
   // search first asks every image format plug-in, which loads them all (about 20 libraries).
-  if (startsAsPng(qpath(path))) {
+  if (header.startsWith("\x89PNG\r\n\x1a\n")) {
     reader.setFormat("png");
     reader.setAutoDetectImageFormat(false);
   }
-  // Qt's own guard against giant decodes, in megabytes of decoded image.
+  // Qt's own guard against giant decodes, in megabytes of decoded image: the largest image a
+  // texture holds (16384 x 16384 at 4 bytes).
   reader.setAllocationLimit(int((ImageService::maxPixels * 4) >> 20));
-  if (!QFile::exists(qpath(path)))
-    throw System::makeHresultException("QFile::exists", place, missingFile);
   if (!reader.canRead())
     throw System::makeHresultException("QImageReader::canRead", place, codeOf(reader));
   const QSize size = reader.size();
@@ -102,8 +145,20 @@ QSize openChecked(QImageReader& reader, const std::wstring& path, const char* pl
     const std::string note = reader.errorString().toStdString() + " : " + qpath(path).toStdString();
     throw System::makeException(place, "image file can not be decoded.", note);
   }
-  const QSize decoded = reader.format() == "gif" ? size.expandedTo(gifScreen(qpath(path))) : size;
+  const bool gif = reader.format() == "gif";
+  const QSize decoded = gif ? size.expandedTo(gifScreen(header)) : size;
   checkSize(decoded, path, place);
+  // What the file cannot hold is not decoded: the reader would allocate (and fill) the whole
+  // picture first. Uncompressed rows are counted exactly, a GIF by the most its codes can give.
+  const std::uint64_t pixels = std::uint64_t(decoded.width()) * std::uint64_t(decoded.height());
+  const std::uint64_t needed = gif                        ? (pixels + kGifPixelsPerByte - 1) / kGifPixelsPerByte
+                               : reader.format() == "bmp" ? bmpPixelBytes(header, decoded)
+                                                          : 0;
+  if (needed > fileSize) {
+    const std::string note = std::to_string(decoded.width()) + " x " + std::to_string(decoded.height()) + " in " +
+                             std::to_string(fileSize) + " bytes : " + qpath(path).toStdString();
+    throw System::makeException(place, "image file too short for its size.", note);
+  }
   return decoded;
 }
 } // namespace
@@ -111,8 +166,9 @@ QSize openChecked(QImageReader& reader, const std::wstring& path, const char* pl
 std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::wstring& path)
 {
   constexpr const char* place = "Media::ImageService::loadFromFile";
+  Source source; // outlives the reader that reads it
   QImageReader reader;
-  const QSize size = openChecked(reader, path, place);
+  const QSize size = openChecked(reader, source, path, place);
   // A decoder that makes 32-bit BGRA rows decodes straight into the image's rows (it reuses an
   // image of its size and format), which are then turned into RGBA in place: no decoded copy and
   // no converted copy of a large picture, whose fresh pages cost more than the decoding.
@@ -150,8 +206,9 @@ std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::wstring& path
 bool ImageService::canLoadFile(const std::wstring& path, std::uint32_t& format, std::uint32_t& width,
                                std::uint32_t& height)
 {
+  Source source; // outlives the reader that reads it
   QImageReader reader;
-  const QSize size = openChecked(reader, path, "Media::ImageService::canLoadFile");
+  const QSize size = openChecked(reader, source, path, "Media::ImageService::canLoadFile");
   format = 28;
   width = std::uint32_t(size.width());
   height = std::uint32_t(size.height());

@@ -7,7 +7,6 @@
 #include "Media/Image/SvgDocument.h"
 
 #include <QDomDocument>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
@@ -17,6 +16,7 @@
 #include "Media/Gpu/Direct3DService.h"
 #include "Media/Gpu/ResourceBuffer.h"
 #include "System/Exception.h"
+#include "System/File.h"
 #include "System/FileName.h"
 #include "System/Text.h"
 
@@ -202,11 +202,12 @@ SvgDocument::SvgDocument(const std::wstring& path) : tree_(std::make_unique<Tree
 {
   const std::wstring expanded = System::FileName::toExpandedPath(path);
   path_ = System::wideToUtf8(expanded);
-  QFile file(QString::fromStdWString(expanded));
-  if (!file.open(QIODevice::ReadOnly))
+  // Through System::File, which reads regular files only (a FIFO or a device never ends).
+  std::string bytes;
+  if (!System::File::readBytes(expanded, bytes))
     fail(kPlace, "svg file open failed : " + path_);
   QString message;
-  if (!tree_->document.setContent(file.readAll(), &message))
+  if (!tree_->document.setContent(QByteArray::fromStdString(bytes), &message))
     fail(kPlace, "svg document invalid : " + message.toStdString());
   QDomElement root = tree_->document.documentElement();
   if (root.isNull() || (root.tagName() != QLatin1String("svg") && !root.tagName().endsWith(QLatin1String(":svg"))))

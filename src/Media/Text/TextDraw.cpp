@@ -382,6 +382,14 @@ bool TextDraw::tryTag()
   }
 }
 
+bool TextDraw::pastLimit() const
+{
+  if (perGlyph)
+    return std::ceil(std::max(sheetWidth, rowX_)) > kMaxImageSide ||
+           std::ceil(std::max(sheetHeight, rowY_ + rowHeight_)) > kMaxImageSide;
+  return imageWidth() > kMaxImageSide || imageHeight() > kMaxImageSide;
+}
+
 bool TextDraw::layoutLine()
 {
   startLine();
@@ -389,6 +397,10 @@ bool TextDraw::layoutLine()
   while (true) {
     if (pos_ >= text.size() || text[pos_] == 0)
       return false;
+    if (!measured_ && pastLimit()) {
+      stopped_ = true;
+      return false;
+    }
     const wchar_t c = text[pos_];
     if (c == L'\n') {
       ++pos_;

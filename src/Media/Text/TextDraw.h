@@ -80,8 +80,11 @@ public:
   // Image size of the whole text and of the sheet (ceil of the extents).
   double imageWidth() const;
   double imageHeight() const;
-  // Largest side a text image may have: a bigger one is not made.
+  // Largest side a text image may have: a bigger one is not made. The measuring pass stops where
+  // the image (the sheet when perGlyph is set) grows past it: the rest of a huge text is never
+  // laid out, and the image's extents stay past the limit.
   static constexpr double kMaxImageSide = 16384;
+  bool stoppedAtLimit() const { return stopped_; }
 
   // Results of the measuring pass.
   float maxWidth = 0, maxHeight = 0;
@@ -91,7 +94,7 @@ public:
   double displayTime() const { return accumTime_; }
   const std::vector<LineRecord>& lines() const { return lines_; }
   const std::vector<Cell>& cells() const { return cells_; }
-  bool perGlyph = false;
+  bool perGlyph = false; // one image per glyph from a sheet; set before measuring
 
 private:
   void setFont(const std::wstring& name, float size, float outline, bool bold, bool italic, bool strike);
@@ -102,6 +105,8 @@ private:
   void drawGlyph(float x, float y);
   void flushStrikeLine();
   float& along() { return params_.vertical ? penY_ : penX_; }
+  // While measuring: the extents that decide (the image or the sheet) are past kMaxImageSide.
+  bool pastLimit() const;
 
   Params params_;
   TextTagScanner tags_{params_.text};
@@ -118,6 +123,7 @@ private:
   int32_t charsSinceWait_ = 0, glyphIndex_ = 0, firstShown_ = 0;
   int32_t lineIndex_ = 0, glyphsInLine_ = 0;
   bool measured_ = false;
+  bool stopped_ = false;
   std::vector<LineRecord> lines_;
   float rowX_ = 0, rowY_ = 0, rowHeight_ = 0;
   std::vector<Cell> cells_;

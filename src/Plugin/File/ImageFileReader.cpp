@@ -19,6 +19,11 @@ std::uint32_t u32(const std::uint8_t* p)
   return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
+constexpr const char* kBmpPlace = "Plugin::ImageFileReader::InputBmpImageFile::open";
+constexpr const char* kTgaPlace = "Plugin::ImageFileReader::InputTgaImageFile::open";
+// A header whose pixels the file cannot hold is refused before anything is allocated for them.
+constexpr const char* kRowsBeyondEnd = "pixel rows beyond the end of the file.";
+
 void setStill(InputFile& file, std::int32_t format, std::int64_t width, std::int64_t height)
 {
   file.flags = InputFile::kVideo;
@@ -78,6 +83,7 @@ bool ImageFileReader::InputBmpImageFile::open(const std::wstring& fileName)
     // The pixel rows must lie inside the file.
     const std::uint64_t rowBytes = (std::uint64_t(width) * (bits / 8) + 3) & ~std::uint64_t(3);
     if (offBits < 54 || std::uint64_t(offBits) + rowBytes * std::uint64_t(height) > fileSize) {
+      refuseOpen(kBmpPlace, kRowsBeyondEnd);
       return false;
     }
     fileName_ = fileName;
@@ -85,7 +91,8 @@ bool ImageFileReader::InputBmpImageFile::open(const std::wstring& fileName)
     topDown_ = storedHeight < 0;
     setStill(*this, bits == 32 ? 87 : 88, width, height);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    noteOpenFailure(e);
     return false;
   }
 }
@@ -136,13 +143,15 @@ bool ImageFileReader::InputTgaImageFile::open(const std::wstring& fileName)
     imageBytes_ = rowBytes_ * height;
     pixelOffset_ = 18u + idLength + mapBytes;
     if (std::uint64_t(pixelOffset_) + imageBytes_ > fileSize) {
+      refuseOpen(kTgaPlace, kRowsBeyondEnd);
       return false;
     }
     fileName_ = fileName;
     direction_ = (descriptor & 0x20) ? 1 : -1;
     setStill(*this, depth == 32 ? 87 : 88, width, height);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    noteOpenFailure(e);
     return false;
   }
 }

@@ -1,0 +1,43 @@
+#include "FifoFile.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace TestSupport {
+
+FifoFile::FifoFile(std::filesystem::path path) : path_(std::move(path))
+{
+  if (::mkfifo(path_.c_str(), 0600) != 0)
+    throw std::runtime_error("mkfifo failed: " + path_.string());
+  releaser_ = std::thread([this] {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (wake_.wait_for(lock, std::chrono::seconds(2), [this] { return stop_; }))
+      return;
+    // A non-blocking writer's open succeeds only while a reader has the pipe open.
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop_; })) {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        blocked_.store(true);
+        ::close(fd);
+      }
+    }
+  });
+}
+
+FifoFile::~FifoFile()
+{
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  releaser_.join();
+  std::error_code ec;
+  std::filesystem::remove(path_, ec);
+}
+
+} // namespace TestSupport
