@@ -29,6 +29,7 @@
 #include "Edit/Scene.h"
 #include "Effect/EffectService.h"
 #include "Event/EventService.h"
+#include "LogCapture.h"
 #include "Media/Audio/XAudio2Service.h"
 #include "Media/Gpu/Direct3DService.h"
 #include "Render/RenderService.h"
@@ -317,6 +318,26 @@ TEST_F(ApplicationTest, StartedProgramHasLoadedNoDecoderSoundOrSvgLibrary)
         std::exit(code == 0 && loaded.empty() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "exit 0, loaded:\\.");
+}
+
+// On an empty configuration the optional files are absent and every default shortcut names its
+// key: the log window shows no ERROR and no WARN after the start.
+TEST_F(ApplicationTest, CleanStartLogsNoErrorAndNoWarning)
+{
+  TestSupport::LogCapture early; // the lines before the logger takes over the sink
+  std::vector<std::string> shown;
+  Startup::Application::setMessageLoop([&] {
+    for (const System::Logger::Entry& e : System::Logger::Get()->copyViewList())
+      if (e.type.level >= System::Log::WARN.level)
+        shown.push_back(e.text);
+  });
+  Dialog::AnswerSeam seam;
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  for (const auto& line : early.lines())
+    if (line.level == "WARN" || line.level == "ERROR")
+      shown.push_back(line.place + ": " + line.text);
+  EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 
 TEST_F(ApplicationTest, SettingsAreWrittenAtTheEndAndReadAtTheNextStart)
