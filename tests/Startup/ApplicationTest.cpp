@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Component/Explorer/ExplorerComponent.h"
 #include "Component/Preview/PreviewEditComponent.h"
 #include "Component/SceneList/SceneListComponent.h"
 #include "Component/Setting/SettingComponent.h"
@@ -32,6 +33,7 @@
 #include "LogCapture.h"
 #include "Media/Audio/XAudio2Service.h"
 #include "Media/Gpu/Direct3DService.h"
+#include "MenuEntry.h"
 #include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
@@ -43,6 +45,7 @@
 #include "Window/ProgramWindow.h"
 #include "Window/Shortcut.h"
 #include "Window/WindowFooter.h"
+#include "Window/WindowMenuManager.h"
 #include "Window/WindowMouseService.h"
 #include "Window/WindowService.h"
 
@@ -129,6 +132,9 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
                                 "Component::EffectTextSettingComponent",
                                 "Component::LayerSettingComponent",
                                 "Component::SceneListComponent",
+                                "Component::ObjectListComponent",
+                                "Component::ExplorerComponent",
+                                "Component::LogComponent",
                                 "layout",
                                 "footer cleared",
                                 "startup listeners"}));
@@ -338,6 +344,42 @@ TEST_F(ApplicationTest, CleanStartLogsNoErrorAndNoWarning)
     if (line.level == "WARN" || line.level == "ERROR")
       shown.push_back(line.place + ": " + line.text);
   EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
+// "ExplorerWindowNum" makes that many explorer panels, none for 0 or less; a start without one
+// copes with a layout saved with explorers, and the 表示 menu keeps the empty sub-menu.
+TEST_F(ApplicationTest, ExplorerWindowNumSetsTheNumberOfExplorerPanels)
+{
+  const std::pair<int, int> cases[] = {{3, 3}, {0, 0}, {-1, 0}, {1, 1}, {1000, 16}};
+  for (const auto& [setting, panels] : cases) {
+    SCOPED_TRACE(setting);
+    TestSupport::writeFile(appData() / "style.conf", "[Layout]\nExplorerWindowNum=" + std::to_string(setting) + "\n");
+    std::vector<std::wstring> titles, entries;
+    bool subMenu = false;
+    Startup::Application::setMessageLoop([&] {
+      for (Component::ExplorerComponent* e : Component::ExplorerComponent::instances())
+        titles.push_back(e->title);
+      Window::WindowService& windows = *Window::WindowService::Get();
+      windows.updateLayout();
+      if (QAction* sub = TestSupport::menuEntry(windows.menu->menus[2]->menu, "メディアエクスプローラー")) {
+        subMenu = sub->menu() != nullptr;
+        for (QAction* a : sub->menu()->actions())
+          entries.push_back(a->text().section('\t', 0, 0).toStdWString());
+      }
+    });
+    Dialog::AnswerSeam seam;
+    Startup::Application app({L"tavrin2"});
+    ASSERT_EQ(app.run(), 0);
+    EXPECT_TRUE(seam.calls().empty());
+    ASSERT_EQ(titles.size(), size_t(panels));
+    if (panels > 0) {
+      EXPECT_EQ(titles.front(), L"メディアエクスプローラー:1");
+      EXPECT_EQ(titles.back(), L"メディアエクスプローラー:" + std::to_wstring(panels));
+    }
+    EXPECT_TRUE(subMenu);
+    EXPECT_EQ(entries.size(), size_t(panels));
+    EXPECT_TRUE(Component::ExplorerComponent::instances().empty());
+  }
 }
 
 TEST_F(ApplicationTest, SettingsAreWrittenAtTheEndAndReadAtTheNextStart)
