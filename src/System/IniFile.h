@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "System/File.h"
@@ -95,6 +97,7 @@ public:
   private:
     void flush();
     void refuseLineBreak(std::string_view text, const std::string& key) const;
+    void unregister(); // the temporary is no longer being written
     std::wstring path_;
     std::wstring target_; // path_ with its links followed
     std::wstring temporary_;
@@ -104,7 +107,14 @@ public:
     std::string* memory_ = nullptr;
     int exceptions_;
     bool closed_ = false;
+    std::pair<dev_t, ino_t> writing_{}; // the temporary's file, while registered as being written
+    bool registered_ = false;
   };
+
+  // Removes the temporaries "<name>.<pid>.tmp" that killed saves left in a folder: those whose
+  // process no longer runs, or whose id is ours while no save of ours writes them. A save sweeps
+  // its target's temporaries itself; start-up sweeps the program's own folders.
+  static void removeStaleTemporaries(const std::wstring& folder);
 
   IniFile() = default;
   ~IniFile();

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Component/Explorer/ExplorerComponent.h"
@@ -380,6 +381,31 @@ TEST_F(ApplicationTest, ExplorerWindowNumSetsTheNumberOfExplorerPanels)
     EXPECT_EQ(entries.size(), size_t(panels));
     EXPECT_TRUE(Component::ExplorerComponent::instances().empty());
   }
+}
+
+// Saves killed in an earlier run left their temporaries: the next start removes those of
+// writers that no longer run from the config and backup folders; a live writer's stays.
+TEST_F(ApplicationTest, StartRemovesTemporariesThatKilledSavesLeft)
+{
+  const std::string dead = std::to_string(TestSupport::endedProcessId());
+  const std::filesystem::path stale[] = {appData() / ("tavrin2.ini." + dead + ".tmp"),
+                                         appData() / ("keyboard.ini." + dead + ".tmp"),
+                                         appData() / "Backup" / ("AutoBackup_x.tvp2." + dead + ".tmp")};
+  const std::filesystem::path live = appData() / ("module.ini." + std::to_string(::getppid()) + ".tmp");
+  for (const auto& path : stale)
+    TestSupport::writeFile(path, "half");
+  TestSupport::writeFile(live, "half");
+  std::vector<std::string> left;
+  Startup::Application::setMessageLoop([&] {
+    for (const auto& path : stale)
+      if (std::filesystem::exists(path))
+        left.push_back(path.filename().string());
+  });
+  Dialog::AnswerSeam seam;
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+  EXPECT_TRUE(std::filesystem::exists(live));
 }
 
 TEST_F(ApplicationTest, SettingsAreWrittenAtTheEndAndReadAtTheNextStart)
