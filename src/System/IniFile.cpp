@@ -139,10 +139,12 @@ void sweepTemporaries(const std::filesystem::path& folder, const std::string& na
   }
 }
 
-// A line feed would start another line, a carriage return at the end would be cut on reading.
-bool breaksLine(std::string_view text)
+// A line feed would start another line; a carriage return is cut on reading only where it ends
+// the line (a value's end). A section name or key ending in one reads back as it was: "]" or "="
+// follows it.
+bool breaksLine(std::string_view text, bool endsLine)
 {
-  return text.find('\n') != std::string_view::npos || (!text.empty() && text.back() == '\r');
+  return text.find('\n') != std::string_view::npos || (endsLine && !text.empty() && text.back() == '\r');
 }
 
 } // namespace
@@ -580,9 +582,9 @@ void IniFile::Save::write(std::string_view bytes)
   }
 }
 
-void IniFile::Save::refuseLineBreak(std::string_view text, const std::string& key) const
+void IniFile::Save::refuseLineBreak(std::string_view text, const std::string& key, bool endsLine) const
 {
-  if (breaksLine(text))
+  if (breaksLine(text, endsLine))
     throw makeException("System::IniFile::Save::write", "ini file parameter holds a line break.",
                         L"file=" + path_ + L" section=" + utf8ToWide(section_) + L" key=" + utf8ToWide(key));
 }
@@ -590,7 +592,7 @@ void IniFile::Save::refuseLineBreak(std::string_view text, const std::string& ke
 void IniFile::Save::writeSection(const std::string& name)
 {
   section_ = name;
-  refuseLineBreak(name, std::string());
+  refuseLineBreak(name, std::string(), false);
   buffer_ += '[';
   buffer_ += name;
   buffer_ += "]\r\n";
@@ -603,8 +605,8 @@ void IniFile::Save::writeSection(const std::wstring& name) { writeSection(wideTo
 
 void IniFile::Save::writeValue(const std::string& key, const std::string& utf8Value)
 {
-  refuseLineBreak(key, key);
-  refuseLineBreak(utf8Value, key);
+  refuseLineBreak(key, key, false);
+  refuseLineBreak(utf8Value, key, true);
   buffer_ += key;
   buffer_ += '=';
   buffer_ += utf8Value;

@@ -70,8 +70,9 @@ public:
   // The lines go to a temporary file beside the target, which replaces the target when the
   // writer is closed (or destroyed normally); a failed write leaves the old file as it was.
   // A path that is a symbolic link writes the file it points at. A name, key or value that would
-  // not read back as one line (a line feed, a closing carriage return) throws "ini file
-  // parameter holds a line break.": nothing of that save replaces the old file.
+  // not read back as it was (a line feed; a carriage return closing a value) throws "ini file
+  // parameter holds a line break.": nothing of that save replaces the old file. What the reader
+  // took from a file always writes back.
   class Save {
   public:
     explicit Save(const std::wstring& path);
@@ -96,7 +97,7 @@ public:
 
   private:
     void flush();
-    void refuseLineBreak(std::string_view text, const std::string& key) const;
+    void refuseLineBreak(std::string_view text, const std::string& key, bool endsLine) const;
     void unregister(); // the temporary is no longer being written
     std::wstring path_;
     std::wstring target_; // path_ with its links followed

@@ -438,4 +438,15 @@ TEST(IniFile, WriterRefusesWhatWouldNotReadBackAsOneLine)
   IniFile back;
   back.loadFile(widePath(dir / "cr.ini"));
   EXPECT_EQ(back.findSection("s").findValue("k").text, "a\rb");
+
+  // What the reader took from a file writes back: a carriage return closing a section name or a
+  // key stays before its "]" or "=".
+  TestSupport::writeFile(dir / "odd.ini", "[name\r]\r\nk\r=v\r\n");
+  for (int pass = 0; pass < 2; ++pass) {
+    IniFile odd;
+    odd.loadFile(widePath(dir / "odd.ini"));
+    EXPECT_EQ(odd.findSection("name\r").findValue("k\r").text, "v");
+    EXPECT_EQ(TestSupport::exceptionText([&] { odd.save(widePath(dir / "odd.ini")); }), "");
+    EXPECT_EQ(TestSupport::readFile(dir / "odd.ini"), "[name\r]\r\nk\r=v\r\n");
+  }
 }
