@@ -162,16 +162,15 @@ void EffectService::loadScripts()
 {
   // The installation's script files are optional: an absent one is skipped without a word, one
   // that is there but cannot be read is still reported by the parser.
-  const auto installed = [](const wchar_t* name, std::wstring& path) {
-    path = System::FileName::toExpandedPath(std::wstring(L"%AppInstall%/") + name);
+  const auto installed = [](const wchar_t* name) {
+    const std::wstring path = System::FileName::toExpandedPath(std::wstring(L"%AppInstall%/") + name);
     std::error_code ec;
-    return std::filesystem::exists(System::File::nativePath(path), ec);
+    return std::filesystem::exists(System::File::nativePath(path), ec) ? path : std::wstring();
   };
-  std::wstring path;
   for (const wchar_t* name : {L"script.obj2", L"script.anm2", L"script.cam2", L"script.scn2"})
-    if (installed(name, path))
+    if (const std::wstring path = installed(name); !path.empty())
       registerScriptEffect(path, nullptr, true, false, nullptr);
-  if (installed(L"script.tra2", path))
+  if (const std::wstring path = installed(L"script.tra2"); !path.empty())
     registerScriptMovement(path, nullptr, true, false, nullptr);
   loadScriptFolder(nullptr);
   for (const System::FileEntry& entry : System::FileName::getDirectoryList(L"%Script%/*")) {
