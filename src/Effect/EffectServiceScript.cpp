@@ -2,6 +2,7 @@
 // files and from %Script% (one level of sub-folders), each file passing the trust list first.
 #include <algorithm>
 #include <cwctype>
+#include <filesystem>
 
 #include "Effect/EffectService.h"
 #include "Effect/Movement/ScriptMovement.h"
@@ -9,6 +10,7 @@
 #include "Plugin/Host/ModuleService.h"
 #include "Setting/SettingService.h"
 #include "System/Exception.h"
+#include "System/File.h"
 #include "System/FileName.h"
 #include "System/Log.h"
 
@@ -158,10 +160,18 @@ void EffectService::loadScriptFolder(const std::wstring* sub)
 
 void EffectService::loadScripts()
 {
+  // The installation's script files are optional: an absent one is skipped without a word, one
+  // that is there but cannot be read is still reported by the parser.
+  const auto installed = [](const wchar_t* name) {
+    const std::wstring path = System::FileName::toExpandedPath(std::wstring(L"%AppInstall%/") + name);
+    std::error_code ec;
+    return std::filesystem::exists(System::File::nativePath(path), ec) ? path : std::wstring();
+  };
   for (const wchar_t* name : {L"script.obj2", L"script.anm2", L"script.cam2", L"script.scn2"})
-    registerScriptEffect(System::FileName::toExpandedPath(std::wstring(L"%AppInstall%/") + name), nullptr, true, false,
-                         nullptr);
-  registerScriptMovement(System::FileName::toExpandedPath(L"%AppInstall%/script.tra2"), nullptr, true, false, nullptr);
+    if (const std::wstring path = installed(name); !path.empty())
+      registerScriptEffect(path, nullptr, true, false, nullptr);
+  if (const std::wstring path = installed(L"script.tra2"); !path.empty())
+    registerScriptMovement(path, nullptr, true, false, nullptr);
   loadScriptFolder(nullptr);
   for (const System::FileEntry& entry : System::FileName::getDirectoryList(L"%Script%/*")) {
     const std::wstring sub = entry.path;

@@ -91,6 +91,8 @@ SettingService::System::System()
     ::System::makeLastErrorException("sysconf", "Setting::SettingService::System::System");
     memorySize = 16384;
   }
+  // What saves killed in an earlier run left in the config folder.
+  ::System::IniFile::removeStaleTemporaries(L"%AppData%");
   g_main->loadFile(L"%AppData%/tavrin2.ini", false);
   if (g_main->hasLoadError()) {
     // Never replace a settings file we could not read with defaults.

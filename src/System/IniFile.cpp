@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,26 +100,38 @@ bool parseColor(const std::string& text, IniFile::RGBA& out)
   return true;
 }
 
-// Temporary files "<name>.<pid>.tmp" beside the target whose writer no longer runs: a save that
-// was killed half-way leaves one, and the next save of the same file removes it.
-void removeStaleTemporaries(const std::wstring& target)
+// The temporaries that a Save of this process is writing now, by device and inode. A process id
+// of an earlier run can come back as ours, so our own id alone does not make a file ours. The
+// mutex is held while a Save opens and registers its file and while a sweep checks and removes
+// one, so a sweep never takes a file that is being opened.
+std::mutex g_writingMutex;
+std::multiset<std::pair<dev_t, ino_t>> g_writing;
+
+// Removes the temporary files "<name>.<pid>.tmp" of a folder whose writer no longer runs: a save
+// that was killed half-way leaves one. With a name, only that file's temporaries are looked at.
+// Only regular files are taken; a pid that runs (or that we may not signal) keeps its file.
+void sweepTemporaries(const std::filesystem::path& folder, const std::string& name)
 {
   namespace fs = std::filesystem;
-  const fs::path native(File::nativePath(target));
-  const std::string prefix = native.filename().string() + ".";
-  const fs::path folder = native.has_parent_path() ? native.parent_path() : fs::path(".");
+  const pid_t own = ::getpid();
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - 4, 4, ".tmp") != 0)
+    const std::string file = it->path().filename().string();
+    if (file.size() < 7 || file.compare(file.size() - 4, 4, ".tmp") != 0)
       continue;
-    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    const size_t dot = file.rfind('.', file.size() - 5);
+    if (dot == std::string::npos || dot == 0 || (!name.empty() && file.compare(0, dot, name) != 0))
+      continue;
+    const std::string digits = file.substr(dot + 1, file.size() - 4 - dot - 1);
     if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
       continue;
     const pid_t pid = static_cast<pid_t>(std::stol(digits));
-    std::error_code typeError;
-    if (pid == ::getpid() || !it->is_regular_file(typeError) || ::kill(pid, 0) == 0 || errno != ESRCH)
+    if (pid != own && (pid == 0 || ::kill(pid, 0) == 0 || errno != ESRCH))
+      continue;
+    std::lock_guard<std::mutex> lock(g_writingMutex);
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (pid == own && g_writing.count({st.st_dev, st.st_ino}) != 0))
       continue;
     if (::unlink(it->path().c_str()) == 0)
       Log::infoWide("System::IniFile::Save::Save", L"removed stale temporary file : %ls",
@@ -125,10 +139,12 @@ void removeStaleTemporaries(const std::wstring& target)
   }
 }
 
-// A line feed would start another line, a carriage return at the end would be cut on reading.
-bool breaksLine(std::string_view text)
+// A line feed would start another line; a carriage return is cut on reading only where it ends
+// the line (a value's end). A section name or key ending in one reads back as it was: "]" or "="
+// follows it.
+bool breaksLine(std::string_view text, bool endsLine)
 {
-  return text.find('\n') != std::string_view::npos || (!text.empty() && text.back() == '\r');
+  return text.find('\n') != std::string_view::npos || (endsLine && !text.empty() && text.back() == '\r');
 }
 
 } // namespace
@@ -488,9 +504,20 @@ IniFile::Save::Save(const std::wstring& path)
   Log::verboseWide("System::IniFile::Save::Save", L"saveFile : %ls", path_.c_str());
   // Saving through a symbolic link replaces the file it points at; the link stays.
   target_ = File::resolveLinks(path_);
-  removeStaleTemporaries(target_);
+  const std::filesystem::path native(File::nativePath(target_));
+  sweepTemporaries(native.has_parent_path() ? native.parent_path() : std::filesystem::path("."),
+                   native.filename().string());
   temporary_ = target_ + formatText(L".%d.tmp", static_cast<int>(::getpid()));
-  file_.open(temporary_, File::Write, path_);
+  {
+    std::lock_guard<std::mutex> lock(g_writingMutex);
+    file_.open(temporary_, File::Write, path_);
+    struct stat own {};
+    if (::fstat(file_.handle(), &own) == 0) {
+      writing_ = {own.st_dev, own.st_ino};
+      g_writing.insert(writing_);
+      registered_ = true;
+    }
+  }
   // The new file keeps the access rights of the one it replaces.
   struct stat st {};
   if (::stat(File::nativePath(target_).c_str(), &st) == 0) {
@@ -524,6 +551,16 @@ IniFile::Save::~Save()
   }
   file_.close();
   ::unlink(File::nativePath(temporary_).c_str());
+  unregister();
+}
+
+void IniFile::Save::unregister()
+{
+  if (!registered_)
+    return;
+  std::lock_guard<std::mutex> lock(g_writingMutex);
+  g_writing.erase(g_writing.find(writing_));
+  registered_ = false;
 }
 
 void IniFile::Save::flush()
@@ -545,9 +582,9 @@ void IniFile::Save::write(std::string_view bytes)
   }
 }
 
-void IniFile::Save::refuseLineBreak(std::string_view text, const std::string& key) const
+void IniFile::Save::refuseLineBreak(std::string_view text, const std::string& key, bool endsLine) const
 {
-  if (breaksLine(text))
+  if (breaksLine(text, endsLine))
     throw makeException("System::IniFile::Save::write", "ini file parameter holds a line break.",
                         L"file=" + path_ + L" section=" + utf8ToWide(section_) + L" key=" + utf8ToWide(key));
 }
@@ -555,7 +592,7 @@ void IniFile::Save::refuseLineBreak(std::string_view text, const std::string& ke
 void IniFile::Save::writeSection(const std::string& name)
 {
   section_ = name;
-  refuseLineBreak(name, std::string());
+  refuseLineBreak(name, std::string(), false);
   buffer_ += '[';
   buffer_ += name;
   buffer_ += "]\r\n";
@@ -568,8 +605,8 @@ void IniFile::Save::writeSection(const std::wstring& name) { writeSection(wideTo
 
 void IniFile::Save::writeValue(const std::string& key, const std::string& utf8Value)
 {
-  refuseLineBreak(key, key);
-  refuseLineBreak(utf8Value, key);
+  refuseLineBreak(key, key, false);
+  refuseLineBreak(utf8Value, key, true);
   buffer_ += key;
   buffer_ += '=';
   buffer_ += utf8Value;
@@ -603,8 +640,15 @@ void IniFile::Save::close()
   } catch (...) {
     file_.close();
     ::unlink(File::nativePath(temporary_).c_str());
+    unregister();
     throw;
   }
+  unregister();
+}
+
+void IniFile::removeStaleTemporaries(const std::wstring& folder)
+{
+  sweepTemporaries(File::nativePath(FileName::toExpandedPath(folder)), std::string());
 }
 
 } // namespace System

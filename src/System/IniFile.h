@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "System/File.h"
@@ -68,8 +70,9 @@ public:
   // The lines go to a temporary file beside the target, which replaces the target when the
   // writer is closed (or destroyed normally); a failed write leaves the old file as it was.
   // A path that is a symbolic link writes the file it points at. A name, key or value that would
-  // not read back as one line (a line feed, a closing carriage return) throws "ini file
-  // parameter holds a line break.": nothing of that save replaces the old file.
+  // not read back as it was (a line feed; a carriage return closing a value) throws "ini file
+  // parameter holds a line break.": nothing of that save replaces the old file. What the reader
+  // took from a file always writes back.
   class Save {
   public:
     explicit Save(const std::wstring& path);
@@ -94,7 +97,8 @@ public:
 
   private:
     void flush();
-    void refuseLineBreak(std::string_view text, const std::string& key) const;
+    void refuseLineBreak(std::string_view text, const std::string& key, bool endsLine) const;
+    void unregister(); // the temporary is no longer being written
     std::wstring path_;
     std::wstring target_; // path_ with its links followed
     std::wstring temporary_;
@@ -104,7 +108,14 @@ public:
     std::string* memory_ = nullptr;
     int exceptions_;
     bool closed_ = false;
+    std::pair<dev_t, ino_t> writing_{}; // the temporary's file, while registered as being written
+    bool registered_ = false;
   };
+
+  // Removes the temporaries "<name>.<pid>.tmp" that killed saves left in a folder: those whose
+  // process no longer runs, or whose id is ours while no save of ours writes them. A save sweeps
+  // its target's temporaries itself; start-up sweeps the program's own folders.
+  static void removeStaleTemporaries(const std::wstring& folder);
 
   IniFile() = default;
   ~IniFile();

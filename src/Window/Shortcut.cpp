@@ -31,11 +31,14 @@ std::map<int, std::wstring> builtInNames()
     m[111 + i] = L"F" + std::to_wstring(i);
   for (int i = 0; i <= 9; ++i)
     m[96 + i] = std::to_wstring(i) + L" (NumPad)";
+  // The last six are the punctuation keys of default shortcuts, named as on the US layout the
+  // keys are read in.
   const std::pair<int, const wchar_t*> rest[] = {
-      {8, L"BackSpace"},    {9, L"Tab"},          {13, L"Enter"},       {32, L"Space"},      {33, L"PageUp"},
-      {34, L"PageDown"},    {35, L"End"},         {36, L"Home"},        {37, L"←"},          {38, L"↑"},
-      {39, L"→"},           {40, L"↓"},           {45, L"Insert"},      {46, L"Delete"},     {106, L"* (NumPad)"},
-      {107, L"+ (NumPad)"}, {109, L"- (NumPad)"}, {110, L". (NumPad)"}, {111, L"/ (NumPad)"}};
+      {8, L"BackSpace"},    {9, L"Tab"},          {13, L"Enter"},       {32, L"Space"},       {33, L"PageUp"},
+      {34, L"PageDown"},    {35, L"End"},         {36, L"Home"},        {37, L"←"},           {38, L"↑"},
+      {39, L"→"},           {40, L"↓"},           {45, L"Insert"},      {46, L"Delete"},      {106, L"* (NumPad)"},
+      {107, L"+ (NumPad)"}, {109, L"- (NumPad)"}, {110, L". (NumPad)"}, {111, L"/ (NumPad)"}, {188, L","},
+      {190, L"."},          {219, L"["},          {220, L"\\"},         {221, L"]"},          {222, L"'"}};
   for (auto& [c, n] : rest)
     m[c] = n;
   return m;

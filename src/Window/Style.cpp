@@ -51,7 +51,8 @@ void Style::update(Setting::SettingService& service)
   settingItemHeight = value("Layout", "SettingItemHeight").toInt();
   settingItemHeight2 = settingItemHeight + 2;
   explorerHeaderHeight = value("Layout", "ExplorerHeaderHeight").toInt();
-  explorerWindowNum = std::clamp(value("Layout", "ExplorerWindowNum").toInt(1), 1, 16);
+  // 0 or less: no explorer panel; the top keeps a mistyped number from making thousands.
+  explorerWindowNum = std::clamp(value("Layout", "ExplorerWindowNum").toInt(1), 0, 16);
   listItemHeight = value("Layout", "ListItemHeight").toInt();
   defaultFamily = service.styleFont.getValue("DefaultFamily").toString(L"Yu Gothic UI");
   (void)g_registered;

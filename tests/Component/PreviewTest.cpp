@@ -24,6 +24,7 @@
 #include "Effect/Output/OutputEffects.h"
 #include "Event/EventService.h"
 #include "EventLoop.h"
+#include "LogCapture.h"
 #include "Media/Audio/XAudio2Service.h"
 #include "MediaTestSupport.h"
 #include "Render/MoviePlayer.h"
@@ -381,7 +382,9 @@ TEST_F(PreviewApp, DroppedFilesBecomeObjectsFromTheCursorLayer)
     };
     edit.AdjustSceneByDropFile = 1;
     const std::string own = format();
-    // Over the preview a movie offers to become an object; the offer goes with the drag.
+    // Over the preview a movie offers to become an object; the offer goes with the drag. Asking
+    // whether the files are plug-ins to install logs no error on the way.
+    TestSupport::LogCapture log;
     Window::DropRecord over;
     over.files = {movie};
     EXPECT_TRUE(panel.procDragOver(0, 0, over));
@@ -393,6 +396,7 @@ TEST_F(PreviewApp, DroppedFilesBecomeObjectsFromTheCursorLayer)
     EXPECT_TRUE(drop({movie, movie}));
     EXPECT_EQ(objects(), "0:映像再生@0 1:映像再生@0");
     EXPECT_EQ(format(), own);
+    EXPECT_TRUE(log.at("ERROR").empty()) << log.at("ERROR").front().text;
     Undo::UndoService::Get()->undo();
     Undo::UndoService::Get()->undo();
     ASSERT_EQ(objects(), "");

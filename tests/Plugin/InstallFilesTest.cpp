@@ -6,6 +6,7 @@
 #include "Dialog/AnswerSeam.h"
 #include "Edit/EditService.h"
 #include "Event/EventService.h"
+#include "LogCapture.h"
 #include "Plugin/Host/ModuleService.h"
 #include "Setting/SettingService.h"
 #include "System/ApplicationFlags.h"
@@ -41,6 +42,14 @@ TEST(InstallFiles, TypesAndDestinations)
     }
   }
   EXPECT_TRUE(ModuleService::isInstallFileList({}));
+  {
+    // A drag over the preview asks at every move: deciding on media files logs nothing.
+    TestSupport::LogCapture log;
+    EXPECT_FALSE(ModuleService::isInstallFileList({L"/x/sound.wav"}));
+    EXPECT_FALSE(ModuleService::isInstallFileList({L"/x/a.tvi2", L"/x/clip.MP4", L"/x/clip.avi"}));
+    EXPECT_TRUE(ModuleService::isInstallFileList({L"/x/a.tvo2", L"/x/b.Obj2"}));
+    EXPECT_TRUE(log.at("ERROR").empty());
+  }
   EXPECT_EQ(ModuleService::getInstallPluginScriptPath(1, L""), L"%Plugin%/");
   EXPECT_EQ(ModuleService::getInstallPluginScriptPath(2, L"fx"), L"%Script%/fx/");
   EXPECT_EQ(ModuleService::getInstallPluginScriptPath(2, L""), L"%Script%/");

@@ -13,8 +13,10 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "Component/Explorer/ExplorerComponent.h"
 #include "Component/Preview/PreviewEditComponent.h"
 #include "Component/SceneList/SceneListComponent.h"
 #include "Component/Setting/SettingComponent.h"
@@ -29,8 +31,10 @@
 #include "Edit/Scene.h"
 #include "Effect/EffectService.h"
 #include "Event/EventService.h"
+#include "LogCapture.h"
 #include "Media/Audio/XAudio2Service.h"
 #include "Media/Gpu/Direct3DService.h"
+#include "MenuEntry.h"
 #include "Render/RenderService.h"
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
@@ -42,6 +46,7 @@
 #include "Window/ProgramWindow.h"
 #include "Window/Shortcut.h"
 #include "Window/WindowFooter.h"
+#include "Window/WindowMenuManager.h"
 #include "Window/WindowMouseService.h"
 #include "Window/WindowService.h"
 
@@ -128,6 +133,9 @@ TEST_F(ApplicationTest, CreatesInOrderAndReleasesInExactlyTheReverseOrder)
                                 "Component::EffectTextSettingComponent",
                                 "Component::LayerSettingComponent",
                                 "Component::SceneListComponent",
+                                "Component::ObjectListComponent",
+                                "Component::ExplorerComponent",
+                                "Component::LogComponent",
                                 "layout",
                                 "footer cleared",
                                 "startup listeners"}));
@@ -317,6 +325,87 @@ TEST_F(ApplicationTest, StartedProgramHasLoadedNoDecoderSoundOrSvgLibrary)
         std::exit(code == 0 && loaded.empty() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "exit 0, loaded:\\.");
+}
+
+// On an empty configuration the optional files are absent and every default shortcut names its
+// key: the log window shows no ERROR and no WARN after the start.
+TEST_F(ApplicationTest, CleanStartLogsNoErrorAndNoWarning)
+{
+  TestSupport::LogCapture early; // the lines before the logger takes over the sink
+  std::vector<std::string> shown;
+  Startup::Application::setMessageLoop([&] {
+    for (const System::Logger::Entry& e : System::Logger::Get()->copyViewList())
+      if (e.type.level >= System::Log::WARN.level)
+        shown.push_back(e.text);
+  });
+  Dialog::AnswerSeam seam;
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  for (const auto& line : early.lines())
+    if (line.level == "WARN" || line.level == "ERROR")
+      shown.push_back(line.place + ": " + line.text);
+  EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
+// "ExplorerWindowNum" makes that many explorer panels, none for 0 or less; a start without one
+// copes with a layout saved with explorers, and the 表示 menu keeps the empty sub-menu.
+TEST_F(ApplicationTest, ExplorerWindowNumSetsTheNumberOfExplorerPanels)
+{
+  const std::pair<int, int> cases[] = {{3, 3}, {0, 0}, {-1, 0}, {1, 1}, {1000, 16}};
+  for (const auto& [setting, panels] : cases) {
+    SCOPED_TRACE(setting);
+    TestSupport::writeFile(appData() / "style.conf", "[Layout]\nExplorerWindowNum=" + std::to_string(setting) + "\n");
+    std::vector<std::wstring> titles, entries;
+    bool subMenu = false;
+    Startup::Application::setMessageLoop([&] {
+      for (Component::ExplorerComponent* e : Component::ExplorerComponent::instances())
+        titles.push_back(e->title);
+      Window::WindowService& windows = *Window::WindowService::Get();
+      windows.updateLayout();
+      if (QAction* sub = TestSupport::menuEntry(windows.menu->menus[2]->menu, "メディアエクスプローラー")) {
+        subMenu = sub->menu() != nullptr;
+        for (QAction* a : sub->menu()->actions())
+          entries.push_back(a->text().section('\t', 0, 0).toStdWString());
+      }
+    });
+    Dialog::AnswerSeam seam;
+    Startup::Application app({L"tavrin2"});
+    ASSERT_EQ(app.run(), 0);
+    EXPECT_TRUE(seam.calls().empty());
+    ASSERT_EQ(titles.size(), size_t(panels));
+    if (panels > 0) {
+      EXPECT_EQ(titles.front(), L"メディアエクスプローラー:1");
+      EXPECT_EQ(titles.back(), L"メディアエクスプローラー:" + std::to_wstring(panels));
+    }
+    EXPECT_TRUE(subMenu);
+    EXPECT_EQ(entries.size(), size_t(panels));
+    EXPECT_TRUE(Component::ExplorerComponent::instances().empty());
+  }
+}
+
+// Saves killed in an earlier run left their temporaries: the next start removes those of
+// writers that no longer run from the config and backup folders; a live writer's stays.
+TEST_F(ApplicationTest, StartRemovesTemporariesThatKilledSavesLeft)
+{
+  const std::string dead = std::to_string(TestSupport::endedProcessId());
+  const std::filesystem::path stale[] = {appData() / ("tavrin2.ini." + dead + ".tmp"),
+                                         appData() / ("keyboard.ini." + dead + ".tmp"),
+                                         appData() / "Backup" / ("AutoBackup_x.tvp2." + dead + ".tmp")};
+  const std::filesystem::path live = appData() / ("module.ini." + std::to_string(::getppid()) + ".tmp");
+  for (const auto& path : stale)
+    TestSupport::writeFile(path, "half");
+  TestSupport::writeFile(live, "half");
+  std::vector<std::string> left;
+  Startup::Application::setMessageLoop([&] {
+    for (const auto& path : stale)
+      if (std::filesystem::exists(path))
+        left.push_back(path.filename().string());
+  });
+  Dialog::AnswerSeam seam;
+  Startup::Application app({L"tavrin2"});
+  ASSERT_EQ(app.run(), 0);
+  EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+  EXPECT_TRUE(std::filesystem::exists(live));
 }
 
 TEST_F(ApplicationTest, SettingsAreWrittenAtTheEndAndReadAtTheNextStart)

@@ -357,13 +357,11 @@ TEST(IniFile, SavingThroughASymbolicLinkWritesItsTarget)
 TEST(IniFile, SaveRemovesTemporariesOfWritersThatDied)
 {
   TestSupport::TempDir dir;
-  const pid_t child = ::fork();
-  if (child == 0)
-    ::_exit(0);
-  ASSERT_GT(child, 0);
-  ::waitpid(child, nullptr, 0); // a process id that no longer runs
-  const std::string dead = std::to_string(child);
-  const std::vector<std::string> stale = {"x.ini." + dead + ".tmp"};
+  const std::string dead = std::to_string(TestSupport::endedProcessId());
+  const std::string dead2 = std::to_string(TestSupport::endedProcessId());
+  const std::string own = std::to_string(::getpid());
+  // Ours too when no save of ours writes it: an earlier run had the same id.
+  const std::vector<std::string> stale = {"x.ini." + dead + ".tmp", "x.ini." + own + ".tmp"};
   const std::vector<std::string> kept = {"x.ini.1.tmp",            // its writer still runs
                                          "y.ini." + dead + ".tmp", // another file's
                                          "x.ini.abc.tmp", "x.ini." + dead + ".tmp.keep", "x.ini"};
@@ -371,9 +369,40 @@ TEST(IniFile, SaveRemovesTemporariesOfWritersThatDied)
     TestSupport::writeFile(dir / name, "half");
   for (const auto& name : kept)
     TestSupport::writeFile(dir / name, "half");
+  fs::create_symlink(dir / "x.ini", dir / ("x.ini." + dead2 + ".tmp")); // not a file a save made
   IniFile ini;
   ini.loadMemory("[a]\nb=1\n");
   ini.save(widePath(dir / "x.ini"));
+  for (const auto& name : stale)
+    EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const auto& name : kept)
+    EXPECT_TRUE(fs::exists(dir / name)) << name;
+  EXPECT_TRUE(fs::is_symlink(dir / ("x.ini." + dead2 + ".tmp")));
+}
+
+// The start sweeps whole folders: every file's temporaries of ended writers go; one that a save
+// of this process is writing stays, and that save still completes.
+TEST(IniFile, FolderSweepKeepsWhatASaveOfOursIsWriting)
+{
+  TestSupport::TempDir dir;
+  const std::string dead = std::to_string(TestSupport::endedProcessId());
+  const std::string own = std::to_string(::getpid());
+  const std::vector<std::string> stale = {"a.ini." + dead + ".tmp", "AutoBackup_1.tvp2." + dead + ".tmp",
+                                          "c.ini." + own + ".tmp"};
+  const std::vector<std::string> kept = {"a.ini.1.tmp", dead + ".tmp", "." + dead + ".tmp", "notes." + dead + ".txt",
+                                         "a.ini"};
+  for (const auto& name : stale)
+    TestSupport::writeFile(dir / name, "half");
+  for (const auto& name : kept)
+    TestSupport::writeFile(dir / name, "half");
+  {
+    IniFile::Save writing(widePath(dir / "b.ini"));
+    writing.writeSection("a");
+    IniFile::removeStaleTemporaries(widePath(dir.path()));
+    EXPECT_TRUE(fs::exists(dir / ("b.ini." + own + ".tmp")));
+    writing.close();
+  }
+  EXPECT_EQ(TestSupport::readFile(dir / "b.ini"), "[a]\r\n");
   for (const auto& name : stale)
     EXPECT_FALSE(fs::exists(dir / name)) << name;
   for (const auto& name : kept)
@@ -409,4 +438,15 @@ TEST(IniFile, WriterRefusesWhatWouldNotReadBackAsOneLine)
   IniFile back;
   back.loadFile(widePath(dir / "cr.ini"));
   EXPECT_EQ(back.findSection("s").findValue("k").text, "a\rb");
+
+  // What the reader took from a file writes back: a carriage return closing a section name or a
+  // key stays before its "]" or "=".
+  TestSupport::writeFile(dir / "odd.ini", "[name\r]\r\nk\r=v\r\n");
+  for (int pass = 0; pass < 2; ++pass) {
+    IniFile odd;
+    odd.loadFile(widePath(dir / "odd.ini"));
+    EXPECT_EQ(odd.findSection("name\r").findValue("k\r").text, "v");
+    EXPECT_EQ(TestSupport::exceptionText([&] { odd.save(widePath(dir / "odd.ini")); }), "");
+    EXPECT_EQ(TestSupport::readFile(dir / "odd.ini"), "[name\r]\r\nk\r=v\r\n");
+  }
 }

@@ -129,8 +129,20 @@ TEST(Shortcut, KeyNamesAndFallbacks)
   struct Case {
     int code;
     std::wstring name;
-  } cases[] = {{0x6053, L"Ctrl+Shift+S"}, {0x1000 | 112, L"Alt+F1"}, {37, L"←"}, {105, L"9 (NumPad)"}, {0, L""},
-               {0x4000 | 255, L""}};
+  } cases[] = {{0x6053, L"Ctrl+Shift+S"},
+               {0x1000 | 112, L"Alt+F1"},
+               {37, L"←"},
+               {105, L"9 (NumPad)"},
+               {0, L""},
+               {0x4000 | 255, L""},
+               {0xBC, L","},
+               {0xBE, L"."},
+               {0xDB, L"["},
+               {0xDD, L"]"},
+               {0xDC, L"\\"},
+               {0xDE, L"'"},
+               {0x40DE, L"Ctrl+'"},
+               {0x40DC, L"Ctrl+\\"}};
   for (const auto& c : cases)
     EXPECT_EQ(t.getCodeName(c.code), c.name) << c.code;
   int x = 0;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "System/Text.h"
@@ -74,6 +76,16 @@ void faultOnUnmappedPage()
 {
   static volatile std::uintptr_t address = 16;
   *reinterpret_cast<volatile int*>(address) = 1;
+}
+
+int endedProcessId()
+{
+  const pid_t child = ::fork();
+  if (child == 0)
+    ::_exit(0);
+  EXPECT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  return int(child);
 }
 
 std::string exceptionText(const std::function<void()>& f)

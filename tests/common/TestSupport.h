@@ -32,6 +32,9 @@ std::string exceptionText(const std::function<void()>& f);
 // behaviour sanitizer would stop at before the signal.
 void faultOnUnmappedPage();
 
+// The id of a process that ran and has ended (a child that exited at once and was reaped).
+int endedProcessId();
+
 // A temporary folder removed when the object goes away.
 class TempDir {
 public:

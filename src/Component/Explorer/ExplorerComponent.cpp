@@ -71,7 +71,7 @@ std::vector<ExplorerComponent*>& ExplorerComponent::instances()
 
 void ExplorerComponent::createInstances(int count)
 {
-  for (int n = int(instances().size()); n < std::max(1, count); ++n)
+  for (int n = int(instances().size()); n < count; ++n)
     new ExplorerComponent(n);
 }
 

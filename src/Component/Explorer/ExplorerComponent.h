@@ -31,7 +31,7 @@ public:
 
   // The instances that start-up made, by number.
   static std::vector<ExplorerComponent*>& instances();
-  // Makes "ExplorerWindowNum" instances (at least one) / destroys them in reverse order.
+  // Makes "ExplorerWindowNum" instances (none for 0 or less) / destroys them in reverse order.
   static void createInstances(int count);
   static void destroyInstances();
 

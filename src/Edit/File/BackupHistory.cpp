@@ -63,6 +63,9 @@ void BackupHistory::load()
     std::wstring path;
   };
   std::vector<Found> found;
+  // Every backup has a name of its own, so no later save of that name removes what a killed one
+  // left: the folder is swept here.
+  System::IniFile::removeStaleTemporaries(kFolder);
   for (const auto& entry : System::FileName::getFileList(std::wstring(kFolder) + L"*.tvp2", kFolder)) {
     const size_t slash = entry.path.rfind(L'/');
     Found f;

@@ -2,6 +2,7 @@
 // saved quietly as the restart project, the program ended and started again; the copies are made
 // at the end of the shutdown, when no plug-in library is loaded any more.
 #include <QCoreApplication>
+#include <algorithm>
 #include <filesystem>
 
 #include "Dialog/MessageBox.h"
@@ -38,32 +39,34 @@ std::wstring lowerExtension(const std::wstring& path)
 
 std::wstring fileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'/') + 1); }
 
-} // namespace
-
-void ModuleService::setQuitHandler(std::function<void()> quit) { quitHandler() = std::move(quit); }
-
-int ModuleService::getInstallFileType(const std::wstring& fileName)
+// 1 for a plug-in, 2 for a script, 0 for any other file. Deciding a drop asks this for every
+// dragged file, so a media file must cost no exception (the exception builder logs an ERROR).
+int installTypeOf(const std::wstring& path)
 {
-  const std::wstring ext = lowerExtension(fileName);
+  const std::wstring ext = lowerExtension(path);
   for (const wchar_t* plugin : {L"tvi2", L"tvo2", L"tvf2", L"tvx2"})
     if (ext == plugin)
       return 1;
   for (const wchar_t* script : {L"mod2", L"anm2", L"obj2", L"cam2", L"scn2", L"tra2"})
     if (ext == script)
       return 2;
+  return 0;
+}
+
+} // namespace
+
+void ModuleService::setQuitHandler(std::function<void()> quit) { quitHandler() = std::move(quit); }
+
+int ModuleService::getInstallFileType(const std::wstring& fileName)
+{
+  if (const int type = installTypeOf(fileName))
+    return type;
   throw System::makeException("Plugin::ModuleService::getInstallFileType", "invalid install file type");
 }
 
 bool ModuleService::isInstallFileList(const std::vector<std::wstring>& paths)
 {
-  for (const std::wstring& path : paths) {
-    try {
-      getInstallFileType(path);
-    } catch (const std::exception&) {
-      return false;
-    }
-  }
-  return true;
+  return std::all_of(paths.begin(), paths.end(), [](const std::wstring& path) { return installTypeOf(path) != 0; });
 }
 
 std::wstring ModuleService::findInstalledScriptFolder(const std::wstring& fileName)
