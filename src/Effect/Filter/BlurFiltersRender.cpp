@@ -254,14 +254,45 @@ VideoImage BlurFilter::radialBlur(const VideoImage& image, float& shiftX, float&
     shiftX -= float(double((right - w) + left) / 2.0);
     shiftY -= float(double((bottom - h) + top) / 2.0);
   }
-  std::shared_ptr<Media::ResourceBuffer> out =
-      makeFilterImage(*this, right - left, bottom - top, image->format(), true);
+  const std::int64_t outWidth = right - left, outHeight = bottom - top;
+  // A source transparent outside a part of it lights only the pixels whose line towards the centre
+  // meets that part: those that part zoomed from the centre by 1 to z covers (with two pixels to
+  // spare for the shader's float math). The others stay transparent without their samples.
+  const std::optional<std::array<std::int32_t, 4>> inside = image->clearOutside();
+  std::array<std::int32_t, 4> box{0, 0, std::int32_t(outWidth), std::int32_t(outHeight)};
+  if (inside) {
+    const auto [x0, y0, x1, y1] = *inside;
+    if (x0 >= x1 || y0 >= y1) {
+      box = {0, 0, 0, 0};
+    } else {
+      const auto span = [&](double a0, double a1, double c, double shift, std::int64_t side, std::int32_t& b0,
+                            std::int32_t& b1) {
+        const double lo = std::min(a0, c + (a0 - c) * z) - shift - 0.5;
+        const double hi = std::max(a1, c + (a1 - c) * z) - shift - 0.5;
+        b0 = std::int32_t(std::clamp<double>(std::floor(lo) - 2, 0, double(side)));
+        b1 = std::int32_t(std::clamp<double>(std::ceil(hi) + 2, 0, double(side)));
+      };
+      span(x0, x1, cx, double(left), outWidth, box[0], box[2]);
+      span(y0, y1, cy, double(top), outHeight, box[1], box[3]);
+    }
+  }
+  const bool whole = box[0] == 0 && box[1] == 0 && box[2] == outWidth && box[3] == outHeight;
+  std::shared_ptr<Media::ResourceBuffer> out = whole
+                                                   ? makeFilterImage(*this, outWidth, outHeight, image->format(), true)
+                                                   : makeClearFilterImage(*this, outWidth, outHeight, image->format());
   if (!out)
     return nullptr;
-  CommonResource& res = commonResource();
-  const RadialConstants c{n, float(k * 0.01 / n), float(cx), float(cy), float(left), float(top), {0, 0}};
-  res.constants.update(&c);
-  res.radial.drawSourceConstant(*out, *image, &res.constants, nullptr);
+  if (box[0] < box[2] && box[1] < box[3]) {
+    CommonResource& res = commonResource();
+    const RadialConstants c{n, float(k * 0.01 / n), float(cx), float(cy), float(left), float(top), {0, 0}};
+    res.constants.update(&c);
+    if (whole)
+      res.radial.drawSourceConstant(*out, *image, &res.constants, nullptr);
+    else
+      res.radial.drawSourceConstant(*out, *image, &res.constants, nullptr, box);
+  }
+  if (inside)
+    out->setClearOutside(box);
   return out;
 }
 

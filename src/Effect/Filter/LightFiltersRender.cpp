@@ -1,5 +1,6 @@
 // What the light filters draw.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -77,13 +78,27 @@ void fill(Media::ResourceBuffer& image, const std::array<float, 4>& color, int b
 }
 
 // Draws the source into the destination, the destination pixel reading source pixel + offset.
+// The blends used here (0, 12, 13) leave the destination as it is where the source is
+// transparent, so only the pixels the source's image (or the part of it that is not transparent)
+// lands on are drawn.
 void drawOffset(Media::ResourceBuffer& destination, Media::ResourceBuffer& source, std::int64_t x, std::int64_t y,
                 int blendState)
 {
+  std::array<std::int64_t, 4> lands{0, 0, source.width(), source.height()};
+  if (const auto& inside = source.clearOutside())
+    lands = {(*inside)[0], (*inside)[1], (*inside)[2], (*inside)[3]};
+  const auto side = [](std::int64_t v, std::uint32_t limit) {
+    return std::int32_t(std::clamp<std::int64_t>(v, 0, limit));
+  };
+  const std::array<std::int32_t, 4> box{
+      side(lands[0] - x, destination.width()), side(lands[1] - y, destination.height()),
+      side(lands[2] - x, destination.width()), side(lands[3] - y, destination.height())};
+  if (box[0] >= box[2] || box[1] >= box[3])
+    return;
   Shader::PixelShaderList& list = shared().shaders();
   const IntOffset k{std::int32_t(x), std::int32_t(y), 0, 0};
   list.smallConstants.update(&k);
-  list.copyOffset.drawSourceConstant(destination, source, &list.smallConstants, blend(blendState));
+  list.copyOffset.drawSourceConstant(destination, source, &list.smallConstants, blend(blendState), box);
 }
 
 // Draws the source centred into the destination.
