@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "Effect/Filter/FilterImage.h"
 #include "Effect/Filter/LightFilters.h"
@@ -263,9 +264,9 @@ GlowFilter::CommonResource::CommonResource()
 }
 
 void GlowFilter::drawStreak(Media::ResourceBuffer& light, Media::ResourceBuffer& canvas, double length, float back,
-                            double angleDegrees)
+                            double angleDegrees, const std::optional<std::array<std::int32_t, 4>>& lit)
 {
-  if (!(length > 0))
+  if (!(length > 0) || (lit && ((*lit)[0] >= (*lit)[2] || (*lit)[1] >= (*lit)[3])))
     return;
   const double lw = light.width(), lh = light.height();
   const int n = std::max(5, int(std::ceil(std::min(std::hypot(lw, lh), length))));
@@ -279,7 +280,21 @@ void GlowFilter::drawStreak(Media::ResourceBuffer& light, Media::ResourceBuffer&
                           n,
                           {0, 0}};
   res.constants.update(&k);
-  res.streak.drawSourceConstant(canvas, light, &res.constants, blend(12));
+  if (!lit) {
+    res.streak.drawSourceConstant(canvas, light, &res.constants, blend(12));
+    return;
+  }
+  // The samples reach n steps forwards and n x back steps backwards (two pixels to spare for the
+  // float math); added elsewhere they would add +0.
+  const double reachX = std::abs(double(k.stepX)) * n * std::max(1.0f, back) + 2;
+  const double reachY = std::abs(double(k.stepY)) * n * std::max(1.0f, back) + 2;
+  const auto side = [](double v, std::uint32_t limit) { return std::int32_t(std::clamp<double>(v, 0, double(limit))); };
+  const std::array<std::int32_t, 4> box{side(std::floor((*lit)[0] - k.offsetX - reachX), canvas.width()),
+                                        side(std::floor((*lit)[1] - k.offsetY - reachY), canvas.height()),
+                                        side(std::ceil((*lit)[2] - k.offsetX + reachX), canvas.width()),
+                                        side(std::ceil((*lit)[3] - k.offsetY + reachY), canvas.height())};
+  if (box[0] < box[2] && box[1] < box[3])
+    res.streak.drawSourceConstant(canvas, light, &res.constants, blend(12), box);
 }
 
 VideoImage GlowFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
@@ -291,6 +306,8 @@ VideoImage GlowFilter::filterVideo(VideoImage image, Render::ObjectContext& cont
   float gain = float(clampedValue(strength, context) / 100.0 * 32.0);
   if (form == 0)
     gain *= 4;
+  // The light of +0 is +0, coloured or not: it lies where the image is not transparent.
+  const std::optional<std::array<std::int32_t, 4>> lit = image->clearOutside();
   VideoImage light = extractBright(*image, float(clampedValue(threshold, context) / 100.0), gain);
   if (!color.none)
     fill(*light, itemColor(color, context), 15);
@@ -318,29 +335,29 @@ VideoImage GlowFilter::filterVideo(VideoImage image, Render::ObjectContext& cont
     break;
   }
   case 1:
-    drawStreak(*light, *canvas, d, 1, a);
-    drawStreak(*light, *canvas, q * d, 1, a + 90);
+    drawStreak(*light, *canvas, d, 1, a, lit);
+    drawStreak(*light, *canvas, q * d, 1, a + 90, lit);
     break;
   case 2:
     for (double turn : {0.0, 120.0, -120.0})
-      drawStreak(*light, *canvas, d, qf, a + turn);
+      drawStreak(*light, *canvas, d, qf, a + turn, lit);
     break;
   case 3:
-    drawStreak(*light, *canvas, d, 1, a);
-    drawStreak(*light, *canvas, q * d, 1, a + 45);
-    drawStreak(*light, *canvas, d, 1, a + 90);
-    drawStreak(*light, *canvas, q * d, 1, a - 45);
+    drawStreak(*light, *canvas, d, 1, a, lit);
+    drawStreak(*light, *canvas, q * d, 1, a + 45, lit);
+    drawStreak(*light, *canvas, d, 1, a + 90, lit);
+    drawStreak(*light, *canvas, q * d, 1, a - 45, lit);
     break;
   case 4:
     for (double turn : {0.0, 72.0, 144.0, 216.0, 288.0})
-      drawStreak(*light, *canvas, d, qf, a + turn);
+      drawStreak(*light, *canvas, d, qf, a + turn, lit);
     break;
   case 5:
     for (int i = 0; i < 6; ++i)
-      drawStreak(*light, *canvas, i % 2 ? q * d : d, 1, a + 30 * i);
+      drawStreak(*light, *canvas, i % 2 ? q * d : d, 1, a + 30 * i, lit);
     break;
   default:
-    drawStreak(*light, *canvas, q * d, 1, a + 90);
+    drawStreak(*light, *canvas, q * d, 1, a + 90, lit);
     break;
   }
   light.reset();
