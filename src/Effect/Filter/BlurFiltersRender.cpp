@@ -110,6 +110,14 @@ VideoImage BokashiFilter::boxPass(VideoImage source, int axis, int radius, int m
   const std::int64_t grow = mode == 0 ? 2 * std::int64_t(radius) : 0;
   const std::int64_t width = source->width() + (axis == 0 ? grow : 0);
   const std::int64_t height = source->height() + (axis == 1 ? grow : 0);
+  // A source that says it is transparent +0 throughout blurs to the same.
+  if (const auto& inside = source->clearOutside();
+      inside && ((*inside)[0] >= (*inside)[2] || (*inside)[1] >= (*inside)[3])) {
+    std::shared_ptr<Media::ResourceBuffer> out = makeClearFilterImage(*this, width, height, source->format());
+    if (out)
+      out->setClearOutside({0, 0, 0, 0});
+    return out;
+  }
   std::shared_ptr<Media::ResourceBuffer> out = makeFilterImage(*this, width, height, source->format(), true);
   if (!out)
     return nullptr;

@@ -120,9 +120,13 @@ VideoImage BloomFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   if (e > 1)
     e += 2 * (e - 1);
   const float gain = float(1.25 * e);
+  // The light of +0 is +0, coloured or not: it lies where the image is not transparent.
+  const std::optional<std::array<std::int32_t, 4>> lit = image->clearOutside();
   VideoImage light = extractBright(*image, float(clampedValue(threshold, context) * 0.01), gain);
   if (!color.none)
     fill(*light, itemColor(color, context), 15);
+  if (lit)
+    light->setClearOutside(*lit);
   const int r = roundedValue(spread, context);
   const bool keep = keepSize.value != 0;
   const std::int64_t w = image->width(), h = image->height();
@@ -226,6 +230,18 @@ VideoImage LightFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   const std::int64_t w = image->width(), h = image->height();
   if (halo > 0 && !filterImageFits(*this, w + 2 * std::int64_t(r), h + 2 * std::int64_t(r)))
     return nullptr;
+  // A transparent +0 image gets no light inside (it is added where the image is opaque) nor a
+  // halo: the result is the image grown by the halo, transparent throughout.
+  if (const auto& inside = image->clearOutside();
+      inside && ((*inside)[0] >= (*inside)[2] || (*inside)[1] >= (*inside)[3])) {
+    if (!(halo > 0))
+      return image;
+    std::shared_ptr<Media::ResourceBuffer> out =
+        makeClearFilterImage(*this, w + 2 * std::int64_t(r), h + 2 * std::int64_t(r), image->format());
+    if (out)
+      out->setClearOutside({0, 0, 0, 0});
+    return out;
+  }
   CommonResource& res = commonResource();
   const std::array<float, 4> c = itemColor(color, context);
   LightConstants k{{c[0], c[1], c[2], c[3]}, r, 1.0f / float(2 * r + 1), {0, 0}};
@@ -311,6 +327,8 @@ VideoImage GlowFilter::filterVideo(VideoImage image, Render::ObjectContext& cont
   VideoImage light = extractBright(*image, float(clampedValue(threshold, context) / 100.0), gain);
   if (!color.none)
     fill(*light, itemColor(color, context), 15);
+  if (lit)
+    light->setClearOutside(*lit);
   const int d = roundedValue(spread, context);
   const std::int64_t w = image->width(), h = image->height();
   const bool keep = keepSize.value != 0;
