@@ -510,6 +510,11 @@ void OutputShaderEffect::applyLighting(Render::ObjectContext& context, Media::Re
   const Render::CameraMatrices* camera = context.view.cameraMatrices.get();
   if (!camera || camera->lights.empty())
     return;
+  // Only the pixels a draw gave a normal are lit (the others are discarded and keep their
+  // colour): those the camera's draws reached.
+  const std::optional<std::array<std::int32_t, 4>> box = frame.sceneWritten();
+  if (!box)
+    return;
   Resource::SharedResourceSet& set = shared();
   Shader::PixelShaderList& shaders = set.shaders();
   Media::Direct3DService& d3d = device();
@@ -576,17 +581,20 @@ void OutputShaderEffect::applyLighting(Render::ObjectContext& context, Media::Re
   set.samplers().get(7)->bind();
   constants.bind(0);
 
+  frame.boundNextWrite((*box)[0], (*box)[1], (*box)[2], (*box)[3]);
   d3d.setRenderBufferTarget(frame);
   d3d.setPixelShaderResource(0, frame.getNormalBuffer().getShaderResourceView());
   d3d.setPixelShaderResource(1, frame.getDepthBuffer().getShaderResourceView());
+  d3d.setScissor(box->data());
   d3d.drawVertexBuffer(vertices);
   d3d.unbindRenderTargets();
 
-  frame.boundSceneWrite();
+  frame.boundSceneWrite((*box)[0], (*box)[1], (*box)[2], (*box)[3]);
   d3d.setResourceBufferTarget(frame.getTransparentBuffer());
   d3d.setPixelShaderResource(0, frame.getNormalTransparentBuffer().getShaderResourceView());
   d3d.setPixelShaderResource(1, frame.getTransparentDepthBuffer().getShaderResourceView());
   d3d.drawVertexBuffer(vertices);
+  d3d.setScissor(nullptr);
   d3d.unbindRenderTargets();
   d3d.clearPixelShaderResources(0, 10);
 }
