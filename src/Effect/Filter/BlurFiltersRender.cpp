@@ -1,7 +1,9 @@
 // What the blur filters draw, and the blur routines.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "Effect/Filter/BlurFilters.h"
 #include "Effect/Filter/FilterImage.h"
@@ -332,15 +334,36 @@ VideoImage BlurDirectionFilter::directionalBlur(VideoImage image, double length,
   const std::int64_t w = image->width(), h = image->height();
   const std::int64_t ow = keep ? w : w + 2 * std::int64_t(std::ceil(std::fabs(vx)));
   const std::int64_t oh = keep ? h : h + 2 * std::int64_t(std::ceil(std::fabs(vy)));
-  std::shared_ptr<Media::ResourceBuffer> out = makeFilterImage(*this, ow, oh, image->format(), true);
-  if (!out)
-    return nullptr;
   const int n = std::max(5, int(std::ceil(std::min(length, std::hypot(double(w), double(h))))));
-  CommonResource& res = commonResource();
   const DirectionalConstants c{
       float(double(w - ow) / 2.0), float(double(h - oh) / 2.0), float(vx / n), float(vy / n), ratio, n, {0, 0}};
+  // A source transparent +0 outside a part of it blurs to +0 beyond the samples' reach of that
+  // part (n steps forwards, n x ratio backwards, two pixels to spare for the float math).
+  const std::optional<std::array<std::int32_t, 4>> inside = image->clearOutside();
+  std::optional<std::array<std::int32_t, 4>> box;
+  if (inside) {
+    const double reach = n * std::max(1.0f, std::abs(ratio));
+    const double rx = std::abs(double(c.stepX)) * reach + 2, ry = std::abs(double(c.stepY)) * reach + 2;
+    const auto side = [](double v, std::int64_t limit) {
+      return std::int32_t(std::clamp<double>(v, 0, double(limit)));
+    };
+    box = {side(std::floor((*inside)[0] - c.offsetX - rx), ow), side(std::floor((*inside)[1] - c.offsetY - ry), oh),
+           side(std::ceil((*inside)[2] - c.offsetX + rx), ow), side(std::ceil((*inside)[3] - c.offsetY + ry), oh)};
+    if ((*inside)[0] >= (*inside)[2] || (*inside)[1] >= (*inside)[3])
+      box = std::array<std::int32_t, 4>{0, 0, 0, 0};
+  }
+  std::shared_ptr<Media::ResourceBuffer> out = box ? makeClearFilterImage(*this, ow, oh, image->format())
+                                                   : makeFilterImage(*this, ow, oh, image->format(), true);
+  if (!out)
+    return nullptr;
+  CommonResource& res = commonResource();
   res.constants.update(&c);
-  res.directional.drawSourceConstant(*out, *image, &res.constants, nullptr);
+  if (!box)
+    res.directional.drawSourceConstant(*out, *image, &res.constants, nullptr);
+  else if ((*box)[0] < (*box)[2] && (*box)[1] < (*box)[3])
+    res.directional.drawSourceConstant(*out, *image, &res.constants, nullptr, *box);
+  if (box)
+    out->setClearOutside(*box);
   return out;
 }
 
