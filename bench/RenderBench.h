@@ -108,6 +108,46 @@ inline bool writePng(const Media::ImageBuffer& image, const std::filesystem::pat
   return view.save(QString::fromStdString(path.string()), "PNG");
 }
 
+// Preview requests of single frames, one at a time, each waited for: the frame read back in the
+// callback as the preview's capture does, or (`straight`) as straight 8-bit pixels kept in
+// `straight`.
+class FrameRequests {
+public:
+  // False when the frame did not come within the time (the request is still out then).
+  bool render(int frame, bool keepStraight, std::chrono::seconds within = std::chrono::seconds(60))
+  {
+    const int request = ++asked_;
+    Render::RenderService::Get()->getVideoWorker().requestRenderingFrame(
+        Render::RenderTaskType::Preview, frame,
+        [this, keepStraight, request](std::int32_t, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+          if (keepStraight)
+            straight = buffer.convertToImage(Media::FORMAT_R8G8B8A8_UNORM, true);
+          else
+            Media::captureFrameImage(capture_, buffer);
+          std::lock_guard lock(mutex_);
+          done_ = request;
+          ready_.notify_all();
+        });
+    std::unique_lock lock(mutex_);
+    return ready_.wait_for(lock, within, [&] { return done_ >= request; });
+  }
+  std::shared_ptr<Media::ImageBuffer> straight;
+
+private:
+  Media::FrameCaptureHolder capture_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  int asked_ = 0, done_ = 0;
+};
+
+// The process's peak resident memory in MB.
+inline double peakRssMb()
+{
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_maxrss) / 1024.0;
+}
+
 // Runs the bench: loads the project, lets `prepare` change the loaded scene, renders and reports.
 inline int run(int argc, char** argv, const char* program, const std::function<void(Edit::Scene&)>& prepare = {})
 {
@@ -145,12 +185,7 @@ inline int run(int argc, char** argv, const char* program, const std::function<v
   if (!options.out.empty())
     std::filesystem::create_directories(options.out);
 
-  Render::RenderVideoWorker& worker = Render::RenderService::Get()->getVideoWorker();
-  Media::FrameCaptureHolder capture;
-  std::mutex mutex;
-  std::condition_variable ready;
-  std::shared_ptr<Media::ImageBuffer> straight;
-  int done = -1;
+  FrameRequests requests;
   std::chrono::steady_clock::duration rendering{};
   const double cpuStart = cpuSeconds();
   double cpuWriting = 0;
@@ -158,22 +193,9 @@ inline int run(int argc, char** argv, const char* program, const std::function<v
   double firstFrame = 0;
   for (int frame = first; frame <= last; ++frame) {
     const auto start = std::chrono::steady_clock::now();
-    worker.requestRenderingFrame(Render::RenderTaskType::Preview, frame,
-                                 [&](std::int32_t f, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
-                                   if (options.out.empty())
-                                     Media::captureFrameImage(capture, buffer);
-                                   else
-                                     straight = buffer.convertToImage(Media::FORMAT_R8G8B8A8_UNORM, true);
-                                   std::lock_guard lock(mutex);
-                                   done = f;
-                                   ready.notify_all();
-                                 });
-    {
-      std::unique_lock lock(mutex);
-      if (!ready.wait_for(lock, std::chrono::seconds(60), [&] { return done == frame; })) {
-        std::fprintf(stderr, "%s: frame %d was not rendered\n", program, frame);
-        return 1;
-      }
+    if (!requests.render(frame, !options.out.empty())) {
+      std::fprintf(stderr, "%s: frame %d was not rendered\n", program, frame);
+      return 1;
     }
     rendering += std::chrono::steady_clock::now() - start;
     if (frames == 0)
@@ -183,7 +205,7 @@ inline int run(int argc, char** argv, const char* program, const std::function<v
       const double before = cpuSeconds();
       char name[32];
       std::snprintf(name, sizeof name, "%06d.png", frame);
-      if (!writePng(*straight, std::filesystem::path(options.out) / name)) {
+      if (!writePng(*requests.straight, std::filesystem::path(options.out) / name)) {
         std::fprintf(stderr, "%s: cannot write %s\n", program, name);
         return 1;
       }
@@ -196,6 +218,7 @@ inline int run(int argc, char** argv, const char* program, const std::function<v
   std::printf("time %.3f s\n", seconds);
   std::printf("fps %.2f\n", seconds > 0 ? frames / seconds : 0.0);
   std::printf("cpu per frame %.4f s\n", frames ? cpu / frames : 0.0);
+  std::printf("peak rss %.0f MB\n", peakRssMb());
   std::printf("since exec: main %.2f s, services %.2f s, project %.2f s, first frame %.2f s\n", atMain, servicesUp,
               projectLoaded, firstFrame);
   // The services' end: the render threads stop and the project and caches go.

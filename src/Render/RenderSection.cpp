@@ -25,11 +25,30 @@ std::int32_t governedEndLayer(const Edit::Object& object, std::int32_t layer)
   return layer + (n == 0 ? Edit::LayerObjectManager::kAllLayers : n);
 }
 
+namespace {
+
+// The frame-clear job comes first of the section's jobs, so even a refused scene shows its
+// cleared background.
+std::function<void()> clearJob(const Edit::Scene& scene, Media::RenderBuffer& target)
+{
+  const std::uint32_t width = std::uint32_t(std::max(scene.width, 1));
+  const std::uint32_t height = std::uint32_t(std::max(scene.height, 1));
+  const auto& bg = scene.background;
+  const std::array<float, 4> clear{bg[0] * bg[3], bg[1] * bg[3], bg[2] * bg[3], bg[3]};
+  return [&target, width, height, clear] {
+    target.createTexture2D(width, height);
+    target.clear(clear.data());
+  };
+}
+
+} // namespace
+
 RenderWorkerBase::RenderSection::RenderSection(RenderVideoWorker& worker, Edit::Scene& scene, std::int32_t frame,
                                                Media::RenderBuffer& target, ResourceCache& resources,
                                                Anchor::AnchorList* anchors, std::int32_t maxLayer, bool nested,
                                                double time, std::int32_t readAhead)
-    : worker_(worker), scene_(scene), frame_(frame), maxLayer_(maxLayer), nested_(nested), time_(time)
+    : worker_(worker), scene_(scene), frame_(frame), maxLayer_(maxLayer), nested_(nested), time_(time),
+      clear_(worker, clearJob(scene, target))
 {
   context_.scene = &scene;
   context_.focusObject = scene.readFocus();
@@ -41,16 +60,6 @@ RenderWorkerBase::RenderSection::RenderSection(RenderVideoWorker& worker, Edit::
   context_.worker = &worker;
   context_.readAhead = readAhead;
   context_.heldFrame = nested ? frame : -1;
-
-  // The frame-clear job comes first, so even a refused scene shows its cleared background.
-  const std::uint32_t width = std::uint32_t(std::max(scene.width, 1));
-  const std::uint32_t height = std::uint32_t(std::max(scene.height, 1));
-  const auto& bg = scene.background;
-  const std::array<float, 4> clear{bg[0] * bg[3], bg[1] * bg[3], bg[2] * bg[3], bg[3]};
-  worker.pushJob([&target, width, height, clear] {
-    target.createTexture2D(width, height);
-    target.clear(clear.data());
-  });
 
   const std::int32_t key = scene.id + (nested ? kNestedKeyOffset : 0);
   SceneKey entered(worker, key);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Render/ObjectContext.h"
+#include "Render/RenderVideoWorker.h"
 #include "Render/RenderWorkerBase.h"
 
 namespace Edit {
@@ -92,6 +93,8 @@ private:
   bool cameraRead_ = false;
   ClipGroup clip_;
   TimeControl timeControl_;
+  // The frame-clear job, queued ahead of the section's first job.
+  RenderVideoWorker::OwedJob clear_;
 };
 
 // Last layer governed by an object on `layer`: its layer range for a control with one (0 = every

@@ -74,6 +74,9 @@ std::atomic<bool> clearAheadOn{true};
 // and inside synchronous scene renders, whose results are handed to others.
 thread_local RenderVideoWorker::GiveWay* tGiveWay = nullptr;
 
+// The innermost owed job of this thread (RenderVideoWorker::OwedJob).
+thread_local RenderVideoWorker::OwedJob* tOwedJob = nullptr;
+
 struct GiveWayScope {
   RenderVideoWorker::GiveWay* saved;
   explicit GiveWayScope(RenderVideoWorker::GiveWay* giveWay) : saved(std::exchange(tGiveWay, giveWay)) {}
@@ -129,7 +132,29 @@ void RenderVideoWorker::write(std::int32_t& setting, std::int32_t value)
   std::atomic_ref<std::int32_t>(setting).store(value, std::memory_order_relaxed);
 }
 
+RenderVideoWorker::OwedJob::OwedJob(RenderVideoWorker& worker, std::function<void()> job)
+    : worker_(worker), job_(std::move(job)), outer_(std::exchange(tOwedJob, this))
+{}
+
+RenderVideoWorker::OwedJob::~OwedJob()
+{
+  tOwedJob = outer_;
+  // A section ended by an exception has its error on the way already.
+  try {
+    if (job_)
+      worker_.queueJob(std::move(job_));
+  } catch (...) {
+  }
+}
+
 void RenderVideoWorker::pushJob(std::function<void()> job)
+{
+  if (tOwedJob && &tOwedJob->worker_ == this && tOwedJob->job_)
+    queueJob(std::exchange(tOwedJob->job_, nullptr));
+  queueJob(std::move(job));
+}
+
+void RenderVideoWorker::queueJob(std::function<void()> job)
 {
   GiveWay* giveWay = tGiveWay && tGiveWay->worker == this ? tGiveWay : nullptr;
   if (!giveWay) {

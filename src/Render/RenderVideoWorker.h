@@ -107,6 +107,23 @@ public:
   void flushClipping(ObjectContext& context, ClipGroup& group);
   // Queues a job on the object thread.
   void pushJob(std::function<void()> job);
+  // A job owed to the object thread while the scope lives: queued on this thread before the
+  // next job, or at the scope's end when none came. A render section's frame clear (which makes
+  // its texture) is owed so: a nested scene's section inside it owes its own, so the nested
+  // frames are made, drawn and read before the outer frame is made, not all at once.
+  class OwedJob {
+  public:
+    OwedJob(RenderVideoWorker& worker, std::function<void()> job);
+    ~OwedJob();
+    OwedJob(const OwedJob&) = delete;
+    OwedJob& operator=(const OwedJob&) = delete;
+
+  private:
+    friend class RenderVideoWorker;
+    RenderVideoWorker& worker_;
+    std::function<void()> job_;
+    OwedJob* outer_;
+  };
   // On the walking thread: the preview frame being rendered gives way to a waiting writer.
   bool givingWay() const;
 
@@ -148,6 +165,8 @@ public:
   struct GiveWay;
 
 private:
+  // pushJob without the owed job.
+  void queueJob(std::function<void()> job);
   // A frame rendered but not handed over yet: its callback runs on the task thread once the next
   // frame's jobs are queued, or in a delivery task queued behind that frame.
   struct PendingFrame {

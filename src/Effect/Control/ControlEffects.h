@@ -1,6 +1,10 @@
 #pragma once
 // The control effects that govern the layers below them (groups, the camera, time) and the camera
 // filters that tune how objects look under a camera (lights, material, orientation).
+#include <array>
+#include <cstdint>
+#include <optional>
+
 #include "Effect/Control/AnchorEffects.h"
 #include "Effect/Control/CameraRecord.h"
 #include "Effect/Control/GroupAudioGain.h"
@@ -175,10 +179,15 @@ public:
   // Strength and spread at the context's frame (the camera adds the effect to the record).
   Render::BloomRecord makeRecord(const Render::ObjectContext& context) const;
   // The glow of the frame's parts brighter than 1 added to it; strength x 0.01, spread in pixels.
-  // With a base, only the pixels where the frame differs from it give light.
-  void applyBloom(Media::RenderBuffer& frame, float strength, int spread, Media::ResourceBuffer* base = nullptr) const;
-  // One vertical and one horizontal box of the radius over `source`, through `scratch`.
-  void blur(Media::ResourceBuffer& source, Media::ResourceBuffer& scratch, int radius) const;
+  // With a base, only the pixels where the frame differs from it give light. With `reach`
+  // ({x0, y0, x1, y1}) none outside it does, and only what the blurs carry it to is drawn.
+  void applyBloom(Media::RenderBuffer& frame, float strength, int spread, Media::ResourceBuffer* base = nullptr,
+                  std::optional<std::array<std::int32_t, 4>> reach = std::nullopt) const;
+  // One vertical and one horizontal box of the radius over `source`, through `scratch`. With
+  // `reach` ({x0, y0, x1, y1}: both images are transparent +0 outside it) only the pixels the
+  // boxes carry that part to are drawn, and `reach` grows by the radius.
+  void blur(Media::ResourceBuffer& source, Media::ResourceBuffer& scratch, int radius,
+            std::array<std::int32_t, 4>* reach = nullptr) const;
 
   EffectItemNumber strength{&items, L"強さ", 100, 0, 500, 0.1};
   EffectItemNumber spread{&items, L"拡散", 400, 0, 2000, 1};

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "Anchor/AnchorDrag.h"
 #include "Anchor/AnchorList.h"
@@ -505,20 +506,40 @@ Render::BloomRecord CameraLightBloom::makeRecord(const Render::ObjectContext& co
   return record;
 }
 
-void CameraLightBloom::blur(Media::ResourceBuffer& source, Media::ResourceBuffer& scratch, int radius) const
+void CameraLightBloom::blur(Media::ResourceBuffer& source, Media::ResourceBuffer& scratch, int radius,
+                            std::array<std::int32_t, 4>* reach) const
 {
   if (radius <= 0)
     return;
   CommonResource& res = commonResource();
   const BloomConstants c{radius, 1.0f / float(2 * radius + 1), {0, 0}};
   res.constants.update(&c);
-  res.boxY.drawSourceConstant(scratch, source, &res.constants, nullptr);
-  res.boxX.drawSourceConstant(source, scratch, &res.constants, nullptr);
+  if (!reach) {
+    res.boxY.drawSourceConstant(scratch, source, &res.constants, nullptr);
+    res.boxX.drawSourceConstant(source, scratch, &res.constants, nullptr);
+    return;
+  }
+  // Sums of transparent texels stay +0 beyond the radius. The parts grow from blur to blur, so
+  // what an earlier blur left in the scratch image lies inside the part drawn now.
+  const auto grown = [](std::int32_t v, std::int32_t by, std::uint32_t side) {
+    return std::int32_t(std::clamp<std::int64_t>(std::int64_t(v) + by, 0, side));
+  };
+  std::array<std::int32_t, 4>& r = *reach;
+  r[1] = grown(r[1], -radius, source.height());
+  r[3] = grown(r[3], radius, source.height());
+  res.boxY.drawSourceConstant(scratch, source, &res.constants, nullptr, r);
+  r[0] = grown(r[0], -radius, source.width());
+  r[2] = grown(r[2], radius, source.width());
+  res.boxX.drawSourceConstant(source, scratch, &res.constants, nullptr, r);
 }
 
-void CameraLightBloom::applyBloom(Media::RenderBuffer& frame, float s, int r, Media::ResourceBuffer* base) const
+void CameraLightBloom::applyBloom(Media::RenderBuffer& frame, float s, int r, Media::ResourceBuffer* base,
+                                  std::optional<std::array<std::int32_t, 4>> reach) const
 {
   if (!(s > 0) || r <= 0 || frame.width() == 0 || frame.height() == 0)
+    return;
+  // Nothing over-bright, nothing to add.
+  if (reach && ((*reach)[0] >= (*reach)[2] || (*reach)[1] >= (*reach)[3]))
     return;
   Resource::SharedResourceSet& set = Resource::SharedResourceSet::require();
   Shader::PixelShaderList& list = set.shaders();
@@ -540,11 +561,11 @@ void CameraLightBloom::applyBloom(Media::RenderBuffer& frame, float s, int r, Me
   const float k = float(r) * s / 800.0f;
   const float factor[4] = {k, k, k, k};
   const auto add = [&] { list.copy.drawSourceBlendToRenderBuffer(frame, *bright, set.blends().get(14), factor); };
-  blur(*bright, *scratch, r / 16);
-  blur(*bright, *scratch, r / 16);
+  blur(*bright, *scratch, r / 16, reach ? &*reach : nullptr);
+  blur(*bright, *scratch, r / 16, reach ? &*reach : nullptr);
   add();
   for (int divisor : {8, 4, 2}) {
-    blur(*bright, *scratch, r / divisor);
+    blur(*bright, *scratch, r / divisor, reach ? &*reach : nullptr);
     add();
   }
 }
@@ -561,6 +582,12 @@ void CameraControl::controlVideo(Render::ObjectContext& context)
     return;
   }
   const Render::CameraMatrices* camera = context.view.cameraMatrices.get();
+  // Over a transparent clear of +0 only what was drawn since can be brighter than 1: the lighting
+  // keeps the pixels nothing was drawn on, and the guides are not that bright.
+  std::optional<std::array<std::int32_t, 4>> reach;
+  if (const auto& clear = frame->lastClear();
+      clear && std::all_of(clear->begin(), clear->end(), [](float v) { return v == 0 && !std::signbit(v); }))
+    reach = frame->writtenSinceClear();
   auto* bloomBase = dynamic_cast<Render::CameraBloomBase*>(context.preInput.get());
   Media::ResourceBuffer* base = bloomBase ? &bloomBase->image : nullptr;
   if (camera && !camera->lights.empty()) {
@@ -574,7 +601,7 @@ void CameraControl::controlVideo(Render::ObjectContext& context)
   if (camera)
     for (const Render::BloomRecord& bloom : camera->blooms)
       if (bloom.effect)
-        bloom.effect->applyBloom(*frame, bloom.strength, bloom.spread, base);
+        bloom.effect->applyBloom(*frame, bloom.strength, bloom.spread, base, reach);
 }
 
 void CameraControl::getOutputView(OutputView& view, Render::ObjectContext& context)

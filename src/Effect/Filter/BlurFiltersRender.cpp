@@ -1,7 +1,9 @@
 // What the blur filters draw, and the blur routines.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "Effect/Filter/BlurFilters.h"
 #include "Effect/Filter/FilterImage.h"
@@ -110,6 +112,14 @@ VideoImage BokashiFilter::boxPass(VideoImage source, int axis, int radius, int m
   const std::int64_t grow = mode == 0 ? 2 * std::int64_t(radius) : 0;
   const std::int64_t width = source->width() + (axis == 0 ? grow : 0);
   const std::int64_t height = source->height() + (axis == 1 ? grow : 0);
+  // A source that says it is transparent +0 throughout blurs to the same.
+  if (const auto& inside = source->clearOutside();
+      inside && ((*inside)[0] >= (*inside)[2] || (*inside)[1] >= (*inside)[3])) {
+    std::shared_ptr<Media::ResourceBuffer> out = makeClearFilterImage(*this, width, height, source->format());
+    if (out)
+      out->setClearOutside({0, 0, 0, 0});
+    return out;
+  }
   std::shared_ptr<Media::ResourceBuffer> out = makeFilterImage(*this, width, height, source->format(), true);
   if (!out)
     return nullptr;
@@ -254,14 +264,45 @@ VideoImage BlurFilter::radialBlur(const VideoImage& image, float& shiftX, float&
     shiftX -= float(double((right - w) + left) / 2.0);
     shiftY -= float(double((bottom - h) + top) / 2.0);
   }
-  std::shared_ptr<Media::ResourceBuffer> out =
-      makeFilterImage(*this, right - left, bottom - top, image->format(), true);
+  const std::int64_t outWidth = right - left, outHeight = bottom - top;
+  // A source transparent outside a part of it lights only the pixels whose line towards the centre
+  // meets that part: those that part zoomed from the centre by 1 to z covers (with two pixels to
+  // spare for the shader's float math). The others stay transparent without their samples.
+  const std::optional<std::array<std::int32_t, 4>> inside = image->clearOutside();
+  std::array<std::int32_t, 4> box{0, 0, std::int32_t(outWidth), std::int32_t(outHeight)};
+  if (inside) {
+    const auto [x0, y0, x1, y1] = *inside;
+    if (x0 >= x1 || y0 >= y1) {
+      box = {0, 0, 0, 0};
+    } else {
+      const auto span = [&](double a0, double a1, double c, double shift, std::int64_t side, std::int32_t& b0,
+                            std::int32_t& b1) {
+        const double lo = std::min(a0, c + (a0 - c) * z) - shift - 0.5;
+        const double hi = std::max(a1, c + (a1 - c) * z) - shift - 0.5;
+        b0 = std::int32_t(std::clamp<double>(std::floor(lo) - 2, 0, double(side)));
+        b1 = std::int32_t(std::clamp<double>(std::ceil(hi) + 2, 0, double(side)));
+      };
+      span(x0, x1, cx, double(left), outWidth, box[0], box[2]);
+      span(y0, y1, cy, double(top), outHeight, box[1], box[3]);
+    }
+  }
+  const bool whole = box[0] == 0 && box[1] == 0 && box[2] == outWidth && box[3] == outHeight;
+  std::shared_ptr<Media::ResourceBuffer> out = whole
+                                                   ? makeFilterImage(*this, outWidth, outHeight, image->format(), true)
+                                                   : makeClearFilterImage(*this, outWidth, outHeight, image->format());
   if (!out)
     return nullptr;
-  CommonResource& res = commonResource();
-  const RadialConstants c{n, float(k * 0.01 / n), float(cx), float(cy), float(left), float(top), {0, 0}};
-  res.constants.update(&c);
-  res.radial.drawSourceConstant(*out, *image, &res.constants, nullptr);
+  if (box[0] < box[2] && box[1] < box[3]) {
+    CommonResource& res = commonResource();
+    const RadialConstants c{n, float(k * 0.01 / n), float(cx), float(cy), float(left), float(top), {0, 0}};
+    res.constants.update(&c);
+    if (whole)
+      res.radial.drawSourceConstant(*out, *image, &res.constants, nullptr);
+    else
+      res.radial.drawSourceConstant(*out, *image, &res.constants, nullptr, box);
+  }
+  if (inside)
+    out->setClearOutside(box);
   return out;
 }
 
@@ -293,15 +334,36 @@ VideoImage BlurDirectionFilter::directionalBlur(VideoImage image, double length,
   const std::int64_t w = image->width(), h = image->height();
   const std::int64_t ow = keep ? w : w + 2 * std::int64_t(std::ceil(std::fabs(vx)));
   const std::int64_t oh = keep ? h : h + 2 * std::int64_t(std::ceil(std::fabs(vy)));
-  std::shared_ptr<Media::ResourceBuffer> out = makeFilterImage(*this, ow, oh, image->format(), true);
-  if (!out)
-    return nullptr;
   const int n = std::max(5, int(std::ceil(std::min(length, std::hypot(double(w), double(h))))));
-  CommonResource& res = commonResource();
   const DirectionalConstants c{
       float(double(w - ow) / 2.0), float(double(h - oh) / 2.0), float(vx / n), float(vy / n), ratio, n, {0, 0}};
+  // A source transparent +0 outside a part of it blurs to +0 beyond the samples' reach of that
+  // part (n steps forwards, n x ratio backwards, two pixels to spare for the float math).
+  const std::optional<std::array<std::int32_t, 4>> inside = image->clearOutside();
+  std::optional<std::array<std::int32_t, 4>> box;
+  if (inside) {
+    const double reach = n * std::max(1.0f, std::abs(ratio));
+    const double rx = std::abs(double(c.stepX)) * reach + 2, ry = std::abs(double(c.stepY)) * reach + 2;
+    const auto side = [](double v, std::int64_t limit) {
+      return std::int32_t(std::clamp<double>(v, 0, double(limit)));
+    };
+    box = {side(std::floor((*inside)[0] - c.offsetX - rx), ow), side(std::floor((*inside)[1] - c.offsetY - ry), oh),
+           side(std::ceil((*inside)[2] - c.offsetX + rx), ow), side(std::ceil((*inside)[3] - c.offsetY + ry), oh)};
+    if ((*inside)[0] >= (*inside)[2] || (*inside)[1] >= (*inside)[3])
+      box = std::array<std::int32_t, 4>{0, 0, 0, 0};
+  }
+  std::shared_ptr<Media::ResourceBuffer> out = box ? makeClearFilterImage(*this, ow, oh, image->format())
+                                                   : makeFilterImage(*this, ow, oh, image->format(), true);
+  if (!out)
+    return nullptr;
+  CommonResource& res = commonResource();
   res.constants.update(&c);
-  res.directional.drawSourceConstant(*out, *image, &res.constants, nullptr);
+  if (!box)
+    res.directional.drawSourceConstant(*out, *image, &res.constants, nullptr);
+  else if ((*box)[0] < (*box)[2] && (*box)[1] < (*box)[3])
+    res.directional.drawSourceConstant(*out, *image, &res.constants, nullptr, *box);
+  if (box)
+    out->setClearOutside(*box);
   return out;
 }
 

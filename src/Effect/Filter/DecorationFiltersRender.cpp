@@ -1,7 +1,9 @@
 // What the decoration filters draw.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "Cache/CacheService.h"
 #include "Cache/VramCache.h"
@@ -101,6 +103,22 @@ VideoImage BorderFilter::filterVideo(VideoImage image, Render::ObjectContext& co
       makeFilterImage(*this, w + 2 * std::int64_t(a), h + 2 * std::int64_t(a), image->format());
   if (!out)
     return nullptr;
+  // Where no alpha lies within the border's reach the border is +0: a transparent +0 image has
+  // none, and one transparent outside a part has it only around that part (two pixels to spare).
+  const std::optional<std::array<std::int32_t, 4>> inside = image->clearOutside();
+  if (inside && ((*inside)[0] >= (*inside)[2] || (*inside)[1] >= (*inside)[3])) {
+    out->setClearOutside({0, 0, 0, 0});
+    return out;
+  }
+  std::optional<std::array<std::int32_t, 4>> reach;
+  if (inside) {
+    const auto side = [](std::int64_t v, std::uint32_t limit) {
+      return std::int32_t(std::clamp<std::int64_t>(v, 0, limit));
+    };
+    reach = {side(std::int64_t((*inside)[0]) - 2, out->width()), side(std::int64_t((*inside)[1]) - 2, out->height()),
+             side(std::int64_t((*inside)[2]) + 2 * a + 2, out->width()),
+             side(std::int64_t((*inside)[3]) + 2 * a + 2, out->height())};
+  }
   const std::shared_ptr<Media::ResourceBuffer> tile = patternOf(patternImage);
   const std::array<float, 4> c = borderColor.getColor(context);
   const int b = roundedValue(softness, context);
@@ -115,6 +133,8 @@ VideoImage BorderFilter::filterVideo(VideoImage image, Render::ObjectContext& co
     if (tile) {
       res.constants.bind(0);
       res.pattern.drawTwoSources(*out, *image, *tile, nullptr);
+    } else if (reach) {
+      res.color.drawSourceConstant(*out, *image, &res.constants, nullptr, *reach);
     } else {
       res.color.drawSourceConstant(*out, *image, &res.constants, nullptr);
     }

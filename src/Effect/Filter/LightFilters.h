@@ -1,6 +1,9 @@
 #pragma once
 // The light filters ("光効果"): bloom, flash, diffusion, light and glow.
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "Effect/EffectClass.h"
 #include "Effect/Filter/BlurFilters.h"
@@ -108,8 +111,10 @@ public:
   EffectItemCheck keepSize{&items, L"サイズ固定", false};
 
 private:
+  // `lit` ({x0, y0, x1, y1}): the light is transparent +0 outside it, and only the pixels the
+  // streak carries it to are drawn.
   void drawStreak(Media::ResourceBuffer& light, Media::ResourceBuffer& canvas, double length, float back,
-                  double angleDegrees);
+                  double angleDegrees, const std::optional<std::array<std::int32_t, 4>>& lit);
 };
 
 } // namespace Effect

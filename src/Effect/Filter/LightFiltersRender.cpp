@@ -1,7 +1,9 @@
 // What the light filters draw.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "Effect/Filter/FilterImage.h"
 #include "Effect/Filter/LightFilters.h"
@@ -77,13 +79,27 @@ void fill(Media::ResourceBuffer& image, const std::array<float, 4>& color, int b
 }
 
 // Draws the source into the destination, the destination pixel reading source pixel + offset.
+// The blends used here (0, 12, 13) leave the destination as it is where the source is
+// transparent, so only the pixels the source's image (or the part of it that is not transparent)
+// lands on are drawn.
 void drawOffset(Media::ResourceBuffer& destination, Media::ResourceBuffer& source, std::int64_t x, std::int64_t y,
                 int blendState)
 {
+  std::array<std::int64_t, 4> lands{0, 0, source.width(), source.height()};
+  if (const auto& inside = source.clearOutside())
+    lands = {(*inside)[0], (*inside)[1], (*inside)[2], (*inside)[3]};
+  const auto side = [](std::int64_t v, std::uint32_t limit) {
+    return std::int32_t(std::clamp<std::int64_t>(v, 0, limit));
+  };
+  const std::array<std::int32_t, 4> box{
+      side(lands[0] - x, destination.width()), side(lands[1] - y, destination.height()),
+      side(lands[2] - x, destination.width()), side(lands[3] - y, destination.height())};
+  if (box[0] >= box[2] || box[1] >= box[3])
+    return;
   Shader::PixelShaderList& list = shared().shaders();
   const IntOffset k{std::int32_t(x), std::int32_t(y), 0, 0};
   list.smallConstants.update(&k);
-  list.copyOffset.drawSourceConstant(destination, source, &list.smallConstants, blend(blendState));
+  list.copyOffset.drawSourceConstant(destination, source, &list.smallConstants, blend(blendState), box);
 }
 
 // Draws the source centred into the destination.
@@ -104,9 +120,13 @@ VideoImage BloomFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   if (e > 1)
     e += 2 * (e - 1);
   const float gain = float(1.25 * e);
+  // The light of +0 is +0, coloured or not: it lies where the image is not transparent.
+  const std::optional<std::array<std::int32_t, 4>> lit = image->clearOutside();
   VideoImage light = extractBright(*image, float(clampedValue(threshold, context) * 0.01), gain);
   if (!color.none)
     fill(*light, itemColor(color, context), 15);
+  if (lit)
+    light->setClearOutside(*lit);
   const int r = roundedValue(spread, context);
   const bool keep = keepSize.value != 0;
   const std::int64_t w = image->width(), h = image->height();
@@ -210,6 +230,18 @@ VideoImage LightFilter::filterVideo(VideoImage image, Render::ObjectContext& con
   const std::int64_t w = image->width(), h = image->height();
   if (halo > 0 && !filterImageFits(*this, w + 2 * std::int64_t(r), h + 2 * std::int64_t(r)))
     return nullptr;
+  // A transparent +0 image gets no light inside (it is added where the image is opaque) nor a
+  // halo: the result is the image grown by the halo, transparent throughout.
+  if (const auto& inside = image->clearOutside();
+      inside && ((*inside)[0] >= (*inside)[2] || (*inside)[1] >= (*inside)[3])) {
+    if (!(halo > 0))
+      return image;
+    std::shared_ptr<Media::ResourceBuffer> out =
+        makeClearFilterImage(*this, w + 2 * std::int64_t(r), h + 2 * std::int64_t(r), image->format());
+    if (out)
+      out->setClearOutside({0, 0, 0, 0});
+    return out;
+  }
   CommonResource& res = commonResource();
   const std::array<float, 4> c = itemColor(color, context);
   LightConstants k{{c[0], c[1], c[2], c[3]}, r, 1.0f / float(2 * r + 1), {0, 0}};
@@ -248,9 +280,9 @@ GlowFilter::CommonResource::CommonResource()
 }
 
 void GlowFilter::drawStreak(Media::ResourceBuffer& light, Media::ResourceBuffer& canvas, double length, float back,
-                            double angleDegrees)
+                            double angleDegrees, const std::optional<std::array<std::int32_t, 4>>& lit)
 {
-  if (!(length > 0))
+  if (!(length > 0) || (lit && ((*lit)[0] >= (*lit)[2] || (*lit)[1] >= (*lit)[3])))
     return;
   const double lw = light.width(), lh = light.height();
   const int n = std::max(5, int(std::ceil(std::min(std::hypot(lw, lh), length))));
@@ -264,7 +296,21 @@ void GlowFilter::drawStreak(Media::ResourceBuffer& light, Media::ResourceBuffer&
                           n,
                           {0, 0}};
   res.constants.update(&k);
-  res.streak.drawSourceConstant(canvas, light, &res.constants, blend(12));
+  if (!lit) {
+    res.streak.drawSourceConstant(canvas, light, &res.constants, blend(12));
+    return;
+  }
+  // The samples reach n steps forwards and n x back steps backwards (two pixels to spare for the
+  // float math); added elsewhere they would add +0.
+  const double reachX = std::abs(double(k.stepX)) * n * std::max(1.0f, back) + 2;
+  const double reachY = std::abs(double(k.stepY)) * n * std::max(1.0f, back) + 2;
+  const auto side = [](double v, std::uint32_t limit) { return std::int32_t(std::clamp<double>(v, 0, double(limit))); };
+  const std::array<std::int32_t, 4> box{side(std::floor((*lit)[0] - k.offsetX - reachX), canvas.width()),
+                                        side(std::floor((*lit)[1] - k.offsetY - reachY), canvas.height()),
+                                        side(std::ceil((*lit)[2] - k.offsetX + reachX), canvas.width()),
+                                        side(std::ceil((*lit)[3] - k.offsetY + reachY), canvas.height())};
+  if (box[0] < box[2] && box[1] < box[3])
+    res.streak.drawSourceConstant(canvas, light, &res.constants, blend(12), box);
 }
 
 VideoImage GlowFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
@@ -276,9 +322,13 @@ VideoImage GlowFilter::filterVideo(VideoImage image, Render::ObjectContext& cont
   float gain = float(clampedValue(strength, context) / 100.0 * 32.0);
   if (form == 0)
     gain *= 4;
+  // The light of +0 is +0, coloured or not: it lies where the image is not transparent.
+  const std::optional<std::array<std::int32_t, 4>> lit = image->clearOutside();
   VideoImage light = extractBright(*image, float(clampedValue(threshold, context) / 100.0), gain);
   if (!color.none)
     fill(*light, itemColor(color, context), 15);
+  if (lit)
+    light->setClearOutside(*lit);
   const int d = roundedValue(spread, context);
   const std::int64_t w = image->width(), h = image->height();
   const bool keep = keepSize.value != 0;
@@ -303,29 +353,29 @@ VideoImage GlowFilter::filterVideo(VideoImage image, Render::ObjectContext& cont
     break;
   }
   case 1:
-    drawStreak(*light, *canvas, d, 1, a);
-    drawStreak(*light, *canvas, q * d, 1, a + 90);
+    drawStreak(*light, *canvas, d, 1, a, lit);
+    drawStreak(*light, *canvas, q * d, 1, a + 90, lit);
     break;
   case 2:
     for (double turn : {0.0, 120.0, -120.0})
-      drawStreak(*light, *canvas, d, qf, a + turn);
+      drawStreak(*light, *canvas, d, qf, a + turn, lit);
     break;
   case 3:
-    drawStreak(*light, *canvas, d, 1, a);
-    drawStreak(*light, *canvas, q * d, 1, a + 45);
-    drawStreak(*light, *canvas, d, 1, a + 90);
-    drawStreak(*light, *canvas, q * d, 1, a - 45);
+    drawStreak(*light, *canvas, d, 1, a, lit);
+    drawStreak(*light, *canvas, q * d, 1, a + 45, lit);
+    drawStreak(*light, *canvas, d, 1, a + 90, lit);
+    drawStreak(*light, *canvas, q * d, 1, a - 45, lit);
     break;
   case 4:
     for (double turn : {0.0, 72.0, 144.0, 216.0, 288.0})
-      drawStreak(*light, *canvas, d, qf, a + turn);
+      drawStreak(*light, *canvas, d, qf, a + turn, lit);
     break;
   case 5:
     for (int i = 0; i < 6; ++i)
-      drawStreak(*light, *canvas, i % 2 ? q * d : d, 1, a + 30 * i);
+      drawStreak(*light, *canvas, i % 2 ? q * d : d, 1, a + 30 * i, lit);
     break;
   default:
-    drawStreak(*light, *canvas, q * d, 1, a + 90);
+    drawStreak(*light, *canvas, q * d, 1, a + 90, lit);
     break;
   }
   light.reset();

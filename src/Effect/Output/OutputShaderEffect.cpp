@@ -510,6 +510,11 @@ void OutputShaderEffect::applyLighting(Render::ObjectContext& context, Media::Re
   const Render::CameraMatrices* camera = context.view.cameraMatrices.get();
   if (!camera || camera->lights.empty())
     return;
+  // Only the pixels a draw gave a normal are lit (the others are discarded and keep their
+  // colour): those the camera's draws reached.
+  const std::optional<std::array<std::int32_t, 4>> box = frame.sceneWritten();
+  if (!box)
+    return;
   Resource::SharedResourceSet& set = shared();
   Shader::PixelShaderList& shaders = set.shaders();
   Media::Direct3DService& d3d = device();
@@ -576,17 +581,20 @@ void OutputShaderEffect::applyLighting(Render::ObjectContext& context, Media::Re
   set.samplers().get(7)->bind();
   constants.bind(0);
 
+  frame.boundNextWrite((*box)[0], (*box)[1], (*box)[2], (*box)[3]);
   d3d.setRenderBufferTarget(frame);
   d3d.setPixelShaderResource(0, frame.getNormalBuffer().getShaderResourceView());
   d3d.setPixelShaderResource(1, frame.getDepthBuffer().getShaderResourceView());
+  d3d.setScissor(box->data());
   d3d.drawVertexBuffer(vertices);
   d3d.unbindRenderTargets();
 
-  frame.boundSceneWrite();
+  frame.boundSceneWrite((*box)[0], (*box)[1], (*box)[2], (*box)[3]);
   d3d.setResourceBufferTarget(frame.getTransparentBuffer());
   d3d.setPixelShaderResource(0, frame.getNormalTransparentBuffer().getShaderResourceView());
   d3d.setPixelShaderResource(1, frame.getTransparentDepthBuffer().getShaderResourceView());
   d3d.drawVertexBuffer(vertices);
+  d3d.setScissor(nullptr);
   d3d.unbindRenderTargets();
   d3d.clearPixelShaderResources(0, 10);
 }
@@ -833,9 +841,22 @@ void OutputShaderEffect::drawDirect(ObjectContext& context, Media::RenderBuffer&
   Resource::SharedResourceSet& set = shared();
   Shader::PixelShaderList& list = set.shaders();
   if (view.blend == 0) {
+    // Over the blend a transparent texel leaves the frame's pixel as it is: only the pixels the
+    // image (or the part of it that is not transparent) lands on are drawn.
+    std::array<std::int64_t, 4> lands{0, 0, image->width(), image->height()};
+    if (const auto& inside = image->clearOutside())
+      lands = {(*inside)[0], (*inside)[1], (*inside)[2], (*inside)[3]};
+    const auto side = [](std::int64_t v, std::uint32_t limit) {
+      return std::int32_t(std::clamp<std::int64_t>(v, 0, limit));
+    };
+    const std::array<std::int32_t, 4> box{side(lands[0] - x, frame.width()), side(lands[1] - y, frame.height()),
+                                          side(lands[2] - x, frame.width()), side(lands[3] - y, frame.height())};
+    if (box[0] >= box[2] || box[1] >= box[3])
+      return;
     const OffsetAlpha k{view.alpha, x, y, 0};
     list.smallConstants.update(&k);
-    list.offsetMultiplyAlpha.drawSourceConstantToRenderBuffer(frame, *image, &list.smallConstants, set.blends().get(0));
+    list.offsetMultiplyAlpha.drawSourceConstantToRenderBuffer(frame, *image, &list.smallConstants, set.blends().get(0),
+                                                              box);
     return;
   }
   Media::ResourceBuffer& frameCopy = frame.copyFrame();

@@ -134,11 +134,34 @@ void PixelShader::drawSourceConstant(ResourceBuffer& destination, ResourceBuffer
   drawBound(*this, {source.getShaderResourceView()}, constants, blend);
 }
 
+void PixelShader::drawSourceConstant(ResourceBuffer& destination, ResourceBuffer& source,
+                                     ConstantBufferCommon* constants, const Shader::BlendState* blend,
+                                     const std::array<std::int32_t, 4>& box)
+{
+  Direct3D.setResourceBufferTarget(destination);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(box[0], box[1], std::max(box[2] - box[0], 0), std::max(box[3] - box[1], 0));
+  drawBound(*this, {source.getShaderResourceView()}, constants, blend);
+  glDisable(GL_SCISSOR_TEST);
+}
+
 void PixelShader::drawSourceConstantToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source,
                                                    ConstantBufferCommon* constants, const Shader::BlendState* blend)
 {
   Direct3D.setRenderBufferTarget(destination);
   drawBound(*this, {source.getShaderResourceView()}, constants, blend);
+}
+
+void PixelShader::drawSourceConstantToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source,
+                                                   ConstantBufferCommon* constants, const Shader::BlendState* blend,
+                                                   const std::array<std::int32_t, 4>& box)
+{
+  destination.boundNextWrite(box[0], box[1], box[2], box[3]);
+  Direct3D.setRenderBufferTarget(destination);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(box[0], box[1], std::max(box[2] - box[0], 0), std::max(box[3] - box[1], 0));
+  drawBound(*this, {source.getShaderResourceView()}, constants, blend);
+  glDisable(GL_SCISSOR_TEST);
 }
 
 namespace {

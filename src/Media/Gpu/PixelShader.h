@@ -51,8 +51,15 @@ public:
   void drawConstant(ResourceBuffer& destination, ConstantBufferCommon* constants, const Shader::BlendState* blend);
   void drawSourceConstant(ResourceBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants,
                           const Shader::BlendState* blend);
+  // Only the pixels of `box` ({x0, y0, x1, y1}) are drawn; the others keep what they hold.
+  void drawSourceConstant(ResourceBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants,
+                          const Shader::BlendState* blend, const std::array<std::int32_t, 4>& box);
   void drawSourceConstantToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source,
                                         ConstantBufferCommon* constants, const Shader::BlendState* blend);
+  // Only the pixels of `box` ({x0, y0, x1, y1}) are drawn (and announced as the write).
+  void drawSourceConstantToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source,
+                                        ConstantBufferCommon* constants, const Shader::BlendState* blend,
+                                        const std::array<std::int32_t, 4>& box);
   // The full-screen quad through `vertex` instead of the full-screen vertex shader, without
   // blending: for a vertex shader that hands the constants to the pass as flat inputs, which the
   // rasterizer reads once per block of pixels (a constant-buffer value it reads for every pixel).

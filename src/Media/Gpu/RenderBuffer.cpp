@@ -939,6 +939,12 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool exact)
   } else {
     Resource::SharedResourceSet::Get()->shaders().opaqueCopy.drawRenderBufferSource(*out, *this);
   }
+  // What was not written since a transparent clear of +0 is that clear in the copy too: readers
+  // of the copy (a filter over the frame so far) may leave those pixels out.
+  if (exact && cleared_ &&
+      std::all_of(cleared_->begin(), cleared_->end(), [](float v) { return v == 0 && !std::signbit(v); }))
+    if (const auto written = writtenSinceClear())
+      out->setClearOutside(*written);
   return out;
 }
 

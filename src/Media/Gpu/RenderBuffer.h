@@ -30,6 +30,8 @@ public:
   std::uint32_t getShaderResourceView();
   std::uint32_t getUnorderedAccessView();
 
+  // A copy of the frame; an exact one of a frame cleared to transparent +0 says it is that clear
+  // outside what was written since (ResourceBuffer::clearOutside).
   std::unique_ptr<ResourceBuffer> createResourceBuffer(bool exact);
   // The frame's pixels as an image of their own. A single-sampled frame of the image format made
   // on this context hands its texture over and is left without one until createTexture2D, which
