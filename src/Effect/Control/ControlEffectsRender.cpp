@@ -539,7 +539,7 @@ void CameraLightBloom::applyBloom(Media::RenderBuffer& frame, float s, int r, Me
   if (!(s > 0) || r <= 0 || frame.width() == 0 || frame.height() == 0)
     return;
   // Nothing over-bright, nothing to add.
-  if (reach && ((*reach)[0] >= (*reach)[2] || (*reach)[1] >= (*reach)[3]))
+  if (reach && Media::isEmptyRect(*reach))
     return;
   Resource::SharedResourceSet& set = Resource::SharedResourceSet::require();
   Shader::PixelShaderList& list = set.shaders();
@@ -585,8 +585,7 @@ void CameraControl::controlVideo(Render::ObjectContext& context)
   // Over a transparent clear of +0 only what was drawn since can be brighter than 1: the lighting
   // keeps the pixels nothing was drawn on, and the guides are not that bright.
   std::optional<std::array<std::int32_t, 4>> reach;
-  if (const auto& clear = frame->lastClear();
-      clear && std::all_of(clear->begin(), clear->end(), [](float v) { return v == 0 && !std::signbit(v); }))
+  if (frame->clearedToPlusZero())
     reach = frame->writtenSinceClear();
   auto* bloomBase = dynamic_cast<Render::CameraBloomBase*>(context.preInput.get());
   Media::ResourceBuffer* base = bloomBase ? &bloomBase->image : nullptr;

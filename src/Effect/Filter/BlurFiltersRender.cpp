@@ -113,8 +113,7 @@ VideoImage BokashiFilter::boxPass(VideoImage source, int axis, int radius, int m
   const std::int64_t width = source->width() + (axis == 0 ? grow : 0);
   const std::int64_t height = source->height() + (axis == 1 ? grow : 0);
   // A source that says it is transparent +0 throughout blurs to the same.
-  if (const auto& inside = source->clearOutside();
-      inside && ((*inside)[0] >= (*inside)[2] || (*inside)[1] >= (*inside)[3])) {
+  if (source->clearThroughout()) {
     std::shared_ptr<Media::ResourceBuffer> out = makeClearFilterImage(*this, width, height, source->format());
     if (out)
       out->setClearOutside({0, 0, 0, 0});
@@ -292,7 +291,7 @@ VideoImage BlurFilter::radialBlur(const VideoImage& image, float& shiftX, float&
                                                    : makeClearFilterImage(*this, outWidth, outHeight, image->format());
   if (!out)
     return nullptr;
-  if (box[0] < box[2] && box[1] < box[3]) {
+  if (!Media::isEmptyRect(box)) {
     CommonResource& res = commonResource();
     const RadialConstants c{n, float(k * 0.01 / n), float(cx), float(cy), float(left), float(top), {0, 0}};
     res.constants.update(&c);
@@ -349,7 +348,7 @@ VideoImage BlurDirectionFilter::directionalBlur(VideoImage image, double length,
     };
     box = {side(std::floor((*inside)[0] - c.offsetX - rx), ow), side(std::floor((*inside)[1] - c.offsetY - ry), oh),
            side(std::ceil((*inside)[2] - c.offsetX + rx), ow), side(std::ceil((*inside)[3] - c.offsetY + ry), oh)};
-    if ((*inside)[0] >= (*inside)[2] || (*inside)[1] >= (*inside)[3])
+    if (Media::isEmptyRect(*inside))
       box = std::array<std::int32_t, 4>{0, 0, 0, 0};
   }
   std::shared_ptr<Media::ResourceBuffer> out = box ? makeClearFilterImage(*this, ow, oh, image->format())
@@ -360,7 +359,7 @@ VideoImage BlurDirectionFilter::directionalBlur(VideoImage image, double length,
   res.constants.update(&c);
   if (!box)
     res.directional.drawSourceConstant(*out, *image, &res.constants, nullptr);
-  else if ((*box)[0] < (*box)[2] && (*box)[1] < (*box)[3])
+  else if (!Media::isEmptyRect(*box))
     res.directional.drawSourceConstant(*out, *image, &res.constants, nullptr, *box);
   if (box)
     out->setClearOutside(*box);

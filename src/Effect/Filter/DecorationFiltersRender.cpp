@@ -106,7 +106,7 @@ VideoImage BorderFilter::filterVideo(VideoImage image, Render::ObjectContext& co
   // Where no alpha lies within the border's reach the border is +0: a transparent +0 image has
   // none, and one transparent outside a part has it only around that part (two pixels to spare).
   const std::optional<std::array<std::int32_t, 4>> inside = image->clearOutside();
-  if (inside && ((*inside)[0] >= (*inside)[2] || (*inside)[1] >= (*inside)[3])) {
+  if (image->clearThroughout()) {
     out->setClearOutside({0, 0, 0, 0});
     return out;
   }

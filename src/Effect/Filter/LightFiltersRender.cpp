@@ -85,16 +85,8 @@ void fill(Media::ResourceBuffer& image, const std::array<float, 4>& color, int b
 void drawOffset(Media::ResourceBuffer& destination, Media::ResourceBuffer& source, std::int64_t x, std::int64_t y,
                 int blendState)
 {
-  std::array<std::int64_t, 4> lands{0, 0, source.width(), source.height()};
-  if (const auto& inside = source.clearOutside())
-    lands = {(*inside)[0], (*inside)[1], (*inside)[2], (*inside)[3]};
-  const auto side = [](std::int64_t v, std::uint32_t limit) {
-    return std::int32_t(std::clamp<std::int64_t>(v, 0, limit));
-  };
-  const std::array<std::int32_t, 4> box{
-      side(lands[0] - x, destination.width()), side(lands[1] - y, destination.height()),
-      side(lands[2] - x, destination.width()), side(lands[3] - y, destination.height())};
-  if (box[0] >= box[2] || box[1] >= box[3])
+  const std::array<std::int32_t, 4> box = source.landingRect(x, y, destination.width(), destination.height());
+  if (Media::isEmptyRect(box))
     return;
   Shader::PixelShaderList& list = shared().shaders();
   const IntOffset k{std::int32_t(x), std::int32_t(y), 0, 0};
@@ -232,8 +224,7 @@ VideoImage LightFilter::filterVideo(VideoImage image, Render::ObjectContext& con
     return nullptr;
   // A transparent +0 image gets no light inside (it is added where the image is opaque) nor a
   // halo: the result is the image grown by the halo, transparent throughout.
-  if (const auto& inside = image->clearOutside();
-      inside && ((*inside)[0] >= (*inside)[2] || (*inside)[1] >= (*inside)[3])) {
+  if (image->clearThroughout()) {
     if (!(halo > 0))
       return image;
     std::shared_ptr<Media::ResourceBuffer> out =
@@ -282,7 +273,7 @@ GlowFilter::CommonResource::CommonResource()
 void GlowFilter::drawStreak(Media::ResourceBuffer& light, Media::ResourceBuffer& canvas, double length, float back,
                             double angleDegrees, const std::optional<std::array<std::int32_t, 4>>& lit)
 {
-  if (!(length > 0) || (lit && ((*lit)[0] >= (*lit)[2] || (*lit)[1] >= (*lit)[3])))
+  if (!(length > 0) || (lit && Media::isEmptyRect(*lit)))
     return;
   const double lw = light.width(), lh = light.height();
   const int n = std::max(5, int(std::ceil(std::min(std::hypot(lw, lh), length))));
@@ -309,7 +300,7 @@ void GlowFilter::drawStreak(Media::ResourceBuffer& light, Media::ResourceBuffer&
                                         side(std::floor((*lit)[1] - k.offsetY - reachY), canvas.height()),
                                         side(std::ceil((*lit)[2] - k.offsetX + reachX), canvas.width()),
                                         side(std::ceil((*lit)[3] - k.offsetY + reachY), canvas.height())};
-  if (box[0] < box[2] && box[1] < box[3])
+  if (!Media::isEmptyRect(box))
     res.streak.drawSourceConstant(canvas, light, &res.constants, blend(12), box);
 }
 

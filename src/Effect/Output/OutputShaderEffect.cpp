@@ -843,15 +843,8 @@ void OutputShaderEffect::drawDirect(ObjectContext& context, Media::RenderBuffer&
   if (view.blend == 0) {
     // Over the blend a transparent texel leaves the frame's pixel as it is: only the pixels the
     // image (or the part of it that is not transparent) lands on are drawn.
-    std::array<std::int64_t, 4> lands{0, 0, image->width(), image->height()};
-    if (const auto& inside = image->clearOutside())
-      lands = {(*inside)[0], (*inside)[1], (*inside)[2], (*inside)[3]};
-    const auto side = [](std::int64_t v, std::uint32_t limit) {
-      return std::int32_t(std::clamp<std::int64_t>(v, 0, limit));
-    };
-    const std::array<std::int32_t, 4> box{side(lands[0] - x, frame.width()), side(lands[1] - y, frame.height()),
-                                          side(lands[2] - x, frame.width()), side(lands[3] - y, frame.height())};
-    if (box[0] >= box[2] || box[1] >= box[3])
+    const std::array<std::int32_t, 4> box = image->landingRect(x, y, frame.width(), frame.height());
+    if (Media::isEmptyRect(box))
       return;
     const OffsetAlpha k{view.alpha, x, y, 0};
     list.smallConstants.update(&k);

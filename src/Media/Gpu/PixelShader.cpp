@@ -139,10 +139,9 @@ void PixelShader::drawSourceConstant(ResourceBuffer& destination, ResourceBuffer
                                      const std::array<std::int32_t, 4>& box)
 {
   Direct3D.setResourceBufferTarget(destination);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(box[0], box[1], std::max(box[2] - box[0], 0), std::max(box[3] - box[1], 0));
+  Direct3D.setScissor(box.data());
   drawBound(*this, {source.getShaderResourceView()}, constants, blend);
-  glDisable(GL_SCISSOR_TEST);
+  Direct3D.setScissor(nullptr);
 }
 
 void PixelShader::drawSourceConstantToRenderBuffer(RenderBuffer& destination, ResourceBuffer& source,
@@ -158,10 +157,9 @@ void PixelShader::drawSourceConstantToRenderBuffer(RenderBuffer& destination, Re
 {
   destination.boundNextWrite(box[0], box[1], box[2], box[3]);
   Direct3D.setRenderBufferTarget(destination);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(box[0], box[1], std::max(box[2] - box[0], 0), std::max(box[3] - box[1], 0));
+  Direct3D.setScissor(box.data());
   drawBound(*this, {source.getShaderResourceView()}, constants, blend);
-  glDisable(GL_SCISSOR_TEST);
+  Direct3D.setScissor(nullptr);
 }
 
 namespace {

@@ -708,8 +708,7 @@ std::vector<RenderBuffer::ClearPiece> RenderBuffer::splitByClear(std::int32_t x0
     return {};
   const auto piece = [](const Rect& r, bool clear) { return ClearPiece{{r.x0, r.y0, r.x1, r.y1}, clear}; };
   // +0 bits only: a blend over a clear of -0 leaves other zeros than over +0.
-  if (!texture_ || samples_.count != 1 || !cleared_ ||
-      !std::all_of(cleared_->begin(), cleared_->end(), [](float c) { return c == 0 && !std::signbit(c); }))
+  if (!texture_ || samples_.count != 1 || !clearedToPlusZero())
     return {piece(whole, false)};
   std::vector<Rect> hits;
   forEachCovered([&](const Rect& w) {
@@ -892,6 +891,12 @@ bool RenderBuffer::clearsInPart(const std::vector<Rect>& covered) const
   return largePartialClears ? area < frame : area * 4 < frame;
 }
 
+bool RenderBuffer::clearedToPlusZero() const
+{
+  return cleared_ &&
+         std::all_of(cleared_->begin(), cleared_->end(), [](float c) { return c == 0 && !std::signbit(c); });
+}
+
 bool RenderBuffer::clearsAhead() const
 {
   // A frame that holds an image copied over its whole clear owes that clear again, whole, and a
@@ -941,8 +946,7 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool exact)
   }
   // What was not written since a transparent clear of +0 is that clear in the copy too: readers
   // of the copy (a filter over the frame so far) may leave those pixels out.
-  if (exact && cleared_ &&
-      std::all_of(cleared_->begin(), cleared_->end(), [](float v) { return v == 0 && !std::signbit(v); }))
+  if (exact && clearedToPlusZero())
     if (const auto written = writtenSinceClear())
       out->setClearOutside(*written);
   return out;

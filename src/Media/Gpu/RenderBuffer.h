@@ -94,6 +94,9 @@ public:
   bool clearsAhead() const;
   // The colour of the last clear, if the frame was cleared since its texture was made.
   const std::optional<std::array<float, 4>>& lastClear() const { return cleared_; }
+  // Whether that clear was transparent black of +0 in every channel: over it a blend leaves other
+  // zeros than over -0, and what nothing was drawn on holds those bits.
+  bool clearedToPlusZero() const;
   // Makes the texture of the size and clears it whole to the colour now, so that a frame drawn
   // later into this buffer, cleared to the same colour, finds its texture made and its clear
   // done (a new frame texture's fresh memory costs many frames' time).

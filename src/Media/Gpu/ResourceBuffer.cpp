@@ -109,6 +109,18 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::create(std::uint32_t width, std:
   return b;
 }
 
+std::array<std::int32_t, 4> ResourceBuffer::landingRect(std::int64_t x, std::int64_t y, std::uint32_t width,
+                                                        std::uint32_t height) const
+{
+  std::array<std::int64_t, 4> lands{0, 0, width_, height_};
+  if (clearOutside_)
+    lands = {(*clearOutside_)[0], (*clearOutside_)[1], (*clearOutside_)[2], (*clearOutside_)[3]};
+  const auto side = [](std::int64_t v, std::uint32_t limit) {
+    return std::int32_t(std::clamp<std::int64_t>(v, 0, limit));
+  };
+  return {side(lands[0] - x, width), side(lands[1] - y, height), side(lands[2] - x, width), side(lands[3] - y, height)};
+}
+
 void ResourceBuffer::setSize(std::uint32_t width, std::uint32_t height)
 {
   forgetContents();

@@ -17,6 +17,9 @@ namespace Media {
 class ImageBuffer;
 class RenderBuffer;
 
+// Whether the rectangle {x0, y0, x1, y1} holds no pixel.
+inline bool isEmptyRect(const std::array<std::int32_t, 4>& r) { return r[0] >= r[2] || r[1] >= r[3]; }
+
 struct YuvOptions {
   std::uint32_t choice = 0; // 0 automatic, n = entry n - 1
   std::int32_t range = 0;   // 0 limited, else full
@@ -74,6 +77,14 @@ public:
   // (RenderBuffer::copyOverClear).
   void setClearOutside(const std::array<std::int32_t, 4>& rect) { clearOutside_ = rect; }
   const std::optional<std::array<std::int32_t, 4>>& clearOutside() const { return clearOutside_; }
+  // Said to be transparent +0 throughout (an empty part outside which it is clear).
+  bool clearThroughout() const { return clearOutside_ && isEmptyRect(*clearOutside_); }
+  // The pixels of a width x height destination that a draw reading this image at the
+  // destination's pixel + (x, y) lands on: the image's, or its part not said to be clear, moved
+  // by -(x, y) and clipped. A blend that keeps the destination under transparent texels changes
+  // nothing outside it.
+  std::array<std::int32_t, 4> landingRect(std::int64_t x, std::int64_t y, std::uint32_t width,
+                                          std::uint32_t height) const;
 
   // The texels of an RGBA16F image as half floats (rows of width x 4), read back on the first call
   // and kept until the image is next written or its name used (none for other formats and images
