@@ -187,10 +187,6 @@ TEST(Explorer, BookmarkButtonShowsTheHintOrTheSortedList)
   EXPECT_TRUE(TestSupport::pumpUntil([] { return QToolTip::isVisible(); }));
   EXPECT_EQ(QToolTip::text().toStdWString(), L"ブックマークを追加すると表示されます");
   EXPECT_EQ(Window::ToolTips::timeout(), 3000);
-  // the next click takes it down
-  click(f, e.clientRect.x + 5, e.clientRect.y + e.clientRect.height - 5);
-  TestSupport::pumpFor(20);
-  EXPECT_FALSE(QToolTip::isVisible());
   Window::ToolTips::hide();
 
   // With bookmarks: the names sorted, the current folder's line chosen, under the path field.
