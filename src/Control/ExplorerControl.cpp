@@ -120,6 +120,25 @@ void ExplorerControl::initialize()
   details_->header()->setSectionsMovable(true);
   icons_->setResizeMode(QListView::Adjust);
   icons_->setWordWrap(true);
+  // The views keep no menu of their own: a request over a row, the empty list or a column header
+  // reaches the window as its own context-menu message, so the panel's menu opens there.
+  for (QAbstractScrollArea* area :
+       {static_cast<QAbstractScrollArea*>(details_), static_cast<QAbstractScrollArea*>(icons_),
+        static_cast<QAbstractScrollArea*>(details_->header())}) {
+    area->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(area, &QWidget::customContextMenuRequested, area, [this, area](const QPoint& p) {
+      contained("Control::ExplorerControl::contextMenu", [&] {
+        if (!window)
+          return;
+        const QPoint at = window->clientFromScreen(area->viewport()->mapToGlobal(p));
+        Window::Message m;
+        m.id = Window::WM_CONTEXTMENU;
+        m.x = at.x();
+        m.y = at.y();
+        window->send(m);
+      });
+    });
+  }
   host_->addWidget(details_);
   host_->addWidget(icons_);
   initialized = true;
@@ -143,7 +162,8 @@ bool ExplorerControl::browseTo(const std::wstring& path)
   if (!path.empty()) {
     const QString folder = QString::fromStdWString(path);
     if (QFileInfo(folder).isDir()) {
-      navigate(QFileInfo(folder).absoluteFilePath());
+      // one spelling per folder ("a/b/" and "a/./b" are "a/b"): bookmarks and history compare it
+      navigate(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
       return true;
     }
   }

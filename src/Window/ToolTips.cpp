@@ -19,6 +19,40 @@ struct State {
   std::wstring text;
   QPoint point;
   QTimer* timer = nullptr;
+  bool outlastsRelease = false; // a timed tip shown since the last press: the next release keeps it
+};
+
+State& state();
+
+// Qt takes its tip down at every mouse press and release. A timed tip that a press brought up
+// (a button that answers with a hint) would vanish with the release of that same click, so it is
+// put back once the release has gone through; a later press takes it down as before.
+class ButtonWatch : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* e) override
+  {
+    State& s = state();
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      s.outlastsRelease = false; // seen before the press is handled: a tip it shows comes after
+      break;
+    case QEvent::MouseButtonRelease:
+      if (s.outlastsRelease) {
+        s.outlastsRelease = false;
+        QTimer::singleShot(0, this, [] {
+          const State& now = state();
+          if (now.shown && now.timeout > 0)
+            QToolTip::showText(now.point, QString::fromStdWString(now.text));
+        });
+      }
+      break;
+    default:
+      break;
+    }
+    return false;
+  }
 };
 
 State& state()
@@ -31,6 +65,7 @@ State& state()
       if (state().timeout != 0 && state().shown)
         ToolTips::hide();
     });
+    QCoreApplication::instance()->installEventFilter(new ButtonWatch(QCoreApplication::instance()));
   }
   return s;
 }
@@ -54,6 +89,7 @@ void ToolTips::show(QPoint p, const std::wstring& text, int t)
   s.text = shownText;
   s.point = p;
   s.shown = true;
+  s.outlastsRelease = t > 0;
   // Qt keeps the tip on the screen horizontally by itself
   QToolTip::showText(p, QString::fromStdWString(shownText));
 }
@@ -81,6 +117,7 @@ void ToolTips::hide()
     return;
   s.shown = false;
   s.timeout = 0;
+  s.outlastsRelease = false;
   s.timer->stop();
   QToolTip::hideText();
 }

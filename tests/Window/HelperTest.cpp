@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QStyleHints>
 #include <QSystemTrayIcon>
+#include <QToolTip>
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
@@ -45,6 +46,42 @@ void waitFor(F done)
 }
 
 } // namespace
+
+// Shows a timed tip when pressed, as a button that answers with a hint.
+class HintOnPress : public Window::WindowMouse {
+public:
+  HintOnPress() : WindowMouse(Window::WindowService::Get()->mainWindow, &area, 1000) {}
+  void procLButtonDown(int, int) override { ToolTips::show(QPoint(40, 40), L"hint", 3000); }
+  Window::Rect area{0, 0, 50, 50};
+};
+
+TEST(ToolTips, ATimedTipOutlastsTheReleaseOfTheClickThatShowedItOnly)
+{
+  Services s;
+  HintOnPress button;
+  auto click = [&](int x, int y) {
+    s.now += 1000;
+    press(s.main(), x, y);
+    release(s.main(), x, y);
+  };
+  auto turns = [] {
+    for (int turn = 0; turn < 3; ++turn) // a tip put back is back after one turn
+      QApplication::processEvents();
+  };
+  click(10, 10);
+  turns();
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("hint"));
+  // A click elsewhere takes it down, also a tip that no click showed.
+  click(100, 100);
+  turns();
+  EXPECT_FALSE(QToolTip::isVisible());
+  ToolTips::show(QPoint(40, 40), L"typed", 3000);
+  click(100, 100);
+  turns();
+  EXPECT_FALSE(QToolTip::isVisible());
+  ToolTips::hide();
+}
 
 TEST(ToolTips, TimeoutsAndTextLimit)
 {

@@ -156,7 +156,7 @@ std::wstring ExplorerComponent::proposedName(const std::wstring& folder)
 
 ExplorerComponent::ExplorerComponent(int n)
     : WindowClientRenderTarget(instanceName(n), instanceKey(n).c_str(), n == 0 ? kFirstPlacement : kOtherPlacement,
-                               Window::FloatFrame),
+                               Window::CannotFloat), // never rebuilt, so it cannot move into a frame
       instance(n), controls(this, 0, 0, priority, &clientRect, &clientRect), name_(instanceName(n)),
       key_(instanceKey(n))
 {
@@ -199,6 +199,7 @@ ExplorerComponent::ExplorerComponent(int n)
     previous = view->FolderPath;
     updatePathText();
   };
+  takesContextMenu = true; // also the folder view's requests, which it sends to the window
   if (eventService)
     eventService->explorerChanged.add(eventOwner(), [this] { updatePathText(); });
   instances().push_back(this);
