@@ -8,6 +8,24 @@
 #include "Undo/UndoService.h"
 
 namespace Edit {
+namespace {
+
+// A new language: one section asks every panel to show its texts again; the setting window
+// builds its rows anew, since their labels are fixed when a row is made.
+void showLanguage()
+{
+  EditService* edit = EditService::Get();
+  if (!edit || !edit->getCurrentScene())
+    return;
+  UpdateSection section(*edit);
+  section.rebuildSetting = true;
+  section.refreshTimeSetting = true;
+  section.refreshColorSetting = true;
+  section.refreshTextSetting = true;
+  section.notifyObjectEdited = true;
+}
+
+} // namespace
 
 std::atomic<uint64_t> EditService::editCounter_{0};
 
@@ -23,6 +41,11 @@ EditService::EditService(Undo::UndoService* undoService, Event::EventService* ev
     eventService_->startup.add(this, [this] { applicationBegin(); });
     eventService_->exit.add(this, [this] { applicationEnd(); });
   }
+  static const bool listening = [] {
+    Translate::TranslateService::addApplyListener(showLanguage);
+    return true;
+  }();
+  (void)listening;
   UpdateSection section(*this);
   setCurrentScene(0);
 }

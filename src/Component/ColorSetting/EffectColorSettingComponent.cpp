@@ -270,7 +270,11 @@ void EffectColorSettingComponent::applyColor()
     updateTargetColor();
 }
 
-void EffectColorSettingComponent::refresh(const Edit::UpdateSection&) { updateTargetColor(); }
+void EffectColorSettingComponent::refresh(const Edit::UpdateSection&)
+{
+  updateTargetColor();
+  updateTitle(); // its names follow the language
+}
 
 void EffectColorSettingComponent::updateTargetColor()
 {

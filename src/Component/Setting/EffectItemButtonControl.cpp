@@ -1,7 +1,5 @@
 #include "Component/Setting/EffectItemButtonControl.h"
 
-#include "Window/Translate.h"
-
 namespace Component {
 
 EffectItemButtonControl::EffectItemButtonControl(Window::ControlContainer* parent,
@@ -10,7 +8,7 @@ EffectItemButtonControl::EffectItemButtonControl(Window::ControlContainer* paren
 {
   setShare(item->left, item->right);
   button = std::make_unique<Control::TextButtonControl>(inner.get(), 0, 0, 0, 0, 0);
-  button->text = Window::translate("Effect", item->name);
+  button->text = item->getShownName();
   button->onClick = [this](Control::ButtonControl*) {
     if (item->callback)
       item->callback();

@@ -25,7 +25,7 @@ EffectItemCheckControl::EffectItemCheckControl(Window::ControlContainer* parent,
   const int s = rowHeight();
   check = std::make_unique<Control::CheckButtonControl>(inner.get(), 0, 0, s, 0);
   check->setCheckCallback([this](Control::CheckButtonControl* c) { applyCheck(c->checked); });
-  label = std::make_unique<Control::TextControl>(inner.get(), s + marginWidth, 0, 0, 0, item->name, 0);
+  label = std::make_unique<Control::TextControl>(inner.get(), s + marginWidth, 0, 0, 0, item->getShownName(), 0);
   clickCallback = [this] {
     check->checked = !check->checked;
     applyCheck(check->checked);
@@ -55,7 +55,7 @@ EffectItemCheckButtonControl::EffectItemCheckButtonControl(Window::ControlContai
   if (auto* b = dynamic_cast<Effect::EffectItemCheckButton*>(item))
     setShare(b->left, b->right);
   button = std::make_unique<Control::CheckTextButtonControl>(inner.get(), 0, 0, 0, 0);
-  button->text = item->name;
+  button->text = item->getShownName();
   button->setCheckCallback([this](Control::CheckButtonControl* c) { applyCheck(c->checked); });
   clickCallback = [this] {
     button->checked = !button->checked;

@@ -69,8 +69,7 @@ EffectItemColorControl::EffectItemColorControl(Window::ControlContainer* parent,
     : EffectItemControl(parent, e, it, rowHeight())
 {
   const int s = Window::Style::settingItemHeight;
-  label = std::make_unique<Control::TextIconButtonControl>(inner.get(), headerWidth,
-                                                           Window::translate("Effect", item->name));
+  label = std::make_unique<Control::TextIconButtonControl>(inner.get(), headerWidth, item->getShownName());
   label->onClick = [this](Control::ButtonControl*) { showPresetMenu(); };
   if (bitmaps)
     label->iconBitmap = &bitmaps->get(Window::StyleBitmapList::ColorCircles);

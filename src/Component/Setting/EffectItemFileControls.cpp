@@ -53,8 +53,7 @@ EffectItemFileControl::EffectItemFileControl(Window::ControlContainer* parent,
                                              const std::shared_ptr<Effect::EffectBase>* e, Effect::EffectItem& it)
     : EffectItemControl(parent, e, it, rowHeight())
 {
-  label = std::make_unique<Control::TextIconButtonControl>(inner.get(), headerWidth,
-                                                           Window::translate("Effect", item->name));
+  label = std::make_unique<Control::TextIconButtonControl>(inner.get(), headerWidth, item->getShownName());
   label->onClick = [this](Control::ButtonControl*) {
     std::wstring path = item->path;
     if (Dialog::showOpenFileDialog(path, item->filter))
@@ -170,7 +169,7 @@ EffectItemComboFileControl::EffectItemComboFileControl(Window::ControlContainer*
     : EffectItemControl(parent, e, it, rowHeight())
 {
   label = std::make_unique<Control::TextButtonControl>(inner.get(), 0, 0, headerWidth, 0, 0);
-  label->text = Window::translate("Effect", item->name);
+  label->text = item->getShownName();
   label->toolTip = L"ファイルから選択";
   label->onClick = [this](Control::ButtonControl*) {
     std::wstring path = item->path;
@@ -284,8 +283,7 @@ EffectItemMediaFileControl::EffectItemMediaFileControl(Window::ControlContainer*
                                                        Effect::EffectItem& it)
     : EffectItemControl(parent, e, it, rowHeight())
 {
-  label = std::make_unique<Control::TextIconButtonControl>(inner.get(), headerWidth,
-                                                           Window::translate("Effect", item->name));
+  label = std::make_unique<Control::TextIconButtonControl>(inner.get(), headerWidth, item->getShownName());
   label->toolTip = L"ファイル・シーンから選択";
   label->onClick = [this](Control::ButtonControl*) {
     Window::PopupMenu menu;
@@ -350,7 +348,7 @@ EffectItemMaskSelectControl::EffectItemMaskSelectControl(Window::ControlContaine
     : EffectItemControl(parent, e, it, rowHeight())
 {
   label = std::make_unique<Control::TextButtonControl>(inner.get(), 0, 0, headerWidth, 0, 0);
-  label->text = Window::translate("Effect", item->name);
+  label->text = item->getShownName();
   label->toolTip = L"ファイル・シーンから選択";
   label->onClick = [this](Control::ButtonControl*) {
     Window::PopupMenu menu;
@@ -451,7 +449,7 @@ EffectItemSceneControl::EffectItemSceneControl(Window::ControlContainer* parent,
     : EffectItemControl(parent, e, it, rowHeight())
 {
   label = std::make_unique<Control::TextButtonControl>(inner.get(), 0, 0, headerWidth, 0, 0);
-  label->text = Window::translate("Effect", item->name);
+  label->text = item->getShownName();
   label->onClick = [this](Control::ButtonControl*) {
     const auto scenes = offeredScenes();
     if (scenes.empty()) {

@@ -5,7 +5,6 @@
 #include "Menu/MenuDefineBase.h"
 #include "Setting/SettingService.h"
 #include "Window/PopupMenu.h"
-#include "Window/Translate.h"
 
 namespace Component {
 
@@ -15,7 +14,7 @@ EffectItemFontSelectControl::EffectItemFontSelectControl(Window::ControlContaine
     : EffectItemControl(parent, e, it, rowHeight())
 {
   label = std::make_unique<Control::TextButtonControl>(inner.get(), 0, 0, headerWidth, 0, 0);
-  label->text = Window::translate("Effect", item->name);
+  label->text = item->getShownName();
   label->onClick = [this](Control::ButtonControl*) { showFontMenu(); };
   value = makeValueButton(inner.get(), headerWidth + marginWidth, item);
   updateValue();

@@ -19,8 +19,8 @@ EffectItemGroupLabelControl::EffectItemGroupLabelControl(Window::ControlContaine
   icon = std::make_unique<Control::IconButtonControl>(inner.get(), 0, 0, s, 0);
   icon->icon = folded() ? &Media::iconChevronRight : &Media::iconChevronDown;
   icon->onClick = [this](Control::ButtonControl*) { toggle(); };
-  const std::wstring name = item ? item->name : std::wstring((*e)->displayName);
-  text = std::make_unique<Control::TextControl>(inner.get(), s + 2, 0, 0, 0, Window::translate("Effect", name), 0);
+  const std::wstring name = item ? item->getShownName() : Window::translate("Effect", (*e)->displayName);
+  text = std::make_unique<Control::TextControl>(inner.get(), s + 2, 0, 0, 0, name, 0);
   clickCallback = [this] { toggle(); };
 }
 

@@ -5,7 +5,6 @@
 #include "Component/Setting/EffectSetting.h"
 #include "Control/SliderSetting.h"
 #include "Edit/LayerEntry.h"
-#include "Window/Translate.h"
 
 namespace Component {
 
@@ -14,8 +13,7 @@ EffectItemIntegerControl::EffectItemIntegerControl(Window::ControlContainer* par
                                                    bool range)
     : EffectItemControl(parent, e, it, rowHeight()), layerRange(range)
 {
-  label = std::make_unique<Control::TextControl>(inner.get(), 0, 0, headerWidth, 0,
-                                                 Window::translate("Effect", item->name), 0);
+  label = std::make_unique<Control::TextControl>(inner.get(), 0, 0, headerWidth, 0, item->getShownName(), 0);
   slider = std::make_unique<Control::SliderInputControl>(inner.get(), headerWidth + marginWidth, 0, 0);
   slider->setRange(item->defaultValue, item->minimum, item->maximum, 1);
   const Control::SliderSetting& setting = Control::SliderSetting::get();

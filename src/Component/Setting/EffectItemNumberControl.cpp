@@ -14,6 +14,7 @@
 #include "System/Text.h"
 #include "Window/PopupMenu.h"
 #include "Window/StyleBitmapList.h"
+#include "Window/Translate.h"
 
 namespace Component {
 namespace {
@@ -41,7 +42,7 @@ EffectItemNumberControl::EffectItemNumberControl(Window::ControlContainer* paren
                                                  const std::shared_ptr<Effect::EffectBase>* e, Effect::EffectItem& it)
     : EffectItemControl(parent, e, it, rowHeight())
 {
-  label = std::make_unique<Control::TextIconButtonControl>(inner.get(), headerWidth, item->name);
+  label = std::make_unique<Control::TextIconButtonControl>(inner.get(), headerWidth, item->getShownName());
   label->toolTip = movementTip();
   label->onClick = [this](Control::ButtonControl*) { showMovementMenu(); };
   if (item->movement && item->movement->offersCurve) {
@@ -104,7 +105,7 @@ std::wstring EffectItemNumberControl::movementTip() const
 {
   if (!item->movement)
     return {};
-  std::wstring tip = item->movement->name;
+  std::wstring tip = Window::translate("Effect", item->movement->name);
   if (!item->movement->defaultParameters.empty() && !item->parameters.empty())
     tip += L" : " + System::toNumberText(item->parameters[0]);
   return tip;

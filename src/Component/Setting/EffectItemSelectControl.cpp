@@ -80,8 +80,7 @@ EffectItemSelectControl::EffectItemSelectControl(Window::ControlContainer* paren
                                                  const std::shared_ptr<Effect::EffectBase>* e, Effect::EffectItem& it)
     : EffectItemControl(parent, e, it, rowHeight())
 {
-  label = std::make_unique<Control::TextControl>(inner.get(), 0, 0, headerWidth, 0,
-                                                 Window::translate("Effect", item->name), 0);
+  label = std::make_unique<Control::TextControl>(inner.get(), 0, 0, headerWidth, 0, item->getShownName(), 0);
   value = makeValueButton(inner.get(), headerWidth + marginWidth, item);
   updateValue();
 }

@@ -3,7 +3,6 @@
 #include "Dialog/ToolTip.h"
 #include "Window/Shortcut.h"
 #include "Window/Style.h"
-#include "Window/Translate.h"
 
 namespace Component {
 
@@ -29,8 +28,7 @@ EffectItemStringControl::EffectItemStringControl(Window::ControlContainer* paren
                                                  const std::shared_ptr<Effect::EffectBase>* e, Effect::EffectItem& it)
     : EffectItemControl(parent, e, it, rowHeight())
 {
-  label = std::make_unique<Control::TextControl>(inner.get(), 0, 0, headerWidth, 0,
-                                                 Window::translate("Effect", item->name), 0);
+  label = std::make_unique<Control::TextControl>(inner.get(), 0, 0, headerWidth, 0, item->getShownName(), 0);
   edit = std::make_unique<Control::EditControl>(inner.get(), headerWidth + marginWidth, 0);
   edit->filter = L"[^\\r\\n]";
   edit->centerVertical = true;
@@ -76,7 +74,7 @@ EffectItemTextControl::EffectItemTextControl(Window::ControlContainer* parent,
   edit->filter = L"[^\\uFE00-\\uFE0F]";
   edit->onChange = [this](Control::EditControl*) { apply(); };
   edit->onKey = [this](int k) { return key(k); };
-  edit->onHover = [this] { Dialog::showToolTipAtCursor(Window::translate("Effect", item->name), -1); };
+  edit->onHover = [this] { Dialog::showToolTipAtCursor(item->getShownName(), -1); };
   scrollBar = std::make_unique<Control::EditScrollBarControl>(inner.get(), edit.get(), -bar, bar);
   updateValue();
 }

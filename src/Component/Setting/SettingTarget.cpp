@@ -27,7 +27,7 @@ std::wstring effectName(const Edit::Object& object, const Effect::EffectBase& ef
 std::wstring targetTitle(const Edit::Object& object, const Effect::EffectBase& effect, const Effect::EffectItem& item,
                          bool several)
 {
-  std::wstring title = effectName(object, effect) + L" [" + Window::translate("Effect", item.name) + L"]";
+  std::wstring title = effectName(object, effect) + L" [" + item.getShownName() + L"]";
   if (several)
     title += L" (" + Window::translate("Effect", L"複数") + L")";
   return title;
@@ -52,7 +52,7 @@ std::wstring timeCurveTitle(const Edit::Object& object, const Effect::EffectBase
   for (size_t k = 0; k < names.size(); ++k) {
     if (k)
       title += L",";
-    title += Window::translate("Effect", names[k]->name);
+    title += names[k]->getShownName();
   }
   return title + L"]";
 }

@@ -118,6 +118,8 @@ void EffectTextSettingComponent::focusChanged(const std::shared_ptr<Edit::Object
 
 void EffectTextSettingComponent::refresh(const Edit::UpdateSection&)
 {
+  title->updateTitle(); // the caption follows the language
+  title->procPaint();
   if (!editor->hasTarget())
     return;
   const auto& t = editor->target;

@@ -266,7 +266,8 @@ void EffectTimeSettingComponent::appendOptionEntries(Window::BaseMenu& menu)
 
 void EffectTimeSettingComponent::refresh(const Edit::UpdateSection& section)
 {
-  if (editor->refresh(section))
+  // without a target the caption still follows the language
+  if (editor->refresh(section) || !editor->hasTarget())
     updateTitle();
 }
 

@@ -1,6 +1,7 @@
 #include "Effect/Item/EffectItem.h"
 
 #include "System/Exception.h"
+#include "Translate/TranslateService.h"
 
 namespace Effect {
 
@@ -18,6 +19,13 @@ void EffectItem::copyBase(const EffectItem& other)
   notSaved = other.notSaved;
   hidden = other.hidden;
   folded = other.folded;
+}
+
+std::wstring EffectItem::getShownName() const
+{
+  return Translate::TranslateService::isActive()
+             ? Translate::TranslateService::translate(Translate::TableType::Effect, name)
+             : name;
 }
 
 void EffectItem::fromNumberText(const std::string& text) { fromString(text); }

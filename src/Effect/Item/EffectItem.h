@@ -78,6 +78,9 @@ public:
   static void setPopupHook(PopupHook hook);
   virtual const std::wstring* getFilePath() const;
   virtual void setFilePath(const std::wstring& path);
+  // The name as the interface shows it (labels, titles, captions): through the language file's
+  // "Effect" table while a language is active. Files, lookups and logs keep `name`.
+  std::wstring getShownName() const;
 
   EffectItemKind kind;
   std::wstring name;

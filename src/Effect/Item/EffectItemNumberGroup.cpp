@@ -4,7 +4,6 @@
 
 #include "Effect/Item/EffectItemNumber.h"
 #include "Render/ObjectContext.h"
-#include "Translate/TranslateService.h"
 
 namespace Effect {
 
@@ -46,9 +45,7 @@ std::wstring EffectItemNumberGroup::getCaption() const
   for (size_t i = 0; i < members.size(); ++i) {
     if (i)
       caption += L',';
-    caption += Translate::TranslateService::isActive()
-                   ? Translate::TranslateService::translate(Translate::TableType::Effect, members[i]->name)
-                   : members[i]->name;
+    caption += members[i]->getShownName();
   }
   caption += L']';
   return caption;
