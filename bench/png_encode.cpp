@@ -1,7 +1,7 @@
 // One 1920x1080 frame through Media::PngEncoder, as the PNG writers hand it over (premultiplied
-// B8G8R8A8): a transparent frame with one white disc (the export bench's scene), an opaque
-// gradient with squares, and the gradient with noise in its low bits (a camera picture). The
-// counter "bytes" is the file's size.
+// B8G8R8A8, its alpha kept even where opaque): a transparent frame with one white disc (the export
+// bench's scene), an opaque gradient with squares, and the gradient with noise in its low bits (a
+// camera picture). The counter "bytes" is the file's size.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -46,7 +46,8 @@ void encode(benchmark::State& state)
   std::string out;
   for (auto _ : state) {
     out.clear();
-    Media::PngEncoder::encode(pixels.data(), kWidth, kHeight, kWidth * 4, Media::ImageService::kPremultipliedBgra, out);
+    Media::PngEncoder::encode(pixels.data(), kWidth, kHeight, kWidth * 4, Media::ImageService::kPremultipliedBgra, out,
+                              nullptr, true);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["bytes"] = double(out.size());

@@ -2,9 +2,13 @@
 // settings dialog chooses the quality (x264's constant rate factor) and the speed preset; they
 // are kept in "ffmpeg-output.ini" of the per-user configuration folder.
 //
-// yuv420p needs even sizes: an odd width or height is padded by repeating the last column or row.
+// The picture keeps the scene's size: yuv420p where both sides are even, else yuv444p (x264's
+// High 4:4:4 profile), whose chroma takes odd sizes; 4:2:0 cannot (H.264 crops it in steps of 2).
 // The picture is converted with the matrix the readers assume for its size (BT.709 from 720 rows
 // on, else BT.601), limited range, and the stream is tagged so.
+//
+// A cancel ends the file at the last frame handed to the encoder: x264's delayed frames are
+// flushed and the sound stops at the same point, so the file holds what the footer counted.
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -13,7 +17,6 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +103,8 @@ struct Writer {
   AVPacket* packet = nullptr;
   bool opened = false;
   bool headerWritten = false;
+  std::int64_t samplesWritten = 0;
+  std::vector<float> pending; // interleaved stereo not yet in an AAC frame
 
   ~Writer()
   {
@@ -150,9 +155,9 @@ bool openVideo(Writer& w, const OUTPUT_INFO& info, const Settings& settings)
     return false;
   }
   w.video = av().avcodec_alloc_context3(codec);
-  w.video->width = (info.w + 1) & ~1;
-  w.video->height = (info.h + 1) & ~1;
-  w.video->pix_fmt = AV_PIX_FMT_YUV420P;
+  w.video->width = info.w;
+  w.video->height = info.h;
+  w.video->pix_fmt = (info.w | info.h) & 1 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
   w.video->time_base = AVRational{info.scale, info.rate};
   w.video->framerate = AVRational{info.rate, info.scale};
   w.video->sample_aspect_ratio = AVRational{1, 1};
@@ -184,7 +189,7 @@ bool openVideo(Writer& w, const OUTPUT_INFO& info, const Settings& settings)
     return false;
   }
   w.sws = av().sws_getContext(w.video->width, w.video->height, AV_PIX_FMT_BGR24, w.video->width, w.video->height,
-                              AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                              w.video->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!w.sws) {
     return false;
   }
@@ -225,34 +230,55 @@ bool openAudio(Writer& w, const OUTPUT_INFO& info)
   return av().av_frame_get_buffer(w.sound, 0) >= 0;
 }
 
-// The frame as yuv420p: the host's 24-bit picture (bottom row first), padded to even sizes.
-bool putPicture(Writer& w, const OUTPUT_INFO& info, const std::uint8_t* bgr, std::vector<std::uint8_t>& padded)
+// The frame in the encoder's layout, from the host's 24-bit picture (bottom row first).
+bool putPicture(Writer& w, const OUTPUT_INFO& info, const std::uint8_t* bgr)
 {
   const int rowBytes = (info.w * 3 + 3) & ~3;
-  const int width = w.video->width, height = w.video->height;
   if (av().av_frame_make_writable(w.picture) < 0) {
     return false;
   }
-  if (width == info.w && height == info.h) {
-    // Even sizes: straight from the host's rows, the top one last.
-    const std::uint8_t* planes[1] = {bgr + std::size_t(info.h - 1) * std::size_t(rowBytes)};
-    const int strides[1] = {-rowBytes};
-    av().sws_scale(w.sws, planes, strides, 0, height, w.picture->data, w.picture->linesize);
-    return true;
-  }
-  const int paddedRow = width * 3;
-  padded.resize(std::size_t(paddedRow) * std::size_t(height));
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* source = bgr + std::size_t(info.h - 1 - std::min(y, info.h - 1)) * std::size_t(rowBytes);
-    std::uint8_t* target = padded.data() + std::size_t(y) * std::size_t(paddedRow);
-    std::memcpy(target, source, std::size_t(info.w) * 3);
-    if (width > info.w) {
-      std::memcpy(target + info.w * 3, source + (info.w - 1) * 3, 3);
+  // Straight from the host's rows, the top one last.
+  const std::uint8_t* planes[1] = {bgr + std::size_t(info.h - 1) * std::size_t(rowBytes)};
+  const int strides[1] = {-rowBytes};
+  av().sws_scale(w.sws, planes, strides, 0, info.h, w.picture->data, w.picture->linesize);
+  return true;
+}
+
+// The sound up to sample `until` in whole AAC frames; with `last` the rest too, as a short frame.
+bool putSound(Writer& w, const OUTPUT_INFO& info, std::int64_t until, bool last)
+{
+  const std::int64_t have = w.samplesWritten + std::int64_t(w.pending.size() / 2);
+  if (until > have) {
+    int read = 0;
+    const auto* samples = static_cast<const float*>(info.func_get_audio(int(have), int(until - have), &read, 3));
+    if (samples && read > 0) {
+      w.pending.insert(w.pending.end(), samples, samples + std::size_t(std::min<std::int64_t>(read, until - have)) * 2);
     }
+    // A short read (the end of the scene) is made up with silence.
+    w.pending.resize(std::size_t(until - w.samplesWritten) * 2, 0.0f);
   }
-  const std::uint8_t* planes[1] = {padded.data()};
-  const int strides[1] = {paddedRow};
-  av().sws_scale(w.sws, planes, strides, 0, height, w.picture->data, w.picture->linesize);
+  const int size = w.sound->nb_samples;
+  while (int(w.pending.size() / 2) >= size || (last && !w.pending.empty())) {
+    const int n = std::min<int>(size, int(w.pending.size() / 2));
+    if (av().av_frame_make_writable(w.sound) < 0) {
+      return false;
+    }
+    auto* left = reinterpret_cast<float*>(w.sound->data[0]);
+    auto* right = reinterpret_cast<float*>(w.sound->data[1]);
+    for (int i = 0; i < size; ++i) {
+      left[i] = i < n ? w.pending[std::size_t(2 * i)] : 0.0f;
+      right[i] = i < n ? w.pending[std::size_t(2 * i + 1)] : 0.0f;
+    }
+    w.sound->nb_samples = n;
+    w.sound->pts = w.samplesWritten;
+    const bool sent = w.encode(w.audio, w.audioStream, w.sound);
+    w.sound->nb_samples = size;
+    if (!sent) {
+      return false;
+    }
+    w.samplesWritten += n;
+    w.pending.erase(w.pending.begin(), w.pending.begin() + std::ptrdiff_t(n) * 2);
+  }
   return true;
 }
 
@@ -288,61 +314,34 @@ bool output(OUTPUT_INFO* info)
   w.headerWritten = true;
   info->func_set_buffer_size(8, 8);
 
-  std::vector<std::uint8_t> padded;
-  std::int64_t samplesWritten = 0;
-  std::vector<float> pending; // interleaved stereo not yet in an AAC frame
-  for (int frame = 0; frame < info->n; ++frame) {
+  // The sound that goes with the first `frames` frames.
+  const auto soundOf = [info](int frames) {
+    return std::min<std::int64_t>(info->audio_n,
+                                  std::int64_t(frames) * info->scale * std::int64_t(info->audio_rate) / info->rate);
+  };
+  int written = 0;
+  while (written < info->n && !info->func_is_abort()) {
+    const auto* bgr = static_cast<const std::uint8_t*>(info->func_get_video(written, 0));
+    // Cancelled while the frame was awaited: it may not have been rendered.
     if (info->func_is_abort()) {
+      break;
+    }
+    if (!bgr || !putPicture(w, *info, bgr)) {
       return false;
     }
-    const auto* bgr = static_cast<const std::uint8_t*>(info->func_get_video(frame, 0));
-    if (!bgr || !putPicture(w, *info, bgr, padded)) {
-      return false;
-    }
-    w.picture->pts = frame;
+    w.picture->pts = written;
     if (!w.encode(w.video, w.videoStream, w.picture)) {
       return false;
     }
-    if (withAudio) {
-      // The sound up to the end of this frame, in whole AAC frames.
-      const std::int64_t until = std::min<std::int64_t>(info->audio_n, (std::int64_t(frame) + 1) * info->scale *
-                                                                           std::int64_t(info->audio_rate) / info->rate);
-      const std::int64_t have = samplesWritten + std::int64_t(pending.size() / 2);
-      if (until > have) {
-        int read = 0;
-        const auto* samples = static_cast<const float*>(info->func_get_audio(int(have), int(until - have), &read, 3));
-        if (samples && read > 0) {
-          pending.insert(pending.end(), samples, samples + std::size_t(read) * 2);
-        }
-        // A short read (the end of the scene) is made up with silence.
-        pending.resize(std::size_t(until - samplesWritten) * 2, 0.0f);
-      }
-      const int size = w.sound->nb_samples;
-      const bool last = frame + 1 == info->n;
-      while (int(pending.size() / 2) >= size || (last && !pending.empty())) {
-        const int n = std::min<int>(size, int(pending.size() / 2));
-        if (av().av_frame_make_writable(w.sound) < 0) {
-          return false;
-        }
-        auto* left = reinterpret_cast<float*>(w.sound->data[0]);
-        auto* right = reinterpret_cast<float*>(w.sound->data[1]);
-        for (int i = 0; i < size; ++i) {
-          left[i] = i < n ? pending[std::size_t(2 * i)] : 0.0f;
-          right[i] = i < n ? pending[std::size_t(2 * i + 1)] : 0.0f;
-        }
-        w.sound->nb_samples = last && n < size ? n : size;
-        w.sound->pts = samplesWritten;
-        if (!w.encode(w.audio, w.audioStream, w.sound)) {
-          return false;
-        }
-        w.sound->nb_samples = size;
-        samplesWritten += n;
-        pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(n) * 2);
-      }
+    ++written;
+    if (withAudio && !putSound(w, *info, soundOf(written), false)) {
+      return false;
     }
-    info->func_rest_time_disp(frame + 1, info->n);
+    info->func_rest_time_disp(written, info->n);
   }
-  if (!w.encode(w.video, w.videoStream, nullptr) || (withAudio && !w.encode(w.audio, w.audioStream, nullptr))) {
+  // Finished or cancelled, the file ends with the last frame written.
+  if ((withAudio && !putSound(w, *info, soundOf(written), true)) || !w.encode(w.video, w.videoStream, nullptr) ||
+      (withAudio && !w.encode(w.audio, w.audioStream, nullptr))) {
     return false;
   }
   w.headerWritten = false;

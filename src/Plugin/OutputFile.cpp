@@ -118,6 +118,9 @@ std::shared_ptr<Media::ImageBuffer> OutputFile::getVideo(std::int32_t frame, std
   const auto request = [&](std::int32_t f) {
     if (cache->isPending(f) || cache->find(f))
       return;
+    std::lock_guard<std::mutex> lock(requestMutex_);
+    if (isCancelled())
+      return;
     std::shared_ptr<Media::ImageBuffer> found;
     std::shared_ptr<void> claim = cache->claim(f, found);
     OutputRenderSource* source = readAhead_.source.load();
@@ -141,6 +144,17 @@ std::shared_ptr<Media::ImageBuffer> OutputFile::getVideo(std::int32_t frame, std
   for (std::int32_t f = c + 1; f <= ahead; ++f)
     request(f);
   return cache->getLoaded(c);
+}
+
+void OutputFile::requestCancel()
+{
+  std::lock_guard<std::mutex> lock(requestMutex_);
+  cancel = true;
+  // A dropped request's store goes with it, and with the store its claim: whoever waits for
+  // that frame gets nothing.
+  if (videoRequested_)
+    if (OutputRenderSource* source = readAhead_.source.load())
+      source->dropVideo();
 }
 
 OutputFile::AudioLoader OutputFile::audioLoader(std::int32_t f, std::int32_t formatTag)
@@ -196,6 +210,8 @@ std::shared_ptr<Media::ImageBuffer> OutputFile::requireVideo(std::int32_t frame,
                                                              bool bitmap)
 {
   auto image = getVideo(frame, format, straight, bitmap);
+  if (!image && isCancelled())
+    throw OutputCancelled();
   if (!image || image->width() != std::uint32_t(scene_.width) || image->height() != std::uint32_t(scene_.height))
     throw System::makeFormattedException("Plugin::OutputFile::requireVideo", "export frame could not be rendered.",
                                          L"frame = %d", int(frame));

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 
 #include "Media/Audio/AudioBuffer.h"
@@ -50,6 +52,13 @@ struct OutputReadAhead {
   std::atomic<OutputRenderSource*> source{nullptr};
 };
 
+// Thrown by requireVideo for a frame that a cancel left unrendered: the writer ends its file
+// there. It is no failure and is never shown.
+class OutputCancelled : public std::runtime_error {
+public:
+  OutputCancelled() : std::runtime_error("export cancelled.") {}
+};
+
 class OutputFile {
 public:
   // Waits for the renders still owed to the caches, empties both caches, sets their capacity to
@@ -71,7 +80,8 @@ public:
                                                bool bitmap = false);
   // The audio of one frame as interleaved stereo: tag 1 16-bit PCM, any other tag 32-bit float.
   std::shared_ptr<Media::RawAudioBuffer> getAudio(std::int32_t frame, std::int32_t formatTag);
-  // As the getters, but a frame that cannot be delivered throws an error naming it.
+  // As the getters, but a frame that cannot be delivered throws an error naming it (after a
+  // cancel, a missing frame throws OutputCancelled).
   std::shared_ptr<Media::ImageBuffer> requireVideo(std::int32_t frame, std::uint32_t format, bool straight,
                                                    bool bitmap = false);
   std::shared_ptr<Media::RawAudioBuffer> requireAudio(std::int32_t frame, std::int32_t formatTag);
@@ -94,6 +104,9 @@ public:
     framesDone = done;
   }
   bool isCancelled() const { return cancel.load(); }
+  // Sets the cancel flag and drops the frames asked for ahead that have not begun rendering; no
+  // frame is asked for after it (the getters then give only what is cached or rendering).
+  void requestCancel();
   const OutputScene& getScene() const { return scene_; }
 
   const std::wstring path;
@@ -119,6 +132,7 @@ private:
   OutputReadAhead& readAhead_;
   std::atomic<std::int32_t> videoDepth_{1};
   bool videoRequested_ = false;
+  std::mutex requestMutex_; // a request and a cancel's drop, one at a time
   std::atomic<std::int32_t> audioDepth_{1};
 };
 

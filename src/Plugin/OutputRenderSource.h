@@ -33,6 +33,9 @@ public:
     requestVideo(frame, format, straight, std::move(store));
   }
   virtual void waitVideo() = 0;
+  // Drops the video requests not yet begun; their stores never run (a frame being rendered
+  // still is). For a cancelled export, whose frames ahead are not wanted any more.
+  virtual void dropVideo() {}
   // The mixed audio of one video frame.
   virtual void requestAudio(std::int32_t frame, AudioStore store) = 0;
   virtual void waitAudio() = 0;

@@ -142,6 +142,8 @@ void OutputService::runOutputTask(const std::shared_ptr<OutputFile>& job)
   try {
     if (!job->save())
       job->failed = true;
+  } catch (const OutputCancelled&) {
+    // A frame the cancel left unrendered ended the writer: the cancel is the end.
   } catch (const std::exception& e) {
     job->failed = true;
     job->reported = Dialog::postException(e);

@@ -53,7 +53,7 @@ void OutputService::confirmCancel()
     return;
   // The job is held across the question: the export may end while the box is open.
   if (Dialog::showConfirm(L"ファイル出力を中断しますか？", true))
-    job->cancel = true;
+    job->requestCancel();
 }
 
 } // namespace Plugin

@@ -46,12 +46,18 @@ void RenderWorkerSource::request(std::int32_t frame, std::uint32_t format, bool 
   const bool cpu = format == Media::FORMAT_R8G8B8A8_UNORM || format == Media::FORMAT_B8G8R8A8_UNORM ||
                    format == Media::FORMAT_B8G8R8X8_UNORM;
   worker->requestRenderingFrame(
-      Render::RenderTaskType::OneOff, frame,
+      Render::RenderTaskType::Export, frame,
       [format, straight, bitmap, store = std::move(store)](std::int32_t rendered, Media::RenderBuffer& buffer,
                                                            Anchor::AnchorList&) {
         store(rendered, bitmap ? buffer.convertToBitmap(format, straight) : buffer.convertToImage(format, straight));
       },
       cpu ? Render::RenderVideoWorker::FrameUse::ReadPixels : Render::RenderVideoWorker::FrameUse::Any);
+}
+
+void RenderWorkerSource::dropVideo()
+{
+  if (Render::RenderVideoWorker* worker = videoWorker())
+    worker->taskThread().cancelTasks(int(Render::RenderTaskType::Export));
 }
 
 void RenderWorkerSource::waitVideo()

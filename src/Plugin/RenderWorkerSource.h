@@ -21,6 +21,7 @@ public:
   void requestVideo(std::int32_t frame, std::uint32_t format, bool straight, VideoStore store) override;
   void requestBitmapVideo(std::int32_t frame, std::uint32_t format, bool straight, VideoStore store) override;
   void waitVideo() override;
+  void dropVideo() override;
   void requestAudio(std::int32_t frame, AudioStore store) override;
   void waitAudio() override;
 

@@ -7,7 +7,8 @@ namespace Render {
 enum class RenderTaskType : std::int32_t {
   Preview = 1,  // interactive preview frame: replaces older waiting previews, collects anchors
   Playback = 2, // removed when playback stops; skipped when behind the player's clock
-  OneOff = 3,   // export, frame copy, caches and scripts; never removed
+  OneOff = 3,   // frame copy, caches and scripts; never removed
+  Export = 4,   // a file export's frames: as OneOff, but removed when the export is cancelled
 };
 
 } // namespace Render

@@ -226,8 +226,8 @@ bool RenderVideoWorker::mayOverlap(RenderTaskType kind, FrameUse use, const Medi
   if (kind == RenderTaskType::Preview || use != FrameUse::ReadPixels || !overlapFrames.load() ||
       buffer.format() != Media::FORMAT_R16G16B16A16_FLOAT || buffer.sampleDesc().count != 1)
     return false;
-  return taskThread_.isQueued(int(RenderTaskType::OneOff)) || taskThread_.isQueued(int(RenderTaskType::Playback)) ||
-         taskThread_.isQueued(int(RenderTaskType::Preview));
+  return taskThread_.isQueued(int(RenderTaskType::OneOff)) || taskThread_.isQueued(int(RenderTaskType::Export)) ||
+         taskThread_.isQueued(int(RenderTaskType::Playback)) || taskThread_.isQueued(int(RenderTaskType::Preview));
 }
 
 void RenderVideoWorker::renderTask(RenderTaskType kind, std::int32_t frame, std::uint64_t request, FrameUse use,

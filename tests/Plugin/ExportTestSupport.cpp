@@ -26,7 +26,7 @@ Plugin::OutputScene scene(std::int32_t width, std::int32_t height, std::int32_t 
 }
 
 std::shared_ptr<Media::ImageBuffer> makeFrame(std::int32_t frame, std::uint32_t format, std::int32_t width,
-                                              std::int32_t height)
+                                              std::int32_t height, bool opaque)
 {
   auto image = Media::createImageBuffer(format, std::uint32_t(width), std::uint32_t(height));
   for (std::int32_t y = 0; y < height; ++y) {
@@ -37,7 +37,7 @@ std::shared_ptr<Media::ImageBuffer> makeFrame(std::int32_t frame, std::uint32_t 
       switch (format) {
       case Media::FORMAT_B8G8R8A8_UNORM: {
         // Premultiplied: no colour above its alpha.
-        const int a = 128 + ((x + 2 * y + frame) & 127);
+        const int a = opaque ? 255 : 128 + ((x + 2 * y + frame) & 127);
         std::uint8_t* p = row + 4 * x;
         p[0] = std::uint8_t(b * a / 255);
         p[1] = std::uint8_t(g * a / 255);
@@ -85,7 +85,7 @@ void ToneSource::requestVideo(std::int32_t frame, std::uint32_t format, bool str
     if (onVideo)
       onVideo(frame);
     if (!missingVideo.count(frame))
-      store(frame, makeFrame(frame, format, scene_.width, scene_.height));
+      store(frame, makeFrame(frame, format, scene_.width, scene_.height, opaqueVideo.count(frame) != 0));
   });
 }
 

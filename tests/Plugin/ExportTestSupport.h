@@ -34,9 +34,10 @@ private:
 // A scene of width x height at 30000/1001 with 48 kHz audio, covering frames 0..last.
 Plugin::OutputScene scene(std::int32_t width, std::int32_t height, std::int32_t last);
 
-// The pixels of frame n: every byte depends on the frame, the column and the row.
+// The pixels of frame n: every byte depends on the frame, the column and the row (with alpha, the
+// alpha too unless opaque).
 std::shared_ptr<Media::ImageBuffer> makeFrame(std::int32_t frame, std::uint32_t format, std::int32_t width,
-                                              std::int32_t height);
+                                              std::int32_t height, bool opaque = false);
 // The audio of frame n: a 1 kHz tone (left 0.5, right -0.25 of full scale) over the frame's samples.
 std::unique_ptr<Media::AudioBuffer> makeAudio(std::int32_t frame, const Plugin::OutputScene& scene);
 
@@ -53,6 +54,8 @@ public:
   std::size_t distinctVideoRequests() const;
   // Frames delivered as nothing.
   std::set<std::int32_t> missingVideo;
+  // Frames whose every pixel is opaque.
+  std::set<std::int32_t> opaqueVideo;
   // Runs on the video render thread before a frame is rendered.
   std::function<void(std::int32_t frame)> onVideo;
 

@@ -69,10 +69,11 @@ TEST_F(Mp4Export, AnOddSizedSceneReadsBackWithItsFramesAndSound)
   ASSERT_EQ(streams.size(), 2u);
   const Stream& video = streams[0];
   EXPECT_EQ(video.at("codec_name"), "h264");
-  EXPECT_EQ(video.at("pix_fmt"), "yuv420p");
-  // Padded to even sizes; the matrix and range are tagged.
-  EXPECT_EQ(video.at("width"), "66");
-  EXPECT_EQ(video.at("height"), "38");
+  // The scene's own size, in the chroma layout that takes odd sizes; the matrix and range are
+  // tagged.
+  EXPECT_EQ(video.at("pix_fmt"), "yuv444p");
+  EXPECT_EQ(video.at("width"), "65");
+  EXPECT_EQ(video.at("height"), "37");
   EXPECT_EQ(video.at("color_space"), "smpte170m");
   EXPECT_EQ(video.at("color_range"), "tv");
   EXPECT_EQ(video.at("nb_read_frames"), "60");
@@ -85,13 +86,13 @@ TEST_F(Mp4Export, AnOddSizedSceneReadsBackWithItsFramesAndSound)
 
   // The pictures as rendered (lossy: the mean difference stays small), and the tone's level.
   const Decoded decoded = decode(file, "bgr24", "f32le");
-  ASSERT_EQ(decoded.video.size(), std::size_t(66 * 38 * 3 * 60));
+  ASSERT_EQ(decoded.video.size(), std::size_t(65 * 37 * 3 * 60));
   for (int f : {0, 29, 59}) {
     const auto expected = makeFrame(f, 88, 65, 37);
     double difference = 0;
     for (int y = 0; y < 37; ++y) {
       for (int x = 0; x < 65; ++x) {
-        difference += std::abs(int(decoded.video[std::size_t(((f * 38 + y) * 66 + x) * 3 + 1)]) -
+        difference += std::abs(int(decoded.video[std::size_t(((f * 37 + y) * 65 + x) * 3 + 1)]) -
                                int(expected->row(std::uint32_t(y))[4 * x + 1]));
       }
     }
@@ -109,6 +110,27 @@ TEST_F(Mp4Export, AnOddSizedSceneReadsBackWithItsFramesAndSound)
   }
   EXPECT_NEAR(left, 0.5, 0.05);
   EXPECT_NEAR(right, 0.25, 0.05);
+}
+
+// Every size is written as it is; only sizes that 4:2:0 cannot hold take 4:4:4.
+TEST_F(Mp4Export, TheFileHasTheScenesSizeOddOrEven)
+{
+  struct Case {
+    int width, height;
+    const char* pixelFormat;
+  };
+  for (const Case c :
+       {Case{641, 361, "yuv444p"}, Case{641, 360, "yuv444p"}, Case{640, 361, "yuv444p"}, Case{640, 360, "yuv420p"}}) {
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    const std::filesystem::path file = dir / (size + ".mp4");
+    ASSERT_EQ(save(scene(c.width, c.height, 2), file), "") << size;
+    const auto streams = probe(file);
+    ASSERT_FALSE(streams.empty()) << size;
+    EXPECT_EQ(streams[0].at("width") + "x" + streams[0].at("height"), size);
+    EXPECT_EQ(streams[0].at("pix_fmt"), c.pixelFormat) << size;
+    EXPECT_EQ(streams[0].at("nb_read_frames"), "3") << size;
+    EXPECT_EQ(decode(file, "bgr24", "").video.size(), std::size_t(c.width) * std::size_t(c.height) * 3 * 3) << size;
+  }
 }
 
 TEST_F(Mp4Export, AFrameThatCannotBeRenderedFailsTheExport)

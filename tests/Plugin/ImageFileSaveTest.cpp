@@ -181,6 +181,40 @@ TEST_F(Sequence, FilesAreNumberedFromTheRangesFirstFrame)
   EXPECT_FALSE(std::filesystem::exists(dir / "cut7.png"));
 }
 
+// Transparency asked for is in every file, also in one whose frame is opaque throughout.
+TEST_F(Sequence, WithTransparencyEveryPngHasAnAlphaChannel)
+{
+  Plugin::OutputScene sc = scene(16, 16, 2);
+  sc.cursorFrame = 1;
+  source = std::make_unique<ToneSource>(sc);
+  source->opaqueVideo = {1};
+  readAhead.source = source.get();
+  Plugin::SequentialFileSaveFile j((dir / "alpha.png").wstring(), true, sc, readAhead, writer);
+  ASSERT_TRUE(j.prepare());
+  ASSERT_TRUE(j.save());
+  Plugin::PngFileSave still;
+  Plugin::PngFileSaveFile((dir / "still.png").wstring(), sc, readAhead, still).save();
+  struct File {
+    const char* name;
+    std::int32_t frame;
+    bool opaque;
+  };
+  for (const File f : {File{"alpha0.png", 0, false}, File{"alpha1.png", 1, true}, File{"alpha2.png", 2, false},
+                       File{"still.png", 1, true}}) {
+    const std::string bytes = TestSupport::readFile(dir / f.name);
+    ASSERT_GT(bytes.size(), 26u) << f.name;
+    EXPECT_EQ(int(bytes[25]), 6) << f.name; // colour type RGBA
+    QImage image = load(dir / f.name);
+    EXPECT_TRUE(image.hasAlphaChannel()) << f.name;
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto frame = makeFrame(f.frame, Media::FORMAT_B8G8R8A8_UNORM, 16, 16, f.opaque);
+    int wrong = 0;
+    for (std::uint32_t y = 0; y < 16; ++y)
+      wrong += std::memcmp(image.constScanLine(int(y)), frame->row(y), 16 * 4) != 0;
+    EXPECT_EQ(wrong, 0) << f.name;
+  }
+}
+
 TEST_F(Sequence, AFrameThatIsNotRenderedStopsTheSequenceAfterTheFilesBeforeIt)
 {
   Plugin::OutputScene sc = scene(16, 16, 8);

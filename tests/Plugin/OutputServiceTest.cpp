@@ -213,6 +213,36 @@ TEST_F(Service, EscapeAtFrameTenCancelsAndTheFileHoldsTheFramesSoFar)
       11u);
 }
 
+// The frame the writer waits for is one of those the cancel drops: the file ends before it, with
+// no error.
+TEST_F(Service, AFrameTheCancelLeftUnrenderedEndsTheFileQuietly)
+{
+  auto avi = std::make_shared<TestAviWriter>();
+  avi->scene = s;
+  avi->path = (dir / "dropped.avi").wstring();
+  service().registerPlugin(avi);
+  source.missingVideo = {10};
+  source.onVideo = [&](std::int32_t frame) {
+    if (frame != 10)
+      return;
+    // Once the writer is at frame 10.
+    const auto job = service().getRunningJob();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (job->framesDone < 10 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    job->requestCancel();
+  };
+  exportWith(testWriter + 1);
+  EXPECT_TRUE(seam.calls().empty());
+  EXPECT_TRUE(logged("export file cancel"));
+  const std::string bytes = TestSupport::readFile(dir / "dropped.avi");
+  const auto pieces = walkRiff(bytes);
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_EQ(
+      read<Plugin::AviFileSaveFile::MainHeader>(bytes, pieces[0].find("hdrl")->find("avih")->offset + 8).totalFrames,
+      10u);
+}
+
 TEST_F(Service, AWriterThatFailsAtFrameFiveIsReportedNeverComplete)
 {
   writer->failAt = 5;

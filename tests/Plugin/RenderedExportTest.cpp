@@ -1,9 +1,12 @@
 // Export through the real render workers: a scene whose frames show their number as a colour and
-// whose sound tells its sample number, written as AVI and read back by ffmpeg.
+// whose sound tells its sample number, written as AVI or MP4 and read back by ffmpeg.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <mutex>
+#include <set>
+#include <thread>
 
 #include "Dialog/AnswerSeam.h"
 #include "Edit/EditService.h"
@@ -16,8 +19,11 @@
 #include "Media/Gpu/RenderBuffer.h"
 #include "Media/Gpu/ResourceBuffer.h"
 #include "Media/Image/PixelFormat.h"
+#include "MediaTestSupport.h"
+#include "Platform/UserFolders.h"
 #include "Plugin/File/AviFileSave.h"
 #include "Plugin/File/AviFileSaveFile.h"
+#include "Plugin/Host/ExternalOutputPlugin.h"
 #include "Plugin/RenderWorkerSource.h"
 #include "Render/AudioObjectContext.h"
 #include "Render/ObjectContext.h"
@@ -37,6 +43,8 @@ public:
   FrameColourInput() : EffectClass(L"番号テスト", Effect::EffectType::Input, Effect::MediaType::Video) {}
   Effect::VideoImage inputVideo(Render::ObjectContext& context) override
   {
+    if (onFrame)
+      onFrame(context.frame);
     auto image = std::make_shared<Media::ResourceBuffer>(std::uint32_t(context.scene->width),
                                                          std::uint32_t(context.scene->height));
     const auto c = colour(context.frame);
@@ -45,6 +53,8 @@ public:
     return image;
   }
   static std::array<int, 3> colour(int frame) { return {40 + 5 * frame, 200 - 4 * frame, 96}; }
+  // Runs on the render thread as a frame is drawn.
+  static inline std::function<void(int frame)> onFrame;
 };
 
 // Scene sample n as a sawtooth of whole 16-bit steps, the right channel mirrored, so the export's
@@ -224,6 +234,58 @@ TEST_F(RenderedExport, BitmapsFromTheReadBackWriteTheFileOfConvertedRows)
     ASSERT_GT(rows.size(), 30u * 65 * 36 * 3);
     EXPECT_TRUE(rows == bitmaps) << System::wideToUtf8(type);
   }
+}
+
+// Cancelled while the writer waits for frame 5, with frames 6 to 9 asked for ahead: those are
+// dropped unrendered, and the file holds the five frames the footer counted, with their sound.
+TEST_F(RenderedExport, ACancelledMp4DropsTheFramesAheadAndKeepsEveryFrameCounted)
+{
+  worker->overlapFrames = false; // frame 4 reaches the writer before frame 5 is drawn
+  Media::SharedRawAudioBuffer sharedAudio;
+  Media::SharedRawAudioBuffer::publish(&sharedAudio);
+  Plugin::OutputReadAhead readAhead;
+  Plugin::RenderWorkerSource source(worker.get(), audio.get());
+  readAhead.source = &source;
+  Plugin::ExternalOutputPlugin mp4(
+      MediaTest::wide(std::filesystem::path(Platform::executablePath()).parent_path() / "Plugin" / "mp4.tvo2"));
+  const auto file = dir / "cancel.mp4";
+  std::set<int> drawn;
+  {
+    Plugin::ExternalOutputFile job(file.wstring(), true, s, readAhead, mp4);
+    std::mutex mutex;
+    FrameColourInput::onFrame = [&](int frame) {
+      {
+        std::lock_guard lock(mutex);
+        drawn.insert(frame);
+      }
+      if (frame != 5)
+        return;
+      // The writer asks for frame 5 and the four after it (its read-ahead is 8).
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!readAhead.video.isPending(9) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_TRUE(readAhead.video.isPending(9));
+      job.requestCancel();
+    };
+    EXPECT_TRUE(job.save());
+    worker->taskThread().waitTasks();
+    FrameColourInput::onFrame = nullptr;
+    EXPECT_EQ(job.framesDone.load(), 5u);
+  }
+  readAhead.video.clear();
+  readAhead.audio.clear();
+  Media::SharedRawAudioBuffer::publish(nullptr);
+  EXPECT_EQ(drawn, (std::set<int>{0, 1, 2, 3, 4, 5}));
+
+  const auto streams = probe(file);
+  ASSERT_EQ(streams.size(), 2u);
+  EXPECT_EQ(streams[0].at("nb_read_frames"), "5");
+  const Decoded decoded = decode(file, "bgr24", "s16le");
+  EXPECT_EQ(decoded.video.size(), 5u * 64 * 36 * 3);
+  // The sound of five frames; the last AAC frame is whole in the decode.
+  const std::size_t samples = decoded.audio.size() / 4;
+  EXPECT_GE(samples, std::size_t(Plugin::frameToSample(5, s)));
+  EXPECT_LT(samples, std::size_t(Plugin::frameToSample(5, s)) + 1024);
 }
 
 } // namespace

@@ -118,11 +118,15 @@ protected:
     }
     return buffer;
   }
+  // The warnings of a scene met inside its own render, each placed in the render section.
   static int recursionWarnings(const TestSupport::LogCapture& log)
   {
     int n = 0;
     for (const auto& line : log.at("WARN"))
-      n += line.text.rfind("recursive scene.", 0) == 0;
+      if (line.text.rfind("recursive scene.", 0) == 0) {
+        EXPECT_EQ(line.place, "Render::RenderWorkerBase::RenderSection::RenderSection") << line.text;
+        ++n;
+      }
     return n;
   }
 

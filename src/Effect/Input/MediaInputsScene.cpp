@@ -49,8 +49,8 @@ bool SceneLoad::recursive(const Render::RenderWorkerBase* worker)
   if (!worker || !worker->hasScene(scene.value))
     return false;
   if (!recursionWarned_.exchange(true))
-    System::Log::warnWide("Effect::SceneLoad::preInputVideo", L"recursive scene. index=%d num=%d", int(scene.value),
-                          int(worker->sceneCount()));
+    System::Log::warnWide("Render::RenderWorkerBase::RenderSection::RenderSection", L"recursive scene. index=%d num=%d",
+                          int(scene.value), int(worker->sceneCount()));
   return true;
 }
 

@@ -265,7 +265,8 @@ void ImageService::saveToFile(const std::wstring& path, const void* pixels, std:
 }
 
 void ImageService::savePngFile(const std::wstring& path, const void* pixels, std::uint32_t width, std::uint32_t height,
-                               std::uint32_t pitch, std::uint32_t pixelFormat, PngEncoder::Workspace* workspace)
+                               std::uint32_t pitch, std::uint32_t pixelFormat, PngEncoder::Workspace* workspace,
+                               bool keepAlpha)
 {
   constexpr const char* place = "Media::ImageService::saveToFile";
   // Encoded before the file is opened: a picture that cannot be encoded leaves the old file.
@@ -275,7 +276,7 @@ void ImageService::savePngFile(const std::wstring& path, const void* pixels, std
   std::string& bytes = workspace ? workspace->fileBytes() : own;
   bytes.clear();
   try {
-    PngEncoder::encode(pixels, width, height, pitch, pixelFormat, bytes, workspace);
+    PngEncoder::encode(pixels, width, height, pitch, pixelFormat, bytes, workspace, keepAlpha);
   } catch (const std::exception& e) {
     const std::string text = e.what();
     throw System::makeException(place, "PngEncoder::encode() failed.", text.substr(0, text.find('\n')));

@@ -37,10 +37,12 @@ public:
                          std::uint32_t pitch, std::uint32_t pixelFormat, const std::string& container,
                          const std::vector<std::string>& optionNames = {}, const std::vector<float>& optionValues = {});
   static void saveToJpegFile(const ImageBuffer& image, const std::wstring& path, int quality);
-  // PNG through Media::PngEncoder (RGB when every pixel is opaque, else straight RGBA), with the
-  // encoder's buffers of `workspace` when one is given (a sequence reuses them file after file).
+  // PNG through Media::PngEncoder (RGB when every pixel is opaque, else straight RGBA; with
+  // keepAlpha a format with alpha is always RGBA), with the encoder's buffers of `workspace` when
+  // one is given (a sequence reuses them file after file).
   static void savePngFile(const std::wstring& path, const void* pixels, std::uint32_t width, std::uint32_t height,
-                          std::uint32_t pitch, std::uint32_t pixelFormat, PngEncoder::Workspace* workspace = nullptr);
+                          std::uint32_t pitch, std::uint32_t pixelFormat, PngEncoder::Workspace* workspace = nullptr,
+                          bool keepAlpha = false);
 };
 
 } // namespace Media

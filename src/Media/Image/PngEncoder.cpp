@@ -415,13 +415,13 @@ bool PngEncoder::isOpaque(const void* pixels, std::uint32_t width, std::uint32_t
 }
 
 void PngEncoder::encode(const void* pixels, std::uint32_t width, std::uint32_t height, std::uint32_t pitch,
-                        std::uint32_t format, std::string& out, Workspace* workspace)
+                        std::uint32_t format, std::string& out, Workspace* workspace, bool keepAlpha)
 {
   if (format != 28 && format != 87 && format != 88 && format != ImageService::kPremultipliedBgra)
     throw System::makeException(kPlace, "unsupported pixel format.");
   if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
     throw System::makeException(kPlace, "PNG encoding failed.", "invalid image size");
-  const bool opaque = isOpaque(pixels, width, height, pitch, format);
+  const bool opaque = format == 88 || (!keepAlpha && isOpaque(pixels, width, height, pitch, format));
   // No conversion: the rows are read as they are (straight RGBA).
   Convert convert = nullptr;
   switch (format) {

@@ -367,9 +367,13 @@ bool AviFileSaveFile::save()
   file_.open(path, System::File::Write);
   position_ = 0;
   writeHeader();
-  for (std::int32_t i = 0; i < frameCount && !isCancelled(); ++i) {
-    setProgress(std::uint32_t(i), std::uint32_t(frameCount));
-    writeFrame(i);
+  try {
+    for (std::int32_t i = 0; i < frameCount && !isCancelled(); ++i) {
+      setProgress(std::uint32_t(i), std::uint32_t(frameCount));
+      writeFrame(i);
+    }
+  } catch (const OutputCancelled&) {
+    // The frame awaited was dropped by the cancel: the file ends with the frames before it.
   }
   finishRiffChunk();
   file_.close();

@@ -52,9 +52,11 @@ std::shared_ptr<OutputFile> PngFileSave::createOutputFile()
 
 void savePngImage(const Media::ImageBuffer& image, const std::wstring& path, Media::PngEncoder::Workspace* workspace)
 {
-  const std::uint32_t format =
-      image.format() == Media::FORMAT_B8G8R8A8_UNORM ? Media::ImageService::kPremultipliedBgra : image.format();
-  Media::ImageService::savePngFile(path, image.data(), image.width(), image.height(), image.pitch(), format, workspace);
+  // A frame asked with alpha keeps it in the file, opaque or not.
+  const bool alpha = image.format() == Media::FORMAT_B8G8R8A8_UNORM;
+  const std::uint32_t format = alpha ? Media::ImageService::kPremultipliedBgra : image.format();
+  Media::ImageService::savePngFile(path, image.data(), image.width(), image.height(), image.pitch(), format, workspace,
+                                   alpha);
 }
 
 PngFileSaveFile::PngFileSaveFile(std::wstring outputPath, const OutputScene& scene, OutputReadAhead& readAhead,

@@ -150,6 +150,10 @@ bool SequentialFileSaveFile::save()
     }
     while (!encoding.empty())
       finishOldest();
+  } catch (const OutputCancelled&) {
+    // The frame awaited was dropped by the cancel: the files before it stay.
+    while (!encoding.empty())
+      finishOldest();
   } catch (...) {
     // The files in progress end before the failure is reported (the futures wait when dropped).
     encoding.clear();

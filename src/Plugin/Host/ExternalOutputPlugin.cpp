@@ -260,6 +260,9 @@ void* ExternalOutputFile::video(int frame, std::uint32_t format)
       return shared.buffer.data;
     }
     auto image = OutputFile::getVideo(firstFrame + std::max(frame, 0), imageFormat, true, true);
+    if (!image && isCancelled()) {
+      return shared.buffer.data; // a frame the cancel dropped: the plug-in stops at the cancel
+    }
     if (!image) {
       throw System::makeException(place, "getVideo() failed.");
     }
