@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "Window/ProgramWindow.h"
+#include "Window/WindowMouseService.h"
 #include "Window/WindowService.h"
 
 namespace Window {
@@ -30,7 +31,66 @@ State& state()
   return s;
 }
 
+// Qt drops the release of a press that closed a popup. A press the list handed on to a program
+// window gets its release from here, once: the first release that reaches any window goes to
+// that window too, so the press ends there as it would have without the list.
+class HandedPressRelease : public QObject {
+public:
+  HandedPressRelease(ProgramWindow* window, Qt::MouseButton button) : QObject(window), window_(window), button_(button)
+  {
+    qApp->installEventFilter(this);
+  }
+  ~HandedPressRelease() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override
+  {
+    if (!o->isWindowType() || (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease))
+      return false;
+    auto* m = static_cast<QMouseEvent*>(e);
+    if (e->type() == QEvent::MouseButtonPress || m->button() != button_) {
+      // another press: the handed-on one ended unseen
+      if (WindowMouseService* mouse = WindowMouseService::Get())
+        mouse->mouseTaken();
+      done();
+      return false;
+    }
+    QPointer<ProgramWindow> window = window_;
+    done();
+    if (!window)
+      return false;
+    QMouseEvent release(QEvent::MouseButtonRelease, window->mapFromGlobal(m->globalPosition()), m->globalPosition(),
+                        m->button(), m->buttons(), m->modifiers());
+    QCoreApplication::sendEvent(window, &release);
+    return true;
+  }
+
+private:
+  void done()
+  {
+    qApp->removeEventFilter(this);
+    deleteLater();
+  }
+  QPointer<ProgramWindow> window_;
+  Qt::MouseButton button_;
+};
+
 class Filter : public QObject {
+  // The open list gets every press, also those outside it: one there closes the list without a
+  // choice and goes on to the program window under the pointer, as when the list loses the focus
+  // to the window clicked.
+  static void pressOutside(const QMouseEvent& m)
+  {
+    const QPoint global = m.globalPosition().toPoint();
+    ListBox::hide();
+    QPointer<ProgramWindow> window = qobject_cast<ProgramWindow*>(QApplication::widgetAt(global));
+    if (!window)
+      return;
+    QMouseEvent press(QEvent::MouseButtonPress, window->mapFromGlobal(m.globalPosition()), m.globalPosition(),
+                      m.button(), m.buttons(), m.modifiers());
+    QCoreApplication::sendEvent(window, &press);
+    if (window)
+      new HandedPressRelease(window, m.button());
+  }
+
 public:
   bool eventFilter(QObject* o, QEvent* e) override
   {
@@ -40,19 +100,30 @@ public:
     switch (e->type()) {
     case QEvent::MouseMove: {
       auto* m = static_cast<QMouseEvent*>(e);
-      if (QListWidgetItem* it = list->itemAt(m->position().toPoint()))
+      if (QListWidgetItem* it = list->itemAt(list->viewport()->mapFromGlobal(m->globalPosition().toPoint())))
         list->setCurrentItem(it);
       return false;
     }
     case QEvent::MouseButtonPress: {
       auto* m = static_cast<QMouseEvent*>(e);
-      if (QListWidgetItem* it = list->itemAt(m->position().toPoint()))
+      const QPoint global = m->globalPosition().toPoint();
+      if (!list->rect().contains(list->mapFromGlobal(global))) {
+        pressOutside(*m);
+        return true;
+      }
+      if (m->button() != Qt::LeftButton)
+        return false;
+      if (QListWidgetItem* it = list->itemAt(list->viewport()->mapFromGlobal(global)))
         list->setCurrentItem(it);
       return ListBox::handleEvent(WM_LBUTTONDOWN, 0, 0, m->modifiers() & Qt::ControlModifier, 0);
     }
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: {
+      const int key = static_cast<QKeyEvent*>(e)->key();
       return ListBox::handleEvent(WM_KEYDOWN, 0, 0, false,
-                                  static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape ? VK_ESCAPE : 0);
+                                  key == Qt::Key_Escape                           ? VK_ESCAPE
+                                  : key == Qt::Key_Return || key == Qt::Key_Enter ? VK_RETURN
+                                                                                  : 0);
+    }
     case QEvent::FocusOut:
       return ListBox::handleEvent(WM_KILLFOCUS, 0, 0, false, 0);
     case QEvent::Wheel: {
@@ -152,6 +223,9 @@ void ListBox::show(WindowHandle window, int x, int y, int width, int openerHeigh
     s.list->setCurrentRow(s.initial);
     s.list->scrollToItem(s.list->item(s.initial), QAbstractItemView::PositionAtTop);
   }
+  // the list takes the mouse: the release of the press that opened it goes to the list
+  if (WindowMouseService* mouse = WindowMouseService::Get())
+    mouse->mouseTaken();
   s.list->show();
   s.list->setFocus();
 }
@@ -212,6 +286,11 @@ bool ListBox::handleEvent(int id, int, int, bool ctrl, int key)
     hide();
     return false;
   case WM_KEYDOWN:
+    if (key == VK_RETURN) { // the keyboard's choice: the marked entry, and the list closes
+      choose();
+      hide();
+      return true;
+    }
     if (key == VK_ESCAPE)
       hide();
     return false;

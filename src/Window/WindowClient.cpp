@@ -33,6 +33,8 @@ WindowClient::WindowClient(const wchar_t* t, const char* windowKey, const Client
   section.addInt("h", &frameH, 0);
   section.addInt("zoom", &zoom, 0);
   section.load();
+  // a right click on the panel where none of its controls takes one opens the panel's menu
+  takesContextMenu = true;
   if (hide)
     clientRect = {kHidden, kHidden, 0, 0};
   if (floating) {

@@ -255,6 +255,13 @@ void WindowMouseService::releaseMouse()
   requestedCursor = defaultCursor;
 }
 
+void WindowMouseService::mouseTaken()
+{
+  pressTaken = true;
+  if (pressTarget)
+    captureChanged();
+}
+
 void WindowMouseService::startPickColor(WindowMouse* object)
 {
   if (pickObject == object)
@@ -381,6 +388,7 @@ void WindowMouseService::pressPrologue(WindowHandle window, const Message& msg)
   pressX = msg.x;
   pressY = msg.y;
   pressTick = now;
+  pressTaken = false;
 }
 
 bool WindowMouseService::leftDown(WindowHandle window, const Message& msg)
@@ -458,6 +466,10 @@ bool WindowMouseService::rightUp(WindowHandle window, const Message& msg)
   if (rightPressTookFocus) {
     rightPressTookFocus = false;
     return true; // no context menu after a right press that took the focus away
+  }
+  if (pressTaken) {
+    pressTaken = false;
+    return true; // nor after one whose menu took the mouse
   }
   return handled;
 }

@@ -37,6 +37,11 @@ public:
   void clearHover();
   void captureMouse(int x, int y, MouseCursor cursor);
   void releaseMouse();
+  // Another window takes the mouse (a menu or drop-down list opened by a press): the release of
+  // the press goes there, so the press ends now, as when the capture is lost. Held on, it would
+  // take the next click wherever that lands. Should the release still come here, a right one
+  // opens no context menu.
+  void mouseTaken();
   void startPickColor(WindowMouse* object);
   // Registers a held key (0x10000 = held while the object has the focus).
   bool holdKey(WindowMouse* object, int key);
@@ -69,6 +74,7 @@ public:
   int originX = 0, originY = 0;
   bool doubleClick = false;
   bool rightPressTookFocus = false;
+  bool pressTaken = false; // the press of the button held now ended through mouseTaken
   bool lastSysKeyResult = false;
 
   // Metrics and the environment (settable by the settings service and by tests).

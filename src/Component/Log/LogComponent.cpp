@@ -227,6 +227,8 @@ LogComponent::~LogComponent()
   header.reset();
 }
 
+void LogComponent::procContextMenu(int x, int y) { view->procContextMenu(x, y); }
+
 void LogComponent::recreateInstance()
 {
   if (!getPointer())

@@ -74,6 +74,8 @@ public:
 
   static LogComponent* Get() { return getPointer(); }
 
+  // The log's menu, also outside the view (its title and scroll bars).
+  void procContextMenu(int x, int y) override;
   void procPaint() override;
   void procMove() override;
   void procShow(bool show) override;
