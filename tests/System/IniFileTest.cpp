@@ -358,7 +358,10 @@ TEST(IniFile, PlantedLinksAndFifosAtTemporaryNamesNeitherRedirectNorBlockASave)
     IniFile ini;
     ini.loadMemory("[a]\nb=1\n");
     EXPECT_EQ(TestSupport::exceptionText([&] { ini.save(widePath(dir / name)); }), "");
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name)));
+    if (!fs::is_regular_file(fs::symlink_status(dir / name))) {
+      ADD_FAILURE() << "the target is no file of its own"; // a link or the FIFO itself
+      continue;
+    }
     EXPECT_EQ(TestSupport::readFile(dir / name), "[a]\r\nb=1\r\n");
   }
   EXPECT_EQ(TestSupport::readFile(dir / "victim"), "mine");
