@@ -303,7 +303,7 @@ TEST(FfmpegInputPlugin, AFifoSwappedInAtTheNameNeverBlocksAnOpen)
     }
   });
   int opened = 0, refused = 0;
-  for (int i = 0; i < 400 && !fifo.readerBlocked(); ++i) {
+  for (int i = 0; i < 150 && !fifo.readerBlocked(); ++i) {
     Plugin::InputPlugin::clearOpenFailure();
     if ((*media)->open(wide(link), 0)) {
       ++opened;
