@@ -13,12 +13,15 @@
 // takes for the refusal.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Media/Codec/FfmpegFrames.h"
@@ -99,8 +102,59 @@ std::string narrowPath(const wchar_t* path)
   return out;
 }
 
+// The file's bytes for libavformat come from one descriptor, opened and checked once: opened by
+// name, the library would follow whatever was swapped in after the check (a FIFO would hang it).
+struct FileSource {
+  int fd = -1;
+  ~FileSource()
+  {
+    if (fd >= 0)
+      ::close(fd);
+  }
+};
+
+int readSource(void* opaque, std::uint8_t* buffer, int size)
+{
+  const int fd = static_cast<FileSource*>(opaque)->fd;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, std::size_t(size));
+    if (n > 0)
+      return int(n);
+    if (n == 0)
+      return AVERROR_EOF;
+    if (errno != EINTR)
+      return AVERROR(errno);
+  }
+}
+
+std::int64_t seekSource(void* opaque, std::int64_t offset, int whence)
+{
+  const int fd = static_cast<FileSource*>(opaque)->fd;
+  if (whence & AVSEEK_SIZE) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? std::int64_t(st.st_size) : AVERROR(errno);
+  }
+  const off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : std::int64_t(at);
+}
+
+// Frees the reading context of a container opened on a FileSource, and closes the file.
+void freeSource(AVIOContext* io)
+{
+  if (!io)
+    return;
+  delete static_cast<FileSource*>(io->opaque);
+  av().av_freep(&io->buffer);
+  av().avio_context_free(&io);
+}
+
 struct FormatDeleter {
-  void operator()(AVFormatContext* c) const { av().avformat_close_input(&c); }
+  void operator()(AVFormatContext* c) const
+  {
+    AVIOContext* io = c->pb;
+    av().avformat_close_input(&c);
+    freeSource(io);
+  }
 };
 struct CodecDeleter {
   void operator()(AVCodecContext* c) const { av().avcodec_free_context(&c); }
@@ -119,15 +173,42 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 // The container, or none and why not.
 FormatPtr openFormat(const std::string& path, std::string& why)
 {
-  // libavformat would wait for a writer opening a FIFO, and read a device without end.
+  // Opening a FIFO would wait for a writer, and a device reads without end: the open does not
+  // wait, and only a regular file is read (then with blocking reads).
+  auto source = std::make_unique<FileSource>();
+  source->fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (source->fd < 0) {
+    why = "the file cannot be read as a media file: " + errorText(AVERROR(errno));
+    return nullptr;
+  }
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (::fstat(source->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     why = "not a regular file";
     return nullptr;
   }
-  AVFormatContext* raw = nullptr;
+  ::fcntl(source->fd, F_SETFL, ::fcntl(source->fd, F_GETFL) & ~O_NONBLOCK);
+  constexpr int kBufferSize = 1 << 16;
+  auto* buffer = static_cast<std::uint8_t*>(av().av_malloc(kBufferSize));
+  AVIOContext* io =
+      buffer ? av().avio_alloc_context(buffer, kBufferSize, 0, source.get(), readSource, nullptr, seekSource) : nullptr;
+  AVFormatContext* raw = io ? av().avformat_alloc_context() : nullptr;
+  if (!raw) {
+    if (io)
+      av().av_freep(&io->buffer);
+    else
+      av().av_freep(&buffer);
+    av().avio_context_free(&io);
+    why = "the file cannot be read as a media file: " + errorText(AVERROR(ENOMEM));
+    return nullptr;
+  }
+  source.release(); // the reading context owns it from here
+  raw->pb = io;
+  raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // The name still goes along: formats are also told by the file's extension.
   int result = av().avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
   if (result < 0) {
+    // The library freed the container but not a reading context of the caller's.
+    freeSource(io);
     why = "the file cannot be read as a media file: " + errorText(result);
     return nullptr;
   }

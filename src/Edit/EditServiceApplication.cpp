@@ -42,11 +42,7 @@ void removeFile(const std::wstring& path)
 // old destination whole.
 void copyFile(const std::wstring& source, const std::wstring& destination)
 {
-  const std::wstring target = System::FileName::toExpandedPath(destination);
-  const std::wstring temporary = target + L".tmp";
-  std::filesystem::copy_file(native(source), System::File::nativePath(temporary),
-                             std::filesystem::copy_options::overwrite_existing);
-  System::File::replaceFile(temporary, target);
+  System::ReplacingFile::copy(System::FileName::toExpandedPath(source), System::FileName::toExpandedPath(destination));
 }
 
 } // namespace

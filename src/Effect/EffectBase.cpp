@@ -163,6 +163,24 @@ void writeFlags(System::IniFile::Save& writer, const EffectBase& effect)
     writer.writeValue("display.lock", "1");
 }
 
+// An item's name comes from a script or a plug-in; one the file could not give back (a "=" in
+// it, a leading ";", "[x" with a value ending "]") is left out of the file, so that the rest of
+// the effect and the project are still saved.
+void writeItem(System::IniFile::Save& writer, const EffectBase& effect, const EffectItem& item, bool withValue)
+{
+  const std::string key = System::wideToUtf8(item.name);
+  const std::string value = withValue ? item.toString() : std::string();
+  if (!System::IniFile::Save::readsBack(key, value) || (item.hidden && !System::IniFile::Save::readsBack(key, "1"))) {
+    System::Log::warnWide("Effect::EffectBase::saveIniSectionParameter", L"item name cannot be saved : %ls (%ls)",
+                          item.name.c_str(), effect.displayName ? effect.displayName : L"");
+    return;
+  }
+  if (withValue)
+    writer.writeValue(key, value);
+  if (item.hidden)
+    writer.writeValue(key + ".hide", "1");
+}
+
 } // namespace
 
 void EffectBase::saveIniSectionParameter(System::IniFile::Save& writer) const
@@ -171,11 +189,7 @@ void EffectBase::saveIniSectionParameter(System::IniFile::Save& writer) const
   for (const EffectItem* item : items) {
     if (item->name.empty())
       continue;
-    const std::string key = System::wideToUtf8(item->name);
-    if (!item->notSaved)
-      writer.writeValue(key, item->toString());
-    if (item->hidden)
-      writer.writeValue(key + ".hide", "1");
+    writeItem(writer, *this, *item, !item->notSaved);
   }
 }
 
@@ -187,10 +201,7 @@ void EffectBase::saveIniSectionParameter(System::IniFile::Save& writer,
     const auto it = selection.find(item->name);
     if (item->name.empty() || it == selection.end() || !it->second)
       continue;
-    const std::string key = System::wideToUtf8(item->name);
-    writer.writeValue(key, item->toString());
-    if (item->hidden)
-      writer.writeValue(key + ".hide", "1");
+    writeItem(writer, *this, *item, true);
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include "Setting/SectionBinding.h"
 #include "System/Exception.h"
+#include "System/File.h"
+#include "System/FileName.h"
 #include "System/Log.h"
 #include "System/PerformanceCounter.h"
 #include "System/Text.h"
@@ -92,7 +94,7 @@ SettingService::System::System()
     memorySize = 16384;
   }
   // What saves killed in an earlier run left in the config folder.
-  ::System::IniFile::removeStaleTemporaries(L"%AppData%");
+  ::System::ReplacingFile::removeStale(::System::FileName::toExpandedPath(L"%AppData%"), {"*.ini", "*.tvp2"});
   g_main->loadFile(L"%AppData%/tavrin2.ini", false);
   if (g_main->hasLoadError()) {
     // Never replace a settings file we could not read with defaults.

@@ -1,10 +1,18 @@
 #include "System/File.h"
 #include "System/FilePieces.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <fnmatch.h>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -284,6 +292,218 @@ std::wstring File::resolveLinks(const std::wstring& path)
     current = target.is_absolute() ? target : current.parent_path() / target;
   }
   return fromNativePath(current.string());
+}
+
+// ---- ReplacingFile ----
+
+namespace {
+
+constexpr std::string_view kMark = ".tavrin2-";
+constexpr std::string_view kEnd = ".tmp";
+constexpr std::size_t kRandomDigits = 16;
+constexpr std::size_t kNameMax = 255;
+// Tries of a new name while the one drawn is taken; only someone planting names could fill them.
+constexpr int kNameTries = 100;
+
+// The temporaries this process is writing now, by device and inode. The mutex is held while one
+// is created and registered and while a sweep checks and removes one.
+std::mutex g_writingMutex;
+std::multiset<std::pair<std::uint64_t, std::uint64_t>> g_writing;
+std::atomic<ReplacingFile::RandomSource> g_randomSource{nullptr};
+
+std::uint64_t systemRandom()
+{
+  std::uint64_t value = 0;
+  if (::getrandom(&value, sizeof value, GRND_NONBLOCK) == ssize_t(sizeof value))
+    return value;
+  // No entropy yet (early boot): the name only needs to differ, the open refuses what exists.
+  static std::atomic<std::uint64_t> counter{0};
+  return std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+         (std::uint64_t(::getpid()) << 40) ^ counter.fetch_add(0x9E3779B97F4A7C15ull);
+}
+
+std::uint64_t drawRandom()
+{
+  const ReplacingFile::RandomSource source = g_randomSource.load();
+  return source ? source() : systemRandom();
+}
+
+// The target's name as far as it fits into a temporary's name, cut between UTF-8 characters.
+std::string_view cutTargetName(std::string_view name)
+{
+  const std::size_t room = kNameMax - 1 - kMark.size() - kRandomDigits - kEnd.size();
+  if (name.size() <= room)
+    return name;
+  std::size_t n = room;
+  while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
+    --n;
+  return name.substr(0, n);
+}
+
+void splitPath(const std::string& native, std::string& folder, std::string& name)
+{
+  const std::size_t slash = native.rfind('/');
+  folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : native.substr(0, slash);
+  name = slash == std::string::npos ? native : native.substr(slash + 1);
+}
+
+void sweepFolder(const std::string& folder, const std::function<bool(const std::string&)>& forTarget)
+{
+  const std::time_t before = std::time(nullptr) - std::time_t(ReplacingFile::kStaleSeconds);
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::string target;
+    if (!ReplacingFile::parseTemporaryName(name, &target) || !forTarget(target))
+      continue;
+    std::lock_guard<std::mutex> lock(g_writingMutex);
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime >= before ||
+        g_writing.count({std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}) != 0)
+      continue;
+    if (::unlink(it->path().c_str()) == 0)
+      Log::infoWide("System::ReplacingFile::removeStale", L"removed stale temporary file : %ls",
+                    File::fromNativePath(it->path().string()).c_str());
+  }
+}
+
+} // namespace
+
+std::string ReplacingFile::temporaryName(std::string_view targetName, std::uint64_t random)
+{
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string name = ".";
+  name += cutTargetName(targetName);
+  name += kMark;
+  for (int shift = 60; shift >= 0; shift -= 4)
+    name += kHex[(random >> shift) & 0xF];
+  name += kEnd;
+  return name;
+}
+
+bool ReplacingFile::parseTemporaryName(std::string_view name, std::string* targetName)
+{
+  const std::size_t fixed = 1 + kMark.size() + kRandomDigits + kEnd.size();
+  if (name.size() <= fixed || name.front() != '.' || name.substr(name.size() - kEnd.size()) != kEnd)
+    return false;
+  const std::string_view digits = name.substr(name.size() - kEnd.size() - kRandomDigits, kRandomDigits);
+  if (digits.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+    return false;
+  const std::size_t mark = name.size() - kEnd.size() - kRandomDigits - kMark.size();
+  if (name.substr(mark, kMark.size()) != kMark)
+    return false;
+  if (targetName)
+    *targetName = std::string(name.substr(1, mark - 1));
+  return true;
+}
+
+ReplacingFile::RandomSource ReplacingFile::setRandomSource(RandomSource source)
+{
+  return g_randomSource.exchange(source);
+}
+
+ReplacingFile::ReplacingFile(const std::wstring& target, const std::wstring& shownPath, unsigned newMode)
+    : target_(target), shown_(shownPath.empty() ? target : shownPath)
+{
+  const std::string native = File::nativePath(target);
+  std::string folder, name;
+  splitPath(native, folder, name);
+  const std::string cut(cutTargetName(name));
+  sweepFolder(folder, [&](const std::string& t) { return t == cut; });
+  const std::string prefix = native.substr(0, native.size() - name.size());
+  std::lock_guard<std::mutex> lock(g_writingMutex);
+  for (int attempt = 1;; ++attempt) {
+    const std::string path = prefix + temporaryName(cut, drawRandom());
+    // A new file only: whatever stands at the name (a planted link or FIFO included) is refused,
+    // and the open never waits.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, newMode);
+    if (fd >= 0) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      file_.fd_ = fd;
+      temporary_ = File::fromNativePath(path);
+      break;
+    }
+    if (errno == EEXIST && attempt < kNameTries)
+      continue;
+    makeLastErrorException("open", "System::File::open");
+    throw makeException("System::File::open", "failed to open file.", shown_);
+  }
+  struct stat own {};
+  if (::fstat(file_.fd_, &own) == 0) {
+    device_ = std::uint64_t(own.st_dev);
+    inode_ = std::uint64_t(own.st_ino);
+    g_writing.insert({device_, inode_});
+    registered_ = true;
+  }
+  // The new file keeps the access rights of the one it replaces.
+  struct stat st {};
+  if (::stat(native.c_str(), &st) == 0)
+    ::fchmod(file_.fd_, st.st_mode & 07777);
+}
+
+ReplacingFile::~ReplacingFile() { close(true); }
+
+void ReplacingFile::close(bool remove)
+{
+  file_.close();
+  if (remove && !temporary_.empty())
+    ::unlink(File::nativePath(temporary_).c_str());
+  temporary_.clear();
+  if (registered_) {
+    std::lock_guard<std::mutex> lock(g_writingMutex);
+    g_writing.erase(g_writing.find({device_, inode_}));
+    registered_ = false;
+  }
+}
+
+void ReplacingFile::discard() { close(true); }
+
+void ReplacingFile::commit()
+{
+  if (temporary_.empty())
+    throw makeException("System::ReplacingFile::commit", "failed to open file.", shown_);
+  try {
+    file_.sync();
+    file_.close();
+    File::replaceFile(temporary_, target_);
+  } catch (...) {
+    close(true);
+    throw;
+  }
+  close(false);
+}
+
+void ReplacingFile::copy(const std::wstring& source, const std::wstring& target)
+{
+  File in(source, File::Read);
+  struct stat st {};
+  if (::fstat(in.handle(), &st) != 0)
+    throw makeLastErrorException("fstat", "System::ReplacingFile::copy");
+  ReplacingFile out(target, target, st.st_mode & 0777);
+  ::fchmod(out.file().handle(), st.st_mode & 0777);
+  std::string buffer(std::size_t(1) << 20, '\0');
+  for (;;) {
+    const ssize_t n = ::read(in.handle(), buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      throw makeLastErrorException("read", "System::File::readBlock");
+    }
+    if (n == 0)
+      break;
+    out.file().write(buffer.data(), std::uint32_t(n));
+  }
+  out.commit();
+}
+
+void ReplacingFile::removeStale(const std::wstring& folder, const std::vector<std::string>& targetPatterns)
+{
+  sweepFolder(File::nativePath(folder), [&](const std::string& target) {
+    for (const std::string& pattern : targetPatterns)
+      if (::fnmatch(pattern.c_str(), target.c_str(), FNM_PERIOD) == 0)
+        return true;
+    return false;
+  });
 }
 
 } // namespace System

@@ -3,6 +3,8 @@
 // open failures carry the same texts everywhere.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace System {
 
@@ -69,8 +71,68 @@ public:
   static std::wstring fromNativePath(const std::string& path);
 
 private:
+  friend class ReplacingFile;
   int fd_ = -1;
   std::wstring temporaryPath_;
+};
+
+// A file written beside its target under a name of its own, then put in the target's place in
+// one step (rename): readers see the old file or the new one, never a part of it. Every writer
+// that replaces a file goes through here.
+//
+// The temporary is ".<target name>.tavrin2-<16 hex digits>.tmp" in the target's folder (a name
+// too long for the folder keeps the start of the target's name). It is always a new file: the
+// name is random and the open refuses anything that stands there (file, link, FIFO), taking
+// another name then, and never waits. It starts with the target's access rights, or the given
+// ones when the target is missing.
+class ReplacingFile {
+public:
+  // Failure: "failed to open file." with `shownPath` (default: the target) as note.
+  explicit ReplacingFile(const std::wstring& target, const std::wstring& shownPath = std::wstring(),
+                         unsigned newMode = 0666);
+  // Removes the temporary unless committed.
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  File& file() { return file_; }
+  const std::wstring& temporaryPath() const { return temporary_; }
+  // Flushes the file to the disk, closes it and renames it over the target; on failure the
+  // temporary is removed, the target stays as it was and the error is thrown.
+  void commit();
+  // Closes and removes the temporary; the target stays as it was.
+  void discard();
+
+  // Copies a file's bytes over a target through a temporary (the copy keeps the source's access
+  // rights); a failed copy leaves the target whole. The source must be a regular file.
+  static void copy(const std::wstring& source, const std::wstring& target);
+
+  // Removes temporaries that writers which ended half-way left in a folder: names of the form
+  // above only, regular files, for targets matching one of the patterns ("*.ini"; fnmatch), not
+  // written for kStaleSeconds, and none that this process is writing. A writer on another
+  // machine or in another process namespace cannot be seen, so only age shows a temporary is
+  // abandoned. ReplacingFile itself sweeps its target's temporaries.
+  static void removeStale(const std::wstring& folder, const std::vector<std::string>& targetPatterns);
+  // A day: far longer than any save holds its temporary, also across a clock skew between the
+  // machines sharing a folder.
+  static constexpr long long kStaleSeconds = 24 * 60 * 60;
+
+  // The temporary's name for a target name and a random number; and the target name (as cut)
+  // of a temporary's name, or false for any other name.
+  static std::string temporaryName(std::string_view targetName, std::uint64_t random);
+  static bool parseTemporaryName(std::string_view name, std::string* targetName);
+  // Where the random part comes from (tests); null restores the system's random source.
+  using RandomSource = std::uint64_t (*)();
+  static RandomSource setRandomSource(RandomSource source);
+
+private:
+  void close(bool remove);
+  std::wstring target_;
+  std::wstring shown_;
+  std::wstring temporary_;
+  File file_;
+  std::uint64_t device_ = 0, inode_ = 0; // the temporary, while registered as being written
+  bool registered_ = false;
 };
 
 } // namespace System

@@ -5,12 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
-#include <mutex>
-#include <set>
-#include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "System/Exception.h"
 #include "System/FileName.h"
@@ -98,45 +93,6 @@ bool parseColor(const std::string& text, IniFile::RGBA& out)
   }
   out = {c[0], c[1], c[2], c[3]};
   return true;
-}
-
-// The temporaries that a Save of this process is writing now, by device and inode. A process id
-// of an earlier run can come back as ours, so our own id alone does not make a file ours. The
-// mutex is held while a Save opens and registers its file and while a sweep checks and removes
-// one, so a sweep never takes a file that is being opened.
-std::mutex g_writingMutex;
-std::multiset<std::pair<dev_t, ino_t>> g_writing;
-
-// Removes the temporary files "<name>.<pid>.tmp" of a folder whose writer no longer runs: a save
-// that was killed half-way leaves one. With a name, only that file's temporaries are looked at.
-// Only regular files are taken; a pid that runs (or that we may not signal) keeps its file.
-void sweepTemporaries(const std::filesystem::path& folder, const std::string& name)
-{
-  namespace fs = std::filesystem;
-  const pid_t own = ::getpid();
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string file = it->path().filename().string();
-    if (file.size() < 7 || file.compare(file.size() - 4, 4, ".tmp") != 0)
-      continue;
-    const size_t dot = file.rfind('.', file.size() - 5);
-    if (dot == std::string::npos || dot == 0 || (!name.empty() && file.compare(0, dot, name) != 0))
-      continue;
-    const std::string digits = file.substr(dot + 1, file.size() - 4 - dot - 1);
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(digits));
-    if (pid != own && (pid == 0 || ::kill(pid, 0) == 0 || errno != ESRCH))
-      continue;
-    std::lock_guard<std::mutex> lock(g_writingMutex);
-    struct stat st {};
-    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        (pid == own && g_writing.count({st.st_dev, st.st_ino}) != 0))
-      continue;
-    if (::unlink(it->path().c_str()) == 0)
-      Log::infoWide("System::IniFile::Save::Save", L"removed stale temporary file : %ls",
-                    File::fromNativePath(it->path().string()).c_str());
-  }
 }
 
 // A line feed would start another line; a carriage return is cut on reading only where it ends
@@ -453,6 +409,9 @@ void IniFile::save(const std::wstring& path)
   Save out(path);
   std::vector<const KeyMap::value_type*> keys;
   for (const auto* section : sections) {
+    // The reader keeps an empty "[]" it met as a section without keys; it is left out.
+    if (section->first.empty() && section->second.empty())
+      continue;
     out.writeSection(section->first);
     keys.clear();
     for (const auto& k : section->second) {
@@ -504,25 +463,7 @@ IniFile::Save::Save(const std::wstring& path)
   Log::verboseWide("System::IniFile::Save::Save", L"saveFile : %ls", path_.c_str());
   // Saving through a symbolic link replaces the file it points at; the link stays.
   target_ = File::resolveLinks(path_);
-  const std::filesystem::path native(File::nativePath(target_));
-  sweepTemporaries(native.has_parent_path() ? native.parent_path() : std::filesystem::path("."),
-                   native.filename().string());
-  temporary_ = target_ + formatText(L".%d.tmp", static_cast<int>(::getpid()));
-  {
-    std::lock_guard<std::mutex> lock(g_writingMutex);
-    file_.open(temporary_, File::Write, path_);
-    struct stat own {};
-    if (::fstat(file_.handle(), &own) == 0) {
-      writing_ = {own.st_dev, own.st_ino};
-      g_writing.insert(writing_);
-      registered_ = true;
-    }
-  }
-  // The new file keeps the access rights of the one it replaces.
-  struct stat st {};
-  if (::stat(File::nativePath(target_).c_str(), &st) == 0) {
-    ::fchmod(file_.handle(), st.st_mode & 07777);
-  }
+  file_ = std::make_unique<ReplacingFile>(target_, path_);
 }
 
 IniFile::Save::Save(std::string& memory) : memory_(&memory), exceptions_(std::uncaught_exceptions())
@@ -549,18 +490,7 @@ IniFile::Save::~Save()
       // logged by the builder; the old file stays
     }
   }
-  file_.close();
-  ::unlink(File::nativePath(temporary_).c_str());
-  unregister();
-}
-
-void IniFile::Save::unregister()
-{
-  if (!registered_)
-    return;
-  std::lock_guard<std::mutex> lock(g_writingMutex);
-  g_writing.erase(g_writing.find(writing_));
-  registered_ = false;
+  file_->discard();
 }
 
 void IniFile::Save::flush()
@@ -569,7 +499,7 @@ void IniFile::Save::flush()
     return; // the text grows in place until the writer is closed
   }
   if (!buffer_.empty()) {
-    file_.write(buffer_.data(), static_cast<std::uint32_t>(buffer_.size()));
+    file_->file().write(buffer_.data(), static_cast<std::uint32_t>(buffer_.size()));
     buffer_.clear();
   }
 }
@@ -582,17 +512,34 @@ void IniFile::Save::write(std::string_view bytes)
   }
 }
 
+void IniFile::Save::refuse(const char* message, const std::string& key) const
+{
+  throw makeException("System::IniFile::Save::write", message,
+                      L"file=" + path_ + L" section=" + utf8ToWide(section_) + L" key=" + utf8ToWide(key));
+}
+
 void IniFile::Save::refuseLineBreak(std::string_view text, const std::string& key, bool endsLine) const
 {
   if (breaksLine(text, endsLine))
-    throw makeException("System::IniFile::Save::write", "ini file parameter holds a line break.",
-                        L"file=" + path_ + L" section=" + utf8ToWide(section_) + L" key=" + utf8ToWide(key));
+    refuse("ini file parameter holds a line break.", key);
+}
+
+bool IniFile::Save::readsBack(std::string_view key, std::string_view utf8Value)
+{
+  // The reader splits at the first "=", skips a line starting with ";" and takes a whole line in
+  // "[...]" for a section.
+  return !breaksLine(key, false) && !breaksLine(utf8Value, true) && key.find('=') == std::string_view::npos &&
+         !(!key.empty() && key[0] == ';') &&
+         !(!key.empty() && key[0] == '[' && !utf8Value.empty() && utf8Value.back() == ']');
 }
 
 void IniFile::Save::writeSection(const std::string& name)
 {
   section_ = name;
   refuseLineBreak(name, std::string(), false);
+  // "[]" opens no section: its keys would be dropped on reading.
+  if (name.empty())
+    refuse(kUnreadable, std::string());
   buffer_ += '[';
   buffer_ += name;
   buffer_ += "]\r\n";
@@ -607,6 +554,8 @@ void IniFile::Save::writeValue(const std::string& key, const std::string& utf8Va
 {
   refuseLineBreak(key, key, false);
   refuseLineBreak(utf8Value, key, true);
+  if (!readsBack(key, utf8Value))
+    refuse(kUnreadable, key);
   buffer_ += key;
   buffer_ += '=';
   buffer_ += utf8Value;
@@ -634,21 +583,11 @@ void IniFile::Save::close()
   }
   try {
     flush();
-    file_.sync();
-    file_.close();
-    File::replaceFile(temporary_, target_);
   } catch (...) {
-    file_.close();
-    ::unlink(File::nativePath(temporary_).c_str());
-    unregister();
+    file_->discard();
     throw;
   }
-  unregister();
-}
-
-void IniFile::removeStaleTemporaries(const std::wstring& folder)
-{
-  sweepTemporaries(File::nativePath(FileName::toExpandedPath(folder)), std::string());
+  file_->commit();
 }
 
 } // namespace System

@@ -7,9 +7,9 @@
 // Texts are UTF-8 (CP932 in ANSI mode, for legacy files). A UTF-8 byte-order mark is skipped.
 // Files are written with "\r\n" line ends, through a temporary file renamed over the old one.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -71,10 +71,15 @@ public:
   // writer is closed (or destroyed normally); a failed write leaves the old file as it was.
   // A path that is a symbolic link writes the file it points at. A name, key or value that would
   // not read back as it was (a line feed; a carriage return closing a value) throws "ini file
-  // parameter holds a line break.": nothing of that save replaces the old file. What the reader
-  // took from a file always writes back.
+  // parameter holds a line break."; an empty section name, a key holding "=" or starting with
+  // ";", and a key starting with "[" whose value ends with "]" throw kUnreadable. Nothing of that
+  // save replaces the old file. What the reader took from a file always writes back.
   class Save {
   public:
+    static constexpr const char* kUnreadable = "ini file parameter would not read back.";
+    // Whether writeValue takes the key with that value (it reads back as written).
+    static bool readsBack(std::string_view key, std::string_view utf8Value);
+
     explicit Save(const std::wstring& path);
     // The lines go into the text instead of a file (a file's content made in one place and
     // written in another); they replace its content when the writer is closed, and its capacity
@@ -97,25 +102,17 @@ public:
 
   private:
     void flush();
+    [[noreturn]] void refuse(const char* message, const std::string& key) const;
     void refuseLineBreak(std::string_view text, const std::string& key, bool endsLine) const;
-    void unregister(); // the temporary is no longer being written
     std::wstring path_;
     std::wstring target_; // path_ with its links followed
-    std::wstring temporary_;
     std::string section_;
-    File file_;
+    std::unique_ptr<ReplacingFile> file_;
     std::string buffer_;
     std::string* memory_ = nullptr;
     int exceptions_;
     bool closed_ = false;
-    std::pair<dev_t, ino_t> writing_{}; // the temporary's file, while registered as being written
-    bool registered_ = false;
   };
-
-  // Removes the temporaries "<name>.<pid>.tmp" that killed saves left in a folder: those whose
-  // process no longer runs, or whose id is ours while no save of ours writes them. A save sweeps
-  // its target's temporaries itself; start-up sweeps the program's own folders.
-  static void removeStaleTemporaries(const std::wstring& folder);
 
   IniFile() = default;
   ~IniFile();

@@ -191,17 +191,7 @@ void TranslateService::registerLanguageFile(const std::wstring& path)
   const fs::path dst(System::File::nativePath(destination));
   if (!fs::equivalent(src, dst, ec)) {
     // Copied beside the target first, then renamed over it, so a failed copy keeps the old file.
-    const fs::path tmp = dst.string() + ".tmp";
-    ec.clear();
-    fs::copy_file(src, tmp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) {
-      fs::rename(tmp, dst, ec);
-    }
-    if (ec) {
-      std::error_code ignored;
-      fs::remove(tmp, ignored);
-      throw System::makeErrnoException("copy_file", "Translate::TranslateService::registerLanguageFile", ec.value());
-    }
+    System::ReplacingFile::copy(source, destination);
   }
   Language = System::FileName::getBaseName(destination);
   applyLanguage();

@@ -358,3 +358,19 @@ TEST_F(ScriptRegistry, TextScriptBlocksPrintIntoTheText)
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].place, "Effect::TextInput::expandScript");
 }
+
+// A caption is the item's key in the file: one the file could not give back is left out with a
+// warning, and the rest of the effect is still written.
+TEST_F(ScriptRegistry, ItemsWhoseCaptionsWouldNotReadBackAreLeftOutOfTheFile)
+{
+  auto effect = loadFilter("--track0:a=b,0,100,5,1\n--track1:;c,0,100,6,1\n--value@s:[x,\"1]\"\n"
+                           "--track2:kept,0,100,7,1\n");
+  ASSERT_EQ(effect->items.size(), 4u);
+  TestSupport::LogCapture log;
+  std::string text;
+  EXPECT_EQ(TestSupport::exceptionText([&] { text = sectionText(*effect); }), "");
+  EXPECT_NE(text.find("\r\nkept=7\r\n"), std::string::npos) << text;
+  for (const char* lost : {"a=b", ";c", "[x"})
+    EXPECT_EQ(text.find(lost), std::string::npos) << lost << " in " << text;
+  EXPECT_EQ(log.at("WARN").size(), 3u);
+}

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <thread>
+#include <unistd.h>
 
 #include "Dialog/MessageBox.h"
+#include "FifoFile.h"
 #include "LogCapture.h"
 #include "Media/Audio/AudioBuffer.h"
 #include "Media/Image/ImageBuffer.h"
@@ -273,4 +277,47 @@ TEST(FfmpegInputPlugin, AFileCutInItsIndexIsRefusedWithTheReadersReason)
   const std::wstring shown = L"このファイルには対応していません\n\n" + wide(cut) +
                              L"\ncan not open file.\nthe file cannot be read as a media file: ";
   EXPECT_EQ(posted[0].substr(0, shown.size()), shown) << std::string(posted[0].begin(), posted[0].end());
+}
+
+// The plug-in checks that the file is a regular one and reads it through one open: a FIFO swapped
+// in at the name after the check (here by a link flipped between the two all the time) is never
+// opened for reading, so no open waits for a writer.
+TEST(FfmpegInputPlugin, AFifoSwappedInAtTheNameNeverBlocksAnOpen)
+{
+  const auto clip = ffmpegFiles(kCounter, {{kCases[0].name, kCases[0].arguments}}).front();
+  TestSupport::TempDir dir;
+  TestSupport::FifoFile fifo(dir / "pipe.mp4");
+  const auto link = dir / "clip.mp4";
+  std::filesystem::create_symlink(clip, link);
+  Services services;
+  const auto& readers = services.input().getReaderList();
+  const auto media = std::find_if(readers.begin(), readers.end(),
+                                  [](const auto& r) { return r->name == L"FFmpeg Media File Reader"; });
+  ASSERT_NE(media, readers.end());
+  std::atomic<bool> stop{false};
+  std::thread flipper([&] {
+    for (int i = 0; !stop.load(); ++i) {
+      const auto next = dir / ("next" + std::to_string(i & 1));
+      ::symlink((i & 1 ? fifo.path() : clip).c_str(), next.c_str());
+      ::rename(next.c_str(), link.c_str());
+    }
+  });
+  int opened = 0, refused = 0;
+  for (int i = 0; i < 150 && !fifo.readerBlocked(); ++i) {
+    Plugin::InputPlugin::clearOpenFailure();
+    if ((*media)->open(wide(link), 0)) {
+      ++opened;
+    } else {
+      // The plug-in opens the name again for each stream: the swap may come between those.
+      const std::wstring why = Plugin::InputPlugin::openFailure();
+      refused += why == L"not a regular file";
+      EXPECT_TRUE(why == L"not a regular file" || why == L"the plugin did not select the track.")
+          << std::string(why.begin(), why.end());
+    }
+  }
+  stop = true;
+  flipper.join();
+  EXPECT_FALSE(fifo.readerBlocked());
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(refused, 0);
 }

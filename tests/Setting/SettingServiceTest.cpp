@@ -11,6 +11,7 @@
 #include "Setting/SectionBinding.h"
 #include "Setting/SettingService.h"
 #include "Setting/SettingValue.h"
+#include "System/File.h"
 #include "System/FileName.h"
 #include "System/Text.h"
 #include "TestSupport.h"
@@ -166,10 +167,13 @@ TEST_F(SettingsFixture, UnwritableFolderKeepsTheOldFile)
   TestSupport::LogCapture log;
   SettingService& s = SettingService::acquire();
   s.ProjectWidth = 1;
-  // The main file cannot be replaced: a folder stands where its temporary file would go.
-  const fs::path blocker = appData / ("tavrin2.ini." + std::to_string(::getpid()) + ".tmp");
+  // The main file cannot be replaced: a folder stands at every name its temporary file takes.
+  const fs::path blocker = appData / System::ReplacingFile::temporaryName("tavrin2.ini", 3);
   fs::create_directory(blocker);
-  SettingService::release();
+  {
+    const TestSupport::FixedTemporaryNames names({3});
+    SettingService::release();
+  }
   fs::remove(blocker);
   EXPECT_EQ(TestSupport::readFile(appData / "tavrin2.ini"), "[Edit]\nProjectWidth=640\n");
   // The error names the settings file, not the temporary one.

@@ -39,6 +39,7 @@
 #include "Resource/SharedResourceSet.h"
 #include "Setting/SettingService.h"
 #include "StartupFixture.h"
+#include "System/File.h"
 #include "System/Logger.h"
 #include "System/Text.h"
 #include "Translate/TranslateService.h"
@@ -383,18 +384,23 @@ TEST_F(ApplicationTest, ExplorerWindowNumSetsTheNumberOfExplorerPanels)
   }
 }
 
-// Saves killed in an earlier run left their temporaries: the next start removes those of
-// writers that no longer run from the config and backup folders; a live writer's stays.
+// Saves killed in an earlier run left their temporaries: the next start removes the old ones from
+// the config and backup folders; a fresh one (a writer elsewhere may hold it) and a user's stay.
 TEST_F(ApplicationTest, StartRemovesTemporariesThatKilledSavesLeft)
 {
-  const std::string dead = std::to_string(TestSupport::endedProcessId());
-  const std::filesystem::path stale[] = {appData() / ("tavrin2.ini." + dead + ".tmp"),
-                                         appData() / ("keyboard.ini." + dead + ".tmp"),
-                                         appData() / "Backup" / ("AutoBackup_x.tvp2." + dead + ".tmp")};
-  const std::filesystem::path live = appData() / ("module.ini." + std::to_string(::getppid()) + ".tmp");
+  using System::ReplacingFile;
+  const std::filesystem::path stale[] = {appData() / ReplacingFile::temporaryName("tavrin2.ini", 1),
+                                         appData() / ReplacingFile::temporaryName("keyboard.ini", 2),
+                                         appData() / "Backup" / ReplacingFile::temporaryName("AutoBackup_x.tvp2", 3)};
+  const std::filesystem::path kept[] = {appData() / ReplacingFile::temporaryName("module.ini", 4),
+                                        appData() /
+                                            ("tavrin2.ini." + std::to_string(TestSupport::endedProcessId()) + ".tmp"),
+                                        appData() / "Backup" / "backup.tvp2.31337.tmp"};
   for (const auto& path : stale)
-    TestSupport::writeFile(path, "half");
-  TestSupport::writeFile(live, "half");
+    TestSupport::writeOldFile(path);
+  TestSupport::writeFile(kept[0], "half");
+  TestSupport::writeOldFile(kept[1]);
+  TestSupport::writeOldFile(kept[2]);
   std::vector<std::string> left;
   Startup::Application::setMessageLoop([&] {
     for (const auto& path : stale)
@@ -405,7 +411,8 @@ TEST_F(ApplicationTest, StartRemovesTemporariesThatKilledSavesLeft)
   Startup::Application app({L"tavrin2"});
   ASSERT_EQ(app.run(), 0);
   EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
-  EXPECT_TRUE(std::filesystem::exists(live));
+  for (const auto& path : kept)
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
 
 TEST_F(ApplicationTest, SettingsAreWrittenAtTheEndAndReadAtTheNextStart)

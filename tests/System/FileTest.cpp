@@ -193,3 +193,46 @@ TEST(File, BuffersGrowOnly)
   EXPECT_EQ(d.size, 4u);
   EXPECT_EQ(d.capacity, 8u);
 }
+
+// A copy replaces its target whole through a new temporary and takes the source's access rights;
+// a source that is no regular file is refused without waiting and leaves the target.
+TEST(ReplacingFile, CopyReplacesTheTargetWhole)
+{
+  TestSupport::TempDir dir;
+  TestSupport::writeFile(dir / "source", "new bytes");
+  fs::permissions(dir / "source", fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+  TestSupport::writeFile(dir / "target", "old");
+  System::ReplacingFile::copy(widePath(dir / "source"), widePath(dir / "target"));
+  EXPECT_EQ(TestSupport::readFile(dir / "target"), "new bytes");
+  EXPECT_EQ(fs::status(dir / "target").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+  TestSupport::FifoFile fifo(dir / "pipe");
+  EXPECT_NE(TestSupport::exceptionText([&] {
+              System::ReplacingFile::copy(widePath(fifo.path()), widePath(dir / "target"));
+            }).find(File::kNotRegular),
+            std::string::npos);
+  EXPECT_FALSE(fifo.readerBlocked());
+  EXPECT_EQ(TestSupport::readFile(dir / "target"), "new bytes");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 3);
+}
+
+// A name as long as the folder takes still gets a temporary: its name keeps the start of the
+// target's name, cut between characters, and is known as a temporary of that start.
+TEST(ReplacingFile, ALongNameGetsATemporaryThatFits)
+{
+  TestSupport::TempDir dir;
+  std::string name(252, 'a');
+  name.replace(223, 3, "\xE3\x81\x82"); // a three-byte character across the cut (225 bytes fit)
+  const std::string temporary = System::ReplacingFile::temporaryName(name, 0x0123456789abcdefull);
+  EXPECT_LE(temporary.size(), 255u);
+  std::string target;
+  ASSERT_TRUE(System::ReplacingFile::parseTemporaryName(temporary, &target));
+  EXPECT_EQ(target, name.substr(0, 223));
+  EXPECT_EQ(temporary, "." + name.substr(0, 223) + ".tavrin2-0123456789abcdef.tmp");
+  {
+    System::ReplacingFile out(widePath(dir / name));
+    out.file().write("x", 1);
+    out.commit();
+  }
+  EXPECT_EQ(TestSupport::readFile(dir / name), "x");
+}

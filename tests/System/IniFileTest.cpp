@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FifoFile.h"
 #include "LogCapture.h"
 #include "Platform/CodePage.h"
 #include "System/IniFile.h"
@@ -17,6 +20,9 @@ namespace fs = std::filesystem;
 namespace {
 using TestSupport::widePath;
 std::string U(const std::wstring& w) { return System::wideToUtf8(w); }
+
+using FixedNames = TestSupport::FixedTemporaryNames;
+void writeOld(const fs::path& path) { TestSupport::writeOldFile(path); }
 
 std::string what(const std::function<void()>& f)
 {
@@ -322,8 +328,9 @@ TEST(IniFile, ReplacedFileKeepsItsAccessRights)
 TEST(IniFile, FailedSaveNamesTheFileBeingSaved)
 {
   TestSupport::TempDir dir;
-  // A folder where the temporary file would go: it cannot be created.
-  fs::create_directory(dir / ("x.ini." + std::to_string(::getpid()) + ".tmp"));
+  // A folder at every name the temporary file can take: it cannot be created.
+  const FixedNames names({3});
+  fs::create_directory(dir / System::ReplacingFile::temporaryName("x.ini", 3));
   LogCapture log;
   IniFile ini;
   ini.loadMemory("[a]\nb=1\n");
@@ -332,6 +339,89 @@ TEST(IniFile, FailedSaveNamesTheFileBeingSaved)
   for (const auto& line : log.at("ERROR"))
     EXPECT_EQ(line.text.find(".tmp"), std::string::npos) << line.text;
   EXPECT_FALSE(fs::exists(dir / "x.ini"));
+}
+
+// Anyone who may write the folder can plant a link or a FIFO at a temporary's name: at the names
+// the process id gave, and (for the retry) at the first random name drawn.
+TEST(IniFile, PlantedLinksAndFifosAtTemporaryNamesNeitherRedirectNorBlockASave)
+{
+  TestSupport::TempDir dir;
+  TestSupport::writeFile(dir / "victim", "mine");
+  const std::string pid = std::to_string(::getpid());
+  fs::create_symlink(dir / "victim", dir / ("a.ini." + pid + ".tmp"));
+  fs::create_symlink(dir / "victim", dir / System::ReplacingFile::temporaryName("b.ini", 1));
+  TestSupport::FifoFile fifos[] = {TestSupport::FifoFile(dir / ("c.ini." + pid + ".tmp")),
+                                   TestSupport::FifoFile(dir / System::ReplacingFile::temporaryName("d.ini", 1))};
+  for (const char* name : {"a.ini", "b.ini", "c.ini", "d.ini"}) {
+    SCOPED_TRACE(name);
+    const FixedNames names({1, 2}); // the first name drawn is taken: the next is tried
+    IniFile ini;
+    ini.loadMemory("[a]\nb=1\n");
+    EXPECT_EQ(TestSupport::exceptionText([&] { ini.save(widePath(dir / name)); }), "");
+    if (!fs::is_regular_file(fs::symlink_status(dir / name))) {
+      ADD_FAILURE() << "the target is no file of its own"; // a link or the FIFO itself
+      continue;
+    }
+    EXPECT_EQ(TestSupport::readFile(dir / name), "[a]\r\nb=1\r\n");
+  }
+  EXPECT_EQ(TestSupport::readFile(dir / "victim"), "mine");
+  for (const auto& fifo : fifos)
+    EXPECT_FALSE(fifo.writerBlocked()) << fifo.path();
+}
+
+// A sweep takes only what a save of this program left and nobody can still be writing: our own
+// form of name, for the targets asked for, regular, untouched for a day, not one we are writing.
+TEST(IniFile, SweepsRemoveOnlyOldTemporariesOfOurs)
+{
+  using System::ReplacingFile;
+  TestSupport::TempDir dir;
+  const std::vector<std::string> stale = {ReplacingFile::temporaryName("a.ini", 5),
+                                          ReplacingFile::temporaryName("AutoBackup_1.tvp2", 6)};
+  const std::vector<std::string> kept = {"settings.ini.999.tmp",
+                                         "notes.2024.tmp",
+                                         "backup.tvp2.31337.tmp",                      // a user's, whatever their age
+                                         ReplacingFile::temporaryName("notes.txt", 8), // not a target of the folder
+                                         ".a.ini.tavrin2-0123.tmp",
+                                         "a.ini.tavrin2-0000000000000005.tmp",
+                                         ".a.ini.tavrin2-000000000000000g.tmp",
+                                         "a.ini"};
+  const std::string fresh = ReplacingFile::temporaryName("b.ini", 7); // a live writer elsewhere
+  for (const auto& name : stale)
+    writeOld(dir / name);
+  for (const auto& name : kept)
+    writeOld(dir / name);
+  TestSupport::writeFile(dir / fresh, "half");
+  {
+    IniFile::Save writing(widePath(dir / "c.ini"));
+    writing.writeSection("a");
+    // Ours, although old: the save is still writing it.
+    std::string live;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      std::string target;
+      if (ReplacingFile::parseTemporaryName(entry.path().filename().string(), &target) && target == "c.ini")
+        live = entry.path().filename().string();
+    }
+    ASSERT_FALSE(live.empty());
+    fs::last_write_time(dir / live, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    ReplacingFile::removeStale(widePath(dir.path()), {"*.ini", "*.tvp2"});
+    EXPECT_TRUE(fs::exists(dir / live));
+    writing.close();
+  }
+  EXPECT_EQ(TestSupport::readFile(dir / "c.ini"), "[a]\r\n");
+  for (const auto& name : stale)
+    EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const auto& name : kept)
+    EXPECT_TRUE(fs::exists(dir / name)) << name;
+  EXPECT_TRUE(fs::exists(dir / fresh));
+
+  // A save sweeps its own target's old temporaries only.
+  writeOld(dir / ReplacingFile::temporaryName("x.ini", 9));
+  writeOld(dir / ReplacingFile::temporaryName("y.ini", 9));
+  IniFile ini;
+  ini.loadMemory("[a]\nb=1\n");
+  ini.save(widePath(dir / "x.ini"));
+  EXPECT_FALSE(fs::exists(dir / ReplacingFile::temporaryName("x.ini", 9)));
+  EXPECT_TRUE(fs::exists(dir / ReplacingFile::temporaryName("y.ini", 9)));
 }
 
 TEST(IniFile, SavingThroughASymbolicLinkWritesItsTarget)
@@ -352,61 +442,6 @@ TEST(IniFile, SavingThroughASymbolicLinkWritesItsTarget)
   EXPECT_EQ(TestSupport::readFile(dir / "real" / "settings.ini"), "[a]\r\nb=2\r\n");
   EXPECT_EQ(TestSupport::readFile(dir / "real" / "new.ini"), "[a]\r\nb=2\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), {}), 2);
-}
-
-TEST(IniFile, SaveRemovesTemporariesOfWritersThatDied)
-{
-  TestSupport::TempDir dir;
-  const std::string dead = std::to_string(TestSupport::endedProcessId());
-  const std::string dead2 = std::to_string(TestSupport::endedProcessId());
-  const std::string own = std::to_string(::getpid());
-  // Ours too when no save of ours writes it: an earlier run had the same id.
-  const std::vector<std::string> stale = {"x.ini." + dead + ".tmp", "x.ini." + own + ".tmp"};
-  const std::vector<std::string> kept = {"x.ini.1.tmp",            // its writer still runs
-                                         "y.ini." + dead + ".tmp", // another file's
-                                         "x.ini.abc.tmp", "x.ini." + dead + ".tmp.keep", "x.ini"};
-  for (const auto& name : stale)
-    TestSupport::writeFile(dir / name, "half");
-  for (const auto& name : kept)
-    TestSupport::writeFile(dir / name, "half");
-  fs::create_symlink(dir / "x.ini", dir / ("x.ini." + dead2 + ".tmp")); // not a file a save made
-  IniFile ini;
-  ini.loadMemory("[a]\nb=1\n");
-  ini.save(widePath(dir / "x.ini"));
-  for (const auto& name : stale)
-    EXPECT_FALSE(fs::exists(dir / name)) << name;
-  for (const auto& name : kept)
-    EXPECT_TRUE(fs::exists(dir / name)) << name;
-  EXPECT_TRUE(fs::is_symlink(dir / ("x.ini." + dead2 + ".tmp")));
-}
-
-// The start sweeps whole folders: every file's temporaries of ended writers go; one that a save
-// of this process is writing stays, and that save still completes.
-TEST(IniFile, FolderSweepKeepsWhatASaveOfOursIsWriting)
-{
-  TestSupport::TempDir dir;
-  const std::string dead = std::to_string(TestSupport::endedProcessId());
-  const std::string own = std::to_string(::getpid());
-  const std::vector<std::string> stale = {"a.ini." + dead + ".tmp", "AutoBackup_1.tvp2." + dead + ".tmp",
-                                          "c.ini." + own + ".tmp"};
-  const std::vector<std::string> kept = {"a.ini.1.tmp", dead + ".tmp", "." + dead + ".tmp", "notes." + dead + ".txt",
-                                         "a.ini"};
-  for (const auto& name : stale)
-    TestSupport::writeFile(dir / name, "half");
-  for (const auto& name : kept)
-    TestSupport::writeFile(dir / name, "half");
-  {
-    IniFile::Save writing(widePath(dir / "b.ini"));
-    writing.writeSection("a");
-    IniFile::removeStaleTemporaries(widePath(dir.path()));
-    EXPECT_TRUE(fs::exists(dir / ("b.ini." + own + ".tmp")));
-    writing.close();
-  }
-  EXPECT_EQ(TestSupport::readFile(dir / "b.ini"), "[a]\r\n");
-  for (const auto& name : stale)
-    EXPECT_FALSE(fs::exists(dir / name)) << name;
-  for (const auto& name : kept)
-    EXPECT_TRUE(fs::exists(dir / name)) << name;
 }
 
 TEST(IniFile, WriterRefusesWhatWouldNotReadBackAsOneLine)
@@ -449,4 +484,49 @@ TEST(IniFile, WriterRefusesWhatWouldNotReadBackAsOneLine)
     EXPECT_EQ(TestSupport::exceptionText([&] { odd.save(widePath(dir / "odd.ini")); }), "");
     EXPECT_EQ(TestSupport::readFile(dir / "odd.ini"), "[name\r]\r\nk\r=v\r\n");
   }
+}
+
+// The reader splits a line at its first "=", skips one starting with ";", takes one in "[...]"
+// for a section and drops the keys of "[]": such names are refused, and the old file stays.
+TEST(IniFile, WriterRefusesNamesTheReaderCannotGiveBack)
+{
+  TestSupport::TempDir dir;
+  TestSupport::writeFile(dir / "keep.ini", "[old]\na=1\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  } refused[] = {{"s", "a=b", "v"}, {"s", ";k", "v"}, {"s", "[x", "1]"}, {"s", "[x]", "]"}, {"", "k", "v"}};
+  for (const Case& c : refused) {
+    const std::string error = what([&] {
+      IniFile::Save out(widePath(dir / "keep.ini"));
+      out.writeSection(std::string(c.section));
+      out.writeValue(c.key, std::string(c.value));
+      out.close();
+    });
+    EXPECT_EQ(error.rfind("ini file parameter would not read back.\n\n[Note]\nfile=" + (dir / "keep.ini").string() +
+                              " section=" + c.section,
+                          0),
+              0u)
+        << c.key << ": " << error;
+    EXPECT_EQ(TestSupport::readFile(dir / "keep.ini"), "[old]\na=1\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+  }
+  // Their neighbours read back as written.
+  const Case taken[] = {{"s", "[x", "1"}, {"s", "k;", "v"}, {"s", "k", "a=b"}, {"s", "x]", "[v]"},
+                        {"s", "k", ";v"}, {"[t", "k", "v"}, {";t", "k", "v"}};
+  for (const Case& c : taken) {
+    IniFile ini;
+    ini.getOrCreateValue(c.section, c.key).text = c.value;
+    EXPECT_EQ(TestSupport::exceptionText([&] { ini.save(widePath(dir / "taken.ini")); }), "") << c.key;
+    IniFile back;
+    back.loadFile(widePath(dir / "taken.ini"));
+    EXPECT_EQ(back.findSection(c.section).findValue(c.key).text, c.value) << c.section << " " << c.key;
+  }
+  // An empty "[]" read from a file keeps no keys; the file still writes back.
+  TestSupport::writeFile(dir / "empty.ini", "[]\nlost=1\n[s]\nk=v\n");
+  IniFile empty;
+  empty.loadFile(widePath(dir / "empty.ini"));
+  EXPECT_EQ(TestSupport::exceptionText([&] { empty.save(widePath(dir / "empty.ini")); }), "");
+  EXPECT_EQ(TestSupport::readFile(dir / "empty.ini"), "[s]\r\nk=v\r\n");
 }

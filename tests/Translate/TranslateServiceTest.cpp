@@ -110,6 +110,9 @@ TEST_F(TranslateFixture, DroppedFileIsInstalledAndActivated)
   TestSupport::TempDir drop;
   TestSupport::writeFile(language / "English.tvl2", "[Menu]\nx=old\n");
   fs::copy_file(TestSupport::fixture("lang/English.tvl2"), drop / "English.tvl2");
+  // A link planted where the copy's temporary once went is neither followed nor installed.
+  TestSupport::writeFile(drop / "victim", "mine");
+  fs::create_symlink(drop / "victim", language / "English.tvl2.tmp");
   Dialog::AnswerSeam seam;
   static int applied = 0; // the listener stays registered for the whole run
   static const bool registered = [] {
@@ -123,6 +126,8 @@ TEST_F(TranslateFixture, DroppedFileIsInstalledAndActivated)
   EXPECT_EQ(t.Language, L"English");
   EXPECT_EQ(TranslateService::translateMenu(L"\u30D5\u30A1\u30A4\u30EB"), L"File");
   EXPECT_EQ(TranslateService::translate(TableType::Menu, L"x"), L"x"); // the old file was replaced
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(language / "English.tvl2")));
+  EXPECT_EQ(TestSupport::readFile(drop / "victim"), "mine");
   EXPECT_EQ(applied, 1);
   const auto calls = seam.calls();
   ASSERT_EQ(calls.size(), 1u);

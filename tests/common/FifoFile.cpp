@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,25 @@ FifoFile::FifoFile(std::filesystem::path path) : path_(std::move(path))
       if (fd >= 0) {
         blocked_.store(true);
         ::close(fd);
+      }
+      // A non-blocking reader's read says "try again" only while a writer has the pipe open; it
+      // is read to the end, so that the writer is not stopped by a broken pipe.
+      const int in = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (in >= 0) {
+        char bytes[4096];
+        for (;;) {
+          const ssize_t n = ::read(in, bytes, sizeof bytes);
+          if (n < 0 && errno == EINTR)
+            continue;
+          if (n == 0 || (n < 0 && errno != EAGAIN))
+            break;
+          writerBlocked_.store(true);
+          if (n < 0) {
+            pollfd wait{in, POLLIN, 0};
+            ::poll(&wait, 1, -1);
+          }
+        }
+        ::close(in);
       }
     }
   });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "System/File.h"
 #include "System/Text.h"
 
 namespace TestSupport {
@@ -97,5 +100,26 @@ std::string exceptionText(const std::function<void()>& f)
   }
   return {};
 }
+
+void writeOldFile(const std::filesystem::path& path, const std::string& bytes)
+{
+  writeFile(path, bytes);
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+}
+
+namespace {
+std::vector<std::uint64_t> g_names;
+std::size_t g_nextName = 0;
+std::uint64_t nextName() { return g_names[std::min(g_nextName++, g_names.size() - 1)]; }
+} // namespace
+
+FixedTemporaryNames::FixedTemporaryNames(std::vector<std::uint64_t> names)
+{
+  g_names = std::move(names);
+  g_nextName = 0;
+  System::ReplacingFile::setRandomSource(nextName);
+}
+
+FixedTemporaryNames::~FixedTemporaryNames() { System::ReplacingFile::setRandomSource(nullptr); }
 
 } // namespace TestSupport

@@ -1,8 +1,10 @@
 #pragma once
 // Small helpers shared by the test programs.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace TestSupport {
 
@@ -34,6 +36,19 @@ void faultOnUnmappedPage();
 
 // The id of a process that ran and has ended (a child that exited at once and was reaped).
 int endedProcessId();
+
+// A file whose last change lies two days back (a temporary its writer left long ago).
+void writeOldFile(const std::filesystem::path& path, const std::string& bytes = "half");
+
+// While it lives, the random parts of the temporary files' names are these, in turn (the last one
+// repeats), so that a test can plant something at a name a save will take.
+class FixedTemporaryNames {
+public:
+  explicit FixedTemporaryNames(std::vector<std::uint64_t> names);
+  ~FixedTemporaryNames();
+  FixedTemporaryNames(const FixedTemporaryNames&) = delete;
+  FixedTemporaryNames& operator=(const FixedTemporaryNames&) = delete;
+};
 
 // A temporary folder removed when the object goes away.
 class TempDir {

@@ -65,7 +65,7 @@ void BackupHistory::load()
   std::vector<Found> found;
   // Every backup has a name of its own, so no later save of that name removes what a killed one
   // left: the folder is swept here.
-  System::IniFile::removeStaleTemporaries(kFolder);
+  System::ReplacingFile::removeStale(System::FileName::toExpandedPath(kFolder), {"*.tvp2"});
   for (const auto& entry : System::FileName::getFileList(std::wstring(kFolder) + L"*.tvp2", kFolder)) {
     const size_t slash = entry.path.rfind(L'/');
     Found f;

@@ -39,11 +39,13 @@ namespace Ffmpeg {
   X(av_frame_get_buffer)                                                                                               \
   X(av_frame_make_writable)                                                                                            \
   X(av_frame_unref)                                                                                                    \
+  X(av_freep)                                                                                                          \
   X(av_get_bytes_per_sample)                                                                                           \
   X(av_image_get_linesize)                                                                                             \
   X(av_interleaved_write_frame)                                                                                        \
   X(av_log_format_line2)                                                                                               \
   X(av_log_set_callback)                                                                                               \
+  X(av_malloc)                                                                                                         \
   X(av_mallocz)                                                                                                        \
   X(av_new_packet)                                                                                                     \
   X(av_opt_set)                                                                                                        \
@@ -76,6 +78,7 @@ namespace Ffmpeg {
   X(avcodec_receive_packet)                                                                                            \
   X(avcodec_send_frame)                                                                                                \
   X(avcodec_send_packet)                                                                                               \
+  X(avformat_alloc_context)                                                                                            \
   X(avformat_alloc_output_context2)                                                                                    \
   X(avformat_close_input)                                                                                              \
   X(avformat_find_stream_info)                                                                                         \
@@ -85,7 +88,9 @@ namespace Ffmpeg {
   X(avformat_new_stream)                                                                                               \
   X(avformat_open_input)                                                                                               \
   X(avformat_write_header)                                                                                             \
+  X(avio_alloc_context)                                                                                                \
   X(avio_closep)                                                                                                       \
+  X(avio_context_free)                                                                                                 \
   X(avio_open)                                                                                                         \
   X(swr_alloc_set_opts2)                                                                                               \
   X(swr_convert)                                                                                                       \

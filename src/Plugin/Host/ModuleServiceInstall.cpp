@@ -141,19 +141,13 @@ void ModuleService::executeInstallPluginScriptFile()
     System::Log::infoWide("Plugin::ModuleService::executeInstallPluginScriptFile", L"install : %ls",
                           destination.c_str());
     const fs::path target(System::File::nativePath(destination));
-    const fs::path temporary = target.parent_path() / (target.filename().string() + ".install~");
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
-    ec.clear();
     // Through a temporary file in the target folder: a failed copy leaves the old file whole.
-    fs::copy_file(System::File::nativePath(source), temporary, fs::copy_options::overwrite_existing, ec);
-    if (!ec)
-      fs::rename(temporary, target, ec);
-    if (ec) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      Dialog::showException(
-          System::makeErrnoException("CopyFile", "Plugin::ModuleService::executeInstallPluginScriptFile", ec.value()));
+    try {
+      System::ReplacingFile::copy(source, destination);
+    } catch (const std::exception& e) {
+      Dialog::showException(e);
     }
   }
   pending_.clear();
