@@ -484,11 +484,16 @@ TEST(ImageService, PngReadsBackAsTheSamePixelsAndIsRgbWhenOpaque)
 TEST(ImageService, DecodedPicturesHoldQtsRgbaConversion)
 {
   TestSupport::TempDir dir;
-  constexpr int w = 37, h = 9;
-  QImage argb(w, h, QImage::Format_ARGB32);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      argb.setPixel(x, y, qRgba((x * 7) & 0xFF, (y * 29) & 0xFF, (x * y * 3) & 0xFF, (x * 13 + y * 5) & 0xFF));
+  const auto picture = [](int w, int h) {
+    QImage argb(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        argb.setPixel(x, y, qRgba((x * 7) & 0xFF, (y * 29) & 0xFF, (x * y * 3) & 0xFF, (x * 13 + y * 5) & 0xFF));
+    return argb;
+  };
+  const QImage argb = picture(37, 9);
+  // Rows of 16 KB are converted in bands of 256: a band's end and a shorter last band.
+  const QImage wide = picture(4096, 300);
   const struct {
     const char* file;
     QImage picture;
@@ -500,15 +505,18 @@ TEST(ImageService, DecodedPicturesHoldQtsRgbaConversion)
       {"grey.png", argb.convertToFormat(QImage::Format_Grayscale8)},
       {"deep.png", argb.convertToFormat(QImage::Format_RGBA64)},
       {"rgb.bmp", argb.convertToFormat(QImage::Format_RGB32)},
+      {"wide-palette.png", wide.convertToFormat(QImage::Format_Indexed8)},
+      {"wide-deep.png", wide.convertToFormat(QImage::Format_RGBA64)},
   };
   for (const auto& c : cases) {
     const QString path = QString::fromStdString((dir / c.file).string());
     ASSERT_TRUE(c.picture.save(path)) << c.file;
     const QImage want = QImage(path).convertToFormat(QImage::Format_RGBA8888);
     auto image = ImageService::loadFromFile(path.toStdWString());
+    const int w = c.picture.width(), h = c.picture.height();
     ASSERT_EQ(image->width(), std::uint32_t(w)) << c.file;
     ASSERT_EQ(image->height(), std::uint32_t(h)) << c.file;
-    ASSERT_GT(image->pitch(), std::uint32_t(w * 4));
+    ASSERT_EQ(image->pitch(), Media::ImageBuffer::getDefaultPitchSize(28, std::uint32_t(w))) << c.file;
     int wrongRows = 0;
     for (int y = 0; y < h; ++y)
       wrongRows += std::memcmp(image->row(std::uint32_t(y)), want.constScanLine(y), std::size_t(w) * 4) != 0;
