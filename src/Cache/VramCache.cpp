@@ -43,11 +43,20 @@ void VramCache::count(const Media::ResourceBuffer* image)
   }
 }
 
-VramCache::Loader VramCache::vramLoader(const ImageCacheKey& key)
+bool VramCache::keeps(const Media::ImageBuffer& image) const
 {
-  return [this, key] {
-    auto image = images_.getImage(key.name);
-    if (!image) {
+  return std::uint64_t(std::min(image.width(), Media::ResourceBuffer::maxSide)) *
+             std::min(image.height(), Media::ResourceBuffer::maxSide) * 8u <=
+         limit_.load();
+}
+
+VramCache::Loader VramCache::vramLoader(const ImageCacheKey& key, std::shared_ptr<Media::ImageBuffer> decoded)
+{
+  return [this, key, decoded] {
+    auto image = decoded ? decoded : images_.getImage(key.name);
+    // A picture the cache cannot keep is not made here: whoever asks makes its own GPU image on
+    // its own context, instead of this one beside a copy of it there.
+    if (!image || !keeps(*image)) {
       return;
     }
     auto resource = std::shared_ptr<Media::ResourceBuffer>(makeResourceBuffer(image, {}).release());
@@ -58,12 +67,26 @@ VramCache::Loader VramCache::vramLoader(const ImageCacheKey& key)
   };
 }
 
+std::shared_ptr<Media::ResourceBuffer> VramCache::cachedResource(const ImageCacheKey& key,
+                                                                 std::shared_ptr<Media::ImageBuffer>& image)
+{
+  if (auto cached = find(key)) {
+    return cached;
+  }
+  image = images_.getImage(key.name);
+  if (!image || !keeps(*image)) {
+    return nullptr;
+  }
+  return get(key, vramLoader(key, image));
+}
+
 std::shared_ptr<Media::ResourceBuffer> VramCache::getImageResource(const std::wstring& path)
 {
   std::shared_ptr<Media::ResourceBuffer> resource;
+  std::shared_ptr<Media::ImageBuffer> image;
   if (isEnabled()) {
     const ImageCacheKey key{{path, 0}};
-    resource = get(key, vramLoader(key));
+    resource = cachedResource(key, image);
     // The software rasterizer makes every draw that samples a texture another live context drew
     // into wait on that context (measured: twice a frame on five cached stills, a tenth of the
     // frame's time): the first thread to take the loader's image takes a copy of its own
@@ -76,7 +99,11 @@ std::shared_ptr<Media::ResourceBuffer> VramCache::getImageResource(const std::ws
       }
     }
   } else {
-    resource = std::shared_ptr<Media::ResourceBuffer>(makeResourceBuffer(images_.getImage(path), {}).release());
+    image = images_.getImage(path);
+  }
+  // Without the cache, and for a picture too large for it: made here from the decoded picture.
+  if (!resource && image && (!isEnabled() || !keeps(*image))) {
+    resource = std::shared_ptr<Media::ResourceBuffer>(makeResourceBuffer(image, {}).release());
   }
   count(resource.get());
   return resource;
@@ -85,13 +112,20 @@ std::shared_ptr<Media::ResourceBuffer> VramCache::getImageResource(const std::ws
 std::unique_ptr<Media::ResourceBuffer> VramCache::createImageResource(const std::wstring& path)
 {
   std::unique_ptr<Media::ResourceBuffer> resource;
-  if (isEnabled() && lastFrame_ < limit_) {
+  std::shared_ptr<Media::ImageBuffer> image;
+  const bool cloned = isEnabled() && lastFrame_ < limit_;
+  if (cloned) {
     const ImageCacheKey key{{path, 0}};
-    if (auto cached = get(key, vramLoader(key))) {
+    if (auto cached = cachedResource(key, image)) {
       resource = cached->clone();
     }
   } else {
-    resource = makeResourceBuffer(images_.getImage(path), {});
+    image = images_.getImage(path);
+  }
+  // Uploaded from the image cache, and a picture too large for the GPU cache made here (not made
+  // there and cloned: two GPU copies of it at once).
+  if (!resource && image && (!cloned || !keeps(*image))) {
+    resource = makeResourceBuffer(image, {});
   }
   count(resource.get());
   return resource;

@@ -10,6 +10,7 @@
 
 #include "Cache/CacheKey.h"
 #include "Media/Gpu/ResourceBuffer.h"
+#include "Media/Image/ImageBuffer.h"
 #include "Setting/SectionBinding.h"
 #include "System/Config.h"
 #include "System/PreLoadCache.h"
@@ -42,7 +43,14 @@ public:
   std::uint64_t getLastFrameBytes() const { return lastFrame_; }
 
 private:
-  Loader vramLoader(const ImageCacheKey& key);
+  // Makes the GPU image of the decoded picture (the image cache's when none is given) and stores
+  // it, unless the picture is larger than the cache's whole budget.
+  Loader vramLoader(const ImageCacheKey& key, std::shared_ptr<Media::ImageBuffer> decoded = nullptr);
+  bool keeps(const Media::ImageBuffer& image) const;
+  // The cached GPU image, else the decoded picture (in `image`) made into one through the loader;
+  // empty, with the picture when there is one, for a picture the cache cannot keep.
+  std::shared_ptr<Media::ResourceBuffer> cachedResource(const ImageCacheKey& key,
+                                                        std::shared_ptr<Media::ImageBuffer>& image);
   void count(const Media::ResourceBuffer* image);
 
   ImageCache& images_;

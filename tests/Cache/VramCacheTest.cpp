@@ -69,3 +69,31 @@ TEST(VramCache, SharedCopiesOwnedCopiesAndTheFrameBudget)
   EXPECT_EQ(vram.getEntryCount(), 0u);
   EXPECT_FALSE(vram.createImageResource(wide(dir / "missing.png")));
 }
+
+// A picture larger than the whole budget is made by whoever asks for it, on its own context, from
+// the decoded picture: made on the loader's context it was another GPU copy beside the copy a
+// taker makes of it (two GPU images of a 16384 x 16384 still: 4 GB).
+TEST(VramCache, APictureLargerThanTheCacheIsMadeByItsTaker)
+{
+  GpuTest::service();
+  Services services;
+  TestSupport::TempDir dir;
+  QImage big(1024, 256, QImage::Format_RGBA8888); // 2 MB on the GPU
+  big.fill(QColor(0, 255, 0, 255));
+  ASSERT_TRUE(big.save(QString::fromStdString((dir / "big.png").string())));
+  const std::wstring large = wide(dir / "big.png");
+  Cache::VramCache& vram = services.caches().getVramCache();
+  vram.setCacheSize(1);
+  vram.prefetchImageResource(large);
+  auto shared = vram.getImageResource(large);
+  ASSERT_TRUE(shared);
+  EXPECT_FALSE(shared->madeElsewhere());
+  EXPECT_TRUE(shared->onlyUsedHere());
+  EXPECT_NEAR(GpuTest::readPixels(*shared)[5][1], 1.0f, 0.01f);
+  auto owned = vram.createImageResource(large);
+  ASSERT_TRUE(owned);
+  EXPECT_NE(owned.get(), shared.get());
+  EXPECT_NEAR(GpuTest::readPixels(*owned)[1000][1], 1.0f, 0.01f);
+  EXPECT_EQ(vram.getEntryCount(), 0u);
+  EXPECT_EQ(vram.getFrameBytes(), 2u * (2u << 20));
+}
