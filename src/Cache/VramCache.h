@@ -37,6 +37,9 @@ public:
   // Starts decoding the picture, and making its GPU image when the cache would keep it.
   void prefetchImageResource(const std::wstring& path);
 
+  // The largest GPU image the loader makes on the software rasterizer (tests: small ones).
+  static void setMostLoaderBytes(std::uint64_t bytes);
+
   // At the start of every rendered video frame: this frame's count becomes the last frame's.
   void startFrame();
   std::uint64_t getFrameBytes() const { return thisFrame_; }
@@ -47,10 +50,14 @@ private:
   // it, unless the picture is larger than the cache's whole budget.
   Loader vramLoader(const ImageCacheKey& key, std::shared_ptr<Media::ImageBuffer> decoded = nullptr);
   bool keeps(const Media::ImageBuffer& image) const;
-  // The cached GPU image, else the decoded picture (in `image`) made into one through the loader;
-  // empty, with the picture when there is one, for a picture the cache cannot keep.
+  // Whether the GPU image of the picture is made by whoever asks for it, not by the loader: one
+  // larger than the cache's whole budget, and on the software rasterizer one over 256 MB.
+  bool takerMakes(const Media::ImageBuffer& image) const;
+  // The cached GPU image, else the decoded picture (in `image`) made into one through the loader,
+  // or here for a large picture the cache keeps when `store` says so; empty, with the picture when
+  // there is one, for a picture the taker makes that is not made here.
   std::shared_ptr<Media::ResourceBuffer> cachedResource(const ImageCacheKey& key,
-                                                        std::shared_ptr<Media::ImageBuffer>& image);
+                                                        std::shared_ptr<Media::ImageBuffer>& image, bool store);
   void count(const Media::ResourceBuffer* image);
 
   ImageCache& images_;
