@@ -2,7 +2,8 @@
 // GPU copies of still images, over the image cache. Its budget is per rendered frame: while the
 // GPU image bytes handed out during the previous frame stayed below the limit, images are cloned
 // from the cached copy; after a frame that reached the limit they are uploaded from the image
-// cache directly. A size of 0 or less switches the cache off.
+// cache directly. A size of 0 or less switches the cache off. A still larger than the whole
+// budget is made by whoever asks for it, from the decoded picture, and never stored.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -10,7 +11,6 @@
 
 #include "Cache/CacheKey.h"
 #include "Media/Gpu/ResourceBuffer.h"
-#include "Media/Image/ImageBuffer.h"
 #include "Setting/SectionBinding.h"
 #include "System/Config.h"
 #include "System/PreLoadCache.h"
@@ -47,7 +47,7 @@ public:
 
 private:
   // Makes the GPU image of the decoded picture (the image cache's when none is given) and stores
-  // it, unless the picture is larger than the cache's whole budget.
+  // it, unless its taker makes it (takerMakes).
   Loader vramLoader(const ImageCacheKey& key, std::shared_ptr<Media::ImageBuffer> decoded = nullptr);
   bool keeps(const Media::ImageBuffer& image) const;
   // Whether the GPU image of the picture is made by whoever asks for it, not by the loader: one
