@@ -1,6 +1,7 @@
 #include "Cache/VramCache.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Cache/ImageCache.h"
 #include "Media/Gpu/Direct3DService.h"
@@ -43,11 +44,34 @@ void VramCache::count(const Media::ResourceBuffer* image)
   }
 }
 
-VramCache::Loader VramCache::vramLoader(const ImageCacheKey& key)
+namespace {
+std::uint64_t gpuBytesOf(const Media::ImageBuffer& image)
 {
-  return [this, key] {
-    auto image = images_.getImage(key.name);
-    if (!image) {
+  return std::uint64_t(std::min(image.width(), Media::ResourceBuffer::maxSide)) *
+         std::min(image.height(), Media::ResourceBuffer::maxSide) * 8u;
+}
+
+// On the software rasterizer the taker of a still made on the loader's context makes a copy of it
+// on its own (getImageResource); a still larger than this is made by its taker in the first
+// place, instead of two GPU images of it at once.
+std::atomic<std::uint64_t> mostLoaderBytes{std::uint64_t(256) << 20};
+} // namespace
+
+void VramCache::setMostLoaderBytes(std::uint64_t bytes) { mostLoaderBytes = bytes; }
+
+bool VramCache::keeps(const Media::ImageBuffer& image) const { return gpuBytesOf(image) <= limit_.load(); }
+
+bool VramCache::takerMakes(const Media::ImageBuffer& image) const
+{
+  return !keeps(image) ||
+         (Media::Direct3DService::require().softwareRasterizer && gpuBytesOf(image) > mostLoaderBytes.load());
+}
+
+VramCache::Loader VramCache::vramLoader(const ImageCacheKey& key, std::shared_ptr<Media::ImageBuffer> decoded)
+{
+  return [this, key, decoded] {
+    auto image = decoded ? decoded : images_.getImage(key.name);
+    if (!image || takerMakes(*image)) {
       return;
     }
     auto resource = std::shared_ptr<Media::ResourceBuffer>(makeResourceBuffer(image, {}).release());
@@ -58,12 +82,40 @@ VramCache::Loader VramCache::vramLoader(const ImageCacheKey& key)
   };
 }
 
+std::shared_ptr<Media::ResourceBuffer> VramCache::cachedResource(const ImageCacheKey& key,
+                                                                 std::shared_ptr<Media::ImageBuffer>& image, bool store)
+{
+  if (auto cached = find(key)) {
+    return cached;
+  }
+  image = images_.getImage(key.name);
+  if (!image || !keeps(*image)) {
+    return nullptr;
+  }
+  if (!takerMakes(*image)) {
+    return get(key, vramLoader(key, image));
+  }
+  if (!store) {
+    return nullptr;
+  }
+  // Made here and stored, unless another taker has the key (then its image, if it made one).
+  std::shared_ptr<Media::ResourceBuffer> found;
+  const auto claim = this->claim(key, found);
+  if (!claim) {
+    return found;
+  }
+  std::shared_ptr<Media::ResourceBuffer> resource(makeResourceBuffer(image, {}).release());
+  put(key, resource, bytesOf(*resource));
+  return resource;
+}
+
 std::shared_ptr<Media::ResourceBuffer> VramCache::getImageResource(const std::wstring& path)
 {
   std::shared_ptr<Media::ResourceBuffer> resource;
+  std::shared_ptr<Media::ImageBuffer> image;
   if (isEnabled()) {
     const ImageCacheKey key{{path, 0}};
-    resource = get(key, vramLoader(key));
+    resource = cachedResource(key, image, true);
     // The software rasterizer makes every draw that samples a texture another live context drew
     // into wait on that context (measured: twice a frame on five cached stills, a tenth of the
     // frame's time): the first thread to take the loader's image takes a copy of its own
@@ -76,7 +128,12 @@ std::shared_ptr<Media::ResourceBuffer> VramCache::getImageResource(const std::ws
       }
     }
   } else {
-    resource = std::shared_ptr<Media::ResourceBuffer>(makeResourceBuffer(images_.getImage(path), {}).release());
+    image = images_.getImage(path);
+  }
+  // Without the cache, and for a picture the taker makes that the cache did not give: made here
+  // from the decoded picture.
+  if (!resource && image && (!isEnabled() || takerMakes(*image))) {
+    resource = std::shared_ptr<Media::ResourceBuffer>(makeResourceBuffer(image, {}).release());
   }
   count(resource.get());
   return resource;
@@ -85,13 +142,21 @@ std::shared_ptr<Media::ResourceBuffer> VramCache::getImageResource(const std::ws
 std::unique_ptr<Media::ResourceBuffer> VramCache::createImageResource(const std::wstring& path)
 {
   std::unique_ptr<Media::ResourceBuffer> resource;
-  if (isEnabled() && lastFrame_ < limit_) {
+  std::shared_ptr<Media::ImageBuffer> image;
+  const bool cloned = isEnabled() && lastFrame_ < limit_;
+  if (cloned) {
     const ImageCacheKey key{{path, 0}};
-    if (auto cached = get(key, vramLoader(key))) {
+    // A large still is not stored for a copy to be made of it: the copy is the one made.
+    if (auto cached = cachedResource(key, image, false)) {
       resource = cached->clone();
     }
   } else {
-    resource = makeResourceBuffer(images_.getImage(path), {});
+    image = images_.getImage(path);
+  }
+  // Uploaded from the image cache, and a picture the taker makes made here (not made for the
+  // cache and cloned: two GPU copies of it at once).
+  if (!resource && image && (!cloned || takerMakes(*image))) {
+    resource = makeResourceBuffer(image, {});
   }
   count(resource.get());
   return resource;

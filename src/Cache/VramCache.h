@@ -2,7 +2,8 @@
 // GPU copies of still images, over the image cache. Its budget is per rendered frame: while the
 // GPU image bytes handed out during the previous frame stayed below the limit, images are cloned
 // from the cached copy; after a frame that reached the limit they are uploaded from the image
-// cache directly. A size of 0 or less switches the cache off.
+// cache directly. A size of 0 or less switches the cache off. A still larger than the whole
+// budget is made by whoever asks for it, from the decoded picture, and never stored.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -36,13 +37,27 @@ public:
   // Starts decoding the picture, and making its GPU image when the cache would keep it.
   void prefetchImageResource(const std::wstring& path);
 
+  // The largest GPU image the loader makes on the software rasterizer (tests: small ones).
+  static void setMostLoaderBytes(std::uint64_t bytes);
+
   // At the start of every rendered video frame: this frame's count becomes the last frame's.
   void startFrame();
   std::uint64_t getFrameBytes() const { return thisFrame_; }
   std::uint64_t getLastFrameBytes() const { return lastFrame_; }
 
 private:
-  Loader vramLoader(const ImageCacheKey& key);
+  // Makes the GPU image of the decoded picture (the image cache's when none is given) and stores
+  // it, unless its taker makes it (takerMakes).
+  Loader vramLoader(const ImageCacheKey& key, std::shared_ptr<Media::ImageBuffer> decoded = nullptr);
+  bool keeps(const Media::ImageBuffer& image) const;
+  // Whether the GPU image of the picture is made by whoever asks for it, not by the loader: one
+  // larger than the cache's whole budget, and on the software rasterizer one over 256 MB.
+  bool takerMakes(const Media::ImageBuffer& image) const;
+  // The cached GPU image, else the decoded picture (in `image`) made into one through the loader,
+  // or here for a large picture the cache keeps when `store` says so; empty, with the picture when
+  // there is one, for a picture the taker makes that is not made here.
+  std::shared_ptr<Media::ResourceBuffer> cachedResource(const ImageCacheKey& key,
+                                                        std::shared_ptr<Media::ImageBuffer>& image, bool store);
   void count(const Media::ResourceBuffer* image);
 
   ImageCache& images_;

@@ -55,6 +55,8 @@ PixelShaderList::PixelShaderList()
       {&blendComposite, "blendComposite"},
       {&blendCompositeOffset, "blendCompositeOffset"},
       {&yuy2ToRgb, "yuy2ToRgb"},
+      {&premultiplyOffset, "premultiplyOffset"},
+      {&opaqueCopyOffset, "opaqueCopyOffset"},
       {&objectTexturedPixel, "objectTexturedPixel"},
       {&objectTexturedSinglePixel, "objectTexturedSinglePixel"},
       {&objectTexturedPlainPixel, "objectTexturedPlainPixel"},

@@ -25,6 +25,8 @@ public:
       blendComposite, blendCompositeOffset;
   // YUY2 stored as RGBA8 texels of pixel pairs: unpacks (Cb, Y, Cr) from texel x / 2, then as yuvToRgb.
   Media::PixelShader yuy2ToRgb;
+  // premultiply and opaqueCopy reading the source at the pixel + an offset (constant0: int2).
+  Media::PixelShader premultiplyOffset, opaqueCopyOffset;
   // objectTexturedPixel without the per-pixel footprint test: one sample for images magnified
   // everywhere (Single), the sample counts given per draw for a footprint that is the same at every
   // pixel (Grid); each also for blend mode 0 only (Plain) and for blend mode 1, add, only (Add).

@@ -17,10 +17,17 @@ public:
 
   // Failure throws the out-of-memory text (code 14); the buffer is then empty with capacity 0.
   void allocMemory(std::uint32_t size);
+  // The same over new memory that reads as zero: a large block is pages the system maps only
+  // when they are first written, so what a writer never touches costs nothing.
+  void allocZeroedMemory(std::uint32_t size);
 
   std::uint8_t* data = nullptr;
   std::uint32_t capacity = 0;
   std::uint32_t size = 0;
+
+private:
+  void drop();
+  void* block_ = nullptr; // what allocZeroedMemory took, which data points into; else data itself
 };
 
 } // namespace System

@@ -274,6 +274,12 @@ private:
     if (old != index_.end()) {
       erase(old);
     }
+    // A buffer larger than the whole limit goes to its waiters only: stored, it would first evict
+    // every other entry and then itself.
+    if (size > limit_) {
+      wake(key, buffer);
+      return;
+    }
     entries_.push_front({size, key, buffer, kept != 0});
     index_.emplace(key, entries_.begin());
     total_ += size;
@@ -293,6 +299,12 @@ private:
       }
     }
     trim();
+    wake(key, buffer);
+  }
+
+  // Under the mutex: hands a stored buffer to the key's waiters and forgets the load.
+  void wake(const Key& key, std::shared_ptr<Buffer>& buffer)
+  {
     const auto p = pending_.find(key);
     if (p != pending_.end()) {
       p->second->result = std::move(buffer);

@@ -90,6 +90,8 @@ TEST(PreLoadCache, ByteLimitEvictsTheLeastRecentlyUsed)
   ASSERT_TRUE(big);
   EXPECT_EQ(*big, "v9");
   EXPECT_FALSE(cache.find(9));
+  EXPECT_EQ(cache.getEntryCount(), 2u) << "the others stay";
+  EXPECT_EQ(cache.getTotal(), 15u);
   cache.get(9, storing(cache, 9, 100, runs));
   EXPECT_EQ(runs.load(), 2);
   // With a limit of 0 nothing is kept and every get loads.

@@ -69,3 +69,68 @@ TEST(VramCache, SharedCopiesOwnedCopiesAndTheFrameBudget)
   EXPECT_EQ(vram.getEntryCount(), 0u);
   EXPECT_FALSE(vram.createImageResource(wide(dir / "missing.png")));
 }
+
+// A picture larger than the whole budget is made by whoever asks for it, on its own context, from
+// the decoded picture: made on the loader's context it was another GPU copy beside the copy a
+// taker makes of it (two GPU images of a 16384 x 16384 still: 4 GB).
+TEST(VramCache, APictureLargerThanTheCacheIsMadeByItsTaker)
+{
+  GpuTest::service();
+  Services services;
+  TestSupport::TempDir dir;
+  QImage big(1024, 256, QImage::Format_RGBA8888); // 2 MB on the GPU
+  big.fill(QColor(0, 255, 0, 255));
+  ASSERT_TRUE(big.save(QString::fromStdString((dir / "big.png").string())));
+  const std::wstring large = wide(dir / "big.png");
+  Cache::VramCache& vram = services.caches().getVramCache();
+  vram.setCacheSize(1);
+  vram.prefetchImageResource(large);
+  auto shared = vram.getImageResource(large);
+  ASSERT_TRUE(shared);
+  EXPECT_FALSE(shared->madeElsewhere());
+  EXPECT_TRUE(shared->onlyUsedHere());
+  EXPECT_NEAR(GpuTest::readPixels(*shared)[5][1], 1.0f, 0.01f);
+  auto owned = vram.createImageResource(large);
+  ASSERT_TRUE(owned);
+  EXPECT_NE(owned.get(), shared.get());
+  EXPECT_NEAR(GpuTest::readPixels(*owned)[1000][1], 1.0f, 0.01f);
+  EXPECT_EQ(vram.getEntryCount(), 0u);
+  EXPECT_EQ(vram.getFrameBytes(), 2u * (2u << 20));
+}
+
+// On the software rasterizer a large still the cache keeps is made by its first taker and stored:
+// made by the loader, its taker made a copy of its own context's in its place, two GPU images of
+// it at once.
+TEST(VramCache, ALargeStillIsMadeAndStoredByItsFirstTaker)
+{
+  if (!GpuTest::service().softwareRasterizer)
+    GTEST_SKIP() << "only the software rasterizer copies the loader's images";
+  Services services;
+  TestSupport::TempDir dir;
+  QImage big(1024, 256, QImage::Format_RGBA8888); // 2 MB on the GPU
+  big.fill(QColor(0, 0, 255, 255));
+  ASSERT_TRUE(big.save(QString::fromStdString((dir / "big.png").string())));
+  const std::wstring large = wide(dir / "big.png");
+  Cache::VramCache& vram = services.caches().getVramCache();
+  vram.setCacheSize(8);
+  Cache::VramCache::setMostLoaderBytes(1u << 20);
+  vram.prefetchImageResource(large);
+  vram.getLoader().waitTasks();
+  EXPECT_EQ(vram.getEntryCount(), 0u) << "made by the loader";
+  auto shared = vram.getImageResource(large);
+  Cache::VramCache::setMostLoaderBytes(256u << 20);
+  ASSERT_TRUE(shared);
+  EXPECT_FALSE(shared->madeElsewhere());
+  EXPECT_TRUE(shared->onlyUsedHere());
+  EXPECT_EQ(vram.getEntryCount(), 1u);
+  EXPECT_EQ(vram.getImageResource(large), shared);
+  EXPECT_NEAR(GpuTest::readPixels(*shared)[7][2], 1.0f, 0.01f);
+  // An owned copy is made from the picture when the cache holds none, and that one is not stored.
+  vram.clear();
+  Cache::VramCache::setMostLoaderBytes(1u << 20);
+  auto owned = vram.createImageResource(large);
+  Cache::VramCache::setMostLoaderBytes(256u << 20);
+  ASSERT_TRUE(owned);
+  EXPECT_EQ(vram.getEntryCount(), 0u);
+  EXPECT_NEAR(GpuTest::readPixels(*owned)[7][2], 1.0f, 0.01f);
+}

@@ -22,6 +22,7 @@
 #include "Media/Gpu/NoiseTexture.h"
 #include "Media/Gpu/PixelShader.h"
 #include "Media/Gpu/RenderBuffer.h"
+#include "Media/Gpu/ResourceConvert.h"
 #include "Media/Gpu/TexelBands.h"
 #include "Media/Gpu/VertexList.h"
 #include "Media/Gpu/VertexShader.h"
@@ -177,7 +178,9 @@ TEST(Direct3DService, EveryStateAndBuiltInShaderIsCreated)
                                       &l.logDecode,
                                       &l.blendComposite,
                                       &l.blendCompositeOffset,
-                                      &l.yuy2ToRgb})
+                                      &l.yuy2ToRgb,
+                                      &l.premultiplyOffset,
+                                      &l.opaqueCopyOffset})
     EXPECT_EQ(p->drawKind(), Media::PixelShader::DrawKind::Position) << "utility shader " << (p - &l.yuvToRgb);
   EXPECT_EQ(l.luminanceMask.drawKind(), Media::PixelShader::DrawKind::Textured);
   EXPECT_EQ(shaders().sampleCopy.drawKind(), Media::PixelShader::DrawKind::Textured);
@@ -844,6 +847,35 @@ TEST(ResourceConvert, EveryCpuFormatReachesTheCompositionFormat)
   float r = 0;
   std::memcpy(&r, single->data(), 4);
   EXPECT_FLOAT_EQ(r, 1.0f);
+}
+
+// A picture of more than a band goes up a band of rows at a time: the same pixels as one upload,
+// over a shorter last band and a pitch wider than the rows.
+TEST(ResourceConvert, PicturesUploadedInBandsGiveTheWholeUploadsPixels)
+{
+  GpuTest::service();
+  constexpr std::uint32_t W = 61, H = 37;
+  for (std::uint32_t format : {28u, 87u, 88u, 11u}) {
+    auto image = Media::createImageBuffer(format, W, H);
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < image->size(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      image->data()[i] = std::uint8_t(seed >> 16);
+    }
+    std::vector<Pixel> got[2];
+    for (int banded = 0; banded < 2; ++banded) {
+      Media::ResourceConvert::setUploadBandBytes(banded ? std::size_t(image->pitch()) * 5 : std::size_t(64) << 20);
+      Media::ResourceBuffer gpu(*image, {});
+      Media::ResourceConvert::setUploadBandBytes(std::size_t(64) << 20);
+      ASSERT_EQ(gpu.width(), W);
+      ASSERT_EQ(gpu.height(), H);
+      got[banded] = GpuTest::readPixels(gpu);
+    }
+    int wrong = 0;
+    for (std::size_t i = 0; i < got[0].size(); ++i)
+      wrong += got[0][i] != got[1][i];
+    EXPECT_EQ(wrong, 0) << "format " << format;
+  }
 }
 
 namespace {

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <vector>
 
 #include "FifoFile.h"
 #include "LogCapture.h"
@@ -215,6 +219,152 @@ TEST(ImageService, PixelsTheFileCannotHoldAreNotDecoded)
   EXPECT_EQ(image->row(10)[1], 255); // green
 }
 
+namespace {
+// A BMP of run-length codes (bits 8 or 4) over a colour table of {10, 20, 30}, red and green.
+std::string runLengthBmp(std::int32_t width, std::int32_t height, int bits, const std::string& codes,
+                         std::uint32_t infoSize = 40)
+{
+  std::string b = "BM";
+  const auto put = [&](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+      b += char(v >> (8 * i));
+  };
+  const std::uint32_t offset = 14 + infoSize + 3 * 4;
+  put(offset + std::uint32_t(codes.size()), 4);
+  put(0, 4);
+  put(offset, 4);
+  put(infoSize, 4);
+  put(std::uint32_t(width), 4);
+  put(std::uint32_t(height), 4);
+  put(1, 2);
+  put(std::uint32_t(bits), 2);
+  put(bits == 8 ? 1 : 2, 4);
+  put(std::uint32_t(codes.size()), 4);
+  put(0, 8);
+  put(3, 4); // colours used
+  put(0, 4);
+  b += std::string(infoSize - 40, '\0');
+  for (std::uint32_t rgb : {0x0a141eu, 0xff0000u, 0x00ff00u}) // stored as B, G, R, 0
+    put(rgb, 4);
+  return b + codes;
+}
+
+std::string bytes(std::initializer_list<int> values)
+{
+  std::string s;
+  for (int v : values)
+    s += char(v);
+  return s;
+}
+
+std::uint64_t residentBytes()
+{
+  std::ifstream in("/proc/self/status");
+  const std::string status((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t at = status.find("VmRSS:");
+  return at == std::string::npos ? 0 : std::stoull(status.substr(at + 6)) << 10;
+}
+} // namespace
+
+// Run-length BMPs are decoded by the service itself: every code kind, pixels the codes leave unset
+// transparent, and an ImageMagick file whose pixels are those of its source.
+TEST(ImageService, RunLengthBmpsDecodeTheirCodes)
+{
+  {
+    const auto bmp = ImageService::loadFromFile(fixturePath("rle8.bmp"));
+    const auto png = ImageService::loadFromFile(fixturePath("rle8-source.png"));
+    ASSERT_EQ(bmp->width(), 37u);
+    ASSERT_EQ(bmp->height(), 23u);
+    ASSERT_EQ(png->width(), 37u);
+    int wrongRows = 0;
+    for (std::uint32_t y = 0; y < 23; ++y)
+      wrongRows += std::memcmp(bmp->row(y), png->row(y), 37 * 4) != 0;
+    EXPECT_EQ(wrongRows, 0);
+  }
+  // Rows top first: a = {10, 20, 30}, r red, g green, k opaque black, . transparent.
+  const struct {
+    const char* what;
+    std::string codes;
+    std::vector<std::string> rows;
+    int bits = 8;
+    std::uint32_t infoSize = 40;
+  } cases[] = {
+      {"runs, end of line, jump, end of bitmap",
+       bytes({2, 1, 0, 0, 0, 2, 1, 0, 1, 2, 0, 0, 0, 1}),
+       {"....", ".g..", "rr.."}},
+      {"the same after a 124-byte header",
+       bytes({2, 1, 0, 0, 0, 2, 1, 0, 1, 2, 0, 0, 0, 1}),
+       {"....", ".g..", "rr.."},
+       8,
+       124},
+      {"literal pixels padded, an index past the table",
+       bytes({0, 3, 1, 2, 7, 0, 0, 0, 5, 0, 0, 1}),
+       {"aaaaa", "rgk.."}},
+      {"4 bits: a run by halves, literal halves",
+       bytes({5, 0x12, 0, 0, 0, 3, 0x21, 0x20, 0, 1}),
+       {"grg..", "rgrgr"},
+       4},
+      {"4 bits: an odd literal count", bytes({0, 5, 0x12, 0x12, 0x10, 0, 1, 0, 0, 1}), {"rgrg"}, 4},
+      {"a run past the line's end, codes cut short", bytes({5, 1, 0, 0, 0, 2, 1, 1, 1, 2}), {".g.", "...", "rrr"}},
+      {"cut inside literal pixels", bytes({0, 4, 1, 2}), {"rg.."}},
+  };
+  const std::map<char, std::uint32_t> colour{
+      {'a', 0xff1e140au}, {'r', 0xff0000ffu}, {'g', 0xff00ff00u}, {'k', 0xff000000u}, {'.', 0u}};
+  TestSupport::TempDir dir;
+  for (const auto& c : cases) {
+    const auto width = std::int32_t(c.rows[0].size()), height = std::int32_t(c.rows.size());
+    TestSupport::writeFile(dir / "x.bmp", runLengthBmp(width, height, c.bits, c.codes, c.infoSize));
+    std::shared_ptr<Media::ImageBuffer> image;
+    ASSERT_NO_THROW(image = ImageService::loadFromFile((dir / "x.bmp").wstring())) << c.what;
+    ASSERT_EQ(image->width(), std::uint32_t(width)) << c.what;
+    ASSERT_EQ(image->height(), c.rows.size()) << c.what;
+    for (std::uint32_t y = 0; y < image->height(); ++y) {
+      std::string got;
+      for (std::uint32_t x = 0; x < image->width(); ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, image->row(y) + 4 * x, 4);
+        const auto it = std::find_if(colour.begin(), colour.end(), [&](const auto& e) { return e.second == v; });
+        got += it == colour.end() ? '?' : it->first;
+      }
+      EXPECT_EQ(got, c.rows[y]) << c.what << ", row " << y;
+    }
+  }
+}
+
+// A file of about a kilobyte may rightly claim 16384 x 16384: it costs what its codes write, not
+// the whole picture filled and converted (2 GB at its peak).
+TEST(ImageService, ASmallRunLengthBmpOfAHugeSizeCostsWhatItsCodesWrite)
+{
+  std::string codes;
+  for (int i = 0; i < 64; ++i)
+    codes += bytes({255, 1});
+  codes += bytes({64, 1, 0, 0}); // the bottom line red, then the next line
+  for (int i = 0; i < 64; ++i)
+    codes += bytes({0, 2, 0, 255});
+  codes += bytes({0, 2, 5, 62, 3, 2, 0, 1}); // three green pixels on the top line
+  TestSupport::TempDir dir;
+  TestSupport::writeFile(dir / "huge.bmp", runLengthBmp(16384, 16384, 8, codes));
+  ASSERT_LT(TestSupport::readFile(dir / "huge.bmp").size(), 2048u);
+  const std::uint64_t before = residentBytes();
+  const auto image = ImageService::loadFromFile((dir / "huge.bmp").wstring());
+  const std::uint64_t grown = residentBytes() - std::min(before, residentBytes());
+  ASSERT_EQ(image->width(), 16384u);
+  ASSERT_EQ(image->height(), 16384u);
+  EXPECT_LT(grown, std::uint64_t(64) << 20);
+  const auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+    std::uint32_t v;
+    std::memcpy(&v, image->row(y) + 4 * x, 4);
+    return v;
+  };
+  EXPECT_EQ(pixel(0, 16383), 0xff0000ffu);
+  EXPECT_EQ(pixel(16383, 16383), 0xff0000ffu);
+  EXPECT_EQ(pixel(4, 0), 0u);
+  EXPECT_EQ(pixel(5, 0), 0xff00ff00u);
+  EXPECT_EQ(pixel(7, 0), 0xff00ff00u);
+  EXPECT_EQ(pixel(8, 0), 0u);
+  EXPECT_EQ(pixel(8000, 8000), 0u);
+}
+
 TEST(ImageService, SavedFilesReadBackAndFailedSavesLeaveNothing)
 {
   TestSupport::TempDir dir;
@@ -334,11 +484,16 @@ TEST(ImageService, PngReadsBackAsTheSamePixelsAndIsRgbWhenOpaque)
 TEST(ImageService, DecodedPicturesHoldQtsRgbaConversion)
 {
   TestSupport::TempDir dir;
-  constexpr int w = 37, h = 9;
-  QImage argb(w, h, QImage::Format_ARGB32);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      argb.setPixel(x, y, qRgba((x * 7) & 0xFF, (y * 29) & 0xFF, (x * y * 3) & 0xFF, (x * 13 + y * 5) & 0xFF));
+  const auto picture = [](int w, int h) {
+    QImage argb(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        argb.setPixel(x, y, qRgba((x * 7) & 0xFF, (y * 29) & 0xFF, (x * y * 3) & 0xFF, (x * 13 + y * 5) & 0xFF));
+    return argb;
+  };
+  const QImage argb = picture(37, 9);
+  // Rows of 16 KB are converted in bands of 256: a band's end and a shorter last band.
+  const QImage wide = picture(4096, 300);
   const struct {
     const char* file;
     QImage picture;
@@ -350,15 +505,18 @@ TEST(ImageService, DecodedPicturesHoldQtsRgbaConversion)
       {"grey.png", argb.convertToFormat(QImage::Format_Grayscale8)},
       {"deep.png", argb.convertToFormat(QImage::Format_RGBA64)},
       {"rgb.bmp", argb.convertToFormat(QImage::Format_RGB32)},
+      {"wide-palette.png", wide.convertToFormat(QImage::Format_Indexed8)},
+      {"wide-deep.png", wide.convertToFormat(QImage::Format_RGBA64)},
   };
   for (const auto& c : cases) {
     const QString path = QString::fromStdString((dir / c.file).string());
     ASSERT_TRUE(c.picture.save(path)) << c.file;
     const QImage want = QImage(path).convertToFormat(QImage::Format_RGBA8888);
     auto image = ImageService::loadFromFile(path.toStdWString());
+    const int w = c.picture.width(), h = c.picture.height();
     ASSERT_EQ(image->width(), std::uint32_t(w)) << c.file;
     ASSERT_EQ(image->height(), std::uint32_t(h)) << c.file;
-    ASSERT_GT(image->pitch(), std::uint32_t(w * 4));
+    ASSERT_EQ(image->pitch(), Media::ImageBuffer::getDefaultPitchSize(28, std::uint32_t(w))) << c.file;
     int wrongRows = 0;
     for (int y = 0; y < h; ++y)
       wrongRows += std::memcmp(image->row(std::uint32_t(y)), want.constScanLine(y), std::size_t(w) * 4) != 0;

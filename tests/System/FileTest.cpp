@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -186,6 +188,28 @@ TEST(File, BuffersGrowOnly)
   EXPECT_EQ(a.capacity, 100u);
   a.allocMemory(200);
   EXPECT_EQ(a.capacity, 200u);
+
+  // Zeroed memory is aligned too, whatever the heap held there before, and goes back as a whole
+  // when the buffer grows or is moved over (a misaligned free aborts).
+  for (std::uint32_t bytes : {100u, 40u << 20}) {
+    {
+      System::AlignedBuffer dirty;
+      dirty.allocMemory(bytes);
+      std::memset(dirty.data, 0xab, bytes);
+    }
+    System::AlignedBuffer z;
+    z.allocZeroedMemory(bytes);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(z.data) % 32, 0u);
+    EXPECT_EQ(z.size, bytes);
+    EXPECT_EQ(std::count(z.data, z.data + bytes, 0), std::ptrdiff_t(bytes));
+    System::AlignedBuffer moved(std::move(z));
+    EXPECT_EQ(z.data, nullptr);
+    moved.allocMemory(bytes + 1);
+    System::AlignedBuffer again;
+    again.allocZeroedMemory(8);
+    moved = std::move(again);
+    EXPECT_EQ(moved.size, 8u);
+  }
 
   System::DataBuffer d;
   d.allocMemory(8);

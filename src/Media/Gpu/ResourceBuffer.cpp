@@ -157,6 +157,17 @@ void ResourceBuffer::uploadImage(const ImageBuffer& image)
   createTexture2D(image.data(), image.pitch());
 }
 
+void ResourceBuffer::uploadRows(const ImageBuffer& image, std::uint32_t from, std::uint32_t count)
+{
+  forgetContents();
+  waitHandOver();
+  const GlFormat& f = glFormat(format_, "Media::ResourceBuffer::uploadRows");
+  count = std::min({count, height_, from < image.height() ? image.height() - from : 0});
+  if (!texture_ || count == 0)
+    return;
+  uploadPixels(texture_, f, std::min(width_, image.width()), count, image.row(from), image.pitch());
+}
+
 void ResourceBuffer::copyFromRGBA(std::uint32_t format, const void* pixels, std::uint32_t width, std::uint32_t height)
 {
   forgetContents();

@@ -46,6 +46,9 @@ public:
 
   void initializeFromImage(const ImageBuffer& image, YuvOptions options);
   void uploadImage(const ImageBuffer& image);
+  // Writes `count` rows of an image of this width and format (not YUY2) from row `from` on into
+  // this image's first rows.
+  void uploadRows(const ImageBuffer& image, std::uint32_t from, std::uint32_t count);
   void copyFromRGBA(std::uint32_t format, const void* pixels, std::uint32_t width, std::uint32_t height);
 
   // (Re)creates the texture; initial pixels in the format's transfer layout with the given pitch.

@@ -1,6 +1,7 @@
 #include "Media/Gpu/ResourceConvert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <epoxy/gl.h>
@@ -25,7 +26,11 @@ namespace {
   std::snprintf(note, sizeof note, "DXGI format %d -> %d", int(from), int(to));
   throwGpuMessage("Media::ResourceConvert::convert", "unsupported convert format.", note);
 }
+
+std::atomic<std::size_t> uploadBandBytes{std::size_t(64) << 20};
 } // namespace
+
+void ResourceConvert::setUploadBandBytes(std::size_t bytes) { uploadBandBytes = bytes; }
 
 void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& destination, YuvOptions options)
 {
@@ -69,6 +74,42 @@ void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& destinat
     ConstantBufferCommon cb;
     ConstantBufferCommon::create(cb, &b, sizeof b);
     list.yuy2ToRgb.drawSourceConstant(destination, temp, &cb, nullptr);
+    return;
+  }
+  // A picture larger than a band goes up a band of rows at a time, each drawn into its rows by
+  // the same pass reading the band at an offset: a texture of the whole picture would be another
+  // copy of it beside the image and the destination (1 GB for 16384 x 16384 at 8 bits).
+  PixelShader* bandPass = nullptr;
+  switch (image.format()) {
+  case FORMAT_R16G16B16A16_FLOAT:
+  case FORMAT_R16G16B16A16_UNORM:
+    bandPass = &list.copyOffset;
+    break;
+  case FORMAT_R8G8B8A8_UNORM:
+  case FORMAT_B8G8R8A8_UNORM:
+    bandPass = &list.premultiplyOffset;
+    break;
+  case FORMAT_B8G8R8X8_UNORM:
+    bandPass = &list.opaqueCopyOffset;
+    break;
+  default:
+    break;
+  }
+  const std::uint64_t rowBytes = std::max<std::uint32_t>(image.pitch(), 1);
+  if (bandPass && rowBytes * h > uploadBandBytes.load()) {
+    const auto bandRows = std::uint32_t(std::clamp<std::uint64_t>(uploadBandBytes.load() / rowBytes, 1, h));
+    auto band = ResourceBuffer::create(w, bandRows, image.format(), ResourceBuffer::Contents::Overwritten);
+    std::int32_t offset[4] = {0, 0, 0, 0};
+    ConstantBufferCommon cb;
+    ConstantBufferCommon::create(cb, offset, sizeof offset);
+    for (std::uint32_t y = 0; y < h; y += bandRows) {
+      const std::uint32_t rows = std::min(bandRows, h - y);
+      band->uploadRows(image, y, rows);
+      offset[1] = -std::int32_t(y);
+      cb.update(offset);
+      bandPass->drawSourceConstant(destination, *band, &cb, nullptr,
+                                   {0, std::int32_t(y), std::int32_t(w), std::int32_t(y + rows)});
+    }
     return;
   }
   temp.uploadImage(image);

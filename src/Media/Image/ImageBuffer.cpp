@@ -61,23 +61,41 @@ std::uint32_t ImageBuffer::getDefaultPitchSize(std::uint32_t format, std::uint32
   return (width * bpp + 31) & ~31u;
 }
 
-void ImageBuffer::allocate(std::uint32_t width, std::uint32_t height, std::uint32_t pitch)
+namespace {
+// The bytes of height rows of the pitch (0: the format's default); sizes beyond the limits throw.
+std::uint32_t checkedBytes(std::uint32_t format, std::uint32_t width, std::uint32_t height, std::uint32_t& pitch)
 {
   constexpr const char* place = "Media::ImageBuffer::allocate";
-  if (width > maxSide || height > maxSide) {
+  if (width > ImageBuffer::maxSide || height > ImageBuffer::maxSide) {
     char note[96];
     std::snprintf(note, sizeof note, "image size = %u x %u", width, height);
     throwGpuMessage(place, "image size too large.", note);
   }
   if (pitch == 0)
-    pitch = getDefaultPitchSize(format_, width);
+    pitch = ImageBuffer::getDefaultPitchSize(format, width);
   const std::uint64_t bytes = std::uint64_t(height) * pitch;
   if (bytes > 0xFFFFFFE0u) {
     char note[96];
     std::snprintf(note, sizeof note, "image size = %u x %u", width, height);
     throwGpuMessage(place, "image size too large.", note);
   }
-  pixels_.allocMemory(std::uint32_t(bytes));
+  return std::uint32_t(bytes);
+}
+} // namespace
+
+void ImageBuffer::allocate(std::uint32_t width, std::uint32_t height, std::uint32_t pitch)
+{
+  pixels_.allocMemory(checkedBytes(format_, width, height, pitch));
+  width_ = width;
+  height_ = height;
+  pitch_ = pitch;
+  bitmap_ = false;
+}
+
+void ImageBuffer::allocateZeroed(std::uint32_t width, std::uint32_t height)
+{
+  std::uint32_t pitch = 0;
+  pixels_.allocZeroedMemory(checkedBytes(format_, width, height, pitch));
   width_ = width;
   height_ = height;
   pitch_ = pitch;

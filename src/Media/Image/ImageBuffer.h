@@ -39,6 +39,9 @@ public:
 
   // Sets the size and (re)allocates height x pitch bytes; pitch 0 = the default pitch.
   void allocate(std::uint32_t width, std::uint32_t height, std::uint32_t pitch = 0);
+  // The same (default pitch) over new memory of zeros, taken without writing it: a writer that
+  // sets few pixels of a large image faults in only the pages it writes.
+  void allocateZeroed(std::uint32_t width, std::uint32_t height);
 
   // Sets the size and (re)allocates the bytes of the bitmap getBitmapInfoHeader describes (rows
   // bottom up, each padded to four bytes), which the image then holds as a writer stores them

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Media/Gpu/GpuError.h"
+#include "Media/Image/BmpRunLength.h"
 #include "Media/Image/ImageBuffer.h"
 #include "Media/Image/PngEncoder.h"
 #include "Platform/ErrorCode.h"
@@ -80,6 +81,9 @@ std::uint64_t bmpPixelBytes(const QByteArray& header, const QSize& size)
   const std::uint64_t start = std::max<std::uint64_t>(le32(header, 10), 14 + (full ? infoSize : 12));
   return start + stride * (h - 1) + (w * bits + 7) / 8; // the last row's padding may be missing
 }
+
+// The most converted rows held at once beside the decoded picture and the image.
+constexpr std::size_t kConvertBandBytes = std::size_t(4) << 20;
 
 // A GIF's codes are at least 2 bits and none stands for more than 4096 pixels.
 constexpr std::uint64_t kGifPixelsPerByte = 4 * 4096;
@@ -169,6 +173,12 @@ std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::wstring& path
   Source source; // outlives the reader that reads it
   QImageReader reader;
   const QSize size = openChecked(reader, source, path, place);
+  // Run-length BMP codes are decoded here: the toolkit's reader fills the whole picture and
+  // converts it, gigabytes for a file of a few bytes that claims a large size.
+  if (reader.format() == "bmp")
+    if (auto image = decodeRunLengthBmp(source.file, source.file.getSize(), std::uint32_t(size.width()),
+                                        std::uint32_t(size.height())))
+      return image;
   // A decoder that makes 32-bit BGRA rows decodes straight into the image's rows (it reuses an
   // image of its size and format), which are then turned into RGBA in place: no decoded copy and
   // no converted copy of a large picture, whose fresh pages cost more than the decoding.
@@ -193,13 +203,23 @@ std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::wstring& path
     return direct;
   }
   direct.reset();
-  const QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
-  if (rgba.isNull())
-    throw System::makeException(place, "QImage::convertToFormat can not convert.");
+  // Other decoded formats (a colour table, grey, 16 bits a channel) are converted a band of rows
+  // at a time into the image: a whole converted copy beside both would be another 4 bytes a
+  // pixel. Every conversion to RGBA works pixel by pixel, so the bands give the whole's pixels.
   auto image = std::make_shared<ImageBuffer>(28);
-  image->allocate(std::uint32_t(rgba.width()), std::uint32_t(rgba.height()));
-  for (int y = 0; y < rgba.height(); ++y)
-    std::memcpy(image->row(std::uint32_t(y)), rgba.constScanLine(y), std::size_t(rgba.width()) * 4);
+  image->allocate(std::uint32_t(frame.width()), std::uint32_t(frame.height()));
+  const int w = frame.width(), h = frame.height();
+  const int bandRows = std::max(1, int(kConvertBandBytes / (std::size_t(w) * 4)));
+  for (int y0 = 0; y0 < h; y0 += bandRows) {
+    const int rows = std::min(bandRows, h - y0);
+    QImage band(frame.constScanLine(y0), w, rows, frame.bytesPerLine(), frame.format());
+    band.setColorTable(frame.colorTable());
+    const QImage rgba = band.convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.isNull())
+      throw System::makeException(place, "QImage::convertToFormat can not convert.");
+    for (int y = 0; y < rows; ++y)
+      std::memcpy(image->row(std::uint32_t(y0 + y)), rgba.constScanLine(y), std::size_t(w) * 4);
+  }
   return image;
 }
 
