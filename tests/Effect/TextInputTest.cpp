@@ -293,3 +293,68 @@ TEST(TextInputScript, AMegabyteOfOpenBlocksIsReadInOnePass)
   EXPECT_EQ(scriptBlocks(opened + L"?>"), (Blocks{{0, opened.size() + 2}}));
   EXPECT_EQ(scriptBlocks(L"<?" + std::wstring(1 << 20, L'a') + L"?>").size(), 1u);
 }
+
+namespace {
+
+// Stands in for the script engine: "=x" prints x with each "|" as "?>", "#" prints the number of
+// blocks run so far, any other script prints nothing. Keeps the scripts in the order they ran.
+struct BlockRuns {
+  std::vector<std::wstring> scripts;
+  Effect::TextInput::BlockRunner runner()
+  {
+    return [this](const std::wstring& script) {
+      scripts.push_back(script);
+      if (script == L"#")
+        return std::to_wstring(scripts.size());
+      if (script.empty() || script[0] != L'=')
+        return std::wstring();
+      std::wstring printed = script.substr(1);
+      System::replaceAll(printed, L"|", L"?>");
+      return printed;
+    };
+  }
+};
+
+std::vector<std::wstring> scriptsOf(const std::wstring& text)
+{
+  std::vector<std::wstring> scripts;
+  for (const auto& [start, end] : scriptBlocks(text))
+    scripts.push_back(text.substr(start + 2, end - start - 4));
+  return scripts;
+}
+
+} // namespace
+
+TEST(TextInputScript, BlocksAreReplacedByWhatTheyPrint)
+{
+  using namespace std::string_literals;
+  const struct {
+    std::wstring text, shown;
+  } cases[] = {
+      {L"", L""},
+      {L"plain", L"plain"},
+      {L"a<?=1?>b<?=2?>c", L"a1b2c"},
+      {L"<?x?>", L""},
+      {L"<?>?>", L""},
+      // every occurrence of a block's text shows what its first run printed; each block still runs
+      {L"<?#?>,<?#?>,<?=x?>,<?#?>", L"1,1,x,1"},
+      // a later block's text printed by an earlier block is replaced too, an earlier one's is not
+      {L"<?=<?=y|?>;<?=y?>", L"y;y"},
+      {L"<?=y?>;<?=<?=y|?>", L"y;<?=y?>"},
+      // marks that meet once a block is replaced make a block that a later one replaces
+      {L"<<?" L"?>?=z?>;<?=z?>", L"z;z"},
+      {L"<<?=?=w|?>;<?=w?>", L"w;w"},
+      // the first "?>" ends a block; a later block equal to the end of it takes that end
+      {L"<?a<?=b?>c?>", L"c?>"},
+      {L"<?=b?>;<?a<?=b?>", L"b;<?ab"},
+      // open blocks and blocks across a NUL stay as written
+      {L"x<?=1", L"x<?=1"},
+      {L"<?=1?>x<?=2", L"1x<?=2"},
+      {L"<?=a"s + L'\0' + L"?><?=b?>", L"<?=a"s + L'\0' + L"?>b"},
+  };
+  for (const auto& c : cases) {
+    BlockRuns runs;
+    EXPECT_EQ(Effect::TextInput::expandBlocks(c.text, runs.runner()), c.shown) << System::wideToUtf8(c.text);
+    EXPECT_EQ(runs.scripts, scriptsOf(c.text)) << System::wideToUtf8(c.text);
+  }
+}

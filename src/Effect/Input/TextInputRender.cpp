@@ -116,17 +116,20 @@ std::wstring TextInput::expandScript(Render::ObjectContext& context, const std::
   }
 }
 
-std::wstring TextInput::expandText(Render::ObjectContext& context)
+std::wstring TextInput::expandBlocks(const std::wstring& source, const BlockRunner& run)
 {
-  std::wstring shown = text.text;
+  std::wstring shown = source;
   if (shown.find(L"<?") == std::wstring::npos)
     return shown;
-  const std::wstring source = shown;
   size_t start = 0, end = 0;
   for (size_t from = 0; findScriptBlock(source, from, start, end); from = end)
-    System::replaceAll(shown, source.substr(start, end - start),
-                       expandScript(context, source.substr(start + 2, end - start - 4)));
+    System::replaceAll(shown, source.substr(start, end - start), run(source.substr(start + 2, end - start - 4)));
   return shown;
+}
+
+std::wstring TextInput::expandText(Render::ObjectContext& context)
+{
+  return expandBlocks(text.text, [&](const std::wstring& block) { return expandScript(context, block); });
 }
 
 VideoImage TextInput::inputVideo(Render::ObjectContext& context)
