@@ -61,7 +61,8 @@ public:
   // Blocks run in the restricted state of document scripts; a failing block gives no text.
   std::wstring expandText(Render::ObjectContext& context);
   // The expansion itself, with run giving a block's printed text for its script (the text
-  // between the marks).
+  // between the marks): each block runs once, in order, and each block's text is replaced
+  // wherever it stands in the text by then. The result is cut to EffectItemText::kMaxLength.
   using BlockRunner = std::function<std::wstring(const std::wstring& script)>;
   static std::wstring expandBlocks(const std::wstring& text, const BlockRunner& run);
   std::wstring expandScript(Render::ObjectContext& context, const std::wstring& block);

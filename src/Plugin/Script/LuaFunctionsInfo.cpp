@@ -4,6 +4,7 @@
 
 #include "Effect/EffectBase.h"
 #include "Effect/Item/EffectItemData.h"
+#include "Effect/Item/EffectItemText.h"
 #include "Plugin/OutputService.h"
 #include "Plugin/Script/LuaFunctionBodies.h"
 #include "Plugin/Script/LuaFunctions.h"
@@ -103,7 +104,21 @@ int mes(lua_State* L)
   size_t length = 0;
   const char* text = m.luaL_checklstring(L, 1, &length);
   return luaGuard(L, [&] {
-    currentInstance().messageText += System::utf8ToWide(std::string_view(text, length));
+    // What a run prints is kept to the longest text an item holds: the rest is cut with one WARN
+    // line, and only the bytes that can still fit are decoded (a character takes at most four).
+    std::wstring& message = currentInstance().messageText;
+    constexpr size_t max = Effect::EffectItemText::kMaxLength;
+    if (message.size() >= max)
+      return 0;
+    std::string_view bytes(text, length);
+    if (const size_t room = 4 * (max - message.size()) + 4; bytes.size() > room) {
+      size_t end = room;
+      while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+        --end;
+      bytes = bytes.substr(0, end);
+    }
+    message += System::utf8ToWide(bytes);
+    Effect::EffectItemText::cutToMaxLength(message, "Plugin::LuaFunctions::mes");
     return 0;
   });
 }
