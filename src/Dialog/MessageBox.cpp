@@ -3,8 +3,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <mutex>
+#include <vector>
 
 #include "System/Log.h"
 #include "System/Text.h"
@@ -46,6 +49,16 @@ void setHook(T Hooks::*member, T value)
 
 QString toQString(const std::wstring& s) { return QString::fromStdWString(s); }
 
+std::atomic<bool> g_boxesClosed{false};
+std::vector<QMessageBox*> g_openBoxes; // UI thread, innermost last
+
+// Keeps a box in the list of open boxes while it waits for its answer.
+struct OpenBox {
+  explicit OpenBox(QMessageBox* box) : box(box) { g_openBoxes.push_back(box); }
+  ~OpenBox() { g_openBoxes.erase(std::find(g_openBoxes.begin(), g_openBoxes.end(), box)); }
+  QMessageBox* box;
+};
+
 std::wstring translateMessage(const std::wstring& text)
 {
   const auto translator = hook(&Hooks::translator);
@@ -59,6 +72,9 @@ int showBox(AnswerSeam::Kind kind, const std::wstring& text, const std::wstring&
   int defaultAnswer = AnswerSeam::Ok;
   if (kind == AnswerSeam::YesNoCancel || (kind == AnswerSeam::Confirm && !okIsDefault)) {
     defaultAnswer = AnswerSeam::Cancel;
+  }
+  if (g_boxesClosed) {
+    throw BoxesClosed();
   }
   if (AnswerSeam* seam = AnswerSeam::active()) {
     return seam->answer(kind, text, title, defaultAnswer, modal);
@@ -108,7 +124,15 @@ int showBox(AnswerSeam::Kind kind, const std::wstring& text, const std::wstring&
     box.setDefaultButton(QMessageBox::Cancel);
     break;
   }
-  switch (box.exec()) {
+  int result = 0;
+  {
+    const OpenBox open(&box);
+    result = box.exec();
+  }
+  if (g_boxesClosed) {
+    throw BoxesClosed();
+  }
+  switch (result) {
   case QMessageBox::Ok:
     return AnswerSeam::Ok;
   case QMessageBox::Yes:
@@ -121,6 +145,16 @@ int showBox(AnswerSeam::Kind kind, const std::wstring& text, const std::wstring&
 }
 
 } // namespace
+
+void closeBoxes(bool closed)
+{
+  g_boxesClosed = closed;
+  if (closed) {
+    for (QMessageBox* box : std::vector<QMessageBox*>(g_openBoxes)) {
+      box->done(QMessageBox::Cancel);
+    }
+  }
+}
 
 void setModalScopeFactory(ModalScopeFactory factory) { setHook(&Hooks::modalScope, std::move(factory)); }
 void setOwnerWindowQuery(std::function<QWidget*()> query) { setHook(&Hooks::owner, std::move(query)); }
