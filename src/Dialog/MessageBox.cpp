@@ -50,14 +50,7 @@ void setHook(T Hooks::*member, T value)
 QString toQString(const std::wstring& s) { return QString::fromStdWString(s); }
 
 std::atomic<bool> g_boxesClosed{false};
-std::vector<QMessageBox*> g_openBoxes; // UI thread, innermost last
-
-// Keeps a box in the list of open boxes while it waits for its answer.
-struct OpenBox {
-  explicit OpenBox(QMessageBox* box) : box(box) { g_openBoxes.push_back(box); }
-  ~OpenBox() { g_openBoxes.erase(std::find(g_openBoxes.begin(), g_openBoxes.end(), box)); }
-  QMessageBox* box;
-};
+std::vector<QDialog*> g_waiting; // the boxes and dialogs waiting for an answer (UI thread)
 
 std::wstring translateMessage(const std::wstring& text)
 {
@@ -126,7 +119,7 @@ int showBox(AnswerSeam::Kind kind, const std::wstring& text, const std::wstring&
   }
   int result = 0;
   {
-    const OpenBox open(&box);
+    const WaitingDialog waiting(&box);
     result = box.exec();
   }
   if (g_boxesClosed) {
@@ -150,11 +143,16 @@ void closeBoxes(bool closed)
 {
   g_boxesClosed = closed;
   if (closed) {
-    for (QMessageBox* box : std::vector<QMessageBox*>(g_openBoxes)) {
-      box->done(QMessageBox::Cancel);
+    for (QDialog* dialog : std::vector<QDialog*>(g_waiting)) {
+      dialog->done(QDialog::Rejected);
     }
   }
 }
+
+bool boxesClosed() { return g_boxesClosed; }
+
+WaitingDialog::WaitingDialog(QDialog* dialog) : dialog_(dialog) { g_waiting.push_back(dialog); }
+WaitingDialog::~WaitingDialog() { g_waiting.erase(std::find(g_waiting.begin(), g_waiting.end(), dialog_)); }
 
 void setModalScopeFactory(ModalScopeFactory factory) { setHook(&Hooks::modalScope, std::move(factory)); }
 void setOwnerWindowQuery(std::function<QWidget*()> query) { setHook(&Hooks::owner, std::move(query)); }

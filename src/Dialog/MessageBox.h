@@ -17,6 +17,7 @@
 
 #include "Dialog/AnswerSeam.h"
 
+class QDialog;
 class QWidget;
 
 namespace Dialog {
@@ -68,6 +69,19 @@ public:
   BoxesClosed() : std::runtime_error("session end during the start-up.") {}
 };
 void closeBoxes(bool closed);
+bool boxesClosed();
+// Marks a dialog of a loop of its own (Dialog::DialogTemplate) as waiting while it lives, so that
+// closeBoxes ends it too; its caller then throws BoxesClosed as a box does.
+class WaitingDialog {
+public:
+  explicit WaitingDialog(QDialog* dialog);
+  ~WaitingDialog();
+  WaitingDialog(const WaitingDialog&) = delete;
+  WaitingDialog& operator=(const WaitingDialog&) = delete;
+
+private:
+  QDialog* dialog_;
+};
 
 // What the upper layers install (an empty function removes it again).
 // The window service: every box runs inside the object the factory returns (a Window::ModalScope:
