@@ -195,6 +195,10 @@ TEST_F(ScriptEngine, PrintedTextIsCutToTheLongestText)
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].place, "Plugin::LuaFunctions::mes");
     EXPECT_EQ(warnings[0].text, "text too long, cut to 4194304 characters");
+    // a broken sequence of any length is one character, as in the whole text
+    auto broken = service->findScriptPlugin(engine)->createEffectInstance(effect, f.context);
+    broken->executeEffect("mes(string.rep('\\128', 20000000) .. 'aaa')");
+    EXPECT_EQ(broken->messageText, L"\ufffdaaa");
   }
 }
 

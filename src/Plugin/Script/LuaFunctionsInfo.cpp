@@ -1,4 +1,5 @@
 // What a script learns of its surroundings, its messages and the bytes of its data parameters.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -105,19 +106,21 @@ int mes(lua_State* L)
   const char* text = m.luaL_checklstring(L, 1, &length);
   return luaGuard(L, [&] {
     // What a run prints is kept to the longest text an item holds: the rest is cut with one WARN
-    // line, and only the bytes that can still fit are decoded (a character takes at most four).
+    // line and is not decoded. The bytes are decoded in pieces that end before a byte starting a
+    // character, where a piece decodes as it would in the whole text; no more pieces than fill
+    // the message (a character takes at most four bytes, a broken sequence more).
     std::wstring& message = currentInstance().messageText;
     constexpr size_t max = Effect::EffectItemText::kMaxLength;
     if (message.size() >= max)
-      return 0;
-    std::string_view bytes(text, length);
-    if (const size_t room = 4 * (max - message.size()) + 4; bytes.size() > room) {
-      size_t end = room;
-      while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
-        --end;
-      bytes = bytes.substr(0, end);
+      return 0; // cut already
+    const std::string_view bytes(text, length);
+    for (size_t from = 0; from < bytes.size() && message.size() <= max;) {
+      size_t to = from + std::min(bytes.size() - from, std::max<size_t>(4 * (max - message.size()) + 4, 1 << 16));
+      while (to < bytes.size() && (static_cast<unsigned char>(bytes[to]) & 0xC0) == 0x80)
+        ++to;
+      message += System::utf8ToWide(bytes.substr(from, to - from));
+      from = to;
     }
-    message += System::utf8ToWide(bytes);
     Effect::EffectItemText::cutToMaxLength(message, "Plugin::LuaFunctions::mes");
     return 0;
   });
