@@ -11,6 +11,7 @@
 #include "Dialog/DialogItemStatic.h"
 #include "Dialog/DialogItemText.h"
 #include "Dialog/DialogSeam.h"
+#include "Dialog/MessageBox.h"
 #include "Setting/SettingService.h"
 #include "System/Exception.h"
 
@@ -112,6 +113,8 @@ bool DialogTemplate::create(int minimumW, QWidget* owner)
 
 bool DialogTemplate::run(QWidget* owner)
 {
+  if (boxesClosed())
+    throw BoxesClosed();
   owner_ = owner;
   result_ = -1;
   auto* w = new DialogWindow(*this, owner);
@@ -140,10 +143,13 @@ bool DialogTemplate::run(QWidget* owner)
     seam->currentTitle.clear();
     seam->calls.push_back(call);
   } else {
+    const WaitingDialog waiting(w);
     const int r = w->exec();
     result = result_ >= 0 ? result_ : r;
   }
   delete window_.data();
+  if (boxesClosed())
+    throw BoxesClosed(); // closed at a session end: not answered
   return result != 0;
 }
 

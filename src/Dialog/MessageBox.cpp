@@ -3,8 +3,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <mutex>
+#include <vector>
 
 #include "System/Log.h"
 #include "System/Text.h"
@@ -46,6 +49,9 @@ void setHook(T Hooks::*member, T value)
 
 QString toQString(const std::wstring& s) { return QString::fromStdWString(s); }
 
+std::atomic<bool> g_boxesClosed{false};
+std::vector<QDialog*> g_waiting; // the boxes and dialogs waiting for an answer (UI thread)
+
 std::wstring translateMessage(const std::wstring& text)
 {
   const auto translator = hook(&Hooks::translator);
@@ -59,6 +65,9 @@ int showBox(AnswerSeam::Kind kind, const std::wstring& text, const std::wstring&
   int defaultAnswer = AnswerSeam::Ok;
   if (kind == AnswerSeam::YesNoCancel || (kind == AnswerSeam::Confirm && !okIsDefault)) {
     defaultAnswer = AnswerSeam::Cancel;
+  }
+  if (g_boxesClosed) {
+    throw BoxesClosed();
   }
   if (AnswerSeam* seam = AnswerSeam::active()) {
     return seam->answer(kind, text, title, defaultAnswer, modal);
@@ -108,7 +117,15 @@ int showBox(AnswerSeam::Kind kind, const std::wstring& text, const std::wstring&
     box.setDefaultButton(QMessageBox::Cancel);
     break;
   }
-  switch (box.exec()) {
+  int result = 0;
+  {
+    const WaitingDialog waiting(&box);
+    result = box.exec();
+  }
+  if (g_boxesClosed) {
+    throw BoxesClosed();
+  }
+  switch (result) {
   case QMessageBox::Ok:
     return AnswerSeam::Ok;
   case QMessageBox::Yes:
@@ -121,6 +138,21 @@ int showBox(AnswerSeam::Kind kind, const std::wstring& text, const std::wstring&
 }
 
 } // namespace
+
+void closeBoxes(bool closed)
+{
+  g_boxesClosed = closed;
+  if (closed) {
+    for (QDialog* dialog : std::vector<QDialog*>(g_waiting)) {
+      dialog->done(QDialog::Rejected);
+    }
+  }
+}
+
+bool boxesClosed() { return g_boxesClosed; }
+
+WaitingDialog::WaitingDialog(QDialog* dialog) : dialog_(dialog) { g_waiting.push_back(dialog); }
+WaitingDialog::~WaitingDialog() { g_waiting.erase(std::find(g_waiting.begin(), g_waiting.end(), dialog_)); }
 
 void setModalScopeFactory(ModalScopeFactory factory) { setHook(&Hooks::modalScope, std::move(factory)); }
 void setOwnerWindowQuery(std::function<QWidget*()> query) { setHook(&Hooks::owner, std::move(query)); }

@@ -12,10 +12,12 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "Dialog/AnswerSeam.h"
 
+class QDialog;
 class QWidget;
 
 namespace Dialog {
@@ -57,6 +59,29 @@ void showWarning(const std::wstring& text);
 // thread, which shows it; false when it could not be posted (no event service).
 bool postError(const wchar_t* format, ...);
 bool postException(const std::exception& e);
+
+// A session end while the start-up runs: no one is there to answer its boxes, and no answer may
+// be taken for them. closeBoxes(true) ends the boxes open now; until closeBoxes(false) each of
+// them, and every box shown after, throws BoxesClosed instead of giving an answer (also under the
+// test seam), so that the start-up unwinds as a failed one does. UI thread.
+class BoxesClosed : public std::runtime_error {
+public:
+  BoxesClosed() : std::runtime_error("session end during the start-up.") {}
+};
+void closeBoxes(bool closed);
+bool boxesClosed();
+// Marks a dialog of a loop of its own (Dialog::DialogTemplate) as waiting while it lives, so that
+// closeBoxes ends it too; its caller then throws BoxesClosed as a box does.
+class WaitingDialog {
+public:
+  explicit WaitingDialog(QDialog* dialog);
+  ~WaitingDialog();
+  WaitingDialog(const WaitingDialog&) = delete;
+  WaitingDialog& operator=(const WaitingDialog&) = delete;
+
+private:
+  QDialog* dialog_;
+};
 
 // What the upper layers install (an empty function removes it again).
 // The window service: every box runs inside the object the factory returns (a Window::ModalScope:

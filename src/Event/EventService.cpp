@@ -239,7 +239,11 @@ void EventService::runFromLoop(int command, std::intptr_t payload)
     try {
       std::rethrow_exception(e);
     } catch (const std::exception& ex) {
-      Dialog::showException(ex);
+      try {
+        Dialog::showException(ex);
+      } catch (...) {
+        // the box itself refused (Dialog::BoxesClosed at a session end during the start-up)
+      }
     } catch (...) {
     }
   }

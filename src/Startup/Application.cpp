@@ -100,6 +100,11 @@ void Application::startUp()
       step.create(context_);
       created_.push_back(&step);
     }
+  } catch (const Dialog::BoxesClosed&) {
+    // A session end while a box of the start-up waited: no failure, nothing to show.
+    System::Log::info("Startup::Application::startUp", "start-up given up at a session end");
+    releaseAll();
+    throw;
   } catch (const std::exception& e) {
     // Logged while the logger still runs, then everything made so far is released.
     Dialog::logExceptionReport(e);
@@ -173,8 +178,12 @@ bool Application::releaseAll()
       failures.emplace_back(e.what());
     }
   }
-  for (const std::runtime_error& e : failures) {
-    showLoggedExceptionBox(e);
+  try {
+    for (const std::runtime_error& e : failures) {
+      showLoggedExceptionBox(e);
+    }
+  } catch (const Dialog::BoxesClosed&) {
+    // the program is ending at a session end; the failures are in the log
   }
   return failures.empty();
 }
@@ -183,11 +192,17 @@ int Application::run()
 {
   Platform::installRecoveryHandler();
   SessionEnd sessionEnd;
+  sessionEnd.watchStartUp();
   try {
     startUp();
+  } catch (const Dialog::BoxesClosed&) {
+    return 0;
   } catch (const std::exception& e) {
     // Already logged and released: the box comes without any service behind it.
-    showLoggedExceptionBox(e);
+    try {
+      showLoggedExceptionBox(e);
+    } catch (const Dialog::BoxesClosed&) {
+    }
     return 1;
   }
   sessionEnd.watch();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "Dialog/MessageBox.h"
 #include "Edit/EditService.h"
 #include "System/Log.h"
 #include "Window/WindowService.h"
@@ -40,7 +41,12 @@ bool ask()
 } // namespace
 
 SessionEnd::SessionEnd() = default;
-SessionEnd::~SessionEnd() { stopWatching(); }
+SessionEnd::~SessionEnd()
+{
+  stopWatching();
+  if (startingUp_)
+    Dialog::closeBoxes(false);
+}
 
 void SessionEnd::setAnswerTime(int milliseconds) { g_answerTime = milliseconds; }
 
@@ -52,6 +58,34 @@ bool SessionEnd::confirmQuit()
   return ask();
 }
 
+void SessionEnd::makeNotifier()
+{
+  if (notifier_ || signals_.descriptor() < 0)
+    return;
+  notifier_ = std::make_unique<QSocketNotifier>(signals_.descriptor(), QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+    const int sig = signals_.take();
+    if (!sig)
+      return;
+    if (!startingUp_) {
+      signalled(sig);
+      return;
+    }
+    System::Log::info(kPlace, "session end (signal %d) during the start-up", sig);
+    pending_ = sig;
+    Dialog::closeBoxes(true);
+  });
+}
+
+void SessionEnd::watchStartUp()
+{
+  if (!QCoreApplication::instance())
+    return;
+  startingUp_ = true;
+  pending_ = 0;
+  makeNotifier();
+}
+
 void SessionEnd::watch()
 {
   QCoreApplication* app = QCoreApplication::instance();
@@ -60,12 +94,14 @@ void SessionEnd::watch()
   watching_ = true;
   ending_ = false;
   g_settledAt.reset();
-  if (signals_.descriptor() >= 0) {
-    notifier_ = std::make_unique<QSocketNotifier>(signals_.descriptor(), QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-      if (const int sig = signals_.take())
-        signalled(sig);
-    });
+  if (startingUp_) {
+    startingUp_ = false;
+    Dialog::closeBoxes(false);
+  }
+  makeNotifier();
+  if (const int sig = pending_; sig && notifier_) {
+    pending_ = 0;
+    QTimer::singleShot(0, notifier_.get(), [this, sig] { signalled(sig); });
   }
   if (auto* gui = qobject_cast<QGuiApplication*>(app)) {
     QObject::connect(

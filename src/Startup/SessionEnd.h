@@ -8,6 +8,10 @@
 // after a time limit, and a second signal ends the program at once. Either way the end is the
 // orderly one (resume project, settings) and the recovery project stays. An answered question
 // removes the recovery project again.
+//
+// A signal during the start-up waits for the main loop, unless a box of the start-up is open or
+// opens before: no one answers that box, so it is closed without an answer and the start-up is
+// given up (Dialog::closeBoxes); what was made is released and the program ends.
 #include <memory>
 
 #include "Platform/SessionEndSignals.h"
@@ -24,6 +28,8 @@ public:
   SessionEnd(const SessionEnd&) = delete;
   SessionEnd& operator=(const SessionEnd&) = delete;
 
+  // Until watch: a noted signal closes the boxes of the start-up and is kept for the main loop.
+  void watchStartUp();
   // From now until stopWatching, a noted signal and the session manager's commit are acted on
   // (a signal that came before is taken up now).
   void watch();
@@ -43,11 +49,14 @@ public:
 
 private:
   void endNow();
+  void makeNotifier();
 
   Platform::SessionEndSignals signals_;
   std::unique_ptr<QSocketNotifier> notifier_;
   bool watching_ = false;
   bool ending_ = false; // the end was set going
+  bool startingUp_ = false;
+  int pending_ = 0; // a signal that came during the start-up
 };
 
 } // namespace Startup

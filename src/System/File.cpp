@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fnmatch.h>
 #include <functional>
+#include <linux/magic.h>
 #include <mutex>
 #include <set>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -26,6 +28,22 @@
 namespace fs = std::filesystem;
 
 namespace System {
+namespace {
+
+bool onKernelFileSystem(const struct statfs& fs)
+{
+  switch (fs.f_type) {
+  case PROC_SUPER_MAGIC:
+  case SYSFS_MAGIC:
+  case DEBUGFS_MAGIC:
+  case TRACEFS_MAGIC:
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
 
 std::string File::nativePath(const std::wstring& path) { return wideToUtf8(path); }
 std::wstring File::fromNativePath(const std::string& path) { return utf8ToWide(path); }
@@ -34,9 +52,16 @@ File::~File() { close(); }
 
 void File::checkNotSpecial(const std::wstring& path)
 {
+  const std::string native = nativePath(path);
   struct stat st {};
-  if (::stat(nativePath(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (::stat(native.c_str(), &st) != 0)
+    return;
+  if (!S_ISREG(st.st_mode)) {
     throw makeException("System::File::checkNotSpecial", kNotRegular, path);
+  }
+  struct statfs fs {};
+  if (::statfs(native.c_str(), &fs) == 0 && onKernelFileSystem(fs)) {
+    throw makeException("System::File::checkNotSpecial", kKernelFile, path);
   }
 }
 
@@ -78,6 +103,11 @@ void File::open(const std::wstring& path, int mode, const std::wstring& shownPat
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
       throw makeException("System::File::open", kNotRegular, shownPath);
+    }
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) == 0 && onKernelFileSystem(fs)) {
+      ::close(fd);
+      throw makeException("System::File::open", kKernelFile, shownPath);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }

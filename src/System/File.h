@@ -20,6 +20,9 @@ public:
   };
 
   static constexpr const char* kNotRegular = "not a regular file.";
+  // procfs, sysfs and the like show the kernel's state as regular files whose reads may wait
+  // for ever (/proc/kmsg); they are not read.
+  static constexpr const char* kKernelFile = "a kernel file (procfs or sysfs).";
 
   File() = default;
   File(const std::wstring& path, int mode) { open(path, mode); }
@@ -29,7 +32,8 @@ public:
 
   // Closes a held file first. Failure: "failed to open file." with the path as note, or with
   // `shownPath` (the file a temporary one is written for) when given. Read opens regular files
-  // only: a FIFO, a device or a folder is refused with kNotRegular, without waiting for a writer.
+  // only: a FIFO, a device or a folder is refused with kNotRegular, without waiting for a writer,
+  // and what is opened on procfs or sysfs (also through a link) with kKernelFile.
   void open(const std::wstring& path, int mode);
   void open(const std::wstring& path, int mode, const std::wstring& shownPath);
   void close();
@@ -49,7 +53,8 @@ public:
   void sync();
 
   // Throws kNotRegular when the path names something that is no regular file (a FIFO, a device,
-  // a socket, a folder), for readers that open by name themselves; a missing path passes.
+  // a socket, a folder), kKernelFile for a file on procfs or sysfs, for readers that open by name
+  // themselves; a missing path passes.
   static void checkNotSpecial(const std::wstring& path);
   // Whole file as text: UTF-8 when the bytes are valid UTF-8, else CP932. False on any failure
   // (files over 4 GiB included); a UTF-8 byte-order mark stays as U+FEFF.

@@ -119,6 +119,7 @@ TEST(MessageBox, InstalledTranslatorAndPoster)
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
@@ -215,4 +216,41 @@ TEST(MessageBox, RealBoxRunsInTheInstalledScopeAndOwner)
   EXPECT_EQ(aliveWhileOpen, 1);
   EXPECT_EQ(alive, 0);
   EXPECT_EQ(parent, &owner);
+}
+
+#include "Dialog/DialogTemplate.h"
+
+// At a session end during the start-up, the box or dialog that waits closes without an answer
+// and none after it opens (also under the seam); once opened again, boxes answer.
+TEST(MessageBox, ClosedBoxesEndWithoutAnAnswerUntilOpenedAgain)
+{
+  QTimer poll; // closes the boxes once one waits
+  int polls = 0;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* open = QApplication::activeModalWidget();
+    if (!open)
+      return;
+    Dialog::closeBoxes(true);
+    if (auto* left = qobject_cast<QDialog*>(open); left && ++polls > 500)
+      left->done(0); // still open: fail rather than wait for ever
+  });
+  poll.start(10);
+  EXPECT_THROW(Dialog::showConfirm(L"q", true), Dialog::BoxesClosed);
+  {
+    AnswerSeam seam;
+    seam.push(AnswerSeam::Ok);
+    EXPECT_THROW(Dialog::showConfirm(L"q"), Dialog::BoxesClosed);
+    EXPECT_TRUE(seam.calls().empty());
+  }
+  Dialog::closeBoxes(false);
+  Dialog::DialogTemplate dialog(L"d");
+  dialog.addStatic(L"waits");
+  EXPECT_THROW(dialog.create(), Dialog::BoxesClosed);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  poll.stop();
+  EXPECT_LT(polls, 500);
+  Dialog::closeBoxes(false);
+  AnswerSeam seam;
+  EXPECT_FALSE(Dialog::showConfirm(L"q"));
+  EXPECT_EQ(seam.calls().size(), 1u);
 }

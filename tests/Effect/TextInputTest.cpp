@@ -293,3 +293,152 @@ TEST(TextInputScript, AMegabyteOfOpenBlocksIsReadInOnePass)
   EXPECT_EQ(scriptBlocks(opened + L"?>"), (Blocks{{0, opened.size() + 2}}));
   EXPECT_EQ(scriptBlocks(L"<?" + std::wstring(1 << 20, L'a') + L"?>").size(), 1u);
 }
+
+namespace {
+
+// Stands in for the script engine: "=x" prints x with each "[" as "<?" and each "|" as "?>", "#"
+// prints the number of blocks run so far, any other script prints nothing. Keeps the scripts in
+// the order they ran.
+struct BlockRuns {
+  std::vector<std::wstring> scripts;
+  Effect::TextInput::BlockRunner runner()
+  {
+    return [this](const std::wstring& script) {
+      scripts.push_back(script);
+      if (script == L"#")
+        return std::to_wstring(scripts.size());
+      if (script.empty() || script[0] != L'=')
+        return std::wstring();
+      std::wstring printed = script.substr(1);
+      System::replaceAll(printed, L"[", L"<?");
+      System::replaceAll(printed, L"|", L"?>");
+      return printed;
+    };
+  }
+};
+
+std::vector<std::wstring> scriptsOf(const std::wstring& text)
+{
+  std::vector<std::wstring> scripts;
+  for (const auto& [start, end] : scriptBlocks(text))
+    scripts.push_back(text.substr(start + 2, end - start - 4));
+  return scripts;
+}
+
+} // namespace
+
+TEST(TextInputScript, BlocksAreReplacedByWhatTheyPrint)
+{
+  using namespace std::string_literals;
+  const struct {
+    std::wstring text, shown;
+  } cases[] = {
+      {L"", L""},
+      {L"plain", L"plain"},
+      {L"a<?=1?>b<?=2?>c", L"a1b2c"},
+      {L"<?x?>", L""},
+      {L"<?>?>", L""},
+      // every occurrence of a block's text shows what its first run printed; each block still runs
+      {L"<?#?>,<?#?>,<?=x?>,<?#?>", L"1,1,x,1"},
+      // a later block's text printed by an earlier block is replaced too, an earlier one's is not
+      {L"<?=[=y|?>;<?=y?>", L"y;y"},
+      {L"<?=<?=y|?>;<?=y?>", L"y;y"},
+      {L"<?=y?>;<?=[=y|?>", L"y;<?=y?>"},
+      // marks that meet once a block is replaced make a block that a later one replaces
+      {L"<<?\?>?=z?>;<?=z?>", L"z;z"},
+      {L"<<?=?=w|?>;<?=w?>", L"w;w"},
+      // the first "?>" ends a block; a later block equal to the end of it takes that end
+      {L"<?a<?=b?>c?>", L"c?>"},
+      {L"<?=b?>;<?a<?=b?>", L"b;<?ab"},
+      // open blocks and blocks across a NUL stay as written
+      {L"x<?=1", L"x<?=1"},
+      {L"<?=1?>x<?=2", L"1x<?=2"},
+      {L"<?=a"s + L'\0' + L"?><?=b?>", L"<?=a"s + L'\0' + L"?>b"},
+  };
+  for (const auto& c : cases) {
+    BlockRuns runs;
+    EXPECT_EQ(Effect::TextInput::expandBlocks(c.text, runs.runner()), c.shown) << System::wideToUtf8(c.text);
+    EXPECT_EQ(runs.scripts, scriptsOf(c.text)) << System::wideToUtf8(c.text);
+  }
+}
+
+namespace {
+
+// Each block's text replaced everywhere in the text as it stands, one block after the other:
+// the reference for short texts.
+std::wstring expandedByReplacing(const std::wstring& text, const Effect::TextInput::BlockRunner& run)
+{
+  std::wstring shown = text;
+  for (const auto& [start, end] : scriptBlocks(text))
+    System::replaceAll(shown, text.substr(start, end - start), run(text.substr(start + 2, end - start - 4)));
+  return shown;
+}
+
+} // namespace
+
+TEST(TextInputScript, ExpansionInOnePassShowsWhatReplacingBlockByBlockShows)
+{
+  // short texts of pieces that make blocks, blocks that print blocks or marks, and NULs
+  using namespace std::string_literals;
+  const std::wstring pieces[] = {L"<?", L"?>", L"?>", L"<?=", L"<?=", L"<?=", L"<",
+                                 L"?",  L"a",  L"#",  L"[",   L"|",   L"|",   L"\0"s};
+  uint64_t state = 7;
+  const auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return size_t(state >> 33);
+  };
+  for (int round = 0; round < 100000; ++round) {
+    std::wstring text;
+    for (size_t n = 0, length = next() % 12; n < length; ++n)
+      text += pieces[next() % std::size(pieces)];
+    BlockRuns once, reference;
+    ASSERT_EQ(Effect::TextInput::expandBlocks(text, once.runner()), expandedByReplacing(text, reference.runner()))
+        << round << " " << System::wideToUtf8(text);
+    ASSERT_EQ(once.scripts, reference.scripts) << round;
+  }
+}
+
+TEST(TextInputScript, AHundredThousandBlocksAndAMillionEmptyOnesExpand)
+{
+  std::wstring text, shown;
+  for (int i = 0; i < 100000; ++i) {
+    text += L"<?=" + std::to_wstring(i) + L"?>,";
+    shown += std::to_wstring(i) + L",";
+  }
+  BlockRuns runs;
+  EXPECT_EQ(Effect::TextInput::expandBlocks(text, runs.runner()), shown);
+  EXPECT_EQ(runs.scripts.size(), 100000u);
+
+  std::wstring empty;
+  for (int i = 0; i < 1000000; ++i)
+    empty += L"<?\?>";
+  size_t ran = 0;
+  EXPECT_EQ(Effect::TextInput::expandBlocks(empty + L"x",
+                                            [&](const std::wstring&) {
+                                              ++ran;
+                                              return std::wstring();
+                                            }),
+            L"x");
+  EXPECT_EQ(ran, 1000000u);
+}
+
+TEST(TextInputScript, AnExpandedTextIsCutToTheLongestText)
+{
+  constexpr size_t max = Effect::EffectItemText::kMaxLength;
+  TestSupport::LogCapture log;
+  // five blocks, each printing a little more than a quarter of the longest text; and the same
+  // with "<?" in front of what they print, which is replaced block by block as the text stands
+  for (const std::wstring head : {L"", L"<?"}) {
+    std::wstring text;
+    for (int i = 0; i < 5; ++i)
+      text += L"<?" + std::to_wstring(i) + L"?>";
+    const std::wstring shown = Effect::TextInput::expandBlocks(
+        text, [&](const std::wstring&) { return head + std::wstring(max / 4 + 1, L'a'); });
+    EXPECT_EQ(shown.size(), max);
+    EXPECT_EQ(shown.substr(0, head.size() + 1), head + L"a");
+  }
+  const auto warnings = log.at("WARN");
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0].place, "Effect::TextInput::expandText");
+  EXPECT_EQ(warnings[0].text, "text too long, cut to 4194304 characters");
+}

@@ -113,6 +113,13 @@ TEST(ImageService, OnlyRegularFilesAreRead)
     EXPECT_EQ(TestSupport::exceptionText([&] { ImageService::loadFromFile(path.wstring()); }), text) << path;
   }
   EXPECT_FALSE(fifo.readerBlocked());
+  // nor a kernel file named like a picture, whose read may wait for ever
+  std::filesystem::create_symlink("/proc/self/status", dir / "status.png");
+  std::uint32_t f = 0, w = 0, h = 0;
+  const std::string text =
+      TestSupport::exceptionText([&] { ImageService::canLoadFile((dir / "status.png").wstring(), f, w, h); });
+  EXPECT_EQ(text.rfind("a kernel file (procfs or sysfs).", 0), 0u) << text;
+  EXPECT_EQ(TestSupport::exceptionText([&] { ImageService::loadFromFile((dir / "status.png").wstring()); }), text);
 }
 
 TEST(ImageService, GifSizeIsItsCanvasBeforeAnythingIsDecoded)

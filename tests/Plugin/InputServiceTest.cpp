@@ -250,7 +250,7 @@ TEST(InputService, RefusalsNameTheFileAndTheReadersReason)
   Dialog::setReportPoster({});
 }
 
-TEST(InputService, AFifoOrADeviceIsRefusedBeforeAnyReaderOpensIt)
+TEST(InputService, AFifoADeviceOrAKernelFileIsRefusedBeforeAnyReaderOpensIt)
 {
   // A FIFO named like a medium blocked the reader's open on the render thread for ever.
   MediaTest::Services services;
@@ -279,6 +279,11 @@ TEST(InputService, AFifoOrADeviceIsRefusedBeforeAnyReaderOpensIt)
     ASSERT_FALSE(posted.empty());
     EXPECT_EQ(posted.back(), L"このファイルには対応していません\n\n" + name + L"\nnot a regular file.");
   }
+  // A kernel file, whose read may wait for ever, is refused before any reader opens it.
+  std::filesystem::create_symlink("/proc/self/status", dir / "status.avi");
+  const std::wstring status = MediaTest::wide(dir / "status.avi");
+  EXPECT_FALSE(service.getMediaFile(status));
+  EXPECT_EQ(InputService::lastFailure(), L"a kernel file (procfs or sysfs).");
   Dialog::setReportPoster({});
   // The shipped media plug-in refuses one by itself too, with its reason.
   const auto& readers = service.getReaderList();

@@ -176,6 +176,32 @@ TEST_F(ScriptEngine, EffectScriptMovesTheObject)
   }
 }
 
+// What a run prints (a text object's block) is kept to the longest text an item holds: a longer
+// one is cut with one WARN line, also in characters of several bytes.
+TEST_F(ScriptEngine, PrintedTextIsCutToTheLongestText)
+{
+  ObjectFixture f;
+  TestScriptEffect effect;
+  for (const char* engine : kEngines) {
+    SCOPED_TRACE(engine);
+    TestSupport::LogCapture log;
+    auto instance = service->findScriptPlugin(engine)->createEffectInstance(effect, f.context);
+    instance->executeEffect("mes('x') mes(string.rep('\\227\\129\\130', 5000000)) mes('y')");
+    const std::wstring& printed = instance->messageText;
+    ASSERT_EQ(printed.size(), Effect::EffectItemText::kMaxLength);
+    EXPECT_EQ(printed.substr(0, 2), L"x\u3042");
+    EXPECT_EQ(printed.find_first_not_of(L'\u3042', 1), std::wstring::npos);
+    const auto warnings = log.at("WARN");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].place, "Plugin::LuaFunctions::mes");
+    EXPECT_EQ(warnings[0].text, "text too long, cut to 4194304 characters");
+    // a broken sequence of any length is one character, as in the whole text
+    auto broken = service->findScriptPlugin(engine)->createEffectInstance(effect, f.context);
+    broken->executeEffect("mes(string.rep('\\128', 20000000) .. 'aaa')");
+    EXPECT_EQ(broken->messageText, L"\ufffdaaa");
+  }
+}
+
 TEST_F(ScriptEngine, ObjectFieldsDescribeTheObjectAtTheFrame)
 {
   ObjectFixture f; // frames 10..109 at frame 40, layer index 2, 30 fps

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
 #include <clocale>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -28,6 +31,7 @@
 #include "Dialog/DialogSeam.h"
 #include "Dialog/DialogTemplate.h"
 #include "Edit/EditService.h"
+#include "Edit/Project.h"
 #include "Edit/Scene.h"
 #include "Effect/EffectService.h"
 #include "Event/EventService.h"
@@ -546,6 +550,56 @@ TEST_F(ApplicationTest, SessionEndSignalDuringStartUpEndsTheRunOnceTheLoopStarts
   EXPECT_EQ(app.run(), 0);
   EXPECT_TRUE(nothingHeld());
   EXPECT_NE(TestSupport::readFile(appData() / "resume.tvp2").find("early"), std::string::npos);
+}
+
+// A start-up box that waits for an answer when the signal comes (the recovery question with no
+// one at the screen), or one that opens after it: it closes without an answer, the start-up is
+// given up and the run ends; the recovery project stays for the next start.
+TEST_F(ApplicationTest, SessionEndSignalWhileAStartUpBoxWaitsEndsTheRunWithoutAnAnswer)
+{
+  for (bool boxOpen : {true, false}) {
+    SCOPED_TRACE(boxOpen);
+    std::filesystem::remove_all(appData());
+    std::filesystem::create_directories(appData());
+    Edit::Project().saveProjectFile(appDataFile("recover.tvp2"));
+    bool boxSeen = false;
+    int pollsAfterSignal = 0;
+    QTimer poll; // runs in the box's own loop
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box && !boxSeen) {
+        boxSeen = true;
+        ::raise(SIGTERM);
+      } else if (box && ++pollsAfterSignal > 1000) {
+        box->reject(); // not closed by the signal: fail instead of waiting for ever
+        poll.stop();
+      }
+    });
+    Startup::Application::setObserver([&](const std::string& phase, const std::string& step) {
+      if (phase == "create" && step == "startup listeners") {
+        if (boxOpen) {
+          poll.start(10);
+        } else {
+          ::raise(SIGTERM);
+          QCoreApplication::processEvents();
+        }
+      }
+    });
+    // Without a box open the seam would answer at once: it is not asked either.
+    std::optional<Dialog::AnswerSeam> seam;
+    if (!boxOpen)
+      seam.emplace();
+    Startup::Application app({L"tavrin2"});
+    EXPECT_EQ(app.run(), 0);
+    poll.stop();
+    EXPECT_EQ(boxSeen, boxOpen);
+    EXPECT_LE(pollsAfterSignal, 1000);
+    if (seam)
+      EXPECT_TRUE(seam->calls().empty());
+    EXPECT_TRUE(nothingHeld());
+    EXPECT_FALSE(System::isCrashFlag());
+    EXPECT_TRUE(std::filesystem::exists(appData() / "recover.tvp2"));
+  }
 }
 
 TEST_F(ApplicationTest, ReleaseThatFailsStillReleasesTheRestAndShowsTheBox)

@@ -72,6 +72,26 @@ TEST(File, ReadOpensRegularFilesOnlyAndNeverWaitsOnAFifo)
   EXPECT_EQ(bytes, "a");
 }
 
+TEST(File, ReadRefusesKernelFilesAlsoThroughALink)
+{
+  // Regular to stat, but a read may wait for ever (a link to /proc/kmsg); /proc/self/status
+  // reads at once, so only its file system refuses it.
+  TestSupport::TempDir dir;
+  fs::create_symlink("/proc/self/status", dir / "status.txt");
+  std::vector<fs::path> paths{"/proc/self/status", dir / "status.txt"};
+  if (fs::is_regular_file("/sys/kernel/mm/transparent_hugepage/enabled"))
+    paths.emplace_back("/sys/kernel/mm/transparent_hugepage/enabled");
+  for (const fs::path& path : paths) {
+    const std::wstring name = widePath(path);
+    EXPECT_EQ(TestSupport::exceptionText([&] { File f(name, File::Read); }),
+              "a kernel file (procfs or sysfs).\n\n[Note]\n" + path.string() + "\n\n[Place]\nSystem::File::open()")
+        << path;
+    std::string bytes;
+    EXPECT_FALSE(File::readBytes(name, bytes)) << path;
+    EXPECT_EQ(TestSupport::exceptionText([&] { File::checkNotSpecial(name); }).rfind(File::kKernelFile, 0), 0u) << path;
+  }
+}
+
 TEST(File, ModesWriteReadAndShortRead)
 {
   TestSupport::TempDir dir;

@@ -3,6 +3,7 @@
 // colours, decoration, alignment, style and the text; the text is laid out and drawn by
 // Media::TextDraw every frame. Script tags ("<? ?>") are replaced by what their scripts print,
 // run in the restricted state of document scripts.
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -59,6 +60,11 @@ public:
   // The text with each script block replaced by what its script printed (mes); "<?=x?>" prints x.
   // Blocks run in the restricted state of document scripts; a failing block gives no text.
   std::wstring expandText(Render::ObjectContext& context);
+  // The expansion itself, with run giving a block's printed text for its script (the text
+  // between the marks): each block runs once, in order, and each block's text is replaced
+  // wherever it stands in the text by then. The result is cut to EffectItemText::kMaxLength.
+  using BlockRunner = std::function<std::wstring(const std::wstring& script)>;
+  static std::wstring expandBlocks(const std::wstring& text, const BlockRunner& run);
   std::wstring expandScript(Render::ObjectContext& context, const std::wstring& block);
 
   // The script run's view of the text object (no items of its own are passed).

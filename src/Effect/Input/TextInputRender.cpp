@@ -1,6 +1,10 @@
 // What "テキスト" draws at a frame: the whole text as one image placed by its alignment point,
 // optionally scrolled away over the object's length, or one object per character.
+#include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
@@ -49,6 +53,25 @@ bool tooLarge(const Media::TextDraw& layout, double width, double height, const 
     System::Log::warnWide("Effect::TextInput::inputVideo", L"text image too large, not drawn (%ls %.0fx%.0f)", what,
                           width, height);
   return true;
+}
+
+// Every occurrence of search replaced, left to right, the text kept to at most keep characters.
+void replaceAllKept(std::wstring& text, std::wstring_view search, const std::wstring& replacement, size_t keep)
+{
+  size_t pos = text.find(search);
+  if (pos == std::wstring::npos)
+    return;
+  std::wstring out;
+  size_t from = 0;
+  for (; pos != std::wstring::npos && out.size() < keep; pos = text.find(search, from)) {
+    out.append(text, from, pos - from).append(replacement);
+    from = pos + search.size();
+  }
+  if (out.size() < keep)
+    out.append(text, from);
+  if (out.size() > keep)
+    out.resize(keep);
+  text = std::move(out);
 }
 
 } // namespace
@@ -116,17 +139,88 @@ std::wstring TextInput::expandScript(Render::ObjectContext& context, const std::
   }
 }
 
+std::wstring TextInput::expandBlocks(const std::wstring& source, const BlockRunner& run)
+{
+  // Each block's text is replaced everywhere in the text as it stands, block after block, by what
+  // its script printed. That is one pass: each block gives way to what the first run of its text
+  // printed, as long as no "<?" can start a match elsewhere. A "<?" left in the text between the
+  // blocks is followed by a NUL before any "?>", so it cannot; one that a block holds past its
+  // start, that a printed text holds, or that a printed text makes with what lies before it can.
+  // From there on the text is replaced block by block as it stands.
+  std::wstring shown;
+  if (source.find(L"<?") == std::wstring::npos) {
+    shown = source;
+    EffectItemText::cutToMaxLength(shown, "Effect::TextInput::expandText");
+    return shown;
+  }
+  const std::wstring_view text = source;
+  std::vector<std::pair<size_t, size_t>> blocks;
+  bool regular = true;
+  size_t start = 0, end = 0;
+  for (size_t from = 0; findScriptBlock(source, from, start, end); from = end) {
+    blocks.emplace_back(start, end);
+    regular = regular && text.substr(start + 1, end - start - 1).find(L"<?") == std::wstring_view::npos;
+  }
+  const auto script = [&](size_t k) {
+    return source.substr(blocks[k].first + 2, blocks[k].second - blocks[k].first - 4);
+  };
+  const auto block = [&](size_t k) { return text.substr(blocks[k].first, blocks[k].second - blocks[k].first); };
+
+  // One character past the longest text is kept, so that the cut is seen; what lies further on
+  // cannot reach the part that is kept.
+  const size_t keep = EffectItemText::kMaxLength + 1;
+  const auto append = [&](std::wstring_view piece, bool printed) {
+    if (piece.empty() || shown.size() >= keep)
+      return;
+    if (!shown.empty() && shown.back() == L'<' && piece[0] == L'?')
+      regular = false;
+    piece = piece.substr(0, keep - shown.size());
+    if (printed && piece.find(L"<?") != std::wstring_view::npos)
+      regular = false;
+    shown.append(piece);
+  };
+  std::unordered_map<std::wstring_view, size_t> firstRun; // block text -> its entry in printed
+  std::vector<std::wstring> printed;                      // what each first run printed, as far as it is kept
+  size_t k = 0, at = 0;                                   // the next block, the end of the text taken so far
+  for (; k < blocks.size() && regular; ++k) {
+    append(text.substr(at, blocks[k].first - at), false);
+    at = blocks[k].first;
+    if (!regular)
+      break;
+    std::wstring out = run(script(k));
+    const auto [entry, first] = firstRun.try_emplace(block(k), printed.size());
+    if (first)
+      printed.push_back(out.substr(0, keep - std::min(keep, shown.size())));
+    append(printed[entry->second], true);
+    at = blocks[k].second;
+  }
+  if (k < blocks.size()) {
+    // The text as it stands: what is done, then the blocks still to run, those whose text ran
+    // already given way to what it printed.
+    for (size_t j = k; j < blocks.size() && shown.size() < keep; ++j) {
+      shown.append(text.substr(at, blocks[j].first - at));
+      const auto found = firstRun.find(block(j));
+      shown.append(found != firstRun.end() ? std::wstring_view(printed[found->second]) : block(j));
+      at = blocks[j].second;
+    }
+    if (shown.size() < keep)
+      shown.append(text.substr(at));
+    if (shown.size() > keep)
+      shown.resize(keep);
+    printed.clear();
+    for (; k < blocks.size(); ++k)
+      replaceAllKept(shown, block(k), run(script(k)), keep);
+  } else {
+    append(text.substr(at), false);
+  }
+  EffectItemText::cutToMaxLength(shown, "Effect::TextInput::expandText");
+  return shown;
+}
+
 std::wstring TextInput::expandText(Render::ObjectContext& context)
 {
-  std::wstring shown = text.text;
-  if (shown.find(L"<?") == std::wstring::npos)
-    return shown;
-  const std::wstring source = shown;
-  size_t start = 0, end = 0;
-  for (size_t from = 0; findScriptBlock(source, from, start, end); from = end)
-    System::replaceAll(shown, source.substr(start, end - start),
-                       expandScript(context, source.substr(start + 2, end - start - 4)));
-  return shown;
+  const std::wstring source = text.text;
+  return expandBlocks(source, [&](const std::wstring& block) { return expandScript(context, block); });
 }
 
 VideoImage TextInput::inputVideo(Render::ObjectContext& context)

@@ -1,9 +1,11 @@
 // What a script learns of its surroundings, its messages and the bytes of its data parameters.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "Effect/EffectBase.h"
 #include "Effect/Item/EffectItemData.h"
+#include "Effect/Item/EffectItemText.h"
 #include "Plugin/OutputService.h"
 #include "Plugin/Script/LuaFunctionBodies.h"
 #include "Plugin/Script/LuaFunctions.h"
@@ -103,7 +105,23 @@ int mes(lua_State* L)
   size_t length = 0;
   const char* text = m.luaL_checklstring(L, 1, &length);
   return luaGuard(L, [&] {
-    currentInstance().messageText += System::utf8ToWide(std::string_view(text, length));
+    // What a run prints is kept to the longest text an item holds: the rest is cut with one WARN
+    // line and is not decoded. The bytes are decoded in pieces that end before a byte starting a
+    // character, where a piece decodes as it would in the whole text; no more pieces than fill
+    // the message (a character takes at most four bytes, a broken sequence more).
+    std::wstring& message = currentInstance().messageText;
+    constexpr size_t max = Effect::EffectItemText::kMaxLength;
+    if (message.size() >= max)
+      return 0; // cut already
+    const std::string_view bytes(text, length);
+    for (size_t from = 0; from < bytes.size() && message.size() <= max;) {
+      size_t to = from + std::min(bytes.size() - from, std::max<size_t>(4 * (max - message.size()) + 4, 1 << 16));
+      while (to < bytes.size() && (static_cast<unsigned char>(bytes[to]) & 0xC0) == 0x80)
+        ++to;
+      message += System::utf8ToWide(bytes.substr(from, to - from));
+      from = to;
+    }
+    Effect::EffectItemText::cutToMaxLength(message, "Plugin::LuaFunctions::mes");
     return 0;
   });
 }
