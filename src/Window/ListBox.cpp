@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "Window/ProgramWindow.h"
+#include "Window/WindowMouseService.h"
 #include "Window/WindowService.h"
 
 namespace Window {
@@ -152,6 +153,9 @@ void ListBox::show(WindowHandle window, int x, int y, int width, int openerHeigh
     s.list->setCurrentRow(s.initial);
     s.list->scrollToItem(s.list->item(s.initial), QAbstractItemView::PositionAtTop);
   }
+  // the list takes the mouse, also the release of the click that opened it
+  if (auto* mouse = WindowMouseService::Get())
+    mouse->popupTakesMouse();
   s.list->show();
   s.list->setFocus();
 }

@@ -14,14 +14,8 @@ void PopupMenu::show(const std::function<void()>& onClose)
 {
   popupPoint = QCursor::pos();
   popupActive = true;
-  // The menu takes the mouse: the release of a press that opened it goes to the menu, so the
-  // press ends here, as when another window takes the capture. Held on, it would take the next
-  // click wherever it lands.
-  if (auto* mouse = WindowMouseService::Get(); mouse && mouse->pressTarget) {
-    Message lost;
-    lost.id = WM_CAPTURECHANGED;
-    mouse->procMessage(mouse->pressTarget->window, lost);
-  }
+  if (auto* mouse = WindowMouseService::Get())
+    mouse->popupTakesMouse();
   int id = 0;
   if (chooser) {
     id = chooser(own_);

@@ -381,6 +381,10 @@ void WindowMouseService::pressPrologue(WindowHandle window, const Message& msg)
   pressX = msg.x;
   pressY = msg.y;
   pressTick = now;
+  // A press answers the rest that led to it: no hover tip of the object comes after the click
+  // (it would replace what the click showed) until the pointer moves onto something else.
+  if (window)
+    window->trackMouse(false);
 }
 
 bool WindowMouseService::leftDown(WindowHandle window, const Message& msg)
@@ -460,6 +464,12 @@ bool WindowMouseService::rightUp(WindowHandle window, const Message& msg)
     return true; // no context menu after a right press that took the focus away
   }
   return handled;
+}
+
+void WindowMouseService::popupTakesMouse()
+{
+  if (pressTarget)
+    captureChanged();
 }
 
 void WindowMouseService::captureChanged()

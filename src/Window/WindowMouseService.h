@@ -37,6 +37,10 @@ public:
   void clearHover();
   void captureMouse(int x, int y, MouseCursor cursor);
   void releaseMouse();
+  // A popup that takes the mouse (a menu, a drop-down list) opens: the release of the press that
+  // opened it goes to the popup, so the press ends here, as when another window takes the capture.
+  // Held on, it would take the next click wherever it lands.
+  void popupTakesMouse();
   void startPickColor(WindowMouse* object);
   // Registers a held key (0x10000 = held while the object has the focus).
   bool holdKey(WindowMouse* object, int key);
