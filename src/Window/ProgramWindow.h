@@ -44,6 +44,7 @@ public:
   void setInputMethod(bool on);
   // Mouse tracking of the hovered object: hover after a rest, leave when the mouse leaves.
   void trackMouse(bool on);
+  bool hoverPending() const { return hoverTimer_.isActive(); }
   // Drops pending characters of the key being handled.
   static void discardCharMessages();
 

@@ -389,6 +389,10 @@ void WindowMouseService::pressPrologue(WindowHandle window, const Message& msg)
   pressY = msg.y;
   pressTick = now;
   pressTaken = false;
+  // A press answers the rest that led to it: no hover tip of the object comes after the click
+  // (it would replace what the click showed) until the pointer moves onto something else.
+  if (window)
+    window->trackMouse(false);
 }
 
 bool WindowMouseService::leftDown(WindowHandle window, const Message& msg)

@@ -28,6 +28,7 @@
 #include "TestSupport.h"
 #include "Window/ListBox.h"
 #include "Window/PopupMenu.h"
+#include "Window/ProgramWindow.h"
 #include "Window/ToolTips.h"
 
 namespace {
@@ -207,6 +208,50 @@ TEST(Explorer, BookmarkButtonShowsTheHintOrTheSortedList)
   EXPECT_FALSE(Window::ListBox::isOpen());
   EXPECT_EQ(e.currentFolder(), one.wstring());
   EXPECT_EQ(e.pathField->text.toStdWString(), L"a"); // the first bookmark of the folder names it
+}
+
+// A hand moves onto the bookmark button and clicks at once; the release of a click that opens the
+// list goes to the list, never to the window.
+TEST(Explorer, AClickOnTheBookmarkButtonLeavesNothingBehind)
+{
+  ExplorerFixture f;
+  const std::filesystem::path one = f.dir / "one";
+  std::filesystem::create_directories(one);
+  ExplorerComponent& e = shownPanel(f, f.dir.path());
+  const Window::Rect& b = e.bookmarkButton->visible;
+  const int x = b.x + b.width / 2, y = b.y + b.height / 2;
+  Window::ProgramWindow* w = f.s.main();
+
+  // the rest that would bring up the button's own tip is answered by the click: the hint stays
+  Window::ToolTips::hide();
+  f.s.now += 1000;
+  WindowTest::move(w, x, y);
+  EXPECT_TRUE(w->hoverPending());
+  WindowTest::press(w, x, y);
+  WindowTest::release(w, x, y);
+  EXPECT_FALSE(w->hoverPending());
+  EXPECT_EQ(Window::ToolTips::text(), L"ブックマークを追加すると表示されます");
+  EXPECT_EQ(Window::ToolTips::timeout(), 3000);
+  Window::ToolTips::hide();
+
+  // the list opened by a press holds the press no longer: the button is let go, and after a
+  // choice the next right click opens the panel's menu
+  ExplorerComponent::bookmarks() = {{L"one", one.wstring()}};
+  f.s.now += 1000;
+  WindowTest::press(w, x, y);
+  ASSERT_TRUE(Window::ListBox::isOpenFor(&e));
+  EXPECT_FALSE(e.bookmarkButton->pressed);
+  EXPECT_EQ(f.s.mouse->pressTarget, nullptr);
+  QListWidget* list = Window::ListBox::widget();
+  const QPoint row = list->visualItemRect(list->item(0)).center();
+  QMouseEvent choose(QEvent::MouseButtonPress, row, list->viewport()->mapToGlobal(row), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+  QCoreApplication::sendEvent(list->viewport(), &choose);
+  EXPECT_EQ(e.currentFolder(), one.wstring());
+  MenuAnswer answer;
+  const Window::Rect& path = e.pathField->visible;
+  click(f, path.x + 4, path.y + 4, Qt::RightButton);
+  EXPECT_EQ(answer.shown, 1);
 }
 
 TEST(Explorer, ContextMenuOpensOverEveryPartOfThePanel)
