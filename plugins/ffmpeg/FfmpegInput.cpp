@@ -20,7 +20,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -184,6 +186,14 @@ FormatPtr openFormat(const std::string& path, std::string& why)
   struct stat st {};
   if (::fstat(source->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     why = "not a regular file";
+    return nullptr;
+  }
+  // Files of procfs and sysfs look regular, but a read of one may wait without end.
+  struct statfs fs {};
+  if (::fstatfs(source->fd, &fs) == 0 &&
+      (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC || fs.f_type == DEBUGFS_MAGIC ||
+       fs.f_type == TRACEFS_MAGIC)) {
+    why = "a kernel file (procfs or sysfs)";
     return nullptr;
   }
   ::fcntl(source->fd, F_SETFL, ::fcntl(source->fd, F_GETFL) & ~O_NONBLOCK);

@@ -321,3 +321,22 @@ TEST(FfmpegInputPlugin, AFifoSwappedInAtTheNameNeverBlocksAnOpen)
   EXPECT_GT(opened, 0);
   EXPECT_GT(refused, 0);
 }
+
+// Called directly (not through the input service's own check), the plug-in refuses a file of
+// procfs, also through a link: it looks regular but a read of one may wait without end.
+TEST(FfmpegInputPlugin, AKernelFileIsRefusedAlsoThroughALink)
+{
+  TestSupport::TempDir dir;
+  const auto link = dir / "status.mp4";
+  std::filesystem::create_symlink("/proc/self/status", link);
+  Services services;
+  const auto& readers = services.input().getReaderList();
+  const auto media = std::find_if(readers.begin(), readers.end(),
+                                  [](const auto& r) { return r->name == L"FFmpeg Media File Reader"; });
+  ASSERT_NE(media, readers.end());
+  for (const std::filesystem::path& path : {std::filesystem::path("/proc/self/status"), link}) {
+    Plugin::InputPlugin::clearOpenFailure();
+    EXPECT_FALSE((*media)->open(wide(path), 0)) << path;
+    EXPECT_EQ(Plugin::InputPlugin::openFailure(), L"a kernel file (procfs or sysfs)") << path;
+  }
+}
