@@ -60,6 +60,8 @@ public:
   // drawn with the view.
   void outputVideo(Render::ObjectContext& context, VideoImage image) override;
   bool outputReadsImageOnly() const override { return true; }
+  std::optional<std::array<std::int32_t, 4>> outputSeenPart(Render::ObjectContext& context, std::uint32_t width,
+                                                            std::uint32_t height) override;
 
   EffectItemGroupLabel drawLabel{&items, L"描画"};
   EffectItemNumber x{&items, L"X", 0, -100000, 100000, 0.01};

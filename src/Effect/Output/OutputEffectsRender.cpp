@@ -65,6 +65,14 @@ void BasicOutput::outputVideo(ObjectContext& context, VideoImage image)
     draw(context, frame, image);
 }
 
+std::optional<std::array<std::int32_t, 4>> BasicOutput::outputSeenPart(ObjectContext& context, std::uint32_t width,
+                                                                       std::uint32_t height)
+{
+  if (!context.view.target)
+    return std::nullopt;
+  return seenPart(context, *context.view.target, width, height, context.flags[ObjectContext::FilterAnchorsOff] != 0);
+}
+
 void SimpleOutput::getOutputView(OutputView& view, ObjectContext& context)
 {
   view = context.view;
