@@ -1,11 +1,14 @@
-// bench_effect_pairs [--size WxH] [--top N] [--only NAME,NAME,...] [--picture]: one object of every
-// registered video effect at its defaults (an input with the output its objects get, a filter
-// object, a control), each alone on layer 0 of a scene of the size (default 64x36), then every
-// ordered pair of them on layers 0 and 1. Each scene renders frame 0 (shaders and caches warm) and
-// frame 1, which is timed. Prints the slowest pairs (default 25) with their wall and CPU seconds
-// beside the CPU seconds of each object alone; --only takes the pairs of the named effects alone.
-// --picture puts a picture of the frame's size under every scene (on layer 0, the effects on the
-// layers above it), as a user's scene has: filter objects and partial filters then work on it.
+// bench_effect_pairs [--size WxH] [--top N] [--only NAME,NAME,...] [--picture] [--together]
+// [--no-seen-bounds]: one object of every registered video effect at its defaults (an input with
+// the output its objects get, a filter object, a control), each alone on layer 0 of a scene of the
+// size (default 64x36), then every ordered pair of them on layers 0 and 1. Each scene renders
+// frame 0 (shaders and caches warm) and frame 1, which is timed. Prints the slowest pairs (default
+// 25) with their wall and CPU seconds beside the CPU seconds of each object alone; --only takes the
+// pairs of the named effects alone. --picture puts a picture of the frame's size under every scene
+// (on layer 0, the effects on the layers above it), as a user's scene has: filter objects and
+// partial filters then work on it. --together times one scene of all of them instead, one object a
+// layer in registration order. --no-seen-bounds: a chain's last filter works out all of its result
+// (as bench_render's).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include "Edit/Object.h"
 #include "Effect/EffectBase.h"
 #include "Effect/Input/MediaInputs.h"
+#include "Render/ObjectContext.h"
 #include "RenderBench.h"
 
 namespace {
@@ -72,7 +76,7 @@ int main(int argc, char** argv)
 {
   int width = 64, height = 36, top = 25;
   std::string only;
-  bool picture = false;
+  bool picture = false, together = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--size" && i + 1 < argc && std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2 && width > 0 &&
@@ -84,8 +88,15 @@ int main(int argc, char** argv)
       only = argv[++i];
     else if (a == "--picture")
       picture = true;
+    else if (a == "--together")
+      together = true;
+    else if (a == "--no-seen-bounds")
+      Render::ObjectContext::setSeenBounds(false);
     else {
-      std::fprintf(stderr, "usage: %s [--size WxH] [--top N] [--only NAME,NAME,...] [--picture]\n", argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--size WxH] [--top N] [--only NAME,NAME,...] [--picture] [--together] [--no-seen-bounds]\n",
+          argv[0]);
       return 2;
     }
   }
@@ -170,6 +181,16 @@ int main(int argc, char** argv)
   std::printf("%zu effects, %zu pairs, %dx%d%s\n", kept.size(), kept.size() * kept.size(), width, height,
               picture ? ", over a picture of the frame" : "");
   std::fflush(stdout);
+
+  if (together) {
+    const Timing t = timeObjects(scene, requests, kept, picturePath);
+    if (!t.rendered) {
+      std::fprintf(stderr, "all of them together: not rendered\n");
+      return 1;
+    }
+    std::printf("all of them together: %.4f cpu %.4f wall\n", t.cpu, t.wall);
+    return 0;
+  }
 
   std::vector<Pair> pairs;
   const auto started = std::chrono::steady_clock::now();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Effect/Control/PartEffect.h"
+#include "Effect/Filter/BlurFilters.h"
 #include "Effect/Filter/LightFilters.h"
 #include "Media/Gpu/ResourceBuffer.h"
 #include "RenderTestSupport.h"
@@ -101,7 +102,7 @@ float largestDifference(const Frame& a, const Frame& b)
 
 } // namespace
 
-TEST_F(SeenPart, TheFlashShowsTheSamePixelsAsWhenItWorksOutAllOfItsLight)
+TEST_F(SeenPart, TheFlashAndTheRadialBlurShowTheSamePixelsAsWhenTheyWorkOutAllOfIt)
 {
   struct Case {
     const char* what;
@@ -142,6 +143,11 @@ TEST_F(SeenPart, TheFlashShowsTheSamePixelsAsWhenItWorksOutAllOfItsLight)
          auto& part = dynamic_cast<Effect::PartEffect&>(*place(L"部分フィルタ", 1)->chain.at(0));
          part.maskKind.figure = 0;
          set(flashObject(2).x, -10);
+       }},
+      {"a radial blur of range 60 as the filter object, moved",
+       [&] {
+         set(dynamic_cast<Effect::BlurFilter&>(*place(L"放射ブラー", 1)->chain.at(0)).range, 60);
+         set(output(*picture).x, -15);
        }},
       {"the next object draws its whole image small",
        [&] {
