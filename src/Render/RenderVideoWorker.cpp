@@ -11,6 +11,7 @@
 #include "Edit/Scene.h"
 #include "Effect/EffectBase.h"
 #include "Effect/Input/BufferInputs.h"
+#include "Effect/Input/TextInput.h"
 #include "Media/Gpu/Direct3DService.h"
 #include "Media/Gpu/GpuContext.h"
 #include "Media/Gpu/ResourceBuffer.h"
@@ -410,7 +411,8 @@ std::shared_ptr<PreInputBuffer> RenderVideoWorker::renderSceneFrame(const std::s
 namespace {
 
 // Whether the object the walk meets after the chain may take the chain's image as its input (the
-// previous object's image): a previous-object input, or a script that may load it. A control
+// previous object's image): a previous-object input, or a script (or a text with script blocks)
+// that may load it. A control
 // object's job lets the image go first; a time control queues none.
 bool nextTakesImage(const ObjectContext& context)
 {
@@ -430,6 +432,9 @@ bool nextTakesImage(const ObjectContext& context)
       continue;
     if (first.type == Effect::EffectType::Control)
       return false;
+    // A text runs scripts only from the blocks in it.
+    if (const auto* text = dynamic_cast<const Effect::TextInput*>(&first))
+      return text->text.text.find(L"<?") != std::wstring::npos;
     if (dynamic_cast<const Effect::BeforeObjectLoad*>(&first) || dynamic_cast<const Plugin::ScriptInstance*>(&first))
       return true;
     if (next->chain.size() >= 2)

@@ -9,6 +9,8 @@
 #include "Effect/Control/PartEffect.h"
 #include "Effect/Filter/BlurFilters.h"
 #include "Effect/Filter/LightFilters.h"
+#include "Effect/Input/TextInput.h"
+#include "Effect/Output/OutputEffects.h"
 #include "Media/Gpu/ResourceBuffer.h"
 #include "RenderTestSupport.h"
 
@@ -66,6 +68,10 @@ protected:
   {
     object.chain.push_back(registry->createEffect(name));
     return *object.chain.back();
+  }
+  void text(int layer, const wchar_t* shown)
+  {
+    dynamic_cast<Effect::TextInput&>(*place(L"テキスト", layer)->chain.at(0)).text.text = shown;
   }
   std::shared_ptr<Edit::Object> picture;
 };
@@ -149,6 +155,16 @@ TEST_F(SeenPart, TheFlashAndTheRadialBlurShowTheSamePixelsAsWhenTheyWorkOutAllOf
          set(dynamic_cast<Effect::BlurFilter&>(*place(L"放射ブラー", 1)->chain.at(0)).range, 60);
          set(output(*picture).x, -15);
        }},
+      {"over a copy of the frame, placed pixel by pixel",
+       [&] {
+         place(L"フレームバッファ", 1);
+         flashObject(2);
+       }},
+      {"over a copy of the frame, placed halved",
+       [&] {
+         set(dynamic_cast<Effect::SimpleOutput&>(*place(L"フレームバッファ", 1)->chain.at(1)).scale, 50);
+         flashObject(2);
+       }},
       {"the next object draws its whole image small",
        [&] {
          flashObject(1);
@@ -185,6 +201,8 @@ TEST_F(SeenPart, TheLastFilterLearnsWhatOfItsResultCanBeSeen)
       {"not drawn", [&] { set(output(*picture).alpha, 100); }, Part{{0, 0, 0, 0}}},
       {"a filter object after it", [&] { place(L"透明度", 2); }, std::nullopt},
       {"the next object takes its image", [&] { place(L"直前オブジェクト", 2); }, std::nullopt},
+      {"a text next", [&] { text(2, L"a"); }, Part{{4, 2, 76, 46}}},
+      {"a text with a script next", [&] { text(2, L"<?mes('a')?>"); }, std::nullopt},
       {"bounds off", [] { Render::ObjectContext::setSeenBounds(false); }, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -834,22 +834,22 @@ std::int32_t directOffset(double imageSide, double frameSide, double center, dou
 
 } // namespace
 
-std::optional<std::array<std::int32_t, 4>> OutputShaderEffect::seenPart(ObjectContext& context,
-                                                                        const Media::RenderBuffer& frame,
-                                                                        std::uint32_t width, std::uint32_t height,
-                                                                        bool direct)
+std::array<std::int32_t, 4> OutputShaderEffect::directSeenPart(const OutputView& base, const Media::RenderBuffer& frame,
+                                                               std::uint32_t width, std::uint32_t height)
 {
-  if (context.vertexList || width == 0 || height == 0 || frame.width() == 0 || frame.height() == 0)
+  const double fw = frame.width(), fh = frame.height();
+  const std::int32_t x = directOffset(width, fw, base.centerX, base.x);
+  const std::int32_t y = directOffset(height, fh, base.centerY, base.y);
+  return {x, y, std::int32_t(x + fw), std::int32_t(y + fh)};
+}
+
+std::optional<std::array<std::int32_t, 4>> OutputShaderEffect::seenPart(const OutputView& view,
+                                                                        const Media::RenderBuffer& frame,
+                                                                        std::uint32_t width, std::uint32_t height)
+{
+  if (width == 0 || height == 0 || frame.width() == 0 || frame.height() == 0)
     return std::nullopt;
   const double fw = frame.width(), fh = frame.height();
-  if (direct) {
-    const OutputView& base = context.view;
-    const std::int32_t x = directOffset(width, fw, base.centerX, base.x);
-    const std::int32_t y = directOffset(height, fh, base.centerY, base.y);
-    return std::array<std::int32_t, 4>{x, y, std::int32_t(x + fw), std::int32_t(y + fh)};
-  }
-  OutputView view;
-  context.getOutputView(view);
   if (view.camera || view.sampler)
     return std::nullopt;
   // As draw: nothing is drawn.

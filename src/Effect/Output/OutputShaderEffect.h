@@ -47,12 +47,14 @@ public:
   static void drawPlaced(const OutputView& view, Media::RenderBuffer& frame, const VideoImage& image,
                          bool keepBlendState);
 
-  // The part {x0, y0, x1, y1} of a width x height image that draw (drawDirect when `direct`) can
-  // bring into the frame for the context, when known: outside a camera, the image's own quad with
-  // the default sampler. Holds every texel the drawing's samples can read.
-  static std::optional<std::array<std::int32_t, 4>> seenPart(Render::ObjectContext& context,
-                                                             const Media::RenderBuffer& frame, std::uint32_t width,
-                                                             std::uint32_t height, bool direct);
+  // The part {x0, y0, x1, y1} of a width x height image that draw can bring into the frame with
+  // the output view (the image's own quad), when known: outside a camera, with the default
+  // sampler. Holds every texel the drawing's samples can read.
+  static std::optional<std::array<std::int32_t, 4>> seenPart(const OutputView& view, const Media::RenderBuffer& frame,
+                                                             std::uint32_t width, std::uint32_t height);
+  // The same for drawDirect at the base view's position.
+  static std::array<std::int32_t, 4> directSeenPart(const OutputView& base, const Media::RenderBuffer& frame,
+                                                    std::uint32_t width, std::uint32_t height);
 
   // An image that lands texel on pixel, at full opacity with normal blending, on pixels that still
   // hold the frame's transparent clear is copied into the frame instead of drawn (the same pixels).
