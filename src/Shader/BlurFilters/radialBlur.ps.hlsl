@@ -19,10 +19,20 @@ float4 main(float4 pos : SV_Position) : SV_Target
   float2 inner = float2(w, h) - 1.0;
   float2 last = samplePoint(q, d, n - 1);
   bool inside = all(q >= 1.0) && all(q < inner) && all(last >= 1.0) && all(last < inner);
-  // Steps are mostly shorter than a texel: the samples that fall in one texel are taken together.
-  // Each coordinate of samplePoint moves one way only as i grows, so when the first and the last
-  // of a run fall in the same texel, so do all between them.
   float2 stepLength = sampleStep * d;
+  if (max(abs(stepLength.x), abs(stepLength.y)) >= 0.25) {
+    if (inside) {
+      for (int k = 0; k < n; ++k)
+        sum += texture0.Load(int3(int2(floor(samplePoint(q, d, k))), 0));
+    } else {
+      for (int k = 0; k < n; ++k)
+        sum += loadOrTransparent(texture0, int2(floor(samplePoint(q, d, k))));
+    }
+    return sum / float(n);
+  }
+  // Steps of under a quarter texel: the samples that fall in one texel are taken together. Each
+  // coordinate of samplePoint moves one way only as i grows, so when the first and the last of a
+  // run fall in the same texel, so do all between them.
   int i = 0;
   while (i < n) {
     float2 at = samplePoint(q, d, i);
