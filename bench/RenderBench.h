@@ -114,7 +114,7 @@ inline bool writePng(const Media::ImageBuffer& image, const std::filesystem::pat
 class FrameRequests {
 public:
   // False when the frame did not come within the time (the request is still out then).
-  bool render(int frame, bool keepStraight, std::chrono::seconds within = std::chrono::seconds(60))
+  bool render(int frame, bool keepStraight, std::chrono::seconds within = std::chrono::seconds(600))
   {
     const int request = ++asked_;
     Render::RenderService::Get()->getVideoWorker().requestRenderingFrame(

@@ -1,9 +1,14 @@
-// bench_effect_pairs [--size WxH] [--top N] [--only NAME,NAME,...]: one object of every registered
-// video effect at its defaults (an input with the output its objects get, a filter object, a
-// control), each alone on layer 0 of a scene of the size (default 64x36), then every ordered pair
-// of them on layers 0 and 1. Each scene renders frame 0 (shaders and caches warm) and frame 1,
-// which is timed. Prints the slowest pairs (default 25) with their wall and CPU seconds beside
-// the CPU seconds of each object alone; --only takes the pairs of the named effects alone.
+// bench_effect_pairs [--size WxH] [--top N] [--only NAME,NAME,...] [--picture] [--together]
+// [--no-seen-bounds]: one object of every registered video effect at its defaults (an input with
+// the output its objects get, a filter object, a control), each alone on layer 0 of a scene of the
+// size (default 64x36), then every ordered pair of them on layers 0 and 1. Each scene renders
+// frame 0 (shaders and caches warm) and frame 1, which is timed. Prints the slowest pairs (default
+// 25) with their wall and CPU seconds beside the CPU seconds of each object alone; --only takes the
+// pairs of the named effects alone. --picture puts a picture of the frame's size under every scene
+// (on layer 0, the effects on the layers above it), as a user's scene has: filter objects and
+// partial filters then work on it. --together times one scene of all of them instead, one object a
+// layer in registration order. --no-seen-bounds: a chain's last filter works out all of its result
+// (as bench_render's).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +20,8 @@
 
 #include "Edit/Object.h"
 #include "Effect/EffectBase.h"
+#include "Effect/Input/MediaInputs.h"
+#include "Render/ObjectContext.h"
 #include "RenderBench.h"
 
 namespace {
@@ -29,12 +36,18 @@ struct Pair {
   Timing t;
 };
 
-// The scene holds the named objects on layers 0, 1, ... over frames 0..9, and its frame 1 is timed.
-Timing timeObjects(Edit::Scene& scene, RenderBench::FrameRequests& requests, const std::vector<std::wstring>& names)
+// The scene holds the named objects on layers 0, 1, ... (1, 2, ... over the picture when one is
+// given) over frames 0..9, and its frame 1 is timed.
+Timing timeObjects(Edit::Scene& scene, RenderBench::FrameRequests& requests, const std::vector<std::wstring>& names,
+                   const std::wstring& picture)
 {
   scene.clearLayers();
+  const int first = picture.empty() ? 0 : 1;
+  if (!picture.empty())
+    if (const auto object = scene.createLayerObject(L"画像ファイル", 0, 0, 9))
+      dynamic_cast<Effect::ImageLoad&>(*object->chain.at(0)).file.path = picture;
   for (std::size_t i = 0; i < names.size(); ++i)
-    scene.createLayerObject(names[i], int(i), 0, 9);
+    scene.createLayerObject(names[i], first + int(i), 0, 9);
   scene.updateLayers();
   Timing t;
   if (!requests.render(0, false, std::chrono::seconds(600)))
@@ -63,6 +76,7 @@ int main(int argc, char** argv)
 {
   int width = 64, height = 36, top = 25;
   std::string only;
+  bool picture = false, together = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--size" && i + 1 < argc && std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2 && width > 0 &&
@@ -72,8 +86,17 @@ int main(int argc, char** argv)
       top = std::max(1, std::atoi(argv[++i]));
     else if (a == "--only" && i + 1 < argc)
       only = argv[++i];
+    else if (a == "--picture")
+      picture = true;
+    else if (a == "--together")
+      together = true;
+    else if (a == "--no-seen-bounds")
+      Render::ObjectContext::setSeenBounds(false);
     else {
-      std::fprintf(stderr, "usage: %s [--size WxH] [--top N] [--only NAME,NAME,...]\n", argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--size WxH] [--top N] [--only NAME,NAME,...] [--picture] [--together] [--no-seen-bounds]\n",
+          argv[0]);
       return 2;
     }
   }
@@ -91,6 +114,10 @@ int main(int argc, char** argv)
   char folder[] = "/tmp/bench-effect-pairs-XXXXXX";
   if (!mkdtemp(folder))
     return 1;
+  struct RemoveFolder {
+    std::filesystem::path path;
+    ~RemoveFolder() { std::filesystem::remove_all(path); }
+  } removeFolder{folder};
   const std::filesystem::path project = std::filesystem::path(folder) / "pairs.tvp2";
   {
     std::ofstream file(project);
@@ -103,8 +130,21 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "cannot load %s\n", project.string().c_str());
     return 1;
   }
-  std::filesystem::remove_all(folder);
   Edit::Scene& scene = *edit.getCurrentScene();
+  // The picture: soft colour ramps over the frame, opaque.
+  std::wstring picturePath;
+  if (picture) {
+    QImage ramps(width, height, QImage::Format_RGBA8888);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        ramps.setPixel(x, y, qRgba(255 * x / width, 255 * y / height, 128, 255));
+    const std::filesystem::path file = std::filesystem::path(folder) / "picture.png";
+    if (!ramps.save(QString::fromStdString(file.string()), "PNG")) {
+      std::fprintf(stderr, "cannot write %s\n", file.string().c_str());
+      return 1;
+    }
+    picturePath = System::utf8ToWide(file.string());
+  }
 
   // Every effect that can make a video object of its own, in registration order.
   std::vector<std::wstring> names;
@@ -127,7 +167,7 @@ int main(int argc, char** argv)
   std::vector<Timing> keptAlone;
   for (std::size_t i = 0; i < names.size(); ++i) {
     try {
-      const Timing t = timeObjects(scene, requests, {names[i]});
+      const Timing t = timeObjects(scene, requests, {names[i]}, picturePath);
       if (!t.rendered) {
         std::fprintf(stderr, "%s alone: not rendered\n", System::wideToUtf8(names[i]).c_str());
         return 1;
@@ -138,14 +178,25 @@ int main(int argc, char** argv)
       std::fprintf(stderr, "%s: no object (%s)\n", System::wideToUtf8(names[i]).c_str(), e.what());
     }
   }
-  std::printf("%zu effects, %zu pairs, %dx%d\n", kept.size(), kept.size() * kept.size(), width, height);
+  std::printf("%zu effects, %zu pairs, %dx%d%s\n", kept.size(), kept.size() * kept.size(), width, height,
+              picture ? ", over a picture of the frame" : "");
   std::fflush(stdout);
+
+  if (together) {
+    const Timing t = timeObjects(scene, requests, kept, picturePath);
+    if (!t.rendered) {
+      std::fprintf(stderr, "all of them together: not rendered\n");
+      return 1;
+    }
+    std::printf("all of them together: %.4f cpu %.4f wall\n", t.cpu, t.wall);
+    return 0;
+  }
 
   std::vector<Pair> pairs;
   const auto started = std::chrono::steady_clock::now();
   for (std::size_t a = 0; a < kept.size(); ++a)
     for (std::size_t b = 0; b < kept.size(); ++b) {
-      const Timing t = timeObjects(scene, requests, {kept[a], kept[b]});
+      const Timing t = timeObjects(scene, requests, {kept[a], kept[b]}, picturePath);
       if (!t.rendered) {
         std::fprintf(stderr, "%s + %s: not rendered\n", System::wideToUtf8(kept[a]).c_str(),
                      System::wideToUtf8(kept[b]).c_str());

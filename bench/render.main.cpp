@@ -1,7 +1,7 @@
 // bench_render PROJECT.tvp2 [--frames A-B] [--out DIR] [--no-texture-pool] [--no-plain-copy]
 // [--no-over-clear] [--add-from-copy] [--no-scene-batches] [--wave-whole-pass] [--copy-now]
 // [--read-texture-image] [--quarter-partial-clears] [--no-texel-bands] [--no-clear-ahead]
-// [--shader-draws]: the
+// [--shader-draws] [--no-seen-bounds]: the
 // scene's frames through the render service, with frames per second and CPU seconds per frame
 // (RenderBench.h).
 // --no-texture-pool makes every GPU image fresh (the figures without reuse of released textures);
@@ -18,7 +18,8 @@
 // bands on the pool; --no-clear-ahead draws every frame into one buffer, cleared as the frame
 // starts, instead of taking turns in two, each cleared while the other's frame draws;
 // --shader-draws draws images with the object shaders where the driver draws on the CPU instead
-// of on the CPU into the frame's rows.
+// of on the CPU into the frame's rows; --no-seen-bounds has a chain's last filter work out all of
+// its result instead of only what the object's drawing (or a partial filter) brings into the frame.
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "Media/Gpu/RenderBuffer.h"
 #include "Media/Gpu/TexelBands.h"
 #include "Media/Gpu/TexturePool.h"
+#include "Render/ObjectContext.h"
 #include "Render/RenderVideoWorker.h"
 #include "RenderBench.h"
 #include "System/Process.h"
@@ -63,6 +65,8 @@ int main(int argc, char** argv)
       Render::RenderVideoWorker::setClearAhead(false);
     else if (std::strcmp(argv[i], "--shader-draws") == 0)
       Effect::OutputShaderEffect::setCpuDraws(false);
+    else if (std::strcmp(argv[i], "--no-seen-bounds") == 0)
+      Render::ObjectContext::setSeenBounds(false);
     else
       args.push_back(argv[i]);
   }

@@ -2,9 +2,11 @@
 // Abstract base of every effect: inputs, outputs, filters, controls, script and plug-in effects.
 // An effect carries its display name (the key files and menus use), its type bytes, three user
 // flags and the ordered list of its items; the items themselves are members of the concrete class.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +30,13 @@ public:
   virtual void outputVideo(Render::ObjectContext& context, VideoImage image);
   // True when outputVideo only reads the image it is given (never draws into it or keeps it).
   virtual bool outputReadsImageOnly() const { return false; }
+  // The part {x0, y0, x1, y1} of a width x height image that outputVideo can bring into the frame
+  // for the context as it is (its view, its target), when that is known; none: all of it.
+  virtual std::optional<std::array<std::int32_t, 4>> outputSeenPart(Render::ObjectContext&, std::uint32_t,
+                                                                    std::uint32_t)
+  {
+    return std::nullopt;
+  }
   virtual void collectAnchors(Render::ObjectContext& context, int width, int height);
   virtual void getOutputView(OutputView& view, Render::ObjectContext& context);
   // Owns the image it is given; the base releases it and throws.

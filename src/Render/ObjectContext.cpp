@@ -1,5 +1,7 @@
 #include "Render/ObjectContext.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Edit/Object.h"
@@ -35,6 +37,8 @@ int enclosingGroupLayer(const Edit::Object& group)
   const auto* link = dynamic_cast<const Effect::GroupControlLink*>(firstEffect(&group));
   return link ? link->enclosingGroupLayer.load() : -1;
 }
+
+std::atomic<bool> seenBounds{true};
 
 float targetWidth(const Effect::OutputView& view) { return view.target ? float(view.target->width()) : 1.0f; }
 float targetHeight(const Effect::OutputView& view) { return view.target ? float(view.target->height()) : 1.0f; }
@@ -153,11 +157,64 @@ Effect::VideoImage ObjectContext::runVideoFilters(Effect::VideoImage image, cons
 {
   if (!image)
     return image;
+  struct Level {
+    ObjectContext& c;
+    const Effect::EffectBase* running;
+    explicit Level(ObjectContext& context) : c(context), running(context.runningFilter) { ++c.filterDepth; }
+    ~Level()
+    {
+      --c.filterDepth;
+      c.runningFilter = running;
+    }
+  } level(*this);
   walkChain(after, isVideoFilter, [&](Edit::Object&, const std::shared_ptr<Effect::EffectBase>& e) {
+    runningFilter = filterDepth == 1 ? e.get() : nullptr;
     image = e->filterVideo(std::move(image), *this);
     return image != nullptr;
   });
   return image;
+}
+
+void ObjectContext::setSeenBounds(bool on) { seenBounds = on; }
+
+const Effect::EffectBase* ObjectContext::lastVideoFilter()
+{
+  const Effect::EffectBase* last = nullptr;
+  walkChain(nullptr, isVideoFilter, [&](Edit::Object&, const std::shared_ptr<Effect::EffectBase>& e) {
+    last = e.get();
+    return true;
+  });
+  return last;
+}
+
+std::optional<std::array<std::int32_t, 4>> ObjectContext::seenPart(const Effect::EffectBase& filter,
+                                                                   std::uint32_t width, std::uint32_t height)
+{
+  if (!seenBounds || &filter != finalFilter || &filter != runningFilter || filterDepth != 1 || imageTakenNext)
+    return std::nullopt;
+  if (!view.target || view.target->width() == 0 || view.target->height() == 0)
+    return std::nullopt;
+  std::optional<std::array<std::int32_t, 4>> part;
+  if (finalPlacement) {
+    part = finalPlacement(*this, width, height);
+  } else {
+    if (!chain || chain->empty() || chain->front()->chain.size() < 2 || chain->front()->clipping || vertexList)
+      return std::nullopt;
+    CurrentObjectScope<ObjectContext> scope(*this);
+    setCurrent(chain->front());
+    part = object->chain[1]->outputSeenPart(*this, width, height);
+  }
+  if (!part)
+    return std::nullopt;
+  // Kept inside the result.
+  const auto clamp = [](std::int32_t v, std::uint32_t side) {
+    return std::clamp<std::int32_t>(v, 0, std::int32_t(side));
+  };
+  std::array<std::int32_t, 4> r{clamp((*part)[0], width), clamp((*part)[1], height), clamp((*part)[2], width),
+                                clamp((*part)[3], height)};
+  if (Media::isEmptyRect(r))
+    r = {0, 0, 0, 0};
+  return r;
 }
 
 Effect::VideoImage ObjectContext::applyVideoFilters(Effect::VideoImage image, const Effect::EffectBase* after,
@@ -324,7 +381,15 @@ void ObjectContext::renderVideo()
     return;
   if (worker)
     worker->previousObjectImage.reset();
-  image = runVideoFilters(std::move(image), nullptr);
+  // Only the part of the last filter's result that the output brings into the frame is seen.
+  finalFilter = object->clipping ? nullptr : lastVideoFilter();
+  try {
+    image = runVideoFilters(std::move(image), nullptr);
+  } catch (...) {
+    finalFilter = nullptr;
+    throw;
+  }
+  finalFilter = nullptr;
   if (!image)
     return;
   outputImage(image);

@@ -3,8 +3,11 @@
 // its filter chain, which controls govern it and where its output goes. The render section keeps
 // one working context for its walk and queues a copy with every job; all operations on a context
 // run on one thread at a time, so nothing in it is locked.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Effect/Control/CameraRecord.h"
@@ -91,6 +94,20 @@ struct ObjectContext {
   // (the camera's matrices are made from it after them); none otherwise.
   Effect::CameraRecord* openingCamera = nullptr;
 
+  // While renderVideo (or a partial filter) runs the chain's filters on the image it then draws:
+  // the chain's last enabled video filter, whose result that image is; else none.
+  const Effect::EffectBase* finalFilter = nullptr;
+  // How a partial filter lays that result into the frame: the part {x0, y0, x1, y1} of a result of
+  // that size it shows; none when the object's output draws it.
+  std::function<std::array<std::int32_t, 4>(const ObjectContext&, std::uint32_t, std::uint32_t)> finalPlacement;
+  // Set on the walking thread when the object after this one may take its image as its own (the
+  // previous object's image): all of the image can be seen then.
+  bool imageTakenNext = false;
+  // How deep runVideoFilters calls are nested (a filter that runs the rest of the chain on a piece
+  // of its own is one level down), and the filter the first level is running.
+  std::int32_t filterDepth = 0;
+  const Effect::EffectBase* runningFilter = nullptr;
+
   // Copies scene through chain.
   void copyHead(const ObjectContext& other);
   // Makes the object current with its section at this context's frame and time.
@@ -106,6 +123,17 @@ struct ObjectContext {
   // filterVideo of every enabled video filter of the chain after `after` (all when none); stops
   // at the first empty result.
   Effect::VideoImage runVideoFilters(Effect::VideoImage image, const Effect::EffectBase* after);
+  // The part {x0, y0, x1, y1} of a width x height result of `filter` that can reach the frame,
+  // when `filter` is the final filter of the run at its first level and where its result goes is
+  // known (the partial filter's placement, the output's own answer); none when all of it can be
+  // seen. Asked by the filter once it has changed the view for its result.
+  std::optional<std::array<std::int32_t, 4>> seenPart(const Effect::EffectBase& filter, std::uint32_t width,
+                                                      std::uint32_t height);
+  // Off: seenPart knows nothing and every filter works out its whole result (tests and benches
+  // compare the two).
+  static void setSeenBounds(bool on);
+  // The last enabled video filter of the chain, or none.
+  const Effect::EffectBase* lastVideoFilter();
   // The form filters use for their own sub-images.
   Effect::VideoImage applyVideoFilters(Effect::VideoImage image, const Effect::EffectBase* after,
                                        ObjectContext* parent);

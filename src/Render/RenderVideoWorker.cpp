@@ -10,11 +10,14 @@
 #include "Edit/ReadSection.h"
 #include "Edit/Scene.h"
 #include "Effect/EffectBase.h"
+#include "Effect/Input/BufferInputs.h"
+#include "Effect/Input/TextInput.h"
 #include "Media/Gpu/Direct3DService.h"
 #include "Media/Gpu/GpuContext.h"
 #include "Media/Gpu/ResourceBuffer.h"
 #include "Media/Image/ImageBuffer.h"
 #include "Media/Image/PixelFormat.h"
+#include "Plugin/Script/ScriptInstance.h"
 #include "Render/BuiltinNames.h"
 #include "Render/CameraBloomBase.h"
 #include "Render/RenderSection.h"
@@ -405,13 +408,52 @@ std::shared_ptr<PreInputBuffer> RenderVideoWorker::renderSceneFrame(const std::s
   return buffer;
 }
 
+namespace {
+
+// Whether the object the walk meets after the chain may take the chain's image as its input (the
+// previous object's image): a previous-object input, or a script (or a text with script blocks)
+// that may load it. A control
+// object's job lets the image go first; a time control queues none.
+bool nextTakesImage(const ObjectContext& context)
+{
+  if (!context.scene || !context.object)
+    return false;
+  std::int32_t layer = context.object->layerIndex;
+  if (context.chain)
+    for (const auto& o : *context.chain)
+      layer = std::max(layer, o->layerIndex);
+  const std::int32_t last = context.scene->getHighestLayer();
+  for (std::int32_t l = layer + 1; l <= last; ++l) {
+    const std::shared_ptr<Edit::Object> next = context.scene->getMediaObjectAtFrame(l, context.frame, 1);
+    if (!next || next->chain.empty())
+      continue;
+    const Effect::EffectBase& first = *next->chain.front();
+    if (first.type == Effect::EffectType::Filter || isEffect(first, kTimeControl))
+      continue;
+    if (first.type == Effect::EffectType::Control)
+      return false;
+    // A text runs scripts only from the blocks in it.
+    if (const auto* text = dynamic_cast<const Effect::TextInput*>(&first))
+      return text->text.text.find(L"<?") != std::wstring::npos;
+    if (dynamic_cast<const Effect::BeforeObjectLoad*>(&first) || dynamic_cast<const Plugin::ScriptInstance*>(&first))
+      return true;
+    if (next->chain.size() >= 2)
+      return false;
+  }
+  return false;
+}
+
+} // namespace
+
 void RenderVideoWorker::queueMediaObject(ObjectContext& context, const std::shared_ptr<Edit::Object>& object)
 {
   context.setCurrent(object);
   context.buildFilterChain(1);
   context.addGroupFilters();
   context.prepareVideo();
+  context.imageTakenNext = nextTakesImage(context);
   auto job = std::make_shared<ObjectContext>(context);
+  context.imageTakenNext = false;
   context.chain.reset();
   context.preInput.reset();
   pushJob([job] { job->renderVideo(); });

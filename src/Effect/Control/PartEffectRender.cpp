@@ -1,6 +1,8 @@
 // What "部分フィルタ" draws: its job filters a copy of the frame drawn so far and lays it back
 // through the mask.
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "Effect/Control/PartEffect.h"
 #include "Effect/Filter/FilterImage.h"
@@ -24,6 +26,14 @@ Resource::SharedResourceSet& shared() { return Resource::SharedResourceSet::requ
 // 6: filtered x coverage + frame x (1 - coverage); 5: the coverage inverted.
 constexpr std::size_t kByCoverage = 6, kByInverseCoverage = 5;
 constexpr std::size_t kLinearTransparentBorder = 0;
+
+// Where the filtered copy goes back: the frame's pixel p shows the copy's texel at p + the offset.
+std::array<std::int32_t, 2> placedOffset(double width, double height, const Render::ObjectContext& context)
+{
+  const Media::RenderBuffer& frame = *context.view.target;
+  return {std::int32_t(std::round((width - double(frame.width())) * 0.5 + context.view.centerX - context.view.x)),
+          std::int32_t(std::round((height - double(frame.height())) * 0.5 + context.view.centerY - context.view.y))};
+}
 
 bool ledBy(const Render::ObjectContext& context)
 {
@@ -65,15 +75,29 @@ void PartEffect::controlVideo(Render::ObjectContext& context)
   if (!ledBy(context))
     context.buildFilterChain(1);
   VideoImage image(frame->createResourceBuffer(true).release());
-  image = context.applyVideoFilters(std::move(image), nullptr, nullptr);
+  // Only the frame's part of the last filter's result goes back.
+  context.finalFilter = context.lastVideoFilter();
+  context.finalPlacement = [](const Render::ObjectContext& c, std::uint32_t width, std::uint32_t height) {
+    const std::array<std::int32_t, 2> at = placedOffset(width, height, c);
+    return std::array<std::int32_t, 4>{at[0], at[1], at[0] + std::int32_t(c.view.target->width()),
+                                       at[1] + std::int32_t(c.view.target->height())};
+  };
+  try {
+    image = context.applyVideoFilters(std::move(image), nullptr, nullptr);
+  } catch (...) {
+    context.finalFilter = nullptr;
+    context.finalPlacement = nullptr;
+    throw;
+  }
+  context.finalFilter = nullptr;
+  context.finalPlacement = nullptr;
   if (!image)
     return;
 
   Constants c{};
-  c.offset[0] = std::int32_t(
-      std::round((double(image->width()) - double(frame->width())) * 0.5 + context.view.centerX - context.view.x));
-  c.offset[1] = std::int32_t(
-      std::round((double(image->height()) - double(frame->height())) * 0.5 + context.view.centerY - context.view.y));
+  const std::array<std::int32_t, 2> at = placedOffset(image->width(), image->height(), context);
+  c.offset[0] = at[0];
+  c.offset[1] = at[1];
   CommonResource& res = commonResource();
   Shader::PixelShaderList& list = shared().shaders();
   // The whole filtered frame in place of the frame.

@@ -1,6 +1,9 @@
 #pragma once
 // The blur filters ("ぼかし") and the blur routines other effects build on.
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "Effect/EffectClass.h"
 #include "Effect/Item/EffectItemCheck.h"
@@ -76,12 +79,28 @@ public:
     Media::PixelShader radial;
     Media::ConstantBufferCommon constants; // sampleNum, sampleStep, center, offset
   };
+  // Where a radial blur's result lies and how it samples: the result is width x height, its
+  // pixel (0, 0) over the input's (left, top); the image centre moves by (shiftX, shiftY).
+  struct Radial {
+    double strength = 0, zoom = 1, centerX = 0, centerY = 0;
+    std::int64_t left = 0, top = 0, width = 0, height = 0;
+    int samples = 0;
+    float shiftX = 0, shiftY = 0;
+  };
+
   BlurFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   // Strength in percent, centre offset from the image centre; without keepSize the image grows
   // (up to 16384 a side) and (shiftX, shiftY) moves by the change of the image centre.
   VideoImage radialBlur(const VideoImage& image, float& shiftX, float& shiftY, double strength, double centerX,
                         double centerY, bool keepSize);
+  // The same in two steps: the result's place for an image of that size (strength above 0), then
+  // the blur. With `seen` ({x0, y0, x1, y1} of the result) only those pixels are worked out and
+  // the others stay transparent: for a result of which no more can be seen.
+  static Radial radialPlace(std::uint32_t width, std::uint32_t height, double strength, double centerX, double centerY,
+                            bool keepSize);
+  VideoImage radialBlur(const VideoImage& image, const Radial& place,
+                        const std::optional<std::array<std::int32_t, 4>>& seen);
   EffectItemNumber range{&items, L"範囲", 20, 0, 80, 0.01};
   EffectItemNumber x{&items, L"X", 0, -2000, 2000, 0.1};
   EffectItemNumber y{&items, L"Y", 0, -2000, 2000, 0.1};

@@ -233,25 +233,24 @@ BlurFilter::CommonResource::CommonResource()
   Media::ConstantBufferCommon::create(constants, nullptr, sizeof(RadialConstants));
 }
 
-VideoImage BlurFilter::radialBlur(const VideoImage& image, float& shiftX, float& shiftY, double strength,
-                                  double centerX, double centerY, bool keep)
+BlurFilter::Radial BlurFilter::radialPlace(std::uint32_t width, std::uint32_t height, double strength, double centerX,
+                                           double centerY, bool keep)
 {
-  if (!image)
-    return image;
-  if (!(strength > 0))
-    return image->clone();
+  Radial r;
   // 100 or more would zoom without bound.
-  const double k = std::min(strength, 99.0);
-  const std::int64_t w = image->width(), h = image->height();
-  const double cx = 0.5 * double(w) + centerX, cy = 0.5 * double(h) + centerY;
-  const double z = 100.0 / (100.0 - k);
+  r.strength = std::min(strength, 99.0);
+  const std::int64_t w = width, h = height;
+  r.centerX = 0.5 * double(w) + centerX;
+  r.centerY = 0.5 * double(h) + centerY;
+  const double z = r.zoom = 100.0 / (100.0 - r.strength);
+  const double cx = r.centerX, cy = r.centerY;
   std::int64_t left = std::min<std::int64_t>(0, std::int64_t(cx - z * cx - 0.5));
   std::int64_t top = std::min<std::int64_t>(0, std::int64_t(cy - z * cy - 0.5));
   std::int64_t right = std::max<std::int64_t>(w, std::int64_t(cx - (cx - double(w)) * z + 0.5));
   std::int64_t bottom = std::max<std::int64_t>(h, std::int64_t(cy - (cy - double(h)) * z + 0.5));
   const std::int64_t gx = std::max(std::abs(left), std::abs(right - w));
   const std::int64_t gy = std::max(std::abs(top), std::abs(bottom - h));
-  const int n = std::max(10, int(std::hypot(double(std::min(gx, w)), double(std::min(gy, h)))));
+  r.samples = std::max(10, int(std::hypot(double(std::min(gx, w)), double(std::min(gy, h)))));
   if (keep) {
     left = top = 0;
     right = w;
@@ -260,10 +259,36 @@ VideoImage BlurFilter::radialBlur(const VideoImage& image, float& shiftX, float&
     constexpr std::int64_t limit = Media::ResourceBuffer::maxSide;
     right = std::min(right, left + limit);
     bottom = std::min(bottom, top + limit);
-    shiftX -= float(double((right - w) + left) / 2.0);
-    shiftY -= float(double((bottom - h) + top) / 2.0);
+    r.shiftX = -float(double((right - w) + left) / 2.0);
+    r.shiftY = -float(double((bottom - h) + top) / 2.0);
   }
-  const std::int64_t outWidth = right - left, outHeight = bottom - top;
+  r.left = left;
+  r.top = top;
+  r.width = right - left;
+  r.height = bottom - top;
+  return r;
+}
+
+VideoImage BlurFilter::radialBlur(const VideoImage& image, float& shiftX, float& shiftY, double strength,
+                                  double centerX, double centerY, bool keep)
+{
+  if (!image)
+    return image;
+  if (!(strength > 0))
+    return image->clone();
+  const Radial place = radialPlace(image->width(), image->height(), strength, centerX, centerY, keep);
+  shiftX += place.shiftX;
+  shiftY += place.shiftY;
+  return radialBlur(image, place, std::nullopt);
+}
+
+VideoImage BlurFilter::radialBlur(const VideoImage& image, const Radial& place,
+                                  const std::optional<std::array<std::int32_t, 4>>& seen)
+{
+  if (!image)
+    return image;
+  const std::int64_t outWidth = place.width, outHeight = place.height;
+  const double z = place.zoom, cx = place.centerX, cy = place.centerY;
   // A source transparent outside a part of it lights only the pixels whose line towards the centre
   // meets that part: those that part zoomed from the centre by 1 to z covers (with two pixels to
   // spare for the shader's float math). The others stay transparent without their samples.
@@ -281,9 +306,16 @@ VideoImage BlurFilter::radialBlur(const VideoImage& image, float& shiftX, float&
         b0 = std::int32_t(std::clamp<double>(std::floor(lo) - 2, 0, double(side)));
         b1 = std::int32_t(std::clamp<double>(std::ceil(hi) + 2, 0, double(side)));
       };
-      span(x0, x1, cx, double(left), outWidth, box[0], box[2]);
-      span(y0, y1, cy, double(top), outHeight, box[1], box[3]);
+      span(x0, x1, cx, double(place.left), outWidth, box[0], box[2]);
+      span(y0, y1, cy, double(place.top), outHeight, box[1], box[3]);
     }
+  }
+  // Pixels that cannot be seen are not worked out either.
+  if (seen) {
+    box = {std::max(box[0], (*seen)[0]), std::max(box[1], (*seen)[1]), std::min(box[2], (*seen)[2]),
+           std::min(box[3], (*seen)[3])};
+    if (Media::isEmptyRect(box))
+      box = {0, 0, 0, 0};
   }
   const bool whole = box[0] == 0 && box[1] == 0 && box[2] == outWidth && box[3] == outHeight;
   std::shared_ptr<Media::ResourceBuffer> out = whole
@@ -293,26 +325,33 @@ VideoImage BlurFilter::radialBlur(const VideoImage& image, float& shiftX, float&
     return nullptr;
   if (!Media::isEmptyRect(box)) {
     CommonResource& res = commonResource();
-    const RadialConstants c{n, float(k * 0.01 / n), float(cx), float(cy), float(left), float(top), {0, 0}};
+    const int n = place.samples;
+    const RadialConstants c{
+        n, float(place.strength * 0.01 / n), float(cx), float(cy), float(place.left), float(place.top), {0, 0}};
     res.constants.update(&c);
     if (whole)
       res.radial.drawSourceConstant(*out, *image, &res.constants, nullptr);
     else
       res.radial.drawSourceConstant(*out, *image, &res.constants, nullptr, box);
   }
-  if (inside)
+  // Outside the box the result is transparent +0.
+  if (inside || !whole)
     out->setClearOutside(box);
   return out;
 }
 
 VideoImage BlurFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
 {
-  float shiftX = 0, shiftY = 0;
-  VideoImage out = radialBlur(image, shiftX, shiftY, clampedValue(range, context), x.getValue(context),
-                              y.getValue(context), keepSize.value);
-  context.view.centerX += shiftX;
-  context.view.centerY += shiftY;
-  return out;
+  if (!image)
+    return image;
+  const double strength = clampedValue(range, context);
+  if (!(strength > 0))
+    return image->clone();
+  const Radial place =
+      radialPlace(image->width(), image->height(), strength, x.getValue(context), y.getValue(context), keepSize.value);
+  context.view.centerX += place.shiftX;
+  context.view.centerY += place.shiftY;
+  return radialBlur(image, place, context.seenPart(*this, std::uint32_t(place.width), std::uint32_t(place.height)));
 }
 
 BlurDirectionFilter::CommonResource::CommonResource()

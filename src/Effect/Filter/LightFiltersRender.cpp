@@ -69,13 +69,19 @@ VideoImage extractBright(Media::ResourceBuffer& image, float threshold, float ga
   return light;
 }
 
-// Fills the image with the colour under a blend of the list.
-void fill(Media::ResourceBuffer& image, const std::array<float, 4>& color, int blendState)
+// Fills the image with the colour under a blend of the list (inside `within` only, when given).
+void fill(Media::ResourceBuffer& image, const std::array<float, 4>& color, int blendState,
+          const std::optional<std::array<std::int32_t, 4>>& within = std::nullopt)
 {
+  if (within && Media::isEmptyRect(*within))
+    return;
   Shader::PixelShaderList& list = shared().shaders();
   const ColorConstants k{{color[0], color[1], color[2], color[3]}};
   list.smallConstants.update(&k);
-  list.fillColor.drawConstant(image, &list.smallConstants, blend(blendState));
+  if (within)
+    list.fillColor.drawConstant(image, &list.smallConstants, blend(blendState), *within);
+  else
+    list.fillColor.drawConstant(image, &list.smallConstants, blend(blendState));
 }
 
 // Draws the source into the destination, the destination pixel reading source pixel + offset.
@@ -83,9 +89,12 @@ void fill(Media::ResourceBuffer& image, const std::array<float, 4>& color, int b
 // transparent, so only the pixels the source's image (or the part of it that is not transparent)
 // lands on are drawn.
 void drawOffset(Media::ResourceBuffer& destination, Media::ResourceBuffer& source, std::int64_t x, std::int64_t y,
-                int blendState)
+                int blendState, const std::optional<std::array<std::int32_t, 4>>& within = std::nullopt)
 {
-  const std::array<std::int32_t, 4> box = source.landingRect(x, y, destination.width(), destination.height());
+  std::array<std::int32_t, 4> box = source.landingRect(x, y, destination.width(), destination.height());
+  if (within)
+    box = {std::max(box[0], (*within)[0]), std::max(box[1], (*within)[1]), std::min(box[2], (*within)[2]),
+           std::min(box[3], (*within)[3])};
   if (Media::isEmptyRect(box))
     return;
   Shader::PixelShaderList& list = shared().shaders();
@@ -152,23 +161,35 @@ VideoImage FlashFilter::filterVideo(VideoImage image, Render::ObjectContext& con
     return image;
   if (!radial_)
     throwDefaultEffectNotFound();
-  float sx = 0, sy = 0;
-  VideoImage light = radial_->radialBlur(image, sx, sy, 75, x.getValue(context), y.getValue(context), keepSize.value);
-  if (!light)
-    return nullptr;
+  const BlurFilter::Radial place = BlurFilter::radialPlace(image->width(), image->height(), 75, x.getValue(context),
+                                                           y.getValue(context), keepSize.value);
+  const float sx = place.shiftX, sy = place.shiftY;
+  const float centerX = context.view.centerX, centerY = context.view.centerY;
   context.view.centerX += sx;
   context.view.centerY += sy;
+  // Only what can be seen of the light is worked out (most of it, grown 4 times, lies outside the
+  // frame), and only there is the image laid onto it.
+  const std::optional<std::array<std::int32_t, 4>> seen =
+      context.seenPart(*this, std::uint32_t(place.width), std::uint32_t(place.height));
+  VideoImage light = radial_->radialBlur(image, place, seen);
+  if (!light) {
+    context.view.centerX = centerX;
+    context.view.centerY = centerY;
+    return nullptr;
+  }
   const std::int64_t ox = std::lround((double(image->width()) - light->width()) * 0.5 - sx);
   const std::int64_t oy = std::lround((double(image->height()) - light->height()) * 0.5 - sy);
+  // Both fills keep transparent +0 as it is.
+  const std::optional<std::array<std::int32_t, 4>> lit = light->clearOutside();
   if (!color.none)
-    fill(*light, itemColor(color, context), 15);
+    fill(*light, itemColor(color, context), 15, lit);
   const float k = float(clampedValue(strength, context) / 100.0);
   if (k < 1)
-    fill(*light, {k, k, k, k}, 8);
+    fill(*light, {k, k, k, k}, 8, lit);
   if (composition.value == 0)
-    drawOffset(*light, *image, ox, oy, 13);
+    drawOffset(*light, *image, ox, oy, 13, seen);
   else if (composition.value == 1)
-    drawOffset(*light, *image, ox, oy, 0);
+    drawOffset(*light, *image, ox, oy, 0, seen);
   return light;
 }
 

@@ -60,6 +60,8 @@ public:
   // drawn with the view.
   void outputVideo(Render::ObjectContext& context, VideoImage image) override;
   bool outputReadsImageOnly() const override { return true; }
+  std::optional<std::array<std::int32_t, 4>> outputSeenPart(Render::ObjectContext& context, std::uint32_t width,
+                                                            std::uint32_t height) override;
 
   EffectItemGroupLabel drawLabel{&items, L"描画"};
   EffectItemNumber x{&items, L"X", 0, -100000, 100000, 0.01};
@@ -155,6 +157,8 @@ public:
   void getOutputView(OutputView& view, Render::ObjectContext& context) override;
   void outputVideo(Render::ObjectContext& context, VideoImage image) override;
   bool outputReadsImageOnly() const override { return true; }
+  std::optional<std::array<std::int32_t, 4>> outputSeenPart(Render::ObjectContext& context, std::uint32_t width,
+                                                            std::uint32_t height) override;
 
   EffectItemGroupLabel drawLabel{&items, L"描画"};
   EffectItemNumber x{&items, L"X", 0, -10000, 10000, 1};
@@ -163,6 +167,11 @@ public:
   EffectItemNumber scale{&items, L"拡大率", 100, 0, 10000, 0.001};
   EffectItemNumber alpha{&items, L"透明度", 0, 0, 100, 0.01};
   EffectItemSelect blend{&items, L"合成モード", 0, blendModeList()};
+
+private:
+  // Placed pixel by pixel at its base position moved by its own (whole) X and Y.
+  bool placedDirectly(const Render::ObjectContext& context);
+  void placeDirectly(OutputView& base, const Render::ObjectContext& context);
 };
 
 } // namespace Effect

@@ -65,6 +65,18 @@ void BasicOutput::outputVideo(ObjectContext& context, VideoImage image)
     draw(context, frame, image);
 }
 
+std::optional<std::array<std::int32_t, 4>> BasicOutput::outputSeenPart(ObjectContext& context, std::uint32_t width,
+                                                                       std::uint32_t height)
+{
+  if (!context.view.target || context.vertexList)
+    return std::nullopt;
+  if (context.flags[ObjectContext::FilterAnchorsOff])
+    return directSeenPart(context.view, *context.view.target, width, height);
+  OutputView view;
+  context.getOutputView(view);
+  return seenPart(view, *context.view.target, width, height);
+}
+
 void SimpleOutput::getOutputView(OutputView& view, ObjectContext& context)
 {
   view = context.view;
@@ -75,22 +87,33 @@ void SimpleOutput::getOutputView(OutputView& view, ObjectContext& context)
   applyScaleAlphaBlend(view, context, scale, alpha, blend);
 }
 
+bool SimpleOutput::placedDirectly(const ObjectContext& context)
+{
+  const OutputView& base = context.view;
+  const bool untransformed = base.scaleX == 1 && base.scaleY == 1 && base.scaleZ == 1 && base.rotationX == 0 &&
+                             base.rotationY == 0 && base.rotationZ == 0 && isWhole(base.x) && isWhole(base.y) &&
+                             isWhole(base.z) && isWhole(base.centerX) && isWhole(base.centerY) && isWhole(base.centerZ);
+  return scale.getValue(context) == 100 && untransformed;
+}
+
+void SimpleOutput::placeDirectly(OutputView& base, const ObjectContext& context)
+{
+  if (!context.flags[ObjectContext::OwnPositionOff]) {
+    base.x += std::round(value(x, context));
+    base.y += std::round(value(y, context));
+  }
+  if (base.layerMatrix) {
+    base.x += float(base.layerMatrix->x);
+    base.y += float(base.layerMatrix->y);
+  }
+}
+
 void SimpleOutput::outputVideo(ObjectContext& context, VideoImage image)
 {
   Media::RenderBuffer& frame = *context.view.target;
   OutputView& base = context.view;
-  const bool untransformed = base.scaleX == 1 && base.scaleY == 1 && base.scaleZ == 1 && base.rotationX == 0 &&
-                             base.rotationY == 0 && base.rotationZ == 0 && isWhole(base.x) && isWhole(base.y) &&
-                             isWhole(base.z) && isWhole(base.centerX) && isWhole(base.centerY) && isWhole(base.centerZ);
-  if (scale.getValue(context) == 100 && untransformed) {
-    if (!context.flags[ObjectContext::OwnPositionOff]) {
-      base.x += std::round(value(x, context));
-      base.y += std::round(value(y, context));
-    }
-    if (base.layerMatrix) {
-      base.x += float(base.layerMatrix->x);
-      base.y += float(base.layerMatrix->y);
-    }
+  if (placedDirectly(context)) {
+    placeDirectly(base, context);
     drawDirect(context, frame, image);
     return;
   }
@@ -100,6 +123,28 @@ void SimpleOutput::outputVideo(ObjectContext& context, VideoImage image)
   base.group.reset();
   base.groupMatrices.reset();
   draw(context, frame, image);
+}
+
+std::optional<std::array<std::int32_t, 4>> SimpleOutput::outputSeenPart(ObjectContext& context, std::uint32_t width,
+                                                                        std::uint32_t height)
+{
+  if (!context.view.target || context.vertexList)
+    return std::nullopt;
+  if (placedDirectly(context)) {
+    OutputView base = context.view;
+    placeDirectly(base, context);
+    return directSeenPart(base, *context.view.target, width, height);
+  }
+  // As outputVideo draws it, the context's view left as it is.
+  const OutputView kept = context.view;
+  context.view.camera.reset();
+  context.view.cameraMatrices.reset();
+  context.view.group.reset();
+  context.view.groupMatrices.reset();
+  OutputView view;
+  context.getOutputView(view);
+  context.view = kept;
+  return seenPart(view, *context.view.target, width, height);
 }
 
 } // namespace Effect

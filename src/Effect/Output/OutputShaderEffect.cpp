@@ -824,6 +824,84 @@ void OutputShaderEffect::draw(ObjectContext& context, Media::RenderBuffer& frame
   drawVertices(image.get(), list);
 }
 
+namespace {
+
+// Where drawDirect reads the image: the frame's pixel p takes the texel at p + the offset.
+std::int32_t directOffset(double imageSide, double frameSide, double center, double position)
+{
+  return std::int32_t(std::round((imageSide - frameSide) * 0.5 + (center - position)));
+}
+
+} // namespace
+
+std::array<std::int32_t, 4> OutputShaderEffect::directSeenPart(const OutputView& base, const Media::RenderBuffer& frame,
+                                                               std::uint32_t width, std::uint32_t height)
+{
+  const double fw = frame.width(), fh = frame.height();
+  const std::int32_t x = directOffset(width, fw, base.centerX, base.x);
+  const std::int32_t y = directOffset(height, fh, base.centerY, base.y);
+  return {x, y, std::int32_t(x + fw), std::int32_t(y + fh)};
+}
+
+std::optional<std::array<std::int32_t, 4>> OutputShaderEffect::seenPart(const OutputView& view,
+                                                                        const Media::RenderBuffer& frame,
+                                                                        std::uint32_t width, std::uint32_t height)
+{
+  if (width == 0 || height == 0 || frame.width() == 0 || frame.height() == 0)
+    return std::nullopt;
+  const double fw = frame.width(), fh = frame.height();
+  if (view.camera || view.sampler)
+    return std::nullopt;
+  // As draw: nothing is drawn.
+  if (!(view.alpha > 0.0f) || view.scaleX == 0.0f || view.scaleY == 0.0f)
+    return std::array<std::int32_t, 4>{0, 0, 0, 0};
+  const Media::Float4x4 t = ObjectContext::getObjectMatrix(view) * ObjectContext::getCameraMatrix(view);
+  const auto& m = t.m;
+  // The plane's point (x, y) of the image's quad (centred on 0) to (px w, py w, w) with frame
+  // pixel (px, py) and clip w, then back: a frame pixel to the quad's point with 1 / w.
+  const double h[3][3] = {
+      {0.5 * fw * (double(m[0][0]) + m[0][3]), 0.5 * fw * (double(m[1][0]) + m[1][3]),
+       0.5 * fw * (double(m[3][0]) + m[3][3])},
+      {0.5 * fh * (double(m[0][3]) - m[0][1]), 0.5 * fh * (double(m[1][3]) - m[1][1]),
+       0.5 * fh * (double(m[3][3]) - m[3][1])},
+      {double(m[0][3]), double(m[1][3]), double(m[3][3])},
+  };
+  const double det = h[0][0] * (h[1][1] * h[2][2] - h[1][2] * h[2][1]) -
+                     h[0][1] * (h[1][0] * h[2][2] - h[1][2] * h[2][0]) +
+                     h[0][2] * (h[1][0] * h[2][1] - h[1][1] * h[2][0]);
+  if (!std::isfinite(det) || det == 0)
+    return std::nullopt;
+  double inv[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+      inv[i][j] = (h[r0][c0] * h[r1][c1] - h[r0][c1] * h[r1][c0]) / det;
+    }
+  // The frame with two pixels to spare on every side, so that the samples a pixel at its edge
+  // spreads over its footprint lie inside; two texels more for the filtering. Its corners all in
+  // front of the viewer: the points of the plane it shows lie in the quad of their points.
+  constexpr double spare = 2;
+  double u0 = 1e300, v0 = 1e300, u1 = -1e300, v1 = -1e300;
+  for (const double px : {-spare, fw + spare})
+    for (const double py : {-spare, fh + spare}) {
+      const double a = inv[0][0] * px + inv[0][1] * py + inv[0][2];
+      const double b = inv[1][0] * px + inv[1][1] * py + inv[1][2];
+      const double q = inv[2][0] * px + inv[2][1] * py + inv[2][2];
+      if (!(q > 0))
+        return std::nullopt;
+      const double u = a / q + 0.5 * width, v = b / q + 0.5 * height;
+      u0 = std::min(u0, u);
+      v0 = std::min(v0, v);
+      u1 = std::max(u1, u);
+      v1 = std::max(v1, v);
+    }
+  if (!std::isfinite(u0) || !std::isfinite(v0) || !std::isfinite(u1) || !std::isfinite(v1))
+    return std::nullopt;
+  const auto side = [](double v, std::uint32_t limit) { return std::int32_t(std::clamp<double>(v, 0, double(limit))); };
+  return std::array<std::int32_t, 4>{side(std::floor(u0) - 2, width), side(std::floor(v0) - 2, height),
+                                     side(std::ceil(u1) + 2, width), side(std::ceil(v1) + 2, height)};
+}
+
 void OutputShaderEffect::drawDirect(ObjectContext& context, Media::RenderBuffer& frame, const VideoImage& image)
 {
   if (!image)
@@ -833,11 +911,8 @@ void OutputShaderEffect::drawDirect(ObjectContext& context, Media::RenderBuffer&
   context.getOutputView(view);
   if (!(view.alpha > 0.0f))
     return;
-  const auto offset = [](double imageSide, double frameSide, double center, double position) {
-    return std::int32_t(std::round((imageSide - frameSide) * 0.5 + (center - position)));
-  };
-  const std::int32_t x = offset(image->width(), frame.width(), base.centerX, base.x);
-  const std::int32_t y = offset(image->height(), frame.height(), base.centerY, base.y);
+  const std::int32_t x = directOffset(image->width(), frame.width(), base.centerX, base.x);
+  const std::int32_t y = directOffset(image->height(), frame.height(), base.centerY, base.y);
   Resource::SharedResourceSet& set = shared();
   Shader::PixelShaderList& list = set.shaders();
   if (view.blend == 0) {

@@ -3,8 +3,10 @@
 // context's own vertex list) is drawn with its view's transform, opacity and blend mode, under a
 // camera with depth and one translucent layer per pixel. Everything goes through the device
 // service's bound-state cache; on return texture slots 0 and 1 and every target are unbound.
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "Effect/EffectTypes.h"
 #include "Media/Gpu/Matrix.h"
@@ -44,6 +46,15 @@ public:
   // With a view's placement into the frame, opacity from the view, blend mode 0 (transitions).
   static void drawPlaced(const OutputView& view, Media::RenderBuffer& frame, const VideoImage& image,
                          bool keepBlendState);
+
+  // The part {x0, y0, x1, y1} of a width x height image that draw can bring into the frame with
+  // the output view (the image's own quad), when known: outside a camera, with the default
+  // sampler. Holds every texel the drawing's samples can read.
+  static std::optional<std::array<std::int32_t, 4>> seenPart(const OutputView& view, const Media::RenderBuffer& frame,
+                                                             std::uint32_t width, std::uint32_t height);
+  // The same for drawDirect at the base view's position.
+  static std::array<std::int32_t, 4> directSeenPart(const OutputView& base, const Media::RenderBuffer& frame,
+                                                    std::uint32_t width, std::uint32_t height);
 
   // An image that lands texel on pixel, at full opacity with normal blending, on pixels that still
   // hold the frame's transparent clear is copied into the frame instead of drawn (the same pixels).

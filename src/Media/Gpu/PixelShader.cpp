@@ -127,6 +127,15 @@ void PixelShader::drawConstant(ResourceBuffer& destination, ConstantBufferCommon
   drawBound(*this, {}, constants, blend);
 }
 
+void PixelShader::drawConstant(ResourceBuffer& destination, ConstantBufferCommon* constants,
+                               const Shader::BlendState* blend, const std::array<std::int32_t, 4>& box)
+{
+  Direct3D.setResourceBufferTarget(destination);
+  Direct3D.setScissor(box.data());
+  drawBound(*this, {}, constants, blend);
+  Direct3D.setScissor(nullptr);
+}
+
 void PixelShader::drawSourceConstant(ResourceBuffer& destination, ResourceBuffer& source,
                                      ConstantBufferCommon* constants, const Shader::BlendState* blend)
 {

@@ -49,6 +49,9 @@ public:
   }
 
   void drawConstant(ResourceBuffer& destination, ConstantBufferCommon* constants, const Shader::BlendState* blend);
+  // Only the pixels of `box` ({x0, y0, x1, y1}) are drawn; the others keep what they hold.
+  void drawConstant(ResourceBuffer& destination, ConstantBufferCommon* constants, const Shader::BlendState* blend,
+                    const std::array<std::int32_t, 4>& box);
   void drawSourceConstant(ResourceBuffer& destination, ResourceBuffer& source, ConstantBufferCommon* constants,
                           const Shader::BlendState* blend);
   // Only the pixels of `box` ({x0, y0, x1, y1}) are drawn; the others keep what they hold.

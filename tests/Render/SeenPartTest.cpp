@@ -1,0 +1,225 @@
+// The last filter of a chain works out only what of its result can be seen: the part the object's
+// drawing (or a partial filter) brings into the frame; the frames stay the same as when it works out
+// all of it.
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "Effect/Control/PartEffect.h"
+#include "Effect/Filter/BlurFilters.h"
+#include "Effect/Filter/LightFilters.h"
+#include "Effect/Input/TextInput.h"
+#include "Effect/Output/OutputEffects.h"
+#include "Media/Gpu/ResourceBuffer.h"
+#include "RenderTestSupport.h"
+
+using RenderTest::Frame;
+using RenderTest::Pixel;
+
+namespace {
+
+// "見える部分テスト": grows the image to twice its size, transparent, and keeps what the context
+// says can be seen of that.
+class SeenRecorder : public Effect::EffectClass<SeenRecorder> {
+public:
+  SeenRecorder() : EffectClass(L"見える部分テスト", Effect::EffectType::Filter, Effect::MediaType::Video) {}
+  Effect::VideoImage filterVideo(Effect::VideoImage image, Render::ObjectContext& context) override
+  {
+    const std::uint32_t w = 2 * image->width(), h = 2 * image->height();
+    seen = context.seenPart(*this, w, h);
+    auto out = std::make_shared<Media::ResourceBuffer>(w, h);
+    const float clear[4] = {0, 0, 0, 0};
+    out->clear(clear);
+    return out;
+  }
+  std::optional<std::array<std::int32_t, 4>> seen;
+};
+
+// A 64 x 36 frame over a 40 x 24 picture of soft colours, with a transparent corner.
+class SeenPart : public RenderTest::RenderFixture {
+protected:
+  void SetUp() override
+  {
+    RenderFixture::SetUp();
+    registry->registerEffect<SeenRecorder>();
+    fresh();
+  }
+  void TearDown() override
+  {
+    Render::ObjectContext::setSeenBounds(true);
+    RenderFixture::TearDown();
+  }
+  void fresh()
+  {
+    scene = std::make_shared<Edit::Scene>(1, 0);
+    scene->width = 64;
+    scene->height = 36;
+    picture = solid(0, 40, 24, RenderTest::kRed);
+    RenderTest::SolidInput& in = input(*picture);
+    in.pixels.clear();
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const float a = x < 6 && y < 6 ? 0.0f : 1.0f;
+        in.pixels.push_back({a * float(x) / 40, a * float(y) / 24, a * 0.5f, a});
+      }
+  }
+  Effect::EffectBase& addFilter(Edit::Object& object, const wchar_t* name)
+  {
+    object.chain.push_back(registry->createEffect(name));
+    return *object.chain.back();
+  }
+  void text(int layer, const wchar_t* shown)
+  {
+    dynamic_cast<Effect::TextInput&>(*place(L"テキスト", layer)->chain.at(0)).text.text = shown;
+  }
+  std::shared_ptr<Edit::Object> picture;
+};
+
+float largestDifference(const Frame& a, const Frame& b)
+{
+  if (a.width != b.width || a.height != b.height)
+    return 1e30f;
+  float d = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      for (int c = 0; c < 4; ++c)
+        d = std::max(d, std::fabs(a.at(x, y)[std::size_t(c)] - b.at(x, y)[std::size_t(c)]));
+  return d;
+}
+
+// The same part, each side within a texel (the placement's float math).
+::testing::AssertionResult sameSides(const std::optional<std::array<std::int32_t, 4>>& actual,
+                                     const std::optional<std::array<std::int32_t, 4>>& expected)
+{
+  const auto text = [](const std::optional<std::array<std::int32_t, 4>>& r) {
+    if (!r)
+      return std::string("none");
+    return std::to_string((*r)[0]) + ", " + std::to_string((*r)[1]) + ", " + std::to_string((*r)[2]) + ", " +
+           std::to_string((*r)[3]);
+  };
+  bool same = actual.has_value() == expected.has_value();
+  for (std::size_t i = 0; same && actual && i < 4; ++i)
+    same = std::abs((*actual)[i] - (*expected)[i]) <= 1;
+  if (same)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << text(actual) << " instead of " << text(expected);
+}
+
+} // namespace
+
+TEST_F(SeenPart, TheFlashAndTheRadialBlurShowTheSamePixelsAsWhenTheyWorkOutAllOfIt)
+{
+  struct Case {
+    const char* what;
+    std::function<void()> build;
+  };
+  const auto flashObject = [this](int layer) -> Effect::FlashFilter& {
+    return dynamic_cast<Effect::FlashFilter&>(*place(L"閃光", layer)->chain.at(0));
+  };
+  const std::vector<Case> cases = {
+      {"a filter object over the picture", [&] { flashObject(1); }},
+      {"moved, turned and enlarged",
+       [&] {
+         flashObject(1);
+         set(output(*picture).x, 12);
+         set(output(*picture).y, -5);
+         set(output(*picture).rotationZ, 30);
+         set(output(*picture).scale, 150);
+       }},
+      {"turned about Y, in perspective",
+       [&] {
+         flashObject(1);
+         set(output(*picture).rotationY, 60);
+       }},
+      {"made small: all of the light is seen",
+       [&] {
+         flashObject(1);
+         set(output(*picture).scale, 20);
+       }},
+      {"the picture's own filter, its centre off the middle, light only",
+       [&] {
+         auto& flash = dynamic_cast<Effect::FlashFilter&>(addFilter(*picture, L"閃光"));
+         set(flash.x, 8);
+         set(flash.y, -6);
+         flash.composition.value = 2;
+       }},
+      {"under a partial filter over the whole frame",
+       [&] {
+         auto& part = dynamic_cast<Effect::PartEffect&>(*place(L"部分フィルタ", 1)->chain.at(0));
+         part.maskKind.figure = 0;
+         set(flashObject(2).x, -10);
+       }},
+      {"a radial blur of range 60 as the filter object, moved",
+       [&] {
+         set(dynamic_cast<Effect::BlurFilter&>(*place(L"放射ブラー", 1)->chain.at(0)).range, 60);
+         set(output(*picture).x, -15);
+       }},
+      {"over a copy of the frame, placed pixel by pixel",
+       [&] {
+         place(L"フレームバッファ", 1);
+         flashObject(2);
+       }},
+      {"over a copy of the frame, placed halved",
+       [&] {
+         set(dynamic_cast<Effect::SimpleOutput&>(*place(L"フレームバッファ", 1)->chain.at(1)).scale, 50);
+         flashObject(2);
+       }},
+      {"the next object draws its whole image small",
+       [&] {
+         flashObject(1);
+         set(output(*place(L"直前オブジェクト", 2)).scale, 20);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    c.build();
+    Render::ObjectContext::setSeenBounds(false);
+    const Frame whole = render();
+    Render::ObjectContext::setSeenBounds(true);
+    const Frame seen = render();
+    ASSERT_EQ(seen.width, 64);
+    EXPECT_LE(largestDifference(seen, whole), 1e-3f);
+  }
+}
+
+TEST_F(SeenPart, TheLastFilterLearnsWhatOfItsResultCanBeSeen)
+{
+  using Part = std::optional<std::array<std::int32_t, 4>>;
+  struct Case {
+    const char* what;
+    std::function<void()> build;
+    Part expected;
+  };
+  // The 40 x 24 picture grows to 80 x 48, centred on the 64 x 36 frame: texel = pixel + (8, 6),
+  // the frame with 2 pixels and 2 texels to spare.
+  const std::vector<Case> cases = {
+      {"centred", [] {}, Part{{4, 2, 76, 46}}},
+      {"moved 10 to the right", [&] { set(output(*picture).x, 10); }, Part{{0, 2, 66, 46}}},
+      {"halved: the whole", [&] { set(output(*picture).scale, 50); }, Part{{0, 0, 80, 48}}},
+      {"not drawn", [&] { set(output(*picture).alpha, 100); }, Part{{0, 0, 0, 0}}},
+      {"a filter object after it", [&] { place(L"透明度", 2); }, std::nullopt},
+      {"the next object takes its image", [&] { place(L"直前オブジェクト", 2); }, std::nullopt},
+      {"a text next", [&] { text(2, L"a"); }, Part{{4, 2, 76, 46}}},
+      {"a text with a script next", [&] { text(2, L"<?mes('a')?>"); }, std::nullopt},
+      {"bounds off", [] { Render::ObjectContext::setSeenBounds(false); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    auto& recorder = dynamic_cast<SeenRecorder&>(*place(L"見える部分テスト", 1)->chain.at(0));
+    c.build();
+    render();
+    Render::ObjectContext::setSeenBounds(true);
+    EXPECT_TRUE(sameSides(recorder.seen, c.expected));
+  }
+  // Under a partial filter over the whole frame the 128 x 72 copy of the frame goes back with
+  // texel = pixel + (32, 18).
+  fresh();
+  auto& part = dynamic_cast<Effect::PartEffect&>(*place(L"部分フィルタ", 1)->chain.at(0));
+  part.maskKind.figure = 0;
+  auto& recorder = dynamic_cast<SeenRecorder&>(*place(L"見える部分テスト", 2)->chain.at(0));
+  render();
+  EXPECT_TRUE(sameSides(recorder.seen, Part{{32, 18, 96, 54}}));
+}
