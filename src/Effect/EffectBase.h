@@ -37,6 +37,14 @@ public:
   {
     return std::nullopt;
   }
+  // For a filter: the part {x0, y0, x1, y1} of its width x height input that filterVideo needs to
+  // work out `part` of its result, when its result has the input's size and place and it leaves
+  // the view's place alone; none: all of it (the default).
+  virtual std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext&, std::uint32_t,
+                                                                     std::uint32_t, const std::array<std::int32_t, 4>&)
+  {
+    return std::nullopt;
+  }
   virtual void collectAnchors(Render::ObjectContext& context, int width, int height);
   virtual void getOutputView(OutputView& view, Render::ObjectContext& context);
   // Owns the image it is given; the base releases it and throws.

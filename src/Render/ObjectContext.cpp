@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
@@ -190,10 +192,29 @@ const Effect::EffectBase* ObjectContext::lastVideoFilter()
 std::optional<std::array<std::int32_t, 4>> ObjectContext::seenPart(const Effect::EffectBase& filter,
                                                                    std::uint32_t width, std::uint32_t height)
 {
-  if (!seenBounds || &filter != finalFilter || &filter != runningFilter || filterDepth != 1 || imageTakenNext)
+  if (!seenBounds || !finalFilter || &filter != runningFilter || filterDepth != 1 || imageTakenNext)
     return std::nullopt;
   if (!view.target || view.target->width() == 0 || view.target->height() == 0)
     return std::nullopt;
+  // The enabled video filters after it, up to the final one: each must say what of its input it
+  // needs, the final result then being of this size and place.
+  std::vector<std::pair<std::shared_ptr<Edit::Object>, Effect::EffectBase*>> later;
+  if (&filter != finalFilter) {
+    if (!chain)
+      return std::nullopt;
+    bool passed = false;
+    for (const auto& o : *chain)
+      for (const auto& e : o->chain) {
+        if (!passed) {
+          passed = e.get() == &filter;
+          continue;
+        }
+        if (!e->disabled && isVideoFilter(*e))
+          later.emplace_back(o, e.get());
+      }
+    if (later.empty() || later.back().second != finalFilter)
+      return std::nullopt;
+  }
   std::optional<std::array<std::int32_t, 4>> part;
   if (finalPlacement) {
     part = finalPlacement(*this, width, height);
@@ -204,16 +225,28 @@ std::optional<std::array<std::int32_t, 4>> ObjectContext::seenPart(const Effect:
     setCurrent(chain->front());
     part = object->chain[1]->outputSeenPart(*this, width, height);
   }
+  // Kept inside the result.
+  const auto inside = [&](const std::array<std::int32_t, 4>& p) {
+    const auto clamp = [](std::int32_t v, std::uint32_t side) {
+      return std::clamp<std::int32_t>(v, 0, std::int32_t(side));
+    };
+    std::array<std::int32_t, 4> r{clamp(p[0], width), clamp(p[1], height), clamp(p[2], width), clamp(p[3], height)};
+    if (Media::isEmptyRect(r))
+      r = {0, 0, 0, 0};
+    return r;
+  };
   if (!part)
     return std::nullopt;
-  // Kept inside the result.
-  const auto clamp = [](std::int32_t v, std::uint32_t side) {
-    return std::clamp<std::int32_t>(v, 0, std::int32_t(side));
-  };
-  std::array<std::int32_t, 4> r{clamp((*part)[0], width), clamp((*part)[1], height), clamp((*part)[2], width),
-                                clamp((*part)[3], height)};
-  if (Media::isEmptyRect(r))
-    r = {0, 0, 0, 0};
+  std::array<std::int32_t, 4> r = inside(*part);
+  // Back from the final result to this filter's, each filter at its own object.
+  CurrentObjectScope<ObjectContext> scope(*this);
+  for (auto at = later.rbegin(); at != later.rend(); ++at) {
+    setCurrent(at->first);
+    const std::optional<std::array<std::int32_t, 4>> needed = at->second->filterInputPart(*this, width, height, r);
+    if (!needed)
+      return std::nullopt;
+    r = inside(*needed);
+  }
   return r;
 }
 

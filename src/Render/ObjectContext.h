@@ -124,9 +124,10 @@ struct ObjectContext {
   // at the first empty result.
   Effect::VideoImage runVideoFilters(Effect::VideoImage image, const Effect::EffectBase* after);
   // The part {x0, y0, x1, y1} of a width x height result of `filter` that can reach the frame,
-  // when `filter` is the final filter of the run at its first level and where its result goes is
-  // known (the partial filter's placement, the output's own answer); none when all of it can be
-  // seen. Asked by the filter once it has changed the view for its result.
+  // when `filter` runs at the first level, every enabled video filter after it says what of its
+  // input it needs (filterInputPart) and where the final result goes is known (the partial
+  // filter's placement, the output's own answer); none when all of it can be seen. Asked by the
+  // filter once it has changed the view for its result.
   std::optional<std::array<std::int32_t, 4>> seenPart(const Effect::EffectBase& filter, std::uint32_t width,
                                                       std::uint32_t height);
   // Off: seenPart knows nothing and every filter works out its whole result (tests and benches

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "Effect/Control/PartEffect.h"
+#include "Effect/Filter/BasicFilters.h"
 #include "Effect/Filter/BlurFilters.h"
+#include "Effect/Filter/ColorFilters.h"
 #include "Effect/Filter/LightFilters.h"
 #include "Effect/Input/TextInput.h"
 #include "Effect/Output/OutputEffects.h"
@@ -170,6 +172,37 @@ TEST_F(SeenPart, TheFlashAndTheRadialBlurShowTheSamePixelsAsWhenTheyWorkOutAllOf
          flashObject(1);
          set(output(*place(L"直前オブジェクト", 2)).scale, 20);
        }},
+      {"a colour correction and a tint after it, moved",
+       [&] {
+         flashObject(1);
+         set(dynamic_cast<Effect::ColorFilter&>(*place(L"色調補正", 2)->chain.at(0)).hue, 90);
+         place(L"単色化", 3);
+         set(output(*picture).x, 14);
+       }},
+      {"flipped both ways and its alpha inverted after it, moved",
+       [&] {
+         flashObject(1);
+         auto& invert = dynamic_cast<Effect::BasicInvert&>(*place(L"反転", 2)->chain.at(0));
+         invert.flipHorizontal.value = invert.flipVertical.value = true;
+         invert.invertAlpha.value = true;
+         set(output(*picture).x, 14);
+         set(output(*picture).y, 4);
+       }},
+      {"the picture's flash, then a blur of fixed size, its light mode on",
+       [&] {
+         addFilter(*picture, L"閃光");
+         auto& blur = dynamic_cast<Effect::BokashiFilter&>(addFilter(*picture, L"ぼかし"));
+         set(blur.range, 7);
+         set(blur.aspect, 30);
+         set(blur.light, 20);
+         blur.keepSize.value = true;
+         set(output(*picture).x, -12);
+       }},
+      {"a growing blur after it",
+       [&] {
+         flashObject(1);
+         set(dynamic_cast<Effect::BokashiFilter&>(*place(L"ぼかし", 2)->chain.at(0)).range, 6);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -199,7 +232,32 @@ TEST_F(SeenPart, TheLastFilterLearnsWhatOfItsResultCanBeSeen)
       {"moved 10 to the right", [&] { set(output(*picture).x, 10); }, Part{{0, 2, 66, 46}}},
       {"halved: the whole", [&] { set(output(*picture).scale, 50); }, Part{{0, 0, 80, 48}}},
       {"not drawn", [&] { set(output(*picture).alpha, 100); }, Part{{0, 0, 0, 0}}},
-      {"a filter object after it", [&] { place(L"透明度", 2); }, std::nullopt},
+      {"a filter object after it", [&] { place(L"透明度", 2); }, Part{{4, 2, 76, 46}}},
+      {"moved, a colour correction then a left-right flip after it",
+       [&] {
+         set(output(*picture).x, 10);
+         place(L"色調補正", 2);
+         dynamic_cast<Effect::BasicInvert&>(*place(L"反転", 3)->chain.at(0)).flipHorizontal.value = true;
+       },
+       Part{{14, 2, 80, 46}}},
+      {"moved, a blur of radius 3 at a fixed size after it",
+       [&] {
+         set(output(*picture).x, 10);
+         auto& blur = dynamic_cast<Effect::BokashiFilter&>(*place(L"ぼかし", 2)->chain.at(0));
+         set(blur.range, 3);
+         blur.keepSize.value = true;
+       },
+       Part{{0, 0, 69, 48}}},
+      {"a growing blur after it", [&] { place(L"ぼかし", 2); }, std::nullopt},
+      {"a moving filter after it", [&] { place(L"座標", 2); }, std::nullopt},
+      {"a disabled flip and a colour correction after it",
+       [&] {
+         place(L"色調補正", 2);
+         auto& invert = *place(L"反転", 3)->chain.at(0);
+         dynamic_cast<Effect::BasicInvert&>(invert).flipVertical.value = true;
+         invert.disabled = 1;
+       },
+       Part{{4, 2, 76, 46}}},
       {"the next object takes its image", [&] { place(L"直前オブジェクト", 2); }, std::nullopt},
       {"a text next", [&] { text(2, L"a"); }, Part{{4, 2, 76, 46}}},
       {"a text with a script next", [&] { text(2, L"<?mes('a')?>"); }, std::nullopt},

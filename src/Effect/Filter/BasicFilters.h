@@ -1,5 +1,9 @@
 #pragma once
 // The standard object effects ("基本効果") and the audio filters ("音声効果").
+#include <array>
+#include <cstdint>
+#include <optional>
+
 #include "Effect/Control/AnchorEffects.h"
 #include "Effect/EffectClass.h"
 #include "Effect/Item/EffectItemCheck.h"
@@ -35,6 +39,12 @@ class BasicAlpha : public EffectClass<BasicAlpha> {
 public:
   BasicAlpha();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  // The image passes on; only the view's opacity changes, which can only hide more of it.
+  std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext&, std::uint32_t, std::uint32_t,
+                                                             const std::array<std::int32_t, 4>& part) override
+  {
+    return part;
+  }
   EffectItemNumber alpha{&items, L"透明度", 0, 0, 100, 0.01};
 };
 
@@ -67,6 +77,10 @@ public:
   };
   BasicInvert();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  // Pixel by pixel, the part mirrored where the image is flipped.
+  std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext& context, std::uint32_t width,
+                                                             std::uint32_t height,
+                                                             const std::array<std::int32_t, 4>& part) override;
   EffectItemCheck flipVertical{&items, L"上下反転", false};
   EffectItemCheck flipHorizontal{&items, L"左右反転", false};
   EffectItemCheck invertLuminance{&items, L"輝度反転", false};

@@ -120,4 +120,21 @@ VideoImage BasicInvert::filterVideo(VideoImage image, Render::ObjectContext&)
   return image;
 }
 
+std::optional<std::array<std::int32_t, 4>> BasicInvert::filterInputPart(Render::ObjectContext&, std::uint32_t width,
+                                                                        std::uint32_t height,
+                                                                        const std::array<std::int32_t, 4>& part)
+{
+  // The result's pixel x shows the input's width - 1 - x when flipped.
+  std::array<std::int32_t, 4> in = part;
+  if (flipHorizontal.value) {
+    in[0] = std::int32_t(width) - part[2];
+    in[2] = std::int32_t(width) - part[0];
+  }
+  if (flipVertical.value) {
+    in[1] = std::int32_t(height) - part[3];
+    in[3] = std::int32_t(height) - part[1];
+  }
+  return in;
+}
+
 } // namespace Effect

@@ -38,6 +38,10 @@ public:
   BokashiFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   bool filterReadsImageOnly() const override { return true; }
+  // At a fixed size: the part grown by the two radii; a growing blur needs all of it.
+  std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext& context, std::uint32_t width,
+                                                             std::uint32_t height,
+                                                             const std::array<std::int32_t, 4>& part) override;
   // Installs the transition masks' blur with this prototype (ShapeClipFiltersRender.cpp).
   void onRegistered() override;
 

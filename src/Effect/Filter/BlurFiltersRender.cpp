@@ -191,6 +191,21 @@ VideoImage BokashiFilter::filterVideo(VideoImage image, Render::ObjectContext& c
   return floatPass(list.logDecode, *blurred, 1.0f / base);
 }
 
+std::optional<std::array<std::int32_t, 4>> BokashiFilter::filterInputPart(Render::ObjectContext& context, std::uint32_t,
+                                                                          std::uint32_t,
+                                                                          const std::array<std::int32_t, 4>& part)
+{
+  if (!keepSize.value)
+    return std::nullopt;
+  if (Media::isEmptyRect(part))
+    return part;
+  // Each pixel reads at most that far on either axis (clamped at the edges); the light mode's
+  // steps before and after are pixel by pixel.
+  int h = 0, v = 0;
+  splitRadius(roundedValue(range, context), clampedValue(aspect, context) * 0.01, h, v);
+  return std::array<std::int32_t, 4>{part[0] - h, part[1] - v, part[2] + h, part[3] + v};
+}
+
 BorderBlurFilter::CommonResource::CommonResource()
 {
   edgeFade.loadBuiltin(Shader::findBuiltinShader("borderBlurFade"));

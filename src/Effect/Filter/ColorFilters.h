@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "Effect/EffectClass.h"
 #include "Effect/Item/EffectItemCheck.h"
@@ -44,6 +45,12 @@ public:
   ColorFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   bool filterReadsImageOnly() const override { return true; }
+  // Pixel by pixel in place.
+  std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext&, std::uint32_t, std::uint32_t,
+                                                             const std::array<std::int32_t, 4>& part) override
+  {
+    return part;
+  }
   // Off: the pass always reads the source as a texture (the test of the in-place pass).
   static void setInPlace(bool on);
 
@@ -71,6 +78,12 @@ public:
 
   MonochromeFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  // Pixel by pixel in place.
+  std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext&, std::uint32_t, std::uint32_t,
+                                                             const std::array<std::int32_t, 4>& part) override
+  {
+    return part;
+  }
 
   EffectItemNumber strength{&items, L"強さ", 100, 0, 100, 0.1};
   EffectItemColor color{&items, L"色", 255, 255, 255};
@@ -140,6 +153,12 @@ class ExpandedColorFilter : public EffectClass<ExpandedColorFilter> {
 public:
   ExpandedColorFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  // The image passes on as it is.
+  std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext&, std::uint32_t, std::uint32_t,
+                                                             const std::array<std::int32_t, 4>& part) override
+  {
+    return part;
+  }
 
   // The bytes of a colour item at the context: from the n-th of the run of "拡張色設定" right
   // after the item's effect (n = the item's place among that effect's colour items; after an
