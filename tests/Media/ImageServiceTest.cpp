@@ -232,7 +232,7 @@ std::string runLengthBmp(std::int32_t width, std::int32_t height, int bits, cons
                          std::uint32_t infoSize = 40)
 {
   std::string b = "BM";
-  const auto put = [&](std::uint32_t v, int bytes) {
+  const auto put = [&](std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i)
       b += char(v >> (8 * i));
   };
