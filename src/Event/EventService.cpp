@@ -249,6 +249,8 @@ void EventService::runFromLoop(int command, std::intptr_t payload)
   }
 }
 
+void EventService::receivePosted() { receiveEvents(); }
+
 bool EventService::postCommand(int command, std::intptr_t payload)
 {
   return postOwned(command, payload, OwnedPayload(nullptr, keepPayload));

@@ -84,6 +84,10 @@ public:
 
   bool isUiThread() const;
 
+  // For an application-wide event filter of ours, first thing: it sees the posted commands before
+  // their receiver does, and this orders what their posting thread wrote before its reads.
+  static void receivePosted();
+
 private:
   using OwnedPayload = std::unique_ptr<void, void (*)(void*)>;
   bool postOwned(int command, std::intptr_t payload, OwnedPayload owned);

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWheelEvent>
 
+#include "Event/EventService.h"
 #include "Window/ProgramWindow.h"
 #include "Window/WindowMouseService.h"
 #include "Window/WindowService.h"
@@ -43,6 +44,7 @@ public:
   ~HandedPressRelease() override { qApp->removeEventFilter(this); }
   bool eventFilter(QObject* o, QEvent* e) override
   {
+    Event::EventService::receivePosted();
     if (!o->isWindowType() || (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease))
       return false;
     auto* m = static_cast<QMouseEvent*>(e);

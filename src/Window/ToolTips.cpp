@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include "Event/EventService.h"
 #include "Window/ProgramWindow.h"
 #include "Window/Translate.h"
 #include "Window/WindowControl.h"
@@ -32,6 +33,7 @@ public:
   using QObject::QObject;
   bool eventFilter(QObject*, QEvent* e) override
   {
+    Event::EventService::receivePosted();
     State& s = state();
     switch (e->type()) {
     case QEvent::MouseButtonPress:

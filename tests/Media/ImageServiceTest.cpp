@@ -232,7 +232,7 @@ std::string runLengthBmp(std::int32_t width, std::int32_t height, int bits, cons
                          std::uint32_t infoSize = 40)
 {
   std::string b = "BM";
-  const auto put = [&](std::uint32_t v, int bytes) {
+  const auto put = [&](std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i)
       b += char(v >> (8 * i));
   };
@@ -357,7 +357,12 @@ TEST(ImageService, ASmallRunLengthBmpOfAHugeSizeCostsWhatItsCodesWrite)
   const std::uint64_t grown = residentBytes() - std::min(before, residentBytes());
   ASSERT_EQ(image->width(), 16384u);
   ASSERT_EQ(image->height(), 16384u);
+#ifndef __SANITIZE_THREAD__
+  // ThreadSanitizer's calloc clears every block it gives, so there the pages are all touched.
   EXPECT_LT(grown, std::uint64_t(64) << 20);
+#else
+  static_cast<void>(grown);
+#endif
   const auto pixel = [&](std::uint32_t x, std::uint32_t y) {
     std::uint32_t v;
     std::memcpy(&v, image->row(y) + 4 * x, 4);
