@@ -302,15 +302,11 @@ TEST(FfmpegInputPlugin, AFifoSwappedInAtTheNameNeverBlocksAnOpen)
       ::rename(next.c_str(), link.c_str());
     }
   });
-  int opened = 0, refused = 0;
   for (int i = 0; i < 150 && !fifo.readerBlocked(); ++i) {
     Plugin::InputPlugin::clearOpenFailure();
-    if ((*media)->open(wide(link), 0)) {
-      ++opened;
-    } else {
+    if (!(*media)->open(wide(link), 0)) {
       // The plug-in opens the name again for each stream: the swap may come between those.
       const std::wstring why = Plugin::InputPlugin::openFailure();
-      refused += why == L"not a regular file";
       EXPECT_TRUE(why == L"not a regular file" || why == L"the plugin did not select the track.")
           << std::string(why.begin(), why.end());
     }
@@ -318,8 +314,20 @@ TEST(FfmpegInputPlugin, AFifoSwappedInAtTheNameNeverBlocksAnOpen)
   stop = true;
   flipper.join();
   EXPECT_FALSE(fifo.readerBlocked());
-  EXPECT_GT(opened, 0);
-  EXPECT_GT(refused, 0);
+  // Which side each open of the race met depends on the machine's load: the link held still
+  // shows that the clip opens through it and the FIFO is refused, without a wait.
+  const auto pointAt = [&](const std::filesystem::path& target) {
+    const auto next = dir / "still";
+    ::symlink(target.c_str(), next.c_str());
+    ::rename(next.c_str(), link.c_str());
+  };
+  pointAt(clip);
+  EXPECT_TRUE((*media)->open(wide(link), 0));
+  pointAt(fifo.path());
+  Plugin::InputPlugin::clearOpenFailure();
+  EXPECT_FALSE((*media)->open(wide(link), 0));
+  EXPECT_EQ(Plugin::InputPlugin::openFailure(), L"not a regular file");
+  EXPECT_FALSE(fifo.readerBlocked());
 }
 
 // Called directly (not through the input service's own check), the plug-in refuses a file of
