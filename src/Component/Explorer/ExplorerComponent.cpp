@@ -199,7 +199,6 @@ ExplorerComponent::ExplorerComponent(int n)
     previous = view->FolderPath;
     updatePathText();
   };
-  takesContextMenu = true; // also the folder view's requests, which it sends to the window
   if (eventService)
     eventService->explorerChanged.add(eventOwner(), [this] { updatePathText(); });
   instances().push_back(this);

@@ -66,7 +66,6 @@ CommonWindowClient::CommonWindowClient(const std::wstring& n, const std::string&
   container_->hide();
   header = std::make_unique<::Control::TitleHeaderControl>(&controls, L"");
   host = std::make_unique<Control>(&controls, header->anchorH, container_, CommonWindowClientParams::name);
-  takesContextMenu = true;
   procMove();
 }
 

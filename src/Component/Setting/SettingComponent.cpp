@@ -48,7 +48,6 @@ SettingComponent::SettingComponent()
   installEffectPresetHooks();
   takesRightButton = true;
   takesWheel = true;
-  takesContextMenu = true;
   const int bar = Window::Style::scrollBarSize;
   header = std::make_unique<SettingHeader>(&controls, *this, headerHeight);
   header->anchorW = -bar;
