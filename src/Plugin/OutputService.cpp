@@ -125,10 +125,13 @@ void OutputService::outputFile(std::int32_t index)
   }
   job->startTick = getTickCount();
   worker_.pushTask(0, [this, job] { runOutputTask(job); });
+  const UserInterface ui = getUserInterface();
+  if (ui.removeCompleteBalloon)
+    ui.removeCompleteBalloon();
   setUiEnabled(false);
   updateProgress();
   timer_.setInterval(500);
-  if (const UserInterface ui = getUserInterface(); ui.addWaitHandle) {
+  if (ui.addWaitHandle) {
     ui.addWaitHandle(timer_.getHandle(), [this] {
       timer_.acknowledge();
       updateProgress();

@@ -81,6 +81,8 @@ public:
     std::function<void(int handle, std::function<void()> callback)> addWaitHandle;
     std::function<void(int handle)> removeWaitHandle;
     std::function<void()> showCompleteBalloon;
+    // A new export takes away the balloon of the last one.
+    std::function<void()> removeCompleteBalloon;
   };
   static void setUserInterface(UserInterface ui);
   static UserInterface getUserInterface();

@@ -76,6 +76,10 @@ void installOutputInterface()
     if (WindowService* service = WindowService::Get())
       service->showOutputBalloon();
   };
+  ui.removeCompleteBalloon = [] {
+    if (WindowService* service = WindowService::Get())
+      service->removeOutputBalloon();
+  };
   Plugin::OutputService::setUserInterface(std::move(ui));
 }
 

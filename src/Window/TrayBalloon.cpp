@@ -1,5 +1,7 @@
 // The balloon shown when a file export has finished: in the system tray where there is one,
-// otherwise (no tray, as on a headless display) in the footer and the log.
+// otherwise (no tray, as on a headless display) in the footer and the log. Like the tray's, the
+// footer's balloon goes after a while or when the next export starts: the footer's left text is
+// then what it was before, unless something replaced it meanwhile.
 #include <QApplication>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -17,6 +19,8 @@ struct Balloon {
   bool shown = false;
   QTimer* timer = nullptr;
   QSystemTrayIcon* icon = nullptr;
+  bool inFooter = false;
+  std::wstring footerText, footerBefore;
 };
 
 Balloon& balloon()
@@ -49,8 +53,12 @@ void WindowService::showOutputBalloon()
     b.icon->showMessage(QString::fromStdWString(title.substr(0, 63)), QString::fromStdWString(text.substr(0, 255)),
                         QSystemTrayIcon::Information, 5000);
   } else {
-    if (footer)
+    if (footer) {
+      b.inFooter = true;
+      b.footerText = text;
+      b.footerBefore = footer->leftText;
       footer->setText(text.c_str(), nullptr);
+    }
     System::Log::infoWide("Window::WindowService::showOutputBalloon", L"%ls", text.c_str());
   }
   b.shown = true;
@@ -66,6 +74,11 @@ void WindowService::removeOutputBalloon()
   b.timer->stop();
   if (b.icon)
     b.icon->hide();
+  if (b.inFooter) {
+    b.inFooter = false;
+    if (footer && footer->leftText == b.footerText)
+      footer->setText(b.footerBefore.c_str(), nullptr);
+  }
 }
 
 bool WindowService::balloonShown() const { return balloon().shown; }

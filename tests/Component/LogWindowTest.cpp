@@ -115,3 +115,32 @@ TEST(LogWindow, CopyClearAndTheShownText)
   f.view().copyToClipboard();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
 }
+
+// Hiding and showing the neighbours resizes the log through small and empty heights: a view at
+// the newest line stays there after each size, a view scrolled back keeps its top line.
+TEST(LogWindow, ResizesKeepTheNewestLineInView)
+{
+  LogFixture f;
+  for (int i = 0; i < 60; ++i)
+    System::Log::info("A::b", "line %d", i);
+  ASSERT_TRUE(TestSupport::pumpUntil([&] { return f.view().lineCount == 60; }));
+  const auto resize = [&](float top) {
+    f.panel->edge(1) = top;
+    f.panel->updatePlacement(false);
+    f.view().collectLines();
+  };
+  for (float top : {0.5f, 0.8f, 0.9f, 0.999f, 1.0f, 0.85f, 0.3f, 0.95f, 0.7f}) {
+    SCOPED_TRACE(top);
+    resize(top);
+    ASSERT_FALSE(f.view().lines.empty());
+    EXPECT_TRUE(f.view().lines.front().text.ends_with("line 59")) << f.view().lines.front().text; // bottom first
+    EXPECT_EQ(f.view().topLine, std::max(0, 60 - f.view().visibleLines));
+  }
+  f.panel->verticalBar->requestScroll(5);
+  ASSERT_EQ(f.view().topLine, 5);
+  for (float top : {0.5f, 1.0f, 0.8f}) {
+    SCOPED_TRACE(top);
+    resize(top);
+    EXPECT_EQ(f.view().topLine, 5);
+  }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSystemTrayIcon>
 #include <chrono>
 #include <thread>
 
@@ -337,6 +338,56 @@ TEST_F(Service, WhileAnExportRunsTheWindowsAskBeforeTheyCancel)
   exportWith(testWriter);
   EXPECT_TRUE(logged("export file complete"));
   EXPECT_TRUE(windows.service->balloonShown());
+}
+
+// The footer tells of the last export only: one cancelled or failed after a finished one leaves
+// the footer's own text, not the earlier completion.
+TEST_F(Service, TheFooterSaysCompleteOnlyOfAnExportThatCompleted)
+{
+  WindowTest::Services windows;
+  Window::installOutputInterface();
+  struct Remove {
+    ~Remove() { Window::removeOutputInterface(); }
+  } remove;
+  Window::WindowFooter& footer = *windows.service->footer;
+  footer.setText(L"シーン1", nullptr);
+  const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+  const std::wstring complete = L"ファイル出力が完了しました";
+
+  exportWith(testWriter);
+  EXPECT_TRUE(windows.service->balloonShown());
+  if (!tray)
+    EXPECT_EQ(footer.leftText, complete);
+
+  // Cancelled at frame 2.
+  std::atomic<bool> hold{true};
+  source.onVideo = [&](std::int32_t frame) {
+    while (frame == 2 && hold && !service().getRunningJob()->isCancelled())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  service().outputFile(testWriter);
+  EXPECT_FALSE(windows.service->balloonShown());
+  EXPECT_EQ(footer.leftText, L"シーン1");
+  ASSERT_TRUE(TestSupport::pumpUntil([&] { return service().getRunningJob()->framesDone == 2; }));
+  service().getRunningJob()->requestCancel();
+  ASSERT_TRUE(TestSupport::pumpUntil([&] { return !service().isRunning(); }, 10000));
+  EXPECT_TRUE(logged("export file cancel"));
+  EXPECT_TRUE(footer.progressText.empty());
+  EXPECT_EQ(footer.leftText, L"シーン1");
+  EXPECT_FALSE(windows.service->balloonShown());
+
+  // Failed after a finished one.
+  hold = false;
+  exportWith(testWriter);
+  EXPECT_TRUE(windows.service->balloonShown());
+  writer->failAt = 5;
+  writer->ending = TestWriter::False;
+  exportWith(testWriter);
+  ASSERT_EQ(seam.calls().size(), 1u);
+  EXPECT_EQ(seam.calls()[0].text, L"ファイル出力に失敗しました");
+  EXPECT_TRUE(footer.progressText.empty());
+  EXPECT_EQ(footer.leftText, L"シーン1");
+  EXPECT_FALSE(windows.service->balloonShown());
 }
 
 TEST(OutputProgress, DetailTextOfTheFooter)

@@ -156,12 +156,20 @@ TEST(ListBox, OpenListGoesWithTheMainWindow)
 TEST(TrayBalloon, FallsBackToFooterWithoutTray)
 {
   Services s;
+  Window::WindowFooter& footer = *s.service->footer;
+  footer.setText(L"status", nullptr);
   s.service->showOutputBalloon();
   EXPECT_TRUE(s.service->balloonShown());
   if (!QSystemTrayIcon::isSystemTrayAvailable())
-    EXPECT_EQ(s.service->footer->leftText, L"ファイル出力が完了しました");
+    EXPECT_EQ(footer.leftText, L"ファイル出力が完了しました");
   s.service->removeOutputBalloon();
   EXPECT_FALSE(s.service->balloonShown());
+  EXPECT_EQ(footer.leftText, L"status"); // the footer's own text again
+  // A text that replaced the balloon meanwhile stays.
+  s.service->showOutputBalloon();
+  footer.setText(L"newer", nullptr);
+  s.service->removeOutputBalloon();
+  EXPECT_EQ(footer.leftText, L"newer");
 }
 
 TEST(WindowService, MeasuresInputMetricsFromTheStyleHints)

@@ -79,8 +79,13 @@ void LogViewControl::setShown(bool shown)
 
 void LogViewControl::procMove()
 {
+  // The top line stays where it is, unless the view showed the newest line: a new height then
+  // still ends at it (a shorter view would otherwise keep the old top and stop short).
+  const bool atEnd = topLine >= lineCount - visibleLines;
   lineHeight = std::max(1, int(std::ceil((*fontList)[Resource::TextFormatList::Log].getLineHeight())));
   visibleLines = full.height / lineHeight + 1;
+  if (atEnd)
+    topLine = std::max(0, lineCount - visibleLines);
   setShown(!owner.isHidden() && Control::canPaint(*this));
 }
 
