@@ -545,7 +545,7 @@ TEST_F(PreviewApp, ScrollBarsFollowEveryZoomStep)
   enum class Input { Shown, List, ViewMenu, Key, Drag, Pan, Wheel, Resize };
   struct Step {
     Input input;
-    int value; // the zoom chosen, the key's direction, the drag's offset or the wheel's delta
+    int value; // the zoom chosen, the key's direction, the drag's offset, the wheel's delta or the window's width
   };
   // Each step leaves the area as a full repaint does (no bar shown or missing, no stale strip,
   // no pixel left unpainted), with the bars where the zoomed frame does not fit the area. Notes
