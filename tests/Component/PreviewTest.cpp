@@ -11,8 +11,10 @@
 #include "Component/Preview/PreviewEditComponent.h"
 #include "Component/Preview/PreviewVideoControl.h"
 #include "Component/Preview/VolulmeButtonControl.h"
+#include "Component/Preview/ZoomButtonControl.h"
 #include "Component/Timeline/EditComponent.h"
 #include "Control/ButtonControl.h"
+#include "Control/ScrollBarControl.h"
 #include "Control/TrackBarControl.h"
 #include "Dialog/AnswerSeam.h"
 #include "Edit/EditService.h"
@@ -34,12 +36,15 @@
 #include "Setting/SettingService.h"
 #include "Undo/UndoService.h"
 #include "Window/PopupMenu.h"
+#include "Window/Style.h"
 #include "Window/ToolTips.h"
 #include "Window/WindowMenuManager.h"
 #include "Window/WindowService.h"
 
 #include <QMenu>
+#include <QPainter>
 #include <algorithm>
+#include <array>
 #include <fstream>
 
 namespace {
@@ -529,5 +534,213 @@ TEST_F(PreviewApp, DisplayMenuZoomsTheMeterAndPlayback)
     playStop->trigger();
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(Edit::EditService::Get()->getCurrentScene()->cursorFrame, 20);
+  });
+}
+
+TEST_F(PreviewApp, ScrollBarsFollowEveryZoomStep)
+{
+  const std::wstring movie =
+      MediaTest::wide(MediaTest::ffmpegFiles("-f lavfi -i color=c=red:size=641x361:rate=25,format=bgr24",
+                                             {{"scroll-641x361.avi", "-frames:v 3 -c:v rawvideo -pix_fmt bgr24"}})[0]);
+  enum class Input { Shown, List, ViewMenu, Key, Drag, Pan, Wheel, Resize };
+  struct Step {
+    Input input;
+    int value; // the zoom chosen, the key's direction, the drag's offset, the wheel's delta or the window's width
+  };
+  // Each step leaves the area as a full repaint does (no bar shown or missing, no stale strip,
+  // no pixel left unpainted), with the bars where the zoomed frame does not fit the area. Notes
+  // whether the bars were shown after each step.
+  const auto steps = [this](const std::vector<Step>& list, std::vector<bool>& shown) {
+    Window::WindowService& windows = *Window::WindowService::Get();
+    auto& panel = Component::PreviewEditComponent::getInstance();
+    Component::PreviewControl& area = *panel.preview();
+    Component::PreviewVideoControl& video = *area.video();
+    const Control::ScrollBarControl &hbar = area.horizontalBar(), &vbar = area.verticalBar();
+    Component::ZoomButtonControl& button = panel.player()->zoomButton();
+    const wchar_t* const zoomMenu = L"プレビュー編集の拡大表示";
+    const auto viewEntry = [&](const std::wstring& text) -> QAction* {
+      for (QAction* a : windows.menu->menus[Window::WindowMenuManager::View]->menu->actions())
+        if (a->menu() && a->text() == QString::fromStdWString(zoomMenu))
+          for (QAction* zoom : a->menu()->actions())
+            if (zoom->text().section('\t', 0, 0) == QString::fromStdWString(text))
+              return zoom;
+      ADD_FAILURE() << QString::fromStdWString(text).toStdString();
+      static QAction none;
+      return &none;
+    };
+    const int s = Window::Style::scrollBarSize;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const Step& step = list[i];
+      const int before = area.zoom(), from = before == 0 ? area.getFitZoom() : before;
+      const int scrollX = area.scrollX(), scrollY = area.scrollY();
+      const int bx = button.full.x + button.full.width / 2, by = button.full.y + button.full.height / 2;
+      int zoom = before;
+      std::string name;
+      switch (step.input) {
+      case Input::Shown:
+        name = "shown";
+        break;
+      case Input::List:
+        name = "list " + std::to_string(step.value);
+        EXPECT_FALSE(openMenu([&] { rightClick(bx, by); }, Component::ZoomButtonControl::zoomText(step.value)).empty());
+        zoom = step.value;
+        break;
+      case Input::ViewMenu:
+        name = "view menu " + std::to_string(step.value);
+        viewEntry(Component::ZoomButtonControl::zoomText(step.value))->trigger();
+        zoom = step.value;
+        break;
+      case Input::Key:
+        name = step.value > 0 ? "key +" : "key -";
+        WindowTest::key(windows.mainWindow, step.value > 0 ? Qt::Key_Plus : Qt::Key_Minus, Qt::KeypadModifier,
+                        step.value > 0 ? QStringLiteral("+") : QStringLiteral("-"));
+        zoom = Component::PreviewControl::scaleZoom(from, step.value > 0 ? 1.1f : 0.9f);
+        break;
+      case Input::Drag:
+        name = "zoom drag " + std::to_string(step.value);
+        WindowTest::move(windows.mainWindow, bx, by);
+        WindowTest::drag(windows.mainWindow, bx, by, bx, by + step.value);
+        zoom = Component::PreviewControl::dragZoom(from, step.value);
+        break;
+      case Input::Pan:
+        name = "pan " + std::to_string(step.value);
+        WindowTest::move(windows.mainWindow, bx, by);
+        WindowTest::drag(windows.mainWindow, bx, by, bx + step.value, by + step.value, Qt::NoModifier, 4,
+                         Qt::RightButton);
+        break;
+      case Input::Wheel:
+        name = "wheel " + std::to_string(step.value);
+        WindowTest::wheel(windows.mainWindow, video.full.x + video.full.width / 2, video.full.y + 5, step.value);
+        EXPECT_TRUE(waitForFrames());
+        break;
+      case Input::Resize:
+        name = "window " + std::to_string(step.value);
+        windows.mainWindow->resize(step.value, step.value * 3 / 4);
+        windows.updateLayout();
+        break;
+      }
+      SCOPED_TRACE(std::to_string(i) + ": " + name + " from " + std::to_string(before) + " in " +
+                   std::to_string(area.full.width) + "x" + std::to_string(area.full.height));
+      ASSERT_EQ(area.zoom(), zoom);
+      if (step.input == Input::Wheel) {
+        EXPECT_EQ(area.scrollX(), scrollX); // a new frame keeps the place
+        EXPECT_EQ(area.scrollY(), scrollY);
+      }
+      ASSERT_EQ(area.bitmap().width(), 641);
+      const Component::PreviewControl::Placement need =
+          Component::PreviewControl::placeImage(area.full.width, area.full.height, 641, 361, zoom, 0, 0);
+      const bool on = need.scroll;
+      shown.push_back(area.scrolling());
+      EXPECT_EQ(area.scrolling(), on);
+      EXPECT_EQ(hbar.hitTestable, on);
+      EXPECT_EQ(vbar.hitTestable, on);
+      EXPECT_EQ(video.full.width, area.full.width - (on ? s : 0));
+      EXPECT_EQ(video.full.height, area.full.height - (on ? s : 0));
+      if (on) {
+        EXPECT_EQ(hbar.maximum, need.contentWidth - 1);
+        EXPECT_EQ(vbar.maximum, need.contentHeight - 1);
+        EXPECT_EQ(hbar.viewStart, area.scrollX());
+        EXPECT_EQ(vbar.viewStart, area.scrollY());
+        EXPECT_EQ(hbar.viewEnd - hbar.viewStart + 1, std::min(video.full.width, need.contentWidth));
+        EXPECT_EQ(vbar.viewEnd - vbar.viewStart + 1, std::min(video.full.height, need.contentHeight));
+      }
+      const Component::PreviewControl::ImageRect r =
+          Component::PreviewControl::placeImage(video.full.width, video.full.height, 641, 361, zoom, area.scrollX(),
+                                                area.scrollY())
+              .rect;
+      EXPECT_EQ((std::array{video.view.left, video.view.top, video.view.right, video.view.bottom}),
+                (std::array{r.left, r.top, r.right, r.bottom}));
+      // What the step left on screen against a full repaint over a marker colour.
+      QImage& back = windows.backBuffer();
+      const QRect rect(area.full.x, area.full.y, area.full.width, area.full.height);
+      const QImage shown = back.copy(rect);
+      const QColor marker(1, 254, 3);
+      QPainter(&back).fillRect(rect, marker);
+      panel.procPaint();
+      const QImage again = back.copy(rect);
+      int differing = 0, unpainted = 0;
+      for (int y = 0; y < rect.height(); ++y)
+        for (int x = 0; x < rect.width(); ++x) {
+          differing += shown.pixel(x, y) != again.pixel(x, y);
+          unpainted += again.pixelColor(x, y) == marker;
+        }
+      EXPECT_EQ(differing, 0);
+      EXPECT_EQ(unpainted, 0);
+    }
+  };
+  // A movie dropped on the empty scene gives it its size.
+  const auto dropMovie = [&] {
+    Edit::EditService::Get()->AdjustSceneByDropFile = 1;
+    Window::DropRecord record;
+    record.files = {movie};
+    EXPECT_TRUE(Component::PreviewEditComponent::getInstance().procDrop(0, 0, record));
+    ASSERT_TRUE(waitForFrames());
+  };
+  run([&] {
+    Window::WindowService& windows = *Window::WindowService::Get();
+    windows.mainWindow->resize(1200, 900);
+    windows.updateLayout();
+    dropMovie();
+    std::vector<Step> list = {{Input::List, 200}, {Input::List, 0}, {Input::List, 300}, {Input::List, 0}};
+    const std::vector<int> zooms = Component::PreviewControl::zoomList();
+    // Every entry from fit and back, then up the list and down again, by both menus.
+    for (Input input : {Input::List, Input::ViewMenu}) {
+      for (int zoom : zooms)
+        list.insert(list.end(), {{input, zoom}, {input, 0}});
+      for (int zoom : zooms)
+        list.push_back({input, zoom});
+      for (auto it = zooms.rbegin(); it != zooms.rend(); ++it)
+        list.push_back({input, *it});
+    }
+    // A pan while scrolled, then zooms that keep the point at the centre.
+    list.insert(list.end(), {{Input::List, 300},
+                             {Input::Pan, -40},
+                             {Input::List, 400},
+                             {Input::List, 150},
+                             {Input::List, 0},
+                             {Input::Pan, 30}});
+    // The keys up from fit and down past it.
+    for (int i = 0; i < 14; ++i)
+      list.push_back({Input::Key, 1});
+    for (int i = 0; i < 18; ++i)
+      list.push_back({Input::Key, -1});
+    list.insert(list.end(), {{Input::ViewMenu, 0},
+                             {Input::Key, 1},
+                             {Input::Key, -1},
+                             {Input::ViewMenu, 0},
+                             {Input::Key, -1},
+                             {Input::Key, 1}});
+    // The zoom button's drag from fit, up and down.
+    list.insert(list.end(), {{Input::List, 0},
+                             {Input::Drag, -300},
+                             {Input::Drag, 300},
+                             {Input::Drag, -150},
+                             {Input::List, 0},
+                             {Input::Drag, 200}});
+    // A window that grows or shrinks around the zoomed frame.
+    list.insert(list.end(), {{Input::List, 100},
+                             {Input::Resize, 900},
+                             {Input::Resize, 1200},
+                             {Input::Resize, 900},
+                             {Input::List, 0},
+                             {Input::Resize, 1200}});
+    // A new frame at each mode.
+    list.insert(list.end(),
+                {{Input::List, 300}, {Input::Wheel, -120}, {Input::List, 0}, {Input::Wheel, 120}, {Input::List, 200}});
+    std::vector<bool> shown;
+    steps(list, shown);
+    shown.resize(4);
+    EXPECT_EQ(shown, (std::vector<bool>{true, false, true, false}));
+  });
+  // After a restart at 200 % the first frame shows the bars.
+  run([&] {
+    Window::WindowService& windows = *Window::WindowService::Get();
+    windows.mainWindow->resize(1200, 900);
+    windows.updateLayout();
+    ASSERT_EQ(Component::PreviewEditComponent::getInstance().displayZoom(), 200);
+    dropMovie();
+    std::vector<bool> shown;
+    steps({{Input::Shown, 0}, {Input::Wheel, -120}, {Input::List, 0}, {Input::List, 300}, {Input::List, 0}}, shown);
+    EXPECT_EQ(shown, (std::vector<bool>{true, true, false, true, false}));
   });
 }

@@ -58,6 +58,7 @@ public:
   Control::IconButtonControl& button(int i) const { return *buttons_[std::size_t(i)]; }
   TimeCounterControl& counter() const { return *counter_; }
   VolulmeButtonControl& volumeButton() const { return *volume_; }
+  ZoomButtonControl& zoomButton() const { return *zoom_; }
 
   // What the play and stop buttons do while no player is attached (the player installs them).
   struct Playback {

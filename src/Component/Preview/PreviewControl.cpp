@@ -93,10 +93,11 @@ PreviewControl::PreviewControl(int* displayZoom, Window::ControlContainer* conta
     : WindowControlRenderTarget(container, x, y, w, h), displayZoom_(displayZoom)
 {
   const int s = barSize();
-  // Made in scrolling mode: the image view s pixels smaller, both bars placed.
+  // Made in scrolling mode: the image view s pixels smaller, both bars placed; the vertical bar
+  // runs down the whole right edge, so that the corner beside the horizontal one is painted.
   video_ = std::make_unique<PreviewVideoControl>(this, 0, 0, -s, -s);
   hbar_ = std::make_unique<Control::ScrollBarControl>(this, 0, -s, -s, s);
-  vbar_ = std::make_unique<Control::ScrollBarControl>(this, -s, 0, s, -s);
+  vbar_ = std::make_unique<Control::ScrollBarControl>(this, -s, 0, s, 0);
   hbar_->onChange = [this](Control::ScrollBarControl*, int start) { scrollTo(start, scrollY_); };
   vbar_->onChange = [this](Control::ScrollBarControl*, int start) { scrollTo(scrollX_, start); };
 }
@@ -108,7 +109,8 @@ void PreviewControl::setBitmap(QImage bitmap) { bitmap_ = std::move(bitmap); }
 void PreviewControl::setZoom(int zoom)
 {
   *displayZoom_ = zoom;
-  video_->procPaint();
+  // The bars may come or go: the whole area is laid out for the new zoom and repainted.
+  procPaint();
 }
 
 void PreviewControl::stepZoom(float factor)
@@ -118,15 +120,12 @@ void PreviewControl::stepZoom(float factor)
 
 PreviewControl::ImageRect PreviewControl::getImageRect()
 {
-  const int W = video_->full.width, H = video_->full.height;
-  const Placement p = placeImage(W, H, bitmap_.width(), bitmap_.height(), *displayZoom_, scrollX_, scrollY_);
-  setScrollMode(p.scroll, p.contentWidth, p.contentHeight);
-  if (!p.scroll)
-    return p.rect;
-  // The view may have shrunk by the bars: placed again in the view as it is now.
-  return placeImage(video_->full.width, video_->full.height, bitmap_.width(), bitmap_.height(), *displayZoom_, scrollX_,
-                    scrollY_)
-      .rect;
+  const int w = bitmap_.width(), h = bitmap_.height();
+  // Whether the bars are needed is asked of the whole area, so that it does not depend on the
+  // bars shown before; the image is then placed in the view as the bars leave it.
+  const Placement need = placeImage(full.width, full.height, w, h, *displayZoom_, scrollX_, scrollY_);
+  setScrollMode(need.scroll, need.contentWidth, need.contentHeight);
+  return placeImage(video_->full.width, video_->full.height, w, h, *displayZoom_, scrollX_, scrollY_).rect;
 }
 
 void PreviewControl::placeChildren()

@@ -68,6 +68,8 @@ public:
   void procMove() override;
 
   PreviewVideoControl* video() const { return video_.get(); }
+  Control::ScrollBarControl& horizontalBar() const { return *hbar_; }
+  Control::ScrollBarControl& verticalBar() const { return *vbar_; }
 
 private:
   void placeChildren();

@@ -51,10 +51,14 @@ const QImage& PreviewVideoControl::scaledFrame(const QImage& frame, int width, i
 
 void PreviewVideoControl::procPaint()
 {
+  if (!Control::canPaint(*area_))
+    return;
+  // Placing the image may switch the bars and so resize this view: done before the frame is
+  // taken, so that the frame covers the view as it now is.
+  const PreviewControl::ImageRect r = area_->getImageRect();
   Control::PaintFrame frame(*this);
   if (!frame)
     return;
-  const PreviewControl::ImageRect r = area_->getImageRect();
   // The margin colour may be translucent: laid over the background, never over what was here.
   render.fillRect(0, 0, float(frame.w), float(frame.h), brushes->get(Window::StyleBrushList::Background));
   render.fillRect(0, 0, float(frame.w), float(frame.h), brushes->get(Window::StyleBrushList::OutsideDisplay));
