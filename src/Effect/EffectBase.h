@@ -37,13 +37,20 @@ public:
   {
     return std::nullopt;
   }
-  // For a filter: the part {x0, y0, x1, y1} of its width x height input that filterVideo needs to
-  // work out `part` of its result, when its result has the input's size and place and it leaves
-  // the view's place alone; none: all of it (the default).
+  // For a filter that leaves the view's place alone: the part {x0, y0, x1, y1} of its width x
+  // height input that filterVideo needs to work out `part` of its result (of filterResultSize, in
+  // its pixels); none: all of it (the default).
   virtual std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext&, std::uint32_t,
                                                                      std::uint32_t, const std::array<std::int32_t, 4>&)
   {
     return std::nullopt;
+  }
+  // For a filter whose filterInputPart answers: the size of its result from a width x height
+  // input, centred on it (the input's size by default); none: it cannot say.
+  virtual std::optional<std::array<std::uint32_t, 2>> filterResultSize(Render::ObjectContext&, std::uint32_t width,
+                                                                       std::uint32_t height)
+  {
+    return std::array<std::uint32_t, 2>{width, height};
   }
   virtual void collectAnchors(Render::ObjectContext& context, int width, int height);
   virtual void getOutputView(OutputView& view, Render::ObjectContext& context);

@@ -196,8 +196,8 @@ std::optional<std::array<std::int32_t, 4>> ObjectContext::seenPart(const Effect:
     return std::nullopt;
   if (!view.target || view.target->width() == 0 || view.target->height() == 0)
     return std::nullopt;
-  // The enabled video filters after it, up to the final one: each must say what of its input it
-  // needs, the final result then being of this size and place.
+  // The enabled video filters after it, up to the final one: each must say how large its result
+  // is and what of its input it needs.
   std::vector<std::pair<std::shared_ptr<Edit::Object>, Effect::EffectBase*>> later;
   if (&filter != finalFilter) {
     if (!chain)
@@ -215,37 +215,53 @@ std::optional<std::array<std::int32_t, 4>> ObjectContext::seenPart(const Effect:
     if (later.empty() || later.back().second != finalFilter)
       return std::nullopt;
   }
+  // Forwards: the size of each later filter's input, and of the final result.
+  std::vector<std::array<std::uint32_t, 2>> sizes;
+  std::array<std::uint32_t, 2> size{width, height};
+  if (!later.empty()) {
+    CurrentObjectScope<ObjectContext> scope(*this);
+    for (const auto& [o, e] : later) {
+      setCurrent(o);
+      sizes.push_back(size);
+      const std::optional<std::array<std::uint32_t, 2>> next = e->filterResultSize(*this, size[0], size[1]);
+      if (!next)
+        return std::nullopt;
+      size = *next;
+    }
+  }
   std::optional<std::array<std::int32_t, 4>> part;
   if (finalPlacement) {
-    part = finalPlacement(*this, width, height);
+    part = finalPlacement(*this, size[0], size[1]);
   } else {
     if (!chain || chain->empty() || chain->front()->chain.size() < 2 || chain->front()->clipping || vertexList)
       return std::nullopt;
     CurrentObjectScope<ObjectContext> scope(*this);
     setCurrent(chain->front());
-    part = object->chain[1]->outputSeenPart(*this, width, height);
+    part = object->chain[1]->outputSeenPart(*this, size[0], size[1]);
   }
-  // Kept inside the result.
-  const auto inside = [&](const std::array<std::int32_t, 4>& p) {
-    const auto clamp = [](std::int32_t v, std::uint32_t side) {
-      return std::clamp<std::int32_t>(v, 0, std::int32_t(side));
+  // Kept inside a result of that size.
+  const auto inside = [](const std::array<std::int32_t, 4>& p, const std::array<std::uint32_t, 2>& side) {
+    const auto clamp = [](std::int32_t v, std::uint32_t limit) {
+      return std::clamp<std::int32_t>(v, 0, std::int32_t(limit));
     };
-    std::array<std::int32_t, 4> r{clamp(p[0], width), clamp(p[1], height), clamp(p[2], width), clamp(p[3], height)};
+    std::array<std::int32_t, 4> r{clamp(p[0], side[0]), clamp(p[1], side[1]), clamp(p[2], side[0]),
+                                  clamp(p[3], side[1])};
     if (Media::isEmptyRect(r))
       r = {0, 0, 0, 0};
     return r;
   };
   if (!part)
     return std::nullopt;
-  std::array<std::int32_t, 4> r = inside(*part);
+  std::array<std::int32_t, 4> r = inside(*part, size);
   // Back from the final result to this filter's, each filter at its own object.
   CurrentObjectScope<ObjectContext> scope(*this);
-  for (auto at = later.rbegin(); at != later.rend(); ++at) {
-    setCurrent(at->first);
-    const std::optional<std::array<std::int32_t, 4>> needed = at->second->filterInputPart(*this, width, height, r);
+  for (std::size_t i = later.size(); i-- > 0;) {
+    setCurrent(later[i].first);
+    const std::optional<std::array<std::int32_t, 4>> needed =
+        later[i].second->filterInputPart(*this, sizes[i][0], sizes[i][1], r);
     if (!needed)
       return std::nullopt;
-    r = inside(*needed);
+    r = inside(*needed, sizes[i]);
   }
   return r;
 }

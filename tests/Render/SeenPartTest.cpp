@@ -10,6 +10,7 @@
 #include "Effect/Filter/BasicFilters.h"
 #include "Effect/Filter/BlurFilters.h"
 #include "Effect/Filter/ColorFilters.h"
+#include "Effect/Filter/DecorationFilters.h"
 #include "Effect/Filter/LightFilters.h"
 #include "Effect/Input/TextInput.h"
 #include "Effect/Output/OutputEffects.h"
@@ -152,6 +153,15 @@ TEST_F(SeenPart, TheFlashAndTheRadialBlurShowTheSamePixelsAsWhenTheyWorkOutAllOf
          part.maskKind.figure = 0;
          set(flashObject(2).x, -10);
        }},
+      {"under a partial filter over the whole frame, a soft border after it",
+       [&] {
+         auto& part = dynamic_cast<Effect::PartEffect&>(*place(L"部分フィルタ", 1)->chain.at(0));
+         part.maskKind.figure = 0;
+         set(flashObject(2).x, -10);
+         auto& border = dynamic_cast<Effect::BorderFilter&>(*place(L"縁取り", 3)->chain.at(0));
+         set(border.size, 8);
+         set(border.softness, 100);
+       }},
       {"a radial blur of range 60 as the filter object, moved",
        [&] {
          set(dynamic_cast<Effect::BlurFilter&>(*place(L"放射ブラー", 1)->chain.at(0)).range, 60);
@@ -217,6 +227,81 @@ TEST_F(SeenPart, TheFlashAndTheRadialBlurShowTheSamePixelsAsWhenTheyWorkOutAllOf
   }
 }
 
+// The flash works out only what a filter after it needs, each growing its image or reading around
+// a pixel: the frames stay the same.
+TEST_F(SeenPart, TheFlashBeforeAGrowingOrReachingFilterShowsTheSamePixels)
+{
+  struct Case {
+    const char* what;
+    const wchar_t* second;
+    std::function<void(Effect::EffectBase&)> adjust;
+  };
+  const auto none = [](Effect::EffectBase&) {};
+  const std::vector<Case> cases = {
+      {"a colour shift", L"色ずれ", none},
+      {"a colour shift of 7.5 at 30 degrees", L"色ずれ",
+       [](Effect::EffectBase& e) {
+         auto& shift = dynamic_cast<Effect::ColorShiftFilter&>(e);
+         set(shift.distance, 7.5);
+         set(shift.angle, 30);
+       }},
+      // Soft enough that the light's fading alpha shows through it.
+      {"a soft border", L"縁取り",
+       [](Effect::EffectBase& e) {
+         auto& border = dynamic_cast<Effect::BorderFilter&>(e);
+         set(border.size, 8);
+         set(border.softness, 100);
+       }},
+      {"a soft border of 50, from a reduced image", L"縁取り",
+       [](Effect::EffectBase& e) {
+         auto& border = dynamic_cast<Effect::BorderFilter&>(e);
+         set(border.size, 50);
+         set(border.softness, 100);
+       }},
+      {"a diffuse light", L"拡散光", none},
+      {"a diffuse light at a fixed size", L"拡散光",
+       [](Effect::EffectBase& e) { dynamic_cast<Effect::DiffusionFilter&>(e).keepSize.value = true; }},
+      // Thresholds low enough for the picture's soft colours.
+      {"a glow", L"グロー", [](Effect::EffectBase& e) { set(dynamic_cast<Effect::GlowFilter&>(e).threshold, 10); }},
+      {"a plain glow at a fixed size, blurred by 3", L"グロー",
+       [](Effect::EffectBase& e) {
+         auto& glow = dynamic_cast<Effect::GlowFilter&>(e);
+         set(glow.threshold, 10);
+         glow.shape.value = 0;
+         glow.keepSize.value = true;
+         set(glow.blurRange, 3);
+       }},
+      {"a bloom", L"発光", [](Effect::EffectBase& e) { set(dynamic_cast<Effect::BloomFilter&>(e).threshold, 10); }},
+      {"a light", L"ライト", none},
+      {"a growing blur, wider than tall", L"ぼかし",
+       [](Effect::EffectBase& e) {
+         auto& blur = dynamic_cast<Effect::BokashiFilter&>(e);
+         set(blur.range, 9);
+         set(blur.aspect, -30);
+       }},
+  };
+  for (const Case& c : cases)
+    for (const bool own : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (own ? ", the picture's own filters" : ", filter objects"));
+      fresh();
+      if (own) {
+        addFilter(*picture, L"閃光");
+        c.adjust(addFilter(*picture, c.second));
+      } else {
+        place(L"閃光", 1);
+        c.adjust(*place(c.second, 2)->chain.at(0));
+      }
+      set(output(*picture).x, -13);
+      set(output(*picture).y, 6);
+      Render::ObjectContext::setSeenBounds(false);
+      const Frame whole = render();
+      Render::ObjectContext::setSeenBounds(true);
+      const Frame seen = render();
+      ASSERT_EQ(seen.width, 64);
+      EXPECT_LE(largestDifference(seen, whole), 1e-3f);
+    }
+}
+
 TEST_F(SeenPart, TheLastFilterLearnsWhatOfItsResultCanBeSeen)
 {
   using Part = std::optional<std::array<std::int32_t, 4>>;
@@ -248,7 +333,40 @@ TEST_F(SeenPart, TheLastFilterLearnsWhatOfItsResultCanBeSeen)
          blur.keepSize.value = true;
        },
        Part{{0, 0, 69, 48}}},
-      {"a growing blur after it", [&] { place(L"ぼかし", 2); }, std::nullopt},
+      // Moved 20 to the left, the rest growing the 80 x 48 result by 2 x 5 (texel = pixel +
+      // (33, 11) in the 90 x 58 it grows to): each needs its part grown by its reach.
+      {"moved, a growing blur after it",
+       [&] {
+         set(output(*picture).x, -20);
+         place(L"ぼかし", 2);
+       },
+       Part{{19, 0, 80, 48}}},
+      {"moved, a border after it",
+       [&] {
+         set(output(*picture).x, -20);
+         place(L"縁取り", 2);
+       },
+       Part{{18, 0, 80, 48}}},
+      {"moved, a colour shift after it",
+       [&] {
+         set(output(*picture).x, -20);
+         place(L"色ずれ", 2);
+       },
+       Part{{17, 0, 80, 48}}},
+      // 104 x 72, texel = pixel + (40, 18), reaching 13.
+      {"moved, a diffuse light after it",
+       [&] {
+         set(output(*picture).x, -20);
+         place(L"拡散光", 2);
+       },
+       Part{{11, 0, 80, 48}}},
+      // A spread of 10: 102 x 70, texel = pixel + (39, 17), reaching 13.
+      {"moved, a glow after it",
+       [&] {
+         set(output(*picture).x, -20);
+         set(dynamic_cast<Effect::GlowFilter&>(*place(L"グロー", 2)->chain.at(0)).spread, 10);
+       },
+       Part{{11, 0, 80, 48}}},
       {"a moving filter after it", [&] { place(L"座標", 2); }, std::nullopt},
       {"a disabled flip and a colour correction after it",
        [&] {

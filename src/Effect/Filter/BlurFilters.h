@@ -38,7 +38,9 @@ public:
   BokashiFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
   bool filterReadsImageOnly() const override { return true; }
-  // At a fixed size: the part grown by the two radii; a growing blur needs all of it.
+  // Grown by the two radii (unless at a fixed size), each pixel reading the input within them.
+  std::optional<std::array<std::uint32_t, 2>> filterResultSize(Render::ObjectContext& context, std::uint32_t width,
+                                                               std::uint32_t height) override;
   std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext& context, std::uint32_t width,
                                                              std::uint32_t height,
                                                              const std::array<std::int32_t, 4>& part) override;
@@ -58,6 +60,8 @@ public:
 
 private:
   VideoImage boxPass(VideoImage source, int axis, int radius, int mode, bool compute);
+  // The horizontal and vertical radius at the context.
+  void radii(const Render::ObjectContext& context, int& horizontal, int& vertical) const;
 };
 
 // "境界ぼかし": fades the image out towards its rectangle, or erodes and softens its own

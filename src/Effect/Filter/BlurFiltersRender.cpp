@@ -191,19 +191,32 @@ VideoImage BokashiFilter::filterVideo(VideoImage image, Render::ObjectContext& c
   return floatPass(list.logDecode, *blurred, 1.0f / base);
 }
 
+void BokashiFilter::radii(const Render::ObjectContext& context, int& horizontal, int& vertical) const
+{
+  // As filterVideo splits them (the aspect as a float).
+  splitRadius(roundedValue(range, context), float(clampedValue(aspect, context) * 0.01), horizontal, vertical);
+}
+
+std::optional<std::array<std::uint32_t, 2>> BokashiFilter::filterResultSize(Render::ObjectContext& context,
+                                                                            std::uint32_t width, std::uint32_t height)
+{
+  if (keepSize.value)
+    return std::array<std::uint32_t, 2>{width, height};
+  int h = 0, v = 0;
+  radii(context, h, v);
+  return std::array<std::uint32_t, 2>{std::uint32_t(width + 2 * std::int64_t(h)),
+                                      std::uint32_t(height + 2 * std::int64_t(v))};
+}
+
 std::optional<std::array<std::int32_t, 4>> BokashiFilter::filterInputPart(Render::ObjectContext& context, std::uint32_t,
                                                                           std::uint32_t,
                                                                           const std::array<std::int32_t, 4>& part)
 {
-  if (!keepSize.value)
-    return std::nullopt;
-  if (Media::isEmptyRect(part))
-    return part;
-  // Each pixel reads at most that far on either axis (clamped at the edges); the light mode's
-  // steps before and after are pixel by pixel.
+  // Each pixel reads at most that far on either axis (clamped at the edges at a fixed size); the
+  // light mode's steps before and after are pixel by pixel.
   int h = 0, v = 0;
-  splitRadius(roundedValue(range, context), clampedValue(aspect, context) * 0.01, h, v);
-  return std::array<std::int32_t, 4>{part[0] - h, part[1] - v, part[2] + h, part[3] + v};
+  radii(context, h, v);
+  return keepSize.value ? inputPartReached(part, 0, 0, h, v) : inputPartReached(part, h, v, h, v);
 }
 
 BorderBlurFilter::CommonResource::CommonResource()

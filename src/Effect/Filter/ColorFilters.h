@@ -138,6 +138,12 @@ public:
 
   ColorShiftFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  // Grown by the margins, each pixel reading the input within the shift of its place.
+  std::optional<std::array<std::uint32_t, 2>> filterResultSize(Render::ObjectContext& context, std::uint32_t width,
+                                                               std::uint32_t height) override;
+  std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext& context, std::uint32_t width,
+                                                             std::uint32_t height,
+                                                             const std::array<std::int32_t, 4>& part) override;
 
   EffectItemNumber distance{&items, L"ずれ幅", 5, 0, 2000, 0.1};
   EffectItemNumber angle{&items, L"角度", 90, -3600, 3600, 0.01};
@@ -145,6 +151,9 @@ public:
   EffectItemSelect kind{&items, L"色ずれの種類", 0, kindList()};
 
 private:
+  // The shift {dx, dy} and the margins {mx, my} the image grows by on each side at the context;
+  // none when the image passes as it is.
+  std::optional<std::array<double, 4>> shiftOf(const Render::ObjectContext& context) const;
   std::atomic<bool> warnedSize_{false};
 };
 

@@ -6,6 +6,7 @@
 
 #include "Edit/Object.h"
 #include "Effect/Filter/ColorFilters.h"
+#include "Effect/Filter/FilterImage.h"
 #include "Effect/Filter/KeyFilters.h"
 #include "Media/Gpu/Direct3DService.h"
 #include "Media/Gpu/ResourceBuffer.h"
@@ -203,18 +204,52 @@ std::array<std::uint8_t, 3> ExpandedColorFilter::getItemColor(const Render::Obje
 
 namespace Effect {
 
+std::optional<std::array<double, 4>> ColorShiftFilter::shiftOf(const Render::ObjectContext& context) const
+{
+  if (kind.value < 0 || kind.value > 5)
+    return std::nullopt;
+  const double theta = angle.getValue(context) * double(kRadian), w = distance.getValue(context);
+  const double dx = -std::sin(theta) * w, dy = std::cos(theta) * w;
+  const auto margin = [](double d) { return std::max<std::int64_t>(0, std::int64_t(std::ceil(std::fabs(d) - 0.001))); };
+  return std::array<double, 4>{dx, dy, double(margin(dx)), double(margin(dy))};
+}
+
+std::optional<std::array<std::uint32_t, 2>>
+ColorShiftFilter::filterResultSize(Render::ObjectContext& context, std::uint32_t width, std::uint32_t height)
+{
+  const std::optional<std::array<double, 4>> shift = shiftOf(context);
+  if (!shift)
+    return std::array<std::uint32_t, 2>{width, height};
+  const double w = width + 2 * (*shift)[2], h = height + 2 * (*shift)[3];
+  if (!(w <= Media::ResourceBuffer::maxSide && h <= Media::ResourceBuffer::maxSide))
+    return std::nullopt;
+  return std::array<std::uint32_t, 2>{std::uint32_t(w), std::uint32_t(h)};
+}
+
+std::optional<std::array<std::int32_t, 4>> ColorShiftFilter::filterInputPart(Render::ObjectContext& context,
+                                                                             std::uint32_t, std::uint32_t,
+                                                                             const std::array<std::int32_t, 4>& part)
+{
+  const std::optional<std::array<double, 4>> shift = shiftOf(context);
+  if (!shift)
+    return part;
+  // The shifted channels are sampled linearly: a texel more than the shift, and one to spare.
+  const auto reach = [](double d) { return std::int64_t(std::ceil(std::fabs(d))) + 2; };
+  return inputPartReached(part, std::int64_t((*shift)[2]), std::int64_t((*shift)[3]), reach((*shift)[0]),
+                          reach((*shift)[1]));
+}
+
 VideoImage ColorShiftFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
 {
   if (!image)
     return image;
   const int type = kind.value;
-  if (type < 0 || type > 5)
+  const std::optional<std::array<double, 4>> shift = shiftOf(context);
+  if (!shift)
     return image;
   CommonResource& resource = commonResource();
-  const double theta = angle.getValue(context) * double(kRadian), w = distance.getValue(context);
-  const double dx = -std::sin(theta) * w, dy = std::cos(theta) * w;
-  const auto margin = [](double d) { return std::max<std::int64_t>(0, std::int64_t(std::ceil(std::fabs(d) - 0.001))); };
-  const std::int64_t mx = margin(dx), my = margin(dy);
+  const double dx = (*shift)[0], dy = (*shift)[1];
+  const std::int64_t mx = std::int64_t((*shift)[2]), my = std::int64_t((*shift)[3]);
   const std::int64_t width = std::int64_t(image->width()) + 2 * mx, height = std::int64_t(image->height()) + 2 * my;
   if (width > Media::ResourceBuffer::maxSide || height > Media::ResourceBuffer::maxSide) {
     if (!warnedSize_.exchange(true))

@@ -1,5 +1,9 @@
 #pragma once
 // Decoration filters ("装飾"): the border around the image's shape and the raised edge.
+#include <array>
+#include <cstdint>
+#include <optional>
+
 #include "Effect/EffectClass.h"
 #include "Effect/Item/EffectItemColor.h"
 #include "Effect/Item/EffectItemMediaFile.h"
@@ -25,6 +29,13 @@ public:
   // Asks the cache for the pattern image ahead of the object job.
   void preInputVideo(Render::ObjectContext& context) override;
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  // Grown by the size on each side, each pixel reading the input within it (and the reduced
+  // image's texels).
+  std::optional<std::array<std::uint32_t, 2>> filterResultSize(Render::ObjectContext& context, std::uint32_t width,
+                                                               std::uint32_t height) override;
+  std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext& context, std::uint32_t width,
+                                                             std::uint32_t height,
+                                                             const std::array<std::int32_t, 4>& part) override;
   bool acceptsDroppedFile(const std::wstring& path) override;
   EffectItemNumber size{&items, L"サイズ", 5, 0, 500, 1};
   EffectItemNumber softness{&items, L"ぼかし", 5, 0, 100, 1};

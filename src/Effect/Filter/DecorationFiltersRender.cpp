@@ -91,6 +91,37 @@ void BorderFilter::preInputVideo(Render::ObjectContext&)
     caches->getVramCache().prefetchImageResource(patternImage.path);
 }
 
+std::optional<std::array<std::uint32_t, 2>> BorderFilter::filterResultSize(Render::ObjectContext& context,
+                                                                           std::uint32_t width, std::uint32_t height)
+{
+  const int a = roundedValue(size, context);
+  if (a <= 0)
+    return std::array<std::uint32_t, 2>{width, height};
+  return std::array<std::uint32_t, 2>{std::uint32_t(width + 2 * std::int64_t(a)),
+                                      std::uint32_t(height + 2 * std::int64_t(a))};
+}
+
+std::optional<std::array<std::int32_t, 4>> BorderFilter::filterInputPart(Render::ObjectContext& context,
+                                                                         std::uint32_t width, std::uint32_t height,
+                                                                         const std::array<std::int32_t, 4>& part)
+{
+  const int a = roundedValue(size, context);
+  if (a <= 0)
+    return part;
+  if (a <= directLimit)
+    return inputPartReached(part, a, a, std::int64_t(a) + 1, std::int64_t(a) + 1);
+  if (width == 0 || height == 0)
+    return part;
+  // The reduced taps reach their span, widened by the texels they read bilinearly and the blocks
+  // those average; the reduced image covers its sides rounded up to whole blocks, which stretches
+  // the places read by up to m - 1 pixels an image's side.
+  const std::int64_t m = a / directLimit + 1, span = (m - 1) * 2 + a;
+  const auto reach = [&](std::uint32_t side) {
+    return span + 2 * m + 2 + std::int64_t(std::ceil(double(m - 1) * double(side + 2 * a + span + 1) / side));
+  };
+  return inputPartReached(part, a, a, reach(width), reach(height));
+}
+
 VideoImage BorderFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
 {
   if (!image)

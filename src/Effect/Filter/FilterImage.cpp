@@ -67,4 +67,14 @@ std::unique_ptr<Media::ResourceBuffer> makeClearFilterImage(const EffectBase& ef
   return image;
 }
 
+std::array<std::int32_t, 4> inputPartReached(const std::array<std::int32_t, 4>& part, std::int64_t x, std::int64_t y,
+                                             std::int64_t reachX, std::int64_t reachY)
+{
+  if (Media::isEmptyRect(part))
+    return {0, 0, 0, 0};
+  const auto side = [](std::int64_t v) { return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+  return {side(part[0] - x - reachX), side(part[1] - y - reachY), side(part[2] - x + reachX),
+          side(part[3] - y + reachY)};
+}
+
 } // namespace Effect

@@ -1,6 +1,7 @@
 #pragma once
 // Images that filters make: the size decided in 64 bits before anything is allocated, so that a
 // filter never draws with constants of a size the texture did not get.
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -35,5 +36,11 @@ std::unique_ptr<Media::ResourceBuffer> makeFilterImage(const EffectBase& effect,
 // The same, cleared to transparent black.
 std::unique_ptr<Media::ResourceBuffer> makeClearFilterImage(const EffectBase& effect, std::int64_t width,
                                                             std::int64_t height, std::uint32_t format);
+
+// What `part` {x0, y0, x1, y1} of a filter's result needs of its input, when the input lies (x, y)
+// pixels into the result and each pixel of the result reads the input no further than (reachX,
+// reachY) from its own place there; empty for an empty part.
+std::array<std::int32_t, 4> inputPartReached(const std::array<std::int32_t, 4>& part, std::int64_t x, std::int64_t y,
+                                             std::int64_t reachX, std::int64_t reachY);
 
 } // namespace Effect

@@ -26,6 +26,13 @@ public:
   void onRegistered() override { resolveBokashi(); }
   void shareResource(EffectBase& prototype) override;
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  // Grown by the spread (unless at a fixed size), each pixel reading the input within its widest
+  // blur.
+  std::optional<std::array<std::uint32_t, 2>> filterResultSize(Render::ObjectContext& context, std::uint32_t width,
+                                                               std::uint32_t height) override;
+  std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext& context, std::uint32_t width,
+                                                             std::uint32_t height,
+                                                             const std::array<std::int32_t, 4>& part) override;
   EffectItemNumber strength{&items, L"強さ", 100, 0, 500, 0.1};
   EffectItemNumber spread{&items, L"拡散", 250, 10, 1000, 1};
   EffectItemNumber threshold{&items, L"しきい値", 80, 0, 200, 0.1};
@@ -63,6 +70,12 @@ public:
   void onRegistered() override { resolveBokashi(); }
   void shareResource(EffectBase& prototype) override;
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  // Grown by the spread (unless at a fixed size), each pixel reading the input within it.
+  std::optional<std::array<std::uint32_t, 2>> filterResultSize(Render::ObjectContext& context, std::uint32_t width,
+                                                               std::uint32_t height) override;
+  std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext& context, std::uint32_t width,
+                                                             std::uint32_t height,
+                                                             const std::array<std::int32_t, 4>& part) override;
   EffectItemNumber strength{&items, L"強さ", 50, 0, 100, 0.1};
   EffectItemNumber spread{&items, L"拡散", 12, 0, 500, 1};
   EffectItemCheck keepSize{&items, L"サイズ固定", false};
@@ -80,6 +93,13 @@ public:
   };
   LightFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  // Grown by the spread where there is a halo, each pixel reading the input within twice the
+  // spread (the inner light's boxes, then the halo's).
+  std::optional<std::array<std::uint32_t, 2>> filterResultSize(Render::ObjectContext& context, std::uint32_t width,
+                                                               std::uint32_t height) override;
+  std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext& context, std::uint32_t width,
+                                                             std::uint32_t height,
+                                                             const std::array<std::int32_t, 4>& part) override;
   EffectItemNumber strength{&items, L"強さ", 100, 0, 300, 0.1};
   EffectItemNumber spread{&items, L"拡散", 25, 0, 500, 1};
   EffectItemNumber ratio{&items, L"比率", 0, -100, 100, 0.1};
@@ -99,6 +119,13 @@ public:
   void onRegistered() override { resolveBokashi(); }
   void shareResource(EffectBase& prototype) override;
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  // Grown by the spread (unless at a fixed size) and the blur, each pixel reading the input within
+  // both (a streak is no longer than the spread).
+  std::optional<std::array<std::uint32_t, 2>> filterResultSize(Render::ObjectContext& context, std::uint32_t width,
+                                                               std::uint32_t height) override;
+  std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext& context, std::uint32_t width,
+                                                             std::uint32_t height,
+                                                             const std::array<std::int32_t, 4>& part) override;
   EffectItemNumber strength{&items, L"強さ", 40, 0, 500, 0.01};
   EffectItemNumber spread{&items, L"拡散", 50, 0, 500, 1};
   EffectItemNumber angle{&items, L"角度", 25, -3600, 3600, 0.01};

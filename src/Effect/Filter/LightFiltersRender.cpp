@@ -110,6 +110,28 @@ void drawCentred(Media::ResourceBuffer& destination, Media::ResourceBuffer& sour
              (std::int64_t(source.height()) - destination.height()) / 2, blendState);
 }
 
+// The radii of the bloom's four blurs, the first the spread.
+std::array<std::int64_t, 4> bloomRadii(int spread, int spreadRate)
+{
+  const std::int64_t d = spreadRate + 50;
+  std::array<std::int64_t, 4> radii{};
+  std::int64_t radius = spread;
+  for (std::int64_t& r : radii) {
+    r = radius;
+    radius = d * radius / 100;
+  }
+  return radii;
+}
+
+// The size grown by `by` on each side.
+std::array<std::uint32_t, 2> grown(std::uint32_t width, std::uint32_t height, std::int64_t by)
+{
+  return {std::uint32_t(width + 2 * by), std::uint32_t(height + 2 * by)};
+}
+
+// The light's halo strength from its strength and ratio (each / 100).
+double haloOf(double strength, double ratio) { return ratio < 0 ? strength * (ratio + 1) : strength; }
+
 } // namespace
 
 VideoImage BloomFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
@@ -140,10 +162,8 @@ VideoImage BloomFilter::filterVideo(VideoImage image, Render::ObjectContext& con
     out = image->createCropped(std::uint32_t(w + 2 * r), std::uint32_t(h + 2 * r), r, r);
   }
   image.reset();
-  const std::int64_t d = roundedValue(spreadRate, context) + 50;
-  std::int64_t radius = r;
   Shader::PixelShaderList& list = shared().shaders();
-  for (int i = 0; i < 4; ++i, radius = d * radius / 100) {
+  for (const std::int64_t radius : bloomRadii(r, roundedValue(spreadRate, context))) {
     VideoImage blurred = blurs.blur(light, int(radius), 0.0f, keep ? 1 : 0);
     if (!blurred)
       return nullptr;
@@ -153,6 +173,24 @@ VideoImage BloomFilter::filterVideo(VideoImage image, Render::ObjectContext& con
       drawCentred(*out, *blurred, 12);
   }
   return out;
+}
+
+std::optional<std::array<std::uint32_t, 2>> BloomFilter::filterResultSize(Render::ObjectContext& context,
+                                                                          std::uint32_t width, std::uint32_t height)
+{
+  return grown(width, height, keepSize.value ? 0 : roundedValue(spread, context));
+}
+
+std::optional<std::array<std::int32_t, 4>> BloomFilter::filterInputPart(Render::ObjectContext& context, std::uint32_t,
+                                                                        std::uint32_t,
+                                                                        const std::array<std::int32_t, 4>& part)
+{
+  const int r = roundedValue(spread, context);
+  std::int64_t reach = 0;
+  for (const std::int64_t radius : bloomRadii(r, roundedValue(spreadRate, context)))
+    reach = std::max(reach, radius);
+  const std::int64_t at = keepSize.value ? 0 : r;
+  return inputPartReached(part, at, at, reach + 1, reach + 1);
 }
 
 VideoImage FlashFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
@@ -190,12 +228,44 @@ VideoImage FlashFilter::filterVideo(VideoImage image, Render::ObjectContext& con
     drawOffset(*light, *image, ox, oy, 13, seen);
   else if (composition.value == 1)
     drawOffset(*light, *image, ox, oy, 0, seen);
+  // Still transparent +0 outside the light and where the image landed (the filters after it work
+  // only there).
+  if (lit) {
+    std::array<std::int32_t, 4> clear = *lit;
+    if (composition.value == 0 || composition.value == 1) {
+      std::array<std::int32_t, 4> lands = image->landingRect(ox, oy, light->width(), light->height());
+      if (seen)
+        lands = {std::max(lands[0], (*seen)[0]), std::max(lands[1], (*seen)[1]), std::min(lands[2], (*seen)[2]),
+                 std::min(lands[3], (*seen)[3])};
+      if (Media::isEmptyRect(clear))
+        clear = lands;
+      else if (!Media::isEmptyRect(lands))
+        clear = {std::min(clear[0], lands[0]), std::min(clear[1], lands[1]), std::max(clear[2], lands[2]),
+                 std::max(clear[3], lands[3])};
+    }
+    light->setClearOutside(Media::isEmptyRect(clear) ? std::array<std::int32_t, 4>{0, 0, 0, 0} : clear);
+  }
   return light;
 }
 
 DiffusionFilter::CommonResource::CommonResource()
 {
   diffusion.loadBuiltin(Shader::findBuiltinShader("diffusionLight"));
+}
+
+std::optional<std::array<std::uint32_t, 2>> DiffusionFilter::filterResultSize(Render::ObjectContext& context,
+                                                                              std::uint32_t width, std::uint32_t height)
+{
+  return grown(width, height, keepSize.value ? 0 : std::max(roundedValue(spread, context), 0));
+}
+
+std::optional<std::array<std::int32_t, 4>> DiffusionFilter::filterInputPart(Render::ObjectContext& context,
+                                                                            std::uint32_t, std::uint32_t,
+                                                                            const std::array<std::int32_t, 4>& part)
+{
+  const std::int64_t r = std::max(roundedValue(spread, context), 0);
+  const std::int64_t at = keepSize.value ? 0 : r;
+  return inputPartReached(part, at, at, r + 1, r + 1);
 }
 
 VideoImage DiffusionFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
@@ -228,18 +298,34 @@ LightFilter::CommonResource::CommonResource()
   Media::ConstantBufferCommon::create(constants, nullptr, sizeof(LightConstants));
 }
 
+std::optional<std::array<std::uint32_t, 2>> LightFilter::filterResultSize(Render::ObjectContext& context,
+                                                                          std::uint32_t width, std::uint32_t height)
+{
+  const double halo = haloOf(clampedValue(strength, context) / 100.0, clampedValue(ratio, context) / 100.0);
+  return grown(width, height, halo > 0 ? roundedValue(spread, context) : 0);
+}
+
+std::optional<std::array<std::int32_t, 4>> LightFilter::filterInputPart(Render::ObjectContext& context, std::uint32_t,
+                                                                        std::uint32_t,
+                                                                        const std::array<std::int32_t, 4>& part)
+{
+  const double halo = haloOf(clampedValue(strength, context) / 100.0, clampedValue(ratio, context) / 100.0);
+  const std::int64_t r = roundedValue(spread, context);
+  const std::int64_t at = halo > 0 ? r : 0;
+  return inputPartReached(part, at, at, 2 * r + 1, 2 * r + 1);
+}
+
 VideoImage LightFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
 {
   if (!image)
     return image;
   const double s = clampedValue(strength, context) / 100.0;
-  double inner = s, halo = s;
+  double inner = s;
   const int r = roundedValue(spread, context);
   const double q = clampedValue(ratio, context) / 100.0;
   if (q > 0)
     inner = (1 - q) * s;
-  else if (q < 0)
-    halo = s * (q + 1);
+  const double halo = haloOf(s, q);
   const std::int64_t w = image->width(), h = image->height();
   if (halo > 0 && !filterImageFits(*this, w + 2 * std::int64_t(r), h + 2 * std::int64_t(r)))
     return nullptr;
@@ -323,6 +409,25 @@ void GlowFilter::drawStreak(Media::ResourceBuffer& light, Media::ResourceBuffer&
                                         side(std::ceil((*lit)[3] - k.offsetY + reachY), canvas.height())};
   if (!Media::isEmptyRect(box))
     res.streak.drawSourceConstant(canvas, light, &res.constants, blend(12), box);
+}
+
+std::optional<std::array<std::uint32_t, 2>> GlowFilter::filterResultSize(Render::ObjectContext& context,
+                                                                         std::uint32_t width, std::uint32_t height)
+{
+  return grown(width, height,
+               std::int64_t(keepSize.value ? 0 : roundedValue(spread, context)) +
+                   std::max(roundedValue(blurRange, context), 0));
+}
+
+std::optional<std::array<std::int32_t, 4>> GlowFilter::filterInputPart(Render::ObjectContext& context, std::uint32_t,
+                                                                       std::uint32_t,
+                                                                       const std::array<std::int32_t, 4>& part)
+{
+  const std::int64_t d = roundedValue(spread, context), b = std::max(roundedValue(blurRange, context), 0);
+  const std::int64_t at = (keepSize.value ? 0 : d) + b;
+  // A streak's samples lie within its length (at most the spread) and a texel for the flooring;
+  // the halo's blurs within the spread; the blur after them within its own range.
+  return inputPartReached(part, at, at, d + b + 2, d + b + 2);
 }
 
 VideoImage GlowFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
