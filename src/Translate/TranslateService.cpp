@@ -1,5 +1,6 @@
 #include "Translate/TranslateService.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -29,9 +30,13 @@ std::atomic<bool> g_active{false};
 
 const char* const kTableNames[5] = {"Effect", "Message", "Menu", "Dialog", "Name"};
 
-std::vector<std::function<void()>>& applyListeners()
+struct ApplyListener {
+  TranslateService::ApplyStep step;
+  std::function<void()> call;
+};
+std::vector<ApplyListener>& applyListeners()
 {
-  static std::vector<std::function<void()>> list;
+  static std::vector<ApplyListener> list;
   return list;
 }
 
@@ -162,10 +167,12 @@ void TranslateService::loadLanguage()
 void TranslateService::applyLanguage()
 {
   loadLanguage();
-  const std::vector<std::function<void()>> copy = applyListeners();
-  for (const auto& l : copy) {
-    if (l) {
-      l();
+  std::vector<ApplyListener> copy = applyListeners();
+  std::stable_sort(copy.begin(), copy.end(),
+                   [](const ApplyListener& a, const ApplyListener& b) { return a.step < b.step; });
+  for (const ApplyListener& l : copy) {
+    if (l.call) {
+      l.call();
     }
   }
 }
@@ -198,9 +205,9 @@ void TranslateService::registerLanguageFile(const std::wstring& path)
   Dialog::showInformation(L"\u8A00\u8A9E\u30D5\u30A1\u30A4\u30EB\u3092\u8A2D\u5B9A\u3057\u307E\u3057\u305F");
 }
 
-void TranslateService::addApplyListener(std::function<void()> listener)
+void TranslateService::addApplyListener(std::function<void()> listener, ApplyStep step)
 {
-  applyListeners().push_back(std::move(listener));
+  applyListeners().push_back({step, std::move(listener)});
 }
 void TranslateService::setJapaneseUserQuery(std::function<bool()> query) { japaneseQuery() = std::move(query); }
 
