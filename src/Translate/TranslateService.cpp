@@ -198,7 +198,7 @@ void TranslateService::registerLanguageFile(const std::wstring& path)
   const fs::path dst(System::File::nativePath(destination));
   if (!fs::equivalent(src, dst, ec)) {
     // Copied beside the target first, then renamed over it, so a failed copy keeps the old file.
-    System::ReplacingFile::copy(source, destination);
+    System::ReplacingFile::copy(source, destination, "Translate::TranslateService::registerLanguageFile");
   }
   Language = System::FileName::getBaseName(destination);
   applyLanguage();

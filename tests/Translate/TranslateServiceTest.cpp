@@ -6,6 +6,7 @@
 
 #include "Dialog/AnswerSeam.h"
 #include "Dialog/MessageBox.h"
+#include "FifoFile.h"
 #include "System/File.h"
 #include "System/FileName.h"
 #include "System/Text.h"
@@ -133,6 +134,40 @@ TEST_F(TranslateFixture, DroppedFileIsInstalledAndActivated)
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].kind, Dialog::AnswerSeam::Information);
   EXPECT_EQ(calls[0].text, L"\u8A00\u8A9E\u30D5\u30A1\u30A4\u30EB\u3092\u8A2D\u5B9A\u3057\u307E\u3057\u305F");
+}
+
+// A dropped file that cannot be copied (removed since the drop, a folder, a FIFO) fails as the
+// system's copy does, names the reason, waits for no writer, and leaves the language as it was.
+TEST_F(TranslateFixture, ADroppedFileThatCannotBeCopiedFailsAsACopy)
+{
+  TestSupport::TempDir drop;
+  fs::create_directories(drop / "Folder.tvl2");
+  TestSupport::FifoFile fifo(drop / "Pipe.tvl2");
+  struct Case {
+    const char* name;
+    const char* note; // HRESULT and the system's text
+  };
+  const Case cases[] = {
+      {"Removed.tvl2", "HRESULT: 0x80070002\nNo such file or directory"},
+      {"Folder.tvl2", "HRESULT: 0x80070015\nIs a directory"},
+      {"Pipe.tvl2", "HRESULT: 0x8007005F\nOperation not supported"},
+  };
+  Dialog::AnswerSeam seam;
+  TranslateService t;
+  t.Language = L"";
+  for (const Case& c : cases) {
+    const std::string text =
+        TestSupport::exceptionText([&] { t.registerLanguageFile(System::utf8ToWide((drop / c.name).string())); });
+    EXPECT_EQ(text, std::string("CopyFile() failed.\n\n[Note]\n") + c.note +
+                        "\n\n[Place]\nTranslate::TranslateService::registerLanguageFile()")
+        << c.name;
+    EXPECT_FALSE(fs::exists(language / c.name)) << c.name;
+  }
+  EXPECT_FALSE(fifo.readerBlocked());
+  EXPECT_EQ(t.Language, L"");
+  EXPECT_FALSE(TranslateService::isActive());
+  EXPECT_TRUE(seam.calls().empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(language), {}), 0);
 }
 
 TEST_F(TranslateFixture, SwappingTablesWhileOtherThreadsRead)
