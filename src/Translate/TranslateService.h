@@ -40,8 +40,11 @@ public:
   static std::wstring translateMenu(const std::wstring& text);
   static bool isActive();
 
-  // Loads the file named by "Language" ("*" chooses once, automatically) into the tables.
+  // Loads the file named by "Language" ("*" chooses once, automatically) into the tables. A
+  // translation longer than kMaxTextLength characters is cut there, a longer key left out (each
+  // with a warning naming the line).
   void loadLanguage();
+  static constexpr size_t kMaxTextLength = 4096;
   // Loads the language and lets the interface show it: the listeners added below run after the
   // new tables are in place, the windows' (menus, layout) before the panels' (their own texts).
   void applyLanguage();
