@@ -11,7 +11,8 @@ namespace Edit {
 namespace {
 
 // A new language: one section asks every panel to show its texts again; the setting window
-// builds its rows anew, since their labels are fixed when a row is made.
+// builds its rows anew, since their labels are fixed when a row is made, and the layer window
+// takes its layer's name again (the layer refresh).
 void showLanguage()
 {
   EditService* edit = EditService::Get();
@@ -23,6 +24,7 @@ void showLanguage()
   section.refreshColorSetting = true;
   section.refreshTextSetting = true;
   section.notifyObjectEdited = true;
+  section.notifyLayerEdited = true;
 }
 
 } // namespace
@@ -42,7 +44,7 @@ EditService::EditService(Undo::UndoService* undoService, Event::EventService* ev
     eventService_->exit.add(this, [this] { applicationEnd(); });
   }
   static const bool listening = [] {
-    Translate::TranslateService::addApplyListener(showLanguage);
+    Translate::TranslateService::addApplyListener(showLanguage, Translate::TranslateService::ApplyStep::Panels);
     return true;
   }();
   (void)listening;

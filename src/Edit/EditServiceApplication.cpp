@@ -42,7 +42,8 @@ void removeFile(const std::wstring& path)
 // old destination whole.
 void copyFile(const std::wstring& source, const std::wstring& destination)
 {
-  System::ReplacingFile::copy(System::FileName::toExpandedPath(source), System::FileName::toExpandedPath(destination));
+  System::ReplacingFile::copy(System::FileName::toExpandedPath(source), System::FileName::toExpandedPath(destination),
+                              "Edit::EditService::applicationRecovery");
 }
 
 } // namespace

@@ -435,7 +435,15 @@ ReplacingFile::RandomSource ReplacingFile::setRandomSource(RandomSource source)
 ReplacingFile::ReplacingFile(const std::wstring& target, const std::wstring& shownPath, unsigned newMode)
     : target_(target), shown_(shownPath.empty() ? target : shownPath)
 {
-  const std::string native = File::nativePath(target);
+  if (const int error = openTemporary(newMode)) {
+    makeErrnoException("open", "System::File::open", error);
+    throw makeException("System::File::open", "failed to open file.", shown_);
+  }
+}
+
+int ReplacingFile::openTemporary(unsigned newMode)
+{
+  const std::string native = File::nativePath(target_);
   std::string folder, name;
   splitPath(native, folder, name);
   const std::string cut(cutTargetName(name));
@@ -455,8 +463,7 @@ ReplacingFile::ReplacingFile(const std::wstring& target, const std::wstring& sho
     }
     if (errno == EEXIST && attempt < kNameTries)
       continue;
-    makeLastErrorException("open", "System::File::open");
-    throw makeException("System::File::open", "failed to open file.", shown_);
+    return errno;
   }
   struct stat own {};
   if (::fstat(file_.fd_, &own) == 0) {
@@ -469,6 +476,7 @@ ReplacingFile::ReplacingFile(const std::wstring& target, const std::wstring& sho
   struct stat st {};
   if (::stat(native.c_str(), &st) == 0)
     ::fchmod(file_.fd_, st.st_mode & 07777);
+  return 0;
 }
 
 ReplacingFile::~ReplacingFile() { close(true); }
@@ -503,27 +511,58 @@ void ReplacingFile::commit()
   close(false);
 }
 
-void ReplacingFile::copy(const std::wstring& source, const std::wstring& target)
+void ReplacingFile::copy(const std::wstring& source, const std::wstring& target, const char* place)
 {
-  File in(source, File::Read);
+  // One failure, in the form of a failed system copy, whatever step it met: the reason is the
+  // errno of that step (read as soon as the step fails, before anything can change it).
+  const auto fail = [place](int error) { return makeErrnoException("CopyFile", place, error); };
+  // The source's open does not wait (a FIFO would block it until a writer comes).
+  const int in = ::open(File::nativePath(source).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0)
+    throw fail(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{in};
   struct stat st {};
-  if (::fstat(in.handle(), &st) != 0)
-    throw makeLastErrorException("fstat", "System::ReplacingFile::copy");
-  ReplacingFile out(target, target, st.st_mode & 0777);
-  ::fchmod(out.file().handle(), st.st_mode & 0777);
+  if (::fstat(in, &st) != 0)
+    throw fail(errno);
+  if (!S_ISREG(st.st_mode))
+    throw fail(S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP);
+  struct statfs fs {};
+  if (::fstatfs(in, &fs) == 0 && onKernelFileSystem(fs))
+    throw fail(ENOTSUP);
+  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+  ReplacingFile out;
+  out.target_ = out.shown_ = target;
+  if (const int error = out.openTemporary(st.st_mode & 0777))
+    throw fail(error);
+  ::fchmod(out.file_.fd_, st.st_mode & 0777);
   std::string buffer(std::size_t(1) << 20, '\0');
   for (;;) {
-    const ssize_t n = ::read(in.handle(), buffer.data(), buffer.size());
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR)
         continue;
-      throw makeLastErrorException("read", "System::File::readBlock");
+      throw fail(errno);
     }
     if (n == 0)
       break;
-    out.file().write(buffer.data(), std::uint32_t(n));
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out.file_.fd_, buffer.data() + done, std::size_t(n - done));
+      if (w < 0 && errno == EINTR)
+        continue;
+      if (w <= 0)
+        throw fail(w < 0 ? errno : ENOSPC);
+      done += w;
+    }
   }
-  out.commit();
+  if (::fsync(out.file_.fd_) != 0 && errno != EINVAL && errno != EROFS)
+    throw fail(errno);
+  out.file_.close();
+  if (::rename(File::nativePath(out.temporary_).c_str(), File::nativePath(target).c_str()) != 0)
+    throw fail(errno);
+  out.close(false);
 }
 
 void ReplacingFile::removeStale(const std::wstring& folder, const std::vector<std::string>& targetPatterns)

@@ -109,8 +109,11 @@ public:
   void discard();
 
   // Copies a file's bytes over a target through a temporary (the copy keeps the source's access
-  // rights); a failed copy leaves the target whole. The source must be a regular file.
-  static void copy(const std::wstring& source, const std::wstring& target);
+  // rights); a failed copy leaves the target whole. The source must be a regular file: a FIFO is
+  // refused without waiting. Every failure throws as a failed "CopyFile" at `place`, with the
+  // system's reason of the step that failed.
+  static void copy(const std::wstring& source, const std::wstring& target,
+                   const char* place = "System::ReplacingFile::copy");
 
   // Removes temporaries that writers which ended half-way left in a folder: names of the form
   // above only, regular files, for targets matching one of the patterns ("*.ini"; fnmatch), not
@@ -131,6 +134,9 @@ public:
   static RandomSource setRandomSource(RandomSource source);
 
 private:
+  ReplacingFile() = default;
+  // Creates the temporary for target_; 0, or the errno of the failed open.
+  int openTemporary(unsigned newMode);
   void close(bool remove);
   std::wstring target_;
   std::wstring shown_;

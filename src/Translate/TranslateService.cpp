@@ -1,9 +1,11 @@
 #include "Translate/TranslateService.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <shared_mutex>
+#include <string_view>
 #include <unordered_map>
 
 #include "Dialog/MessageBox.h"
@@ -29,9 +31,13 @@ std::atomic<bool> g_active{false};
 
 const char* const kTableNames[5] = {"Effect", "Message", "Menu", "Dialog", "Name"};
 
-std::vector<std::function<void()>>& applyListeners()
+struct ApplyListener {
+  TranslateService::ApplyStep step;
+  std::function<void()> call;
+};
+std::vector<ApplyListener>& applyListeners()
 {
-  static std::vector<std::function<void()>> list;
+  static std::vector<ApplyListener> list;
   return list;
 }
 
@@ -59,6 +65,33 @@ void swapTables(std::shared_ptr<const Tables> next)
 }
 
 void replaceBackslashN(std::wstring& s) { System::replaceAll(s, L"\\n", L"\n"); }
+
+// The bytes of a text's start that can give kMaxTextLength characters: a character takes at most
+// four bytes (a "\n" pair two), so a longer text keeps more than the limit in them. The cut falls
+// between characters. The whole text when it is no longer.
+std::string_view boundedStart(std::string_view utf8)
+{
+  const size_t take = TranslateService::kMaxTextLength * 4 + 4;
+  if (utf8.size() <= take)
+    return utf8;
+  size_t n = take;
+  while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
+    --n;
+  return utf8.substr(0, n);
+}
+
+// A key or value of the file as shown: its "\n" pairs made line breaks, at most kMaxTextLength
+// characters. False when the text was longer.
+bool shownText(std::wstring text, bool whole, std::wstring& out)
+{
+  replaceBackslashN(text);
+  if (text.size() > TranslateService::kMaxTextLength) {
+    text.resize(TranslateService::kMaxTextLength);
+    whole = false;
+  }
+  out = std::move(text);
+  return whole;
+}
 
 } // namespace
 
@@ -137,17 +170,41 @@ void TranslateService::loadLanguage()
     return;
   }
   try {
+    const std::wstring path = System::FileName::toExpandedPath(L"%Language%/" + Language + L".tvl2");
     System::IniFile ini;
-    ini.loadFile(System::FileName::toExpandedPath(L"%Language%/" + Language + L".tvl2"), false);
+    ini.loadFile(path, false);
     auto tables = std::make_shared<Tables>();
     for (int i = 0; i < 5; ++i) {
       const System::IniFile::SectionRef ref = ini.findSection(kTableNames[i]);
       for (const auto& [key, value] : *ref.keys) {
-        std::wstring k = System::utf8ToWide(key);
-        replaceBackslashN(k);
-        std::wstring v = value.toString(k);
-        replaceBackslashN(v);
-        tables->table[i][k] = v;
+        // Only a bounded start of a text is converted: a label of megabytes would cost its size
+        // several times over here, and minutes in every menu and panel that lays it out.
+        const std::string_view keyStart = boundedStart(key);
+        std::wstring k;
+        if (!shownText(System::utf8ToWide(keyStart), keyStart.size() == key.size(), k)) {
+          // no built-in text is that long: the line can match nothing
+          System::Log::warnWide("Translate::TranslateService::loadLanguage",
+                                L"language file key too long, line left out. file=%ls(line %d)", path.c_str(),
+                                value.line);
+          continue;
+        }
+        std::wstring v = k;
+        bool whole = true;
+        if (!value.text.empty()) {
+          System::IniFile::VALUE start;
+          start.file = value.file;
+          start.origin = &value;
+          start.line = value.line;
+          start.text = std::string(boundedStart(value.text));
+          v = start.toString(k);
+          whole = start.text.size() == value.text.size();
+        }
+        if (!shownText(std::move(v), whole, v)) {
+          System::Log::warnWide("Translate::TranslateService::loadLanguage",
+                                L"language file text too long, cut to %d characters. file=%ls(line %d)",
+                                int(kMaxTextLength), path.c_str(), value.line);
+        }
+        tables->table[i][k] = std::move(v);
       }
     }
     swapTables(tables);
@@ -162,10 +219,12 @@ void TranslateService::loadLanguage()
 void TranslateService::applyLanguage()
 {
   loadLanguage();
-  const std::vector<std::function<void()>> copy = applyListeners();
-  for (const auto& l : copy) {
-    if (l) {
-      l();
+  std::vector<ApplyListener> copy = applyListeners();
+  std::stable_sort(copy.begin(), copy.end(),
+                   [](const ApplyListener& a, const ApplyListener& b) { return a.step < b.step; });
+  for (const ApplyListener& l : copy) {
+    if (l.call) {
+      l.call();
     }
   }
 }
@@ -191,16 +250,16 @@ void TranslateService::registerLanguageFile(const std::wstring& path)
   const fs::path dst(System::File::nativePath(destination));
   if (!fs::equivalent(src, dst, ec)) {
     // Copied beside the target first, then renamed over it, so a failed copy keeps the old file.
-    System::ReplacingFile::copy(source, destination);
+    System::ReplacingFile::copy(source, destination, "Translate::TranslateService::registerLanguageFile");
   }
   Language = System::FileName::getBaseName(destination);
   applyLanguage();
   Dialog::showInformation(L"\u8A00\u8A9E\u30D5\u30A1\u30A4\u30EB\u3092\u8A2D\u5B9A\u3057\u307E\u3057\u305F");
 }
 
-void TranslateService::addApplyListener(std::function<void()> listener)
+void TranslateService::addApplyListener(std::function<void()> listener, ApplyStep step)
 {
-  applyListeners().push_back(std::move(listener));
+  applyListeners().push_back({step, std::move(listener)});
 }
 void TranslateService::setJapaneseUserQuery(std::function<bool()> query) { japaneseQuery() = std::move(query); }
 

@@ -40,10 +40,13 @@ public:
   static std::wstring translateMenu(const std::wstring& text);
   static bool isActive();
 
-  // Loads the file named by "Language" ("*" chooses once, automatically) into the tables.
+  // Loads the file named by "Language" ("*" chooses once, automatically) into the tables. A
+  // translation longer than kMaxTextLength characters is cut there, a longer key left out (each
+  // with a warning naming the line).
   void loadLanguage();
-  // Loads the language and lets the interface show it (the listeners added below rebuild menus,
-  // layouts and panels).
+  static constexpr size_t kMaxTextLength = 4096;
+  // Loads the language and lets the interface show it: the listeners added below run after the
+  // new tables are in place, the windows' (menus, layout) before the panels' (their own texts).
   void applyLanguage();
   // "Default" followed by the base names of the "%Language%/*.tvl2" files, by name.
   std::vector<std::wstring> getLanguageList() const;
@@ -51,8 +54,10 @@ public:
   // the language, applies it and tells the user.
   void registerLanguageFile(const std::wstring& path);
 
-  // Called by applyLanguage after loading, in registration order.
-  static void addApplyListener(std::function<void()> listener);
+  // What a listener of applyLanguage redraws: the listeners run by step, then in registration
+  // order, so the order does not hang on which service was made first.
+  enum class ApplyStep { Windows = 0, Panels = 1 };
+  static void addApplyListener(std::function<void()> listener, ApplyStep step = ApplyStep::Windows);
   // The user's interface language is Japanese (from the locale environment by default).
   static void setJapaneseUserQuery(std::function<bool()> query);
 

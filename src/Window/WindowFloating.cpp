@@ -25,7 +25,7 @@ void WindowFloating::createWindow()
 {
   WindowService* service = WindowService::Get();
   frameWindow = new ProgramWindow(service ? service->mainWindow : nullptr);
-  frameWindow->setWindowTitle(QString::fromStdWString(translateMenu(client->title)));
+  updateTitle();
   Qt::WindowFlags f = Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                       Qt::WindowCloseButtonHint;
   if (client->flags == FloatDarkFrame)
@@ -37,6 +37,12 @@ void WindowFloating::createWindow()
   frameWindow->hook = this;
   frameWindow->target = this;
   createRenderTarget(frameWindow->width(), frameWindow->height(), [this] { frameWindow->update(); });
+}
+
+void WindowFloating::updateTitle()
+{
+  if (frameWindow)
+    frameWindow->setWindowTitle(QString::fromStdWString(translateMenu(client->title)));
 }
 
 intptr_t WindowFloating::procWindow(WindowHandle wnd, const Message& msg)

@@ -16,6 +16,8 @@ public:
   static constexpr int kDockCommand = 50000; // "ウィンドウを統合" of the system menu
 
   void createWindow();
+  // The frame's title: the panel's title in the interface's language.
+  void updateTitle();
   intptr_t procWindow(WindowHandle window, const Message& msg) override;
 
   WindowClient* client;

@@ -94,16 +94,6 @@ void WindowMenu::ItemList::bindShortcuts()
 
 WindowMenuManager::WindowMenuManager() : bar_(new QMenuBar)
 {
-  // a new language: the bar of the window service is built again in it
-  static const bool listening = [] {
-    Translate::TranslateService::addApplyListener([] {
-      if (WindowService* s = WindowService::Get())
-        if (s->menu)
-          s->menu->rebuild();
-    });
-    return true;
-  }();
-  (void)listening;
   static const wchar_t* const kCaptions[5] = {L"ファイル", L"編集", L"表示", L"設定", L"その他"};
   for (int i = 0; i < 5; ++i) {
     menus[i] = std::make_unique<WindowMenu>(this, kCaptions[i], i);

@@ -11,6 +11,7 @@
 #include "Event/EventService.h"
 #include "Setting/SettingService.h"
 #include "System/ApplicationFlags.h"
+#include "Translate/TranslateService.h"
 #include "Window/DialogPresenter.h"
 #include "Window/ListBox.h"
 #include "Window/ProgramWindow.h"
@@ -145,6 +146,25 @@ WindowService::WindowService() : WindowMouse(nullptr, &serviceRect, 0)
   window = mainWindow;
   if (Event::EventService* events = Event::EventService::Get())
     events->setCommandHandler(Event::UpdateLayout, [this](std::intptr_t) { updateLayout(); });
+  static const bool listening = [] {
+    Translate::TranslateService::addApplyListener([] {
+      if (WindowService* s = WindowService::Get())
+        s->showLanguage();
+    });
+    return true;
+  }();
+  (void)listening;
+}
+
+void WindowService::showLanguage()
+{
+  if (menu)
+    menu->rebuild();
+  for (WindowClient* c : clientsByNumber())
+    if (c->frame)
+      c->frame->updateTitle();
+  // every panel paints again: titles, headers and names are translated as they are drawn
+  updateLayout();
 }
 
 void WindowService::createWindowManager()

@@ -62,6 +62,9 @@ public:
   // Layout.
   void resizeLayout(int width, int height);
   void updateLayout();
+  // A new language is in the tables: the menus are built again, the floating frames retitled and
+  // the windows laid out and painted again.
+  void showLanguage();
   void showClient(WindowClient* client);
   void dockClient(WindowClient* client);
   void replaceGroupClient(WindowClient* client);

@@ -67,6 +67,7 @@ TEST(InstallFiles, AcceptedFilesAreCopiedAtReleaseAfterTheRestartProjectWasSaved
   TestSupport::writeFile(drop / "new.tvf2", "plugin bytes");
   TestSupport::writeFile(drop / "s.anm2", "--script");
   TestSupport::writeFile(drop / "refused.tvi2", "x");
+  TestSupport::writeFile(drop / "gone.tvx2", "removed before the copy");
   // A script already installed in a sub-folder is replaced there.
   std::filesystem::create_directories(expanded(L"%Script%/fx"));
   TestSupport::writeFile(expanded(L"%Script%/fx") / "s.anm2", "--old");
@@ -104,16 +105,27 @@ TEST(InstallFiles, AcceptedFilesAreCopiedAtReleaseAfterTheRestartProjectWasSaved
   asked.clear();
   {
     ModuleService& modules = ModuleService::acquire();
-    EXPECT_TRUE(modules.installFiles(files({"new.tvf2", "refused.tvi2", "s.anm2"})));
-    EXPECT_EQ(asked, (std::vector<std::wstring>{L"new.tvf2", L"refused.tvi2", L"fx\\s.anm2"}));
-    EXPECT_EQ(modules.pendingInstall().size(), 2u);
+    EXPECT_TRUE(modules.installFiles(files({"gone.tvx2", "new.tvf2", "refused.tvi2", "s.anm2"})));
+    EXPECT_EQ(asked, (std::vector<std::wstring>{L"gone.tvx2", L"new.tvf2", L"refused.tvi2", L"fx\\s.anm2"}));
+    EXPECT_EQ(modules.pendingInstall().size(), 3u);
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(System::isRestartFlag());
     EXPECT_TRUE(std::filesystem::is_regular_file(expanded(L"%AppData%/restart.tvp2")));
     // Nothing is copied before the release.
     EXPECT_FALSE(std::filesystem::exists(expanded(L"%Plugin%") / "new.tvf2"));
+    std::filesystem::remove(drop / "gone.tvx2");
+    seam.clear();
     ModuleService::release();
   }
+  // The copy of the file that went fails as the system's copy does; the next files are copied.
+  ASSERT_EQ(seam.calls().size(), 1u);
+  EXPECT_EQ(seam.calls()[0].kind, Dialog::AnswerSeam::Error);
+  EXPECT_EQ(
+      seam.calls()[0].text.rfind(L"CopyFile() failed.\n\n[Note]\nHRESULT: 0x80070002\nNo such file or directory\n\n"
+                                 L"[Place]\nPlugin::ModuleService::executeInstallPluginScriptFile()\n",
+                                 0),
+      0u);
+  EXPECT_FALSE(std::filesystem::exists(expanded(L"%Plugin%") / "gone.tvx2"));
   EXPECT_EQ(TestSupport::readFile(expanded(L"%Plugin%") / "new.tvf2"), "plugin bytes");
   EXPECT_EQ(TestSupport::readFile(expanded(L"%Script%/fx") / "s.anm2"), "--script");
   EXPECT_FALSE(std::filesystem::exists(expanded(L"%Plugin%") / "refused.tvi2"));

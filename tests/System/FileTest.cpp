@@ -251,11 +251,16 @@ TEST(ReplacingFile, CopyReplacesTheTargetWhole)
   EXPECT_EQ(fs::status(dir / "target").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
   TestSupport::FifoFile fifo(dir / "pipe");
-  EXPECT_NE(TestSupport::exceptionText([&] {
-              System::ReplacingFile::copy(widePath(fifo.path()), widePath(dir / "target"));
-            }).find(File::kNotRegular),
-            std::string::npos);
+  EXPECT_EQ(TestSupport::exceptionText(
+                [&] { System::ReplacingFile::copy(widePath(fifo.path()), widePath(dir / "target"), "Caller::copy"); }),
+            "CopyFile() failed.\n\n[Note]\nHRESULT: 0x8007005F\nOperation not supported\n\n[Place]\nCaller::copy()");
   EXPECT_FALSE(fifo.readerBlocked());
+  // the temporary cannot be made: the same form, with the reason of that step
+  EXPECT_EQ(TestSupport::exceptionText([&] {
+              System::ReplacingFile::copy(widePath(dir / "source"), widePath(dir / "nowhere" / "target"),
+                                          "Caller::copy");
+            }),
+            "CopyFile() failed.\n\n[Note]\nHRESULT: 0x80070002\nNo such file or directory\n\n[Place]\nCaller::copy()");
   EXPECT_EQ(TestSupport::readFile(dir / "target"), "new bytes");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 3);
 }

@@ -145,7 +145,7 @@ void ModuleService::executeInstallPluginScriptFile()
     fs::create_directories(target.parent_path(), ec);
     // Through a temporary file in the target folder: a failed copy leaves the old file whole.
     try {
-      System::ReplacingFile::copy(source, destination);
+      System::ReplacingFile::copy(source, destination, "Plugin::ModuleService::executeInstallPluginScriptFile");
     } catch (const std::exception& e) {
       Dialog::showException(e);
     }
