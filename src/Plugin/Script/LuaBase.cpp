@@ -138,11 +138,11 @@ constexpr int kHookCount = 10000;
 constexpr std::size_t kChunkCacheBytes = std::size_t(8) << 20;
 constexpr const char* kChunkCacheKey = "tavrin2.chunks";
 constexpr const char* kChunkBytesKey = "tavrin2.chunkbytes";
+constexpr const char* kEnvironmentKey = "tavrin2.environment";
 
 // About what one chunk of that many bytes of text holds: its text (the key, and the chunk's
 // name), its bytecode and constants, the prototype and the closure.
 double chunkCost(std::size_t textBytes) { return 256.0 + 3.0 * double(textBytes); }
-constexpr const char* kEnvironmentKey = "tavrin2.environment";
 
 // Runs once in the restricted template, as trusted code: keeps the raw loaders as upvalues and
 // returns what one run's environment is made of (metatables, the two loaders). Binary chunks
