@@ -1,6 +1,8 @@
 // Script blocks in a text object's text, expanded as at every frame (each block one script run on
-// the restricted state): 10,000 and 100,000 blocks "<?--N?>", a million empty blocks, and one
-// block printing 100,000,000 characters, of which the longest text an item holds is kept.
+// the restricted state): 10,000 and 100,000 blocks "<?--N?>", 100,000 blocks printing "<?" (all
+// alike, and each its own), a million empty blocks, and one block printing 100,000,000
+// characters, of which the longest text an item holds is kept. bench_text_frames plays such texts
+// over many frames.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -40,7 +42,7 @@ struct World {
   std::shared_ptr<Effect::TextInput> text;
 };
 
-enum Kind { Comments10000, Comments100000, Empty1000000, Printed100M };
+enum Kind { Comments10000, Comments100000, PrintsOpen100000, PrintsOpenEach100000, Empty1000000, Printed100M };
 
 std::wstring textOf(Kind kind)
 {
@@ -50,6 +52,14 @@ std::wstring textOf(Kind kind)
   case Comments100000:
     for (int i = 0, n = kind == Comments10000 ? 10000 : 100000; i < n; ++i)
       text += L"<?--" + std::to_wstring(i) + L"?>";
+    break;
+  case PrintsOpen100000:
+    for (int i = 0; i < 100000; ++i)
+      text += L"<?mes(\"<?\")?>";
+    break;
+  case PrintsOpenEach100000:
+    for (int i = 0; i < 100000; ++i)
+      text += L"<?mes(\"<?\")--" + std::to_wstring(i) + L"?>";
     break;
   case Empty1000000:
     for (int i = 0; i < 1000000; ++i)
@@ -73,6 +83,8 @@ void BM_ExpandText(benchmark::State& state, Kind kind)
 }
 BENCHMARK_CAPTURE(BM_ExpandText, comments10000, Comments10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ExpandText, comments100000, Comments100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExpandText, printsOpen100000, PrintsOpen100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExpandText, printsOpenEach100000, PrintsOpenEach100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ExpandText, empty1000000, Empty1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ExpandText, printed100M, Printed100M)->Unit(benchmark::kMillisecond);
 

@@ -359,6 +359,45 @@ TEST_F(ScriptRegistry, TextScriptBlocksPrintIntoTheText)
   EXPECT_EQ(warnings[0].place, "Effect::TextInput::expandScript");
 }
 
+// Blocks whose scripts print marks: what they print stands in the text, and a block's text that
+// the printing makes is replaced by that block's run; the same at every frame.
+TEST_F(ScriptRegistry, TextScriptBlocksThatPrintMarksShowWhatTheyPrint)
+{
+  auto text = std::dynamic_pointer_cast<Effect::TextInput>(registry->createEffect(L"テキスト"));
+  ASSERT_TRUE(text);
+  Edit::Scene scene(1, 0);
+  Render::ObjectContext context;
+  context.scene = &scene;
+  context.object = std::make_shared<Edit::Object>(0, 0, 99);
+  const struct {
+    const wchar_t* text;
+    const wchar_t* shown;
+    size_t warnings;
+  } cases[] = {
+      {L"<?mes(\"<?\")?>x<?mes(\"<?\")?>", L"<?x<?", 0},
+      {L"<?mes(\"<?\")--1?><?mes(\"<?\")--2?>", L"<?<?", 0},
+      {L"<?mes(\"?\" .. \">\")?>a<?mes(\"<?\")--1?>b", L"?>a<?b", 0},
+      {L"<?mes(\"a\") mes(\"b\")?>", L"ab", 0},
+      // a printed block's text is replaced by the later block of that text
+      {L"<?mes(\"<?=1?\" .. \">\")?>;<?=1?>", L"1;1", 0},
+      // printed marks that meet the text beside them make a block's text
+      {L"<?mes(\"<\")?>?=2?>;<?=2?>", L"2;2", 0},
+      // ... which is not run when no block of the text has that text
+      {L"<?mes(\"<\")?>?mes('q')?>", L"<?mes('q')?>", 0},
+      // the first "?>" ends a block, inside a string too: that block fails and shows nothing
+      {L"<?mes(\"<?mes(1)?>\")?>|<?mes(1)?>", L"\")?>|1", 1},
+  };
+  for (const auto& c : cases) {
+    text->text.text = c.text;
+    for (int frame = 0; frame < 2; ++frame) {
+      context.frame = context.time = frame;
+      TestSupport::LogCapture log;
+      EXPECT_EQ(text->expandText(context), c.shown) << System::wideToUtf8(c.text);
+      EXPECT_EQ(log.at("WARN").size(), c.warnings) << System::wideToUtf8(c.text);
+    }
+  }
+}
+
 // A caption is the item's key in the file: one the file could not give back is left out with a
 // warning, and the rest of the effect is still written.
 TEST_F(ScriptRegistry, ItemsWhoseCaptionsWouldNotReadBackAreLeftOutOfTheFile)

@@ -296,9 +296,9 @@ TEST(TextInputScript, AMegabyteOfOpenBlocksIsReadInOnePass)
 
 namespace {
 
-// Stands in for the script engine: "=x" prints x with each "[" as "<?" and each "|" as "?>", "#"
-// prints the number of blocks run so far, any other script prints nothing. Keeps the scripts in
-// the order they ran.
+// Stands in for the script engine: "=x" prints x with each "[" as "<?", each "|" as "?>", each "{"
+// as "<" and each "}" as "?", "#" prints the number of blocks run so far, any other script prints
+// nothing. Keeps the scripts in the order they ran.
 struct BlockRuns {
   std::vector<std::wstring> scripts;
   Effect::TextInput::BlockRunner runner()
@@ -312,6 +312,8 @@ struct BlockRuns {
       std::wstring printed = script.substr(1);
       System::replaceAll(printed, L"[", L"<?");
       System::replaceAll(printed, L"|", L"?>");
+      System::replaceAll(printed, L"{", L"<");
+      System::replaceAll(printed, L"}", L"?");
       return printed;
     };
   }
@@ -347,6 +349,10 @@ TEST(TextInputScript, BlocksAreReplacedByWhatTheyPrint)
       // marks that meet once a block is replaced make a block that a later one replaces
       {L"<<?\?>?=z?>;<?=z?>", L"z;z"},
       {L"<<?=?=w|?>;<?=w?>", L"w;w"},
+      // marks that a later run of a printed text makes with the text after it
+      {L"<?={?><?x?><?={?>?x?>", L"<"},
+      // blocks printing marks, many of them
+      {L"<?=[?>a<?=[?>b<?=|?>c<?=[?>", L"<?a<?b?>c<?"},
       // the first "?>" ends a block; a later block equal to the end of it takes that end
       {L"<?a<?=b?>c?>", L"c?>"},
       {L"<?=b?>;<?a<?=b?>", L"b;<?ab"},
@@ -380,16 +386,16 @@ TEST(TextInputScript, ExpansionInOnePassShowsWhatReplacingBlockByBlockShows)
 {
   // short texts of pieces that make blocks, blocks that print blocks or marks, and NULs
   using namespace std::string_literals;
-  const std::wstring pieces[] = {L"<?", L"?>", L"?>", L"<?=", L"<?=", L"<?=", L"<",
-                                 L"?",  L"a",  L"#",  L"[",   L"|",   L"|",   L"\0"s};
+  const std::wstring pieces[] = {L"<?", L"?>", L"?>", L"<?=", L"<?=", L"<?=", L"<", L"?",
+                                 L"a",  L"#",  L"[",  L"|",   L"|",   L"{",   L"}", L"\0"s};
   uint64_t state = 7;
   const auto next = [&] {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     return size_t(state >> 33);
   };
-  for (int round = 0; round < 100000; ++round) {
+  for (int round = 0; round < 200000; ++round) {
     std::wstring text;
-    for (size_t n = 0, length = next() % 12; n < length; ++n)
+    for (size_t n = 0, length = next() % (round % 2 ? 12 : 24); n < length; ++n)
       text += pieces[next() % std::size(pieces)];
     BlockRuns once, reference;
     ASSERT_EQ(Effect::TextInput::expandBlocks(text, once.runner()), expandedByReplacing(text, reference.runner()))

@@ -563,6 +563,50 @@ TEST_F(ScriptEngine, DocumentScriptMemoryIsCapped)
   }
 }
 
+// Frame after frame, the same many document scripts (more than the chunk cache keeps, as a text
+// object's blocks are): every run works, and what the state holds does not grow over the frames.
+TEST_F(ScriptEngine, ManyDocumentChunksRunAndLeaveNothingOverFrames)
+{
+  for (const char* engine : kEngines) {
+    SCOPED_TRACE(engine);
+    ObjectFixture f;
+    TestScriptEffect effect(kDocumentScript);
+    auto& base = static_cast<Plugin::LuaBase&>(*service->findScriptPlugin(engine));
+    const std::string padding = "--" + std::string(4000, 'x') + "\n";
+    std::size_t held[3] = {};
+    for (int frame = 0; frame < 3; ++frame) {
+      int failed = 0;
+      for (int i = 0; i < 3000; ++i) {
+        f.context.view.x = 0;
+        failed += run(effect, f.context, padding + "obj.ox = " + std::to_string(i + 1), engine) != "" ||
+                  f.context.view.x != float(i + 1);
+      }
+      EXPECT_EQ(failed, 0) << "frame " << frame;
+      std::lock_guard<std::recursive_mutex> lock(service->scriptLock());
+      held[frame] = base.restrictedMemory(true);
+    }
+    EXPECT_LT(held[2], held[0] + (std::size_t(4) << 20)) << held[0] << " " << held[2];
+    EXPECT_LT(held[2], std::size_t(32) << 20);
+  }
+}
+
+// What a run left in its globals goes with the run, though its chunk stays compiled.
+TEST_F(ScriptEngine, DocumentScriptGlobalsGoWithTheRun)
+{
+  Plugin::LuaBase::setMemoryLimit(std::size_t(64) << 20);
+  for (const char* engine : kEngines) {
+    SCOPED_TRACE(engine);
+    ObjectFixture f;
+    TestScriptEffect effect(kDocumentScript);
+    auto& base = static_cast<Plugin::LuaBase&>(*service->findScriptPlugin(engine));
+    for (int i = 0; i < 40; ++i)
+      ASSERT_EQ(run(effect, f.context, "big = string.rep('x', 4 * 1024 * 1024) .. " + std::to_string(i), engine), "")
+          << i;
+    std::lock_guard<std::recursive_mutex> lock(service->scriptLock());
+    EXPECT_LT(base.restrictedMemory(true), std::size_t(8) << 20);
+  }
+}
+
 TEST_F(ScriptEngine, NestingStopsAtTheFifthLevel)
 {
   ObjectFixture f;

@@ -143,10 +143,14 @@ std::wstring TextInput::expandBlocks(const std::wstring& source, const BlockRunn
 {
   // Each block's text is replaced everywhere in the text as it stands, block after block, by what
   // its script printed. That is one pass: each block gives way to what the first run of its text
-  // printed, as long as no "<?" can start a match elsewhere. A "<?" left in the text between the
-  // blocks is followed by a NUL before any "?>", so it cannot; one that a block holds past its
-  // start, that a printed text holds, or that a printed text makes with what lies before it can.
-  // From there on the text is replaced block by block as it stands.
+  // printed, as long as no block's text is found elsewhere by then. A block's text starts with
+  // "<?" and ends at the first "?>" past it, so it is found only from a "<?" up to the next "?>".
+  // A "<?" left between the blocks has a NUL before any "?>", so it never is; one inside a
+  // block, in a printed text, or made by a printed text with what lies beside it may be. The
+  // pass keeps those marks and, once a "?>" closes them, looks their text up among the blocks'
+  // texts (only as far back as the longest block). A block ending in another block's text, or a
+  // closed mark that is one, makes the text be replaced block by block as it stands, from the
+  // first block where such a mark could be.
   std::wstring shown;
   if (source.find(L"<?") == std::wstring::npos) {
     shown = source;
@@ -155,7 +159,7 @@ std::wstring TextInput::expandBlocks(const std::wstring& source, const BlockRunn
   }
   const std::wstring_view text = source;
   std::vector<std::pair<size_t, size_t>> blocks;
-  bool regular = true;
+  bool regular = true; // no block holds a "<?" past its start
   size_t start = 0, end = 0;
   for (size_t from = 0; findScriptBlock(source, from, start, end); from = end) {
     blocks.emplace_back(start, end);
@@ -166,41 +170,130 @@ std::wstring TextInput::expandBlocks(const std::wstring& source, const BlockRunn
   };
   const auto block = [&](size_t k) { return text.substr(blocks[k].first, blocks[k].second - blocks[k].first); };
 
+  // The blocks' texts by a hash that a backward scan extends one character at a time.
+  constexpr uint64_t kBase = 1000003;
+  const auto keyOf = [](uint64_t hash, size_t length) { return hash ^ (uint64_t(length) * 0x9E3779B97F4A7C15ull); };
+  std::unordered_multimap<uint64_t, std::wstring_view> texts;
+  size_t longest = 0;
+  const auto isBlockText = [&](uint64_t hash, std::wstring_view piece) {
+    for (auto [at, last] = texts.equal_range(keyOf(hash, piece.size())); at != last; ++at)
+      if (at->second == piece)
+        return true;
+    return false;
+  };
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    uint64_t hash = 0;
+    for (wchar_t c : block(k))
+      hash = hash * kBase + uint64_t(c);
+    if (!isBlockText(hash, block(k)))
+      texts.emplace(keyOf(hash, block(k).size()), block(k));
+    longest = std::max(longest, block(k).size());
+  }
+  // A "<?" inside a block whose text up to the block's end is another block's text; or one
+  // whose "?" is that of the block's "?>", which reaches past the block.
+  bool onePass = true;
+  for (size_t k = 0; k < blocks.size() && onePass && !regular; ++k) {
+    const auto [first, last] = blocks[k];
+    uint64_t hash = 0, power = 1;
+    for (size_t q = last; q-- > first + 1 && onePass;) {
+      hash += uint64_t(text[q]) * power;
+      power *= kBase;
+      if (text[q] == L'<' && text[q + 1] == L'?')
+        onePass = q + 3 != last && !isBlockText(hash, text.substr(q, last - q));
+    }
+  }
+
   // One character past the longest text is kept, so that the cut is seen; what lies further on
   // cannot reach the part that is kept.
   const size_t keep = EffectItemText::kMaxLength + 1;
-  const auto append = [&](std::wstring_view piece, bool printed) {
+  std::vector<size_t> open; // the "<?" in shown that no "?>" closed yet
+  bool found = false;       // a closed one is a block's text
+  // Set from the first block where such a mark could be: only printed texts make marks that a
+  // "?>" can close (those between the blocks meet a NUL first).
+  bool marked = !regular;
+  const auto close = [&](size_t i) {
+    // the "?>" at i closes every open mark but one whose "?" is this one's
+    const size_t stop = i + 2, lowest = stop > longest ? stop - longest : 0;
+    const size_t kept = !open.empty() && open.back() + 2 > i ? 1 : 0;
+    uint64_t hash = 0, power = 1;
+    size_t q = stop;
+    for (size_t n = open.size() - kept; n-- > 0 && open[n] >= lowest && marked && !found;) {
+      for (; q > open[n]; power *= kBase)
+        hash += uint64_t(shown[--q]) * power;
+      found = isBlockText(hash, std::wstring_view(shown).substr(q, stop - q));
+    }
+    open.erase(open.begin(), open.end() - kept);
+  };
+  const auto scan = [&](size_t from) {
+    for (size_t i = from ? from - 1 : 0; i < shown.size(); ++i) {
+      if (i >= from && shown[i] == 0) {
+        open.clear();
+        continue;
+      }
+      if (i + 1 >= shown.size())
+        break;
+      if (shown[i] == L'?' && shown[i + 1] == L'>')
+        close(i);
+      else if (shown[i] == L'<' && shown[i + 1] == L'?')
+        open.push_back(i);
+    }
+  };
+  const auto append = [&](std::wstring_view piece) {
     if (piece.empty() || shown.size() >= keep)
       return;
-    if (!shown.empty() && shown.back() == L'<' && piece[0] == L'?')
-      regular = false;
-    piece = piece.substr(0, keep - shown.size());
-    if (printed && piece.find(L"<?") != std::wstring_view::npos)
-      regular = false;
-    shown.append(piece);
+    const size_t from = shown.size();
+    shown.append(piece.substr(0, keep - from));
+    scan(from);
   };
+
+  // From the first block before which a printed text could hold a block's text, or make one with
+  // what lies beside it (a "<?" in it, a "?" at its start, a "<" at its end): the block, the text
+  // as it stood then and where the rest of it begins; and what the blocks from there printed.
+  size_t fromBlock = 0, fromShown = 0, fromAt = 0;
+  std::wstring ran;                                       // one after the other,
+  std::vector<size_t> ranEnds;                            // each ending there
   std::unordered_map<std::wstring_view, size_t> firstRun; // block text -> its entry in printed
   std::vector<std::wstring> printed;                      // what each first run printed, as far as it is kept
+  std::vector<size_t> printedBy;                          // the block of each first run
   size_t k = 0, at = 0;                                   // the next block, the end of the text taken so far
-  for (; k < blocks.size() && regular; ++k) {
-    append(text.substr(at, blocks[k].first - at), false);
+  for (; k < blocks.size() && onePass && !found; ++k) {
+    append(text.substr(at, blocks[k].first - at));
     at = blocks[k].first;
-    if (!regular)
-      break;
     std::wstring out = run(script(k));
     const auto [entry, first] = firstRun.try_emplace(block(k), printed.size());
-    if (first)
+    if (first) {
       printed.push_back(out.substr(0, keep - std::min(keep, shown.size())));
-    append(printed[entry->second], true);
+      printedBy.push_back(k);
+    }
+    if (marked) {
+      ran.append(out, 0, std::min(out.size(), keep));
+      ranEnds.push_back(ran.size());
+    }
+    const std::wstring& piece = printed[entry->second];
+    const bool marks =
+        first && !marked &&
+        (piece.empty() || piece[0] == L'?' || piece.back() == L'<' || piece.find(L"<?") != std::wstring::npos);
+    marked = marked || marks;
+    append(piece);
     at = blocks[k].second;
+    if (marks) {
+      fromBlock = k + 1;
+      fromShown = shown.size();
+      fromAt = at;
+    }
   }
-  if (k < blocks.size()) {
-    // The text as it stands: what is done, then the blocks still to run, those whose text ran
-    // already given way to what it printed.
-    for (size_t j = k; j < blocks.size() && shown.size() < keep; ++j) {
+  if (onePass && !found)
+    append(text.substr(at));
+  if (!onePass || found) {
+    // The text as it stood at that block: what was done, then the blocks still to run, those
+    // whose text ran before given way to what it printed; from there block by block.
+    shown.resize(fromShown);
+    at = fromAt;
+    for (size_t j = fromBlock; j < blocks.size() && shown.size() < keep; ++j) {
       shown.append(text.substr(at, blocks[j].first - at));
-      const auto found = firstRun.find(block(j));
-      shown.append(found != firstRun.end() ? std::wstring_view(printed[found->second]) : block(j));
+      const auto done = firstRun.find(block(j));
+      const bool before = done != firstRun.end() && printedBy[done->second] < fromBlock;
+      shown.append(before ? std::wstring_view(printed[done->second]) : block(j));
       at = blocks[j].second;
     }
     if (shown.size() < keep)
@@ -208,10 +301,14 @@ std::wstring TextInput::expandBlocks(const std::wstring& source, const BlockRunn
     if (shown.size() > keep)
       shown.resize(keep);
     printed.clear();
-    for (; k < blocks.size(); ++k)
-      replaceAllKept(shown, block(k), run(script(k)), keep);
-  } else {
-    append(text.substr(at), false);
+    for (size_t j = fromBlock; j < blocks.size(); ++j) {
+      if (j < k) {
+        const size_t first = j > fromBlock ? ranEnds[j - fromBlock - 1] : 0;
+        replaceAllKept(shown, block(j), ran.substr(first, ranEnds[j - fromBlock] - first), keep);
+      } else {
+        replaceAllKept(shown, block(j), run(script(j)), keep);
+      }
+    }
   }
   EffectItemText::cutToMaxLength(shown, "Effect::TextInput::expandText");
   return shown;

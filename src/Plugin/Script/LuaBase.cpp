@@ -24,6 +24,9 @@ struct MemoryBudget {
   lua_Alloc inner = nullptr;
   void* innerData = nullptr;
   std::int64_t used = 0;
+  // What a full collection left (or what the state held when made): held memory past it may be
+  // garbage.
+  std::int64_t live = 0;
   bool active = false;
   bool refused = false;
 };
@@ -130,12 +133,16 @@ int restrictedXpcall(lua_State* L)
 }
 
 constexpr int kHookCount = 10000;
-// Chunks kept per state before the cache starts anew (item values that change every frame make
-// new texts).
-constexpr int kChunkCacheLimit = 256;
+// What the compiled chunks kept per state may hold before the cache starts anew (item values that
+// change every frame make new texts; a text object's blocks are a chunk each).
+constexpr std::size_t kChunkCacheBytes = std::size_t(8) << 20;
 constexpr const char* kChunkCacheKey = "tavrin2.chunks";
-constexpr const char* kChunkCountKey = "tavrin2.chunkcount";
+constexpr const char* kChunkBytesKey = "tavrin2.chunkbytes";
 constexpr const char* kEnvironmentKey = "tavrin2.environment";
+
+// About what one chunk of that many bytes of text holds: its text (the key, and the chunk's
+// name), its bytecode and constants, the prototype and the closure.
+double chunkCost(std::size_t textBytes) { return 256.0 + 3.0 * double(textBytes); }
 
 // Runs once in the restricted template, as trusted code: keeps the raw loaders as upvalues and
 // returns what one run's environment is made of (metatables, the two loaders). Binary chunks
@@ -216,10 +223,27 @@ LuaBase::RunLimit::~RunLimit()
   // After a fault (an exception on its way) the state is not touched again.
   if (budget->refused && !budget->active && std::uncaught_exceptions() == 0) {
     // The library collects only at its own pace: what the refused run left is garbage now, and
-    // the next run must not meet a full budget.
+    // the next run must not meet a full budget. A full collection only where it can free much:
+    // when the memory is held, not garbage, collecting again after every run frees nothing.
     budget->refused = false;
-    module->lua_gc(L_, LUA_GCCOLLECT, 0);
+    const auto limit = std::int64_t(gMemoryLimit.load(std::memory_order_relaxed));
+    if (budget->used - budget->live >= limit / 8) {
+      module->lua_gc(L_, LUA_GCCOLLECT, 0);
+      budget->live = budget->used;
+    } else {
+      module->lua_gc(L_, LUA_GCSTEP, 64);
+    }
   }
+}
+
+std::size_t LuaBase::restrictedMemory(bool live) const
+{
+  if (!restricted_)
+    return 0;
+  if (live)
+    module_.lua_gc(restricted_, LUA_GCCOLLECT, 0);
+  return std::size_t(module_.lua_gc(restricted_, LUA_GCCOUNT, 0)) * 1024 +
+         std::size_t(module_.lua_gc(restricted_, LUA_GCCOUNTB, 0));
 }
 
 void LuaBase::setRunTimeLimit(std::chrono::milliseconds limit) { gRunLimitMs = limit.count(); }
@@ -324,6 +348,7 @@ void LuaBase::limitRuns(lua_State* L)
   auto* budget = new MemoryBudget;
   budget->inner = module_.lua_getallocf(L, &budget->innerData);
   budget->used = std::int64_t(module_.lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + module_.lua_gc(L, LUA_GCCOUNTB, 0);
+  budget->live = budget->used;
   module_.lua_setallocf(L, budgetAlloc, budget);
   module_.lua_sethook(L, timeoutHook, LUA_MASKCOUNT, kHookCount);
   // Compiled traces never call the hook: the limited states run interpreted.
@@ -435,8 +460,8 @@ int LuaBase::loadChunk(lua_State* L, const std::string& text)
     m.newTable(L);
     m.lua_pushvalue(L, -1);
     m.lua_setfield(L, LUA_REGISTRYINDEX, kChunkCacheKey);
-    m.lua_pushinteger(L, 0);
-    m.lua_setfield(L, LUA_REGISTRYINDEX, kChunkCountKey);
+    m.lua_pushnumber(L, 0);
+    m.lua_setfield(L, LUA_REGISTRYINDEX, kChunkBytesKey);
   }
   m.lua_pushlstring(L, text.data(), text.size());
   m.lua_rawget(L, -2);
@@ -450,20 +475,21 @@ int LuaBase::loadChunk(lua_State* L, const std::string& text)
     m.lua_remove(L, -2);
     return status;
   }
-  m.lua_getfield(L, LUA_REGISTRYINDEX, kChunkCountKey);
-  const lua_Integer count = m.lua_tointeger(L, -1) + 1;
+  // cache, function
+  m.lua_getfield(L, LUA_REGISTRYINDEX, kChunkBytesKey);
+  double bytes = m.lua_tonumber(L, -1) + chunkCost(text.size());
   m.pop(L, 1);
-  if (count > kChunkCacheLimit) {
-    m.pop(L, 1); // the full cache
+  if (bytes > double(kChunkCacheBytes)) {
+    // Full: the cache starts anew and the old one, with its chunks, is garbage.
+    m.lua_remove(L, -2);
     m.newTable(L);
     m.lua_pushvalue(L, -1);
     m.lua_setfield(L, LUA_REGISTRYINDEX, kChunkCacheKey);
-    m.lua_insert(L, -2); // cache below the function
-    m.lua_pushinteger(L, 1);
-  } else {
-    m.lua_pushinteger(L, count);
+    m.lua_insert(L, -2);
+    bytes = chunkCost(text.size());
   }
-  m.lua_setfield(L, LUA_REGISTRYINDEX, kChunkCountKey);
+  m.lua_pushnumber(L, bytes);
+  m.lua_setfield(L, LUA_REGISTRYINDEX, kChunkBytesKey);
   m.lua_pushlstring(L, text.data(), text.size());
   m.lua_pushvalue(L, -2);
   m.lua_rawset(L, -4);

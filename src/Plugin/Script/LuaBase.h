@@ -9,7 +9,8 @@
 // timeout": from then on every hook call and every pattern step raises again, so no pcall inside
 // the run can go on. Their memory is capped (256 MB; past it "not enough memory").
 // A state whose call faulted (the guard caught a signal inside the library) is left as it is and
-// never used again. Compiled chunks are kept per state by their exact text.
+// never used again. Compiled chunks are kept per state by their exact text, up to about 8 MB of
+// them; a restricted run's chunk lets go of the run's environment when the run ends.
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -64,6 +65,9 @@ public:
   int callProtected(lua_State* L, int nargs, int nresults, const char* calledName, const char* place, bool& faulted);
 
   LuaModule& module() { return module_; }
+  // Bytes the restricted template holds now (0 before it is made), with `live` what it holds
+  // after a full collection; the script lock must be held.
+  std::size_t restrictedMemory(bool live = false) const;
 
   // How long a restricted or immediate run may take (5 s); tests shorten it.
   static void setRunTimeLimit(std::chrono::milliseconds limit);

@@ -145,8 +145,12 @@ void LuaInstance::run(const std::string& text, int results, const char* place)
   }
   if (engine_.loadChunk(L_, text) != 0)
     fail(text);
+  int chunk = 0;
   if (restricted_) {
-    // The chunk runs in this run's own environment (stack index 1).
+    // The chunk runs in this run's own environment (stack index 1). The cached chunk gives it
+    // up after the run: what the run left in its globals is garbage then.
+    m.lua_pushvalue(L_, -1);
+    chunk = m.lua_gettop(L_) - 1;
     m.lua_pushvalue(L_, globals_);
     m.lua_setfenv(L_, -2);
   }
@@ -157,6 +161,11 @@ void LuaInstance::run(const std::string& text, int results, const char* place)
     status = engine_.callProtected(L_, 0, results, "lua.pcall", place, faulted_);
   } else {
     status = engine_.callProtected(L_, 0, results, "lua.pcall", place, faulted_);
+  }
+  if (chunk) {
+    m.lua_pushvalue(L_, LUA_GLOBALSINDEX);
+    m.lua_setfenv(L_, chunk);
+    m.lua_remove(L_, chunk);
   }
   if (status != 0)
     fail(text);
