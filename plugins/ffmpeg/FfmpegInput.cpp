@@ -1111,10 +1111,10 @@ __attribute__((visibility("default"))) INPUT_PLUGIN_TABLE* GetInputPluginTable()
 
 __attribute__((visibility("default"))) void UninitializePlugin() { g_log = nullptr; }
 
-// For tests: the time limit of one call into the library, so that a file that would hold a call
-// for long shows its end quickly.
-__attribute__((visibility("default"))) void Tavrin2SetReadTimeLimit(int milliseconds)
+// For tests: sets the time limit of one call into the library, so that a file that would hold a
+// call for long shows its end quickly; gives the limit it replaces.
+__attribute__((visibility("default"))) int Tavrin2SetReadTimeLimit(int milliseconds)
 {
-  g_timeLimitMs = std::max(milliseconds, 1);
+  return g_timeLimitMs.exchange(std::max(milliseconds, 1));
 }
 }

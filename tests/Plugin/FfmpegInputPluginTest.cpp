@@ -405,7 +405,7 @@ TEST(FfmpegInputPlugin, APlaylistUnderAMoviesNameOpensNoAddress)
 
 // A file that would hold a call into the library without end (here a movie followed by a huge
 // empty tail, which the index would scan to its end) is refused when the time limit of the call
-// is over, with the reason. The containers the reader is for still open.
+// is over, with the reason. Under the usual limit the containers the reader is for open.
 TEST(FfmpegInputPlugin, AFileThatKeepsTheLibraryReadingIsRefusedAtTheTimeLimit)
 {
   const auto paths = ffmpegFiles(
@@ -424,16 +424,22 @@ TEST(FfmpegInputPlugin, AFileThatKeepsTheLibraryReadingIsRefusedAtTheTimeLimit)
   ASSERT_NE(media, readers.end());
   void* plugin = dlopen((TestSupport::programFolder() / "Plugin" / "ffmpeg.tvi2").c_str(), RTLD_NOW | RTLD_NOLOAD);
   ASSERT_TRUE(plugin);
-  const auto setLimit = reinterpret_cast<void (*)(int)>(dlsym(plugin, "Tavrin2SetReadTimeLimit"));
+  const auto setLimit = reinterpret_cast<int (*)(int)>(dlsym(plugin, "Tavrin2SetReadTimeLimit"));
   dlclose(plugin); // the loader's own reference stays
   ASSERT_TRUE(setLimit);
-  setLimit(300);
+  // Set back however the test ends.
+  struct Limit {
+    int (*set)(int);
+    int usual;
+    ~Limit() { set(usual); }
+  } limit{setLimit, setLimit(300)};
   const auto started = std::chrono::steady_clock::now();
   Plugin::InputPlugin::clearOpenFailure();
   EXPECT_FALSE((*media)->open(wide(tail), 0));
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(Plugin::InputPlugin::openFailure(), L"the file cannot be read within the time limit");
   EXPECT_LT(took, std::chrono::seconds(10));
+  setLimit(limit.usual);
   for (const auto& path : paths) {
     SCOPED_TRACE(path.filename().string());
     auto file = services.input().getInputFile(wide(path), path.extension() == ".mkv" ? 1 : 2);
@@ -447,5 +453,4 @@ TEST(FfmpegInputPlugin, AFileThatKeepsTheLibraryReadingIsRefusedAtTheTimeLimit)
       EXPECT_TRUE(file->readAudio(2));
     }
   }
-  setLimit(10000);
 }
