@@ -6,7 +6,9 @@
 //   ffmpeg -f lavfi -i testsrc2=s=32x24:r=10:d=1 -f lavfi -i sine=frequency=440:sample_rate=8000:duration=1
 //     -c:v libx264 -g 5 -bf 2 -c:a aac -b:a 16k -movflags +faststart h264-aac-faststart.mp4
 //   (and h264 with AAC in MOV, h264 with MP3 in MKV, VP8 with Vorbis and VP9 with Opus in WebM;
-//   h264-aac-cut.mp4 is the first 3500 bytes of the MP4)
+//   h264-aac-cut.mp4 is the first 3500 bytes of the MP4). Two are text: an HLS playlist and an
+//   ffconcat list naming 127.0.0.1 port 9, which the plug-in refuses before anything they name
+//   is opened (a mutation that reached the network would be a finding, and a hang).
 #include <algorithm>
 #include <sched.h>
 

@@ -11,9 +11,15 @@
 // before the first), missing sound is silence, and the file's log gets one line about it. A file
 // whose container cannot be read is refused at open with the reason, as a WARN line that the host
 // takes for the refusal.
+//
+// Only the local file is read. Playlists and stream descriptions (HLS, DASH, concat, SDP...) name
+// further files and network addresses that the library would open without asking; a file named
+// as a movie may be one. So only the containers this reader is for are opened, the library may
+// open no name of its own, and every call into it has a time limit on reading the file.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -106,18 +112,57 @@ std::string narrowPath(const wchar_t* path)
 
 // The file's bytes for libavformat come from one descriptor, opened and checked once: opened by
 // name, the library would follow whatever was swapped in after the check (a FIFO would hang it).
+//
+// Each call into the library (an open with its look at the streams, one step of the index, one
+// picture, one block of sound) is given a time limit: a file on a stalled mount, or one made to
+// keep the demuxer reading without end (a huge empty tail), ends there instead of holding the
+// program. Reads of the file and the library's own checks end the call when it is over.
+std::atomic<int> g_timeLimitMs{10000};
+
 struct FileSource {
+  using Clock = std::chrono::steady_clock;
   int fd = -1;
+  Clock::time_point deadline = Clock::time_point::max();
+  bool late = false;   // a call ran past its time limit
+  bool nested = false; // the container asked to open another name
   ~FileSource()
   {
     if (fd >= 0)
       ::close(fd);
   }
+  void arm()
+  {
+    deadline = Clock::now() + std::chrono::milliseconds(g_timeLimitMs.load());
+    late = false;
+  }
+  bool over()
+  {
+    if (!late && Clock::now() > deadline)
+      late = true;
+    return late;
+  }
 };
+
+FileSource& sourceOf(AVFormatContext* f) { return *static_cast<FileSource*>(f->opaque); }
+
+// The library's check between steps of its own.
+int interrupted(void* opaque) { return static_cast<FileSource*>(opaque)->over() ? 1 : 0; }
+
+// Every name the library would open besides the file itself (a playlist's entries, a reference
+// to outside data) is refused.
+int refuseOpen(AVFormatContext* s, AVIOContext**, const char*, int, AVDictionary**)
+{
+  if (s->opaque)
+    sourceOf(s).nested = true;
+  return AVERROR(EPERM);
+}
 
 int readSource(void* opaque, std::uint8_t* buffer, int size)
 {
-  const int fd = static_cast<FileSource*>(opaque)->fd;
+  FileSource& source = *static_cast<FileSource*>(opaque);
+  if (source.over())
+    return AVERROR_EXIT;
+  const int fd = source.fd;
   for (;;) {
     const ssize_t n = ::read(fd, buffer, std::size_t(size));
     if (n > 0)
@@ -172,6 +217,46 @@ using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
+// The demuxers of the containers this reader is for (MP4, MOV, M4A; MKV, WebM; MP3). None of
+// them opens another name unless asked to.
+constexpr const char* kFormats = "mov,matroska,mp3";
+
+std::vector<std::string> namesIn(const std::string& list)
+{
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at <= list.size();) {
+    const std::size_t end = std::min(list.find(',', at), list.size());
+    out.push_back(list.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+// Whether a demuxer (named by its list of names, "mov,mp4,m4a,...") is one of kFormats.
+bool allowedFormat(const char* names)
+{
+  const std::vector<std::string> allowed = namesIn(kFormats);
+  for (const std::string& name : namesIn(names)) {
+    if (std::find(allowed.begin(), allowed.end(), name) != allowed.end())
+      return true;
+  }
+  return false;
+}
+
+// Formats that are lists of other files or addresses to read.
+bool namesOthers(const AVInputFormat* format)
+{
+  const std::string name = format->name;
+  for (const char* list : {"hls", "dash", "concat", "sdp", "rtsp", "rtp", "imf", "image2", "webm_dash_manifest"}) {
+    if (name == list)
+      return true;
+  }
+  return (format->flags & AVFMT_NOFILE) != 0;
+}
+
+constexpr const char* kNamesOthers = "playlists and network addresses are not opened";
+constexpr const char* kTooSlow = "the file cannot be read within the time limit";
+
 // The container, or none and why not.
 FormatPtr openFormat(const std::string& path, std::string& why)
 {
@@ -211,21 +296,50 @@ FormatPtr openFormat(const std::string& path, std::string& why)
     why = "the file cannot be read as a media file: " + errorText(AVERROR(ENOMEM));
     return nullptr;
   }
-  source.release(); // the reading context owns it from here
+  FileSource* file = source.release(); // the reading context owns it from here
+  file->arm();
   raw->pb = io;
   raw->flags |= AVFMT_FLAG_CUSTOM_IO;
-  // The name still goes along: formats are also told by the file's extension.
-  int result = av().avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+  raw->opaque = file;
+  raw->io_open = refuseOpen;
+  raw->interrupt_callback = {interrupted, file};
+  if (av().av_opt_set(raw, "format_whitelist", kFormats, 0) < 0 ||
+      av().av_opt_set(raw, "protocol_whitelist", "none", 0) < 0) {
+    av().avformat_free_context(raw);
+    freeSource(io);
+    why = "the file cannot be read as a media file: " + errorText(AVERROR(ENOMEM));
+    return nullptr;
+  }
+  // What the file is, told before the library opens anything it names. The name still goes
+  // along: formats are also told by the file's extension.
+  const AVInputFormat* detected = nullptr;
+  int result = av().av_probe_input_buffer2(io, &detected, path.c_str(), raw, 0, 0);
+  if (result >= 0 && detected && !allowedFormat(detected->name)) {
+    why = namesOthers(detected)
+              ? std::string(kNamesOthers)
+              : std::string("the file cannot be read as a media file: not a container this reader opens (") +
+                    detected->name + ")";
+    av().avformat_free_context(raw);
+    freeSource(io);
+    return nullptr;
+  }
+  if (result >= 0) {
+    result = av().avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+  } else {
+    av().avformat_free_context(raw);
+  }
   if (result < 0) {
     // The library freed the container but not a reading context of the caller's.
+    why = file->late     ? kTooSlow
+          : file->nested ? kNamesOthers
+                         : "the file cannot be read as a media file: " + errorText(result);
     freeSource(io);
-    why = "the file cannot be read as a media file: " + errorText(result);
     return nullptr;
   }
   FormatPtr format(raw);
   result = av().avformat_find_stream_info(raw, nullptr);
-  if (result < 0) {
-    why = "the streams of the file cannot be read: " + errorText(result);
+  if (result < 0 || file->late) {
+    why = file->late ? kTooSlow : "the streams of the file cannot be read: " + errorText(result);
     return nullptr;
   }
   return format;
@@ -342,7 +456,9 @@ bool indexVideo(Video& v)
     }
   }
   AVPacket* p = v.packet.get();
-  while (av().av_read_frame(f, p) >= 0) {
+  // Each packet has the time limit: the whole file is read, however long it is.
+  FileSource& source = sourceOf(f);
+  for (source.arm(); av().av_read_frame(f, p) >= 0; source.arm()) {
     if (p->stream_index == v.stream && !(p->flags & AV_PKT_FLAG_DISCARD)) {
       const std::int64_t t = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
       if (t != AV_NOPTS_VALUE) {
@@ -357,9 +473,10 @@ bool indexVideo(Video& v)
   std::sort(v.pts.begin(), v.pts.end());
   v.pts.erase(std::unique(v.pts.begin(), v.pts.end()), v.pts.end());
   std::sort(v.keyPts.begin(), v.keyPts.end());
-  if (v.pts.empty()) {
+  if (v.pts.empty() || source.late) {
     return false;
   }
+  source.arm();
   av().av_seek_frame(f, v.stream, v.pts.front(), AVSEEK_FLAG_BACKWARD);
   av().avcodec_flush_buffers(v.decoder.get());
   return true;
@@ -557,7 +674,7 @@ std::unique_ptr<Video> openVideo(const std::string& path, const std::shared_ptr<
     return nullptr;
   }
   if (!indexVideo(*v)) {
-    why = "the video holds no frame that can be read";
+    why = sourceOf(v->format.get()).late ? kTooSlow : "the video holds no frame that can be read";
     return nullptr;
   }
   chooseRate(*v, s);
@@ -873,6 +990,7 @@ int funcReadVideo(INPUT_HANDLE ih, int frame, void* buf)
   Video& v = *file->video;
   try {
     std::lock_guard<std::mutex> lock(v.mutex);
+    sourceOf(v.format.get()).arm();
     const int n = std::clamp(frame, 0, int(v.pts.size()) - 1);
     if (!readFrame(v, n)) {
       v.damage->note("frame " + std::to_string(n) + " cannot be decoded");
@@ -896,6 +1014,7 @@ int funcReadAudio(INPUT_HANDLE ih, int start, int length, void* buf)
   Audio& a = *file->audio;
   try {
     std::lock_guard<std::mutex> lock(a.mutex);
+    sourceOf(a.format.get()).arm();
     readAudio(a, start, length, static_cast<float*>(buf));
     return length;
   } catch (...) {
@@ -991,4 +1110,11 @@ __attribute__((visibility("default"))) void InitializeLogger(LOG_HANDLE* handle)
 __attribute__((visibility("default"))) INPUT_PLUGIN_TABLE* GetInputPluginTable() { return &g_table; }
 
 __attribute__((visibility("default"))) void UninitializePlugin() { g_log = nullptr; }
+
+// For tests: sets the time limit of one call into the library, so that a file that would hold a
+// call for long shows its end quickly; gives the limit it replaces.
+__attribute__((visibility("default"))) int Tavrin2SetReadTimeLimit(int milliseconds)
+{
+  return g_timeLimitMs.exchange(std::max(milliseconds, 1));
+}
 }

@@ -300,7 +300,10 @@ bool output(OUTPUT_INFO* info)
   if (!openVideo(w, *info, settings) || (withAudio && !openAudio(w, *info))) {
     return false;
   }
-  int result = av().avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE);
+  // The name is a file's, whatever it looks like: a name such as "rtmp://..." is not a network
+  // address to send the movie to.
+  av().av_opt_set(w.format, "protocol_whitelist", "file", 0);
+  int result = av().avio_open(&w.format->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE);
   if (result < 0) {
     logError("avio_open: " + errorText(result));
     return false;

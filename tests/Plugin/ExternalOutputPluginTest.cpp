@@ -16,6 +16,7 @@
 #include "MediaTestSupport.h"
 #include "Platform/UserFolders.h"
 #include "Plugin/Host/ExternalOutputPlugin.h"
+#include "SilentServer.h"
 #include "TestSupport.h"
 
 using namespace ExportTest;
@@ -131,6 +132,25 @@ TEST_F(Mp4Export, TheFileHasTheScenesSizeOddOrEven)
     EXPECT_EQ(streams[0].at("nb_read_frames"), "3") << size;
     EXPECT_EQ(decode(file, "bgr24", "").video.size(), std::size_t(c.width) * std::size_t(c.height) * 3 * 3) << size;
   }
+}
+
+// A name that reads as an address is a file's name: the movie goes into that file, not to the
+// address.
+TEST_F(Mp4Export, ANameLikeAnAddressIsWrittenAsAFile)
+{
+  TestSupport::SilentServer server;
+  ASSERT_GT(server.port(), 0);
+  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  std::filesystem::create_directories(dir / "http:" / host);
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const std::string error = save(scene(32, 16, 2), "http://" + host + "/out.mp4");
+  std::filesystem::current_path(here);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(server.connections(), 0);
+  const auto streams = probe(dir / "http:" / host / "out.mp4");
+  ASSERT_FALSE(streams.empty());
+  EXPECT_EQ(streams[0].at("nb_read_frames"), "3");
 }
 
 TEST_F(Mp4Export, AFrameThatCannotBeRenderedFailsTheExport)

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include "Plugin/InputFile.h"
 #include "Plugin/InputPlugin.h"
 #include "Plugin/InputService.h"
+#include "SilentServer.h"
 #include "TestSupport.h"
 
 using namespace MediaTest;
@@ -346,5 +349,108 @@ TEST(FfmpegInputPlugin, AKernelFileIsRefusedAlsoThroughALink)
     Plugin::InputPlugin::clearOpenFailure();
     EXPECT_FALSE((*media)->open(wide(path), 0)) << path;
     EXPECT_EQ(Plugin::InputPlugin::openFailure(), L"a kernel file (procfs or sysfs)") << path;
+  }
+}
+
+// A playlist or a stream description saved under a movie's name is refused before anything it
+// names is opened: no connection reaches the address, and the refusal comes at once with the
+// reason.
+TEST(FfmpegInputPlugin, APlaylistUnderAMoviesNameOpensNoAddress)
+{
+  TestSupport::SilentServer server;
+  ASSERT_GT(server.port(), 0);
+  const std::string at = "127.0.0.1:" + std::to_string(server.port());
+  const struct {
+    const char* name;
+    std::string text;
+    // The refusal; a playlist the library itself does not take for one is no media file either.
+    const wchar_t* why = L"playlists and network addresses are not opened";
+  } kLists[] = {
+      {"hls.mp4", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\nhttp://" + at + "/seg0.ts\n#EXT-X-ENDLIST\n"},
+      {"hls-variants.mkv", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nhttp://" + at + "/v.m3u8\n"},
+      {"hls-plain.mov", "#EXTM3U\n#EXTINF:10.0,\nhttp://" + at + "/seg0.ts\n#EXT-X-ENDLIST\n",
+       L"the file cannot be read as a media file: Invalid data found when processing input"},
+      {"concat.mp4", "ffconcat version 1.0\nfile 'http://" + at + "/a.mp4'\n"},
+      {"dash.mkv", "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
+                   "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\" type=\"static\" "
+                   "mediaPresentationDuration=\"PT10S\"><BaseURL>http://" +
+                       at +
+                       "/</BaseURL><Period><AdaptationSet mimeType=\"video/mp4\"><Representation id=\"1\" "
+                       "bandwidth=\"1000\" codecs=\"avc1.4d401e\" width=\"64\" height=\"16\"><BaseURL>v.mp4"
+                       "</BaseURL></Representation></AdaptationSet></Period></MPD>\n"},
+      {"session.mov", "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 127.0.0.1\nt=0 0\nm=video " +
+                          std::to_string(server.port()) + " RTP/AVP 96\na=rtpmap:96 H264/90000\n"},
+  };
+  TestSupport::TempDir dir;
+  Services services;
+  const auto& readers = services.input().getReaderList();
+  const auto media = std::find_if(readers.begin(), readers.end(),
+                                  [](const auto& r) { return r->name == L"FFmpeg Media File Reader"; });
+  ASSERT_NE(media, readers.end());
+  for (const auto& list : kLists) {
+    SCOPED_TRACE(list.name);
+    const auto path = dir / list.name;
+    TestSupport::writeFile(path, list.text);
+    const auto started = std::chrono::steady_clock::now();
+    Plugin::InputPlugin::clearOpenFailure();
+    EXPECT_FALSE((*media)->open(wide(path), 0));
+    EXPECT_EQ(Plugin::InputPlugin::openFailure(), list.why);
+    // Through the input service, for the picture and for the sound.
+    EXPECT_FALSE(services.input().getInputFile(wide(path), 1));
+    EXPECT_FALSE(services.input().getInputFile(wide(path), 2));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  }
+  EXPECT_EQ(server.connections(), 0);
+}
+
+// A file that would hold a call into the library without end (here a movie followed by a huge
+// empty tail, which the index would scan to its end) is refused when the time limit of the call
+// is over, with the reason. Under the usual limit the containers the reader is for open.
+TEST(FfmpegInputPlugin, AFileThatKeepsTheLibraryReadingIsRefusedAtTheTimeLimit)
+{
+  const auto paths = ffmpegFiles(
+      kCounter,
+      {{"limit.mkv", "-c:v libx264 -g 12 -an"}, {"limit.mp3", "-vn -c:a libmp3lame"}, {"limit.m4a", "-vn -c:a aac"}});
+  TestSupport::TempDir dir;
+  const auto tail = dir / "tail.mkv";
+  std::filesystem::copy_file(paths[0], tail);
+  if (::truncate(tail.c_str(), off_t(1) << 40) != 0) {
+    GTEST_SKIP() << "no sparse file of 1 TiB here";
+  }
+  Services services;
+  const auto& readers = services.input().getReaderList();
+  const auto media = std::find_if(readers.begin(), readers.end(),
+                                  [](const auto& r) { return r->name == L"FFmpeg Media File Reader"; });
+  ASSERT_NE(media, readers.end());
+  void* plugin = dlopen((TestSupport::programFolder() / "Plugin" / "ffmpeg.tvi2").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_TRUE(plugin);
+  const auto setLimit = reinterpret_cast<int (*)(int)>(dlsym(plugin, "Tavrin2SetReadTimeLimit"));
+  dlclose(plugin); // the loader's own reference stays
+  ASSERT_TRUE(setLimit);
+  // Set back however the test ends.
+  struct Limit {
+    int (*set)(int);
+    int usual;
+    ~Limit() { set(usual); }
+  } limit{setLimit, setLimit(300)};
+  const auto started = std::chrono::steady_clock::now();
+  Plugin::InputPlugin::clearOpenFailure();
+  EXPECT_FALSE((*media)->open(wide(tail), 0));
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(Plugin::InputPlugin::openFailure(), L"the file cannot be read within the time limit");
+  EXPECT_LT(took, std::chrono::seconds(10));
+  setLimit(limit.usual);
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.filename().string());
+    auto file = services.input().getInputFile(wide(path), path.extension() == ".mkv" ? 1 : 2);
+    ASSERT_TRUE(file) << std::string(Plugin::InputService::lastFailure().begin(),
+                                     Plugin::InputService::lastFailure().end());
+    if (path.extension() == ".mkv") {
+      EXPECT_EQ(file->videoFrameCount, kFrames);
+      EXPECT_EQ(counterOf(*file->readVideo(77)), 77);
+    } else {
+      EXPECT_NEAR(double(file->audioSampleCount), 4.0 * 48000, 48000 * 0.05);
+      EXPECT_TRUE(file->readAudio(2));
+    }
   }
 }

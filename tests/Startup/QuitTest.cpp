@@ -21,6 +21,7 @@
 #include "Dialog/AnswerSeam.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
+#include "SilentServer.h"
 #include "Startup/SessionEnd.h"
 #include "StartupFixture.h"
 #include "Undo/UndoService.h"
@@ -266,6 +267,47 @@ TEST_F(QuitTest, SessionManagerCommitAsksOnceForTheCloseThatFollows)
     // Without a user to ask, the project is kept for the next start.
     EXPECT_EQ(exists("recover.tvp2"), !c.interactive);
   }
+}
+
+// A project whose movie and sound objects name a playlist saved as a movie (its entry an address
+// that takes the connection and never answers) loads at once with the files refused; the
+// session-end signal's question comes and its save is written, and nothing reached the address.
+TEST_F(QuitTest, APlaylistInTheProjectHoldsNeitherTheSaveNorTheSessionEnd)
+{
+  TestSupport::SilentServer server;
+  ASSERT_GT(server.port(), 0);
+  const auto playlist = home_ / "evil.mp4";
+  TestSupport::writeFile(playlist, "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\nhttp://127.0.0.1:" +
+                                       std::to_string(server.port()) + "/seg0.ts\n#EXT-X-ENDLIST\n");
+  const auto project = home_ / "evil.tvp2";
+  TestSupport::writeFile(project, "[project]\nversion=2002300\nfile=\ndisplay.scene=0\n"
+                                  "[scene.0]\nscene=0\nname=Root\nvideo.width=320\nvideo.height=180\nvideo.rate=30\n"
+                                  "video.scale=1\nvideo.background=\naudio.rate=48000\ncursor.frame=0\ncursor.layer=0\n"
+                                  "[0]\nlayer=0\nframe=0,29\n[0.0]\neffect.name=動画ファイル\nファイル=" +
+                                      playlist.string() +
+                                      "\n[0.1]\neffect.name=標準描画\n"
+                                      "[1]\nlayer=1\nframe=0,29\n[1.0]\neffect.name=音声ファイル\nファイル=" +
+                                      playlist.string() + "\n[1.1]\neffect.name=音声再生\n");
+  Dialog::AnswerSeam seam;
+  seam.push(Dialog::AnswerSeam::Yes);
+  bool loaded = false;
+  EXPECT_EQ(run([&](int turn) {
+              if (turn == 0) {
+                loaded = Edit::EditService::Get()->loadProject(System::File::fromNativePath(project.string()), false,
+                                                               false, false);
+                return true;
+              }
+              if (turn == 1) {
+                change(L"saved at the session end");
+                ::raise(SIGTERM);
+              }
+              return questions(seam) == 0;
+            }),
+            0);
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(questions(seam), 1u);
+  EXPECT_NE(projectFile().find("saved at the session end"), std::string::npos);
+  EXPECT_EQ(server.connections(), 0);
 }
 
 } // namespace

@@ -60,6 +60,7 @@ namespace Ffmpeg {
   X(av_parser_parse2)                                                                                                  \
   X(av_pix_fmt_desc_get)                                                                                               \
   X(av_pix_fmt_count_planes)                                                                                           \
+  X(av_probe_input_buffer2)                                                                                            \
   X(av_read_frame)                                                                                                     \
   X(av_sample_fmt_is_planar)                                                                                           \
   X(av_seek_frame)                                                                                                     \
