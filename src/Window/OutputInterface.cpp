@@ -1,5 +1,6 @@
 #include "Window/OutputInterface.h"
 
+#include <QMenu>
 #include <QMenuBar>
 
 #include "Plugin/OutputService.h"
@@ -19,9 +20,13 @@ void setEnabled(bool enabled)
   WindowService* service = WindowService::Get();
   if (!service || !service->menu)
     return;
+  // The menus themselves too: a menu enabled with its window (as every box enables the main
+  // window again when it closes) would enable its title in the bar.
   for (auto& top : service->menu->menus)
-    if (top && top->barAction)
+    if (top && top->barAction) {
+      top->menu->setEnabled(enabled);
       top->barAction->setEnabled(enabled);
+    }
   if (QMenuBar* bar = service->menu->bar())
     bar->update();
 }

@@ -20,6 +20,7 @@
 #include "System/Exception.h"
 #include "System/Text.h"
 #include "TestSupport.h"
+#include "Window/ModalScope.h"
 #include "Window/OutputInterface.h"
 #include "Window/PopupMenu.h"
 #include "Window/WindowFooter.h"
@@ -299,6 +300,11 @@ TEST_F(Service, WhileAnExportRunsTheWindowsAskBeforeTheyCancel)
   service().outputFile(testWriter);
   for (auto& top : windows.service->menu->menus)
     EXPECT_FALSE(top->barAction->isEnabled());
+  {
+    Window::ModalScope box; // a box shown meanwhile disables the windows and enables them again
+  }
+  for (auto& top : windows.service->menu->menus)
+    EXPECT_FALSE(top->barAction->isEnabled()) << "after a box";
   Window::ProgramWindow* main = windows.main();
   // The footer's progress (every 500 ms, and now), with the export held at frame 2.
   ASSERT_TRUE(TestSupport::pumpUntil([&] { return source.videoRequests(2) == 1; }));
@@ -356,8 +362,9 @@ TEST_F(Service, TheFooterSaysCompleteOnlyOfAnExportThatCompleted)
 
   exportWith(testWriter);
   EXPECT_TRUE(windows.service->balloonShown());
-  if (!tray)
+  if (!tray) {
     EXPECT_EQ(footer.leftText, complete);
+  }
 
   // Cancelled at frame 2.
   std::atomic<bool> hold{true};
