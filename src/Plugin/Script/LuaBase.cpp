@@ -9,6 +9,7 @@
 #include "Plugin/Script/LuaInstance.h"
 #include "Plugin/Script/LuaPatterns.h"
 #include "Plugin/Script/LuaPixelPrelude.h"
+#include "Plugin/Script/ScriptFrameBudget.h"
 #include "System/Exception.h"
 
 namespace Plugin {
@@ -56,6 +57,8 @@ MemoryBudget* budgetOf(const LuaModule& m, lua_State* L)
 thread_local std::int64_t tDeadline = 0;
 thread_local const LuaModule* tLimitModule = nullptr;
 thread_local void* tLimitBudget = nullptr;
+// The frame whose script time the outermost limited run on this thread spends, if any.
+thread_local ScriptFrameBudget* tFrameBudget = nullptr;
 
 std::int64_t nowNs()
 {
@@ -84,7 +87,11 @@ bool isLimitedRun(const LuaModule& m, lua_State* L)
   __builtin_unreachable();
 }
 
-bool pastDeadline(const LuaModule& m, lua_State* L) { return isLimitedRun(m, L) && nowNs() >= tDeadline; }
+// Also when the frame of the run is given up: its result will not be used.
+bool pastDeadline(const LuaModule& m, lua_State* L)
+{
+  return isLimitedRun(m, L) && (nowNs() >= tDeadline || (tFrameBudget && tFrameBudget->abandoned()));
+}
 
 // Count hook of the limited states: raises "script timeout" once the run's deadline passed.
 void timeoutHook(lua_State* L, lua_Debug*)
@@ -188,9 +195,21 @@ return parts
 } // namespace
 
 LuaBase::RunLimit::RunLimit(const LuaModule& module, lua_State* L)
-    : savedModule_(tLimitModule), savedDeadline_(tDeadline), savedBudget_(tLimitBudget), L_(L)
+    : savedModule_(tLimitModule), savedDeadline_(tDeadline), savedBudget_(tLimitBudget), savedFrame_(tFrameBudget),
+      L_(L)
 {
-  const std::int64_t deadline = nowNs() + gRunLimitMs.load() * 1000000;
+  const std::int64_t now = nowNs();
+  std::int64_t deadline = now + gRunLimitMs.load() * 1000000;
+  // The outermost run spends the time of its frame; a nested one ends with the outer.
+  ScriptFrameBudget* frame = savedDeadline_ == 0 ? ScriptFrameBudget::current().get() : nullptr;
+  if (frame) {
+    const std::int64_t frameDeadline = frame->startRun(now);
+    if (frameDeadline == 0)
+      throw ScriptSkipped();
+    deadline = std::min(deadline, frameDeadline);
+    frame_ = frame;
+    start_ = now;
+  }
   MemoryBudget* budget = budgetOf(module, L);
   budget_ = budget;
   budgetWasActive_ = budget && budget->active;
@@ -200,6 +219,8 @@ LuaBase::RunLimit::RunLimit(const LuaModule& module, lua_State* L)
   module.lua_sethook(L, timeoutHook, LUA_MASKCOUNT, kHookCount);
   tLimitModule = &module;
   tLimitBudget = budget;
+  if (frame)
+    tFrameBudget = frame;
   tDeadline = savedDeadline_ != 0 && savedDeadline_ < deadline ? savedDeadline_ : deadline;
 }
 
@@ -209,6 +230,9 @@ LuaBase::RunLimit::~RunLimit()
   tLimitModule = savedModule_;
   tDeadline = savedDeadline_;
   tLimitBudget = savedBudget_;
+  tFrameBudget = savedFrame_;
+  if (frame_)
+    frame_->endRun(start_, nowNs());
   auto* budget = static_cast<MemoryBudget*>(budget_);
   if (!budget)
     return;
@@ -221,6 +245,8 @@ LuaBase::RunLimit::~RunLimit()
     module->lua_gc(L_, LUA_GCCOLLECT, 0);
   }
 }
+
+bool LuaBase::RunLimit::frameAbandoned() const { return frame_ && frame_->abandoned(); }
 
 void LuaBase::setRunTimeLimit(std::chrono::milliseconds limit) { gRunLimitMs = limit.count(); }
 std::chrono::milliseconds LuaBase::runTimeLimit() { return std::chrono::milliseconds(gRunLimitMs.load()); }

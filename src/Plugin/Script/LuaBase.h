@@ -21,6 +21,8 @@
 
 namespace Plugin {
 
+class ScriptFrameBudget;
+
 class LuaBase : public ScriptPlugin {
 public:
   static constexpr int kMaxDepth = 4;
@@ -76,21 +78,29 @@ public:
   static void checkRunLimit(const LuaModule& module, lua_State* L);
 
   // Starts and ends the time and memory limits of a run of the limited state on this thread
-  // (nests: the outer limit comes back, an inner run ends no later than the outer).
+  // (nests: the outer limit comes back, an inner run ends no later than the outer). The
+  // outermost run on a thread working for a frame also ends when the frame's script time is
+  // spent or the frame is given up (ScriptFrameBudget); with no time left it throws
+  // ScriptSkipped and nothing runs.
   class RunLimit {
   public:
     RunLimit(const LuaModule& module, lua_State* L);
     ~RunLimit();
     RunLimit(const RunLimit&) = delete;
     RunLimit& operator=(const RunLimit&) = delete;
+    // The run's frame is given up: whatever the run ended with is of no use.
+    bool frameAbandoned() const;
 
   private:
     const LuaModule* savedModule_;
     std::int64_t savedDeadline_;
     void* savedBudget_;
+    ScriptFrameBudget* savedFrame_;
     lua_State* L_;
-    void* budget_;
-    bool budgetWasActive_;
+    void* budget_ = nullptr;
+    bool budgetWasActive_ = false;
+    ScriptFrameBudget* frame_ = nullptr;
+    std::int64_t start_ = 0;
   };
 
 private:

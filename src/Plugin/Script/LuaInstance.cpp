@@ -7,6 +7,7 @@
 #include "Media/Gpu/ResourceBuffer.h"
 #include "Plugin/Script/LuaBase.h"
 #include "Plugin/Script/LuaPixelPrelude.h"
+#include "Plugin/Script/ScriptFrameBudget.h"
 #include "Plugin/Script/ScriptInformation.h"
 #include "Plugin/Script/ScriptInstance.h"
 #include "Plugin/Script/ScriptPixelView.h"
@@ -155,6 +156,11 @@ void LuaInstance::run(const std::string& text, int results, const char* place)
   if (restricted_) {
     LuaBase::RunLimit limit(m, L_);
     status = engine_.callProtected(L_, 0, results, "lua.pcall", place, faulted_);
+    if (status != 0 && limit.frameAbandoned()) {
+      // Stopped because the frame is given up: not the script's failure.
+      m.pop(L_, 1);
+      throw ScriptSkipped();
+    }
   } else {
     status = engine_.callProtected(L_, 0, results, "lua.pcall", place, faulted_);
   }
