@@ -147,23 +147,28 @@ constexpr const char* kEnvironmentKey = "tavrin2.environment";
 // Runs once in the restricted template, as trusted code: keeps the raw loaders as upvalues and
 // returns what one run's environment is made of (metatables, the two loaders). Binary chunks
 // (first byte 0x1B) are refused; loaded text runs in the environment of the current run.
+// No run reaches a table that the next run sees: a run reads the template's functions and plain
+// values through its own environment, and its own copies of the libraries through to the
+// template's; where the library would hand out the template's globals (getfenv of level 0, of a
+// library function) a run gets its own environment, the template's own Lua functions keep
+// theirs, and the strings' metatable is made anew for every run around the run's string table.
 constexpr const char* kRestrictedPrelude = R"lua(
-local rawload, rawloadstring, setfenv, type, concat, sub =
-  load, loadstring, setfenv, type, table.concat, string.sub
+local rawload, rawloadstring, rawgetfenv, rawsetfenv, type, concat, sub, next, rawequal, rawset, tonumber, error =
+  load, loadstring, getfenv, setfenv, type, table.concat, string.sub, next, rawequal, rawset, tonumber, error
 local base = _G
 base.load, base.loadstring = nil, nil
 local parts = {}
+local shared = {} -- the template's own Lua functions
 -- A run's libraries and obj are empty tables that read through to the template's, so what a run
 -- writes into them stays in that run.
 local function through(t) return { __index = t, __metatable = false } end
-parts.meta = through(base)
-parts.string, parts.table, parts.math, parts.obj =
-  through(base.string), through(base.table), through(base.math), through(base.obj)
+parts.string, parts.table, parts.math, parts.coroutine, parts.obj =
+  through(base.string), through(base.table), through(base.math), through(base.coroutine), through(base.obj)
 local refusal = "binary chunks are not loaded"
 local function loadtext(s, name)
   if type(s) == "string" and sub(s, 1, 1) == "\27" then return nil, refusal end
   local f, e = rawloadstring(s, name)
-  if f then setfenv(f, parts.current) end
+  if f then rawsetfenv(f, parts.current) end
   return f, e
 end
 parts.loadstring = loadtext
@@ -179,14 +184,49 @@ parts.load = function(reader, name)
   end
   return loadtext(concat(pieces), name)
 end
+-- A level as the raw functions count it from inside the two below (one call deeper).
+local function level(f)
+  if f == nil then return 2 end
+  local n = type(f) ~= "function" and tonumber(f)
+  if n and n > 0 then return n + 1 end
+  return f
+end
+base.getfenv = function(f)
+  local env = rawgetfenv(level(f))
+  if rawequal(env, base) then return parts.current end
+  return env
+end
+base.setfenv = function(f, t)
+  local result = rawsetfenv(level(f), t)
+  for fn in next, shared do
+    if not rawequal(rawgetfenv(fn), base) then
+      rawsetfenv(fn, base)
+      error("'setfenv' cannot change environment of given object", 2)
+    end
+  end
+  return result
+end
+shared[loadtext], shared[parts.load], shared[base.getfenv], shared[base.setfenv] = true, true, true, true
+local visible = {}
+for k, v in next, base do
+  if type(v) ~= "table" then visible[k] = v end
+end
+parts.meta = through(visible)
+local strings = getmetatable("")
+parts.strings = strings
 -- One run's environment around the run's own obj (made with room for the object's fields).
-local setmetatable, meta, lstring, ltable, lmath, lobj, lload =
-  setmetatable, parts.meta, parts.string, parts.table, parts.math, parts.obj, parts.load
+local setmetatable, meta, lstring, ltable, lmath, lcoroutine, lobj, lload =
+  setmetatable, parts.meta, parts.string, parts.table, parts.math, parts.coroutine, parts.obj, parts.load
 parts.fresh = function(obj)
-  local env = setmetatable({ string = setmetatable({}, lstring), table = setmetatable({}, ltable),
-    math = setmetatable({}, lmath), obj = setmetatable(obj, lobj), loadstring = loadtext, load = lload }, meta)
+  local runString = setmetatable({}, lstring)
+  local env = setmetatable({ string = runString, table = setmetatable({}, ltable), math = setmetatable({}, lmath),
+    coroutine = setmetatable({}, lcoroutine), obj = setmetatable(obj, lobj), loadstring = loadtext, load = lload },
+    meta)
   env._G = env
   parts.current = env
+  rawsetfenv(0, env)
+  for k in next, strings do rawset(strings, k, nil) end
+  rawset(strings, "__index", runString)
   return env
 end
 return parts
@@ -436,6 +476,12 @@ void LuaBase::pushRestrictedEnvironment(lua_State* L)
   // of the function, where the same made through the C interface interns every key anew.
   const LuaModule& m = module_;
   m.lua_getfield(L, LUA_REGISTRYINDEX, kEnvironmentKey);
+  // A metatable an earlier run put on the strings' metatable goes (the library's setmetatable
+  // cannot take a protected one off).
+  m.lua_getfield(L, -1, "strings");
+  m.lua_pushnil(L);
+  m.lua_setmetatable(L, -2);
+  m.pop(L, 1);
   m.lua_getfield(L, -1, "fresh");
   m.lua_remove(L, -2);
   // The run writes the object's fields (some 40) into its own obj: room for them at once, not a

@@ -52,8 +52,10 @@ public:
   // close it with releaseRestrictedState).
   lua_State* createLuaStateRestricted(bool& owned);
   void releaseRestrictedState(lua_State* L, bool owned, bool faulted);
-  // Pushes a table fit as the environment of one restricted run: the template's libraries and
-  // functions, copies of string, table, math and obj, its own load and loadstring.
+  // Pushes a table fit as the environment of one restricted run: the template's functions,
+  // copies of string, table, math, coroutine and obj, its own load and loadstring. The run's
+  // globals (getfenv(0)) and the strings' metatable are made anew too: nothing another run
+  // changed is seen.
   void pushRestrictedEnvironment(lua_State* L);
   // The environment of the restricted run going on in the state.
   void pushCurrentEnvironment(lua_State* L) const;
