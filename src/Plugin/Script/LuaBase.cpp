@@ -286,7 +286,12 @@ LuaBase::RunLimit::~RunLimit()
   }
 }
 
-bool LuaBase::RunLimit::frameAbandoned() const { return frame_ && frame_->abandoned(); }
+bool LuaBase::RunLimit::frameAbandoned() const
+{
+  // A nested run works for the frame of the run around it.
+  const ScriptFrameBudget* frame = frame_ ? frame_ : savedFrame_;
+  return frame && frame->abandoned();
+}
 
 void LuaBase::setRunTimeLimit(std::chrono::milliseconds limit) { gRunLimitMs = limit.count(); }
 std::chrono::milliseconds LuaBase::runTimeLimit() { return std::chrono::milliseconds(gRunLimitMs.load()); }
