@@ -37,6 +37,9 @@ RenderService::~RenderService()
 
 void RenderService::stop()
 {
+  // Nothing below waits for a frame's document scripts.
+  if (video_)
+    video_->stopScripts();
   if (player_)
     player_->stop(false);
   // Each worker's tasks may wait for the next one's (a frame's jobs for its object thread, the

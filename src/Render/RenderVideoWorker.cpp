@@ -17,6 +17,7 @@
 #include "Media/Gpu/ResourceBuffer.h"
 #include "Media/Image/ImageBuffer.h"
 #include "Media/Image/PixelFormat.h"
+#include "Plugin/Script/ScriptFrameBudget.h"
 #include "Plugin/Script/ScriptInstance.h"
 #include "Render/BuiltinNames.h"
 #include "Render/CameraBloomBase.h"
@@ -117,8 +118,24 @@ RenderVideoWorker::~RenderVideoWorker() { stop(); }
 
 void RenderVideoWorker::setClearAhead(bool on) { clearAheadOn = on; }
 
+void RenderVideoWorker::stopScripts() { stopping_.store(true); }
+
+std::shared_ptr<Plugin::ScriptFrameBudget> RenderVideoWorker::frameBudget(GiveWay* giveWay)
+{
+  return std::make_shared<Plugin::ScriptFrameBudget>(
+      [this, giveWay] { return stopping_.load(std::memory_order_relaxed) || (giveWay && giveWay->check()); });
+}
+
+std::shared_ptr<Plugin::ScriptFrameBudget> RenderVideoWorker::sceneBudget()
+{
+  return std::make_shared<Plugin::ScriptFrameBudget>([this] { return stopping_.load(std::memory_order_relaxed); },
+                                                     Plugin::ScriptFrameBudget::current());
+}
+
 void RenderVideoWorker::stop()
 {
+  // The frame being rendered ends without waiting for its scripts.
+  stopScripts();
   taskThread_.stop();
   objectThread_.stop();
   // The thread is gone: a frame it kept for later is dropped with its callback.
@@ -159,6 +176,12 @@ void RenderVideoWorker::pushJob(std::function<void()> job)
 
 void RenderVideoWorker::queueJob(std::function<void()> job)
 {
+  // The job works for the frame of the thread that queues it: its scripts spend that frame's time.
+  if (const std::shared_ptr<Plugin::ScriptFrameBudget>& budget = Plugin::ScriptFrameBudget::current())
+    job = [budget, job = std::move(job)] {
+      Plugin::ScriptFrameBudget::Scope scope(budget);
+      job();
+    };
   GiveWay* giveWay = tGiveWay && tGiveWay->worker == this ? tGiveWay : nullptr;
   if (!giveWay) {
     objectThread_.pushTask(0, std::move(job));
@@ -327,6 +350,8 @@ bool RenderVideoWorker::renderFrame(RenderTaskType kind, std::int32_t frame, Med
   // A preview requested during the edit replaces the frame that gave way.
   if (!read.scene || (again != 0 && previewRequests_.load() != again))
     return false;
+  // The frame's scripts stop at once when it gives way: the writer does not wait for them.
+  Plugin::ScriptFrameBudget::Scope scripts(frameBudget(giveWay));
   // The GPU image budget of the VRAM cache counts per frame.
   if (Cache::CacheService* caches = Cache::CacheService::Get())
     caches->getVramCache().startFrame();
@@ -370,8 +395,10 @@ void RenderVideoWorker::renderSceneImage(const std::shared_ptr<Edit::Scene>& sce
 {
   auto buffer = std::make_shared<Media::RenderBuffer>(direct3D_.pixelFormat, direct3D_.defaultSampleDesc);
   auto resources = std::make_shared<ResourceCache>(temporaryImageCacheSize_);
-  // The image goes to a cache: it is rendered whole, also inside a preview frame.
+  // The image goes to a cache: it is rendered whole, also inside a preview frame, whose script
+  // time it spends (none: its own) without being given up with it.
   GiveWayScope whole(nullptr);
+  Plugin::ScriptFrameBudget::Scope scripts(sceneBudget());
   try {
     RenderWorkerBase::RenderSection section(*this, *scene, frame, *buffer, *resources, nullptr, INT_MAX, false, 0);
   } catch (...) {
@@ -398,6 +425,9 @@ std::shared_ptr<PreInputBuffer> RenderVideoWorker::renderSceneFrame(const std::s
       sceneFrames_.push_back(buffer);
   }
   auto resources = std::make_shared<ResourceCache>(temporaryImageCacheSize_);
+  // Part of the frame it is made for, whose script time it spends (none: a frame of its own).
+  Plugin::ScriptFrameBudget::Scope scripts(Plugin::ScriptFrameBudget::current() ? Plugin::ScriptFrameBudget::current()
+                                                                                : frameBudget(nullptr));
   try {
     RenderWorkerBase::RenderSection section(*this, *scene, frame, *buffer, *resources, nullptr, maxLayer, true, time);
   } catch (...) {

@@ -30,6 +30,9 @@ namespace Media {
 class Direct3DService;
 class ImageBuffer;
 } // namespace Media
+namespace Plugin {
+class ScriptFrameBudget;
+}
 
 namespace Render {
 
@@ -63,8 +66,12 @@ public:
   RenderVideoWorker(const RenderVideoWorker&) = delete;
   RenderVideoWorker& operator=(const RenderVideoWorker&) = delete;
 
-  // Stops the task thread, then the object thread (queued work is dropped).
+  // Stops the task thread, then the object thread (queued work is dropped); the frame being
+  // rendered stops its scripts at once.
   void stop();
+  // From now on the document scripts of this worker's frames stop at once and later ones are
+  // skipped: called as the program ends, before anything waits for the render threads.
+  void stopScripts();
 
   // What a callback does with the frame. `ReadPixels`: it only reads the pixels on the CPU
   // (readInto, copyToImage, captureFrameImage, convertToImage to an 8-bit format), so on a 16-bit
@@ -190,6 +197,12 @@ private:
   // handed out). `again`: the request of a preview that gave way before, else 0.
   bool renderFrame(RenderTaskType kind, std::int32_t frame, Media::RenderBuffer& buffer, GiveWay* giveWay,
                    std::uint64_t again);
+  // The script time of a frame rendered on this thread, given up when the preview gives way
+  // (none: it cannot) or the worker stops.
+  std::shared_ptr<Plugin::ScriptFrameBudget> frameBudget(GiveWay* giveWay);
+  // A scene image made for a cache: it spends the script time of the frame it is made for (none:
+  // its own), and is given up only when the worker stops.
+  std::shared_ptr<Plugin::ScriptFrameBudget> sceneBudget();
   // When the other frame buffer is not made yet: makes it (its texture and its clear) on the
   // object thread for the frame after the one in `slotIndex`.
   void makeOtherAhead(std::size_t slotIndex);
@@ -219,6 +232,7 @@ private:
   std::optional<PendingFrame> pending_;
   std::uint64_t pendingIds_ = 0;
   std::atomic<std::size_t> queuedDeliveries_{0};
+  std::atomic<bool> stopping_{false};
 };
 
 } // namespace Render

@@ -398,7 +398,7 @@ TEST_F(ScriptEngine, DocumentScriptsRunRestricted)
   EXPECT_EQ(run(effect, f.context,
                 "assert(loadstring('x = 2 return math.floor(2.5)')() == 2 and x == 2)"
                 "assert(string.rep('a', 2) == 'aa' and table.concat({1, 2}) == '12')"
-                "assert(getfenv(0).loadstring == nil and getfenv(0).dofile == nil)"
+                "assert(getfenv(0) == _G and getfenv(print) == _G and getfenv(0).dofile == nil)"
                 "obj.ox = x"),
             "");
   EXPECT_FLOAT_EQ(f.context.view.x, 2.0f);
@@ -416,6 +416,55 @@ TEST_F(ScriptEngine, DocumentScriptsGetAFreshEnvironmentEachRun)
   EXPECT_EQ(run(file, f.context, "obj.ox = shared"), "");
   EXPECT_FLOAT_EQ(f.context.view.x, 7.0f);
   EXPECT_EQ(run(document, f.context, "assert(shared == nil)"), "");
+}
+
+// What one object's document script changes by any way into the state is not seen by another
+// object's document script; inside its own run it is.
+TEST_F(ScriptEngine, DocumentScriptsDoNotSeeWhatAnotherChanged)
+{
+  const struct {
+    const char* change; // may fail: only what it leaves behind counts
+    const char* check;
+  } cases[] = {
+      {"getfenv(0).tostring = function() return 'x' end", "assert(tostring(1) == '1')"},
+      {"getfenv(print).tostring = function() return 'x' end", "assert(tostring(1) == '1')"},
+      {"getfenv(0).marker = 1", "assert(marker == nil and getfenv(0).marker == nil)"},
+      {"_G.marker = 1", "assert(marker == nil)"},
+      {"rawset(_G, 'marker', 1)", "assert(marker == nil)"},
+      {"setmetatable(_G, {__index = function() return 1 end})", "assert(marker == nil)"},
+      {"setfenv(0, {marker = 1})", "assert(marker == nil and getfenv(0).marker == nil)"},
+      {"setfenv(loadstring, {marker = 1})", "assert(getfenv(loadstring).marker == nil)"},
+      {"setfenv(getfenv, {marker = 1})", "assert(getfenv(getfenv).marker == nil)"},
+      {"getmetatable('').__index.upper = function() return 'x' end",
+       "assert(('a'):upper() == 'A' and string.upper('a') == 'A')"},
+      {"getmetatable('').__index = {upper = function() return 'x' end}", "assert(('a'):upper() == 'A')"},
+      {"getmetatable('').__add = function() return 1 end", "assert(getmetatable('').__add == nil)"},
+      {"setmetatable(getmetatable(''), {__metatable = 1})", "assert(getmetatable(getmetatable('')) == nil)"},
+      {"string.upper = nil", "assert(string.upper('a') == 'A')"},
+      {"string = nil string.upper = nil", "assert(string.upper('a') == 'A' and ('a'):upper() == 'A')"},
+      {"table = nil table.insert = nil", "assert(table.insert)"},
+      {"math = nil math.floor = nil", "assert(math.floor)"},
+      {"coroutine.wrap = nil", "assert(coroutine.wrap)"},
+      {"coroutine = nil coroutine.wrap = nil", "assert(coroutine.wrap)"},
+      {"obj = nil obj.getpoint = nil", "assert(obj.getpoint)"},
+      {"package.loaded.string.upper = nil", "assert(string.upper('a') == 'A')"},
+  };
+  for (const char* engine : kEngines)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(engine) + ": " + c.change);
+      ObjectFixture f;
+      TestScriptEffect first(kDocumentScript), second(kDocumentScript);
+      run(first, f.context, c.change, engine);
+      EXPECT_EQ(run(second, f.context, c.check, engine), "");
+    }
+  // Inside the run the changes hold, as in a state of its own.
+  ObjectFixture f;
+  TestScriptEffect effect(kDocumentScript);
+  EXPECT_EQ(run(effect, f.context,
+                "getfenv(0).marker = 1 assert(marker == 1)"
+                "function string.twice(s) return s .. s end assert(('a'):twice() == 'aa')"
+                "getmetatable('').__index.third = function() return 3 end assert(('a'):third() == 3)"),
+            "");
 }
 
 TEST_F(ScriptEngine, EndlessDocumentScriptEndsWithATimeout)

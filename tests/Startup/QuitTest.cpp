@@ -13,14 +13,20 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "Dialog/AnswerSeam.h"
+#include "Edit/Command/EditDialogs.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
+#include "Plugin/Script/LuaBase.h"
+#include "Plugin/Script/ScriptFrameBudget.h"
+#include "Plugin/Script/ScriptService.h"
 #include "SilentServer.h"
 #include "Startup/SessionEnd.h"
 #include "StartupFixture.h"
@@ -308,6 +314,59 @@ TEST_F(QuitTest, APlaylistInTheProjectHoldsNeitherTheSaveNorTheSessionEnd)
   EXPECT_EQ(questions(seam), 1u);
   EXPECT_NE(projectFile().find("saved at the session end"), std::string::npos);
   EXPECT_EQ(server.connections(), 0);
+}
+
+// A project whose objects' scripts never end: a save that must take the project lock and the
+// session-end signal do not wait for the frame being rendered.
+TEST_F(QuitTest, SaveAndSessionEndDoNotWaitForAFramesEndlessScripts)
+{
+  // Each run may take 20 s, and so may the frame: twelve would hold it for four minutes.
+  Plugin::LuaBase::setRunTimeLimit(std::chrono::milliseconds(20000));
+  Plugin::ScriptFrameBudget::setFrameTime(std::chrono::milliseconds(20000));
+  const std::filesystem::path looping = home_ / "looping.tvp2";
+  {
+    std::ofstream file(looping, std::ios::binary);
+    file << "[project]\nversion=2002300\n[scene.0]\nscene=0\nvideo.width=640\nvideo.height=360\nvideo.rate=30\n"
+            "video.scale=1\naudio.rate=48000\n";
+    for (int i = 0; i < 12; ++i)
+      file << "[" << i << "]\nlayer=" << i << "\nframe=0,99\n[" << i << ".0]\neffect.name=図形\n[" << i
+           << ".1]\neffect.name=スクリプト制御\nスクリプト=while true do end\n[" << i << ".2]\neffect.name=標準描画\n";
+  }
+  Dialog::AnswerSeam seam;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration saving{}, ending{};
+  Clock::time_point signalled;
+  const int code = run([&](int turn) {
+    Edit::EditService& edit = *Edit::EditService::Get();
+    if (turn == 0) {
+      EXPECT_TRUE(edit.loadProject(System::File::fromNativePath(looping.string()), false, false, false));
+      return true;
+    }
+    // Until a script of the preview frame runs.
+    auto& scripts = Plugin::ScriptService::Get()->scriptLock();
+    if (scripts.try_lock()) {
+      scripts.unlock();
+      return turn < 200;
+    }
+    Edit::EditDialogs::hooks().saveFile = [&](std::wstring& path, const std::wstring&) {
+      path = System::File::fromNativePath((home_ / "saved.tvp2").string());
+      return true;
+    };
+    edit.getProject().filePath.clear();
+    const auto start = Clock::now();
+    EXPECT_TRUE(edit.saveCurrentProject()); // a new name: the project takes it in an update section
+    saving = Clock::now() - start;
+    signalled = Clock::now();
+    ::raise(SIGTERM);
+    return false;
+  });
+  ending = Clock::now() - signalled;
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(std::filesystem::exists(home_ / "saved.tvp2"));
+  EXPECT_LT(saving, std::chrono::seconds(10));
+  EXPECT_LT(ending, std::chrono::seconds(10));
+  Plugin::LuaBase::setRunTimeLimit(std::chrono::milliseconds(5000));
+  Plugin::ScriptFrameBudget::setFrameTime(std::chrono::milliseconds(5000));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "Effect/Input/TextInput.h"
 #include "Media/Gpu/ResourceBuffer.h"
 #include "Media/Text/TextDraw.h"
+#include "Plugin/Script/ScriptFrameBudget.h"
 #include "Plugin/Script/ScriptPlugin.h"
 #include "Plugin/Script/ScriptPluginInstance.h"
 #include "Plugin/Script/ScriptService.h"
@@ -133,6 +134,8 @@ std::wstring TextInput::expandScript(Render::ObjectContext& context, const std::
     auto instance = engine->createEffectInstance(*this, context);
     instance->executeEffect(System::wideToUtf8(code));
     return instance->messageText;
+  } catch (const Plugin::ScriptSkipped&) {
+    return {}; // the frame's script time is spent: told once for the frame
   } catch (const std::exception& e) {
     System::Log::warn("Effect::TextInput::expandScript", "script exception: %s", e.what());
     return {};

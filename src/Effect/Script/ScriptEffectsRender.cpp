@@ -8,6 +8,7 @@
 #include "Effect/Movement/ScriptMovement.h"
 #include "Effect/Script/ScriptEffects.h"
 #include "Media/Gpu/ResourceBuffer.h"
+#include "Plugin/Script/ScriptFrameBudget.h"
 #include "Plugin/Script/ScriptPlugin.h"
 #include "Plugin/Script/ScriptPluginInstance.h"
 #include "Plugin/Script/ScriptService.h"
@@ -37,6 +38,9 @@ struct ScriptEffect::NoEngine : std::runtime_error {
 
 void ScriptEffect::reportFailure(const char* place, const std::exception& e)
 {
+  // The frame's script time is spent or the frame is given up: told once for the frame.
+  if (dynamic_cast<const Plugin::ScriptSkipped*>(&e))
+    return;
   if (dynamic_cast<const NoEngine*>(&e))
     noteCannotRun(place, e.what());
   else

@@ -9,6 +9,7 @@
 #include "Plugin/Script/LuaInstance.h"
 #include "Plugin/Script/LuaPatterns.h"
 #include "Plugin/Script/LuaPixelPrelude.h"
+#include "Plugin/Script/ScriptFrameBudget.h"
 #include "System/Exception.h"
 
 namespace Plugin {
@@ -59,6 +60,8 @@ MemoryBudget* budgetOf(const LuaModule& m, lua_State* L)
 thread_local std::int64_t tDeadline = 0;
 thread_local const LuaModule* tLimitModule = nullptr;
 thread_local void* tLimitBudget = nullptr;
+// The frame whose script time the outermost limited run on this thread spends, if any.
+thread_local ScriptFrameBudget* tFrameBudget = nullptr;
 
 std::int64_t nowNs()
 {
@@ -87,7 +90,11 @@ bool isLimitedRun(const LuaModule& m, lua_State* L)
   __builtin_unreachable();
 }
 
-bool pastDeadline(const LuaModule& m, lua_State* L) { return isLimitedRun(m, L) && nowNs() >= tDeadline; }
+// Also when the frame of the run is given up: its result will not be used.
+bool pastDeadline(const LuaModule& m, lua_State* L)
+{
+  return isLimitedRun(m, L) && (nowNs() >= tDeadline || (tFrameBudget && tFrameBudget->abandoned()));
+}
 
 // Count hook of the limited states: raises "script timeout" once the run's deadline passed.
 void timeoutHook(lua_State* L, lua_Debug*)
@@ -147,23 +154,28 @@ double chunkCost(std::size_t textBytes) { return 256.0 + 3.0 * double(textBytes)
 // Runs once in the restricted template, as trusted code: keeps the raw loaders as upvalues and
 // returns what one run's environment is made of (metatables, the two loaders). Binary chunks
 // (first byte 0x1B) are refused; loaded text runs in the environment of the current run.
+// No run reaches a table that the next run sees: a run reads the template's functions and plain
+// values through its own environment, and its own copies of the libraries through to the
+// template's; where the library would hand out the template's globals (getfenv of level 0, of a
+// library function) a run gets its own environment, the template's own Lua functions keep
+// theirs, and the strings' metatable is made anew for every run around the run's string table.
 constexpr const char* kRestrictedPrelude = R"lua(
-local rawload, rawloadstring, setfenv, type, concat, sub =
-  load, loadstring, setfenv, type, table.concat, string.sub
+local rawload, rawloadstring, rawgetfenv, rawsetfenv, type, concat, sub, next, rawequal, rawset, tonumber, error =
+  load, loadstring, getfenv, setfenv, type, table.concat, string.sub, next, rawequal, rawset, tonumber, error
 local base = _G
 base.load, base.loadstring = nil, nil
 local parts = {}
+local shared = {} -- the template's own Lua functions
 -- A run's libraries and obj are empty tables that read through to the template's, so what a run
 -- writes into them stays in that run.
 local function through(t) return { __index = t, __metatable = false } end
-parts.meta = through(base)
-parts.string, parts.table, parts.math, parts.obj =
-  through(base.string), through(base.table), through(base.math), through(base.obj)
+parts.string, parts.table, parts.math, parts.coroutine, parts.obj =
+  through(base.string), through(base.table), through(base.math), through(base.coroutine), through(base.obj)
 local refusal = "binary chunks are not loaded"
 local function loadtext(s, name)
   if type(s) == "string" and sub(s, 1, 1) == "\27" then return nil, refusal end
   local f, e = rawloadstring(s, name)
-  if f then setfenv(f, parts.current) end
+  if f then rawsetfenv(f, parts.current) end
   return f, e
 end
 parts.loadstring = loadtext
@@ -179,25 +191,73 @@ parts.load = function(reader, name)
   end
   return loadtext(concat(pieces), name)
 end
--- One run's environment around the run's own obj (made with room for the object's fields).
-local setmetatable, meta, lstring, ltable, lmath, lobj, lload =
-  setmetatable, parts.meta, parts.string, parts.table, parts.math, parts.obj, parts.load
-parts.fresh = function(obj)
-  local env = setmetatable({ string = setmetatable({}, lstring), table = setmetatable({}, ltable),
-    math = setmetatable({}, lmath), obj = setmetatable(obj, lobj), loadstring = loadtext, load = lload }, meta)
-  env._G = env
-  parts.current = env
+-- A level as the raw functions count it from inside the two below (one call deeper).
+local function level(f)
+  if f == nil then return 2 end
+  local n = type(f) ~= "function" and tonumber(f)
+  if n and n > 0 then return n + 1 end
+  return f
+end
+base.getfenv = function(f)
+  local env = rawgetfenv(level(f))
+  if rawequal(env, base) then return parts.current end
   return env
 end
+base.setfenv = function(f, t)
+  local result = rawsetfenv(level(f), t)
+  for fn in next, shared do
+    if not rawequal(rawgetfenv(fn), base) then
+      rawsetfenv(fn, base)
+      error("'setfenv' cannot change environment of given object", 2)
+    end
+  end
+  return result
+end
+shared[loadtext], shared[parts.load], shared[base.getfenv], shared[base.setfenv] = true, true, true, true
+local visible = {}
+for k, v in next, base do
+  if type(v) ~= "table" then visible[k] = v end
+end
+parts.meta = through(visible)
+local strings = getmetatable("")
+parts.strings = strings
+-- One run's environment around the run's own obj (made with room for the object's fields).
+local setmetatable, meta, lstring, ltable, lmath, lcoroutine, lobj, lload =
+  setmetatable, parts.meta, parts.string, parts.table, parts.math, parts.coroutine, parts.obj, parts.load
+parts.fresh = function(obj)
+  local runString = setmetatable({}, lstring)
+  local env = setmetatable({ string = runString, table = setmetatable({}, ltable), math = setmetatable({}, lmath),
+    coroutine = setmetatable({}, lcoroutine), obj = setmetatable(obj, lobj), loadstring = loadtext, load = lload },
+    meta)
+  env._G = env
+  parts.current = env
+  rawsetfenv(0, env)
+  for k in next, strings do rawset(strings, k, nil) end
+  rawset(strings, "__index", runString)
+  return env
+end
+parts.base = base
 return parts
 )lua";
 
 } // namespace
 
 LuaBase::RunLimit::RunLimit(const LuaModule& module, lua_State* L)
-    : savedModule_(tLimitModule), savedDeadline_(tDeadline), savedBudget_(tLimitBudget), L_(L)
+    : savedModule_(tLimitModule), savedDeadline_(tDeadline), savedBudget_(tLimitBudget), savedFrame_(tFrameBudget),
+      L_(L)
 {
-  const std::int64_t deadline = nowNs() + gRunLimitMs.load() * 1000000;
+  const std::int64_t now = nowNs();
+  std::int64_t deadline = now + gRunLimitMs.load() * 1000000;
+  // The outermost run spends the time of its frame; a nested one ends with the outer.
+  ScriptFrameBudget* frame = savedDeadline_ == 0 ? ScriptFrameBudget::current().get() : nullptr;
+  if (frame) {
+    const std::int64_t frameDeadline = frame->startRun(now);
+    if (frameDeadline == 0)
+      throw ScriptSkipped();
+    deadline = std::min(deadline, frameDeadline);
+    frame_ = frame;
+    start_ = now;
+  }
   MemoryBudget* budget = budgetOf(module, L);
   budget_ = budget;
   budgetWasActive_ = budget && budget->active;
@@ -207,6 +267,8 @@ LuaBase::RunLimit::RunLimit(const LuaModule& module, lua_State* L)
   module.lua_sethook(L, timeoutHook, LUA_MASKCOUNT, kHookCount);
   tLimitModule = &module;
   tLimitBudget = budget;
+  if (frame)
+    tFrameBudget = frame;
   tDeadline = savedDeadline_ != 0 && savedDeadline_ < deadline ? savedDeadline_ : deadline;
 }
 
@@ -216,6 +278,9 @@ LuaBase::RunLimit::~RunLimit()
   tLimitModule = savedModule_;
   tDeadline = savedDeadline_;
   tLimitBudget = savedBudget_;
+  tFrameBudget = savedFrame_;
+  if (frame_)
+    frame_->endRun(start_, nowNs());
   auto* budget = static_cast<MemoryBudget*>(budget_);
   if (!budget)
     return;
@@ -244,6 +309,13 @@ std::size_t LuaBase::restrictedMemory(bool live) const
     module_.lua_gc(restricted_, LUA_GCCOLLECT, 0);
   return std::size_t(module_.lua_gc(restricted_, LUA_GCCOUNT, 0)) * 1024 +
          std::size_t(module_.lua_gc(restricted_, LUA_GCCOUNTB, 0));
+}
+
+bool LuaBase::RunLimit::frameAbandoned() const
+{
+  // A nested run works for the frame of the run around it.
+  const ScriptFrameBudget* frame = frame_ ? frame_ : savedFrame_;
+  return frame && frame->abandoned();
 }
 
 void LuaBase::setRunTimeLimit(std::chrono::milliseconds limit) { gRunLimitMs = limit.count(); }
@@ -435,12 +507,26 @@ void LuaBase::pushRestrictedEnvironment(lua_State* L)
   // of the function, where the same made through the C interface interns every key anew.
   const LuaModule& m = module_;
   m.lua_getfield(L, LUA_REGISTRYINDEX, kEnvironmentKey);
+  // A metatable an earlier run put on the strings' metatable goes (the library's setmetatable
+  // cannot take a protected one off).
+  m.lua_getfield(L, -1, "strings");
+  m.lua_pushnil(L);
+  m.lua_setmetatable(L, -2);
+  m.pop(L, 1);
   m.lua_getfield(L, -1, "fresh");
   m.lua_remove(L, -2);
   // The run writes the object's fields (some 40) into its own obj: room for them at once, not a
   // table grown step by step in every run.
   m.lua_createtable(L, 0, 48);
   m.lua_call(L, 1, 1);
+}
+
+void LuaBase::pushTemplateGlobals(lua_State* L) const
+{
+  const LuaModule& m = module_;
+  m.lua_getfield(L, LUA_REGISTRYINDEX, kEnvironmentKey);
+  m.lua_getfield(L, -1, "base");
+  m.lua_remove(L, -2);
 }
 
 void LuaBase::pushCurrentEnvironment(lua_State* L) const

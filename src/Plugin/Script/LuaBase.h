@@ -22,6 +22,8 @@
 
 namespace Plugin {
 
+class ScriptFrameBudget;
+
 class LuaBase : public ScriptPlugin {
 public:
   static constexpr int kMaxDepth = 4;
@@ -51,11 +53,15 @@ public:
   // close it with releaseRestrictedState).
   lua_State* createLuaStateRestricted(bool& owned);
   void releaseRestrictedState(lua_State* L, bool owned, bool faulted);
-  // Pushes a table fit as the environment of one restricted run: the template's libraries and
-  // functions, copies of string, table, math and obj, its own load and loadstring.
+  // Pushes a table fit as the environment of one restricted run: the template's functions,
+  // copies of string, table, math, coroutine and obj, its own load and loadstring. The run's
+  // globals (getfenv(0)) and the strings' metatable are made anew too: nothing another run
+  // changed is seen.
   void pushRestrictedEnvironment(lua_State* L);
   // The environment of the restricted run going on in the state.
   void pushCurrentEnvironment(lua_State* L) const;
+  // The restricted template's own globals (a run's thread globals are the run's environment).
+  void pushTemplateGlobals(lua_State* L) const;
 
   // Pushes the compiled text (cached per state by its exact text) and returns 0, or pushes the
   // error message and returns the load's error code.
@@ -80,21 +86,29 @@ public:
   static void checkRunLimit(const LuaModule& module, lua_State* L);
 
   // Starts and ends the time and memory limits of a run of the limited state on this thread
-  // (nests: the outer limit comes back, an inner run ends no later than the outer).
+  // (nests: the outer limit comes back, an inner run ends no later than the outer). The
+  // outermost run on a thread working for a frame also ends when the frame's script time is
+  // spent or the frame is given up (ScriptFrameBudget); with no time left it throws
+  // ScriptSkipped and nothing runs.
   class RunLimit {
   public:
     RunLimit(const LuaModule& module, lua_State* L);
     ~RunLimit();
     RunLimit(const RunLimit&) = delete;
     RunLimit& operator=(const RunLimit&) = delete;
+    // The run's frame is given up: whatever the run ended with is of no use.
+    bool frameAbandoned() const;
 
   private:
     const LuaModule* savedModule_;
     std::int64_t savedDeadline_;
     void* savedBudget_;
+    ScriptFrameBudget* savedFrame_;
     lua_State* L_;
-    void* budget_;
-    bool budgetWasActive_;
+    void* budget_ = nullptr;
+    bool budgetWasActive_ = false;
+    ScriptFrameBudget* frame_ = nullptr;
+    std::int64_t start_ = 0;
   };
 
 private:

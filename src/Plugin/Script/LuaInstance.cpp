@@ -7,6 +7,7 @@
 #include "Media/Gpu/ResourceBuffer.h"
 #include "Plugin/Script/LuaBase.h"
 #include "Plugin/Script/LuaPixelPrelude.h"
+#include "Plugin/Script/ScriptFrameBudget.h"
 #include "Plugin/Script/ScriptInformation.h"
 #include "Plugin/Script/ScriptInstance.h"
 #include "Plugin/Script/ScriptPixelView.h"
@@ -156,16 +157,23 @@ void LuaInstance::run(const std::string& text, int results, const char* place)
   }
   startTime = std::chrono::steady_clock::now();
   int status;
+  bool abandoned = false;
   if (restricted_) {
     LuaBase::RunLimit limit(m, L_);
     status = engine_.callProtected(L_, 0, results, "lua.pcall", place, faulted_);
+    abandoned = status != 0 && limit.frameAbandoned();
   } else {
     status = engine_.callProtected(L_, 0, results, "lua.pcall", place, faulted_);
   }
   if (chunk) {
-    m.lua_pushvalue(L_, LUA_GLOBALSINDEX);
+    engine_.pushTemplateGlobals(L_);
     m.lua_setfenv(L_, chunk);
     m.lua_remove(L_, chunk);
+  }
+  if (abandoned) {
+    // Stopped because the frame is given up: not the script's failure.
+    m.pop(L_, 1);
+    throw ScriptSkipped();
   }
   if (status != 0)
     fail(text);
