@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Peak resident memory of one frame with one image object of a 16384 x 16384 still, the largest
-# picture a texture holds: a mostly uniform PNG of about 1 MB (RGBA, RGB, colour table) and a BMP
-# of run-length codes of about 1.5 KB that sets a line and three pixels (the rest transparent).
-#   bash bench/large-still.sh [BENCH_RENDER]
+# Peak resident memory of frames with image objects of a 16384 x 16384 still, the largest picture
+# a texture holds: a mostly uniform PNG of about 1 MB (RGBA, RGB, colour table) and a BMP of
+# run-length codes of about 1.5 KB that sets a line and three pixels (the rest transparent).
+# FRAMES (default 0-0) are rendered with OBJECTS (default 1) objects of the still, one a layer.
+#   bash bench/large-still.sh [BENCH_RENDER] [FRAMES] [OBJECTS]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bin="${1:-$root/build/bin/bench_render}"
+frames="${2:-0-0}"
+objects="${3:-1}"
 if [ ! -x "$bin" ]; then
   source "$root/tools/env.sh"
   tavrin2_build -DTAVRIN2_BENCH=ON >/dev/null
@@ -46,10 +49,12 @@ for still in rgba.png rgb.png palette.png rle8.bmp; do
     printf '[project]\nversion=2002300\nfile=\ndisplay.scene=0\n'
     printf '[scene.0]\nscene=0\nname=Root\nvideo.width=1920\nvideo.height=1080\nvideo.rate=30\nvideo.scale=1\n'
     printf 'video.background=\naudio.rate=48000\ncursor.frame=0\ncursor.layer=0\n'
-    printf '[0]\nlayer=0\nframe=0,0\n[0.0]\neffect.name=画像ファイル\nファイル=%s\n' "$work/$still"
-    printf '[0.1]\neffect.name=標準描画\n'
+    for ((i = 0; i < objects; ++i)); do
+      printf '[%d]\nlayer=%d\nframe=0,9\n[%d.0]\neffect.name=画像ファイル\nファイル=%s\n' $i $i $i "$work/$still"
+      printf '[%d.1]\neffect.name=標準描画\n' $i
+    done
   } >"$work/scene.tvp2"
-  /usr/bin/time -v "$bin" "$work/scene.tvp2" --frames 0-0 >"$work/run.txt" 2>&1
+  /usr/bin/time -v "$bin" "$work/scene.tvp2" --frames "$frames" >"$work/run.txt" 2>&1
   peak=$(awk '/Maximum resident set size/ { print int($6 / 1024) }' "$work/run.txt")
   seconds=$(awk '/^time / { print $2 }' "$work/run.txt")
   printf '%-12s %10s %12s %10s\n' "$still" "$(stat -c %s "$work/$still")" "$peak" "$seconds"

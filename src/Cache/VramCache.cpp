@@ -79,6 +79,7 @@ VramCache::Loader VramCache::vramLoader(const ImageCacheKey& key, std::shared_pt
     resource->handOver();
     const std::uint64_t size = bytesOf(*resource);
     put(key, std::move(resource), size);
+    images_.removeOversized(key);
   };
 }
 
@@ -89,7 +90,7 @@ std::shared_ptr<Media::ResourceBuffer> VramCache::cachedResource(const ImageCach
     return cached;
   }
   image = images_.getImage(key.name);
-  if (!image || !keeps(*image)) {
+  if (!image) {
     return nullptr;
   }
   if (!takerMakes(*image)) {
@@ -98,14 +99,20 @@ std::shared_ptr<Media::ResourceBuffer> VramCache::cachedResource(const ImageCach
   if (!store) {
     return nullptr;
   }
-  // Made here and stored, unless another taker has the key (then its image, if it made one).
+  // Made here and stored, unless another taker has the key (then its image). A pre-load in
+  // flight (prefetchImageResource) leaves such a picture to its taker: then claimed again.
   std::shared_ptr<Media::ResourceBuffer> found;
-  const auto claim = this->claim(key, found);
+  std::shared_ptr<void> claim;
+  for (int tries = 0; !claim && !found && tries < 4; ++tries) {
+    claim = this->claim(key, found);
+  }
   if (!claim) {
     return found;
   }
   std::shared_ptr<Media::ResourceBuffer> resource(makeResourceBuffer(image, {}).release());
   put(key, resource, bytesOf(*resource));
+  // A picture larger than the image cache's budget is kept in one copy: this one now.
+  images_.removeOversized(key);
   return resource;
 }
 
@@ -119,9 +126,10 @@ std::shared_ptr<Media::ResourceBuffer> VramCache::getImageResource(const std::ws
     // The software rasterizer makes every draw that samples a texture another live context drew
     // into wait on that context (measured: twice a frame on five cached stills, a tenth of the
     // frame's time): the first thread to take the loader's image takes a copy of its own
-    // context's in its place.
+    // context's in its place. A large still is not copied: two GPU images of it at once.
     const Media::Direct3DService& d3d = Media::Direct3DService::require();
-    if (d3d.softwareRasterizer && resource && resource->format() == d3d.pixelFormat && resource->madeElsewhere()) {
+    if (d3d.softwareRasterizer && resource && resource->format() == d3d.pixelFormat && resource->madeElsewhere() &&
+        bytesOf(*resource) <= mostLoaderBytes.load()) {
       std::shared_ptr<Media::ResourceBuffer> mine(resource->clone().release());
       if (replace(key, resource, mine)) {
         resource = std::move(mine);
@@ -144,6 +152,16 @@ std::unique_ptr<Media::ResourceBuffer> VramCache::createImageResource(const std:
   std::unique_ptr<Media::ResourceBuffer> resource;
   std::shared_ptr<Media::ImageBuffer> image;
   const bool cloned = isEnabled() && lastFrame_ < limit_;
+  // A still this cache holds whose picture is no longer kept decoded (one larger than the image
+  // cache's budget) is copied on the GPU, whatever the last frame took, instead of decoded again.
+  if (isEnabled()) {
+    const ImageCacheKey key{{path, 0}};
+    if (auto cached = find(key); cached && !images_.find(key)) {
+      resource = cached->clone();
+      count(resource.get());
+      return resource;
+    }
+  }
   if (cloned) {
     const ImageCacheKey key{{path, 0}};
     // A large still is not stored for a copy to be made of it: the copy is the one made.

@@ -3,7 +3,10 @@
 // GPU image bytes handed out during the previous frame stayed below the limit, images are cloned
 // from the cached copy; after a frame that reached the limit they are uploaded from the image
 // cache directly. A size of 0 or less switches the cache off. A still larger than the whole
-// budget is made by whoever asks for it, from the decoded picture, and never stored.
+// budget is made by whoever asks for it, from the decoded picture, and stored as the one entry
+// kept over the budget (PreLoadCache): every object and frame showing it shares that image. A
+// still stored here is kept in one copy: the image cache drops its picture when that was over its
+// own budget, and owned copies of such a still are made from this one.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -54,7 +57,7 @@ private:
   // larger than the cache's whole budget, and on the software rasterizer one over 256 MB.
   bool takerMakes(const Media::ImageBuffer& image) const;
   // The cached GPU image, else the decoded picture (in `image`) made into one through the loader,
-  // or here for a large picture the cache keeps when `store` says so; empty, with the picture when
+  // or here for a picture the taker makes when `store` says so; empty, with the picture when
   // there is one, for a picture the taker makes that is not made here.
   std::shared_ptr<Media::ResourceBuffer> cachedResource(const ImageCacheKey& key,
                                                         std::shared_ptr<Media::ImageBuffer>& image, bool store);

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/uio.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "Platform/ErrorCode.h"
@@ -340,6 +341,13 @@ constexpr int kNameTries = 100;
 std::mutex g_writingMutex;
 std::multiset<std::pair<std::uint64_t, std::uint64_t>> g_writing;
 std::atomic<ReplacingFile::RandomSource> g_randomSource{nullptr};
+std::atomic<ReplacingFile::RenameHook> g_beforeRename{nullptr};
+// The folders a save has swept in this session, by device, inode and path (a folder made where
+// another was, or with the inode of a removed one, is another): a folder holding many names is
+// listed once, not at every save into it.
+std::mutex g_sweptMutex;
+std::set<std::tuple<std::uint64_t, std::uint64_t, std::string>> g_swept;
+std::atomic<std::uint64_t> g_listings{0};
 
 std::uint64_t systemRandom()
 {
@@ -380,6 +388,7 @@ void splitPath(const std::string& native, std::string& folder, std::string& name
 void sweepFolder(const std::string& folder, const std::function<bool(const std::string&)>& forTarget)
 {
   const std::time_t before = std::time(nullptr) - std::time_t(ReplacingFile::kStaleSeconds);
+  ++g_listings;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
@@ -395,6 +404,13 @@ void sweepFolder(const std::string& folder, const std::function<bool(const std::
       Log::infoWide("System::ReplacingFile::removeStale", L"removed stale temporary file : %ls",
                     File::fromNativePath(it->path().string()).c_str());
   }
+}
+
+// Whether the path names the file of that device and inode itself (not a link to it).
+bool namesFile(const std::string& path, const struct stat& file)
+{
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
 }
 
 } // namespace
@@ -432,6 +448,10 @@ ReplacingFile::RandomSource ReplacingFile::setRandomSource(RandomSource source)
   return g_randomSource.exchange(source);
 }
 
+ReplacingFile::RenameHook ReplacingFile::setBeforeRename(RenameHook hook) { return g_beforeRename.exchange(hook); }
+
+std::uint64_t ReplacingFile::folderListings() { return g_listings.load(); }
+
 ReplacingFile::ReplacingFile(const std::wstring& target, const std::wstring& shownPath, unsigned newMode)
     : target_(target), shown_(shownPath.empty() ? target : shownPath)
 {
@@ -447,7 +467,16 @@ int ReplacingFile::openTemporary(unsigned newMode)
   std::string folder, name;
   splitPath(native, folder, name);
   const std::string cut(cutTargetName(name));
-  sweepFolder(folder, [&](const std::string& t) { return t == cut; });
+  // The first save into a folder this session removes what killed saves left there, for every
+  // target (the name's form is this program's own).
+  struct stat where {};
+  bool first = true;
+  if (::stat(folder.c_str(), &where) == 0) {
+    std::lock_guard<std::mutex> lock(g_sweptMutex);
+    first = g_swept.emplace(std::uint64_t(where.st_dev), std::uint64_t(where.st_ino), folder).second;
+  }
+  if (first)
+    sweepFolder(folder, [](const std::string&) { return true; });
   const std::string prefix = native.substr(0, native.size() - name.size());
   std::lock_guard<std::mutex> lock(g_writingMutex);
   for (int attempt = 1;; ++attempt) {
@@ -500,13 +529,35 @@ void ReplacingFile::commit()
 {
   if (temporary_.empty())
     throw makeException("System::ReplacingFile::commit", "failed to open file.", shown_);
+  const std::string temporary = File::nativePath(temporary_);
+  const std::string target = File::nativePath(target_);
+  struct stat written {};
+  bool swapped = false;
   try {
     file_.sync();
+    if (::fstat(file_.handle(), &written) != 0)
+      throw makeLastErrorException("fstat", "System::ReplacingFile::commit");
+    // Whatever took the temporary's name since it was written (a FIFO, a link, another file)
+    // would be renamed over the target in place of the data, which would be lost: the target is
+    // left as it is. After the rename the target must be the file written. The file stays open
+    // meanwhile, so that its inode number is not given to what is put in its place.
+    swapped = !namesFile(temporary, written);
+    if (!swapped) {
+      if (const RenameHook hook = g_beforeRename.load())
+        hook(temporary_);
+      File::replaceFile(temporary_, target_);
+      swapped = !namesFile(target, written);
+    }
     file_.close();
-    File::replaceFile(temporary_, target_);
   } catch (...) {
     close(true);
     throw;
+  }
+  if (swapped) {
+    close(false); // what stands at the temporary's name now is not ours to remove
+    Log::errorWide("System::ReplacingFile::commit", L"the file written was replaced before it took its place : %ls",
+                   shown_.c_str());
+    throw makeException("System::ReplacingFile::commit", "failed to open file.", shown_);
   }
   close(false);
 }

@@ -103,7 +103,9 @@ public:
   File& file() { return file_; }
   const std::wstring& temporaryPath() const { return temporary_; }
   // Flushes the file to the disk, closes it and renames it over the target; on failure the
-  // temporary is removed, the target stays as it was and the error is thrown.
+  // temporary is removed, the target stays as it was and the error is thrown. A temporary's name
+  // that no longer names the file written is a failure ("failed to open file."), before the
+  // rename (the target stays) and after it (the target is not the file written).
   void commit();
   // Closes and removes the temporary; the target stays as it was.
   void discard();
@@ -119,7 +121,8 @@ public:
   // above only, regular files, for targets matching one of the patterns ("*.ini"; fnmatch), not
   // written for kStaleSeconds, and none that this process is writing. A writer on another
   // machine or in another process namespace cannot be seen, so only age shows a temporary is
-  // abandoned. ReplacingFile itself sweeps its target's temporaries.
+  // abandoned. The first ReplacingFile into a folder in a session sweeps it the same way, for
+  // every target; later ones do not list the folder again.
   static void removeStale(const std::wstring& folder, const std::vector<std::string>& targetPatterns);
   // A day: far longer than any save holds its temporary, also across a clock skew between the
   // machines sharing a folder.
@@ -132,6 +135,12 @@ public:
   // Where the random part comes from (tests); null restores the system's random source.
   using RandomSource = std::uint64_t (*)();
   static RandomSource setRandomSource(RandomSource source);
+  // Called by commit with the temporary's name after its check, right before the rename (tests:
+  // a name swapped at that moment); returns the hook it replaces.
+  using RenameHook = void (*)(const std::wstring& temporary);
+  static RenameHook setBeforeRename(RenameHook hook);
+  // How many folder listings the sweeps have made in this process (tests).
+  static std::uint64_t folderListings();
 
 private:
   ReplacingFile() = default;

@@ -6,6 +6,11 @@
 // which wakes every waiter with nothing. Buffers are shared: an entry that is evicted stays alive
 // in whoever holds it.
 //
+// One buffer larger than the whole limit is kept beside the others (which stay within the limit
+// by themselves): uncached, it was loaded again by every taker and for every frame, each time
+// costing as much memory as keeping it. It goes when another such buffer is stored, when the
+// limit is 0, and when more than the limit's bytes were stored since it was last taken.
+//
 // The mutex is held only for the maps and the list, never while a loader runs or a caller waits.
 // A derived cache whose loaders use its own members calls stop() first in its destructor.
 #include <algorithm>
@@ -17,6 +22,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "Sync/Event.h"
@@ -193,12 +199,19 @@ public:
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = index_.begin(); it != index_.end();) {
       if (predicate(it->first)) {
-        total_ -= it->second->size;
-        entries_.erase(it->second);
-        it = index_.erase(it);
+        it = erase(it);
       } else {
         ++it;
       }
+    }
+  }
+
+  // Drops the key's entry when it is the one kept over the limit (its one copy held elsewhere).
+  void removeOversized(const Key& key)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (oversized_ && (*oversized_)->key == key) {
+      erase(index_.find(key));
     }
   }
 
@@ -210,6 +223,7 @@ public:
     index_.clear();
     entries_.clear();
     transient_.clear();
+    oversized_.reset();
     total_ = 0;
   }
 
@@ -218,6 +232,9 @@ public:
   {
     std::lock_guard<std::mutex> lock(mutex_);
     limit_ = bytes;
+    if (oversized_ && (*oversized_)->size <= limit_) {
+      oversized_.reset(); // an ordinary entry now
+    }
     trim();
   }
 
@@ -247,6 +264,12 @@ public:
     std::lock_guard<std::mutex> lock(mutex_);
     return entries_.size();
   }
+  // Whether the key's entry is the one kept over the limit.
+  bool isOversized(const Key& key) const
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return oversized_ && (*oversized_)->key == key;
+  }
   bool isPending(const Key& key) const
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -274,15 +297,26 @@ private:
     if (old != index_.end()) {
       erase(old);
     }
-    // A buffer larger than the whole limit goes to its waiters only: stored, it would first evict
-    // every other entry and then itself.
+    // A buffer larger than the whole limit takes the place of the one kept so (a transient one,
+    // and any with a limit of 0, goes to its waiters only).
     if (size > limit_) {
-      wake(key, buffer);
-      return;
+      if (kept != 0 || limit_ == 0) {
+        wake(key, buffer);
+        return;
+      }
+      if (oversized_) {
+        erase(index_.find((*oversized_)->key));
+      }
     }
     entries_.push_front({size, key, buffer, kept != 0});
     index_.emplace(key, entries_.begin());
     total_ += size;
+    if (size > limit_) {
+      oversized_ = entries_.begin();
+      storedSinceOversizedUse_ = 0;
+    } else {
+      storedSinceOversizedUse_ += size;
+    }
     if (kept != 0) {
       const auto listed = std::find(transient_.begin(), transient_.end(), key);
       if (listed != transient_.end()) {
@@ -313,11 +347,17 @@ private:
     }
   }
 
-  void erase(typename std::unordered_map<Key, typename EntryList::iterator, Hash>::iterator it)
+  using Index = std::unordered_map<Key, typename EntryList::iterator, Hash>;
+
+  // Under the mutex: drops an indexed entry; the index's next element.
+  typename Index::iterator erase(typename Index::iterator it)
   {
+    if (oversized_ && *oversized_ == it->second) {
+      oversized_.reset();
+    }
     total_ -= it->second->size;
     entries_.erase(it->second);
-    index_.erase(it);
+    return index_.erase(it);
   }
 
   // Under the mutex: the entry moved to the front, or empty.
@@ -329,6 +369,9 @@ private:
     }
     if (it->second != entries_.begin()) {
       entries_.splice(entries_.begin(), entries_, it->second);
+    }
+    if (oversized_ && *oversized_ == it->second) {
+      storedSinceOversizedUse_ = 0;
     }
     return it->second->buffer;
   }
@@ -344,12 +387,22 @@ private:
     }
   }
 
+  // Under the mutex: evicts the least recently used entries until those but the one kept over
+  // the limit fit it, and that one when it is no longer wanted.
   void trim()
   {
-    while (total_ > limit_ && !entries_.empty()) {
-      total_ -= entries_.back().size;
-      index_.erase(entries_.back().key);
-      entries_.pop_back();
+    const std::uint64_t held = oversized_ ? (*oversized_)->size : 0;
+    for (auto it = entries_.end(); total_ - held > limit_ && it != entries_.begin();) {
+      --it;
+      if (oversized_ && *oversized_ == it) {
+        continue;
+      }
+      total_ -= it->size;
+      index_.erase(it->key);
+      it = entries_.erase(it);
+    }
+    if (oversized_ && (limit_ == 0 || storedSinceOversizedUse_ > limit_)) {
+      erase(index_.find((*oversized_)->key));
     }
   }
 
@@ -382,10 +435,12 @@ private:
   mutable std::mutex mutex_;
   std::unordered_map<Key, std::shared_ptr<LoadTask>, Hash> pending_;
   EntryList entries_;
-  std::unordered_map<Key, typename EntryList::iterator, Hash> index_;
+  Index index_;
   std::uint64_t limit_ = 0;
   std::uint64_t total_ = 0;
-  std::deque<Key> transient_; // keys of transient entries, oldest first
+  std::optional<typename EntryList::iterator> oversized_; // the entry larger than the limit
+  std::uint64_t storedSinceOversizedUse_ = 0;             // bytes stored since it was last taken
+  std::deque<Key> transient_;                             // keys of transient entries, oldest first
   std::atomic<int> paused_{0};
   Worker::WorkerThread loader_{"PreLoadCache"};
 };

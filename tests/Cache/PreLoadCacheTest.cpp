@@ -84,22 +84,15 @@ TEST(PreLoadCache, ByteLimitEvictsTheLeastRecentlyUsed)
   EXPECT_EQ(cache.getEntryCount(), 2u);
   EXPECT_EQ(cache.getTotal(), 15u);
   EXPECT_FALSE(cache.find(4));
-  // An entry larger than the limit reaches its caller but is not kept.
-  runs = 0;
-  const auto big = cache.get(9, storing(cache, 9, 100, runs));
-  ASSERT_TRUE(big);
-  EXPECT_EQ(*big, "v9");
-  EXPECT_FALSE(cache.find(9));
-  EXPECT_EQ(cache.getEntryCount(), 2u) << "the others stay";
-  EXPECT_EQ(cache.getTotal(), 15u);
-  cache.get(9, storing(cache, 9, 100, runs));
-  EXPECT_EQ(runs.load(), 2);
   // With a limit of 0 nothing is kept and every get loads.
+  runs = 0;
   cache.setLimit(0);
   EXPECT_EQ(cache.getEntryCount(), 0u);
   EXPECT_TRUE(cache.get(5, storing(cache, 5, 1, runs)));
   EXPECT_TRUE(cache.get(5, storing(cache, 5, 1, runs)));
-  EXPECT_EQ(runs.load(), 4);
+  EXPECT_TRUE(cache.get(9, storing(cache, 9, 100, runs)));
+  EXPECT_EQ(cache.getEntryCount(), 0u);
+  EXPECT_EQ(runs.load(), 3);
   // removeIf and clear.
   cache.setLimit(100);
   for (int k = 1; k <= 4; ++k) {
@@ -109,6 +102,65 @@ TEST(PreLoadCache, ByteLimitEvictsTheLeastRecentlyUsed)
   EXPECT_TRUE(cache.find(1));
   EXPECT_FALSE(cache.find(2));
   cache.clear();
+  EXPECT_EQ(cache.getEntryCount(), 0u);
+  EXPECT_EQ(cache.getTotal(), 0u);
+}
+
+// Loaded again for every taker, a buffer larger than the limit cost as much memory each time as
+// keeping it: one such buffer is kept beside the others, which stay within the limit themselves.
+TEST(PreLoadCache, OneEntryLargerThanTheLimitIsKeptBesideTheOthers)
+{
+  Cache cache;
+  cache.setLimit(30);
+  std::atomic<int> runs{0};
+  cache.get(1, storing(cache, 1, 10, runs));
+  cache.get(2, storing(cache, 2, 10, runs));
+  const auto big = cache.get(9, storing(cache, 9, 100, runs));
+  ASSERT_TRUE(big);
+  EXPECT_EQ(cache.get(9, storing(cache, 9, 100, runs)), big);
+  EXPECT_EQ(runs.load(), 3);
+  EXPECT_TRUE(cache.isOversized(9));
+  EXPECT_EQ(cache.getEntryCount(), 3u) << "the others stay";
+  EXPECT_EQ(cache.getTotal(), 120u);
+  // The others are evicted down to the limit around it, least recently used first.
+  cache.get(3, storing(cache, 3, 15, runs));
+  EXPECT_FALSE(cache.find(1));
+  EXPECT_TRUE(cache.find(2) && cache.find(3) && cache.find(9));
+  // Taken again, it stays however much is stored after; untaken, it goes once more than the
+  // limit's bytes were stored since.
+  for (int k = 10; k < 14; ++k) {
+    cache.find(9);
+    cache.get(k, storing(cache, k, 10, runs));
+  }
+  EXPECT_TRUE(cache.isOversized(9));
+  cache.get(20, storing(cache, 20, 20, runs));
+  EXPECT_TRUE(cache.isOversized(9)) << "30 bytes since it was taken";
+  cache.get(21, storing(cache, 21, 5, runs));
+  EXPECT_FALSE(cache.find(9));
+  EXPECT_FALSE(cache.isOversized(9));
+  EXPECT_LE(cache.getTotal(), 30u);
+  // A second one takes the first one's place; a transient one, and removeOversized, drop it.
+  cache.get(7, storing(cache, 7, 50, runs));
+  cache.get(8, storing(cache, 8, 60, runs));
+  EXPECT_FALSE(cache.find(7));
+  EXPECT_TRUE(cache.isOversized(8));
+  cache.putTransient(6, std::make_shared<std::string>("six"), 70, 4);
+  EXPECT_FALSE(cache.find(6));
+  EXPECT_TRUE(cache.find(8));
+  cache.removeOversized(21);
+  EXPECT_TRUE(cache.find(21)) << "not the oversized entry";
+  cache.removeOversized(8);
+  EXPECT_FALSE(cache.find(8));
+  EXPECT_LE(cache.getTotal(), 30u);
+  // Raised to fit it, it is an ordinary entry; a limit of 0 keeps nothing.
+  cache.get(8, storing(cache, 8, 60, runs));
+  cache.setLimit(100);
+  EXPECT_FALSE(cache.isOversized(8));
+  EXPECT_TRUE(cache.find(8));
+  cache.setLimit(40);
+  EXPECT_FALSE(cache.find(8)) << "evicted as an ordinary entry";
+  cache.get(8, storing(cache, 8, 60, runs));
+  cache.setLimit(0);
   EXPECT_EQ(cache.getEntryCount(), 0u);
   EXPECT_EQ(cache.getTotal(), 0u);
 }
@@ -223,10 +275,11 @@ TEST(PreLoadCache, AClaimTokenGivesUpOnlyItsOwnClaim)
   cache.put(12, std::make_shared<std::string>("twelve"), 1);
   EXPECT_FALSE(cache.claim(12, found));
   EXPECT_EQ(*found, "twelve");
-  // A put larger than the limit is not kept; the key is claimed again before the first token
-  // goes, and that later claim outlives it.
+  // A put whose entry goes at once; the key is claimed again before the first token goes, and
+  // that later claim outlives it.
   auto first = cache.claim(13, found);
   cache.put(13, std::make_shared<std::string>("big"), 1000);
+  cache.removeIf([](int k) { return k == 13; });
   auto second = cache.claim(13, found);
   ASSERT_TRUE(second);
   first.reset();

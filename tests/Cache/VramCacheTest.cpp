@@ -71,31 +71,54 @@ TEST(VramCache, SharedCopiesOwnedCopiesAndTheFrameBudget)
 }
 
 // A picture larger than the whole budget is made by whoever asks for it, on its own context, from
-// the decoded picture: made on the loader's context it was another GPU copy beside the copy a
-// taker makes of it (two GPU images of a 16384 x 16384 still: 4 GB).
-TEST(VramCache, APictureLargerThanTheCacheIsMadeByItsTaker)
+// the decoded picture (made on the loader's context it was another GPU copy beside the taker's),
+// and kept as the one entry over the budget: the next object and the next frame take that image
+// instead of decoding and uploading the picture again, and the picture, over the image cache's
+// budget too, is not kept beside it.
+TEST(VramCache, APictureLargerThanTheCacheIsMadeByItsTakerAndShared)
 {
   GpuTest::service();
   Services services;
   TestSupport::TempDir dir;
-  QImage big(1024, 256, QImage::Format_RGBA8888); // 2 MB on the GPU
+  QImage big(1024, 512, QImage::Format_RGBA8888); // 2 MB decoded, 4 MB on the GPU
   big.fill(QColor(0, 255, 0, 255));
   ASSERT_TRUE(big.save(QString::fromStdString((dir / "big.png").string())));
   const std::wstring large = wide(dir / "big.png");
+  const Cache::ImageCacheKey key{{large, 0}};
   Cache::VramCache& vram = services.caches().getVramCache();
+  Cache::ImageCache& images = services.caches().getImageCache();
   vram.setCacheSize(1);
+  images.setCacheSize(1);
+  // The pre-load in flight leaves the picture to its taker, who then makes and stores it.
   vram.prefetchImageResource(large);
   auto shared = vram.getImageResource(large);
   ASSERT_TRUE(shared);
   EXPECT_FALSE(shared->madeElsewhere());
   EXPECT_TRUE(shared->onlyUsedHere());
   EXPECT_NEAR(GpuTest::readPixels(*shared)[5][1], 1.0f, 0.01f);
+  EXPECT_TRUE(vram.isOversized(key));
+  EXPECT_EQ(images.getEntryCount(), 0u) << "the decoded picture beside its GPU image";
+  // Another object, the next frame: the same image; a decode would have stored the picture again.
+  EXPECT_EQ(vram.getImageResource(large), shared);
+  vram.startFrame();
+  vram.prefetchImageResource(large);
+  EXPECT_EQ(vram.getImageResource(large), shared);
+  images.getLoader().waitTasks();
+  EXPECT_EQ(images.getEntryCount(), 0u);
+  // An owned copy is copied from it, also after a frame over the budget.
   auto owned = vram.createImageResource(large);
   ASSERT_TRUE(owned);
   EXPECT_NE(owned.get(), shared.get());
   EXPECT_NEAR(GpuTest::readPixels(*owned)[1000][1], 1.0f, 0.01f);
+  EXPECT_EQ(images.getEntryCount(), 0u);
+  EXPECT_EQ(vram.getEntryCount(), 1u);
+  EXPECT_EQ(vram.getFrameBytes(), 2u * (4u << 20));
+  // Not held by the cache: an owned copy is made from the picture, which the image cache keeps.
+  vram.clear();
+  owned = vram.createImageResource(large);
+  ASSERT_TRUE(owned);
   EXPECT_EQ(vram.getEntryCount(), 0u);
-  EXPECT_EQ(vram.getFrameBytes(), 2u * (2u << 20));
+  EXPECT_TRUE(images.isOversized(key));
 }
 
 // On the software rasterizer a large still the cache keeps is made by its first taker and stored:

@@ -285,3 +285,87 @@ TEST(ReplacingFile, ALongNameGetsATemporaryThatFits)
   }
   EXPECT_EQ(TestSupport::readFile(dir / name), "x");
 }
+
+// A name swapped for a FIFO between the write and the rename. Renamed, a FIFO at the temporary's
+// name stood in the target's place and the data written was gone while the save said it was
+// done: swapped before the commit's check the save fails and the target stays as it was, swapped
+// in the moment between that check and the rename the target is lost but the save fails all the
+// same. The target itself swapped for a FIFO is replaced by the file written.
+TEST(ReplacingFile, ANameSwappedBeforeTheRenameFailsTheSave)
+{
+  enum class Swap { Temporary, AtRename, Target };
+  const auto toFifo = [](const std::string& path) {
+    ::unlink(path.c_str());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  };
+  static void (*swapNow)(const std::string&) = nullptr;
+  swapNow = +toFifo;
+  for (const Swap swap : {Swap::Temporary, Swap::AtRename, Swap::Target}) {
+    SCOPED_TRACE(int(swap));
+    TestSupport::TempDir dir;
+    const fs::path target = dir / "project.tvp2";
+    TestSupport::writeFile(target, "old");
+    std::string text;
+    {
+      System::ReplacingFile out(widePath(target));
+      out.file().write("new", 3);
+      const std::string temporary = File::nativePath(out.temporaryPath());
+      if (swap == Swap::Temporary)
+        toFifo(temporary);
+      if (swap == Swap::Target)
+        toFifo(target.string());
+      if (swap == Swap::AtRename)
+        System::ReplacingFile::setBeforeRename([](const std::wstring& name) { swapNow(File::nativePath(name)); });
+      text = TestSupport::exceptionText([&] { out.commit(); });
+      System::ReplacingFile::setBeforeRename(nullptr);
+      if (swap == Swap::Temporary)
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(temporary))) << "not ours to remove";
+    }
+    const fs::file_status left = fs::symlink_status(target);
+    switch (swap) {
+    case Swap::Temporary:
+      EXPECT_EQ(text.rfind("failed to open file.", 0), 0u) << text;
+      EXPECT_NE(text.find(target.string()), std::string::npos) << text;
+      ASSERT_TRUE(fs::is_regular_file(left)) << "the FIFO in the target's place";
+      EXPECT_EQ(TestSupport::readFile(target), "old");
+      break;
+    case Swap::AtRename:
+      EXPECT_EQ(text.rfind("failed to open file.", 0), 0u) << text;
+      EXPECT_TRUE(fs::is_fifo(left));
+      break;
+    case Swap::Target:
+      EXPECT_EQ(text, "");
+      ASSERT_TRUE(fs::is_regular_file(left));
+      EXPECT_EQ(TestSupport::readFile(target), "new");
+      break;
+    }
+  }
+}
+
+// A folder is listed by the first save into it in a session, which removes the old temporaries of
+// every target there; later saves into it do not list it again (a folder of 100,000 names of the
+// temporaries' form made every save list and check them all).
+TEST(ReplacingFile, AFolderIsSweptByItsFirstSaveOfTheSession)
+{
+  using System::ReplacingFile;
+  TestSupport::TempDir dir, other;
+  const auto save = [](const fs::path& path) {
+    ReplacingFile out(widePath(path));
+    out.file().write("x", 1);
+    out.commit();
+  };
+  TestSupport::writeOldFile(dir / ReplacingFile::temporaryName("a.ini", 1));
+  TestSupport::writeOldFile(dir / ReplacingFile::temporaryName("b.ini", 2));
+  const std::uint64_t listings = ReplacingFile::folderListings();
+  save(dir / "a.ini");
+  EXPECT_EQ(ReplacingFile::folderListings(), listings + 1);
+  EXPECT_FALSE(fs::exists(dir / ReplacingFile::temporaryName("a.ini", 1)));
+  EXPECT_FALSE(fs::exists(dir / ReplacingFile::temporaryName("b.ini", 2)));
+  TestSupport::writeOldFile(dir / ReplacingFile::temporaryName("a.ini", 3));
+  save(dir / "a.ini");
+  save(dir / "b.ini");
+  save(other / "a.ini");
+  EXPECT_EQ(ReplacingFile::folderListings(), listings + 2) << "the other folder only";
+  EXPECT_TRUE(fs::exists(dir / ReplacingFile::temporaryName("a.ini", 3))) << "left for the next session";
+  EXPECT_EQ(TestSupport::readFile(dir / "b.ini"), "x");
+}

@@ -375,6 +375,9 @@ TEST(IniFile, SweepsRemoveOnlyOldTemporariesOfOurs)
 {
   using System::ReplacingFile;
   TestSupport::TempDir dir;
+  IniFile ini;
+  ini.loadMemory("[a]\nb=1\n");
+  ini.save(widePath(dir / "x.ini")); // the folder's sweep by its first save of the session
   const std::vector<std::string> stale = {ReplacingFile::temporaryName("a.ini", 5),
                                           ReplacingFile::temporaryName("AutoBackup_1.tvp2", 6)};
   const std::vector<std::string> kept = {"settings.ini.999.tmp",
@@ -413,15 +416,6 @@ TEST(IniFile, SweepsRemoveOnlyOldTemporariesOfOurs)
   for (const auto& name : kept)
     EXPECT_TRUE(fs::exists(dir / name)) << name;
   EXPECT_TRUE(fs::exists(dir / fresh));
-
-  // A save sweeps its own target's old temporaries only.
-  writeOld(dir / ReplacingFile::temporaryName("x.ini", 9));
-  writeOld(dir / ReplacingFile::temporaryName("y.ini", 9));
-  IniFile ini;
-  ini.loadMemory("[a]\nb=1\n");
-  ini.save(widePath(dir / "x.ini"));
-  EXPECT_FALSE(fs::exists(dir / ReplacingFile::temporaryName("x.ini", 9)));
-  EXPECT_TRUE(fs::exists(dir / ReplacingFile::temporaryName("y.ini", 9)));
 }
 
 TEST(IniFile, SavingThroughASymbolicLinkWritesItsTarget)
