@@ -610,10 +610,26 @@ void ReplacingFile::copy(const std::wstring& source, const std::wstring& target,
   }
   if (::fsync(out.file_.fd_) != 0 && errno != EINVAL && errno != EROFS)
     throw fail(errno);
-  out.file_.close();
-  if (::rename(File::nativePath(out.temporary_).c_str(), File::nativePath(target).c_str()) != 0)
+  // As a save: what took the temporary's name is never renamed over the target, and the target
+  // must be the file written (kept open meanwhile, so that its inode number is not reused).
+  struct stat written {};
+  if (::fstat(out.file_.fd_, &written) != 0)
     throw fail(errno);
+  const std::string temporary = File::nativePath(out.temporary_), native = File::nativePath(target);
+  bool swapped = !namesFile(temporary, written);
+  if (!swapped) {
+    if (const RenameHook hook = g_beforeRename.load())
+      hook(out.temporary_);
+    if (::rename(temporary.c_str(), native.c_str()) != 0)
+      throw fail(errno);
+    swapped = !namesFile(native, written);
+  }
+  out.file_.close();
   out.close(false);
+  if (swapped) {
+    Log::errorWide(place, L"the file written was replaced before it took its place : %ls", target.c_str());
+    throw fail(ESTALE);
+  }
 }
 
 void ReplacingFile::removeStale(const std::wstring& folder, const std::vector<std::string>& targetPatterns)

@@ -342,6 +342,25 @@ TEST(ReplacingFile, ANameSwappedBeforeTheRenameFailsTheSave)
   }
 }
 
+// A copy through a temporary checks the same: a name swapped at the rename fails it as a copy.
+TEST(ReplacingFile, ACopyWhoseTemporaryIsSwappedAtTheRenameFails)
+{
+  TestSupport::TempDir dir;
+  const fs::path source = dir / "source.tvl2", target = dir / "target.tvl2";
+  TestSupport::writeFile(source, "new");
+  TestSupport::writeFile(target, "old");
+  System::ReplacingFile::setBeforeRename([](const std::wstring& name) {
+    const std::string path = File::nativePath(name);
+    ::unlink(path.c_str());
+    ::mkfifo(path.c_str(), 0600);
+  });
+  const std::string text = TestSupport::exceptionText(
+      [&] { System::ReplacingFile::copy(widePath(source), widePath(target), "Test::copy"); });
+  System::ReplacingFile::setBeforeRename(nullptr);
+  EXPECT_EQ(text.rfind("CopyFile() failed.", 0), 0u) << text;
+  EXPECT_NE(text.find("Test::copy"), std::string::npos) << text;
+}
+
 // A folder is listed by the first save into it in a session, which removes the old temporaries of
 // every target there; later saves into it do not list it again (a folder of 100,000 names of the
 // temporaries' form made every save list and check them all).
