@@ -41,6 +41,21 @@ protected:
     RegistryFixture::TearDown();
     Plugin::ScriptService::release();
   }
+
+  // A text object in a scene of its own, at frame 0.
+  struct Text {
+    std::shared_ptr<Effect::TextInput> effect;
+    Edit::Scene scene{1, 0};
+    Render::ObjectContext context;
+  };
+  std::unique_ptr<Text> textObject()
+  {
+    auto t = std::make_unique<Text>();
+    t->effect = std::dynamic_pointer_cast<Effect::TextInput>(registry->createEffect(L"テキスト"));
+    t->context.scene = &t->scene;
+    t->context.object = std::make_shared<Edit::Object>(0, 0, 99);
+    return t;
+  }
 };
 
 std::shared_ptr<Effect::ScriptFilter> loadFilter(const std::string& text, const std::string* engine = nullptr)
@@ -343,17 +358,15 @@ TEST_F(ScriptRegistry, HeaderNumbersIgnoreTheLocale)
 // Script blocks of a text object print into the text; they run as document code.
 TEST_F(ScriptRegistry, TextScriptBlocksPrintIntoTheText)
 {
-  auto text = std::dynamic_pointer_cast<Effect::TextInput>(registry->createEffect(L"テキスト"));
-  ASSERT_TRUE(text);
-  Edit::Scene scene(1, 0);
-  Render::ObjectContext context;
-  context.scene = &scene;
-  context.object = std::make_shared<Edit::Object>(0, 0, 99);
-  text->text.text = L"a<?mes('b')?>c<?=1+2?>d<?=1+2?>";
-  EXPECT_EQ(text->expandText(context), L"abc3d3");
+  const auto object = textObject();
+  ASSERT_TRUE(object->effect);
+  Effect::TextInput& text = *object->effect;
+  Render::ObjectContext& context = object->context;
+  text.text.text = L"a<?mes('b')?>c<?=1+2?>d<?=1+2?>";
+  EXPECT_EQ(text.expandText(context), L"abc3d3");
   TestSupport::LogCapture log;
-  text->text.text = L"x<?io.write('no')?>y";
-  EXPECT_EQ(text->expandText(context), L"xy");
+  text.text.text = L"x<?io.write('no')?>y";
+  EXPECT_EQ(text.expandText(context), L"xy");
   const auto warnings = log.at("WARN");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].place, "Effect::TextInput::expandScript");
@@ -363,12 +376,10 @@ TEST_F(ScriptRegistry, TextScriptBlocksPrintIntoTheText)
 // the printing makes is replaced by that block's run; the same at every frame.
 TEST_F(ScriptRegistry, TextScriptBlocksThatPrintMarksShowWhatTheyPrint)
 {
-  auto text = std::dynamic_pointer_cast<Effect::TextInput>(registry->createEffect(L"テキスト"));
-  ASSERT_TRUE(text);
-  Edit::Scene scene(1, 0);
-  Render::ObjectContext context;
-  context.scene = &scene;
-  context.object = std::make_shared<Edit::Object>(0, 0, 99);
+  const auto object = textObject();
+  ASSERT_TRUE(object->effect);
+  Effect::TextInput& text = *object->effect;
+  Render::ObjectContext& context = object->context;
   const struct {
     const wchar_t* text;
     const wchar_t* shown;
@@ -388,11 +399,11 @@ TEST_F(ScriptRegistry, TextScriptBlocksThatPrintMarksShowWhatTheyPrint)
       {L"<?mes(\"<?mes(1)?>\")?>|<?mes(1)?>", L"\")?>|1", 1},
   };
   for (const auto& c : cases) {
-    text->text.text = c.text;
+    text.text.text = c.text;
     for (int frame = 0; frame < 2; ++frame) {
       context.frame = context.time = frame;
       TestSupport::LogCapture log;
-      EXPECT_EQ(text->expandText(context), c.shown) << System::wideToUtf8(c.text);
+      EXPECT_EQ(text.expandText(context), c.shown) << System::wideToUtf8(c.text);
       EXPECT_EQ(log.at("WARN").size(), c.warnings) << System::wideToUtf8(c.text);
     }
   }

@@ -11,28 +11,12 @@
 #include "GpuTestSupport.h"
 #include "Plugin/Script/ScriptService.h"
 #include "RenderTestSupport.h"
+#include "ScriptWorkerFixture.h"
 
 namespace {
 
-class ScriptAnchorRender : public RenderTest::RenderFixture {
+class ScriptAnchorRender : public RenderTest::ScriptWorkerFixture {
 protected:
-  void SetUp() override
-  {
-    Plugin::ScriptService::acquire();
-    RenderFixture::SetUp();
-    edit = std::make_unique<Edit::EditService>(nullptr, nullptr);
-    worker = std::make_unique<Render::RenderVideoWorker>(GpuTest::service(), edit.get());
-    scene = edit->getCurrentScene();
-  }
-  void TearDown() override
-  {
-    worker.reset();
-    scene.reset();
-    edit.reset();
-    RenderFixture::TearDown();
-    Plugin::ScriptService::release();
-  }
-
   // The names of the script points of one frame of the kind.
   std::vector<std::string> scriptPoints(Render::RenderTaskType kind)
   {
@@ -48,8 +32,6 @@ protected:
     std::lock_guard lock(mutex);
     return names;
   }
-
-  std::unique_ptr<Edit::EditService> edit;
 };
 
 } // namespace

@@ -14,30 +14,19 @@
 #include "Plugin/Script/ScriptFrameBudget.h"
 #include "Plugin/Script/ScriptService.h"
 #include "RenderTestSupport.h"
+#include "ScriptWorkerFixture.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class ScriptBudget : public RenderTest::RenderFixture {
+class ScriptBudget : public RenderTest::ScriptWorkerFixture {
 protected:
-  void SetUp() override
-  {
-    Plugin::ScriptService::acquire();
-    RenderFixture::SetUp();
-    edit = std::make_unique<Edit::EditService>(nullptr, nullptr);
-    worker = std::make_unique<Render::RenderVideoWorker>(GpuTest::service(), edit.get());
-    scene = edit->getCurrentScene();
-  }
   void TearDown() override
   {
-    worker.reset();
-    scene.reset();
-    edit.reset();
-    RenderFixture::TearDown();
+    ScriptWorkerFixture::TearDown();
     Plugin::LuaBase::setRunTimeLimit(std::chrono::milliseconds(5000));
     Plugin::ScriptFrameBudget::setFrameTime(std::chrono::milliseconds(5000));
-    Plugin::ScriptService::release();
   }
 
   // A red object on each of `count` layers whose "スクリプト制御" runs the text.
@@ -86,8 +75,6 @@ protected:
       n += line.text.find(piece) != std::string::npos;
     return n;
   }
-
-  std::unique_ptr<Edit::EditService> edit;
 };
 
 } // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// Render tests whose worker renders the current scene of an edit service of their own, as the
+// preview's does, with the script service running.
+#include <memory>
+
+#include "Edit/EditService.h"
+#include "GpuTestSupport.h"
+#include "Plugin/Script/ScriptService.h"
+#include "RenderTestSupport.h"
+
+namespace RenderTest {
+
+class ScriptWorkerFixture : public RenderFixture {
+protected:
+  void SetUp() override
+  {
+    Plugin::ScriptService::acquire();
+    RenderFixture::SetUp();
+    edit = std::make_unique<Edit::EditService>(nullptr, nullptr);
+    worker = std::make_unique<Render::RenderVideoWorker>(GpuTest::service(), edit.get());
+    scene = edit->getCurrentScene();
+  }
+  void TearDown() override
+  {
+    worker.reset();
+    scene.reset();
+    edit.reset();
+    RenderFixture::TearDown();
+    Plugin::ScriptService::release();
+  }
+
+  std::unique_ptr<Edit::EditService> edit;
+};
+
+} // namespace RenderTest
