@@ -11,7 +11,7 @@
 #include "GpuTestSupport.h"
 #include "Plugin/Script/ScriptService.h"
 #include "RenderTestSupport.h"
-#include "ScriptWorkerFixture.h"
+#include "WorkerFixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "Plugin/Script/ScriptFrameBudget.h"
 #include "Plugin/Script/ScriptService.h"
 #include "RenderTestSupport.h"
-#include "ScriptWorkerFixture.h"
+#include "WorkerFixture.h"
 
 namespace {
 

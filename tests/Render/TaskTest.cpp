@@ -20,29 +20,15 @@
 #include "RenderTestSupport.h"
 #include "Sync/Event.h"
 #include "TestSupport.h"
+#include "WorkerFixture.h"
 
 using RenderTest::near;
 using RenderTest::Pixel;
 
 namespace {
 
-class TaskFixture : public RenderTest::RenderFixture {
+class TaskFixture : public RenderTest::WorkerFixture {
 protected:
-  void SetUp() override
-  {
-    RenderFixture::SetUp();
-    edit = std::make_unique<Edit::EditService>(nullptr, nullptr);
-    worker = std::make_unique<Render::RenderVideoWorker>(GpuTest::service(), edit.get());
-    scene = edit->getCurrentScene();
-  }
-  void TearDown() override
-  {
-    worker.reset();
-    scene.reset();
-    edit.reset();
-    RenderFixture::TearDown();
-  }
-
   struct Result {
     int frame;
     std::size_t anchors;
@@ -64,7 +50,6 @@ protected:
     return std::exchange(results, {});
   }
 
-  std::unique_ptr<Edit::EditService> edit;
   std::mutex mutex;
   std::vector<Result> results;
 };

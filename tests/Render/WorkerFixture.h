@@ -1,6 +1,6 @@
 #pragma once
 // Render tests whose worker renders the current scene of an edit service of their own, as the
-// preview's does, with the script service running.
+// preview's does; the script tests' with the script service running.
 #include <memory>
 
 #include "Edit/EditService.h"
@@ -10,11 +10,10 @@
 
 namespace RenderTest {
 
-class ScriptWorkerFixture : public RenderFixture {
+class WorkerFixture : public RenderFixture {
 protected:
   void SetUp() override
   {
-    Plugin::ScriptService::acquire();
     RenderFixture::SetUp();
     edit = std::make_unique<Edit::EditService>(nullptr, nullptr);
     worker = std::make_unique<Render::RenderVideoWorker>(GpuTest::service(), edit.get());
@@ -26,10 +25,23 @@ protected:
     scene.reset();
     edit.reset();
     RenderFixture::TearDown();
-    Plugin::ScriptService::release();
   }
 
   std::unique_ptr<Edit::EditService> edit;
+};
+
+class ScriptWorkerFixture : public WorkerFixture {
+protected:
+  void SetUp() override
+  {
+    Plugin::ScriptService::acquire();
+    WorkerFixture::SetUp();
+  }
+  void TearDown() override
+  {
+    WorkerFixture::TearDown();
+    Plugin::ScriptService::release();
+  }
 };
 
 } // namespace RenderTest
