@@ -1,6 +1,7 @@
 #include "Dialog/SettingDialogs.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "Dialog/DialogHost.h"
 #include "Dialog/DialogItemListBox.h"
@@ -148,6 +149,8 @@ void LogSettingDialog::editLogger()
            logger->MaxFileNum};
   if (!LogSettingDialog(L"ログの設定").show(v))
     return;
+  // Lines are written on any thread, which reads these under the logger's lock.
+  std::lock_guard<std::mutex> lock(logger->getMutex());
   logger->ViewLogLevel = v.viewLogLevel;
   logger->FileLogLevel = v.fileLogLevel;
   logger->DebuggerLogLevel = v.debuggerLogLevel;

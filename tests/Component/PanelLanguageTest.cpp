@@ -110,8 +110,10 @@ TEST(PanelLanguage, TitlesCaptionsAndLayerNamesFollowASwitchBothWays)
   f.use(L"English");
   expectShown(true, "switched on again");
 
-  // a floating panel's frame carries the title
+  // a floating panel's frame carries the title (the panel is rebuilt as it floats)
   f.list->setFloating(true);
+  f.list = Component::ObjectListComponent::getPointer();
+  ASSERT_NE(f.list, nullptr);
   ASSERT_NE(f.list->frame, nullptr);
   EXPECT_EQ(f.list->frame->frameWindow->windowTitle(), QStringLiteral("Object list"));
   f.use(L"");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "Dialog/AnswerSeam.h"
 #include "Dialog/DialogItemListBox.h"
 #include "Dialog/DialogItemNumber.h"
@@ -8,6 +11,7 @@
 #include "Dialog/FrameLengthDialog.h"
 #include "Dialog/SettingDialogs.h"
 #include "DialogTestSupport.h"
+#include "System/Logger.h"
 
 using Dialog::DialogSeam;
 using Dialog::DialogTemplate;
@@ -48,6 +52,32 @@ TEST(SettingDialog, GeneralSettingsAreWrittenBackOnlyOnOk)
     EXPECT_FALSE(d.show(v));
   }
   EXPECT_EQ(v.customMoveFrame[0], L"15f");
+}
+
+// The levels chosen are applied while other threads go on logging, which read them as they write.
+TEST(SettingDialog, LogSettingsApplyWhileAnotherThreadLogs)
+{
+  DialogTest::HeldSettings settings;
+  DialogSeam seam;
+  System::Logger& logger = System::Logger::acquire();
+  std::atomic<bool> logging{false}, stop{false};
+  std::thread writer([&] {
+    while (!stop) {
+      System::Log::verbose("test", "a line");
+      logging = true;
+    }
+  });
+  while (!logging)
+    std::this_thread::yield();
+  seam.push([](DialogTemplate& t) {
+    row<Dialog::DialogItemListBox>(t, 1).comboBox()->setCurrentIndex(2);
+    DialogTest::pressOk(t);
+  });
+  Dialog::LogSettingDialog::editLogger();
+  stop = true;
+  writer.join();
+  EXPECT_EQ(logger.FileLogLevel, 2);
+  System::Logger::release();
 }
 
 TEST(SettingDialog, CacheSizeRangeNamesTheInstalledMemory)

@@ -344,8 +344,11 @@ TEST_F(MenuBarTest, CopiedFrameImagesReachTheClipboard)
   std::vector<QRgb> copied;
   QSize size;
   Startup::Application::setMessageLoop([&] {
-    auto scene = Edit::EditService::Get()->getCurrentScene();
-    scene->background = {1.0f, 0.0f, 0.0f, 0.5f};
+    {
+      // the render worker may be drawing the start-up frame
+      Edit::UpdateSection section(*Edit::EditService::Get());
+      Edit::EditService::Get()->getCurrentScene()->background = {1.0f, 0.0f, 0.0f, 0.5f};
+    }
     for (const char* text : {"クリップボードにイメージをコピー(背景透過)", "クリップボードにイメージをコピー"}) {
       QApplication::clipboard()->clear();
       entry(topMenu(Window::WindowMenuManager::Edit), QString::fromUtf8(text))->trigger();
