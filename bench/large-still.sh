@@ -2,13 +2,16 @@
 # Peak resident memory of frames with image objects of a 16384 x 16384 still, the largest picture
 # a texture holds: a mostly uniform PNG of about 1 MB (RGBA, RGB, colour table) and a BMP of
 # run-length codes of about 1.5 KB that sets a line and three pixels (the rest transparent).
-# FRAMES (default 0-0) are rendered with OBJECTS (default 1) objects of the still, one a layer.
-#   bash bench/large-still.sh [BENCH_RENDER] [FRAMES] [OBJECTS]
+# FRAMES (default 0-0) are rendered with OBJECTS (default 1) objects of the still, one a layer,
+# each with the filter FILTER (an effect name such as 色調補正, default none) at its defaults.
+# STILLS (default all four) names the stills to run, e.g. STILLS="rgba.png rle8.bmp".
+#   bash bench/large-still.sh [BENCH_RENDER] [FRAMES] [OBJECTS] [FILTER]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bin="${1:-$root/build/bin/bench_render}"
 frames="${2:-0-0}"
 objects="${3:-1}"
+filter="${4:-}"
 if [ ! -x "$bin" ]; then
   source "$root/tools/env.sh"
   tavrin2_build -DTAVRIN2_BENCH=ON >/dev/null
@@ -44,14 +47,19 @@ EOF
 
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless XDG_CONFIG_HOME="$work/config"
 printf '%-12s %10s %12s %10s\n' still "file bytes" "peak RSS MB" "seconds"
-for still in rgba.png rgb.png palette.png rle8.bmp; do
+for still in ${STILLS:-rgba.png rgb.png palette.png rle8.bmp}; do
   {
     printf '[project]\nversion=2002300\nfile=\ndisplay.scene=0\n'
     printf '[scene.0]\nscene=0\nname=Root\nvideo.width=1920\nvideo.height=1080\nvideo.rate=30\nvideo.scale=1\n'
     printf 'video.background=\naudio.rate=48000\ncursor.frame=0\ncursor.layer=0\n'
     for ((i = 0; i < objects; ++i)); do
       printf '[%d]\nlayer=%d\nframe=0,9\n[%d.0]\neffect.name=画像ファイル\nファイル=%s\n' $i $i $i "$work/$still"
-      printf '[%d.1]\neffect.name=標準描画\n' $i
+      output=1
+      if [ -n "$filter" ]; then
+        printf '[%d.1]\neffect.name=%s\n' $i "$filter"
+        output=2
+      fi
+      printf '[%d.%d]\neffect.name=標準描画\n' $i $output
     done
   } >"$work/scene.tvp2"
   /usr/bin/time -v "$bin" "$work/scene.tvp2" --frames "$frames" >"$work/run.txt" 2>&1

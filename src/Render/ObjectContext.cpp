@@ -10,6 +10,7 @@
 #include "Edit/Scene.h"
 #include "Effect/Control/GroupControlLink.h"
 #include "Effect/EffectBase.h"
+#include "Effect/Filter/FilterInPlace.h"
 #include "Media/Gpu/LayerMatrix.h"
 #include "Media/Gpu/RenderBuffer.h"
 #include "Media/Gpu/ResourceBuffer.h"
@@ -41,6 +42,8 @@ int enclosingGroupLayer(const Edit::Object& group)
 }
 
 std::atomic<bool> seenBounds{true};
+// Inputs of at least this many pixels are cut to what the chain needs of them.
+std::atomic<std::uint64_t> inputPartFrom{std::uint64_t(4096) * 4096};
 
 float targetWidth(const Effect::OutputView& view) { return view.target ? float(view.target->width()) : 1.0f; }
 float targetHeight(const Effect::OutputView& view) { return view.target ? float(view.target->height()) : 1.0f; }
@@ -194,8 +197,6 @@ std::optional<std::array<std::int32_t, 4>> ObjectContext::seenPart(const Effect:
 {
   if (!seenBounds || !finalFilter || &filter != runningFilter || filterDepth != 1 || imageTakenNext)
     return std::nullopt;
-  if (!view.target || view.target->width() == 0 || view.target->height() == 0)
-    return std::nullopt;
   // The enabled video filters after it, up to the final one: each must say how large its result
   // is and what of its input it needs.
   std::vector<std::pair<std::shared_ptr<Edit::Object>, Effect::EffectBase*>> later;
@@ -215,6 +216,17 @@ std::optional<std::array<std::int32_t, 4>> ObjectContext::seenPart(const Effect:
     if (later.empty() || later.back().second != finalFilter)
       return std::nullopt;
   }
+  std::array<std::uint32_t, 2> finalSize{};
+  return seenThrough(later, width, height, finalSize);
+}
+
+std::optional<std::array<std::int32_t, 4>>
+ObjectContext::seenThrough(const std::vector<std::pair<std::shared_ptr<Edit::Object>, Effect::EffectBase*>>& later,
+                           std::uint32_t width, std::uint32_t height, std::array<std::uint32_t, 2>& finalSize,
+                           std::uint32_t* largestSide)
+{
+  if (!view.target || view.target->width() == 0 || view.target->height() == 0)
+    return std::nullopt;
   // Forwards: the size of each later filter's input, and of the final result.
   std::vector<std::array<std::uint32_t, 2>> sizes;
   std::array<std::uint32_t, 2> size{width, height};
@@ -227,8 +239,11 @@ std::optional<std::array<std::int32_t, 4>> ObjectContext::seenPart(const Effect:
       if (!next)
         return std::nullopt;
       size = *next;
+      if (largestSide)
+        *largestSide = std::max({*largestSide, size[0], size[1]});
     }
   }
+  finalSize = size;
   std::optional<std::array<std::int32_t, 4>> part;
   if (finalPlacement) {
     part = finalPlacement(*this, size[0], size[1]);
@@ -264,6 +279,69 @@ std::optional<std::array<std::int32_t, 4>> ObjectContext::seenPart(const Effect:
     r = inside(*needed, sizes[i]);
   }
   return r;
+}
+
+std::optional<std::array<std::int32_t, 4>> ObjectContext::seenInputPart(std::uint32_t width, std::uint32_t height,
+                                                                        std::array<std::uint32_t, 2>& finalSize)
+{
+  if (!seenBounds || !finalFilter || filterDepth != 0 || imageTakenNext || finalPlacement || !chain)
+    return std::nullopt;
+  std::vector<std::pair<std::shared_ptr<Edit::Object>, Effect::EffectBase*>> filters;
+  for (const auto& o : *chain)
+    for (const auto& e : o->chain)
+      if (!e->disabled && isVideoFilter(*e))
+        filters.emplace_back(o, e.get());
+  if (filters.empty() || filters.back().second != finalFilter)
+    return std::nullopt;
+  {
+    CurrentObjectScope<ObjectContext> scope(*this);
+    for (const auto& [o, e] : filters) {
+      setCurrent(o);
+      auto* inPlace = dynamic_cast<Effect::FilterInPlace*>(e);
+      if (!inPlace || !inPlace->filtersInPlace(*this))
+        return std::nullopt;
+    }
+  }
+  // An image the whole chain could not make (a side past the largest) stays as it was.
+  std::uint32_t largest = std::max(width, height);
+  const std::optional<std::array<std::int32_t, 4>> part = seenThrough(filters, width, height, finalSize, &largest);
+  if (largest > Media::ResourceBuffer::maxSide)
+    return std::nullopt;
+  return part;
+}
+
+void ObjectContext::setInputPartFrom(std::uint64_t pixels) { inputPartFrom = pixels; }
+
+Effect::VideoImage ObjectContext::cropInput(Effect::VideoImage image, std::array<std::uint32_t, 2>& finalSize,
+                                            std::array<float, 2>& shift)
+{
+  const std::uint32_t w = image->width(), h = image->height();
+  if (std::uint64_t(w) * h < inputPartFrom.load() || image->clearOutside())
+    return image;
+  std::array<std::uint32_t, 2> whole{};
+  const std::optional<std::array<std::int32_t, 4>> part = seenInputPart(w, h, whole);
+  if (!part || Media::isEmptyRect(*part))
+    return image;
+  // Each side keeps the parity of the whole so that the part's centre lies on a whole pixel of it.
+  const auto span = [](std::int32_t a, std::int32_t b, std::uint32_t side) {
+    if (((b - a) ^ std::int32_t(side)) & 1)
+      b < std::int32_t(side) ? ++b : --a;
+    return std::array<std::int32_t, 2>{a, b};
+  };
+  const auto [x0, x1] = span((*part)[0], (*part)[2], w);
+  const auto [y0, y1] = span((*part)[1], (*part)[3], h);
+  const std::uint64_t pw = std::uint64_t(x1 - x0), ph = std::uint64_t(y1 - y0);
+  if (2 * pw * ph > std::uint64_t(w) * h)
+    return image;
+  auto cropped = std::shared_ptr<Media::ResourceBuffer>(Media::ResourceBuffer::create(
+      std::uint32_t(pw), std::uint32_t(ph), image->format(), Media::ResourceBuffer::Contents::Overwritten));
+  cropped->copyRegion(*image, x0, y0, std::uint32_t(pw), std::uint32_t(ph));
+  // The part's pixels stay where they were: the pivot moves by the part's centre.
+  shift = {float((x0 + x1 - std::int64_t(w)) / 2), float((y0 + y1 - std::int64_t(h)) / 2)};
+  view.centerX -= shift[0];
+  view.centerY -= shift[1];
+  finalSize = whole;
+  return cropped;
 }
 
 Effect::VideoImage ObjectContext::applyVideoFilters(Effect::VideoImage image, const Effect::EffectBase* after,
@@ -432,7 +510,12 @@ void ObjectContext::renderVideo()
     worker->previousObjectImage.reset();
   // Only the part of the last filter's result that the output brings into the frame is seen.
   finalFilter = object->clipping ? nullptr : lastVideoFilter();
+  // A huge input (a still larger than the frame) goes through the chain as the part that can be
+  // seen: the filters' images stay about the frame's size instead of the still's.
+  std::array<std::uint32_t, 2> wholeSize{};
+  std::array<float, 2> shift{};
   try {
+    image = cropInput(std::move(image), wholeSize, shift);
     image = runVideoFilters(std::move(image), nullptr);
   } catch (...) {
     finalFilter = nullptr;
@@ -442,7 +525,14 @@ void ObjectContext::renderVideo()
   if (!image)
     return;
   outputImage(image);
-  const int width = int(image->width()), height = int(image->height());
+  int width = int(image->width()), height = int(image->height());
+  if (wholeSize[0] != 0) {
+    // The anchors are those of the whole result.
+    view.centerX += shift[0];
+    view.centerY += shift[1];
+    width = int(wholeSize[0]);
+    height = int(wholeSize[1]);
+  }
   if (!flags[FilterAnchorsOff])
     collectFilterAnchors(width, height, nullptr);
   collectOutputAnchors(width, height);

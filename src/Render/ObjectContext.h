@@ -133,6 +133,16 @@ struct ObjectContext {
   // Off: seenPart knows nothing and every filter works out its whole result (tests and benches
   // compare the two).
   static void setSeenBounds(bool on);
+  // The part {x0, y0, x1, y1} of the chain's width x height input that every enabled video filter
+  // needs for what the output brings into the frame (as seenPart, before the first filter); also
+  // the final result's size from the whole input. None when the chain has no video filter, one
+  // that does not work in place (moves, flips, lays blocks or patterns from the image's corner),
+  // or one whose whole image would be too large to make.
+  std::optional<std::array<std::int32_t, 4>> seenInputPart(std::uint32_t width, std::uint32_t height,
+                                                           std::array<std::uint32_t, 2>& finalSize);
+  // Inputs of at least this many pixels (default 4096 x 4096) are cut to seenInputPart, where
+  // that is at most half of them (tests lower it).
+  static void setInputPartFrom(std::uint64_t pixels);
   // The last enabled video filter of the chain, or none.
   const Effect::EffectBase* lastVideoFilter();
   // The form filters use for their own sub-images.
@@ -171,6 +181,16 @@ private:
   // `after` when given, with the object current; stops when f returns false.
   template <class Test, class F>
   void walkChain(const Effect::EffectBase* after, Test test, F f);
+  // seenPart through `later` (filters with their objects, in chain order) from a width x height
+  // image before the first of them; finalSize: the size of the last one's result.
+  std::optional<std::array<std::int32_t, 4>>
+  seenThrough(const std::vector<std::pair<std::shared_ptr<Edit::Object>, Effect::EffectBase*>>& later,
+              std::uint32_t width, std::uint32_t height, std::array<std::uint32_t, 2>& finalSize,
+              std::uint32_t* largestSide = nullptr);
+  // The image, or the part of it that seenInputPart needs when it is huge, the view's pivot moved
+  // by `shift` so that its pixels land where they did; finalSize as seenInputPart's.
+  Effect::VideoImage cropInput(Effect::VideoImage image, std::array<std::uint32_t, 2>& finalSize,
+                               std::array<float, 2>& shift);
 };
 
 // The filter chain of an object at a frame: the object, then the filter objects of the following

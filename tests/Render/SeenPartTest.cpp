@@ -11,6 +11,7 @@
 #include "Effect/Filter/BlurFilters.h"
 #include "Effect/Filter/ColorFilters.h"
 #include "Effect/Filter/DecorationFilters.h"
+#include "Effect/Filter/FilterInPlace.h"
 #include "Effect/Filter/LightFilters.h"
 #include "Effect/Input/TextInput.h"
 #include "Effect/Output/OutputEffects.h"
@@ -39,6 +40,23 @@ public:
   std::optional<std::array<std::int32_t, 4>> seen;
 };
 
+// "入力の大きさテスト": pixel by pixel, keeps the image and the size it was given.
+class InputSizeRecorder : public Effect::EffectClass<InputSizeRecorder>, public Effect::FilterInPlace {
+public:
+  InputSizeRecorder() : EffectClass(L"入力の大きさテスト", Effect::EffectType::Filter, Effect::MediaType::Video) {}
+  Effect::VideoImage filterVideo(Effect::VideoImage image, Render::ObjectContext&) override
+  {
+    size = {image->width(), image->height()};
+    return image;
+  }
+  std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext&, std::uint32_t, std::uint32_t,
+                                                             const std::array<std::int32_t, 4>& part) override
+  {
+    return part;
+  }
+  std::array<std::uint32_t, 2> size{};
+};
+
 // A 64 x 36 frame over a 40 x 24 picture of soft colours, with a transparent corner.
 class SeenPart : public RenderTest::RenderFixture {
 protected:
@@ -46,25 +64,27 @@ protected:
   {
     RenderFixture::SetUp();
     registry->registerEffect<SeenRecorder>();
+    registry->registerEffect<InputSizeRecorder>();
     fresh();
   }
   void TearDown() override
   {
     Render::ObjectContext::setSeenBounds(true);
+    Render::ObjectContext::setInputPartFrom(std::uint64_t(4096) * 4096);
     RenderFixture::TearDown();
   }
-  void fresh()
+  void fresh(int width = 40, int height = 24)
   {
     scene = std::make_shared<Edit::Scene>(1, 0);
     scene->width = 64;
     scene->height = 36;
-    picture = solid(0, 40, 24, RenderTest::kRed);
+    picture = solid(0, std::uint32_t(width), std::uint32_t(height), RenderTest::kRed);
     RenderTest::SolidInput& in = input(*picture);
     in.pixels.clear();
-    for (int y = 0; y < 24; ++y)
-      for (int x = 0; x < 40; ++x) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
         const float a = x < 6 && y < 6 ? 0.0f : 1.0f;
-        in.pixels.push_back({a * float(x) / 40, a * float(y) / 24, a * 0.5f, a});
+        in.pixels.push_back({a * float(x % 40) / 40, a * float(y % 24) / 24, a * float((x + y) % 7) / 7, a});
       }
   }
   Effect::EffectBase& addFilter(Edit::Object& object, const wchar_t* name)
@@ -398,4 +418,86 @@ TEST_F(SeenPart, TheLastFilterLearnsWhatOfItsResultCanBeSeen)
   auto& recorder = dynamic_cast<SeenRecorder&>(*place(L"見える部分テスト", 2)->chain.at(0));
   render();
   EXPECT_TRUE(sameSides(recorder.seen, Part{{32, 18, 96, 54}}));
+}
+
+// A picture larger than the frame goes through its filters as the part that can be seen (any
+// picture of a pixel or more here): the frames stay the same, the filters get a smaller image.
+TEST_F(SeenPart, APictureLargerThanTheFrameIsFilteredAsItsSeenPartWithTheSamePixels)
+{
+  struct Case {
+    const char* what;
+    std::function<void()> build;
+    bool cut;
+  };
+  const auto correct = [this]() -> Effect::ColorFilter& {
+    return dynamic_cast<Effect::ColorFilter&>(addFilter(*picture, L"色調補正"));
+  };
+  const std::vector<Case> cases = {
+      {"a colour correction, moved",
+       [&] {
+         set(correct().hue, 90);
+         set(output(*picture).x, 37);
+         set(output(*picture).y, -21);
+       },
+       true},
+      {"a colour correction and a growing blur, turned and enlarged",
+       [&] {
+         set(correct().brightness, 150);
+         set(dynamic_cast<Effect::BokashiFilter&>(addFilter(*picture, L"ぼかし")).range, 6);
+         set(output(*picture).rotationZ, 30);
+         set(output(*picture).scale, 150);
+         set(output(*picture).x, -9);
+       },
+       true},
+      {"a border and a tint, moved half a pixel",
+       [&] {
+         set(dynamic_cast<Effect::BorderFilter&>(addFilter(*picture, L"縁取り")).size, 5);
+         addFilter(*picture, L"単色化");
+         set(output(*picture).x, 50.5);
+         set(output(*picture).y, 31);
+       },
+       true},
+      {"a blur of fixed size in light mode, its centre moved",
+       [&] {
+         auto& blur = dynamic_cast<Effect::BokashiFilter&>(addFilter(*picture, L"ぼかし"));
+         set(blur.range, 7);
+         set(blur.aspect, 30);
+         set(blur.light, 20);
+         blur.keepSize.value = true;
+         set(output(*picture).centerX, 23);
+         set(output(*picture).centerY, -11);
+       },
+       true},
+      {"flipped both ways, moved",
+       [&] {
+         auto& invert = dynamic_cast<Effect::BasicInvert&>(addFilter(*picture, L"反転"));
+         invert.flipHorizontal.value = invert.flipVertical.value = true;
+         set(output(*picture).x, 37);
+       },
+       false},
+      {"a wide border", [&] { set(dynamic_cast<Effect::BorderFilter&>(addFilter(*picture, L"縁取り")).size, 60); },
+       false},
+      {"turned about Y, in perspective", [&] { set(output(*picture).rotationY, 60); }, true},
+      {"made small: all of it is seen", [&] { set(output(*picture).scale, 30); }, false},
+      {"a filter object after it", [&] { place(L"色調補正", 1); }, true},
+      {"the next object takes its image", [&] { place(L"直前オブジェクト", 1); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh(161, 97);
+    auto& recorder = dynamic_cast<InputSizeRecorder&>(addFilter(*picture, L"入力の大きさテスト"));
+    c.build();
+    Render::ObjectContext::setInputPartFrom(1);
+    Render::ObjectContext::setSeenBounds(false);
+    const Frame whole = render();
+    EXPECT_EQ(recorder.size, (std::array<std::uint32_t, 2>{161, 97}));
+    Render::ObjectContext::setSeenBounds(true);
+    const Frame seen = render();
+    ASSERT_EQ(seen.width, 64);
+    EXPECT_LE(largestDifference(seen, whole), 1e-3f);
+    if (c.cut)
+      EXPECT_LT(recorder.size[0] * recorder.size[1], 161u * 97u / 2);
+    else
+      EXPECT_EQ(recorder.size, (std::array<std::uint32_t, 2>{161, 97}));
+  }
 }

@@ -6,6 +6,7 @@
 
 #include "Effect/Control/AnchorEffects.h"
 #include "Effect/EffectClass.h"
+#include "Effect/Filter/FilterInPlace.h"
 #include "Effect/Item/EffectItemCheck.h"
 #include "Effect/Item/EffectItemNumber.h"
 #include "Effect/Item/EffectItemNumberGroup.h"
@@ -35,7 +36,7 @@ public:
   EffectItemNumber z{&items, L"Z", 100, 0, 10000, 0.001};
 };
 
-class BasicAlpha : public EffectClass<BasicAlpha> {
+class BasicAlpha : public EffectClass<BasicAlpha>, public FilterInPlace {
 public:
   BasicAlpha();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
@@ -68,7 +69,7 @@ public:
   EffectItemCheck fill{&items, L"塗りつぶし", false};
 };
 
-class BasicInvert : public EffectClass<BasicInvert> {
+class BasicInvert : public EffectClass<BasicInvert>, public FilterInPlace {
 public:
   // Flip, luminance/hue invert and alpha invert; their constants go into the shared small block.
   struct CommonResource {
@@ -81,6 +82,8 @@ public:
   std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext& context, std::uint32_t width,
                                                              std::uint32_t height,
                                                              const std::array<std::int32_t, 4>& part) override;
+  // Not when it flips.
+  bool filtersInPlace(Render::ObjectContext&) override { return !flipVertical.value && !flipHorizontal.value; }
   EffectItemCheck flipVertical{&items, L"上下反転", false};
   EffectItemCheck flipHorizontal{&items, L"左右反転", false};
   EffectItemCheck invertLuminance{&items, L"輝度反転", false};

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Effect/EffectClass.h"
+#include "Effect/Filter/FilterInPlace.h"
 #include "Effect/Item/EffectItemCheck.h"
 #include "Effect/Item/EffectItemNumber.h"
 #include "Effect/Item/EffectItemSelect.h"
@@ -18,7 +19,7 @@ namespace Effect {
 // "ぼかし": a separable box blur (two boxes per axis, a tent), optionally weighted towards the
 // bright parts. Its blur and blurGrow serve other effects through the registered prototype's
 // resources; they read none of the prototype's items.
-class BokashiFilter : public EffectClass<BokashiFilter> {
+class BokashiFilter : public EffectClass<BokashiFilter>, public FilterInPlace {
 public:
   // Per edge mode (0 grow, 1 transparent outside, 2 clamped) a horizontal [0] and a vertical [1]
   // pass, as pixel shaders (2k + 1 taps) and as running sums (compute, any radius at one cost).

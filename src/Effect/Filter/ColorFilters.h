@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Effect/EffectClass.h"
+#include "Effect/Filter/FilterInPlace.h"
 #include "Effect/Item/EffectItemCheck.h"
 #include "Effect/Item/EffectItemColor.h"
 #include "Effect/Item/EffectItemNumber.h"
@@ -20,7 +21,7 @@ namespace Effect {
 class ChromaKeyFilter;
 
 // Brightness, contrast, hue, luminance and saturation.
-class ColorFilter : public EffectClass<ColorFilter> {
+class ColorFilter : public EffectClass<ColorFilter>, public FilterInPlace {
 public:
   struct CommonResource {
     CommonResource();
@@ -63,7 +64,7 @@ public:
 };
 
 // Tints the image with one colour.
-class MonochromeFilter : public EffectClass<MonochromeFilter> {
+class MonochromeFilter : public EffectClass<MonochromeFilter>, public FilterInPlace {
 public:
   struct CommonResource {
     CommonResource();
@@ -78,6 +79,7 @@ public:
 
   MonochromeFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  bool filterReadsImageOnly() const override { return true; }
   // Pixel by pixel in place.
   std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext&, std::uint32_t, std::uint32_t,
                                                              const std::array<std::int32_t, 4>& part) override
@@ -158,7 +160,7 @@ private:
 };
 
 // Supplies R, G and B to the colour items of the effect in front of it; the image passes on.
-class ExpandedColorFilter : public EffectClass<ExpandedColorFilter> {
+class ExpandedColorFilter : public EffectClass<ExpandedColorFilter>, public FilterInPlace {
 public:
   ExpandedColorFilter();
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;

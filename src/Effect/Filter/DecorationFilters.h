@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Effect/EffectClass.h"
+#include "Effect/Filter/FilterInPlace.h"
 #include "Effect/Item/EffectItemColor.h"
 #include "Effect/Item/EffectItemMediaFile.h"
 #include "Effect/Item/EffectItemNumber.h"
@@ -14,7 +15,7 @@
 namespace Effect {
 
 // "縁取り": a soft outline of a colour or a tiled pattern around the opaque shape.
-class BorderFilter : public EffectClass<BorderFilter> {
+class BorderFilter : public EffectClass<BorderFilter>, public FilterInPlace {
 public:
   // Colour and pattern, each direct (disc taps on the image) or on a reduced image.
   struct CommonResource {
@@ -29,6 +30,7 @@ public:
   // Asks the cache for the pattern image ahead of the object job.
   void preInputVideo(Render::ObjectContext& context) override;
   VideoImage filterVideo(VideoImage image, Render::ObjectContext& context) override;
+  bool filterReadsImageOnly() const override { return true; }
   // Grown by the size on each side, each pixel reading the input within it (and the reduced
   // image's texels).
   std::optional<std::array<std::uint32_t, 2>> filterResultSize(Render::ObjectContext& context, std::uint32_t width,
@@ -36,6 +38,8 @@ public:
   std::optional<std::array<std::int32_t, 4>> filterInputPart(Render::ObjectContext& context, std::uint32_t width,
                                                              std::uint32_t height,
                                                              const std::array<std::int32_t, 4>& part) override;
+  // Not with a pattern (laid from the image's corner) nor a reduced image (blocks from there).
+  bool filtersInPlace(Render::ObjectContext& context) override;
   bool acceptsDroppedFile(const std::wstring& path) override;
   EffectItemNumber size{&items, L"サイズ", 5, 0, 500, 1};
   EffectItemNumber softness{&items, L"ぼかし", 5, 0, 100, 1};

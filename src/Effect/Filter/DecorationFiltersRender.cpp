@@ -122,6 +122,11 @@ std::optional<std::array<std::int32_t, 4>> BorderFilter::filterInputPart(Render:
   return inputPartReached(part, a, a, reach(width), reach(height));
 }
 
+bool BorderFilter::filtersInPlace(Render::ObjectContext& context)
+{
+  return patternImage.path.empty() && roundedValue(size, context) <= directLimit;
+}
+
 VideoImage BorderFilter::filterVideo(VideoImage image, Render::ObjectContext& context)
 {
   if (!image)
