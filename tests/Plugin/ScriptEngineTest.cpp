@@ -482,8 +482,8 @@ TEST_F(ScriptEngine, EndlessDocumentScriptEndsWithATimeout)
   }
 }
 
-// Neither a pcall around the loop nor a search that stays inside the library's C code lets a
-// document script run past its limit.
+// Neither a pcall around the loop, a search that stays inside the library's C code nor a loop of
+// long library calls lets a document script run past its limit.
 TEST_F(ScriptEngine, DocumentScriptsCannotEscapeTheTimeLimit)
 {
   Plugin::LuaBase::setRunTimeLimit(std::chrono::milliseconds(100));
@@ -495,6 +495,12 @@ TEST_F(ScriptEngine, DocumentScriptsCannotEscapeTheTimeLimit)
       "while true do pcall(string.gsub, string.rep('a', 300000), '.-.-b', '') end",
       "for _ in string.rep('a', 300000):gmatch('.-.-b') do end",
       "local s = string.rep('(', 100000) .. string.rep(')', 99999) while true do pcall(string.match, s, '%b()') end",
+      // Few instructions, each a long call into the library.
+      "local s = string.rep('a', 2^24) while true do local t = s:upper() end",
+      "local t = {} for i = 1, 200000 do t[i] = i end while true do table.sort(t) end",
+      "local s = string.rep('a', 2^24) coroutine.wrap(function() while true do local t = s:upper() end end)()",
+      "local s = string.rep('a', 2^24) while true do coroutine.resume(coroutine.create(function() while true do local "
+      "t = s:upper() end end)) end",
   };
   for (const char* engine : kEngines) {
     for (const char* text : escapes) {

@@ -123,7 +123,13 @@ TEST_F(ScriptBudget, AnEditDoesNotWaitForThePreviewsScripts)
   const struct {
     const char* name;
     bool text;
-  } cases[] = {{"objects", false}, {"blocks of one text", true}};
+    const wchar_t* loop;
+  } cases[] = {
+      {"objects", false, L"while true do end"},
+      {"blocks of one text", true, nullptr},
+      // Few instructions, each a long call into the library.
+      {"objects calling long", false, L"local s = string.rep('a', 2^25) while true do local t = s:upper() end"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     edit = std::make_unique<Edit::EditService>(nullptr, nullptr);
@@ -132,7 +138,7 @@ TEST_F(ScriptBudget, AnEditDoesNotWaitForThePreviewsScripts)
     std::vector<std::shared_ptr<Effect::ScriptEdit>> scripts;
     Effect::TextInput* text = c.text ? &loopingText(3) : nullptr;
     if (!c.text)
-      scripts = scriptObjects(3, L"while true do end");
+      scripts = scriptObjects(3, c.loop);
     TestSupport::LogCapture log;
     int shown = 0;
     worker->requestRenderingFrame(Render::RenderTaskType::Preview, 0,

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "Platform/SignalGuard.h"
 #include "Plugin/Script/LuaFunctions.h"
@@ -140,6 +145,164 @@ int restrictedXpcall(lua_State* L)
 }
 
 constexpr int kHookCount = 10000;
+
+// Stops a limited run whose few instructions are each a long library call (an upper of a large
+// string, a sort of a large table), which the count hook would see only minutes late: a thread
+// waits for the earliest deadline of the runs going on and then sets the every-instruction hook
+// on that run's state (lua_sethook may be called from another thread), so the hook raises
+// "script timeout" right after the call. It also polls the frames of the runs that spend one, so
+// a long call of a frame that is given up ends soon too.
+class RunWatch {
+public:
+  static RunWatch& instance()
+  {
+    // Never destroyed: a run may end on another thread while the process exits.
+    static RunWatch* watch = new RunWatch;
+    return *watch;
+  }
+
+  // `restart`: a run starts with the plain count, set here so the thread never undoes a hook it
+  // set (a coroutine resumed inside a run keeps its hook).
+  std::uint64_t watch(const LuaModule& module, lua_State* L, std::int64_t deadline, const ScriptFrameBudget* frame,
+                      bool restart = true)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (restart)
+      module.lua_sethook(L, timeoutHook, LUA_MASKCOUNT, kHookCount);
+    if (!started_) {
+      std::thread([this] { run(); }).detach();
+      started_ = true;
+    }
+    const std::uint64_t ticket = ++lastTicket_;
+    runs_.push_back({ticket, &module, L, deadline, frame});
+    wake_.notify_one();
+    return ticket;
+  }
+
+  // After this the state is not touched by the watch (it may be closed).
+  void unwatch(std::uint64_t ticket)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = std::find_if(runs_.begin(), runs_.end(), [ticket](const Run& r) { return r.ticket == ticket; });
+    if (it != runs_.end()) {
+      *it = runs_.back();
+      runs_.pop_back();
+    }
+  }
+
+  // At exit the thread ends by itself; what it uses is never destroyed.
+  void stop()
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    wake_.notify_one();
+  }
+
+private:
+  struct Run {
+    std::uint64_t ticket;
+    const LuaModule* module;
+    lua_State* L;
+    std::int64_t deadline;
+    const ScriptFrameBudget* frame;
+    bool stopped = false;
+  };
+  static constexpr std::int64_t kFramePollNs = 20 * 1000000;
+
+  void run()
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+      const std::int64_t now = nowNs();
+      std::int64_t next = INT64_MAX;
+      for (Run& r : runs_) {
+        if (r.stopped)
+          continue;
+        if (now >= r.deadline || (r.frame && r.frame->abandoned())) {
+          r.module->lua_sethook(r.L, timeoutHook, LUA_MASKCOUNT, 1);
+          r.stopped = true;
+          continue;
+        }
+        next = std::min(next, r.frame ? std::min(r.deadline, now + kFramePollNs) : r.deadline);
+      }
+      if (next == INT64_MAX)
+        wake_.wait(lock);
+      else
+        wake_.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next)));
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<Run> runs_;
+  std::uint64_t lastTicket_ = 0;
+  bool started_ = false;
+  bool stopping_ = false;
+};
+
+struct RunWatchAtExit {
+  ~RunWatchAtExit() { RunWatch::instance().stop(); }
+} gRunWatchAtExit;
+
+// Lua 5.1 keeps a hook per coroutine (LuaJIT one per state): while a limited run resumes a
+// coroutine, the watch knows it too. What resume or the wrapped function raise goes on after the
+// coroutine has left the watch.
+std::uint64_t watchCoroutine(const LuaModule& m, lua_State* L, lua_State* co)
+{
+  if (!co || !isLimitedRun(m, L))
+    return 0;
+  return RunWatch::instance().watch(m, co, tDeadline, tFrameBudget, false);
+}
+
+int watchedResume(lua_State* L)
+{
+  const LuaModule& m = *LuaModule::current;
+  const std::uint64_t ticket = watchCoroutine(m, L, m.lua_tothread(L, 1));
+  m.lua_pushvalue(L, lua_upvalueindex(1));
+  m.lua_insert(L, 1);
+  const int status = m.lua_pcall(L, m.lua_gettop(L) - 1, LUA_MULTRET, 0);
+  if (ticket)
+    RunWatch::instance().unwatch(ticket);
+  if (status != 0)
+    m.lua_error(L);
+  return m.lua_gettop(L);
+}
+
+int watchedWrapCall(lua_State* L)
+{
+  const LuaModule& m = *LuaModule::current;
+  m.lua_pushvalue(L, lua_upvalueindex(1));
+  lua_State* co = nullptr;
+  if (m.lua_getupvalue(L, -1, 1)) {
+    co = m.lua_tothread(L, -1);
+    m.pop(L, 1);
+  }
+  const std::uint64_t ticket = watchCoroutine(m, L, co);
+  m.lua_insert(L, 1);
+  const int status = m.lua_pcall(L, m.lua_gettop(L) - 1, LUA_MULTRET, 0);
+  if (ticket)
+    RunWatch::instance().unwatch(ticket);
+  if (status != 0) {
+    // The position the library's wrapped function gives: where it was called.
+    if (m.lua_isstring(L, -1)) {
+      m.luaL_where(L, 1);
+      m.lua_insert(L, -2);
+      m.lua_concat(L, 2);
+    }
+    m.lua_error(L);
+  }
+  return m.lua_gettop(L);
+}
+
+int watchedWrap(lua_State* L)
+{
+  const LuaModule& m = *LuaModule::current;
+  m.lua_pushvalue(L, lua_upvalueindex(1));
+  m.lua_insert(L, 1);
+  m.lua_call(L, m.lua_gettop(L) - 1, 1);
+  m.lua_pushcclosure(L, watchedWrapCall, 1);
+  return 1;
+}
 // What the compiled chunks kept per state may hold before the cache starts anew (item values that
 // change every frame make new texts; a text object's blocks are a chunk each).
 constexpr std::size_t kChunkCacheBytes = std::size_t(8) << 20;
@@ -263,17 +426,19 @@ LuaBase::RunLimit::RunLimit(const LuaModule& module, lua_State* L)
   budgetWasActive_ = budget && budget->active;
   if (budget)
     budget->active = true;
+  const std::int64_t effective = savedDeadline_ != 0 && savedDeadline_ < deadline ? savedDeadline_ : deadline;
   // A run that was stopped before starts with the plain count again.
-  module.lua_sethook(L, timeoutHook, LUA_MASKCOUNT, kHookCount);
+  ticket_ = RunWatch::instance().watch(module, L, effective, frame ? frame : savedFrame_);
   tLimitModule = &module;
   tLimitBudget = budget;
   if (frame)
     tFrameBudget = frame;
-  tDeadline = savedDeadline_ != 0 && savedDeadline_ < deadline ? savedDeadline_ : deadline;
+  tDeadline = effective;
 }
 
 LuaBase::RunLimit::~RunLimit()
 {
+  RunWatch::instance().unwatch(ticket_);
   const LuaModule* module = tLimitModule;
   tLimitModule = savedModule_;
   tDeadline = savedDeadline_;
@@ -457,6 +622,16 @@ void LuaBase::openRestrictedLibraries(lua_State* L)
   module_.lua_pushnil(L);
   module_.lua_setfield(L, -2, "dump");
   module_.pop(L, 1);
+  if (!module_.luaJIT_setmode) {
+    module_.lua_getfield(L, LUA_GLOBALSINDEX, "coroutine");
+    const std::pair<const char*, lua_CFunction> watched[] = {{"resume", watchedResume}, {"wrap", watchedWrap}};
+    for (const auto& [name, function] : watched) {
+      module_.lua_getfield(L, -1, name);
+      module_.lua_pushcclosure(L, function, 1);
+      module_.lua_setfield(L, -2, name);
+    }
+    module_.pop(L, 1);
+  }
 }
 
 lua_State* LuaBase::newRestrictedState(const char* place)

@@ -109,6 +109,7 @@ public:
     bool budgetWasActive_ = false;
     ScriptFrameBudget* frame_ = nullptr;
     std::int64_t start_ = 0;
+    std::uint64_t ticket_ = 0;
   };
 
 private:

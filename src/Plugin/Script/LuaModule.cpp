@@ -133,6 +133,9 @@ void LuaModule::resolve()
   TAVRIN2_BIND(luaL_argerror);
   TAVRIN2_BIND(lua_typename);
   TAVRIN2_BIND(luaL_optinteger);
+  TAVRIN2_BIND(lua_tothread);
+  TAVRIN2_BIND(lua_getupvalue);
+  TAVRIN2_BIND(luaL_where);
 #undef TAVRIN2_BIND
   luaJIT_setmode = reinterpret_cast<int (*)(lua_State*, int, int)>(dlsym(handle_, "luaJIT_setmode"));
 }

@@ -97,6 +97,10 @@ public:
   int (*luaL_argerror)(lua_State*, int, const char*) = nullptr;
   const char* (*lua_typename)(lua_State*, int) = nullptr;
   lua_Integer (*luaL_optinteger)(lua_State*, int, lua_Integer) = nullptr;
+  // The watched coroutines of the limited states.
+  lua_State* (*lua_tothread)(lua_State*, int) = nullptr;
+  const char* (*lua_getupvalue)(lua_State*, int, int) = nullptr;
+  void (*luaL_where)(lua_State*, int) = nullptr;
   // LuaJIT only (null for Lua 5.1): switches the compiler of a state.
   int (*luaJIT_setmode)(lua_State*, int, int) = nullptr;
 
