@@ -413,6 +413,21 @@ bool namesFile(const std::string& path, const struct stat& file)
   return ::lstat(path.c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
 }
 
+// Renames the temporary over the target unless something took the temporary's name since the
+// file was written (a FIFO, a link, another file would be renamed in place of the data); true when
+// the target then is the file written. The file must stay open meanwhile, so that its inode number
+// is not given to what is put in its place.
+template <class Rename>
+bool renameWritten(const std::wstring& temporary, const std::wstring& target, const struct stat& written, Rename rename)
+{
+  if (!namesFile(File::nativePath(temporary), written))
+    return false;
+  if (const ReplacingFile::RenameHook hook = g_beforeRename.load())
+    hook(temporary);
+  rename();
+  return namesFile(File::nativePath(target), written);
+}
+
 } // namespace
 
 std::string ReplacingFile::temporaryName(std::string_view targetName, std::uint64_t random)
@@ -529,25 +544,14 @@ void ReplacingFile::commit()
 {
   if (temporary_.empty())
     throw makeException("System::ReplacingFile::commit", "failed to open file.", shown_);
-  const std::string temporary = File::nativePath(temporary_);
-  const std::string target = File::nativePath(target_);
   struct stat written {};
   bool swapped = false;
   try {
     file_.sync();
     if (::fstat(file_.handle(), &written) != 0)
       throw makeLastErrorException("fstat", "System::ReplacingFile::commit");
-    // Whatever took the temporary's name since it was written (a FIFO, a link, another file)
-    // would be renamed over the target in place of the data, which would be lost: the target is
-    // left as it is. After the rename the target must be the file written. The file stays open
-    // meanwhile, so that its inode number is not given to what is put in its place.
-    swapped = !namesFile(temporary, written);
-    if (!swapped) {
-      if (const RenameHook hook = g_beforeRename.load())
-        hook(temporary_);
-      File::replaceFile(temporary_, target_);
-      swapped = !namesFile(target, written);
-    }
+    // A swapped name leaves the target as it is, or fails after the rename.
+    swapped = !renameWritten(temporary_, target_, written, [&] { File::replaceFile(temporary_, target_); });
     file_.close();
   } catch (...) {
     close(true);
@@ -610,20 +614,14 @@ void ReplacingFile::copy(const std::wstring& source, const std::wstring& target,
   }
   if (::fsync(out.file_.fd_) != 0 && errno != EINVAL && errno != EROFS)
     throw fail(errno);
-  // As a save: what took the temporary's name is never renamed over the target, and the target
-  // must be the file written (kept open meanwhile, so that its inode number is not reused).
+  // As a save: a swapped name is never renamed over the target.
   struct stat written {};
   if (::fstat(out.file_.fd_, &written) != 0)
     throw fail(errno);
-  const std::string temporary = File::nativePath(out.temporary_), native = File::nativePath(target);
-  bool swapped = !namesFile(temporary, written);
-  if (!swapped) {
-    if (const RenameHook hook = g_beforeRename.load())
-      hook(out.temporary_);
-    if (::rename(temporary.c_str(), native.c_str()) != 0)
+  const bool swapped = !renameWritten(out.temporary_, target, written, [&] {
+    if (::rename(File::nativePath(out.temporary_).c_str(), File::nativePath(target).c_str()) != 0)
       throw fail(errno);
-    swapped = !namesFile(native, written);
-  }
+  });
   out.file_.close();
   out.close(false);
   if (swapped) {
