@@ -11,8 +11,10 @@
 #include <fnmatch.h>
 #include <functional>
 #include <linux/magic.h>
+#include <map>
 #include <mutex>
 #include <set>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -342,11 +344,18 @@ std::mutex g_writingMutex;
 std::multiset<std::pair<std::uint64_t, std::uint64_t>> g_writing;
 std::atomic<ReplacingFile::RandomSource> g_randomSource{nullptr};
 std::atomic<ReplacingFile::RenameHook> g_beforeRename{nullptr};
-// The folders a save has swept in this session, by device, inode and path (a folder made where
-// another was, or with the inode of a removed one, is another): a folder holding many names is
-// listed once, not at every save into it.
-std::mutex g_sweptMutex;
-std::set<std::tuple<std::uint64_t, std::uint64_t, std::string>> g_swept;
+// The folders this process has listed, by device, inode and path (a folder made where another
+// was, or with the inode of a removed one, is another), with the folder's change time as of that
+// listing or of this process's own last change there. A save lists a folder again only when
+// something else changed it since, or when the listing met a temporary still being written: a
+// folder holding many names is not listed at every save into it.
+using FolderKey = std::tuple<std::uint64_t, std::uint64_t, std::string>;
+struct FolderState {
+  struct timespec changed {};
+  bool liveSeen = false;
+};
+std::mutex g_foldersMutex;
+std::map<FolderKey, FolderState> g_folders;
 std::atomic<std::uint64_t> g_listings{0};
 
 std::uint64_t systemRandom()
@@ -385,9 +394,98 @@ void splitPath(const std::string& native, std::string& folder, std::string& name
   name = slash == std::string::npos ? native : native.substr(slash + 1);
 }
 
-void sweepFolder(const std::string& folder, const std::function<bool(const std::string&)>& forTarget)
+// Whether the path names the file of that device and inode itself (not a link to it).
+bool namesFile(const std::string& path, const struct stat& file)
+{
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b)
+{
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The folder's key and its change time (ctime: set by every name made, removed or renamed in it,
+// and not settable by anyone).
+bool folderNow(const std::string& folder, FolderKey& key, struct timespec& changed)
+{
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0)
+    return false;
+  key = FolderKey(std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), folder);
+  changed = st.st_ctim;
+  return true;
+}
+
+// Around a change of this process's own in a folder (a temporary made, renamed or removed): when
+// nothing else had changed the folder since its record, the record takes the change, so that the
+// next save does not list the folder for it.
+class OwnChange {
+public:
+  explicit OwnChange(const std::string& folder) : folder_(folder) { known_ = folderNow(folder_, key_, before_); }
+  void done() const
+  {
+    FolderKey key;
+    struct timespec after {};
+    if (!known_ || !folderNow(folder_, key, after) || key != key_)
+      return;
+    std::lock_guard<std::mutex> lock(g_foldersMutex);
+    const auto it = g_folders.find(key_);
+    if (it != g_folders.end() && sameTime(it->second.changed, before_))
+      it->second.changed = after;
+  }
+
+private:
+  std::string folder_;
+  FolderKey key_;
+  struct timespec before_ {};
+  bool known_ = false;
+};
+
+// The new file keeps the owner, group and access rights of the one it replaces, where the writer
+// may set them (the owner: root only; the group: one of the writer's).
+void keepOwnerAndMode(int fd, const struct stat& old, const struct stat& own, const std::wstring& shown)
+{
+  unsigned mode = old.st_mode & 07777;
+  if (own.st_uid != old.st_uid || own.st_gid != old.st_gid) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+      ::fchown(fd, uid_t(-1), old.st_gid);
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+      Log::warnWide("System::ReplacingFile::ReplacingFile",
+                    L"the file's owner and group (%u:%u) cannot be kept, they become %u:%u : %ls", unsigned(old.st_uid),
+                    unsigned(old.st_gid), unsigned(now.st_uid), unsigned(now.st_gid), shown.c_str());
+      // Not another user's set-id bits on the writer's file.
+      mode &= ~unsigned(S_ISUID | S_ISGID);
+    }
+  }
+  ::fchmod(fd, mode);
+}
+
+enum class Writer { Gone, Live, Unknown };
+
+// Whether the writer of a temporary still holds it. Every writer locks its temporary from the
+// moment it is made until it is closed (flock: the lock goes with the writer's process, however it
+// ends, and is seen from other processes and namespaces). `fd` stays open for the caller, holding
+// the lock when the writer is gone. Unknown where the file cannot be opened or locked.
+Writer writerOf(const std::string& path, const struct stat& st, int& fd)
+{
+  fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat opened {};
+  if (fd < 0 || ::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
+    return Writer::Unknown;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    return Writer::Gone;
+  return errno == EWOULDBLOCK ? Writer::Live : Writer::Unknown;
+}
+
+// Removes the temporaries of the folder whose writers are gone; true when one being written
+// was met.
+bool sweepFolder(const std::string& folder, const std::function<bool(const std::string&)>& forTarget)
 {
   const std::time_t before = std::time(nullptr) - std::time_t(ReplacingFile::kStaleSeconds);
+  bool live = false;
   ++g_listings;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -395,22 +493,34 @@ void sweepFolder(const std::string& folder, const std::function<bool(const std::
     std::string target;
     if (!ReplacingFile::parseTemporaryName(name, &target) || !forTarget(target))
       continue;
+    const std::string& path = it->path().native();
     std::lock_guard<std::mutex> lock(g_writingMutex);
     struct stat st {};
-    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime >= before ||
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         g_writing.count({std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}) != 0)
       continue;
-    if (::unlink(it->path().c_str()) == 0)
-      Log::infoWide("System::ReplacingFile::removeStale", L"removed stale temporary file : %ls",
-                    File::fromNativePath(it->path().string()).c_str());
+    int fd = -1;
+    const Writer writer = writerOf(path, st, fd);
+    struct Closer {
+      int fd;
+      ~Closer()
+      {
+        if (fd >= 0)
+          ::close(fd);
+      }
+    } closer{fd};
+    live = live || writer == Writer::Live;
+    // Where locks cannot tell, only age shows that a temporary was abandoned.
+    if (writer == Writer::Live || (writer == Writer::Unknown && st.st_mtime >= before))
+      continue;
+    const OwnChange removed(folder);
+    if (!namesFile(path, st) || ::unlink(path.c_str()) != 0)
+      continue;
+    removed.done();
+    Log::infoWide("System::ReplacingFile::removeStale", L"removed stale temporary file : %ls",
+                  File::fromNativePath(path).c_str());
   }
-}
-
-// Whether the path names the file of that device and inode itself (not a link to it).
-bool namesFile(const std::string& path, const struct stat& file)
-{
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+  return live;
 }
 
 // Renames the temporary over the target unless something took the temporary's name since the
@@ -424,7 +534,11 @@ bool renameWritten(const std::wstring& temporary, const std::wstring& target, co
     return false;
   if (const ReplacingFile::RenameHook hook = g_beforeRename.load())
     hook(temporary);
+  std::string folder, name;
+  splitPath(File::nativePath(target), folder, name);
+  const OwnChange renamed(folder);
   rename();
+  renamed.done();
   return namesFile(File::nativePath(target), written);
 }
 
@@ -479,47 +593,71 @@ ReplacingFile::ReplacingFile(const std::wstring& target, const std::wstring& sho
 int ReplacingFile::openTemporary(unsigned newMode)
 {
   const std::string native = File::nativePath(target_);
-  std::string folder, name;
-  splitPath(native, folder, name);
+  std::string name;
+  splitPath(native, folder_, name);
   const std::string cut(cutTargetName(name));
-  // The first save into a folder this session removes what killed saves left there, for every
-  // target (the name's form is this program's own).
-  struct stat where {};
-  bool first = true;
-  if (::stat(folder.c_str(), &where) == 0) {
-    std::lock_guard<std::mutex> lock(g_sweptMutex);
-    first = g_swept.emplace(std::uint64_t(where.st_dev), std::uint64_t(where.st_ino), folder).second;
+  // A file its user may not write is not replaced, although the folder would let a new one take
+  // its place.
+  struct stat old {};
+  const bool replacing = ::stat(native.c_str(), &old) == 0;
+  if (replacing && ::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM))
+    return errno;
+  // What writers that are gone left in the folder is removed, for every target (the name's form
+  // is this program's own), whenever something else changed the folder since this process looked.
+  FolderKey key;
+  struct timespec changed {};
+  if (folderNow(folder_, key, changed)) {
+    bool list = true;
+    {
+      std::lock_guard<std::mutex> lock(g_foldersMutex);
+      const auto it = g_folders.find(key);
+      list = it == g_folders.end() || it->second.liveSeen || !sameTime(it->second.changed, changed);
+    }
+    if (list) {
+      {
+        std::lock_guard<std::mutex> lock(g_foldersMutex);
+        g_folders[key] = FolderState{changed, false};
+      }
+      const bool live = sweepFolder(folder_, [](const std::string&) { return true; });
+      std::lock_guard<std::mutex> lock(g_foldersMutex);
+      g_folders[key].liveSeen = live;
+    }
   }
-  if (first)
-    sweepFolder(folder, [](const std::string&) { return true; });
   const std::string prefix = native.substr(0, native.size() - name.size());
   std::lock_guard<std::mutex> lock(g_writingMutex);
+  struct stat own {};
   for (int attempt = 1;; ++attempt) {
     const std::string path = prefix + temporaryName(cut, drawRandom());
     // A new file only: whatever stands at the name (a planted link or FIFO included) is refused,
     // and the open never waits.
+    const OwnChange made(folder_);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, newMode);
-    if (fd >= 0) {
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-      file_.fd_ = fd;
-      temporary_ = File::fromNativePath(path);
-      break;
+    if (fd < 0) {
+      if (errno == EEXIST && attempt < kNameTries)
+        continue;
+      return errno;
     }
-    if (errno == EEXIST && attempt < kNameTries)
-      continue;
-    return errno;
+    made.done();
+    // Locked as long as it is written, so that sweeps elsewhere leave it. A sweep that took the
+    // new name in the moment before is removing it: another name then.
+    if ((::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) || ::fstat(fd, &own) != 0 || own.st_nlink == 0 ||
+        !namesFile(path, own)) {
+      ::close(fd);
+      if (attempt < kNameTries)
+        continue;
+      return EEXIST;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file_.fd_ = fd;
+    temporary_ = File::fromNativePath(path);
+    break;
   }
-  struct stat own {};
-  if (::fstat(file_.fd_, &own) == 0) {
-    device_ = std::uint64_t(own.st_dev);
-    inode_ = std::uint64_t(own.st_ino);
-    g_writing.insert({device_, inode_});
-    registered_ = true;
-  }
-  // The new file keeps the access rights of the one it replaces.
-  struct stat st {};
-  if (::stat(native.c_str(), &st) == 0)
-    ::fchmod(file_.fd_, st.st_mode & 07777);
+  device_ = std::uint64_t(own.st_dev);
+  inode_ = std::uint64_t(own.st_ino);
+  g_writing.insert({device_, inode_});
+  registered_ = true;
+  if (replacing)
+    keepOwnerAndMode(file_.fd_, old, own, shown_);
   return 0;
 }
 
@@ -528,8 +666,11 @@ ReplacingFile::~ReplacingFile() { close(true); }
 void ReplacingFile::close(bool remove)
 {
   file_.close();
-  if (remove && !temporary_.empty())
-    ::unlink(File::nativePath(temporary_).c_str());
+  if (remove && !temporary_.empty()) {
+    const OwnChange removed(folder_);
+    if (::unlink(File::nativePath(temporary_).c_str()) == 0)
+      removed.done();
+  }
   temporary_.clear();
   if (registered_) {
     std::lock_guard<std::mutex> lock(g_writingMutex);
@@ -592,7 +733,9 @@ void ReplacingFile::copy(const std::wstring& source, const std::wstring& target,
   out.target_ = out.shown_ = target;
   if (const int error = out.openTemporary(st.st_mode & 0777))
     throw fail(error);
-  ::fchmod(out.file_.fd_, st.st_mode & 0777);
+  // The source's rights, and its owner may write the copy, so that a read-only source's copy can
+  // be replaced by the next copy.
+  ::fchmod(out.file_.fd_, (st.st_mode & 0777) | S_IWUSR);
   std::string buffer(std::size_t(1) << 20, '\0');
   for (;;) {
     const ssize_t n = ::read(in, buffer.data(), buffer.size());

@@ -88,11 +88,14 @@ private:
 // The temporary is ".<target name>.tavrin2-<16 hex digits>.tmp" in the target's folder (a name
 // too long for the folder keeps the start of the target's name). It is always a new file: the
 // name is random and the open refuses anything that stands there (file, link, FIFO), taking
-// another name then, and never waits. It starts with the target's access rights, or the given
-// ones when the target is missing.
+// another name then, and never waits. It is locked (flock) while it is written, so a sweep sees
+// whether its writer is still there. It takes the target's owner, group and access rights (the
+// given ones when the target is missing); an owner or group the writer may not set is said in the
+// log. A target its user may not write is not replaced (EACCES), whatever the folder allows.
 class ReplacingFile {
 public:
-  // Failure: "failed to open file." with `shownPath` (default: the target) as note.
+  // Failure: "failed to open file." with `shownPath` (default: the target) as note, the log
+  // holding the reason.
   explicit ReplacingFile(const std::wstring& target, const std::wstring& shownPath = std::wstring(),
                          unsigned newMode = 0666);
   // Removes the temporary unless committed.
@@ -111,18 +114,19 @@ public:
   void discard();
 
   // Copies a file's bytes over a target through a temporary (the copy keeps the source's access
-  // rights); a failed copy leaves the target whole. The source must be a regular file: a FIFO is
-  // refused without waiting. Every failure throws as a failed "CopyFile" at `place`, with the
-  // system's reason of the step that failed.
+  // rights, and its owner may write it); a failed copy leaves the target whole. The source must be
+  // a regular file: a FIFO is refused without waiting. Every failure throws as a failed "CopyFile"
+  // at `place`, with the system's reason of the step that failed.
   static void copy(const std::wstring& source, const std::wstring& target,
                    const char* place = "System::ReplacingFile::copy");
 
   // Removes temporaries that writers which ended half-way left in a folder: names of the form
-  // above only, regular files, for targets matching one of the patterns ("*.ini"; fnmatch), not
-  // written for kStaleSeconds, and none that this process is writing. A writer on another
-  // machine or in another process namespace cannot be seen, so only age shows a temporary is
-  // abandoned. The first ReplacingFile into a folder in a session sweeps it the same way, for
-  // every target; later ones do not list the folder again.
+  // above only, regular files, for targets matching one of the patterns ("*.ini"; fnmatch), whose
+  // writer's lock is gone, and none that this process is writing. Where no lock can be taken (a
+  // file system without locks, a file the sweep may not read) only age shows a temporary was
+  // abandoned: not written for kStaleSeconds. Every ReplacingFile sweeps its folder the same way,
+  // for every target, when something else changed the folder since this process last listed it
+  // or when that listing met a live writer.
   static void removeStale(const std::wstring& folder, const std::vector<std::string>& targetPatterns);
   // A day: far longer than any save holds its temporary, also across a clock skew between the
   // machines sharing a folder.
@@ -150,6 +154,7 @@ private:
   std::wstring target_;
   std::wstring shown_;
   std::wstring temporary_;
+  std::string folder_; // the temporary's, native
   File file_;
   std::uint64_t device_ = 0, inode_ = 0; // the temporary, while registered as being written
   bool registered_ = false;

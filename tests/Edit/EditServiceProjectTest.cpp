@@ -310,6 +310,30 @@ TEST_F(EditServiceProjectTest, SaveIntoReadOnlyFolderKeepsTheOldFileTheFlagAndTh
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
+// A project file its user may not write, in a folder the user may write: not replaced.
+TEST_F(EditServiceProjectTest, SaveOverAReadOnlyFileKeepsItsBytesAndSaysSo)
+{
+  const std::wstring path = file("p.tvp2");
+  writeProject(path, L"saved", path);
+  ASSERT_TRUE(edit->loadProject(path, false, true, false));
+  const std::string native = System::File::nativePath(path);
+  const std::string before = TestSupport::readFile(native);
+  makeEdit(*edit);
+  chmod(native.c_str(), 0444);
+  {
+    PermissionsEnforced enforced;
+    EXPECT_FALSE(edit->saveCurrentProject());
+  }
+  pump();
+  EXPECT_EQ(TestSupport::readFile(native), before);
+  EXPECT_TRUE(undo->isModified());
+  EXPECT_EQ(shownTexts(), std::vector<std::wstring>{L"プロジェクトの保存に失敗しました"});
+  struct stat st {};
+  ASSERT_EQ(stat(native.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(native).parent_path()), {}), 1);
+}
+
 TEST_F(EditServiceProjectTest, SaveQuestionAndSaveAs)
 {
   struct Case {

@@ -11,11 +11,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -388,21 +390,25 @@ TEST_F(ApplicationTest, ExplorerWindowNumSetsTheNumberOfExplorerPanels)
   }
 }
 
-// Saves killed in an earlier run left their temporaries: the next start removes the old ones from
-// the config and backup folders; a fresh one (a writer elsewhere may hold it) and a user's stay.
+// Saves killed in an earlier run left their temporaries: the next start removes them from the
+// config and backup folders, fresh or old; one a writer elsewhere holds, and a user's, stay.
 TEST_F(ApplicationTest, StartRemovesTemporariesThatKilledSavesLeft)
 {
   using System::ReplacingFile;
   const std::filesystem::path stale[] = {appData() / ReplacingFile::temporaryName("tavrin2.ini", 1),
                                          appData() / ReplacingFile::temporaryName("keyboard.ini", 2),
-                                         appData() / "Backup" / ReplacingFile::temporaryName("AutoBackup_x.tvp2", 3)};
+                                         appData() / "Backup" / ReplacingFile::temporaryName("AutoBackup_x.tvp2", 3),
+                                         appData() / "Backup" / ReplacingFile::temporaryName("AutoBackup_y.tvp2", 5)};
   const std::filesystem::path kept[] = {appData() / ReplacingFile::temporaryName("module.ini", 4),
                                         appData() /
                                             ("tavrin2.ini." + std::to_string(TestSupport::endedProcessId()) + ".tmp"),
                                         appData() / "Backup" / "backup.tvp2.31337.tmp"};
   for (const auto& path : stale)
     TestSupport::writeOldFile(path);
+  TestSupport::writeFile(stale[3], "half");
   TestSupport::writeFile(kept[0], "half");
+  const int held = ::open(kept[0].c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
   TestSupport::writeOldFile(kept[1]);
   TestSupport::writeOldFile(kept[2]);
   std::vector<std::string> left;
@@ -417,6 +423,7 @@ TEST_F(ApplicationTest, StartRemovesTemporariesThatKilledSavesLeft)
   EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
   for (const auto& path : kept)
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  ::close(held);
 }
 
 TEST_F(ApplicationTest, SettingsAreWrittenAtTheEndAndReadAtTheNextStart)

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "FifoFile.h"
@@ -361,10 +364,11 @@ TEST(ReplacingFile, ACopyWhoseTemporaryIsSwappedAtTheRenameFails)
   EXPECT_NE(text.find("Test::copy"), std::string::npos) << text;
 }
 
-// A folder is listed by the first save into it in a session, which removes the old temporaries of
-// every target there; later saves into it do not list it again (a folder of 100,000 names of the
-// temporaries' form made every save list and check them all).
-TEST(ReplacingFile, AFolderIsSweptByItsFirstSaveOfTheSession)
+// A save removes what writers that are gone left in its folder, and keeps a live writer's
+// temporary: a writer in another process holds its temporary locked until it ends, also when it is
+// killed. The folder is listed again only when something else changed it or a live writer was met
+// (a folder of 100,000 names of the temporaries' form listed at every save made every save slow).
+TEST(ReplacingFile, ASaveSweepsTheTemporariesOfWritersThatAreGone)
 {
   using System::ReplacingFile;
   TestSupport::TempDir dir, other;
@@ -373,18 +377,161 @@ TEST(ReplacingFile, AFolderIsSweptByItsFirstSaveOfTheSession)
     out.file().write("x", 1);
     out.commit();
   };
-  TestSupport::writeOldFile(dir / ReplacingFile::temporaryName("a.ini", 1));
-  TestSupport::writeOldFile(dir / ReplacingFile::temporaryName("b.ini", 2));
+  const auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      if (ReplacingFile::parseTemporaryName(entry.path().filename().string(), nullptr))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // A writer in another process: it writes its temporary and waits, then is killed half-way.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  struct Child {
+    pid_t pid;
+    ~Child()
+    {
+      if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  } writer{::fork()};
+  if (writer.pid == 0) {
+    ReplacingFile out(widePath(dir / "project.tvp2"));
+    out.file().write("half", 4);
+    (void)!::write(ready[1], "r", 1);
+    for (;;)
+      ::pause();
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  const std::vector<std::string> live = temporaries();
+  ASSERT_EQ(live.size(), 1u);
+  const std::string gone = ReplacingFile::temporaryName("a.ini", 1); // fresh, but nobody holds it
+  TestSupport::writeFile(dir / gone, "half");
+
   const std::uint64_t listings = ReplacingFile::folderListings();
   save(dir / "a.ini");
   EXPECT_EQ(ReplacingFile::folderListings(), listings + 1);
-  EXPECT_FALSE(fs::exists(dir / ReplacingFile::temporaryName("a.ini", 1)));
-  EXPECT_FALSE(fs::exists(dir / ReplacingFile::temporaryName("b.ini", 2)));
-  TestSupport::writeOldFile(dir / ReplacingFile::temporaryName("a.ini", 3));
+  EXPECT_EQ(temporaries(), live) << "the live writer's kept, the gone one's removed";
+  save(dir / "b.ini");
+  EXPECT_EQ(ReplacingFile::folderListings(), listings + 2) << "listed again while a writer was live";
+  EXPECT_EQ(temporaries(), live);
+
+  ::kill(writer.pid, SIGKILL);
+  ::waitpid(writer.pid, nullptr, 0);
+  writer.pid = 0;
+  save(dir / "a.ini");
+  EXPECT_EQ(ReplacingFile::folderListings(), listings + 3);
+  EXPECT_EQ(temporaries(), std::vector<std::string>{}) << "the killed writer's goes with the next save";
+  EXPECT_FALSE(fs::exists(dir / "project.tvp2"));
+
+  // Nothing else changed the folder: saves into it do not list it again, until something does.
   save(dir / "a.ini");
   save(dir / "b.ini");
   save(other / "a.ini");
-  EXPECT_EQ(ReplacingFile::folderListings(), listings + 2) << "the other folder only";
-  EXPECT_TRUE(fs::exists(dir / ReplacingFile::temporaryName("a.ini", 3))) << "left for the next session";
+  EXPECT_EQ(ReplacingFile::folderListings(), listings + 4) << "the other folder only";
+  TestSupport::writeFile(dir / ReplacingFile::temporaryName("b.ini", 2), "half");
+  save(dir / "a.ini");
+  EXPECT_EQ(ReplacingFile::folderListings(), listings + 5);
+  EXPECT_EQ(temporaries(), std::vector<std::string>{});
+  EXPECT_EQ(TestSupport::readFile(dir / "a.ini"), "x");
   EXPECT_EQ(TestSupport::readFile(dir / "b.ini"), "x");
+}
+
+// A file its user may not write is not replaced, although the folder would let a new file take its
+// place: saves and copies fail with the reason in the log, and the file keeps its bytes.
+TEST(ReplacingFile, AFileItsUserMayNotWriteIsNotReplaced)
+{
+  TestSupport::TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  const fs::path target = dir / "project.tvp2", source = dir / "source.tvp2";
+  const std::string result = TestSupport::asOrdinaryUser([&] {
+    TestSupport::writeFile(target, "old");
+    TestSupport::writeFile(source, "new");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::string out;
+    for (const bool copy : {false, true}) {
+      TestSupport::LogCapture log;
+      const std::string text = TestSupport::exceptionText([&] {
+        if (copy) {
+          System::ReplacingFile::copy(widePath(source), widePath(target), "Test::copy");
+        } else {
+          System::ReplacingFile save(widePath(target));
+          save.file().write("new", 3);
+          save.commit();
+        }
+      });
+      out += text.substr(0, text.find('\n'));
+      for (const auto& line : log.at("ERROR"))
+        if (line.text.find("Permission denied") != std::string::npos)
+          out += " [reason logged]";
+      out += " " + TestSupport::readFile(target) + "\n";
+    }
+    // What its user may write is replaced.
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+    System::ReplacingFile::copy(widePath(source), widePath(target));
+    return out + TestSupport::readFile(target);
+  });
+  EXPECT_EQ(result, "failed to open file. [reason logged] old\nCopyFile() failed. [reason logged] old\nnew");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2) << "no temporary left";
+}
+
+// The replaced file keeps its owner, group and rights where the writer may set them (root: all);
+// where it cannot (another user allowed to write it), the log says so and no set-id bit passes to
+// the writer's file.
+TEST(ReplacingFile, TheReplacedFileKeepsItsOwnerAndGroup)
+{
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root can give a file to another user";
+  TestSupport::TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  const fs::path target = dir / "project.tvp2", source = dir / "source.tvp2";
+  TestSupport::writeFile(source, "copied");
+  for (const bool copy : {false, true}) {
+    SCOPED_TRACE(copy);
+    TestSupport::writeFile(target, "old");
+    ASSERT_EQ(::chown(target.c_str(), 12345, 12346), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    if (copy) {
+      ::chmod(source.c_str(), 0640);
+      System::ReplacingFile::copy(widePath(source), widePath(target));
+    } else {
+      System::ReplacingFile save(widePath(target));
+      save.file().write("new", 3);
+      save.commit();
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 12345u);
+    EXPECT_EQ(st.st_gid, 12346u);
+    EXPECT_EQ(st.st_mode & 07777, copy ? 0640u : 0600u);
+    EXPECT_EQ(TestSupport::readFile(target), copy ? "copied" : "new");
+  }
+  // Another user whom the file's rights let write it.
+  ASSERT_EQ(::chmod(target.c_str(), 06666), 0);
+  const std::string logged = TestSupport::asOrdinaryUser([&] {
+    TestSupport::LogCapture log;
+    System::ReplacingFile save(widePath(target));
+    save.file().write("theirs", 6);
+    save.commit();
+    std::string out;
+    for (const auto& line : log.at("WARN"))
+      out += line.text + "\n";
+    return out;
+  });
+  EXPECT_NE(logged.find("(12345:12346) cannot be kept, they become 65534:65534 : " + target.string()),
+            std::string::npos)
+      << logged;
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, TestSupport::kNobody);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  EXPECT_EQ(TestSupport::readFile(target), "theirs");
 }

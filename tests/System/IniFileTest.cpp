@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -370,14 +372,15 @@ TEST(IniFile, PlantedLinksAndFifosAtTemporaryNamesNeitherRedirectNorBlockASave)
 }
 
 // A sweep takes only what a save of this program left and nobody can still be writing: our own
-// form of name, for the targets asked for, regular, untouched for a day, not one we are writing.
+// form of name, for the targets asked for, regular, whose writer no longer holds it, not one we
+// are writing.
 TEST(IniFile, SweepsRemoveOnlyOldTemporariesOfOurs)
 {
   using System::ReplacingFile;
   TestSupport::TempDir dir;
-  IniFile ini;
-  ini.loadMemory("[a]\nb=1\n");
-  ini.save(widePath(dir / "x.ini")); // the folder's sweep by its first save of the session
+  // A save still writing; its folder's sweep came before what is planted below.
+  IniFile::Save writing(widePath(dir / "c.ini"));
+  writing.writeSection("a");
   const std::vector<std::string> stale = {ReplacingFile::temporaryName("a.ini", 5),
                                           ReplacingFile::temporaryName("AutoBackup_1.tvp2", 6)};
   const std::vector<std::string> kept = {"settings.ini.999.tmp",
@@ -388,15 +391,17 @@ TEST(IniFile, SweepsRemoveOnlyOldTemporariesOfOurs)
                                          "a.ini.tavrin2-0000000000000005.tmp",
                                          ".a.ini.tavrin2-000000000000000g.tmp",
                                          "a.ini"};
-  const std::string fresh = ReplacingFile::temporaryName("b.ini", 7); // a live writer elsewhere
+  const std::string fresh = ReplacingFile::temporaryName("b.ini", 7); // a live writer elsewhere, holding it
+  const std::string gone = ReplacingFile::temporaryName("d.ini", 9);  // fresh, but its writer is gone
   for (const auto& name : stale)
     writeOld(dir / name);
   for (const auto& name : kept)
     writeOld(dir / name);
   TestSupport::writeFile(dir / fresh, "half");
+  TestSupport::writeFile(dir / gone, "half");
+  const int held = ::open((dir / fresh).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
   {
-    IniFile::Save writing(widePath(dir / "c.ini"));
-    writing.writeSection("a");
     // Ours, although old: the save is still writing it.
     std::string live;
     for (const auto& entry : fs::directory_iterator(dir.path())) {
@@ -416,6 +421,8 @@ TEST(IniFile, SweepsRemoveOnlyOldTemporariesOfOurs)
   for (const auto& name : kept)
     EXPECT_TRUE(fs::exists(dir / name)) << name;
   EXPECT_TRUE(fs::exists(dir / fresh));
+  EXPECT_FALSE(fs::exists(dir / gone));
+  ::close(held);
 }
 
 TEST(IniFile, SavingThroughASymbolicLinkWritesItsTarget)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -89,6 +90,43 @@ int endedProcessId()
   EXPECT_GT(child, 0);
   ::waitpid(child, nullptr, 0);
   return int(child);
+}
+
+std::string asOrdinaryUser(const std::function<std::string()>& f)
+{
+  int pipe[2];
+  if (::pipe(pipe) != 0)
+    return "pipe failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    std::string out;
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      out = "cannot become nobody";
+    } else {
+      try {
+        out = f();
+      } catch (const std::exception& e) {
+        out = std::string("threw: ") + e.what();
+      }
+    }
+    for (std::size_t done = 0; done < out.size();) {
+      const ssize_t n = ::write(pipe[1], out.data() + done, out.size() - done);
+      if (n <= 0)
+        break;
+      done += std::size_t(n);
+    }
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+    out.append(buffer, std::size_t(n));
+  ::close(pipe[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return out;
 }
 
 std::string exceptionText(const std::function<void()>& f)

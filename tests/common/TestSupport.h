@@ -37,6 +37,11 @@ void faultOnUnmappedPage();
 // The id of a process that ran and has ended (a child that exited at once and was reaped).
 int endedProcessId();
 
+// Runs f in a child process as an ordinary user: as it is when the tests do not run as root, else
+// as "nobody" (65534:65534, no further groups). Gives back what f returned, or what it threw.
+std::string asOrdinaryUser(const std::function<std::string()>& f);
+constexpr unsigned kNobody = 65534;
+
 // A file whose last change lies two days back (a temporary its writer left long ago).
 void writeOldFile(const std::filesystem::path& path, const std::string& bytes = "half");
 
