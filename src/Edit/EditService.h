@@ -194,6 +194,14 @@ public:
 
   void setCursorFrame(int frame);
   bool setCursorLayer(int layer);
+  // The selected frame range of the current scene (first and last frame, -1, -1 for none). Every
+  // change of it ends in showFrameRange; false when the range was that already.
+  bool setFrameRange(int first, int last);
+  // The current scene's range is shown: the timeline redraws it, then event list 2 is called. A
+  // command that stores the range inside its update section calls it after the section.
+  void showFrameRange();
+  // The timeline's redraw of the range (installed by the timeline panel).
+  std::function<void()> frameRangeRedraw;
   void setFocusObject(const std::shared_ptr<Object>& object);
   // Moves the cursor by a custom amount: "<n>f" frames, or seconds ("1", "0.5"); other texts
   // do nothing.

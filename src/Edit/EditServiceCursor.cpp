@@ -1,5 +1,5 @@
-// The cursor, the focused object and the selection of the current scene. None of these opens an
-// update section: they change the scene directly and call the listeners themselves.
+// The cursor, the frame range, the focused object and the selection of the current scene. None of
+// these opens an update section: they change the scene directly and call the listeners themselves.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -48,6 +48,25 @@ bool EditService::setCursorLayer(int layer)
   if (eventService_)
     eventService_->cursorLayer.call(l);
   return true;
+}
+
+bool EditService::setFrameRange(int first, int last)
+{
+  Scene& scene = *currentScene_;
+  if (scene.selectFirstFrame == first && scene.selectLastFrame == last)
+    return false;
+  scene.selectFirstFrame = first;
+  scene.selectLastFrame = last;
+  showFrameRange();
+  return true;
+}
+
+void EditService::showFrameRange()
+{
+  if (frameRangeRedraw)
+    frameRangeRedraw();
+  if (eventService_)
+    eventService_->selectRange.call(currentScene_->selectFirstFrame, currentScene_->selectLastFrame);
 }
 
 void EditService::setFocusObject(const std::shared_ptr<Object>& object)

@@ -14,7 +14,6 @@
 #include "Edit/UpdateSection.h"
 #include "Effect/EffectBase.h"
 #include "Effect/EffectService.h"
-#include "Event/EventService.h"
 #include "Plugin/InputService.h"
 #include "Undo/UndoService.h"
 #include "Window/Shortcut.h"
@@ -51,12 +50,6 @@ std::shared_ptr<Edit::Scene> currentScene()
   return edit ? edit->getCurrentScene() : nullptr;
 }
 
-Event::EventService* events()
-{
-  Edit::EditService* edit = Edit::EditService::Get();
-  return edit ? edit->getEventService() : nullptr;
-}
-
 bool rangeExists(const Edit::Scene& s) { return s.selectFirstFrame >= 0 && s.selectLastFrame >= 0; }
 
 // The cursor, clamped by the edit service to 0..the scene's last frame.
@@ -72,14 +65,10 @@ void setFocus(Edit::Scene&, const std::shared_ptr<Edit::Object>& object)
     edit->setFocusObject(object);
 }
 
-void setRange(Edit::Scene& s, int start, int end)
+void setRange(int start, int end)
 {
-  if (s.selectFirstFrame == start && s.selectLastFrame == end)
-    return;
-  s.selectFirstFrame = start;
-  s.selectLastFrame = end;
-  if (Event::EventService* e = events())
-    e->selectRange.call(start, end);
+  if (Edit::EditService* edit = Edit::EditService::Get())
+    edit->setFrameRange(start, end);
 }
 
 // Custom move by the setting's text; a text that does not match moves nothing.
@@ -107,7 +96,7 @@ void EditMenu::setRangeStart()
       end = c;
     }
   }
-  setRange(*s, start, end);
+  setRange(start, end);
 }
 
 void EditMenu::setRangeEnd()
@@ -117,14 +106,10 @@ void EditMenu::setRangeEnd()
     return;
   const int c = s->cursorFrame;
   const int start = rangeExists(*s) && s->selectFirstFrame <= c ? s->selectFirstFrame : 0;
-  setRange(*s, start, c);
+  setRange(start, c);
 }
 
-void EditMenu::clearRange()
-{
-  if (auto s = currentScene())
-    setRange(*s, -1, -1);
-}
+void EditMenu::clearRange() { setRange(-1, -1); }
 
 void EditMenu::focusAtCursor()
 {

@@ -5,8 +5,6 @@
 #include "Component/Preview/PreviewControl.h"
 #include "Component/Preview/VolulmeButtonControl.h"
 #include "Component/Preview/ZoomButtonControl.h"
-#include "Component/Timeline/EditComponent.h"
-#include "Component/Timeline/TimeGaugeControl.h"
 #include "Control/LayoutControl.h"
 #include "Control/PaintFrame.h"
 #include "Control/RepeatClickButtonControl.h"
@@ -215,15 +213,8 @@ void PlayerNavigateControl::updateButtons()
 
 void PlayerNavigateControl::storeRange(std::pair<int, int> range)
 {
-  Edit::Scene* scene = currentScene(editService_);
-  if (!scene || (range.first == scene->selectFirstFrame && range.second == scene->selectLastFrame))
-    return;
-  scene->selectFirstFrame = range.first;
-  scene->selectLastFrame = range.second;
-  if (EditComponent* timeline = EditComponent::Get(); timeline && timeline->timeGauge)
-    timeline->timeGauge->procPaint();
-  if (eventService)
-    eventService->selectRange.call(range.first, range.second);
+  if (currentScene(editService_))
+    editService_->setFrameRange(range.first, range.second);
 }
 
 void PlayerNavigateControl::setRangeStart()

@@ -122,6 +122,12 @@ EditComponent::EditComponent()
     eventService->layerRefresh.add(layerHeader.get(), [this] { layerHeader->procPaint(); });
   }
   layoutScrollBars();
+  // The ruler shows every change of the frame range at once, whoever made it.
+  if (edit)
+    edit->frameRangeRedraw = [] {
+      if (EditComponent* timeline = Get(); timeline && timeline->timeGauge)
+        timeline->timeGauge->procPaint();
+    };
   // The panel of the moment answers (a floating panel is a new instance).
   Plugin::CommonPluginService::setTimelinePointHook([](bool fromMouse, int x, int y, int& layer, int& frame) {
     const EditComponent* timeline = Get();
@@ -367,13 +373,7 @@ void EditComponent::updateFrameRangeAnchor(int frame)
   Window::WindowMouseService* mouse = Window::WindowMouseService::Get();
   const bool shift = mouse && mouse->keyState(Window::VK_SHIFT);
   if (edit && edit->MoveFrameSelectRangeMode && shift) {
-    const int a = std::min(s->rangeAnchorFrame, frame), b = std::max(s->rangeAnchorFrame, frame);
-    if (a != s->selectFirstFrame || b != s->selectLastFrame) {
-      s->selectFirstFrame = a;
-      s->selectLastFrame = b;
-      if (eventService)
-        eventService->selectRange.call(a, b);
-    }
+    edit->setFrameRange(std::min(s->rangeAnchorFrame, frame), std::max(s->rangeAnchorFrame, frame));
   } else {
     s->rangeAnchorFrame = frame;
   }

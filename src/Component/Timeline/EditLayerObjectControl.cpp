@@ -286,10 +286,7 @@ void EditLayerObjectControl::procLButtonDown(int x, int y)
     return;
   }
   if (y < 0 && s->selectFirstFrame >= 0 && s->selectLastFrame >= 0 && doubleClick && !shiftHeld()) {
-    s->selectFirstFrame = s->selectLastFrame = -1;
-    owner->timeGauge->procPaint();
-    if (eventService)
-      eventService->selectRange.call(-1, -1);
+    edit->setFrameRange(-1, -1);
     return;
   }
   mouse->captureMouse(0, 0, Window::MouseCursor::Arrow);

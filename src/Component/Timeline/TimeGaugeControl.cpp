@@ -7,7 +7,6 @@
 #include "Control/PaintFrame.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
-#include "Event/EventService.h"
 #include "Setting/SettingService.h"
 #include "Window/PopupMenu.h"
 #include "Window/StyleBrushList.h"
@@ -48,13 +47,8 @@ void TimeGaugeControl::procMouseWheel(int x, int y, int delta)
 
 void TimeGaugeControl::clearFrameRange()
 {
-  Edit::Scene* scene = owner->edit ? owner->edit->getCurrentScene().get() : nullptr;
-  if (!scene || (scene->selectFirstFrame == -1 && scene->selectLastFrame == -1))
-    return;
-  scene->selectFirstFrame = scene->selectLastFrame = -1;
-  procPaint();
-  if (Event::EventService* events = Event::EventService::Get())
-    events->selectRange.call(-1, -1);
+  if (owner->edit && owner->edit->getCurrentScene())
+    owner->edit->setFrameRange(-1, -1);
 }
 
 void TimeGaugeControl::procContextMenu(int, int)

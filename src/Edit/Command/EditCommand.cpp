@@ -14,7 +14,6 @@
 #include "Edit/UpdateSection.h"
 #include "Effect/EffectBase.h"
 #include "Effect/Item/EffectEvent.h"
-#include "Event/EventService.h"
 #include "System/Exception.h"
 #include "System/Log.h"
 #include "Undo/UndoService.h"
@@ -109,12 +108,6 @@ void setFocus(UpdateSection& section, const std::shared_ptr<Object>& object)
     return;
   section.scene->focusObject = object;
   section.notifyFocus = true;
-}
-
-void callSelectRange(int first, int last)
-{
-  if (Event::EventService* events = service().getEventService())
-    events->selectRange.call(first, last);
 }
 
 void checkFrame(int64_t frame, const char* place)
@@ -417,8 +410,8 @@ void EditCommand::trimObject()
       scene.selectFirstFrame = scene.selectLastFrame = -1;
     });
   }
-  // The time gauge and the other range listeners learn that no range is selected now.
-  callSelectRange(-1, -1);
+  // The ruler and the other range listeners learn that no range is selected now.
+  service().showFrameRange();
 }
 
 // ---- closing gaps ------------------------------------------------------------------------------

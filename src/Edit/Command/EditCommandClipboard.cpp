@@ -135,7 +135,7 @@ void EditCommand::cutObjectRange(bool closeGap)
     });
   }
   if (closeGap)
-    callSelectRange(-1, -1);
+    service().showFrameRange();
 }
 
 void EditCommand::cutSelectedFrameRange(bool closeGap)

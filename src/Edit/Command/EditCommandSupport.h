@@ -78,8 +78,6 @@ void moveObject(Scene& scene, Object& object, int64_t shift);
 void setFocus(UpdateSection& section, const std::shared_ptr<Object>& object);
 // The part joins the group (when there is one), with its group record.
 void joinGroupOf(UpdateSection& section, const std::shared_ptr<Object>& part, const std::shared_ptr<Group>& group);
-// Event list 2 (selected frame range); call with no section open.
-void callSelectRange(int first, int last);
 // Throws "frame number out of range." / "layer index out of range." outside the limits.
 void checkFrame(int64_t frame, const char* place);
 void checkLayer(int64_t layer, const char* place);
