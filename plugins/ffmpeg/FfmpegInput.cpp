@@ -254,11 +254,97 @@ bool namesOthers(const AVInputFormat* format)
   return (format->flags & AVFMT_NOFILE) != 0;
 }
 
+// The file's usable streams of a kind, in file order (cover pictures are no video).
+std::vector<int> streamsOf(const AVFormatContext* f, AVMediaType type)
+{
+  std::vector<int> out;
+  for (unsigned i = 0; i < f->nb_streams; ++i) {
+    const AVStream* s = f->streams[i];
+    if (s->codecpar->codec_type == type && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+      out.push_back(int(i));
+    }
+  }
+  return out;
+}
+
+// The ordinal of a stream among those of its kind; 0 when it is not one of them.
+int ordinalOf(const AVFormatContext* f, AVMediaType type, int stream)
+{
+  const std::vector<int> list = streamsOf(f, type);
+  const auto it = std::find(list.begin(), list.end(), stream);
+  return it == list.end() ? 0 : int(it - list.begin());
+}
+
+// The tracks a file is read with: each an ordinal among the streams of its kind, or -1 for the
+// one the library takes for the best.
+struct Tracks {
+  int video = -1;
+  int audio = -1;
+};
+
+// The streams of those tracks (-1: the file has none such).
+struct Streams {
+  int video = -1;
+  int audio = -1;
+};
+
+// The stream of a track, chosen from the header before anything is made for any stream: the
+// track-th of its kind, or the library's best by the header (dispositions, bit rates), or else
+// the first of its kind (a header without the sound's rate or channels, as MP3's).
+int chooseStream(AVFormatContext* f, AVMediaType type, int track)
+{
+  const std::vector<int> list = streamsOf(f, type);
+  if (track >= 0) {
+    return std::size_t(track) < list.size() ? list[std::size_t(track)] : -1;
+  }
+  const int best = av().av_find_best_stream(f, type, -1, -1, nullptr, 0);
+  if (std::find(list.begin(), list.end(), best) != list.end()) {
+    return best;
+  }
+  return list.empty() ? -1 : list.front();
+}
+
+struct ParametersDeleter {
+  void operator()(AVCodecParameters* p) const { av().avcodec_parameters_free(&p); }
+};
+using ParametersPtr = std::unique_ptr<AVCodecParameters, ParametersDeleter>;
+
+// The library's look at the streams (codec details, start times, frame rates), for the used ones
+// only. It opens a decoder and a parser for every stream it has a codec for, discarded or not
+// (half a megabyte for each AAC track), so a file that lists one track a thousand times would cost
+// a gigabyte. The others are discarded and, while it looks, shown to it as data without a codec:
+// nothing is made for them and no packet of theirs is waited for. Their parameters are put back.
+int probeStreams(AVFormatContext* f, const Streams& used)
+{
+  std::vector<std::pair<AVStream*, ParametersPtr>> hidden;
+  for (unsigned i = 0; i < f->nb_streams; ++i) {
+    if (int(i) == used.video || int(i) == used.audio) {
+      continue;
+    }
+    AVStream* s = f->streams[i];
+    s->discard = AVDISCARD_ALL;
+    ParametersPtr saved(av().avcodec_parameters_alloc());
+    if (!saved || av().avcodec_parameters_copy(saved.get(), s->codecpar) < 0) {
+      continue; // looked at as it is
+    }
+    s->codecpar->codec_type = AVMEDIA_TYPE_DATA;
+    s->codecpar->codec_id = AV_CODEC_ID_NONE;
+    hidden.emplace_back(s, std::move(saved));
+  }
+  const int result = av().avformat_find_stream_info(f, nullptr);
+  for (const auto& [s, saved] : hidden) {
+    av().avcodec_parameters_copy(s->codecpar, saved.get());
+  }
+  return result;
+}
+
 constexpr const char* kNamesOthers = "playlists and network addresses are not opened";
 constexpr const char* kTooSlow = "the file cannot be read within the time limit";
 
-// The container, or none and why not.
-FormatPtr openFormat(const std::string& path, std::string& why)
+// The container with the streams of the tracks chosen and looked at, or none and why not. When
+// the file has no stream of the kind the caller reads, nothing is looked at.
+FormatPtr openFormat(const std::string& path, const Tracks& tracks, AVMediaType kind, Streams& streams,
+                     std::string& why)
 {
   // Opening a FIFO would wait for a writer, and a device reads without end: the open does not
   // wait, and only a regular file is read (then with blocking reads).
@@ -337,7 +423,12 @@ FormatPtr openFormat(const std::string& path, std::string& why)
     return nullptr;
   }
   FormatPtr format(raw);
-  result = av().avformat_find_stream_info(raw, nullptr);
+  streams.video = chooseStream(raw, AVMEDIA_TYPE_VIDEO, tracks.video);
+  streams.audio = chooseStream(raw, AVMEDIA_TYPE_AUDIO, tracks.audio);
+  if ((kind == AVMEDIA_TYPE_VIDEO ? streams.video : streams.audio) < 0) {
+    return format;
+  }
+  result = probeStreams(raw, streams);
   if (result < 0 || file->late) {
     why = file->late ? kTooSlow : "the streams of the file cannot be read: " + errorText(result);
     return nullptr;
@@ -423,27 +514,6 @@ struct File {
   std::string path;
   int videoTrack = 0, audioTrack = 0; // ordinal among the file's streams of that kind
 };
-
-// The file's usable streams of a kind, in file order (cover pictures are no video).
-std::vector<int> streamsOf(const AVFormatContext* f, AVMediaType type)
-{
-  std::vector<int> out;
-  for (unsigned i = 0; i < f->nb_streams; ++i) {
-    const AVStream* s = f->streams[i];
-    if (s->codecpar->codec_type == type && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-      out.push_back(int(i));
-    }
-  }
-  return out;
-}
-
-// The ordinal of a stream among those of its kind; 0 when it is not one of them.
-int ordinalOf(const AVFormatContext* f, AVMediaType type, int stream)
-{
-  const std::vector<int> list = streamsOf(f, type);
-  const auto it = std::find(list.begin(), list.end(), stream);
-  return it == list.end() ? 0 : int(it - list.begin());
-}
 
 // ---- video ----
 
@@ -638,29 +708,23 @@ bool convertFrame(Video& v, void* out)
   return av().sws_scale(v.sws, f->data, f->linesize, 0, f->height, planes, strides) > 0;
 }
 
-// The best video stream, or the track-th one.
+// The video of the tracks (the sound's stream is looked at alongside, as the file's start and
+// length count it).
 std::unique_ptr<Video> openVideo(const std::string& path, const std::shared_ptr<Damage>& damage, std::string& why,
-                                 int track = -1)
+                                 const Tracks& tracks)
 {
   auto v = std::make_unique<Video>();
   v->damage = damage;
-  v->format = openFormat(path, why);
+  Streams streams;
+  v->format = openFormat(path, tracks, AVMEDIA_TYPE_VIDEO, streams, why);
   if (!v->format) {
     return nullptr;
   }
-  if (track >= 0) {
-    const std::vector<int> list = streamsOf(v->format.get(), AVMEDIA_TYPE_VIDEO);
-    v->stream = std::size_t(track) < list.size() ? list[std::size_t(track)] : -1;
-  } else {
-    v->stream = av().av_find_best_stream(v->format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  }
+  v->stream = streams.video;
   if (v->stream < 0) {
     return nullptr;
   }
   const AVStream* s = v->format->streams[v->stream];
-  if (s->disposition & AV_DISPOSITION_ATTACHED_PIC) {
-    return nullptr;
-  }
   v->timeBase = s->time_base;
   v->width = s->codecpar->width;
   v->height = s->codecpar->height;
@@ -716,21 +780,18 @@ bool setupResampler(Audio& a)
   return setupResampler(a, &a.decoder->ch_layout, a.decoder->sample_fmt, a.decoder->sample_rate);
 }
 
+// The sound of the tracks (the video's stream is looked at alongside, as for the video).
 std::unique_ptr<Audio> openAudio(const std::string& path, const double* videoStart,
-                                 const std::shared_ptr<Damage>& damage, std::string& why, int track = -1)
+                                 const std::shared_ptr<Damage>& damage, std::string& why, const Tracks& tracks)
 {
   auto a = std::make_unique<Audio>();
   a->damage = damage;
-  a->format = openFormat(path, why);
+  Streams streams;
+  a->format = openFormat(path, tracks, AVMEDIA_TYPE_AUDIO, streams, why);
   if (!a->format) {
     return nullptr;
   }
-  if (track >= 0) {
-    const std::vector<int> list = streamsOf(a->format.get(), AVMEDIA_TYPE_AUDIO);
-    a->stream = std::size_t(track) < list.size() ? list[std::size_t(track)] : -1;
-  } else {
-    a->stream = av().av_find_best_stream(a->format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  }
+  a->stream = streams.audio;
   if (a->stream < 0) {
     return nullptr;
   }
@@ -923,12 +984,12 @@ INPUT_HANDLE funcOpen(const wchar_t* file)
     handle->damage = std::make_shared<Damage>();
     handle->damage->path = path;
     std::string videoWhy, audioWhy;
-    handle->video = openVideo(path, handle->damage, videoWhy);
+    handle->video = openVideo(path, handle->damage, videoWhy, Tracks{});
     double videoStart = 0;
     if (handle->video) {
       videoStart = double(handle->video->pts.front()) * av_q2d(handle->video->timeBase);
     }
-    handle->audio = openAudio(path, handle->video ? &videoStart : nullptr, handle->damage, audioWhy);
+    handle->audio = openAudio(path, handle->video ? &videoStart : nullptr, handle->damage, audioWhy, Tracks{});
     if (!handle->video && !handle->audio) {
       // The reason for the refusal: the host takes this line for it.
       const std::string& why = !videoWhy.empty() ? videoWhy : audioWhy;
@@ -1045,7 +1106,7 @@ int funcSetTrack(INPUT_HANDLE ih, int type, int index)
         return index;
       }
       std::string why;
-      auto video = openVideo(file->path, file->damage, why, index);
+      auto video = openVideo(file->path, file->damage, why, {index, file->audio ? file->audioTrack : -1});
       if (!video) {
         return -1;
       }
@@ -1061,7 +1122,8 @@ int funcSetTrack(INPUT_HANDLE ih, int type, int index)
       videoStart = double(file->video->pts.front()) * av_q2d(file->video->timeBase);
     }
     std::string why;
-    auto audio = openAudio(file->path, file->video ? &videoStart : nullptr, file->damage, why, index);
+    auto audio = openAudio(file->path, file->video ? &videoStart : nullptr, file->damage, why,
+                           {file->video ? file->videoTrack : -1, index});
     if (!audio) {
       return -1;
     }

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <malloc.h>
 #include <thread>
 #include <unistd.h>
 
@@ -203,6 +206,87 @@ TEST(FfmpegInputPlugin, TheTrackOfAMultiTrackFileIsChosenAndTenBitVideoIsRead)
     ASSERT_TRUE(image);
     EXPECT_EQ(counterOf(*image), n);
   }
+}
+
+namespace {
+// The kernel's figure of this process in kB ("VmRSS", "VmHWM"); -1 when it has none.
+long statusKb(const std::string& key)
+{
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(key + ":", 0) == 0) {
+      return std::stol(line.substr(key.size() + 1));
+    }
+  }
+  return -1;
+}
+
+// How far the resident memory of the process rose above its size before, while `run` ran (the
+// peak counts: the library frees most of what it makes on the way); -1 when the kernel cannot
+// set its high-water mark back.
+long peakGrowthKb(const std::function<void()>& run)
+{
+  malloc_trim(0);
+  const long before = statusKb("VmRSS");
+  if (!(std::ofstream("/proc/self/clear_refs") << "5") || before < 0) {
+    return -1;
+  }
+  run();
+  const long peak = statusKb("VmHWM");
+  return peak < 0 ? -1 : peak - before;
+}
+} // namespace
+
+// A file whose header lists a track two hundred times: the reader makes nothing for the tracks it
+// does not read, so opening it and reading a track costs about what a file of one track costs
+// (it was half a megabyte for every track), and the track asked for gives its own sound.
+TEST(FfmpegInputPlugin, AFileOfManyTracksCostsWhatItsOneTrackCosts)
+{
+  // 0.2 s of sound: track 37 is a tone of 440 Hz, the other tracks one of 1000 Hz.
+  constexpr int kTracks = 200, kAsked = 37;
+  std::string maps;
+  for (int i = 0; i < kTracks; ++i) {
+    maps += i == kAsked ? "-map 0:a " : "-map 1:a ";
+  }
+  const auto paths = ffmpegFiles("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=0.2 "
+                                 "-f lavfi -i sine=frequency=1000:sample_rate=48000:duration=0.2",
+                                 {{"one-track.mp4", "-map 0:a -c:a aac"}, {"many-tracks.mp4", maps + "-c:a aac"}});
+  Services services;
+  const auto& readers = services.input().getReaderList();
+  const auto media = std::find_if(readers.begin(), readers.end(),
+                                  [](const auto& r) { return r->name == L"FFmpeg Media File Reader"; });
+  ASSERT_NE(media, readers.end());
+  std::shared_ptr<Plugin::InputFile> one, many, other;
+  std::shared_ptr<Media::AudioBlockBuffer> sound;
+  auto openAndRead = [&](const std::filesystem::path& path, int track, std::shared_ptr<Plugin::InputFile>& file) {
+    file = (*media)->open(wide(path), track);
+    sound = file ? file->readAudio(0) : nullptr;
+  };
+  openAndRead(paths[0], 0, one); // loads the libraries before anything is measured
+  ASSERT_TRUE(one && sound);
+  const long oneKb = peakGrowthKb([&] { openAndRead(paths[0], 0, one); });
+  if (oneKb < 0) {
+    GTEST_SKIP() << "the peak of resident memory cannot be set back here";
+  }
+  const long manyKb = peakGrowthKb([&] { openAndRead(paths[1], kAsked, many); });
+  ASSERT_TRUE(many && sound);
+  EXPECT_LT(manyKb, oneKb + 16 * 1024) << "one track: " << oneKb << " kB, " << kTracks << " tracks: " << manyKb
+                                       << " kB";
+
+  // The track asked for and another one: each its own tone, sample for sample (ffmpeg's sine is
+  // at 1/8), past the first frame the encoder fades in.
+  auto errorFrom = [](const Media::AudioBlockBuffer& got, double frequency) {
+    double error = 0;
+    for (std::uint32_t s = 1024; s < 9000; ++s) {
+      error += std::fabs(got.channel(0)[s] - std::sin(2 * M_PI * frequency * s / 48000) / 8);
+    }
+    return error / (9000 - 1024);
+  };
+  EXPECT_LT(errorFrom(*sound, 440), 0.005);
+  openAndRead(paths[1], 0, other);
+  ASSERT_TRUE(other && sound);
+  EXPECT_LT(errorFrom(*sound, 1000), 0.005);
+  EXPECT_GT(errorFrom(*sound, 440), 0.05);
 }
 
 namespace {

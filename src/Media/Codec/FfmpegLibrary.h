@@ -73,6 +73,9 @@ namespace Ffmpeg {
   X(avcodec_flush_buffers)                                                                                             \
   X(avcodec_free_context)                                                                                              \
   X(avcodec_open2)                                                                                                     \
+  X(avcodec_parameters_alloc)                                                                                          \
+  X(avcodec_parameters_copy)                                                                                           \
+  X(avcodec_parameters_free)                                                                                           \
   X(avcodec_parameters_from_context)                                                                                   \
   X(avcodec_parameters_to_context)                                                                                     \
   X(avcodec_receive_frame)                                                                                             \
