@@ -291,3 +291,78 @@ TEST_F(XAudio2ServiceTest, TheDiskDriverHearsTheBuffersInOrderAtTheVolume)
     ASSERT_EQ(played[i], 0.0f) << "silence after the queue, float " << i;
   }
 }
+
+// A device period at such rates lasts seconds or minutes, and SDL's audio thread sleeps a period at
+// a time: stop and close must not wait for it.
+TEST_F(XAudio2ServiceTest, AVeryLowRateStopsAndClosesAtOnceWhilePlaying)
+{
+  using Clock = std::chrono::steady_clock;
+  for (std::int32_t rate : {100, 1}) {
+    SCOPED_TRACE(rate);
+    auto service = std::make_unique<XAudio2Service>();
+    service->createPlayer(rate);
+    ASSERT_TRUE(service->hasVoice());
+    service->submitBuffer(frames(1));
+    service->submitBuffer(frames(std::uint32_t(rate) * 10)); // ten seconds
+    service->play();
+    ASSERT_TRUE(waitFor([&] { return service->getVoiceQueuedBuffers() < 2; }, 5000));
+    EXPECT_EQ(service->getVoiceQueuedBuffers(), 1u) << "the sound plays at its rate";
+
+    const auto start = Clock::now();
+    service->stop();
+    const auto stopped = Clock::now() - start;
+    service.reset(); // closes the device
+    const auto closed = Clock::now() - start;
+    EXPECT_LT(stopped, std::chrono::seconds(2));
+    // Closing took minutes at rate 1: the other rate is not tried after a slow close.
+    ASSERT_LT(closed, std::chrono::seconds(2));
+  }
+}
+
+// Below the rates a device opens at, the callback plays the queue at 48000 Hz: every frame lasts
+// 48000 / rate device frames and leads linearly to the next (across buffers, empty ones too); the
+// last frame queued holds until it is over.
+TEST_F(XAudio2ServiceTest, ALowRateIsConvertedAndConsumedAtItsRate)
+{
+  for (std::int32_t rate : {100, 1, 7999}) {
+    SCOPED_TRACE(rate);
+    XAudio2Service service;
+    service.createPlayer(rate);
+    ASSERT_TRUE(service.hasVoice());
+    const float first[] = {0.5f, -0.5f, 0.25f, 0.25f}, last[] = {-0.5f, 1.0f};
+    for (const auto& [data, count] : {std::pair<const float*, std::uint32_t>{first, 2}, {nullptr, 0}, {last, 1}}) {
+      System::AlignedBuffer b;
+      b.allocMemory(count * 8);
+      if (count != 0) {
+        std::memcpy(b.data, data, count * 8);
+      }
+      service.submitBuffer(std::move(b));
+    }
+    service.setVolume(50);
+
+    // Device frames of source frame k start at ceil(k * 48000 / rate).
+    const auto startOf = [rate](std::uint64_t k) { return std::uint32_t((k * 48000 + rate - 1) / rate); };
+    std::vector<float> out(2 * (startOf(3) + 10), 7.0f);
+    service.render(out.data(), startOf(2));
+    EXPECT_EQ(service.getVoiceQueuedBuffers(), 1u) << "the first buffer and the empty one are over";
+    service.render(out.data() + 2 * startOf(2), startOf(3) - startOf(2) - 1);
+    EXPECT_EQ(service.getVoiceQueuedBuffers(), 1u) << "the last frame is not over yet";
+    service.render(out.data() + 2 * (startOf(3) - 1), 11);
+    EXPECT_EQ(service.getVoiceQueuedBuffers(), 0u);
+
+    const float source[][2] = {{0.5f, -0.5f}, {0.25f, 0.25f}, {-0.5f, 1.0f}, {-0.5f, 1.0f}};
+    for (std::uint64_t k = 0; k < 3; ++k) {
+      for (std::uint32_t i = startOf(k); i < startOf(k + 1);
+           i += std::max<std::uint32_t>(1, (startOf(k + 1) - i) / 7)) {
+        const float t = float(double(std::uint64_t(i) * rate - k * 48000) / 48000.0);
+        for (int c = 0; c < 2; ++c) {
+          const float want = 0.5f * (source[k][c] + (source[k + 1][c] - source[k][c]) * t);
+          ASSERT_NEAR(out[2 * i + c], want, 1e-5f) << "device frame " << i << " channel " << c;
+        }
+      }
+    }
+    for (std::uint32_t i = startOf(3); i < startOf(3) + 10; ++i) {
+      ASSERT_EQ(out[2 * i], 0.0f) << "silence after the queue, device frame " << i;
+    }
+  }
+}

@@ -24,9 +24,12 @@
 #include "Edit/Command/EditDialogs.h"
 #include "Edit/EditService.h"
 #include "Edit/Scene.h"
+#include "Media/Audio/XAudio2Service.h"
 #include "Plugin/Script/LuaBase.h"
 #include "Plugin/Script/ScriptFrameBudget.h"
 #include "Plugin/Script/ScriptService.h"
+#include "Render/MoviePlayer.h"
+#include "Render/RenderService.h"
 #include "SilentServer.h"
 #include "Startup/SessionEnd.h"
 #include "StartupFixture.h"
@@ -367,6 +370,38 @@ TEST_F(QuitTest, SaveAndSessionEndDoNotWaitForAFramesEndlessScripts)
   EXPECT_LT(ending, std::chrono::seconds(10));
   Plugin::LuaBase::setRunTimeLimit(std::chrono::milliseconds(5000));
   Plugin::ScriptFrameBudget::setFrameTime(std::chrono::milliseconds(5000));
+}
+
+// Playback of a scene whose audio rate is 1 (one period of a sound device at that rate lasts
+// minutes): the session-end signal still ends the program at once.
+TEST_F(QuitTest, PlaybackAtAVeryLowAudioRateDoesNotHoldTheEnd)
+{
+  const std::filesystem::path project = home_ / "slow.tvp2";
+  TestSupport::writeFile(project, "[project]\nversion=2002300\n[scene.0]\nscene=0\nvideo.width=320\nvideo.height=180\n"
+                                  "video.rate=30\nvideo.scale=1\naudio.rate=1\n"
+                                  "[0]\nlayer=0\nframe=0,299\n[0.0]\neffect.name=図形\n[0.1]\neffect.name=標準描画\n");
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point signalled;
+  bool soundPlayed = false;
+  const int code = run([&](int turn) {
+    if (turn == 0) {
+      EXPECT_TRUE(
+          Edit::EditService::Get()->loadProject(System::File::fromNativePath(project.string()), false, false, false));
+      Render::RenderService::Get()->getPlayer()->play(false);
+      return true;
+    }
+    const Media::XAudio2Service* audio = Media::XAudio2Service::Get();
+    if (!audio || !audio->isPlaying())
+      return turn < 200;
+    soundPlayed = true;
+    signalled = Clock::now();
+    ::raise(SIGTERM);
+    return false;
+  });
+  const auto ending = Clock::now() - signalled;
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(soundPlayed);
+  EXPECT_LT(ending, std::chrono::seconds(10));
 }
 
 } // namespace

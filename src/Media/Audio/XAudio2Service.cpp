@@ -26,6 +26,11 @@ std::runtime_error sdlFailure(const char* call, const char* place)
   return System::makeException(place, message.c_str(), SDL_GetError());
 }
 
+// The lowest rate a device is opened at (256 frames last 32 ms), and the rate slower sound is
+// converted to.
+constexpr std::int32_t kMinDeviceRate = 8000;
+constexpr std::int32_t kConvertedRate = 48000;
+
 // About 20 ms per callback, a power of two of at least 256 frames.
 std::uint16_t callbackFrames(std::int32_t rate)
 {
@@ -106,11 +111,19 @@ void XAudio2Service::openDevice(std::int32_t sampleRate)
   if (sampleRate <= 0) {
     throw System::makeException(place, "SDL_OpenAudioDevice() failed.", "invalid sample rate");
   }
+  const std::int32_t deviceRate = sampleRate < kMinDeviceRate ? kConvertedRate : sampleRate;
+  {
+    // No callback runs: the device is closed.
+    std::lock_guard<std::mutex> lock(voiceMutex_);
+    inputRate_ = sampleRate;
+    outputRate_ = deviceRate;
+    phase_ = 0;
+  }
   SDL_AudioSpec want{};
-  want.freq = sampleRate;
+  want.freq = deviceRate;
   want.format = AUDIO_F32SYS;
   want.channels = 2;
-  want.samples = callbackFrames(sampleRate);
+  want.samples = callbackFrames(deviceRate);
   want.callback = &deviceCallback;
   want.userdata = this;
   SDL_AudioSpec have{};
@@ -210,6 +223,7 @@ void XAudio2Service::clearBuffer()
     std::lock_guard<std::mutex> lock(voiceMutex_);
     voiceQueue_.clear();
     readOffset_ = 0;
+    phase_ = 0;
   }
   held_.clear();
   queuedBytes_ = 0;
@@ -222,25 +236,77 @@ void XAudio2Service::render(float* out, std::uint32_t frames)
   std::uint32_t done = 0;
   {
     std::lock_guard<std::mutex> lock(voiceMutex_);
-    while (done < wanted && !voiceQueue_.empty()) {
-      const Chunk& chunk = voiceQueue_.front();
-      const std::uint32_t n = std::min(wanted - done, chunk.floats - readOffset_);
-      const float* source = chunk.data + readOffset_;
-      for (std::uint32_t i = 0; i < n; ++i) {
-        out[done + i] = source[i] * volume;
-      }
-      done += n;
-      readOffset_ += n;
-      if (readOffset_ >= chunk.floats) {
-        // Finished: it leaves the queue here; its memory is freed by releasePlayedBuffers.
-        voiceQueue_.pop_front();
-        readOffset_ = 0;
+    if (inputRate_ != outputRate_) {
+      done = renderConverted(out, frames, volume);
+    } else {
+      while (done < wanted && !voiceQueue_.empty()) {
+        const Chunk& chunk = voiceQueue_.front();
+        const std::uint32_t n = std::min(wanted - done, chunk.floats - readOffset_);
+        const float* source = chunk.data + readOffset_;
+        for (std::uint32_t i = 0; i < n; ++i) {
+          out[done + i] = source[i] * volume;
+        }
+        done += n;
+        readOffset_ += n;
+        if (readOffset_ >= chunk.floats) {
+          // Finished: it leaves the queue here; its memory is freed by releasePlayedBuffers.
+          voiceQueue_.pop_front();
+          readOffset_ = 0;
+        }
       }
     }
   }
   if (done < wanted) {
     std::memset(out + done, 0, std::size_t(wanted - done) * sizeof(float));
   }
+}
+
+std::uint32_t XAudio2Service::renderConverted(float* out, std::uint32_t frames, float volume)
+{
+  // Finished chunks (and empty ones) leave the queue as soon as they are passed, as without
+  // conversion: the player counts what is queued to know that the sound still runs.
+  const auto dropFinished = [this] {
+    while (!voiceQueue_.empty() && readOffset_ >= voiceQueue_.front().floats) {
+      voiceQueue_.pop_front();
+      readOffset_ = 0;
+    }
+  };
+  const std::uint64_t step = std::uint64_t(inputRate_), whole = std::uint64_t(outputRate_);
+  std::uint32_t i = 0;
+  for (; i < frames; ++i) {
+    dropFinished();
+    if (voiceQueue_.empty()) {
+      break;
+    }
+    const Chunk& chunk = voiceQueue_.front();
+    const float* a = chunk.data + readOffset_;
+    // The next frame, in this chunk or the next one that holds any; the last frame queued holds.
+    const float* b = a;
+    if (readOffset_ + 2u < chunk.floats) {
+      b = a + 2;
+    } else {
+      for (auto it = voiceQueue_.begin() + 1; it != voiceQueue_.end(); ++it) {
+        if (it->floats != 0) {
+          b = it->data;
+          break;
+        }
+      }
+    }
+    const float t = float(double(phase_) / double(whole));
+    out[2 * i] = (a[0] + (b[0] - a[0]) * t) * volume;
+    out[2 * i + 1] = (a[1] + (b[1] - a[1]) * t) * volume;
+    phase_ += step;
+    while (phase_ >= whole) {
+      phase_ -= whole;
+      readOffset_ += 2;
+      dropFinished();
+      if (voiceQueue_.empty()) {
+        phase_ = 0;
+        break;
+      }
+    }
+  }
+  return i * 2u;
 }
 
 } // namespace Media

@@ -5,6 +5,11 @@
 // the device callback reads the queue at the volume. SDL's audio subsystem is initialised at the
 // first createPlayer, so a machine without working audio runs everything else and plays silently.
 //
+// The device plays at the scene's rate, except below 8000 Hz: SDL's audio thread waits one device
+// period at a time (and closing the device waits for it, and for two periods more), and a period
+// at such a rate lasts seconds or minutes. Those rates play on a 48000 Hz device, and the callback
+// converts the queue to it (linear interpolation), consuming it at the scene's rate.
+//
 // Used on the UI thread only (the player); the device callback runs on SDL's audio thread and
 // touches only the voice queue (under its mutex) and the volume (atomic). Buffers are freed on
 // the calling thread, never in the callback.
@@ -65,8 +70,9 @@ public:
   // new rate closes the old device first).
   std::uint32_t getOpenCount() const { return openCount_; }
 
-  // The callback's work: fills frames of interleaved stereo float from the queue at the volume,
-  // silence where the queue runs dry. Tests call it directly while the device is paused.
+  // The callback's work: fills frames of interleaved stereo float at the device rate from the
+  // queue at the volume, silence where the queue runs dry. Tests call it directly while the device
+  // is paused.
   void render(float* out, std::uint32_t frames);
 
 private:
@@ -76,6 +82,8 @@ private:
   };
 
   void openDevice(std::int32_t sampleRate);
+  // Frames converted from the queue's rate to the device's; returns the floats written.
+  std::uint32_t renderConverted(float* out, std::uint32_t frames, float volume);
   void closeDevice();
   void destroyVoice(); // stop, flush, close
 
@@ -89,11 +97,14 @@ private:
   std::uint32_t openCount_ = 0;
   std::atomic<float> volume_{1.0f};
 
-  // What the callback reads: the submitted memory (owned by held_) and the read position in the
-  // oldest chunk.
+  // What the callback reads: the submitted memory (owned by held_), the read position in the
+  // oldest chunk and, when the rates differ, the position between that frame and the next in
+  // units of 1 / outputRate_ of a frame.
   mutable std::mutex voiceMutex_;
   std::deque<Chunk> voiceQueue_;
   std::uint32_t readOffset_ = 0;
+  std::int32_t inputRate_ = 0, outputRate_ = 0;
+  std::uint64_t phase_ = 0;
 };
 
 } // namespace Media
