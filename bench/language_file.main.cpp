@@ -14,21 +14,12 @@
 #include <fstream>
 #include <string>
 
+#include "BenchMedia.h"
 #include "System/File.h"
 #include "System/FileName.h"
 #include "Translate/TranslateService.h"
 
 namespace {
-
-long peakKilobytes()
-{
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0)
-      return std::atol(line.c_str() + 6);
-  return -1;
-}
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -52,20 +43,21 @@ int main(int argc, char** argv)
       out << block;
     out << "\n";
   }
-  std::printf("label: %ld MB, peak before loading: %ld kB\n", megabytes, peakKilobytes());
+  std::printf("label: %ld MB, peak before loading: %ld kB\n", megabytes, Bench::statusKb("VmHWM"));
   Translate::TranslateService translate;
   translate.Language = L"Huge";
   auto start = std::chrono::steady_clock::now();
   translate.loadLanguage();
   const std::wstring label = Translate::TranslateService::translateMenu(L"\u30ED\u30B0");
   std::printf("loaded in %.3f s, label %zu characters, peak %ld kB\n", secondsSince(start), label.size(),
-              peakKilobytes());
+              Bench::statusKb("VmHWM"));
   if (shown) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     start = std::chrono::steady_clock::now();
     const int width = QFontMetrics(QFont()).horizontalAdvance(QString::fromStdWString(label));
-    std::printf("laid out in %.3f s, %d pixels wide, peak %ld kB\n", secondsSince(start), width, peakKilobytes());
+    std::printf("laid out in %.3f s, %d pixels wide, peak %ld kB\n", secondsSince(start), width,
+                Bench::statusKb("VmHWM"));
   }
   fs::remove(folder / "Huge.tvl2");
   return 0;

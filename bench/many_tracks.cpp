@@ -12,7 +12,7 @@
 #include <malloc.h>
 #include <string>
 
-#include "Cache/CacheService.h"
+#include "BenchMedia.h"
 #include "Media/Audio/AudioBuffer.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputService.h"
@@ -50,30 +50,6 @@ std::filesystem::path tracksFile(int tracks)
   return file;
 }
 
-long statusKb(const std::string& key)
-{
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(key + ":", 0) == 0) {
-      return std::stol(line.substr(key.size() + 1));
-    }
-  }
-  return -1;
-}
-
-struct Services {
-  Services()
-  {
-    Plugin::InputService::acquire();
-    Cache::CacheService::acquire();
-  }
-  ~Services()
-  {
-    Cache::CacheService::release();
-    Plugin::InputService::release();
-  }
-};
-
 bool openAndRead(const std::filesystem::path& path)
 {
   auto file = Plugin::InputService::require().getInputFile(path.wstring(), 2);
@@ -87,7 +63,7 @@ bool openAndRead(const std::filesystem::path& path)
 void BM_OpenManyTracks(benchmark::State& state)
 {
   const std::filesystem::path path = tracksFile(int(state.range(0)));
-  Services services;
+  Bench::InputServices services;
   // The first open loads the libraries.
   if (!openAndRead(tracksFile(1))) {
     state.SkipWithError("the file does not open");
@@ -97,7 +73,7 @@ void BM_OpenManyTracks(benchmark::State& state)
   for (auto _ : state) {
     state.PauseTiming();
     malloc_trim(0);
-    const long before = statusKb("VmRSS");
+    const long before = Bench::statusKb("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";
     state.ResumeTiming();
     if (!openAndRead(path)) {
@@ -105,7 +81,7 @@ void BM_OpenManyTracks(benchmark::State& state)
       return;
     }
     state.PauseTiming();
-    peak = std::max(peak, statusKb("VmHWM") - before);
+    peak = std::max(peak, Bench::statusKb("VmHWM") - before);
     state.ResumeTiming();
   }
   state.counters["peak_MB"] = double(peak) / 1024;

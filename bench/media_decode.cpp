@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Cache/CacheService.h"
+#include "BenchMedia.h"
 #include "Media/Image/ImageBuffer.h"
 #include "Plugin/InputFile.h"
 #include "Plugin/InputService.h"
@@ -55,22 +55,9 @@ const std::filesystem::path& h264()
   return f;
 }
 
-struct Services {
-  Services()
-  {
-    Plugin::InputService::acquire();
-    Cache::CacheService::acquire();
-  }
-  ~Services()
-  {
-    Cache::CacheService::release();
-    Plugin::InputService::release();
-  }
-};
-
 void readFrames(benchmark::State& state, const std::filesystem::path& path, bool backward)
 {
-  Services services;
+  Bench::InputServices services;
   for (auto _ : state) {
     // A fresh open every round: no decoder state carries over.
     Plugin::InputService::require().closeAllFiles();
@@ -91,7 +78,7 @@ void readFrames(benchmark::State& state, const std::filesystem::path& path, bool
 // Frames far apart in descending order: every read seeks back to a key frame and decodes forward.
 void seekBackward(benchmark::State& state, const std::filesystem::path& path)
 {
-  Services services;
+  Bench::InputServices services;
   const int frames[] = {140, 100, 61, 23};
   for (auto _ : state) {
     state.PauseTiming();

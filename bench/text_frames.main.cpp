@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchMedia.h"
 #include "Edit/Object.h"
 #include "Edit/Scene.h"
 #include "Effect/EffectService.h"
@@ -22,17 +23,6 @@
 #include "Setting/SettingService.h"
 
 namespace {
-
-long statusKb(const char* key)
-{
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const size_t n = std::strlen(key);
-  while (std::getline(in, line))
-    if (line.compare(0, n, key) == 0)
-      return std::atol(line.c_str() + n + 1);
-  return -1;
-}
 
 std::wstring textOf(const std::string& kind, int blocks)
 {
@@ -85,11 +75,11 @@ int main(int argc, char** argv)
       total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (frame == 0)
         first = last;
-      std::printf("frame %d: %.3f s, RSS %ld MB, state %.1f MB\n", frame, last, statusKb("VmRSS:") / 1024,
+      std::printf("frame %d: %.3f s, RSS %ld MB, state %.1f MB\n", frame, last, Bench::statusKb("VmRSS") / 1024,
                   double(engine ? engine->restrictedMemory() : 0) / 1048576);
     }
     std::printf("%s x %d: %d frames in %.2f s (frame 0 %.3f s, last %.3f s), shown %zu, peak RSS %ld MB\n",
-                kind.c_str(), blocks, done, total, first, last, shown, statusKb("VmHWM:") / 1024);
+                kind.c_str(), blocks, done, total, first, last, shown, Bench::statusKb("VmHWM") / 1024);
     text.reset();
   }
   Effect::EffectService::release();
