@@ -528,14 +528,13 @@ bool sweepFolder(const std::string& folder, const std::function<bool(const std::
 // the target then is the file written. The file must stay open meanwhile, so that its inode number
 // is not given to what is put in its place.
 template <class Rename>
-bool renameWritten(const std::wstring& temporary, const std::wstring& target, const struct stat& written, Rename rename)
+bool renameWritten(const std::wstring& temporary, const std::wstring& target, const std::string& folder,
+                   const struct stat& written, Rename rename)
 {
   if (!namesFile(File::nativePath(temporary), written))
     return false;
   if (const ReplacingFile::RenameHook hook = g_beforeRename.load())
     hook(temporary);
-  std::string folder, name;
-  splitPath(File::nativePath(target), folder, name);
   const OwnChange renamed(folder);
   rename();
   renamed.done();
@@ -692,7 +691,7 @@ void ReplacingFile::commit()
     if (::fstat(file_.handle(), &written) != 0)
       throw makeLastErrorException("fstat", "System::ReplacingFile::commit");
     // A swapped name leaves the target as it is, or fails after the rename.
-    swapped = !renameWritten(temporary_, target_, written, [&] { File::replaceFile(temporary_, target_); });
+    swapped = !renameWritten(temporary_, target_, folder_, written, [&] { File::replaceFile(temporary_, target_); });
     file_.close();
   } catch (...) {
     close(true);
@@ -761,7 +760,7 @@ void ReplacingFile::copy(const std::wstring& source, const std::wstring& target,
   struct stat written {};
   if (::fstat(out.file_.fd_, &written) != 0)
     throw fail(errno);
-  const bool swapped = !renameWritten(out.temporary_, target, written, [&] {
+  const bool swapped = !renameWritten(out.temporary_, target, out.folder_, written, [&] {
     if (::rename(File::nativePath(out.temporary_).c_str(), File::nativePath(target).c_str()) != 0)
       throw fail(errno);
   });

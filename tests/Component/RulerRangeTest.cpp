@@ -79,26 +79,22 @@ TEST(RulerRange, EveryWayOfSettingTheRangeRedrawsTheRulerAtOnce)
     std::function<void(RangeFixture&)> action;
     int first, last;
   };
+  // "[" or "]" with the mouse where it is; after a click on the ruler at the frame.
+  const auto bracket = [](char c) {
+    return
+        [c](RangeFixture& f) { f.key(c == '[' ? Qt::Key_BracketLeft : Qt::Key_BracketRight, {}, QString(QChar(c))); };
+  };
+  const auto clickThen = [&](int frame, char c) {
+    return [frame, press = bracket(c)](RangeFixture& f) {
+      f.clickRuler(frame);
+      press(f);
+    };
+  };
   const Case cases[] = {
-      {"click at 9 s, [",
-       [](RangeFixture& f) {
-         f.clickRuler(270);
-         f.key(Qt::Key_BracketLeft, {}, "[");
-       },
-       270, 599},
-      {"click at 11 s, ]",
-       [](RangeFixture& f) {
-         f.clickRuler(330);
-         f.key(Qt::Key_BracketRight, {}, "]");
-       },
-       270, 330},
-      {"click at 7 s, ]",
-       [](RangeFixture& f) {
-         f.clickRuler(210);
-         f.key(Qt::Key_BracketRight, {}, "]");
-       },
-       0, 210},
-      {"[ with the mouse still", [](RangeFixture& f) { f.key(Qt::Key_BracketLeft, {}, "["); }, 210, 210},
+      {"click at 9 s, [", clickThen(270, '['), 270, 599},
+      {"click at 11 s, ]", clickThen(330, ']'), 270, 330},
+      {"click at 7 s, ]", clickThen(210, ']'), 0, 210},
+      {"[ with the mouse still", bracket('['), 210, 210},
       {"the Edit menu clears it", [](RangeFixture& f) { f.menu("フレーム範囲選択を解除"); }, -1, -1},
       {"the Edit menu's start", [](RangeFixture& f) { f.menu("現在のフレームを選択開始フレームにする"); }, 210, 599},
       {"the Edit menu's end at 15 s",
@@ -114,12 +110,7 @@ TEST(RulerRange, EveryWayOfSettingTheRangeRedrawsTheRulerAtOnce)
          EXPECT_TRUE(chooser.enabled);
        },
        -1, -1},
-      {"click at 15 s, [",
-       [](RangeFixture& f) {
-         f.clickRuler(450);
-         f.key(Qt::Key_BracketLeft, {}, "[");
-       },
-       450, 599},
+      {"click at 15 s, [", clickThen(450, '['), 450, 599},
       {"Shift click at 500", [](RangeFixture& f) { f.clickRuler(500, Qt::ShiftModifier); }, 450, 500},
       {"a double click on the ruler clears it",
        [](RangeFixture& f) {
@@ -130,21 +121,11 @@ TEST(RulerRange, EveryWayOfSettingTheRangeRedrawsTheRulerAtOnce)
          }
        },
        -1, -1},
-      {"[ with the cursor at 100", [](RangeFixture& f) { f.key(Qt::Key_BracketLeft, {}, "["); }, 100, 599},
-      {"click at 300, ]",
-       [](RangeFixture& f) {
-         f.clickRuler(300);
-         f.key(Qt::Key_BracketRight, {}, "]");
-       },
-       100, 300},
+      {"[ with the cursor at 100", bracket('['), 100, 599},
+      {"click at 300, ]", clickThen(300, ']'), 100, 300},
       {"trimming to it ends it (the object keeps its start)",
        [](RangeFixture& f) { f.key(Qt::Key_T, Qt::ControlModifier); }, -1, -1},
-      {"click at 150, [",
-       [](RangeFixture& f) {
-         f.clickRuler(150);
-         f.key(Qt::Key_BracketLeft, {}, "[");
-       },
-       150, 599},
+      {"click at 150, [", clickThen(150, '['), 150, 599},
       {"cutting it with the gap closed ends it (the cursor before it)",
        [](RangeFixture& f) {
          f.clickRuler(120);
